@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project needs, only those missing.
+# Usage: scripts/deps.sh build|test|all
+set -euo pipefail
+
+build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
+            libnetcdf-dev libopenjp2-7-dev libpng-dev zlib1g-dev libx11-dev)
+test_pkgs=(xvfb x11-apps netcdf-bin libeccodes-tools cdo python-grib-doc)
+
+want=("${build_pkgs[@]}")
+case "${1:-all}" in
+  build) ;;
+  test|all) want+=("${test_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|all" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

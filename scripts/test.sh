@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds the sanitizer build
+# (AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole suite.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/deps.sh test
+
+jobs="$(nproc)"
+build="${ZEM_TEST_BUILD:-$root/build-asan}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Asan >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Tests see a scrubbed environment: no inherited configuration variables,
+# times in UTC, and a display of their own.
+for v in $(env | sed -n 's/^\(zem[^=]*\)=.*/\1/p'); do unset "$v"; done
+export TZ=UTC
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null; then
+  fifo="$(mktemp -u)"; mkfifo "$fifo"
+  Xvfb -displayfd 4 -screen 0 1280x1024x24 -screen 1 1024x768x8 -nolisten tcp 4>"$fifo" 2>/dev/null &
+  xvfb_pid=$!
+  read -r disp < "$fifo"
+  rm -f "$fifo"
+  export DISPLAY=":$disp"
+fi
+
+cd "$build"
+ctest -j "$jobs" --output-on-failure

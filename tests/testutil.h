@@ -1,0 +1,43 @@
+// Small helpers shared by the test programs: fixture paths, a scratch
+// directory per test, and capture of the standard streams.
+#ifndef ZEM_TESTUTIL_H
+#define ZEM_TESTUTIL_H
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace zemtest {
+
+inline std::string fixture(const std::string &name) { return std::string(ZEM_FIXTURES) + "/" + name; }
+inline std::string source_path(const std::string &name) { return std::string(ZEM_SOURCE_DIR) + "/" + name; }
+inline std::string data_path(const std::string &name) { return std::string(ZEM_SOURCE_DIR) + "/data/" + name; }
+
+// Makes a fresh empty directory, changes into it, and returns its path.
+inline std::string enter_scratch_dir()
+{
+    char templ[] = "/tmp/zemtest.XXXXXX";
+    const char *dir = mkdtemp(templ);
+    if (!dir) return "";
+    if (chdir(dir) != 0) return "";
+    return dir;
+}
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace zemtest
+
+#endif
