@@ -144,7 +144,84 @@ typedef struct {
 
 /* ---- core/string.cpp: string helpers and word splitting ---- */
 
+/* In-place editors; they never grow a text. */
+int fill_string(char *string, char tar, char fill);
+int strip_string(char *string, char tar);
+int wsstrip_string(char *string);
+int wstrim_string(char *string);
+int trim_string(char *string);
+int trim_cr_string(char *string);
+int strip_spaces(char *string);
+int strip_escape(char *string);
+int shift_string(char *string, int num);
+int up_string(char *string);
+int low_string(char *string);
+int clean_line(unsigned char *line);
+
+/* Tests of what a text holds (0 for a null text unless noted). */
+int string_is_float(const char *string);
+int string_is_alpha(const char *string);
+int string_is_num(const char *string);
+int string_is_num_len(const char *string, int len);
+int string_is_blank(const char *string);
+
+/* Copies, searches and comparisons.  stricmp/strnicmp: a null text
+ * compares unequal (1); strnicmp always compares the first character. */
+char *create_string(const char *string);
+char *create_strcat(const char *oldstr, const char *delim, const char *string);
+int searchstr(const char *const *list, int n, const char *s);
+char *strlstr(const char *s1, const char *s2);
+int stricmp(const char *s1, const char *s2);
+int strnicmp(const char *s1, const char *s2, int n);
+int strntcpy(char *str1, const char *str2, int n);
+int strmcat(char *s1, const char *s2, int m);
+int chk_arg(const char *arg, const char *const *items, int num_items);
+
+/* set_num writes at most SET_NUM_LEN - 1 characters and a terminator:
+ * a float printed with %f at width 9 needs up to 40 digits and sign,
+ * and the decimals asked by the format are added to that. */
+constexpr int SET_NUM_LEN = 64;
+char *set_num(char *str, const char *format, float x);
+
+/* Word splitters: a copy of the text cut into words (argv[0]) plus the
+ * array; both are released by free_parsed_array. */
+int parse_string(const char *string, char delim, int *argc, char ***argv);
+int parse_command(const char *string, int *argc, char ***argv);
+int parse_command_line(const char *command, const char *string, int *argc, char ***argv);
+int free_parsed_array(int argc, char **argv);
+
 /* ---- core/tools.cpp: line readers, byte order, value packing, WMO numbers ---- */
+
+/* Line readers: one line without its newline; -1 at end of file.
+ * fgetline's buffer holds FGETLINE_LEN + 1 bytes, the others len + 1. */
+constexpr int FGETLINE_LEN = 160;
+int fgetline(FILE *ifile, char *string);
+int fgetnline(FILE *ifile, char *string, int len);
+int fgetstring(FILE *ifile, char *string, int len);
+int fget_rawstring(FILE *ifile, char *string, int len);
+int fskipline(FILE *ifile);
+
+float linear_interp(float x, float x1, float x2, float y1, float y2);
+int fswap(float *x, float *y);
+int float2int(float x);
+
+/* Byte order: swap_setup(1) data big-endian, (2) little-endian, (-1)
+ * never swap.  Swappers return 0 when they swapped, -1 when off. */
+int swap_setup(int flag);
+int swap_long(unsigned char *ptr);
+int swap_double(unsigned char *ptr);
+int swap_short(unsigned char *ptr);
+int swap_longs(unsigned char *ptr, int num);
+int swap_shorts(unsigned char *ptr, int num);
+int fread_long_swap(unsigned char *data, FILE *ifile);
+int fread_short_swap(unsigned char *data, FILE *ifile);
+int fread_double_swap(unsigned char *data, FILE *ifile);
+int fwrite_long_swap(unsigned char *data, FILE *ofile);
+int fwrite_short_swap(unsigned char *data, FILE *ofile);
+
+/* WMO numbers and five-character pseudo identifiers (id holds 12). */
+int wmo_to_id(char *id, int wmo);
+int id_to_wmo(const char *id, int *wmo);
 
 /* ---- core/flag.cpp: program-wide flags and draw switches ---- */
 
@@ -187,13 +264,66 @@ int FLAG_resetplot(int val);
 
 /* ---- core/mess.cpp: message levels, message files and paging ---- */
 
+/* Printf-style output filtered by class: 1 when shown on the terminal. */
+int MESS_print(M_type type, const char *mess, ...) __attribute__((format(printf, 2, 3)));
+int MESS_check(M_type level);
+M_type MESS_get();
+int MESS_check_set();
+/* oper: 0/10/20 set up to the class, 1/11/21 add, 9/19/-1 remove; 4 or
+ * less counts as an explicit setting; 16 or more yields to one. */
+int MESS_set(int oper, M_type level);
+int MESS_set_str(const char *str);
+int MESS_set_page(int val);
+int MESS_get_max_lines();
+int MESS_hold(M_type type, const char *mess);
+int MESS_print_prog(const char *string);
+int MESS_file(const char *filename, const char *access);
+int MESS_file_close();
+int MESS_set_out(int val);
+
 /* ---- core/system.cpp: child processes, background mode, timing, prompts ---- */
 
 /* ---- core/menu.cpp: text menus and menu files ---- */
 
 /* ---- core/resrc.cpp: resource store, conversions, option table, configuration ---- */
 
+/* Resource store: named text values filled by the configuration reader
+ * (RES_init in zemresrc.h) and read by every module. */
+int RES_new(int index, const char *name, const char *data, DEF_convert cvt);
+int RES_append(int index, const char *name, const char *data, DEF_convert cvt);
+int RES_put(const char *name, const char *value);
+char *RES_get(const char *name);
+int RES_getval(const char *name, void *data, DEF_convert cvt);
+int RES_getvals(const char *name, int *paramc, char ***paramv);
+int RES_list();
+int RES_setCL(int argc, char **argv);
+char *RES_get_prog();
+char *RES_get_progname(char *prog);
+
+/* Resource conversions: text to a caller's variable or to program state. */
+int RES_conv_data(const char *data, void *out, DEF_convert cvt);
+int RES_set_device(const char *str);
+
 /* ---- core/def_read.cpp: defaults files ---- */
+
+/* Buffer sizes of a defaults-file line's name and value (with the terminator). */
+constexpr int DEF_NAME_LEN  = 50;
+constexpr int DEF_VALUE_LEN = 200;
+/* At most this many tags and nested IF blocks. */
+constexpr int DEF_MAX_TAGS  = 10;
+
+int DEF_open(const char *filename);
+int DEF_close();
+int DEF_get(char *resrc, char *value);         /* resrc: DEF_NAME_LEN, value: DEF_VALUE_LEN */
+int DEF_prog();
+int DEF_name(const char *name);
+int DEF_title(const char *title);
+int DEF_clr_tag();
+int DEF_tag(const char *str);
+int DEF_cmp(const char *resrc, const char *string);
+int DEF_valid(const char *string);
+int DEF_parse_name(const char *str, char *ostr);  /* ostr: KEY_LEN */
+int DEF_env(const char *resrc, const char *env, char *value);  /* value: DEF_VALUE_LEN */
 
 /* ---- core/files.cpp: file paths, naming conventions, templates, current files, sequences ---- */
 
