@@ -341,7 +341,47 @@ int DEF_env(const char *resrc, const char *env, char *value);  /* value: DEF_VAL
 
 /* ---- geo/calc.cpp: thermodynamic and comfort formulas ---- */
 
+/* Temperatures in K, pressures in hPa, mixing ratios in g/kg, heights in m;
+ * -9999 for a missing or unusable input (some report 0, as noted). */
+float vapor_pr(float t);
+float temp_vapor_pr(float e);
+float mix_ratio(float temp, float pr);
+float spec_hum(float temp, float pr);
+float rel_hum(float t, float td);
+float dew_temp(float temp, float rh);
+float temp_on_mixrat(float w, float pr);
+float pot_temp(float temp, float pr);
+float temp_on_dryad(float pot, float pr);
+float virt_temp(float temp, float dewp, float pr);
+float virt_pot_temp(float temp, float dewp, float pr);
+float thetae_on_satad(float temp, float pr);
+float temp_on_satad(float pot, float pr);
+float eq_pot_temp(float temp, float dewp, float pr);
+float lcl_pres(float ts, float tds, float ps);
+float lcl_temp(float ts, float ps, float pl);
+float conv_temp(float wbar, float pc, float pr);
+float wet_bulb(float temp, float dewp, float pr);
+float wet_bulb_pot_temp(float temp, float dewp, float pr);
+float interp_temp(float t1, float t2, float p1, float p2, float pr);
+float heat_index(float temp, float dewp);
+float humiture(float temp, float dewp);
+float temp_hum_index(float temp, float dewp);
+float wind_chill_temp(float temp, float ws);
+float wind_chill_temp2(float temp, float ws);
+float wind_chill(float temp, float ws);
+float pres_alt(float pres);
+float sfc_pr_alt(float alt, float el);
+float calc_earth_dist(float lat1, float lon1, float lat2, float lon2);
+
 /* ---- geo/vecttool.cpp: wind and vector conversions ---- */
+
+/* Polar: direction pointed to; wind: direction blown from (u = -s sin d). */
+int polar2vect(float dir, float spd, float *u, float *v);
+int vect2polar(float u, float v, float *dir, float *spd);
+int wind2vect(float dir, float spd, float *u, float *v);
+int vect2wind(float u, float v, float *dir, float *spd);
+float dot_product(VECT u, VECT v);
+int cross_product(VECT u, VECT v, VECT *w);
 
 /* ---- geo/region.cpp: domain strings and regions ---- */
 
