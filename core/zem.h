@@ -92,7 +92,7 @@ typedef struct {
 /* ---- Pattern scanner cursor ---- */
 
 typedef struct {
-    const char *ptr;  /* the text, not owned */
+    char *ptr;        /* the text, not owned; scanp_replace writes into it */
     int length;       /* its length */
     int off;          /* cursor */
     int len;          /* characters consumed by the last scan */
@@ -333,9 +333,49 @@ int DEF_env(const char *resrc, const char *env, char *value);  /* value: DEF_VAL
 
 /* ---- core/table.cpp: multi-key hash table ---- */
 
+/* Tables of fixed-size records under one to four string keys.  A search
+ * or walk returns the table's own record copy, valid until TAB_clear. */
+int TAB_init(TAB_table *tab);
+int TAB_create(TAB_table *tab, int tsize, int dsize, int nkey);
+int TAB_enter(TAB_table *tab, const char *data, ...);
+char *TAB_search(TAB_table *tab, int keynum, const char *key);
+int TAB_searches(TAB_table *tab, int keynum, const char *key, char **ptrs, int max);
+int TAB_first(TAB_table *tab);
+char *TAB_next(TAB_table *tab);
+int TAB_clear(TAB_table *tab);
+
 /* ---- core/scanp.cpp: pattern scanner ---- */
 
+/* Longest field a conversion collects, and longest missing-value marker. */
+constexpr int SCANP_FIELD_MAX  = 79;
+constexpr int SCANP_MARKER_MAX = 19;
+
+int scanp(parse_param *param, const char *pat, ...);
+int scanp_set(parse_param *param, char *str);
+int scanp_get_off(parse_param *param);
+int scanp_off(parse_param *param, int off);
+int scanp_inc_off(parse_param *param, int off);
+int scanp_inc(parse_param *param);
+char *scanp_str(parse_param *param);
+char scanp_char(parse_param *param, int off);
+char scanp_replace(parse_param *param, int off, char ch);
+int scanp_search(parse_param *param, const char *str);
+int scanp_print(parse_param *param);
+
 /* ---- core/unittool.cpp: unit conversion ---- */
+
+/* Buffer sizes: a unit text (14 characters), a label name (49), and a
+ * whole label or scaled unit as UNIT_change and UNIT_scale write it. */
+constexpr int UNIT_LEN       = 15;
+constexpr int UNIT_NAME_LEN  = 50;
+constexpr int UNIT_LABEL_LEN = 80;
+
+/* out of UNIT_scale and str of UNIT_change hold UNIT_LABEL_LEN bytes; var
+ * and units of UNIT_parse hold UNIT_NAME_LEN and UNIT_LEN bytes. */
+float UNIT_cvt(float value, const char *iunit, const char *ounit);
+int UNIT_scale(const char *in, float scale, const char *mstr, char *out);
+int UNIT_parse(const char *str, char *var, char *units);
+int UNIT_change(char *str, const char *units);
 
 /* ---- geo/maptran.cpp: domains, projections, diagram transforms ---- */
 
