@@ -329,6 +329,82 @@ int DEF_env(const char *resrc, const char *env, char *value);  /* value: DEF_VAL
 
 /* ---- core/date.cpp: calendar, Date record, date labels ---- */
 
+#include <ctime>
+
+/* Buffer sizes with the terminator: a date label (at most 31 characters),
+ * the twelve-digit sequence, the current-time texts, a forecast length,
+ * and the forecast and valid-time labels as the grid headers keep them
+ * (datim[50]); a label maker given a size writes at most size - 1. */
+constexpr int DATE_LABEL_LEN   = 32;
+constexpr int DATE_SEQ_LEN     = 13;
+constexpr int DATE_CURRENT_LEN = 24;
+constexpr int DATE_FHOUR_LEN   = 24;
+constexpr int DATE_FLABEL_LEN  = 50;
+constexpr int DATE_FORMAT_LEN  = 80;
+
+/* Month names: upper, lower case and long; an empty text outside 1-12. */
+const char *DATE_month(int month);
+const char *DATE_month_lower(int month);
+const char *DATE_month_long(int month);
+
+/* Calendar: seconds since 1970 UTC (normalising the record in place),
+ * day numbers from 1 = 1970-01-01, days of the year. */
+int DATE_init(Date *date);
+int DATE_print(M_type level, const Date *date);
+int DATE_is_leap(int year);
+long DATE_num_sec(Date *date);
+long DATE_num_sec_tm(const struct tm *datim);
+int DATE_date_days(int year, int month, int day);
+int DATE_days_date(int days, int *year, int *month, int *day);
+int DATE_time_date(long rsecs, int *hour, int *min, int *sec);
+int DATE_julian_monday(int year, int julian, int *month, int *day);
+int DATE_monday_julian(int year, int month, int day, int *julian);
+Date *DATE_to_struct(int year, int month, int day, int hour, int min);
+
+/* Clock: secs null means now.  DATE_get_gmtime/localtime return the C
+ * library's shared record. */
+long DATE_get_time(long *secs);
+struct tm *DATE_get_gmtime(const long *secs);
+struct tm *DATE_get_localtime(const long *secs);
+int DATE_get_gmdate(const long *secs, Date *date);
+int DATE_get_localdate(const long *secs, Date *date);
+int DATE_get_current_gmdate(Date *date);
+int DATE_get_current_str(char *str);          /* str: DATE_CURRENT_LEN */
+int DATE_get_simple_current_str(char *str);   /* str: DATE_CURRENT_LEN */
+int DATE_print_current(M_type level);
+
+/* Display time zone of every label: "[+|-]NAME:hours" ('-' 12-hour with
+ * the UTC time in brackets, '+' 12-hour). */
+int DATE_set_TZ(const char *str);
+int DATE_get_tz_off();
+const char *DATE_get_tz_str();
+
+/* Date labels ("1230Z 15 JAN 24" and shorter forms) and their reader. */
+int DATE_make_label(const Date *date, char *str, int size = DATE_LABEL_LEN);
+int DATE_decode_label(const char *str, Date *date);
+int DATE_decode_month(const char *str);
+int DATE_make_seq(Date *date, char *str);     /* str: DATE_SEQ_LEN */
+int DATE_decode_seq(const char *str, Date *date);
+int DATE_format_label(char *str, const char *format, int fhour, const char *model,
+                      const Date *date, int size = DATE_FORMAT_LEN);
+char *DATE_fhour_label(char *str, int fhour, int flag, int size = DATE_FHOUR_LEN);
+
+/* Forecast and valid-time labels of a time code. */
+int DATE_make_label_for(int fhour, int model, time_t seconds, char *str,
+                        int size = DATE_FLABEL_LEN);
+int DATE_make_label_for_time(int fhour, int model, const Date *date, char *str,
+                             int size = DATE_FLABEL_LEN);
+int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date, char *str,
+                                 int size = DATE_FLABEL_LEN);
+int DATE_make_label_valid_time(int fhour, const Date *date, char *str,
+                               int size = DATE_FLABEL_LEN);
+
+/* Report-time window around a base date (resource decode_hour). */
+int DATE_set_datim(const Date *date);
+int DATE_get_datim(Date *date);
+int DATE_set_range(int pre, int post);
+int DATE_chk_range(int date);
+
 /* ---- core/mqueue.cpp: loop-window link ---- */
 
 /* ---- core/table.cpp: multi-key hash table ---- */
@@ -426,5 +502,9 @@ int cross_product(VECT u, VECT v, VECT *w);
 /* ---- geo/region.cpp: domain strings and regions ---- */
 
 /* ---- geo/var_tool.cpp: time, level and variable codes, labels, requests ---- */
+
+/* Name of model code rmod from "mod_name.lup" into str (empty when not
+ * listed); str, or null when the file cannot be opened. */
+char *VAR_model(char *str, int rmod);
 
 #endif
