@@ -327,6 +327,93 @@ int DEF_env(const char *resrc, const char *env, char *value);  /* value: DEF_VAL
 
 /* ---- core/files.cpp: file paths, naming conventions, templates, current files, sequences ---- */
 
+#include <ctime>
+
+/* Data-file type codes, told by the magic at the start of a file. */
+constexpr int FTYPE_raw  = 5;
+constexpr int FTYPE_grid = 6;
+constexpr int FTYPE_meta = 8;
+constexpr int FTYPE_img  = 9;
+constexpr int FTYPE_sfc  = 11;
+constexpr int FTYPE_upa  = 12;
+
+/* Paths, tests and opening.  Standard-stream names ("", "-", "std",
+ * "stdn") mean stdin/stdout; '|' opens a pipe; '~' and '~user' expand.
+ * Output buffers hold FILE_NAME_LEN characters; longer results are cut.
+ * A stream of FILE_open is closed with fclose in every case (a standard
+ * stream comes back as a duplicate, so closing it keeps the program's). */
+int FILE_fullpath(const char *filename);
+char *FILE_add_path(const char *path, const char *file, char *filename);
+int FILE_add_path_delim(char *path);   /* path: room for one more character */
+int FILE_add_user_path(const char *file, char *filename);
+int FILE_is_stdio(const char *file);
+int FILE_exist(const char *file);
+int FILE_is_dir(const char *file);
+int FILE_is_file(const char *file);
+int FILE_is_fifo(const char *file);
+int FILE_is_device(const char *file);
+long FILE_size(const char *file);
+time_t FILE_modtime(const char *file);
+int FILE_delete(const char *file);
+int FILE_make_dir(char *dir, int flag);
+FILE *FILE_open(const char *file, const char *access);
+int FILE_overwrite(const char *filename, int flag);   /* FP_over, FP_app, FP_use or 0 */
+int FILE_type(const char *filename);
+int ZEM_share(int mode);
+
+/* Naming conventions (file "name_conv") and the naming state. */
+constexpr int FILE_KEY_LEN = 30;        /* a template key value with its terminator */
+constexpr int FILE_EXT_INFO_LEN = 40;   /* the extra information with its terminator */
+int FILE_set_name(char *type);          /* cuts ":k=v" key suffixes off type */
+int FILE_set_filename(const char *str);
+char *FILE_get_filename(char *str);
+int FILE_set_name_conv(const char *str);
+int FILE_get_name_conv(char *str);      /* str: 2 * FILE_NAME_LEN + 16 */
+int FILE_save_name_conv();
+int FILE_restore_name_conv();
+int FILE_set_late_off(int val);
+int FILE_get_late_off();
+int FILE_set_min_size(int val);
+int FILE_get_min_size();
+int FILE_set_time(const Date *datim);
+int FILE_get_time(Date *datim);
+int FILE_reset_time();
+int FILE_set_key(char key, const char *str);
+int FILE_get_key(char key, char *str);  /* str: FILE_KEY_LEN */
+int FILE_set_type(int type);
+char *FILE_get_ext_info();
+int FILE_set_ext_info(const char *str);
+int FILE_extract_extra_info(char *file);
+
+/* File-name templates: building from a date (datim null: the file date),
+ * header names, shifted dates, matching a typed name, listing. */
+int FILE_set_date(const Date *datim, char *out_file);
+int FILE_hdr_set_date(const Date *datim, char *out_file);
+int FILE_set_date_off(Date *datim, int offset, char *out_file);
+int FILE_set_file(const char *file, char *out_file);
+int FILE_list_file();
+
+/* Current and latest files; choosing the program's input file. */
+long FILE_set_current(const char *cur, char *filename);
+int FILE_get_file(const char *prompt, char *outfile);
+int FILE_get_file_only(const char *prompt, char *outfile);
+int FILE_get_date(Date *date);
+
+/* File sequences over a span of times (resource num_hour) or a list. */
+int FILE_first(const Date *datim);
+int FILE_get_next(char *file);
+int FILE_next_file(char *file);
+int FILE_prev_file(char *file);
+int FILE_num_hour();
+int FILE_get_skip();
+int FILE_get_offset();
+int FILE_set_def_hours(int hour);
+int FILE_get_num_file();
+int FILE_get_num_hour();
+int FILE_get_nsecs();
+int FILE_set_nsecs(int val);
+int FILE_print_first_date(const char *str);
+
 /* ---- core/date.cpp: calendar, Date record, date labels ---- */
 
 #include <ctime>
