@@ -281,9 +281,53 @@ int MESS_file(const char *filename, const char *access);
 int MESS_file_close();
 int MESS_set_out(int val);
 
-/* ---- core/system.cpp: child processes, background mode, timing, prompts ---- */
+/* ---- core/system.cpp: child processes, background mode, timing ---- */
 
-/* ---- core/menu.cpp: text menus and menu files ---- */
+/* Background-process table size; ZEM_run bit values. */
+constexpr int ZEM_MAX_PROC   = 10;
+constexpr int ZEM_RUN_CHDIR  = 1;  /* child changes to the program's directory first */
+constexpr int ZEM_RUN_BACK   = 2;  /* run in the background, tracked in the table */
+
+const char *ZEM_version();
+[[noreturn]] void ZEM_exit(int status);
+int ZEM_get_pid();
+int ZEM_back_proc();
+int ZEM_run(const char *filename, const char *const argv[], const char *const env[], int flag);
+int ZEM_run_func(int (*func)(int), int arg);
+int ZEM_set_infile(const char *name);
+int ZEM_set_outfile(const char *name);
+int ZEM_numproc();
+int ZEM_proc(int pid);
+int ZEM_proc_id(int proc);
+const char *ZEM_proc_name(int proc);
+int ZEM_set_proc(int proc, int value);
+int ZEM_clr_proc(int proc);
+int ZEM_chk_proc(int proc);
+int ZEM_add_proc(int pid, const char *name);
+int ZEM_sleep(float secs);
+int ZEM_init_time();
+float ZEM_elapse_time();
+int ZEM_get_virt_mem();
+
+/* ---- core/menu.cpp: prompts, the set and exit commands, text menus ---- */
+
+/* Menu flags: exit row, back ("main") row, help row. */
+constexpr int MENU_EXIT = 1;
+constexpr int MENU_BACK = 2;
+constexpr int MENU_HELP = 4;
+
+int ZEM_set_command(const char *string);
+char *ZEM_promptl(const char *prompt, char *str);
+char *ZEM_prompts(const char *prompt, char *str, int length);
+float ZEM_promptf(const char *prompt);
+int ZEM_promptd(const char *prompt);
+
+int MENU_print(const char *title, const MENU_item *menu, int menu_num, int flag);
+int MENU_process(const char *title, const MENU_item *menu, int menu_num,
+                 const char *prompt, char *string, int flag);
+int MENU_search(const char *item, const MENU_item *menu);
+const char *MENU_get_abbr(int index, const MENU_item *menu);
+int MENU_check(int index, const MENU_item *menu, int menu_num);
 
 /* ---- core/resrc.cpp: resource store, conversions, option table, configuration ---- */
 
@@ -493,6 +537,31 @@ int DATE_set_range(int pre, int post);
 int DATE_chk_range(int date);
 
 /* ---- core/mqueue.cpp: loop-window link ---- */
+
+/* Bytes of message text on the link; MQ_get and MQ_sget fill item buffers
+ * of this size (at most 118 characters and the terminator). */
+constexpr int MQ_TEXT_LEN = 120;
+
+int MQ_timeout(int val);
+int MQ_timeout_func(void (*func)());
+int MQ_offset(int ind);
+int MQ_settype(int ind);
+int MQ_params();
+int MQ_enable_alarm();
+int MQ_disable_alarm();
+[[noreturn]] void MQ_intrp();
+int MQ_open(int num);
+int MQ_connect(int msgqid);
+int MQ_put(int msgqid, int conn_id, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+int MQ_get(int msgqid, int conn_id, char *item);
+int MQ_find(int ind);
+int MQ_clear(int msgqid, int index);
+int MQ_create(int num);
+int MQ_sget(int msgqid, int *conn_id, char *item);
+int MQ_sput(int msgqid, int conn_id, int flag, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+int MQ_del(int msgqid);
 
 /* ---- core/table.cpp: multi-key hash table ---- */
 
