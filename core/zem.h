@@ -611,6 +611,75 @@ int UNIT_change(char *str, const char *units);
 
 /* ---- geo/maptran.cpp: domains, projections, diagram transforms ---- */
 
+/* Projection and diagram codes of Domain.proj (MISSING: no domain). */
+enum {
+    PROJ_pstereo = 1, PROJ_latlon = 2, PROJ_merc = 3, PROJ_lamb = 4,
+    PROJ_ortho = 5, PROJ_gnom = 6, PROJ_moll = 7, PROJ_lambaz = 8, PROJ_sat = 9,
+    PROJ_xy = 20, PROJ_xz = 21, PROJ_xlogp = 22, PROJ_polar = 23,
+    PROJ_cat = 24, PROJ_xp = 25,
+    PROJ_skewt = 40, PROJ_stuve = 41, PROJ_ema = 42, PROJ_teph = 43, PROJ_rteph = 44,
+    PROJ_zoom = 50, PROJ_size = 51, PROJ_pixel = 99
+};
+
+/* Domain record, comparison and station plot priority. */
+int DOM_init(Domain *domain);
+int DOM_comp(Domain *dom1, Domain *dom2);
+int DOM_comp_proj(Domain *dom1, Domain *dom2);
+int DOM_set_base_prior(float size);
+int DOM_set_prior(int prior);
+int DOM_get_prior();
+int DOM_set_loc_prior(int prior);
+int DOM_get_loc_prior();
+/* Reads the resource stat_prior: 0 with *value the absolute limit ("7"),
+ * 1 with *value the signed step ("+2", "-1"), -1 when unset or unreadable. */
+int DOM_read_stat_prior(int *value);
+
+/* Projection words: the code of a word (-1 unknown, MISSING for "miss"),
+ * and the word printed for a code ("" when the code has none). */
+int DOM_proj_str(const char *proj);
+const char *DOM_proj_word(int proj);
+
+/* The current domain, its limits and view rectangle. */
+int MAP_domain(Domain *dom);
+Domain *MAP_get_domain(Domain *dom);
+int MAP_proj_str(const char *proj);
+int MAP_proj(int proj);
+int MAP_coord(float rlat, float rlon);
+int MAP_proj_coord(float *value);
+int MAP_get_proj();
+float MAP_get_clat();
+float MAP_get_clon();
+int MAP_set_limits();
+int MAP_get_limits(MAP_limits *lim);
+int MAP_set_view(MAP_limits *vp);
+int MAP_get_up_left(float *x, float *y);
+int MAP_tran_center(float *x, float *y);
+int MAP_in_domain(float x, float y);
+int MAP_in_grid_domain(float x, float y);
+
+/* Grid indices (row 0 at the top) and conversion between two domains. */
+int MAP_grid_tran(float gx, float gy, float *x, float *y);
+int MAP_grid_untran(float x, float y, float *gx, float *gy);
+int MAP_domain_tran(Domain *domain1, Domain *domain2, float x1, float y1, float *x2, float *y2);
+
+/* Forward and inverse transforms on the current domain: 1 placed,
+ * 0 with MISSING outputs when the point has no position. */
+int MAP_tran(float lat, float lon, float *x, float *y);
+int MAP_untran(float x, float y, float *lat, float *lon);
+int MAP_tran_ep(EarthPoint ept, Point *pt);
+int MAP_tran_pe(Point pt, EarthPoint *ept);
+
+/* Offsets, map factor, direction adjustment and plot thinning. */
+int MAP_offset(float xi, float yi, float dir, float rad, float *xf, float *yf);
+float MAP_factor(float lat, float lon);
+float MAP_dir_adj(float dir, float x, float y);
+float MAP_undir_adj(float dir, float x, float y);
+float MAP_uvdir_adj(float u, float v, float x, float y);
+float MAP_dir(float x1, float y1, float x2, float y2);
+int MAP_set_plot_limit(int val);
+int MAP_plot_grid_init();
+int MAP_plot_grid(float x, float y);
+
 /* ---- geo/calc.cpp: thermodynamic and comfort formulas ---- */
 
 /* Temperatures in K, pressures in hPa, mixing ratios in g/kg, heights in m;
