@@ -1,0 +1,386 @@
+/* Thermodynamic and comfort formulas: vapour pressure, humidity, potential
+ * temperatures, adiabats, condensation level, wet bulb, comfort indices,
+ * pressure altitude and great-circle distance.  Plain functions of single
+ * values; no records, no state.  Arithmetic runs in double precision and
+ * named intermediate values are kept in single precision. */
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include "zem.h"
+
+namespace {
+
+/* Degrees to radians, the one conversion factor of the system. */
+constexpr double DEG2RAD = 0.017453292519943334;
+
+/* Celsius to Kelvin offset and the reference pressure of potential
+ * temperature (hPa). */
+constexpr double KELVIN = 273.15;
+constexpr double P_REF = 1000.0;
+
+/* Poisson exponent R/cp of dry air. */
+constexpr double KAPPA = 0.286;
+
+/* 1000 times the ratio of the gas constants of dry air and vapour: mixing
+ * ratios come out in g/kg. */
+constexpr double EPS_GKG = 622.0;
+
+/* Latent heat over specific heat per g/kg, for the saturated adiabat. */
+constexpr double LV_CP = 2.6518986;
+
+/* Arguments of at most this size are vapour pressures or mixing ratios:
+ * no temperature in K is that low. */
+constexpr float SMALL_ARG = 100.0f;
+
+/* Skin temperature (33 C) above which the wind-chill formulas do not apply,
+ * and the wind speed (m/s) beyond which more wind adds no chill. */
+constexpr double SKIN_T = 306.15;
+constexpr double CHILL_MAX_WIND = 26.0;
+
+/* Earth radius in km: 63.713 units of 100 km. */
+constexpr double EARTH_RADIUS_KM = 100.0 * 63.713;
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+bool missing(float v) { return v == FMISS; }
+
+bool any_missing(std::initializer_list<float> vals)
+{
+    for (float v : vals)
+        if (missing(v)) return true;
+    return false;
+}
+
+/* Vapour pressure of the argument: itself when it is small enough to be one,
+ * else the saturation vapour pressure at that temperature (a dew point). */
+float vapor_of(float temp)
+{
+    return temp <= SMALL_ARG ? temp : vapor_pr(temp);
+}
+
+/* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
+ * and temp_on_mixrat; e must be positive. */
+float temp_of_vapor(double e)
+{
+    double a = std::pow(e, 0.0915) - 1.2035;
+    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
+                              - 7.08475 + 38.9114 * a * a);
+}
+
+/* Fahrenheit and back, for the heat index and the humiture. */
+float k_to_f(float t) { return static_cast<float>(32.0 + 9.0 * (t - KELVIN) / 5.0); }
+float f_to_k(float f) { return static_cast<float>(KELVIN + 5.0 * (f - 32.0) / 9.0); }
+
+} // namespace
+
+/* ---- Moisture ---- */
+
+float vapor_pr(float t)
+{
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    double T = t;
+    double log_e = 23.832241 - 5.02808 * std::log10(T)
+                   - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
+                   + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
+                   - 2949.076 / T;
+    return static_cast<float>(std::pow(10.0, log_e));
+}
+
+float temp_vapor_pr(float e)
+{
+    if (missing(e)) return FMISS;
+    if (e <= 0) return 0;
+    return temp_of_vapor(e);
+}
+
+float mix_ratio(float temp, float pr)
+{
+    if (any_missing({temp, pr})) return FMISS;
+    if (temp <= 0 || pr <= 0) return 0;
+    float e = vapor_of(temp);
+    /* Vapour at or above the total pressure has no mixing ratio; this also
+     * keeps the divisor away from zero. */
+    if (e >= pr) return FMISS;
+    return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
+}
+
+float spec_hum(float temp, float pr)
+{
+    if (any_missing({temp, pr})) return FMISS;
+    if (temp <= 0 || pr <= 0) return 0;
+    float e = vapor_of(temp);
+    return static_cast<float>(EPS_GKG * e / pr);
+}
+
+float rel_hum(float t, float td)
+{
+    if (t <= 0 || td <= 0) return FMISS;
+    if (t <= SMALL_ARG && td <= SMALL_ARG) return static_cast<float>(100.0 * td / t);
+    float et = vapor_pr(t);
+    /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
+     * would divide by zero. */
+    if (et <= 0) return FMISS;
+    return static_cast<float>(100.0 * vapor_pr(td) / et);
+}
+
+float dew_temp(float temp, float rh)
+{
+    if (missing(rh) || temp <= 0) return FMISS;
+    rh = std::clamp(rh, 2.0f, 100.0f);
+    return temp_vapor_pr(static_cast<float>(static_cast<double>(vapor_pr(temp)) * rh / 100.0));
+}
+
+float temp_on_mixrat(float w, float pr)
+{
+    if (any_missing({w, pr})) return FMISS;
+    if (w <= 0 || pr <= 0) return 0;
+    float e = static_cast<float>(static_cast<double>(w) * pr / (EPS_GKG + w));
+    return temp_of_vapor(e);
+}
+
+/* ---- Potential temperatures and adiabats ---- */
+
+float pot_temp(float temp, float pr)
+{
+    if (temp <= 0 || pr <= 0) return FMISS;
+    return static_cast<float>(temp * std::pow(P_REF / pr, KAPPA));
+}
+
+float temp_on_dryad(float pot, float pr)
+{
+    if (any_missing({pot, pr})) return FMISS;
+    if (pot <= 0 || pr <= 0) return 0;
+    return static_cast<float>(pot * std::pow(pr / P_REF, KAPPA));
+}
+
+float virt_temp(float temp, float dewp, float pr)
+{
+    if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
+    if (dewp == 0) return temp;
+    float w = dewp <= SMALL_ARG ? dewp : mix_ratio(dewp, pr);
+    if (missing(w)) return FMISS;
+    return static_cast<float>((1.0 + 0.609 * w / 1000.0) * temp);
+}
+
+float virt_pot_temp(float temp, float dewp, float pr)
+{
+    if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
+    if (dewp == 0) return pot_temp(temp, pr);
+    /* A pressure of 0 would divide by zero below; pot_temp refuses it too. */
+    if (pr == 0) return FMISS;
+    float tv = virt_temp(temp, dewp, pr);
+    if (missing(tv)) return FMISS;
+    return static_cast<float>(tv * std::pow(P_REF / pr, KAPPA));
+}
+
+float thetae_on_satad(float temp, float pr)
+{
+    if (any_missing({temp, pr})) return FMISS;
+    if (temp <= 0 || pr <= 0) return 0;
+    float w = mix_ratio(temp, pr);
+    if (missing(w)) return 0;
+    return static_cast<float>(temp * std::pow(P_REF / pr, KAPPA) / std::exp(-LV_CP * w / temp));
+}
+
+float temp_on_satad(float pot, float pr)
+{
+    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
+    /* Bisection from -20 C: the step halves each round, so 12 rounds bring
+     * it down to 120/4096 K. */
+    float t = 253.16f;
+    float step = 120.0f;
+    for (int i = 0; i < 12; i++) {
+        float w = mix_ratio(t, pr);
+        float theta = pot_temp(t, pr);
+        /* Saturation vapour above the total pressure: far too warm. */
+        float diff = missing(w) ? -theta
+                                : static_cast<float>(pot * std::exp(-LV_CP * w / t) - theta);
+        if (static_cast<double>(diff) * diff < 2e-5) break;
+        step /= 2;
+        t += diff > 0 ? step : -step;
+    }
+    return t;
+}
+
+float eq_pot_temp(float temp, float dewp, float pr)
+{
+    if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
+    if (dewp == 0) return pot_temp(temp, pr);
+    float pl = lcl_pres(temp, dewp, pr);
+    if (missing(pl)) return FMISS;
+    float tl = lcl_temp(temp, pr, pl);
+    return thetae_on_satad(tl, pl);
+}
+
+/* ---- Condensation level and wet bulb ---- */
+
+float lcl_pres(float ts, float tds, float ps)
+{
+    if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
+    float w = mix_ratio(tds, ps);
+    float theta = pot_temp(ts, ps);
+    if (missing(w)) return FMISS;
+    float p = ps;
+    float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+    /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
+     * any parcel near the ground. */
+    for (int i = 0; i < 8; i++) {
+        if (static_cast<double>(diff) * diff <= 1e-4) break;
+        p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+        diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+    }
+    return p;
+}
+
+float lcl_temp(float ts, float ps, float pl)
+{
+    return temp_on_dryad(pot_temp(ts, ps), pl);
+}
+
+float conv_temp(float wbar, float pc, float pr)
+{
+    return temp_on_dryad(pot_temp(temp_on_mixrat(wbar, pc), pc), pr);
+}
+
+namespace {
+
+/* Lifts the parcel to its condensation level and follows the saturated
+ * adiabat to pressure pr_to; wet_bulb and wet_bulb_pot_temp share it. */
+float wet_bulb_at(float temp, float dewp, float pr, float pr_to)
+{
+    if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
+    if (dewp == 0) return 0;
+    float pl = lcl_pres(temp, dewp, pr);
+    if (missing(pl)) return FMISS;
+    float tl = lcl_temp(temp, pr, pl);
+    return temp_on_satad(thetae_on_satad(tl, pl), pr_to);
+}
+
+} // namespace
+
+float wet_bulb(float temp, float dewp, float pr)
+{
+    return wet_bulb_at(temp, dewp, pr, pr);
+}
+
+float wet_bulb_pot_temp(float temp, float dewp, float pr)
+{
+    return wet_bulb_at(temp, dewp, pr, static_cast<float>(P_REF));
+}
+
+/* ---- Interpolation ---- */
+
+float interp_temp(float t1, float t2, float p1, float p2, float pr)
+{
+    if (p1 <= 0 || p2 <= 0) return FMISS;
+    if (missing(t1) && missing(t2)) return FMISS;
+    if (missing(t1)) return t2;
+    if (missing(t2)) return t1;
+    /* Equal pressures give no line to follow, and a pressure of 0 or below
+     * has no logarithm. */
+    if (p1 == p2 || pr <= 0) return FMISS;
+    return static_cast<float>(t1 - std::log(static_cast<double>(pr) / p1) * (t2 - t1)
+                                       / std::log(static_cast<double>(p1) / p2));
+}
+
+/* ---- Comfort indices ---- */
+
+float heat_index(float temp, float dewp)
+{
+    if (temp < 0 || dewp < 0 || temp < dewp) return FMISS;
+    float et = vapor_pr(temp);
+    if (et <= 0) return FMISS; /* below 100 K: no vapour pressure to divide by */
+    float T = k_to_f(temp);
+    float RH = static_cast<float>(100.0 * vapor_pr(dewp) / et);
+    float A = static_cast<float>(1.2 * (T - 68.0) + 60.8 + 0.0936 * RH);
+    float value = A;
+    if (A >= 77) {
+        double t = T, r = RH;
+        double t2 = t * t, t3 = t2 * t, r2 = r * r, r3 = r2 * r;
+        value = static_cast<float>(16.0 + 0.185212 * t + 5.37941 * r - 0.100254 * t * r
+                                   + 9.41695e-3 * t2 + 7.28898e-3 * r2 + 3.45372e-4 * t2 * r
+                                   - 8.14971e-4 * t * r2 + 1.02102e-5 * t2 * r2 - 3.8646e-5 * t3
+                                   + 2.91583e-5 * r3 + 1.42721e-6 * t3 * r + 1.97483e-7 * t * r3
+                                   - 2.18429e-8 * t3 * r2 + 8.43296e-10 * t2 * r3
+                                   - 4.81975e-11 * t3 * r3);
+    }
+    if (missing(value)) return FMISS;
+    return f_to_k(value);
+}
+
+float humiture(float temp, float dewp)
+{
+    if (temp < 0 || dewp < 0) return FMISS;
+    float e = vapor_pr(dewp);
+    if (e < 21) return temp;
+    /* The index is formed in Fahrenheit and returned in K like the input,
+     * so both branches deliver one unit. */
+    return f_to_k(static_cast<float>(k_to_f(temp) + (e - 21.0)));
+}
+
+float temp_hum_index(float temp, float dewp)
+{
+    if (temp < 0 || dewp < 0) return FMISS;
+    return static_cast<float>(0.55 * temp + 0.2 * dewp + 17.5);
+}
+
+float wind_chill_temp(float temp, float ws)
+{
+    if (ws < 0 || temp < 0) return FMISS;
+    if (ws < 2 || temp > SKIN_T) return temp;
+    double v = std::min<double>(ws, CHILL_MAX_WIND);
+    return static_cast<float>(SKIN_T - (0.474266 + 0.453843 * std::sqrt(v) - 0.0453843 * v)
+                                       * (SKIN_T - temp));
+}
+
+float wind_chill_temp2(float temp, float ws)
+{
+    if (ws < 0 || temp < 0) return FMISS;
+    float w = static_cast<float>(0.6215 * temp + 116.514
+                                 + std::pow(static_cast<double>(ws), 0.16) * (0.4863 * temp - 146.774));
+    return std::min(temp, w);
+}
+
+float wind_chill(float temp, float ws)
+{
+    if (ws < 0 || temp < 0) return FMISS;
+    /* Air warmer than the skin takes no heat away; below 2 m/s the formula
+     * is used with the calm speed itself. */
+    if (temp > SKIN_T) return 0;
+    double v = std::min<double>(ws, CHILL_MAX_WIND);
+    return static_cast<float>((10.45 + 10.0 * std::sqrt(v) - v) * 1.1627 * (SKIN_T - temp));
+}
+
+/* ---- Pressure altitude ---- */
+
+float pres_alt(float pres)
+{
+    if (pres <= 0) return FMISS; /* no logarithm or root of it */
+    if (pres < 226.32f) return static_cast<float>(11000.0 + 6341.62 * std::log(226.32 / pres));
+    float t = static_cast<float>(288.15 * std::pow(pres / 1013.25, 0.190263));
+    return static_cast<float>((288.15 - t) / 0.0065);
+}
+
+float sfc_pr_alt(float alt, float el)
+{
+    if (alt <= 0 || missing(el)) return FMISS;
+    double ratio = (288.15 - 0.0065 * el) / 288.15;
+    if (ratio <= 0) return FMISS; /* above the top of the standard atmosphere */
+    return static_cast<float>(alt * std::pow(ratio, 5.2558));
+}
+
+/* ---- Distance ---- */
+
+float calc_earth_dist(float lat1, float lon1, float lat2, float lon2)
+{
+    if (any_missing({lat1, lon1, lat2, lon2})) return FMISS;
+    /* The half-angle form of the great-circle arc: it equals the arc cosine
+     * of sin p1 sin p2 + cos p1 cos p2 cos dl, but stays exact for equal and
+     * near points, where that sum rounds past 1 and its arc cosine fails.
+     * The argument is held within [0, 1] for the same reason. */
+    double p1 = lat1 * DEG2RAD, p2 = lat2 * DEG2RAD;
+    double sp = std::sin((p2 - p1) / 2), sl = std::sin((lon2 - lon1) * DEG2RAD / 2);
+    double h = std::clamp(sp * sp + std::cos(p1) * std::cos(p2) * sl * sl, 0.0, 1.0);
+    return static_cast<float>(EARTH_RADIUS_KM * 2.0 * std::asin(std::sqrt(h)));
+}

@@ -1,0 +1,194 @@
+// Thermodynamic and comfort formulas.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+#include "zem.h"
+
+namespace {
+
+constexpr float MISS = static_cast<float>(MISSING);
+
+struct Case {
+    const char *what;
+    float got;
+    double want;
+    double tol;
+};
+
+void check(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) EXPECT_NEAR(c.got, c.want, c.tol) << c.what;
+}
+
+} // namespace
+
+TEST(Calc, MoistureFormulasGiveKnownValues)
+{
+    check({
+        {"vapor_pr at the triple point", vapor_pr(273.16f), 6.1076, 1e-3},
+        {"vapor_pr at 300 K", vapor_pr(300), 35.3139, 5e-3},
+        {"vapor_pr below 100 K", vapor_pr(99), 0, 0},
+        {"vapor_pr of missing", vapor_pr(MISS), MISS, 0},
+        {"vapor_pr of a negative temperature", vapor_pr(-1), MISS, 0},
+        {"temp_vapor_pr inverts within 0.05 K", temp_vapor_pr(vapor_pr(300)), 300.0385, 5e-3},
+        {"temp_vapor_pr of 0", temp_vapor_pr(0), 0, 0},
+        {"mix_ratio takes 10 as a vapour pressure", mix_ratio(10, 1000), 6.28283, 1e-4},
+        {"mix_ratio of a dew point", mix_ratio(290, 850), 14.3523, 2e-3},
+        {"mix_ratio with missing temperature", mix_ratio(MISS, 1000), MISS, 0},
+        {"mix_ratio with missing pressure", mix_ratio(290, MISS), MISS, 0},
+        {"mix_ratio with pressure 0", mix_ratio(290, 0), 0, 0},
+        {"mix_ratio with temperature 0", mix_ratio(0, 1000), 0, 0},
+        {"spec_hum of a vapour pressure", spec_hum(10, 1000), 6.22, 1e-4},
+        {"spec_hum with missing pressure", spec_hum(10, MISS), MISS, 0},
+        {"rel_hum of two temperatures", rel_hum(300, 280), 28.0441, 5e-3},
+        {"rel_hum of two vapour pressures", rel_hum(20, 10), 50, 1e-5},
+        {"rel_hum of a missing dew point", rel_hum(300, MISS), MISS, 0},
+        {"dew_temp at 150 per cent uses 100", dew_temp(300, 150), 300.0385, 5e-3},
+        {"dew_temp of missing humidity", dew_temp(300, MISS), MISS, 0},
+        {"dew_temp of a zero temperature", dew_temp(0, 50), MISS, 0},
+        {"temp_on_mixrat reaches the dew point", temp_on_mixrat(mix_ratio(290, 850), 850), 290, 0.1},
+        {"temp_on_mixrat with pressure 0", temp_on_mixrat(10, 0), 0, 0},
+        {"temp_on_mixrat of a missing ratio", temp_on_mixrat(MISS, 850), MISS, 0},
+    });
+    // Humidity below 2 per cent is taken as 2.
+    EXPECT_EQ(dew_temp(300, 0), dew_temp(300, 2));
+    EXPECT_LT(dew_temp(300, 2), dew_temp(300, 50));
+}
+
+TEST(Calc, PotentialTemperaturesAndAdiabats)
+{
+    check({
+        {"pot_temp at 1000 hPa", pot_temp(273.15f, 1000), 273.15, 1e-4},
+        {"pot_temp at 850 hPa", pot_temp(300, 850), 314.2733, 2e-3},
+        {"pot_temp of missing", pot_temp(MISS, 500), MISS, 0},
+        {"pot_temp with pressure 0", pot_temp(300, 0), MISS, 0},
+        {"temp_on_dryad at 500 hPa", temp_on_dryad(300, 500), 246.0519, 2e-3},
+        {"temp_on_dryad with pressure 0", temp_on_dryad(300, 0), 0, 0},
+        {"temp_on_dryad of missing", temp_on_dryad(MISS, 500), MISS, 0},
+        {"virt_temp of a dew point", virt_temp(300, 290, 1000), 302.2212, 2e-3},
+        {"virt_temp without moisture", virt_temp(300, 0, 1000), 300, 0},
+        {"virt_temp of missing dew point", virt_temp(300, MISS, 1000), MISS, 0},
+        {"virt_pot_temp without moisture", virt_pot_temp(300, 0, 850), 314.2733, 2e-3},
+        {"virt_pot_temp at 1000 hPa", virt_pot_temp(300, 290, 1000), 302.2212, 2e-3},
+        {"thetae_on_satad with pressure 0", thetae_on_satad(300, 0), 0, 0},
+        {"temp_on_satad above 2000 hPa", temp_on_satad(300, 2001), MISS, 0},
+        {"temp_on_satad of missing", temp_on_satad(MISS, 500), MISS, 0},
+        {"eq_pot_temp without moisture", eq_pot_temp(300, 0, 850), 314.2733, 2e-3},
+        {"eq_pot_temp of missing dew point", eq_pot_temp(300, MISS, 850), MISS, 0},
+    });
+    // The saturated adiabat through (T, p) comes back to T at p.
+    for (float t : {250.0f, 273.15f, 290.0f, 300.0f})
+        for (float p : {1000.0f, 700.0f, 500.0f})
+            EXPECT_NEAR(temp_on_satad(thetae_on_satad(t, p), p), t, 0.05) << t << " K, " << p << " hPa";
+    // Moist air has a higher equivalent potential temperature than its theta.
+    EXPECT_GT(eq_pot_temp(300, 290, 1000), pot_temp(300, 1000) + 30);
+}
+
+TEST(Calc, CondensationLevelAndWetBulb)
+{
+    EXPECT_NEAR(lcl_pres(300, 290, 1000), 864, 2);
+    EXPECT_NEAR(lcl_pres(300, 300, 1000), 1000, 1);  // saturated: condenses at once
+    for (float ps : {1100.5f, 0.0f, MISS}) EXPECT_EQ(lcl_pres(300, 290, ps), MISS) << ps;
+    EXPECT_EQ(lcl_pres(100, 90, 1000), MISS);
+    EXPECT_EQ(lcl_pres(300, MISS, 1000), MISS);
+
+    // At the condensation level the dry adiabat meets the mixing-ratio line.
+    float pl = lcl_pres(300, 290, 1000);
+    EXPECT_NEAR(lcl_temp(300, 1000, pl), temp_on_mixrat(mix_ratio(290, 1000), pl), 0.05);
+    EXPECT_NEAR(conv_temp(mix_ratio(290, 1000), pl, 1000), 300, 0.1);
+
+    // The wet bulb lies between dew point and temperature.
+    float wb = wet_bulb(300, 290, 1000);
+    EXPECT_GT(wb, 290);
+    EXPECT_LT(wb, 300);
+    EXPECT_NEAR(wet_bulb(300, 300, 1000), 300, 0.1);
+    EXPECT_NEAR(wet_bulb_pot_temp(300, 290, 1000), wb, 0.05);
+    EXPECT_GT(wet_bulb_pot_temp(280, 270, 850), wet_bulb(280, 270, 850));
+    EXPECT_EQ(wet_bulb(300, 0, 1000), 0);
+    EXPECT_EQ(wet_bulb_pot_temp(300, 0, 1000), 0);
+    // A parcel whose condensation level is unknown has no wet bulb.
+    EXPECT_EQ(wet_bulb(300, 290, 1200), MISS);
+    EXPECT_EQ(eq_pot_temp(300, 290, 1200), MISS);
+}
+
+TEST(Calc, InterpolationInLogPressure)
+{
+    check({
+        {"midway in ln p", interp_temp(20, 10, 1000, 100, std::sqrt(1000.0f * 100.0f)), 15, 1e-4},
+        {"at the first level", interp_temp(20, 10, 1000, 500, 1000), 20, 1e-5},
+        {"extrapolated above", interp_temp(20, 10, 1000, 500, 250), 0, 1e-4},
+        {"first temperature missing", interp_temp(MISS, 10, 1000, 500, 700), 10, 0},
+        {"second temperature missing", interp_temp(20, MISS, 1000, 500, 700), 20, 0},
+        {"both missing", interp_temp(MISS, MISS, 1000, 500, 700), MISS, 0},
+        {"pressure 0", interp_temp(20, 10, 0, 500, 700), MISS, 0},
+        {"equal pressures", interp_temp(20, 10, 500, 500, 700), MISS, 0},
+        {"target pressure 0", interp_temp(20, 10, 1000, 500, 0), MISS, 0},
+    });
+}
+
+TEST(Calc, ComfortIndices)
+{
+    check({
+        {"heat index, full regression", heat_index(310, 300), 321.6619, 5e-3},
+        {"heat index, simple form", heat_index(290, 280), 288.0563, 5e-3},
+        {"heat index, dew point above temperature", heat_index(290, 291), MISS, 0},
+        {"heat index, missing", heat_index(MISS, 280), MISS, 0},
+        {"humiture, humid: in K", humiture(305, 300), 312.9522, 5e-3},
+        {"humiture, dry: the temperature", humiture(305, 270), 305, 0},
+        {"humiture, missing", humiture(305, MISS), MISS, 0},
+        {"temperature-humidity index", temp_hum_index(300, 290), 240.5, 1e-3},
+        {"temperature-humidity index, missing", temp_hum_index(MISS, 290), MISS, 0},
+        {"wind chill, calm", wind_chill_temp(250, 1.9f), 250, 0},
+        {"wind chill, warm", wind_chill_temp(307, 10), 307, 0},
+        {"wind chill, 10 m/s", wind_chill_temp(260, 10), 238.9740, 5e-3},
+        {"wind chill, missing speed", wind_chill_temp(260, MISS), MISS, 0},
+        {"new wind chill, 10 m/s", wind_chill_temp2(260, 10), 248.7095, 5e-3},
+        {"new wind chill never above the temperature", wind_chill_temp2(300, 0), 300, 0},
+        {"new wind chill, missing", wind_chill_temp2(MISS, 10), MISS, 0},
+        {"wind-chill index, 10 m/s", wind_chill(260, 10), 1720.98, 0.5},
+        {"wind-chill index, warmer than skin", wind_chill(310, 10), 0, 0},
+        {"wind-chill index, missing", wind_chill(260, MISS), MISS, 0},
+    });
+    // Speeds above 26 m/s chill no further.
+    EXPECT_EQ(wind_chill_temp(250, 40), wind_chill_temp(250, 26));
+    EXPECT_EQ(wind_chill(250, 40), wind_chill(250, 26));
+    // Below 2 m/s the index still grows with the wind.
+    EXPECT_LT(wind_chill(260, 0), wind_chill(260, 1.5f));
+    EXPECT_LT(wind_chill(260, 1.5f), wind_chill(260, 2));
+}
+
+TEST(Calc, PressureAltitude)
+{
+    check({
+        {"sea level", pres_alt(1013.25f), 0, 0.01},
+        {"500 hPa", pres_alt(500), 5574.43, 0.1},
+        {"isothermal layer", pres_alt(100), 16179.71, 0.1},
+        {"pressure 0", pres_alt(0), MISS, 0},
+        {"missing", pres_alt(MISS), MISS, 0},
+        {"station pressure at 1000 m", sfc_pr_alt(1013.25f, 1000), 898.747, 0.01},
+        {"station pressure, missing elevation", sfc_pr_alt(1013.25f, MISS), MISS, 0},
+        {"station pressure, no altimeter", sfc_pr_alt(0, 100), MISS, 0},
+        {"station pressure above the atmosphere", sfc_pr_alt(1013.25f, 50000), MISS, 0},
+    });
+}
+
+TEST(Calc, EarthDistance)
+{
+    check({
+        {"quarter circumference", calc_earth_dist(0, 0, 0, 90), 10008.01, 0.05},
+        {"pole to pole", calc_earth_dist(90, 0, -90, 0), 20016.03, 0.1},
+        {"one degree of latitude", calc_earth_dist(40, -88, 41, -88), 111.2003, 1e-3},
+        {"Chicago cell to 40N 88W", calc_earth_dist(41.98f, -87.9f, 40, -88), 220.336, 0.01},
+        {"missing latitude", calc_earth_dist(MISS, 0, 0, 0), MISS, 0},
+    });
+    // Equal points are 0 apart everywhere, never NaN.
+    for (int i = -180; i <= 180; i++) {
+        float lat = i * 0.5f;
+        for (float lon : {-180.0f, -87.9f, 0.0f, 33.3f}) {
+            float d = calc_earth_dist(lat, lon, lat, lon);
+            EXPECT_EQ(d, 0) << lat << " " << lon;
+        }
+    }
+    // Near points keep their small distance (about 1.1 m).
+    EXPECT_NEAR(calc_earth_dist(45, 10, 45.00001f, 10), 0.0011, 3e-4);
+}

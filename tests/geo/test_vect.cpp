@@ -1,0 +1,105 @@
+// Wind and vector conversions.
+#include <gtest/gtest.h>
+#include "zem.h"
+
+namespace {
+
+constexpr float MISS = static_cast<float>(MISSING);
+
+} // namespace
+
+TEST(Vect, WindAndPolarComponents)
+{
+    struct Row {
+        const char *what;
+        int (*fn)(float, float, float *, float *);
+        float dir, spd, u, v;
+    } rows[] = {
+        {"west wind blows east", wind2vect, 270, 10, 10, 0},
+        {"north wind blows south", wind2vect, 0, 10, 0, -10},
+        {"south-west wind", wind2vect, 225, 2, 1.41421f, 1.41421f},
+        {"polar east", polar2vect, 90, 5, 5, 0},
+        {"polar south-west", polar2vect, 225, 2, -1.41421f, -1.41421f},
+    };
+    for (const Row &r : rows) {
+        float u = 0, v = 0;
+        EXPECT_EQ(r.fn(r.dir, r.spd, &u, &v), 0) << r.what;
+        EXPECT_NEAR(u, r.u, 1e-4) << r.what;
+        EXPECT_NEAR(v, r.v, 1e-4) << r.what;
+    }
+}
+
+TEST(Vect, DirectionAndSpeedFromComponents)
+{
+    struct Row {
+        const char *what;
+        int (*fn)(float, float, float *, float *);
+        float u, v, dir, spd;
+    } rows[] = {
+        {"wind toward the east is from 270", vect2wind, 10, 0, 270, 10},
+        {"wind toward the south is from 0", vect2wind, 0, -10, 0, 10},
+        {"wind toward the north-east is from 225", vect2wind, 1, 1, 225, 1.41421f},
+        {"calm wind has direction 0", vect2wind, 0.005f, 0.005f, 0, 0.00707107f},
+        {"polar south-west stays negative", vect2polar, -1, -1, -135, 1.41421f},
+        {"polar east", vect2polar, 3, 0, 90, 3},
+        {"calm polar vector has direction 0", vect2polar, -0.005f, -0.005f, 0, 0.00707107f},
+    };
+    for (const Row &r : rows) {
+        float dir = -1, spd = -1;
+        EXPECT_EQ(r.fn(r.u, r.v, &dir, &spd), 0) << r.what;
+        EXPECT_NEAR(dir, r.dir, 1e-3) << r.what;
+        EXPECT_NEAR(spd, r.spd, 1e-5) << r.what;
+    }
+    // Wind directions round-trip through components in 0-360.
+    for (float d = 5; d < 360; d += 10) {
+        float u, v, dir, spd;
+        wind2vect(d, 20, &u, &v);
+        vect2wind(u, v, &dir, &spd);
+        EXPECT_NEAR(dir, d, 1e-3);
+        EXPECT_NEAR(spd, 20, 1e-4);
+    }
+}
+
+TEST(Vect, MissingInputsGiveMissingOutputs)
+{
+    int (*to_comp[])(float, float, float *, float *) = {wind2vect, polar2vect};
+    int (*from_comp[])(float, float, float *, float *) = {vect2wind, vect2polar};
+    for (auto fn : to_comp)
+        for (auto args : {std::pair{MISS, 5.0f}, std::pair{90.0f, MISS}}) {
+            float a = 1, b = 1;
+            EXPECT_EQ(fn(args.first, args.second, &a, &b), -1);
+            EXPECT_EQ(a, MISS);
+            EXPECT_EQ(b, MISS);
+        }
+    for (auto fn : from_comp)
+        for (auto args : {std::pair{MISS, 5.0f}, std::pair{3.0f, MISS}}) {
+            float a = 1, b = 1;
+            EXPECT_EQ(fn(args.first, args.second, &a, &b), -1);
+            EXPECT_EQ(a, MISS);
+            EXPECT_EQ(b, MISS);
+        }
+}
+
+TEST(Vect, DotAndCrossProducts)
+{
+    VECT x{1, 0, 0}, y{0, 1, 0}, w{};
+    EXPECT_EQ(dot_product(x, y), 0);
+    EXPECT_EQ(dot_product(VECT{1, 2, 3}, VECT{4, -5, 6}), 12);
+    ASSERT_EQ(cross_product(x, y, &w), 0);
+    EXPECT_EQ(w.x, 0);
+    EXPECT_EQ(w.y, 0);
+    EXPECT_EQ(w.z, 1);
+    ASSERT_EQ(cross_product(VECT{1, 2, 3}, VECT{4, 5, 6}, &w), 0);
+    EXPECT_EQ(w.x, -3);
+    EXPECT_EQ(w.y, 6);
+    EXPECT_EQ(w.z, -3);
+
+    // Only the x component marks a missing vector.
+    EXPECT_EQ(dot_product(VECT{MISS, 1, 1}, y), MISS);
+    EXPECT_EQ(dot_product(y, VECT{MISS, 1, 1}), MISS);
+    EXPECT_EQ(dot_product(VECT{1, MISS, 0}, x), 1);
+    EXPECT_EQ(cross_product(x, VECT{MISS, 0, 0}, &w), -1);
+    EXPECT_EQ(w.x, MISS);
+    EXPECT_EQ(w.y, MISS);
+    EXPECT_EQ(w.z, MISS);
+}
