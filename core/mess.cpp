@@ -1,0 +1,341 @@
+/* Message service: every terminal output of the system passes here.  A
+ * message is shown when its class mask meets the current mask, copied to
+ * the message files, sent to standard output or standard error and counted
+ * for paging.  Keeps the mask, the output mode, the paging state and the
+ * two message files (the resource's file and the extra copy file). */
+#include "zem.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+/* Current class mask; print through out2 until the configuration or a
+ * caller changes it. */
+M_type mess_level = 0xFFFFF;
+
+/* Number of explicit settings made (message resource, MESS_set with an
+ * operation of 4 or less); a default of batch mode yields to them. */
+int mess_set = 0;
+
+/* Where shown messages go: 1 terminal, 0 the message file only, -1 the
+ * terminal and a dated copy in the message file, 2 the terminal and a file
+ * opened and closed for every message.  Set by the file items. */
+int mess_out = 1;
+
+/* Paging: 0 never pause, 1 pause only in MESS_hold, 2 also when the page
+ * is full.  Set by the page items and MESS_set_page. */
+int page = 1;
+
+/* Page length and the newlines counted since the last pause. */
+constexpr int DEFAULT_LINES = 22;
+int max_lines = DEFAULT_LINES;
+int lines = 0;
+
+/* Message file of the file items. */
+FilePtr pfile;
+
+/* Name of the per-message file of the item "dfi", and whether a failed
+ * open of it was already reported (one warning, not one per message). */
+char filename[FILE_NAME_LEN] = "";
+bool dfi_warned = false;
+
+/* Extra copy file of MESS_file. */
+FilePtr ofile;
+
+/* Class words of the level items, in the order they are tried. */
+struct LevelWord {
+    const char *word;
+    M_type mask;
+};
+const LevelWord level_words[] = {
+    {"none",  0},
+    {"print", M_print},
+    {"error", M_error},
+    {"warn",  M_warn},
+    {"mess",  M_mess},
+    {"out1",  M_out1},
+    {"out2",  M_out2},
+    {"out3",  M_out3},
+    {"out4",  M_out4},
+    {"debug", M_debug},
+};
+
+/* A final letter keeps one bit of each group of four bits of the class. */
+struct LetterFilter {
+    char letter;
+    M_type mask;
+};
+const LetterFilter letter_filters[] = {
+    {'a', 0x11111111},
+    {'b', 0x22222222},
+    {'c', 0x44444444},
+    {'d', 0x88888888},
+};
+
+/* The mask with every bit below its highest set bit also set. */
+M_type up_to(M_type level)
+{
+    if (level == 0) return 0;
+    M_type high = 1u << 31;
+    while (!(level & high)) high >>= 1;
+    return high | (high - 1);
+}
+
+FILE *open_message_file(const char *name, const char *access)
+{
+    return std::fopen(name, access);
+}
+
+/* One line on standard error, whatever the mask: the user asked for a
+ * file and must learn that the output stays on the terminal. */
+void warn_unopened(const char *name)
+{
+    std::fprintf(stderr, "Cannot open message file %s: %s\n", name, std::strerror(errno));
+}
+
+/* The text of an item from position `from` on, or the empty text when the
+ * item is shorter. */
+const char *item_rest(const char *item, size_t from)
+{
+    return std::strlen(item) >= from ? item + from : "";
+}
+
+/* Opens the message file of a file item; the earlier file is closed first.
+ * When the new file cannot be opened the messages stay on the terminal. */
+void open_item_file(const char *name, const char *access, int out)
+{
+    pfile.reset();
+    pfile.reset(open_message_file(name, access));
+    if (pfile) {
+        mess_out = out;
+    } else {
+        warn_unopened(name);
+        mess_out = 1;
+    }
+}
+
+/* A level item: optional sign, class word, optional letter filter.  An item
+ * that names no class leaves the mask as it is. */
+void apply_level_item(const char *item)
+{
+    char sign = *item == '+' || *item == '-' ? *item : '\0';
+    const char *word = sign ? item + 1 : item;
+    const LevelWord *found = nullptr;
+    for (const LevelWord &lw : level_words)
+        if (strnicmp(word, lw.word, static_cast<int>(std::strlen(lw.word))) == 0) {
+            found = &lw;
+            break;
+        }
+    if (!found) return;
+
+    M_type bits = found->mask;
+    size_t len = std::strlen(item);
+    char last = static_cast<char>(std::tolower(static_cast<unsigned char>(item[len - 1])));
+    for (const LetterFilter &lf : letter_filters)
+        if (last == lf.letter) bits &= lf.mask;
+
+    if (sign == '+') mess_level |= bits;
+    else if (sign == '-') mess_level &= ~bits;
+    else mess_level = up_to(bits);
+}
+
+void apply_item(const char *item)
+{
+    if (strnicmp(item, "@fi", 3) == 0) {
+        open_item_file(item_rest(item, 4), "a", -1);
+    } else if (strnicmp(item, "+fi", 3) == 0) {
+        open_item_file(item_rest(item, 4), "a", 1);
+    } else if (strnicmp(item, "-fi", 3) == 0) {
+        open_item_file(item_rest(item, 4), "w", 1);
+    } else if (strnicmp(item, "dfi", 3) == 0) {
+        pfile.reset();
+        strntcpy(filename, item_rest(item, 4), FILE_NAME_LEN - 1);
+        dfi_warned = false;
+        mess_out = 2;
+    } else if (strnicmp(item, "fi", 2) == 0) {
+        open_item_file(item_rest(item, 3), "a", 0);
+    } else if (stricmp(item, "nopage") == 0) {
+        page = 0;
+    } else if (stricmp(item, "page") == 0) {
+        page = 2;
+    } else if (strnicmp(item, "line", 4) == 0) {
+        int n = std::atoi(item_rest(item, 5));
+        max_lines = n > 0 ? n : DEFAULT_LINES;
+    } else if (*item) {
+        apply_level_item(item);
+    }
+}
+
+int count_newlines(const char *text)
+{
+    int n = 0;
+    for (const char *p = text; *p; p++)
+        if (*p == '\n') n++;
+    return n;
+}
+
+/* Formats the message once to one output from a fresh copy of the
+ * arguments. */
+void print_to(FILE *out, const char *mess, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(out, mess, copy);
+    va_end(copy);
+}
+
+/* Copies the message to the message file of the file items. */
+void copy_to_message_file(const char *mess, va_list args)
+{
+    if (mess_out == 2) {
+        pfile.reset(open_message_file(filename, "a"));
+        if (!pfile && !dfi_warned) {
+            warn_unopened(filename);
+            dfi_warned = true;
+        }
+    }
+    if (pfile) {
+        if (mess_out == -1) {
+            char date[DATE_CURRENT_LEN];
+            DATE_get_current_str(date);
+            std::fprintf(pfile.get(), "%s -- ", date);
+        }
+        print_to(pfile.get(), mess, args);
+    }
+    if (mess_out == 2) pfile.reset();
+}
+
+} // namespace
+
+int MESS_print(M_type type, const char *mess, ...)
+{
+    if (!(type & mess_level) || !mess) return 0;
+    va_list args;
+    va_start(args, mess);
+    if (ofile) print_to(ofile.get(), mess, args);
+    copy_to_message_file(mess, args);
+    if (mess_out == 0) {
+        va_end(args);
+        return 0;
+    }
+    FILE *out = type & (M_error | M_warn) ? stderr : stdout;
+    print_to(out, mess, args);
+    va_end(args);
+    /* A prompt ends without a newline and must show before the input. */
+    size_t len = std::strlen(mess);
+    if (out == stdout && (len == 0 || mess[len - 1] != '\n')) std::fflush(stdout);
+
+    if (page == 2) {
+        lines += count_newlines(mess);
+        if (lines > max_lines) MESS_hold(type, "Press return to continue\n");
+    }
+    return 1;
+}
+
+int MESS_check(M_type level)
+{
+    return level & mess_level ? 1 : 0;
+}
+
+M_type MESS_get()
+{
+    return mess_level;
+}
+
+int MESS_check_set()
+{
+    return mess_set;
+}
+
+int MESS_set(int oper, M_type level)
+{
+    if (oper <= 4) mess_set++;
+    if (oper >= 16 && mess_set > 0) return 0;
+    switch (oper) {
+    case 0: case 10: case 20:
+        mess_level = up_to(level);
+        break;
+    case 1: case 11: case 21:
+        mess_level |= level;
+        break;
+    case 9: case 19: case -1:
+        mess_level &= ~level;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int MESS_set_str(const char *str)
+{
+    mess_set++;
+    int argc = 0;
+    char **argv = nullptr;
+    if (parse_string(str, ',', &argc, &argv) != 0) return 0;
+    for (int i = 0; i < argc; i++) apply_item(argv[i]);
+    free_parsed_array(argc, argv);
+    return 0;
+}
+
+int MESS_set_page(int val)
+{
+    page = val;
+    return 0;
+}
+
+int MESS_get_max_lines()
+{
+    return max_lines;
+}
+
+int MESS_hold(M_type type, const char *mess)
+{
+    if (!(type & mess_level) || mess_out == 0 || FLAG_batch() || page == 0) return 0;
+    bool both = (type & M_error) && (type & M_warn);
+    FILE *out = both ? stderr : stdout;
+    if (mess) std::fputs(mess, out);
+    std::fflush(out);
+    /* The whole typed line is the answer: leave none of it for the next
+     * prompt. */
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') {}
+    lines = 0;
+    return 0;
+}
+
+int MESS_print_prog(const char *string)
+{
+    MESS_print(M_mess, "      %s (Ver %s)\n\n", string ? string : "", ZEM_version());
+    return 0;
+}
+
+int MESS_file(const char *name, const char *access)
+{
+    ofile.reset();
+    if (!name || !access) return 0;
+    ofile.reset(open_message_file(name, access));
+    if (!ofile) warn_unopened(name);
+    return 0;
+}
+
+int MESS_file_close()
+{
+    ofile.reset();
+    return 0;
+}
+
+int MESS_set_out(int val)
+{
+    mess_out = val;
+    return 0;
+}

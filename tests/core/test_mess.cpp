@@ -1,0 +1,300 @@
+// Message classes, the message resource, message files and paging.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include "testutil.h"
+#include "zem.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+constexpr M_type DEFAULT_MASK = 0xFFFFF;
+
+std::string captured_stdout()
+{
+    fflush(stdout);
+    return GetCapturedStdout();
+}
+
+// Makes standard input read the given text.
+void feed_stdin(const std::string &text)
+{
+    zemtest::write_file("stdin.txt", text);
+    ASSERT_NE(freopen("stdin.txt", "r", stdin), nullptr);
+}
+
+std::string rest_of_stdin()
+{
+    std::string rest;
+    int c;
+    while ((c = getchar()) != EOF) rest += static_cast<char>(c);
+    return rest;
+}
+
+} // namespace
+
+TEST(Mess, DefaultMaskShowsThroughOut2)
+{
+    EXPECT_EQ(MESS_get(), DEFAULT_MASK);
+    EXPECT_EQ(MESS_check_set(), 0);
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(M_out3, "hidden %d\n", 3), 0);
+    EXPECT_EQ(MESS_print(M_out2, "shown %d\n", 2), 1);
+    EXPECT_EQ(captured_stdout(), "shown 2\n");
+    EXPECT_EQ(MESS_check(M_out3), 0);
+    EXPECT_EQ(MESS_check(0x10000), 1);
+}
+
+TEST(Mess, ErrorAndWarnClassesGoToStandardError)
+{
+    struct Row { M_type type; bool to_stderr; };
+    const Row rows[] = {{0x40, true}, {0x10, true}, {M_error, true}, {M_warn, true},
+                        {M_mess, false}, {M_print, false}, {M_out1, false}};
+    for (const Row &r : rows) {
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_EQ(MESS_print(r.type, "m%x\n", r.type), 1);
+        std::string out = captured_stdout(), err = GetCapturedStderr();
+        std::string text = "m" + ([&] { char b[16]; snprintf(b, sizeof b, "%x", r.type); return std::string(b); })() + "\n";
+        EXPECT_EQ(r.to_stderr ? err : out, text) << std::hex << r.type;
+        EXPECT_EQ(r.to_stderr ? out : err, "") << std::hex << r.type;
+    }
+}
+
+TEST(Mess, LevelItemsOfTheMessageResource)
+{
+    struct Row { const char *text; M_type want; };
+    const Row rows[] = {
+        {"out1", 0xFFFF},
+        {"-out1", 0xF0FFF},
+        {"out1,-out1", 0xFFF},
+        {"+debug", 0xF00FFFFF},
+        {"warnc", 0x7F},
+        {"WARN", 0xFF},
+        {"none", 0},
+        {"printa", 0x1},
+        {"+out3b", 0x2FFFFF},
+        {"-messd", 0xFF7FF},
+        {"errorc", 0},           // c keeps no bit of the error class
+        {"debug", 0xFFFFFFFF},
+        {"nopge", DEFAULT_MASK}, // an unknown item leaves the mask alone
+        {"+nopge", DEFAULT_MASK},
+        {"-", DEFAULT_MASK},
+        {"mess,,+out4", 0xF000FFF},
+    };
+    for (const Row &r : rows) {
+        MESS_set(0, DEFAULT_MASK);
+        EXPECT_EQ(MESS_set_str(r.text), 0);
+        EXPECT_EQ(MESS_get(), r.want) << r.text;
+    }
+}
+
+TEST(Mess, SetOperationsAndExplicitSettings)
+{
+    struct Row { int oper; M_type level; M_type want; int set_count; };
+    const Row rows[] = {
+        {20, 0xFF, 0xFF, 0},            // a default before any explicit setting applies
+        {21, 0xF00, 0xFFF, 0},
+        {19, 0xF0, 0xF0F, 0},
+        {7, 0xFFFF, 0xF0F, 0},          // unknown code changes nothing
+        {10, 0x100, 0x1FF, 0},
+        {0, 0x40, 0x7F, 1},             // counts as explicit
+        {1, 0xF0000, 0xF007F, 2},
+        {-1, 0x7F, 0xF0000, 3},
+        {9, 0xF0000, 0, 3},             // 5-15 neither count nor yield
+        {0, 0, 0, 4},
+        {20, 0xFF, 0, 4},               // defaults now yield
+        {21, 0xFF, 0, 4},
+        {11, 0x10, 0x10, 4},
+        {0, 0x80000000, 0xFFFFFFFF, 5},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(MESS_set(r.oper, r.level), 0);
+        EXPECT_EQ(MESS_get(), r.want) << r.oper << " " << r.level;
+        EXPECT_EQ(MESS_check_set(), r.set_count) << r.oper << " " << r.level;
+    }
+}
+
+TEST(Mess, MessageResourceCountsAsExplicitSetting)
+{
+    MESS_set_str("nopage");
+    EXPECT_EQ(MESS_check_set(), 1);
+    // Batch mode's default of print, error and warn no longer applies.
+    MESS_set(20, 0xFF);
+    EXPECT_EQ(MESS_get(), DEFAULT_MASK);
+}
+
+TEST(Mess, LineItemSetsThePageLength)
+{
+    struct Row { const char *text; int want; };
+    const Row rows[] = {{"line=5", 5}, {"line=0", 22}, {"line", 22}, {"line=-3", 22}, {"LINE=40", 40}};
+    for (const Row &r : rows) {
+        MESS_set_str("line=9");
+        MESS_set_str(r.text);
+        EXPECT_EQ(MESS_get_max_lines(), r.want) << r.text;
+    }
+}
+
+TEST(Mess, PageModePausesWhenThePageIsFull)
+{
+    zemtest::enter_scratch_dir();
+    feed_stdin("xyz\nnext line\n");
+    MESS_set_str("page");
+    CaptureStdout();
+    for (int i = 1; i <= 22; i++) MESS_print(M_print, "line %d\n", i);
+    std::string before = captured_stdout();
+    EXPECT_EQ(before.find("Press return"), std::string::npos);
+    CaptureStdout();
+    // Newlines inside arguments do not count; the format's newline does.
+    MESS_print(M_print, "%s", "a\nb\nc\n");
+    MESS_print(M_warn, "23rd\n");
+    EXPECT_EQ(captured_stdout(), "a\nb\nc\nPress return to continue\n");
+    // The pause took the whole typed line and nothing more.
+    EXPECT_EQ(rest_of_stdin(), "next line\n");
+}
+
+TEST(Mess, ShortPageAndPromptStreams)
+{
+    zemtest::enter_scratch_dir();
+    feed_stdin("\n\n\n");
+    MESS_set_str("line=2,page");
+    CaptureStdout();
+    CaptureStderr();
+    MESS_print(M_print, "1\n2\n");
+    MESS_print(M_print, "3\n");
+    MESS_print(0xF0, "4\n5\n6\n");   // error and warn bits: the prompt goes to standard error
+    std::string out = captured_stdout(), err = GetCapturedStderr();
+    EXPECT_EQ(out, "1\n2\n3\nPress return to continue\n");
+    EXPECT_EQ(err, "4\n5\n6\nPress return to continue\n");
+    EXPECT_EQ(rest_of_stdin(), "\n");
+}
+
+TEST(Mess, HoldNeverWaitsWithNopageBatchOrHiddenClass)
+{
+    zemtest::enter_scratch_dir();
+    feed_stdin("keep\n");
+    struct Row { const char *items; bool batch; M_type type; };
+    const Row rows[] = {
+        {"nopage", false, M_print},
+        {"page", true, M_print},
+        {"page", false, M_out3},
+        {"page,fi=quiet.txt", false, M_print},
+    };
+    for (const Row &r : rows) {
+        MESS_set_str(r.items);
+        FLAG_set_batch(r.batch ? 1 : 0);
+        CaptureStdout();
+        EXPECT_EQ(MESS_hold(r.type, "Press\n"), 0);
+        EXPECT_EQ(captured_stdout(), "") << r.items;
+    }
+    EXPECT_EQ(rest_of_stdin(), "keep\n");
+}
+
+TEST(Mess, HoldAsksInDefaultModeAndSurvivesEndOfInput)
+{
+    zemtest::enter_scratch_dir();
+    feed_stdin("");
+    CaptureStdout();
+    EXPECT_EQ(MESS_hold(M_print, "Go on?"), 0);
+    EXPECT_EQ(captured_stdout(), "Go on?");
+}
+
+TEST(Mess, FileItemsRouteMessages)
+{
+    zemtest::enter_scratch_dir();
+    struct Row { const char *item; const char *before; const char *file_after; const char *terminal; int ret; };
+    const Row rows[] = {
+        {"fi=f.txt", "old\n", "old\nv=7 x\n", "", 0},
+        {"+fi=f.txt", "old\n", "old\nv=7 x\n", "v=7 x\n", 1},
+        {"-fi=f.txt", "old\n", "v=7 x\n", "v=7 x\n", 1},
+        {"dfi=f.txt", "old\n", "old\nv=7 x\n", "v=7 x\n", 1},
+        {"FI=f.txt", "", "v=7 x\n", "", 0},
+    };
+    for (const Row &r : rows) {
+        zemtest::write_file("f.txt", r.before);
+        MESS_set_str(r.item);
+        CaptureStdout();
+        EXPECT_EQ(MESS_print(M_print, "v=%d %s\n", 7, "x"), r.ret) << r.item;
+        EXPECT_EQ(captured_stdout(), r.terminal) << r.item;
+        MESS_set_str("+fi=other.txt");  // closes (and flushes) f.txt
+        EXPECT_EQ(zemtest::read_file("f.txt"), r.file_after) << r.item;
+    }
+}
+
+TEST(Mess, DatedFileItemPrefixesTheCurrentDate)
+{
+    zemtest::enter_scratch_dir();
+    MESS_set_str("@fi=d.txt");
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(M_mess, "run %d\n", 4), 1);
+    EXPECT_EQ(captured_stdout(), "run 4\n");
+    MESS_set_str("+fi=other.txt");
+    std::string text = zemtest::read_file("d.txt");
+    // "24 JAN 05  12:30:45Z -- ": 9 stands for a digit, A for a capital.
+    const std::string shape = "99 AAA 99  99:99:99Z -- run 4\n";
+    ASSERT_EQ(text.size(), shape.size()) << text;
+    for (size_t i = 0; i < shape.size(); i++) {
+        if (shape[i] == '9') EXPECT_TRUE(isdigit(static_cast<unsigned char>(text[i]))) << text;
+        else if (shape[i] == 'A') EXPECT_TRUE(isupper(static_cast<unsigned char>(text[i]))) << text;
+        else EXPECT_EQ(text[i], shape[i]) << text;
+    }
+}
+
+TEST(Mess, PerMessageFileIsClosedAfterEachMessage)
+{
+    zemtest::enter_scratch_dir();
+    MESS_set_str("dfi=p.txt");
+    CaptureStdout();
+    MESS_print(M_print, "one\n");
+    EXPECT_EQ(zemtest::read_file("p.txt"), "one\n");
+    remove("p.txt");
+    MESS_print(M_print, "two\n");
+    EXPECT_EQ(zemtest::read_file("p.txt"), "two\n");
+    EXPECT_EQ(captured_stdout(), "one\ntwo\n");
+}
+
+TEST(Mess, UnopenableFileKeepsTheTerminalAndWarnsOnce)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *item : {"fi=no/such/dir/f.txt", "@fi=no/such/dir/f.txt", "dfi=no/such/dir/f.txt"}) {
+        CaptureStderr();
+        MESS_set_str(item);
+        CaptureStdout();
+        EXPECT_EQ(MESS_print(M_print, "still here\n"), 1) << item;
+        EXPECT_EQ(MESS_print(M_print, "and here\n"), 1) << item;
+        EXPECT_EQ(captured_stdout(), "still here\nand here\n") << item;
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.find("no/such/dir/f.txt"), err.rfind("no/such/dir/f.txt")) << err;
+        EXPECT_NE(err.find("no/such/dir/f.txt"), std::string::npos) << item;
+    }
+}
+
+TEST(Mess, ExtraCopyFileAndOutputSwitch)
+{
+    zemtest::enter_scratch_dir();
+    EXPECT_EQ(MESS_file("copy.txt", "w"), 0);
+    CaptureStdout();
+    MESS_print(M_print, "a %d\n", 1);
+    MESS_print(M_out4, "hidden\n");
+    EXPECT_EQ(MESS_set_out(0), 0);
+    EXPECT_EQ(MESS_print(M_print, "b\n"), 0);
+    MESS_set_out(1);
+    EXPECT_EQ(captured_stdout(), "a 1\n");
+    EXPECT_EQ(MESS_file_close(), 0);
+    EXPECT_EQ(zemtest::read_file("copy.txt"), "a 1\nb\n");
+}
+
+TEST(Mess, ProgramBanner)
+{
+    CaptureStdout();
+    EXPECT_EQ(MESS_print_prog("dravik"), 0);
+    EXPECT_EQ(captured_stdout(), std::string("      dravik (Ver ") + ZEM_version() + ")\n\n");
+    MESS_set_str("-mess");
+    CaptureStdout();
+    MESS_print_prog("dravik");
+    EXPECT_EQ(captured_stdout(), "");
+}
