@@ -1,0 +1,268 @@
+// Line readers, byte order, value packing and WMO pseudo identifiers.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+#include <cctype>
+#include "zem.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// A stream over the given bytes.
+FilePtr stream_of(const std::string &bytes)
+{
+    FILE *f = tmpfile();
+    if (f) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        rewind(f);
+    }
+    return FilePtr(f);
+}
+
+bool little_endian_host()
+{
+    unsigned int one = 1;
+    return *reinterpret_cast<unsigned char *>(&one) == 1;
+}
+
+} // namespace
+
+TEST(Tools, FgetlineStepsOverOneNewlinePerCall)
+{
+    struct Row { std::string text; std::vector<std::pair<int, std::string>> reads; };
+    const Row rows[] = {
+        {"A\n\nB\n", {{1, "A"}, {0, ""}, {1, "B"}, {-1, "B"}}},
+        {"\nB", {{1, "B"}, {-1, "B"}}},
+        {"AB\r\nC", {{3, "AB\r"}, {1, "C"}, {-1, "C"}}},
+        {"", {{-1, "keep"}}},
+        {"\n", {{-1, "keep"}}},
+        {"\n\n\n", {{0, ""}, {0, ""}, {-1, ""}}},
+    };
+    for (const Row &r : rows) {
+        FilePtr f = stream_of(r.text);
+        char buf[FGETLINE_LEN + 1] = "keep";
+        for (const auto &[want, text] : r.reads) {
+            EXPECT_EQ(fgetline(f.get(), buf), want) << r.text;
+            EXPECT_STREQ(buf, text.c_str()) << r.text;
+        }
+    }
+}
+
+TEST(Tools, LongLinesComeBackInPieces)
+{
+    FilePtr f = stream_of(std::string(200, 'x') + "\nnext\n");
+    char buf[FGETLINE_LEN + 1];
+    EXPECT_EQ(fgetline(f.get(), buf), 160);
+    EXPECT_EQ(fgetline(f.get(), buf), 40);
+    EXPECT_EQ(fgetline(f.get(), buf), 4);
+    EXPECT_STREQ(buf, "next");
+
+    // The sized readers never write past len + 1 bytes.
+    FilePtr g = stream_of("abcdefgh\n\nxy\n");
+    auto small = std::make_unique<char[]>(5);
+    EXPECT_EQ(fgetnline(g.get(), small.get(), 4), 4);
+    EXPECT_STREQ(small.get(), "abcd");
+    EXPECT_EQ(fgetstring(g.get(), small.get(), 4), 1);
+    EXPECT_STREQ(small.get(), "efgh");
+    EXPECT_EQ(fgetstring(g.get(), small.get(), 4), 0);
+    EXPECT_STREQ(small.get(), "");
+    EXPECT_EQ(fgetnline(g.get(), small.get(), 4), 2);
+    EXPECT_EQ(fgetnline(g.get(), small.get(), 4), -1);
+    EXPECT_EQ(fgetline(nullptr, small.get()), -1);
+}
+
+TEST(Tools, RawStringCleansControlsAndEndsAtCarriageReturn)
+{
+    FilePtr f = stream_of("AB\tC\r\nx\x01y \xe9z\nP\rQ\n");
+    char buf[40];
+    EXPECT_EQ(fget_rawstring(f.get(), buf, 39), 1);
+    EXPECT_STREQ(buf, "AB C");
+    EXPECT_EQ(fget_rawstring(f.get(), buf, 39), 1);
+    EXPECT_STREQ(buf, "x y  z");
+    EXPECT_EQ(fget_rawstring(f.get(), buf, 39), 1);
+    EXPECT_STREQ(buf, "P");
+    EXPECT_EQ(fget_rawstring(f.get(), buf, 39), -1);
+}
+
+TEST(Tools, SkiplineDiscardsTheRestOfTheLine)
+{
+    FilePtr f = stream_of("head rest\nsecond\nthird\n\nfifth\n");
+    char buf[FGETLINE_LEN + 1];
+    // Right after a reader the stream stands at a newline: nothing goes.
+    EXPECT_EQ(fgetline(f.get(), buf), 9);
+    EXPECT_EQ(fskipline(f.get()), 0);
+    EXPECT_EQ(fgetline(f.get(), buf), 6);
+    EXPECT_STREQ(buf, "second");
+    // Mid-line it drops the rest and the newline.
+    char three[4];
+    EXPECT_EQ(fgetnline(f.get(), three, 3), 3);
+    EXPECT_EQ(fskipline(f.get()), 0);
+    // An empty line right after the skip is stepped over by the reader.
+    EXPECT_EQ(fgetline(f.get(), buf), 5);
+    EXPECT_STREQ(buf, "fifth");
+    EXPECT_EQ(fskipline(f.get()), 0);
+    EXPECT_EQ(fgetc(f.get()), '\n');
+    EXPECT_EQ(fskipline(f.get()), -1);
+}
+
+TEST(Tools, InterpolationAndFswap)
+{
+    EXPECT_FLOAT_EQ(linear_interp(5, 0, 10, 100, 200), 150.0f);
+    EXPECT_FLOAT_EQ(linear_interp(850, 1000, 700, 20, -10), 5.0f);
+    float a = 1.5f, b = -2.0f;
+    EXPECT_EQ(fswap(&a, &b), 0);
+    EXPECT_EQ(a, -2.0f);
+    EXPECT_EQ(b, 1.5f);
+}
+
+TEST(Tools, Float2intPacksDecadeAndTwoDigits)
+{
+    struct Row { float x; int want; };
+    const Row rows[] = {
+        {250.0f, 225}, {273.15f, 227}, {10.0f, 110}, {2.5f, 25}, {1.0f, 10},
+        {0.5f, 950}, {0.6f, 960}, {0.25f, 925}, {-0.5f, -950}, {0.0f, 0},
+        {0.06f, 859}, {99.9f, 199}, {12345.0f, 412}, {-250.0f, -225}, {0.001f, 710},
+    };
+    for (const Row &r : rows) EXPECT_EQ(float2int(r.x), r.want) << r.x;
+
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float x : bad) EXPECT_EQ(float2int(x), 0) << x;
+}
+
+TEST(Tools, SwappingIsOnUntilSetup)
+{
+    if (!little_endian_host()) GTEST_SKIP() << "expectations written for a little-endian host";
+    FilePtr f = stream_of(std::string("\x01\x02\x03\x04\x01\x02\x01\x02\x03\x04\x05\x06\x07\x08\x09", 15));
+    uint32_t l = 0;
+    EXPECT_EQ(fread_long_swap(reinterpret_cast<unsigned char *>(&l), f.get()), 1);
+    EXPECT_EQ(l, 0x01020304u);
+    uint16_t s = 0;
+    EXPECT_EQ(fread_short_swap(reinterpret_cast<unsigned char *>(&s), f.get()), 1);
+    EXPECT_EQ(s, 0x0102);
+    uint64_t d = 0;
+    EXPECT_EQ(fread_double_swap(reinterpret_cast<unsigned char *>(&d), f.get()), 1);
+    EXPECT_EQ(d, 0x0102030405060708u);
+    // A short read leaves the value and reports nothing read.
+    l = 7;
+    EXPECT_EQ(fread_long_swap(reinterpret_cast<unsigned char *>(&l), f.get()), 0);
+}
+
+TEST(Tools, SwapSetupChoosesByDataOrder)
+{
+    if (!little_endian_host()) GTEST_SKIP() << "expectations written for a little-endian host";
+    struct Row { int flag; int want; };
+    const Row rows[] = {{1, 0}, {2, -1}, {-1, -1}, {0, 0}, {7, 0}};
+    for (const Row &r : rows) {
+        EXPECT_EQ(swap_setup(r.flag), 0);
+        unsigned char v[4] = {1, 2, 3, 4};
+        EXPECT_EQ(swap_long(v), r.want) << r.flag;
+        const unsigned char swapped[4] = {4, 3, 2, 1}, plain[4] = {1, 2, 3, 4};
+        EXPECT_EQ(memcmp(v, r.want == 0 ? swapped : plain, 4), 0) << r.flag;
+    }
+
+    swap_setup(1);
+    unsigned char shorts[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(swap_shorts(shorts, 3), 0);
+    const unsigned char shorts_want[6] = {2, 1, 4, 3, 6, 5};
+    EXPECT_EQ(memcmp(shorts, shorts_want, 6), 0);
+    unsigned char longs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(swap_longs(longs, 2), 0);
+    const unsigned char longs_want[8] = {4, 3, 2, 1, 8, 7, 6, 5};
+    EXPECT_EQ(memcmp(longs, longs_want, 8), 0);
+    unsigned char dbl[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(swap_double(dbl), 0);
+    const unsigned char dbl_want[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    EXPECT_EQ(memcmp(dbl, dbl_want, 8), 0);
+    unsigned char sh[2] = {1, 2};
+    EXPECT_EQ(swap_short(sh), 0);
+    EXPECT_EQ(sh[0], 2);
+
+    // Little-endian data: nothing swaps, the readers still read.
+    swap_setup(2);
+    EXPECT_EQ(swap_longs(longs, 2), -1);
+    EXPECT_EQ(swap_shorts(shorts, 3), -1);
+    FilePtr f = stream_of(std::string("\x01\x02\x03\x04", 4));
+    uint32_t l = 0;
+    EXPECT_EQ(fread_long_swap(reinterpret_cast<unsigned char *>(&l), f.get()), 1);
+    EXPECT_EQ(l, 0x04030201u);
+}
+
+TEST(Tools, WritersSwapTheCallersCopy)
+{
+    if (!little_endian_host()) GTEST_SKIP() << "expectations written for a little-endian host";
+    FilePtr f(tmpfile());
+    ASSERT_TRUE(f);
+    swap_setup(1);
+    uint32_t l = 0x01020304u;
+    uint16_t s = 0x0506;
+    EXPECT_EQ(fwrite_long_swap(reinterpret_cast<unsigned char *>(&l), f.get()), 1);
+    EXPECT_EQ(fwrite_short_swap(reinterpret_cast<unsigned char *>(&s), f.get()), 1);
+    EXPECT_EQ(l, 0x04030201u);  // left in file order
+    swap_setup(2);
+    uint16_t t = 0x0708;
+    EXPECT_EQ(fwrite_short_swap(reinterpret_cast<unsigned char *>(&t), f.get()), 1);
+    EXPECT_EQ(t, 0x0708);
+    rewind(f.get());
+    unsigned char bytes[8] = {};
+    ASSERT_EQ(fread(bytes, 1, 8, f.get()), 8u);
+    const unsigned char want[8] = {1, 2, 3, 4, 5, 6, 8, 7};
+    EXPECT_EQ(memcmp(bytes, want, 8), 0);
+}
+
+TEST(Tools, WmoToId)
+{
+    struct Row { int wmo; const char *id; };
+    const Row rows[] = {
+        {72530, "K2530"}, {25123, "U5123"}, {35123, "X5123"}, {1234, "EN234"}, {41150, "OB150"},
+        {99500, "99500"}, {5000, "05000"}, {67754, "67754"}, {94050, "94050"}, {94100, "Y4100"},
+        {40350, "OE350"}, {41170, "OE170"}, {51234, "Z1234"}, {91725, "N1725"}, {0, "00000"},
+        {-5, "-00005"}, {123456, "123456"}, {-2147483647 - 1, "-2147483648"},
+    };
+    for (const Row &r : rows) {
+        char id[12];
+        EXPECT_EQ(wmo_to_id(id, r.wmo), 0);
+        EXPECT_STREQ(id, r.id) << r.wmo;
+    }
+}
+
+TEST(Tools, IdToWmo)
+{
+    struct Row { const char *id; int wmo; int ret; };
+    const Row rows[] = {
+        {"K2530", 72530, 0}, {"X5123", 35123, 0}, {"Z1234", 51234, 0}, {"DR050", 61050, 0},
+        {"OE350", 40350, 0}, {"OE100", 41100, 0}, {"OE300", 300, 0}, {"QQ123", 123, 0},
+        {"k2530", 530, 0}, {"UK123", 20000, 0}, {"ZM123", 44123, 0}, {"Y4100", 94100, 0},
+        {"72530", 72530, -1}, {"KORD", 99999, -1}, {"7253A", 99999, -1}, {"K25300", 99999, -1},
+        {"KA53O", 99999, -1}, {"", 99999, -1},
+    };
+    for (const Row &r : rows) {
+        int wmo = 0;
+        EXPECT_EQ(id_to_wmo(r.id, &wmo), r.ret) << r.id;
+        EXPECT_EQ(wmo, r.wmo) << r.id;
+    }
+}
+
+TEST(Tools, EveryPrefixedNumberReadsBack)
+{
+    int prefixed = 0;
+    for (int n = 0; n <= 99999; n++) {
+        char id[12];
+        wmo_to_id(id, n);
+        if (std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+        prefixed++;
+        int back = -1;
+        ASSERT_EQ(id_to_wmo(id, &back), 0) << id;
+        ASSERT_EQ(back, n) << id;
+    }
+    EXPECT_GT(prefixed, 60000);
+}
