@@ -1,0 +1,334 @@
+/* Terminal questions and numbered text menus.  Every prompt reads one
+ * answer line from standard input; an answer beginning with "set" is a
+ * resource command and one beginning with "exit" ends the program.  Menus
+ * are tables of MENU_item rows owned by their callers; this module prints
+ * them and maps an answer to a row.  No state of its own. */
+#include "zem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Longest word a menu answer or ZEM_promptl keeps; their buffers hold
+ * at least one more character. */
+constexpr int WORD_LEN = 19;
+
+/* Longest resource name of a "set" command. */
+constexpr int SET_NAME_LEN = 19;
+
+/* Most rows a menu shows; numbers past it would not fit the layout. */
+constexpr int MAX_SHOWN = 79;
+
+/* Message level of the "set" listing (a class of M_mess). */
+constexpr M_type SET_LEVEL = 0x800;
+
+/* Menu variants a row can be shown in (MENU_item::disp). */
+constexpr int NUM_VARIANTS = 10;
+
+bool is_blank(char c) { return c == ' '; }
+
+/* Prints the prompt and reads one answer line of at most PROMPT_LEN - 1
+ * characters (the rest of a longer line is the next answer), without its
+ * line end.  At the end of input there is no answer to give, and no
+ * caller could go on: the program ends as an "exit" answer ends it. */
+void read_answer(const char *prompt, char *line)
+{
+    MESS_print(M_print, "%s", prompt ? prompt : "");
+    fflush(stdout);
+    if (!fgets(line, PROMPT_LEN, stdin)) {
+        MESS_print(M_warn, "End of input\n");
+        ZEM_exit(0);
+    }
+    wstrim_string(line);
+}
+
+/* The first blank-delimited word of line, cut to at most max characters. */
+std::string first_word(const char *line, int max)
+{
+    while (is_blank(*line)) line++;
+    size_t len = 0;
+    while (line[len] && !is_blank(line[len])) len++;
+    return std::string(line, std::min(len, static_cast<size_t>(max)));
+}
+
+/* Copies text into a buffer of size bytes, cutting it to fit. */
+void copy_cut(char *dest, const std::string &text, int size)
+{
+    snprintf(dest, static_cast<size_t>(size), "%s", text.c_str());
+}
+
+/* Shared loop of ZEM_promptl and ZEM_prompts: the first word, cut to
+ * max characters, goes into str unless the answer was a set command
+ * (then the question is asked again) or the line was empty.  whole_line
+ * passes the whole answer to the set command instead of the word. */
+char *prompt_word(const char *prompt, char *str, int max, bool whole_line)
+{
+    char line[PROMPT_LEN];
+    for (;;) {
+        read_answer(prompt, line);
+        std::string word = first_word(line, max);
+        if (ZEM_set_command(whole_line ? line : word.c_str())) continue;
+        if (!word.empty()) copy_cut(str, word, max + 1);
+        return str;
+    }
+}
+
+/* Shared loop of the number prompts: parse converts the answer and says
+ * whether it began with a number. */
+template <typename T, typename Parse>
+T prompt_number(const char *prompt, Parse parse)
+{
+    char line[PROMPT_LEN];
+    for (;;) {
+        read_answer(prompt, line);
+        if (ZEM_set_command(line)) continue;
+        const char *p = line;
+        while (is_blank(*p)) p++;
+        if (!*p) return 0;
+        T value = 0;
+        if (parse(p, value)) return value;
+    }
+}
+
+/* Rows of the table from row 1 on, up to the row with a null name. */
+int table_rows(const MENU_item *menu)
+{
+    int n = 1;
+    while (menu[n].name) n++;
+    return n;
+}
+
+/* The shown rows of variant menu_num, in table order (separators too). */
+std::vector<const MENU_item *> shown_rows(const MENU_item *menu, int menu_num)
+{
+    std::vector<const MENU_item *> rows;
+    if (!menu || menu_num < 0 || menu_num >= NUM_VARIANTS) return rows;
+    for (int i = 1; menu[i].name && static_cast<int>(rows.size()) < MAX_SHOWN; i++)
+        if (menu[i].disp[menu_num] == 1) rows.push_back(&menu[i]);
+    return rows;
+}
+
+const char *name_of(const MENU_item *row) { return row->name ? row->name : ""; }
+
+bool is_separator(const MENU_item *row) { return row->name && row->name[0] == '-'; }
+
+/* One menu cell: number and name, padded to the column width; the last
+ * cell of a line ends it. */
+void print_cell(int number, const MENU_item *row, bool end_of_line)
+{
+    if (is_separator(row))
+        MESS_print(M_print, " --------------------               %s", end_of_line ? "\n" : "");
+    else
+        MESS_print(M_print, " %2d: %-30s%s", number, name_of(row), end_of_line ? "\n" : " ");
+}
+
+/* An optional '-' and one or more digits, nothing else. */
+bool is_number_word(const char *word)
+{
+    const char *p = word[0] == '-' ? word + 1 : word;
+    if (!*p) return false;
+    for (; *p; p++)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
+bool row_matches(const MENU_item *row, const char *word)
+{
+    return (row->abbr && stricmp(row->abbr, word) == 0) || (row->name && stricmp(row->name, word) == 0);
+}
+
+/* Prints the answer words of row 0 and of the shown rows: the "?" help. */
+void print_answer_words(const MENU_item *menu, const std::vector<const MENU_item *> &rows)
+{
+    MESS_print(M_print, "%s", menu[0].abbr ? menu[0].abbr : "");
+    for (const MENU_item *row : rows) MESS_print(M_print, ",%s", row->abbr ? row->abbr : "");
+    MESS_print(M_print, "\n\n");
+}
+
+} // namespace
+
+/* ---- Prompts ---- */
+
+int ZEM_set_command(const char *string)
+{
+    if (!string) return 0;
+    if (strnicmp(string, "set", 3) == 0) {
+        const char *p = string;
+        while (*p && !is_blank(*p)) p++;
+        while (is_blank(*p)) p++;
+        const char *name = p;
+        while (*p && !is_blank(*p) && *p != '=') p++;
+        std::string res(name, p);
+        while (is_blank(*p) || *p == '=') p++;
+        if (res.empty()) {
+            MESS_print(SET_LEVEL, "Set resources\n");
+            RES_list();
+            MESS_print(SET_LEVEL, "\n");
+        } else if (res.size() > static_cast<size_t>(SET_NAME_LEN)) {
+            /* A cut name would set some other resource. */
+            MESS_print(M_warn, "Resource name too long: %s\n", res.c_str());
+        } else {
+            /* A name with nothing after it stores an empty value. */
+            RES_put(res.c_str(), p);
+        }
+        return 1;
+    }
+    if (strnicmp(string, "exit", 4) == 0) ZEM_exit(0);
+    return 0;
+}
+
+char *ZEM_promptl(const char *prompt, char *str)
+{
+    if (!str) {
+        str = static_cast<char *>(calloc(81, 1));
+        if (!str) return nullptr;
+    }
+    return prompt_word(prompt, str, WORD_LEN, false);
+}
+
+char *ZEM_prompts(const char *prompt, char *str, int length)
+{
+    if (length < 2) length = 2;
+    if (!str) {
+        str = static_cast<char *>(calloc(static_cast<size_t>(length) + 1, 1));
+        if (!str) return nullptr;
+    }
+    return prompt_word(prompt, str, length - 1, true);
+}
+
+float ZEM_promptf(const char *prompt)
+{
+    return prompt_number<float>(prompt, [](const char *p, float &value) {
+        char *end = nullptr;
+        float v = strtof(p, &end);
+        /* "nan" and "inf" are not numbers a question can use. */
+        if (end == p || !std::isfinite(v)) return false;
+        value = v;
+        return true;
+    });
+}
+
+int ZEM_promptd(const char *prompt)
+{
+    return prompt_number<int>(prompt, [](const char *p, int &value) {
+        char *end = nullptr;
+        errno = 0;
+        long v = strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+        value = static_cast<int>(v);
+        return true;
+    });
+}
+
+/* ---- Menus ---- */
+
+int MENU_print(const char *title, const MENU_item *menu, int menu_num, int flag)
+{
+    if (!menu) return 1;
+    std::vector<const MENU_item *> rows = shown_rows(menu, menu_num);
+    int count = static_cast<int>(rows.size());
+    bool two_columns = count > 12;
+
+    MESS_print(M_print, "%s", title ? title : "");
+    MESS_print(M_print, "\n");
+    if (!two_columns) {
+        for (int i = 1; i <= count; i++) print_cell(i, rows[i - 1], true);
+    } else {
+        int half = (count + 1) / 2;
+        for (int i = 1; i < half; i++) {
+            print_cell(i, rows[i - 1], false);
+            print_cell(i + half, rows[i + half - 1], true);
+        }
+        if (count % 2) {
+            print_cell(half, rows[half - 1], true);
+        } else {
+            print_cell(half, rows[half - 1], false);
+            print_cell(2 * half, rows[2 * half - 1], true);
+        }
+    }
+    if (flag & MENU_HELP) MESS_print(M_print, " 99: Help                          \n");
+
+    bool back = flag & MENU_BACK, exit_row = flag & MENU_EXIT;
+    if (back && exit_row) {
+        MESS_print(M_print, two_columns ? "  0: %-30s " : "  0: %-30s\n", name_of(&menu[0]));
+        MESS_print(M_print, " -1: Exit program                  \n");
+    } else if (exit_row) {
+        MESS_print(M_print, "  0: Exit program                  \n");
+    } else if (back) {
+        MESS_print(M_print, "  0: %-30s\n", name_of(&menu[0]));
+    }
+    MESS_print(M_print, "\n");
+    return 1;
+}
+
+int MENU_process(const char *title, const MENU_item *menu, int menu_num,
+                 const char *prompt, char *string, int flag)
+{
+    if (!menu || !string) return MISSING;
+    MENU_print(title, menu, menu_num, flag);
+    std::vector<const MENU_item *> rows = shown_rows(menu, menu_num);
+    int count = static_cast<int>(rows.size());
+    int lowest = (flag & MENU_EXIT) ? -1 : (flag & MENU_BACK) ? 0 : 1;
+
+    for (;;) {
+        ZEM_promptl(prompt, string);
+        if (strcmp(string, "?") == 0) {
+            print_answer_words(menu, rows);
+            continue;
+        }
+        break;
+    }
+    if ((flag & MENU_BACK) && stricmp(string, "main") == 0) return 0;
+
+    const MENU_item *chosen = nullptr;
+    if (is_number_word(string)) {
+        long number = strtol(string, nullptr, 10);
+        if (number < lowest || number > count) return MISSING;
+        if (number <= 0) return static_cast<int>(number);
+        chosen = rows[number - 1];
+    } else if (row_matches(&menu[0], string)) {
+        chosen = &menu[0];
+    } else {
+        for (const MENU_item *row : rows)
+            if (row_matches(row, string)) {
+                chosen = row;
+                break;
+            }
+    }
+    if (!chosen) return MISSING;
+    if (chosen->abbr) copy_cut(string, chosen->abbr, WORD_LEN + 1);
+    return chosen->index;
+}
+
+int MENU_search(const char *item, const MENU_item *menu)
+{
+    if (!item || !menu) return MISSING;
+    int n = table_rows(menu);
+    for (int i = 0; i < n; i++)
+        if (row_matches(&menu[i], item)) return menu[i].index;
+    return MISSING;
+}
+
+const char *MENU_get_abbr(int index, const MENU_item *menu)
+{
+    if (!menu) return nullptr;
+    int n = table_rows(menu);
+    for (int i = 0; i < n; i++)
+        if (menu[i].index == index) return menu[i].abbr;
+    return nullptr;
+}
+
+int MENU_check(int index, const MENU_item *menu, int menu_num)
+{
+    if (!menu || menu_num < 0 || menu_num >= NUM_VARIANTS) return 0;
+    int n = table_rows(menu);
+    for (int i = 0; i < n; i++)
+        if (menu[i].index == index) return menu[i].disp[menu_num] != 0 ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,409 @@
+// Prompts with their set and exit commands, and numbered text menus.
+// Everything that reads the terminal runs in a child with a given input.
+#include "zem.h"
+#include "testutil.h"
+#include "child_run.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using zemtest::ChildResult;
+using zemtest::run_in_child;
+
+std::string text_of(const char *s) { return s ? s : "(null)"; }
+
+std::string resource(const char *name) { return text_of(RES_get(name)); }
+
+ChildResult prompts(const std::string &input, int length, const char *start = "")
+{
+    return run_in_child(input, [length, start] {
+        char buf[128];
+        snprintf(buf, sizeof buf, "%s", start);
+        char *got = ZEM_prompts("File? ", buf, length);
+        return text_of(got) + "|" + resource("grid_path");
+    });
+}
+
+} // namespace
+
+/* ---- The set and exit commands ---- */
+
+TEST(Prompt, SetCommandStoresTheResource)
+{
+    struct Case {
+        const char *answer;
+        const char *name;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"set grid_path=/data",     "grid_path", "/data"},
+        {"set grid_path /data",     "grid_path", "/data"},
+        {"set grid_path = /data",   "grid_path", "/data"},
+        {"SET grid_path  ==  /data", "grid_path", "/data"},
+        {"set title a b  c",        "title",     "a b  c"},  // the value keeps its blanks
+        {"set flag",                "flag",      ""},        // a name alone: empty value
+    };
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child("", [&c] {
+            int res = ZEM_set_command(c.answer);
+            return std::to_string(res) + "|" + resource(c.name);
+        });
+        EXPECT_EQ(r.result, std::string("1|") + c.value) << c.answer;
+    }
+}
+
+TEST(Prompt, SetWithoutNameListsTheResources)
+{
+    for (const char *answer : {"set", "setup", "Settings", "set  =x"}) {
+        ChildResult r = run_in_child("", [answer] {
+            RES_put("alpha", "1");
+            return std::to_string(ZEM_set_command(answer));
+        });
+        EXPECT_EQ(r.result, "1") << answer;
+        EXPECT_EQ(r.out, "Set resources\nalpha: 1\n\n") << answer;
+    }
+}
+
+TEST(Prompt, OverlongSetNameIsRefused)
+{
+    ChildResult r = run_in_child("", [] {
+        int res = ZEM_set_command("set abcdefghijklmnopqrst=1");  // 20 characters
+        return std::to_string(res) + "|" + resource("abcdefghijklmnopqrs") + "|" +
+               resource("abcdefghijklmnopqrst");
+    });
+    EXPECT_EQ(r.result, "1|(null)|(null)");
+    EXPECT_NE(r.err, "");
+}
+
+TEST(Prompt, OrdinaryAnswerIsNoCommand)
+{
+    for (const char *answer : {"", "se", "sex", "exi", "station", "  set x=1"})
+        EXPECT_EQ(ZEM_set_command(answer), 0) << answer;
+    EXPECT_EQ(ZEM_set_command(nullptr), 0);
+}
+
+TEST(Prompt, ExitEndsTheProgramFromEveryPrompt)
+{
+    for (const char *answer : {"exit", "EXIT now", "Exiting"}) {
+        std::string input = std::string(answer) + "\nnever read\n";
+        auto check = [&](const char *which, const std::function<std::string()> &body) {
+            ChildResult r = run_in_child(input, body);
+            EXPECT_EQ(r.status, 0) << which << " " << answer;
+            EXPECT_EQ(r.result, "") << which << " " << answer;  // did not return
+            EXPECT_EQ(r.err, "") << which << " " << answer;     // not the end of input
+        };
+        check("set_command", [answer] { return std::to_string(ZEM_set_command(answer)); });
+        check("promptl", [] { return text_of(ZEM_promptl("? ", nullptr)); });
+        check("prompts", [] { return text_of(ZEM_prompts("? ", nullptr, 40)); });
+        check("promptf", [] { return std::to_string(ZEM_promptf("? ")); });
+        check("promptd", [] { return std::to_string(ZEM_promptd("? ")); });
+    }
+}
+
+/* ---- Word prompts ---- */
+
+TEST(Prompt, PromptsStoresTheFirstWordCut)
+{
+    struct Case {
+        const char *input;
+        int length;
+        const char *start;
+        const char *expect;  // word | grid_path resource
+    };
+    const Case cases[] = {
+        {"overwrite\n",                    9,  "",     "overwrit|(null)"},
+        {"  two words\n",                  20, "",     "two|(null)"},
+        {"\n",                             20, "prev", "prev|(null)"},    // empty keeps the buffer
+        {"   \n",                          20, "prev", "prev|(null)"},
+        {"abc",                            20, "",     "abc|(null)"},     // last line without newline
+        {"xyz\n",                          1,  "",     "x|(null)"},       // length below 2 counts as 2
+        {"set grid_path=/data\nfile.grb\n", 20, "",    "file.grb|/data"},
+        {"set grid_path /data\n\n",        20, "prev", "prev|/data"},
+    };
+    for (const Case &c : cases) {
+        ChildResult r = prompts(c.input, c.length, c.start);
+        EXPECT_EQ(r.result, c.expect) << c.input;
+    }
+}
+
+TEST(Prompt, SetAnswerAsksTheSameQuestionAgain)
+{
+    ChildResult r = prompts("set grid_path = /data\nfile.grb\n", 20);
+    EXPECT_EQ(r.out, "File? File? ");
+    EXPECT_EQ(r.result, "file.grb|/data");
+}
+
+TEST(Prompt, PromptlPassesOnlyTheWordToSet)
+{
+    // "set name value" at a word prompt only lists: the word is "set".
+    ChildResult r = run_in_child("set grid_path /data\nmain\n", [] {
+        RES_put("model", "eta");
+        char buf[81] = "old";
+        char *got = ZEM_promptl("Menu? ", buf);
+        return text_of(got) + "|" + resource("grid_path");
+    });
+    EXPECT_EQ(r.result, "main|(null)");
+    EXPECT_EQ(r.out, "Menu? Set resources\nmodel: eta\n\nMenu? ");
+}
+
+TEST(Prompt, PromptlAllocatesAndCutsToNineteen)
+{
+    ChildResult r = run_in_child("abcdefghijklmnopqrstuvwxyz\n", [] {
+        char *got = ZEM_promptl("? ", nullptr);
+        std::string text = text_of(got);
+        free(got);
+        return text;
+    });
+    EXPECT_EQ(r.result, "abcdefghijklmnopqrs");
+}
+
+TEST(Prompt, OverlongLineIsReadInPieces)
+{
+    // 79 characters make one answer; the rest of the line is the next.
+    std::string line(79, 'a');
+    line += "bbbb\n";
+    ChildResult r = run_in_child(line, [] {
+        char first[128] = "", second[128] = "";
+        ZEM_prompts("", first, 100);
+        ZEM_prompts("", second, 100);
+        return std::string(first) + "|" + second;
+    });
+    EXPECT_EQ(r.result, std::string(79, 'a') + "|bbbb");
+}
+
+TEST(Prompt, EndOfInputEndsTheProgram)
+{
+    for (const char *input : {"", "set x=1\n", "abc\n"}) {
+        ChildResult r = run_in_child(input, [] {
+            ZEM_promptd("Number? ");
+            return std::string("returned");
+        });
+        EXPECT_EQ(r.status, 0) << input;
+        EXPECT_EQ(r.result, "") << input;
+        EXPECT_EQ(r.err, "End of input\n") << input;
+    }
+}
+
+/* ---- Number prompts ---- */
+
+TEST(Prompt, NumberPrompts)
+{
+    struct Case {
+        const char *input;
+        float f;
+        int d;
+    };
+    const Case cases[] = {
+        {"\n",                     0.0f,  0},
+        {"7.5 m\n",                7.5f,  7},
+        {"   7.5 m\n",             7.5f,  7},
+        {"12abc\n",                12.0f, 12},
+        {"abc\n-4\n",              -4.0f, -4},   // not a number: asked again
+        {"set a=1\n3\n",           3.0f,  3},
+        {"nan\n2\n",               2.0f,  2},    // nan is no number
+        {"99999999999999\n5\n",    1e14f, 5},    // out of int range: asked again
+    };
+    for (const Case &c : cases) {
+        ChildResult f = run_in_child(c.input, [] { return std::to_string(ZEM_promptf("F? ")); });
+        ChildResult d = run_in_child(c.input, [] { return std::to_string(ZEM_promptd("D? ")); });
+        EXPECT_FLOAT_EQ(std::stof(f.result), c.f) << c.input;
+        EXPECT_EQ(d.result, std::to_string(c.d)) << c.input;
+    }
+}
+
+/* ---- Menus ---- */
+
+namespace {
+
+// Builds a menu of n rows named "Row k" (answer word "rk", index 100 + k),
+// all shown in variant 0, behind a back row and ended by a null name.
+struct TestMenu {
+    std::vector<std::string> names, abbrs;
+    std::vector<MENU_item> rows;
+    explicit TestMenu(int n)
+    {
+        names.push_back("Return to main menu");
+        abbrs.push_back("back");
+        for (int k = 1; k <= n; k++) {
+            names.push_back("Row " + std::to_string(k));
+            abbrs.push_back("r" + std::to_string(k));
+        }
+        for (size_t i = 0; i < names.size(); i++) {
+            MENU_item item = {names[i].c_str(), abbrs[i].c_str(), static_cast<int>(i == 0 ? 50 : 100 + i), {1}};
+            rows.push_back(item);
+        }
+        rows.push_back(MENU_item{nullptr, nullptr, 0, {0}});
+    }
+};
+
+std::string printed(const MENU_item *menu, int variant, int flag)
+{
+    ChildResult r = run_in_child("", [menu, variant, flag] {
+        return std::to_string(MENU_print("Title", menu, variant, flag));
+    });
+    EXPECT_EQ(r.result, "1");
+    return r.out;
+}
+
+std::string cell(int n, const char *name, bool eol)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, eol ? " %2d: %-30s\n" : " %2d: %-30s ", n, name);
+    return buf;
+}
+
+// Rows: back, three choices, a separator, one choice hidden in variant 0
+// and shown in variant 1, one more choice.
+const MENU_item small_menu[] = {
+    {"Return to main menu", "main",  0,  {1, 1}},
+    {"Skew-T",              "skewt", 11, {1, 1}},
+    {"Stuve",               "stuve", 12, {1, 0}},
+    {"Emagram",             "emag",  13, {1, 1}},
+    {"-",                   "sep",   14, {1, 1}},
+    {"Tephigram",           "teph",  15, {0, 1}},
+    {"Hodograph",           "hodo",  16, {1, 1}},
+    {nullptr,               nullptr, 0,  {0}},
+};
+
+} // namespace
+
+TEST(Menu, OneColumnUpToTwelveRows)
+{
+    TestMenu m(12);
+    std::string expect = "Title\n";
+    for (int k = 1; k <= 12; k++) expect += cell(k, m.names[k].c_str(), true);
+    expect += "  0: Return to main menu           \n -1: Exit program                  \n\n";
+    EXPECT_EQ(printed(m.rows.data(), 0, 3), expect);
+}
+
+TEST(Menu, TwoColumnsFromThirteenRows)
+{
+    // 13 rows: seven lines, the seventh holding row 7 alone.
+    TestMenu odd(13);
+    std::string expect = "Title\n";
+    for (int i = 1; i <= 6; i++) expect += cell(i, odd.names[i].c_str(), false) + cell(i + 7, odd.names[i + 7].c_str(), true);
+    expect += cell(7, "Row 7", true);
+    expect += "  0: Return to main menu             -1: Exit program                  \n\n";
+    EXPECT_EQ(printed(odd.rows.data(), 0, 3), expect);
+
+    // 14 rows: the seventh line holds rows 7 and 14.
+    TestMenu even(14);
+    expect = "Title\n";
+    for (int i = 1; i <= 7; i++) expect += cell(i, even.names[i].c_str(), false) + cell(i + 7, even.names[i + 7].c_str(), true);
+    expect += "  0: Return to main menu           \n\n";
+    EXPECT_EQ(printed(even.rows.data(), 0, 2), expect);
+}
+
+TEST(Menu, FlagRowsAndSeparators)
+{
+    const std::string rows_v0 = cell(1, "Skew-T", true) + cell(2, "Stuve", true) + cell(3, "Emagram", true) +
+                                " --------------------               \n" + cell(5, "Hodograph", true);
+    struct Case {
+        int flag;
+        const char *tail;
+    };
+    const Case cases[] = {
+        {0, "\n"},
+        {1, "  0: Exit program                  \n\n"},
+        {2, "  0: Return to main menu           \n\n"},
+        {3, "  0: Return to main menu           \n -1: Exit program                  \n\n"},
+        {4, " 99: Help                          \n\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(printed(small_menu, 0, c.flag), "Title\n" + rows_v0 + c.tail) << c.flag;
+
+    // Variant 1 hides Stuve and shows Tephigram, renumbering the rows.
+    std::string v1 = printed(small_menu, 1, 0);
+    EXPECT_EQ(v1, "Title\n" + cell(1, "Skew-T", true) + cell(2, "Emagram", true) +
+                      " --------------------               \n" + cell(4, "Tephigram", true) +
+                      cell(5, "Hodograph", true) + "\n");
+    // A variant outside 0-9 shows no rows.
+    EXPECT_EQ(printed(small_menu, 10, 0), "Title\n\n");
+}
+
+TEST(Menu, ProcessMapsAnswersToRows)
+{
+    struct Case {
+        const char *answer;
+        int variant, flag;
+        int index;
+        const char *word;  // left in the answer buffer
+    };
+    const Case cases[] = {
+        {"2",         0, 3, 12,    "stuve"},
+        {"STUVE",     0, 3, 12,    "stuve"},
+        {"hodograph", 0, 3, 16,    "hodo"},   // the name matches too
+        {"4",         0, 3, 14,    "sep"},    // a separator has its number
+        {"0",         0, 3, 0,     "0"},
+        {"-1",        0, 3, -1,    "-1"},
+        {"Main",      0, 3, 0,     "Main"},
+        {"Main",      0, 1, 0,     "main"},   // without flag 2: row 0's answer word
+        {"-1",        0, 2, MISSING, "-1"},   // no exit row
+        {"0",         0, 0, MISSING, "0"},    // no back row
+        {"6",         0, 3, MISSING, "6"},    // beyond the shown rows
+        {"99",        0, 3, MISSING, "99"},
+        {"teph",      0, 3, MISSING, "teph"}, // hidden in variant 0
+        {"teph",      1, 3, 15,    "teph"},
+        {"2",         1, 3, 13,    "emag"},
+        {"nothing",   0, 3, MISSING, "nothing"},
+    };
+    for (const Case &c : cases) {
+        std::string input = std::string(c.answer) + "\n";
+        ChildResult r = run_in_child(input, [&c] {
+            char word[20] = "";
+            int index = MENU_process("Title", small_menu, c.variant, "Choose: ", word, c.flag);
+            return std::to_string(index) + "|" + word;
+        });
+        EXPECT_EQ(r.result, std::to_string(c.index) + "|" + c.word) << c.answer << " flag " << c.flag;
+    }
+}
+
+TEST(Menu, QuestionMarkListsAnswerWords)
+{
+    ChildResult r = run_in_child("?\nemag\n", [] {
+        char word[20] = "";
+        return std::to_string(MENU_process("Title", small_menu, 0, "Choose: ", word, 3));
+    });
+    EXPECT_EQ(r.result, "13");
+    // The menu is printed once; the list follows the first prompt.
+    std::string list = "Choose: main,skewt,stuve,emag,sep,hodo\n\nChoose: ";
+    ASSERT_GE(r.out.size(), list.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - list.size()), list);
+    EXPECT_EQ(r.out.find("Title"), r.out.rfind("Title"));
+}
+
+TEST(Menu, SetAtAMenuListsAndAsksAgain)
+{
+    ChildResult r = run_in_child("set\n1\n", [] {
+        RES_put("model", "eta");
+        char word[20] = "";
+        return std::to_string(MENU_process("Title", small_menu, 0, "Choose: ", word, 3));
+    });
+    EXPECT_EQ(r.result, "11");
+    EXPECT_NE(r.out.find("Choose: Set resources\nmodel: eta\n\nChoose: "), std::string::npos) << r.out;
+}
+
+TEST(Menu, SearchAbbreviationAndCheck)
+{
+    struct Case {
+        const char *item;
+        int index;
+    };
+    const Case cases[] = {
+        {"MAIN", 0}, {"Return to main menu", 0}, {"teph", 15},  // whole table, variants ignored
+        {"sKeW-t", 11}, {"nothing", MISSING},
+    };
+    for (const Case &c : cases) EXPECT_EQ(MENU_search(c.item, small_menu), c.index) << c.item;
+
+    EXPECT_STREQ(MENU_get_abbr(15, small_menu), "teph");
+    EXPECT_STREQ(MENU_get_abbr(0, small_menu), "main");
+    EXPECT_EQ(MENU_get_abbr(99, small_menu), nullptr);
+
+    EXPECT_EQ(MENU_check(12, small_menu, 0), 1);
+    EXPECT_EQ(MENU_check(12, small_menu, 1), 0);
+    EXPECT_EQ(MENU_check(15, small_menu, 1), 1);
+    EXPECT_EQ(MENU_check(99, small_menu, 0), 0);
+    EXPECT_EQ(MENU_check(12, small_menu, 10), 0);
+}
