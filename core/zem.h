@@ -726,6 +726,10 @@ int cross_product(VECT u, VECT v, VECT *w);
 
 /* ---- geo/region.cpp: domain strings and regions ---- */
 
+/* Decodes a domain string into domain (1 a domain, 2 a region name, -1
+ * invalid, MISSING when null, empty or "miss"); records it in FL_domain. */
+int DOM_decode(const char *str, Domain *domain);
+
 /* ---- geo/var_tool.cpp: time, level and variable codes, labels, requests ---- */
 
 /* Name of model code rmod from "mod_name.lup" into str (empty when not

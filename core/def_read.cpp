@@ -1,0 +1,342 @@
+/* Defaults files: finds the file of a defaults-path entry, hands out its
+ * selected "name value" lines, evaluates DEF/UNDEF/IF/ELIF/ELSE/END over
+ * the tag list, and matches name patterns against the program's
+ * qualified resource names.  State: the open file, the program name and
+ * title, the tags and the open IF blocks of one configuration read. */
+#include "zem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Longest line kept from a defaults file; the rest of a longer line is
+ * dropped, not read as a further line. */
+constexpr size_t LINE_MAX_LEN = 249;
+
+/* Longest program name and title. */
+constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
+
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+
+/* The defaults file being read; one at a time, opened by DEF_open. */
+std::unique_ptr<FILE, FileCloser> def_file;
+
+/* The program name from the command line ("Zem" until DEF_prog). */
+std::string prog_name = "Zem";
+
+/* The program title of the option "name"; a leading '+' adds a level
+ * below the program name instead of replacing it. */
+std::string prog_title;
+
+/* Defined tags (at most DEF_MAX_TAGS), from '+' path entries and DEF lines. */
+std::vector<std::string> tags;
+
+/* One state per open IF block, innermost last: 1 selected branch, 0 none
+ * selected yet, 99 a branch was selected before.  At most DEF_MAX_TAGS. */
+std::vector<int> blocks;
+
+/* IF blocks opened beyond DEF_MAX_TAGS: their lines are never handed
+ * out, and their END lines close them before any recorded block. */
+int excess_blocks = 0;
+
+/* 1 when every open block is in its selected branch. */
+int matches = 1;
+
+/* Directive states. */
+constexpr int BLOCK_NONE = 0;
+constexpr int BLOCK_SELECTED = 1;
+constexpr int BLOCK_DONE = 99;
+
+void recompute_matches()
+{
+    matches = excess_blocks == 0 ? 1 : 0;
+    for (int state : blocks)
+        if (state != BLOCK_SELECTED) matches = 0;
+}
+
+bool tag_defined(const char *tag)
+{
+    for (const std::string &t : tags)
+        if (stricmp(t.c_str(), tag) == 0) return true;
+    return false;
+}
+
+int add_tag(const char *str)
+{
+    if (static_cast<int>(tags.size()) >= DEF_MAX_TAGS) return -1;
+    tags.emplace_back(str);
+    return 0;
+}
+
+void remove_tag(const char *str)
+{
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        if (stricmp(it->c_str(), str) == 0) {
+            tags.erase(it);
+            return;
+        }
+}
+
+/* The qualified name of a resource of this program. */
+std::string qualified(const char *resrc)
+{
+    if (!prog_title.empty() && prog_title[0] != '+') return prog_title + "." + resrc;
+    if (!prog_title.empty()) return prog_name + "." + prog_title.substr(1) + "." + resrc;
+    return prog_name + "." + resrc;
+}
+
+/* Walks pattern and name together; a '*' finds the text after it (up to
+ * the next '*') at its first occurrence in the rest of the name. */
+bool pattern_matches(const char *pattern, const char *name)
+{
+    const char *p = pattern;
+    const char *n = name;
+    while (*p) {
+        if (*p == '*') {
+            p++;
+            size_t seg = std::strcspn(p, "*");
+            /* A pattern ending in '*' matches nothing. */
+            if (seg == 0) return false;
+            std::string part(p, seg);
+            const char *found = std::strstr(n, part.c_str());
+            if (!found) return false;
+            n = found;
+            continue;
+        }
+        if (*p != *n) return false;
+        p++;
+        n++;
+    }
+    return *n == '\0';
+}
+
+/* Reads one line without its newline, cut to LINE_MAX_LEN characters;
+ * false at the end of the file. */
+bool read_line(FILE *file, std::string *line)
+{
+    line->clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line->size() < LINE_MAX_LEN) line->push_back(static_cast<char>(c));
+    }
+    return any;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+/* The first two words of a line; value_at points at the second word in
+ * the line (or is null). */
+void split_line(const std::string &line, std::string *name, const char **value_at)
+{
+    const char *p = line.c_str();
+    while (is_blank(*p)) p++;
+    const char *start = p;
+    while (*p && !is_blank(*p)) p++;
+    name->assign(start, static_cast<size_t>(p - start));
+    while (is_blank(*p)) p++;
+    *value_at = *p ? p : nullptr;
+}
+
+/* The value of an ordinary line: the second word, or the text between a
+ * leading double quote and the next one (or the line's end). */
+std::string line_value(const char *value_at)
+{
+    if (*value_at == '"') {
+        const char *end = std::strchr(value_at + 1, '"');
+        return end ? std::string(value_at + 1, static_cast<size_t>(end - value_at - 1)) : std::string(value_at + 1);
+    }
+    const char *p = value_at;
+    while (*p && !is_blank(*p)) p++;
+    return std::string(value_at, static_cast<size_t>(p - value_at));
+}
+
+/* The directive word only, no blanks: the tag of DEF, UNDEF, IF, ELIF. */
+std::string first_word(const char *text)
+{
+    const char *p = text;
+    while (*p && !is_blank(*p)) p++;
+    return std::string(text, static_cast<size_t>(p - text));
+}
+
+/* Handles a block directive; false when the line is not one. */
+bool block_directive(const std::string &word, const char *value_at)
+{
+    if (word == "IF" && value_at) {
+        if (static_cast<int>(blocks.size()) >= DEF_MAX_TAGS) {
+            if (excess_blocks++ == 0)
+                MESS_print(M_warn, "DEF_get: more than %d nested if blocks\n", DEF_MAX_TAGS);
+        } else {
+            blocks.push_back(tag_defined(first_word(value_at).c_str()) ? BLOCK_SELECTED : BLOCK_NONE);
+        }
+    } else if (word == "ELIF" && value_at) {
+        if (excess_blocks == 0) {
+            if (blocks.empty()) {
+                MESS_print(M_warn, "DEF_get: elif without an if\n");
+                return true;
+            }
+            int &state = blocks.back();
+            if (state == BLOCK_NONE)
+                state = tag_defined(first_word(value_at).c_str()) ? BLOCK_SELECTED : BLOCK_NONE;
+            else
+                state = BLOCK_DONE;
+        }
+    } else if (word == "ELSE") {
+        if (excess_blocks == 0) {
+            if (blocks.empty()) {
+                MESS_print(M_warn, "DEF_get: else without an if\n");
+                return true;
+            }
+            int &state = blocks.back();
+            state = state == BLOCK_NONE ? BLOCK_SELECTED : BLOCK_DONE;
+        }
+    } else if (word == "END") {
+        if (excess_blocks > 0) {
+            excess_blocks--;
+        } else if (blocks.empty()) {
+            MESS_print(M_warn, "DEF_get: end without an if\n");
+            return true;
+        } else {
+            blocks.pop_back();
+        }
+    } else {
+        return false;
+    }
+    recompute_matches();
+    return true;
+}
+
+} // namespace
+
+int DEF_open(const char *filename)
+{
+    std::string name = filename && *filename ? filename : ".zemdef";
+    if (FILE_is_dir(name.c_str())) {
+        std::string dir = name;
+        if (dir.back() != '/') dir += '/';
+        static const char *const candidates[] = {"zem.cfg", ".zemdef", "Zem.res"};
+        for (const char *cand : candidates) {
+            name = dir + cand;
+            if (FILE_exist(name.c_str())) break;
+        }
+    }
+    def_file.reset();
+    def_file.reset(FILE_open(name.c_str(), "r"));
+    return def_file ? 0 : -1;
+}
+
+int DEF_close()
+{
+    def_file.reset();
+    return 0;
+}
+
+int DEF_get(char *resrc, char *value)
+{
+    if (!def_file || !resrc) return -1;
+    std::string line, name;
+    while (read_line(def_file.get(), &line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const char *value_at = nullptr;
+        split_line(line, &name, &value_at);
+        if (name.empty()) continue;
+
+        /* DEF and UNDEF act even in unselected branches; the line then
+         * goes on as an ordinary line, which names no resource. */
+        if (name == "DEF" && value_at) {
+            if (add_tag(first_word(value_at).c_str()) < 0)
+                MESS_print(M_warn, "DEF_get: more than %d tags, %s ignored\n", DEF_MAX_TAGS,
+                           first_word(value_at).c_str());
+        } else if (name == "UNDEF" && value_at) {
+            remove_tag(first_word(value_at).c_str());
+        } else if (block_directive(name, value_at)) {
+            continue;
+        }
+
+        if (!value_at || !matches) continue;
+        low_string(name.data());
+        if (!name.empty() && name.back() == ':') name.pop_back();
+        /* The caller's buffers hold DEF_NAME_LEN and DEF_VALUE_LEN bytes;
+         * longer names and values are cut. */
+        std::snprintf(resrc, DEF_NAME_LEN, "%s", name.c_str());
+        if (value) std::snprintf(value, DEF_VALUE_LEN, "%s", line_value(value_at).c_str());
+        return 1;
+    }
+    return -1;
+}
+
+int DEF_prog()
+{
+    char name[KEY_LEN];
+    RES_get_progname(name);
+    prog_name = name;
+    return 0;
+}
+
+int DEF_name(const char *name)
+{
+    prog_title = name ? std::string(name).substr(0, PROG_MAX_LEN) : std::string();
+    return 0;
+}
+
+int DEF_title(const char *title)
+{
+    return DEF_name(title);
+}
+
+int DEF_clr_tag()
+{
+    tags.clear();
+    return 0;
+}
+
+int DEF_tag(const char *str)
+{
+    if (!str) return -1;
+    return add_tag(str);
+}
+
+int DEF_cmp(const char *resrc, const char *string)
+{
+    if (!resrc || !string) return 0;
+    return pattern_matches(string, qualified(resrc).c_str()) ? 1 : 0;
+}
+
+int DEF_valid(const char *string)
+{
+    if (!string) return 0;
+    char last[KEY_LEN];
+    DEF_parse_name(string, last);
+    return pattern_matches(string, qualified(last).c_str()) ? 1 : 0;
+}
+
+int DEF_parse_name(const char *str, char *ostr)
+{
+    const char *start = str;
+    for (const char *p = str; *p; p++)
+        if (*p == '.' || *p == '*') start = p + 1;
+    std::snprintf(ostr, KEY_LEN, "%s", start);
+    return 1;
+}
+
+int DEF_env(const char *resrc, const char *env, char *value)
+{
+    std::string names[3] = {"zem" + qualified(resrc), env ? env : "", std::string("zem") + resrc};
+    for (const std::string &name : names) {
+        if (name.empty()) continue;
+        if (const char *text = std::getenv(name.c_str())) {
+            std::snprintf(value, DEF_VALUE_LEN, "%s", text);
+            return 1;
+        }
+    }
+    return 0;
+}

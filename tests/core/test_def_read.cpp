@@ -1,0 +1,326 @@
+// Defaults files: finding the file, line selection, directives, name
+// patterns and the environment lookup.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char **environ;
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// Every test runs as the program "dravik" in an empty scratch directory
+// with no configuration variables.
+class DefRead : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> names;
+        for (char **e = environ; *e; e++)
+            if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
+        for (const std::string &n : names) unsetenv(n.c_str());
+        dir = zemtest::enter_scratch_dir();
+        ASSERT_FALSE(dir.empty());
+        RES_setCL(1, argv);
+        DEF_prog();
+        DEF_clr_tag();
+    }
+
+    // Every line the reader hands out from file.
+    static Lines read_all(const std::string &file)
+    {
+        Lines lines;
+        if (DEF_open(file.c_str()) != 0) return lines;
+        char name[DEF_NAME_LEN];
+        char value[DEF_VALUE_LEN];
+        while (DEF_get(name, value) == 1) lines.emplace_back(name, value);
+        DEF_close();
+        return lines;
+    }
+
+    static Lines read_text(const std::string &text)
+    {
+        zemtest::write_file("test.def", text);
+        return read_all("test.def");
+    }
+
+    std::string dir;
+    char prog[7] = "dravik";
+    char *argv[2] = {prog, nullptr};
+};
+
+} // namespace
+
+TEST_F(DefRead, DirectoryPrefersZemCfgThenDotZemdef)
+{
+    std::filesystem::create_directory("etc");
+    zemtest::write_file("etc/Zem.res", "dravik.time res\n");
+    EXPECT_EQ(read_all("etc"), (Lines{{"dravik.time", "res"}}));
+    zemtest::write_file("etc/.zemdef", "dravik.time zemdef\n");
+    EXPECT_EQ(read_all("etc/"), (Lines{{"dravik.time", "zemdef"}}));
+    zemtest::write_file("etc/zem.cfg", "dravik.time cfg\n");
+    EXPECT_EQ(read_all("etc"), (Lines{{"dravik.time", "cfg"}}));
+}
+
+TEST_F(DefRead, EmptyNameReadsDotZemdefHere)
+{
+    zemtest::write_file(".zemdef", "dravik.model gfs\n");
+    EXPECT_EQ(read_all(""), (Lines{{"dravik.model", "gfs"}}));
+}
+
+TEST_F(DefRead, MissingFileYieldsNothing)
+{
+    EXPECT_EQ(DEF_open("nothere.def"), -1);
+    char name[DEF_NAME_LEN], value[DEF_VALUE_LEN];
+    EXPECT_EQ(DEF_get(name, value), -1);
+    std::filesystem::create_directory("empty");
+    EXPECT_EQ(DEF_open("empty"), -1);
+    zemtest::write_file("a.def", "dravik.x 1\n");
+    ASSERT_EQ(DEF_open("a.def"), 0);
+    EXPECT_EQ(DEF_get(nullptr, value), -1);
+    DEF_close();
+}
+
+TEST_F(DefRead, LinesNamesAndValues)
+{
+    struct Case {
+        const char *text;
+        Lines expected;
+    } cases[] = {
+        {"# comment line\n", {}},
+        {" #notcomment 5\n", {{"#notcomment", "5"}}},
+        {"oneword\n\n   \n", {}},
+        {"Dravik.Time: 12\n", {{"dravik.time", "12"}}},
+        {"dravik.title\t\"Skew T  plot\" rest\n", {{"dravik.title", "Skew T  plot"}}},
+        {"dravik.title \"open quote to the end\n", {{"dravik.title", "open quote to the end"}}},
+        {"dravik.title two words\n", {{"dravik.title", "two"}}},
+        {"dravik.empty \"\"\n", {{"dravik.empty", ""}}},
+        {"x.a 1\nx.b 2", {{"x.a", "1"}, {"x.b", "2"}}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(read_text(c.text), c.expected) << c.text;
+}
+
+TEST_F(DefRead, OverlongLinesNamesAndValuesAreCut)
+{
+    std::string name(80, 'n');
+    std::string value(230, 'v');
+    std::string longline = "x.y " + std::string(600, 'w') + " tail\n";
+    Lines got = read_text(name + " 1\nx.v " + value + "\n" + longline + "after 1\n");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].first, std::string(DEF_NAME_LEN - 1, 'n'));
+    EXPECT_EQ(got[1].second, std::string(DEF_VALUE_LEN - 1, 'v'));
+    // A line is cut at 249 characters and its rest is dropped, not read
+    // as a line of its own.
+    EXPECT_EQ(got[2], (Lines::value_type{"x.y", std::string(DEF_VALUE_LEN - 1, 'w')}));
+    EXPECT_EQ(got[3], (Lines::value_type{"after", "1"}));
+}
+
+TEST_F(DefRead, IfElifElseSelectsOneBranch)
+{
+    const char *text =
+        "IF a\nx.one 1\n"
+        "ELIF b\nx.two 2\n"
+        "ELSE\nx.three 3\n"
+        "END\nx.after 4\n";
+    struct Case {
+        std::vector<const char *> tags;
+        Lines expected;
+    } cases[] = {
+        {{},         {{"x.three", "3"}, {"x.after", "4"}}},
+        {{"b"},      {{"x.two", "2"}, {"x.after", "4"}}},
+        {{"B"},      {{"x.two", "2"}, {"x.after", "4"}}},
+        {{"a", "b"}, {{"x.one", "1"}, {"x.after", "4"}}},
+        {{"a"},      {{"x.one", "1"}, {"x.after", "4"}}},
+    };
+    for (const Case &c : cases) {
+        DEF_clr_tag();
+        for (const char *t : c.tags) DEF_tag(t);
+        EXPECT_EQ(read_text(text), c.expected) << c.tags.size();
+    }
+}
+
+TEST_F(DefRead, NestedBlocksNeedEveryBranchSelected)
+{
+    const char *text =
+        "IF a\n"
+        "  IF b\nx.ab 1\n  ELSE\nx.a 2\n  END\n"
+        "ELSE\n"
+        "  IF b\nx.b 3\n  END\n"
+        "END\n";
+    struct Case {
+        std::vector<const char *> tags;
+        Lines expected;
+    } cases[] = {
+        {{"a", "b"}, {{"x.ab", "1"}}},
+        {{"a"},      {{"x.a", "2"}}},
+        {{"b"},      {{"x.b", "3"}}},
+        {{},         {}},
+    };
+    for (const Case &c : cases) {
+        DEF_clr_tag();
+        for (const char *t : c.tags) DEF_tag(t);
+        EXPECT_EQ(read_text(text), c.expected);
+    }
+}
+
+TEST_F(DefRead, DefAndUndefActEverywhere)
+{
+    // DEF in an unselected branch still defines its tag; UNDEF of an
+    // unknown tag changes nothing; the DEF line itself names no resource.
+    Lines got = read_text(
+        "IF nope\nDEF late\nEND\n"
+        "UNDEF unknown\n"
+        "IF late\nx.late 1\nEND\n"
+        "UNDEF LATE\n"
+        "IF late\nx.gone 2\nEND\n");
+    EXPECT_EQ(got, (Lines{{"undef", "unknown"}, {"x.late", "1"}, {"undef", "LATE"}}));
+}
+
+TEST_F(DefRead, DirectivesWithoutTagAreSkipped)
+{
+    EXPECT_EQ(read_text("IF\nx.a 1\nDEF\nELIF\nUNDEF\nx.b 2\n"), (Lines{{"x.a", "1"}, {"x.b", "2"}}));
+}
+
+TEST_F(DefRead, StrayDirectivesAreReported)
+{
+    CaptureStderr();
+    Lines got = read_text("END\nELSE\nELIF a\nx.a 1\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "DEF_get: end without an if\nDEF_get: else without an if\nDEF_get: elif without an if\n");
+    EXPECT_EQ(got, (Lines{{"x.a", "1"}}));
+}
+
+TEST_F(DefRead, TagsAndOpenBlocksCarryToTheNextFile)
+{
+    zemtest::write_file("one.def", "DEF shared\nIF nope\n");
+    zemtest::write_file("two.def", "x.hidden 1\nEND\nIF shared\nx.seen 2\nEND\n");
+    read_all("one.def");
+    EXPECT_EQ(read_all("two.def"), (Lines{{"x.seen", "2"}}));
+}
+
+TEST_F(DefRead, TagListHoldsTen)
+{
+    for (int i = 0; i < 10; i++) EXPECT_EQ(DEF_tag(("t" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(DEF_tag("t10"), -1);
+
+    CaptureStderr();
+    Lines got = read_text("DEF extra\nIF extra\nx.no 1\nEND\nIF t9\nx.yes 2\nEND\n");
+    EXPECT_NE(GetCapturedStderr().find("extra"), std::string::npos);
+    EXPECT_EQ(got, (Lines{{"def", "extra"}, {"x.yes", "2"}}));
+}
+
+TEST_F(DefRead, BlocksBeyondTenAreSkippedWholeAndStayBalanced)
+{
+    DEF_tag("a");
+    std::string text;
+    for (int i = 0; i < 12; i++) text += "IF a\n";
+    text += "x.deep 1\n";
+    for (int i = 0; i < 12; i++) text += "END\n";
+    text += "x.outer 2\n";
+    CaptureStderr();
+    Lines got = read_text(text);
+    EXPECT_NE(GetCapturedStderr().find("nested"), std::string::npos);
+    EXPECT_EQ(got, (Lines{{"x.outer", "2"}}));
+}
+
+TEST_F(DefRead, PatternsMustNameTheProgram)
+{
+    struct Case {
+        const char *title;
+        const char *resrc;
+        const char *pattern;
+        int expected;
+    } cases[] = {
+        {"",      "time",      "dravik.time",       1},
+        {"",      "time",      "*time",             1},
+        {"",      "time",      "*.time",            1},
+        {"",      "time",      "time",              0},
+        {"",      "time",      "skewt.time",        0},
+        {"",      "time",      "dravik.time*",      0},
+        {"",      "time",      "*",                 0},
+        {"",      "time",      "dravik.tim",        0},
+        {"",      "time",      "dravik.timex",      0},
+        {"",      "grid_path", "*path",             1},
+        {"",      "path_path", "*path",             0},
+        {"",      "grid_path", "*d*path",           1},
+        {"",      "grid_path", "dra*grid_path",     1},
+        {"skew",  "time",      "skew.time",         1},
+        {"skew",  "time",      "dravik.time",       0},
+        {"+skew", "time",      "dravik.skew.time",  1},
+        {"+skew", "time",      "dravik.time",       0},
+        {"+skew", "time",      "*.time",            1},
+    };
+    for (const Case &c : cases) {
+        DEF_name(c.title);
+        EXPECT_EQ(DEF_cmp(c.resrc, c.pattern), c.expected) << c.title << " " << c.resrc << " " << c.pattern;
+    }
+}
+
+TEST_F(DefRead, ValidNamesAndTheirLastComponent)
+{
+    struct Case {
+        const char *pattern;
+        int valid;
+        const char *last;
+    } cases[] = {
+        {"dravik.foo",   1, "foo"},
+        {"*foo",         1, "foo"},
+        {"*.foo",        1, "foo"},
+        {"other.foo",    0, "foo"},
+        {"foo",          0, "foo"},
+        {"dravik.a.b",   0, "b"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DEF_valid(c.pattern), c.valid) << c.pattern;
+        char last[KEY_LEN];
+        EXPECT_EQ(DEF_parse_name(c.pattern, last), 1);
+        EXPECT_STREQ(last, c.last);
+    }
+    std::string longname = "dravik." + std::string(60, 'r');
+    char last[KEY_LEN + 4];
+    std::memset(last, 'z', sizeof last);
+    DEF_parse_name(longname.c_str(), last);
+    EXPECT_EQ(std::string(last), std::string(KEY_LEN - 1, 'r'));
+    EXPECT_EQ(DEF_valid(longname.c_str()), 0);
+}
+
+TEST_F(DefRead, EnvironmentPrefersQualifiedThenOwnThenPlainName)
+{
+    struct Case {
+        std::vector<const char *> set;
+        const char *expected;
+    } cases[] = {
+        {{"zemdravik.message", "zemmess", "zemmessage"}, "zemdravik.message"},
+        {{"zemmess", "zemmessage"},                      "zemmess"},
+        {{"zemmessage"},                                 "zemmessage"},
+        {{},                                             nullptr},
+    };
+    for (const Case &c : cases) {
+        for (const char *v : {"zemdravik.message", "zemmess", "zemmessage"}) unsetenv(v);
+        for (const char *v : c.set) setenv(v, v, 1);
+        char value[DEF_VALUE_LEN] = "unset";
+        EXPECT_EQ(DEF_env("message", "zemmess", value), c.expected ? 1 : 0);
+        EXPECT_STREQ(value, c.expected ? c.expected : "unset");
+    }
+}
+
+TEST_F(DefRead, EnvironmentUsesTheTitleAndCutsLongValues)
+{
+    DEF_name("+skew");
+    setenv("zemdravik.skew.time", std::string(500, '7').c_str(), 1);
+    char value[DEF_VALUE_LEN];
+    ASSERT_EQ(DEF_env("time", nullptr, value), 1);
+    EXPECT_EQ(std::string(value), std::string(DEF_VALUE_LEN - 1, '7'));
+}
