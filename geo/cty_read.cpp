@@ -1,0 +1,473 @@
+/* Station database ("city file"): the reader of its one-station-a-line
+ * records (CTY_data), the lookup of one station by identifier, name or WMO
+ * number, and the station selection items of the resource identifier.
+ * State: the one open database stream, the type it was opened with and
+ * the handle of the last CTY_open_file. */
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "zemcty.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE *f) const { fclose(f); }
+};
+
+/* The open database stream; replaced by CTY_open, released by CTY_close. */
+std::unique_ptr<FILE, FileCloser> city_file;
+
+/* The file type given to the last successful CTY_open; 1 before any. */
+int file_type = 1;
+
+/* The handle returned by the last CTY_open_file (-1: none). */
+int cty_fd = -1;
+
+/* A station line is about this long: a file's station count is estimated
+ * from its size, and the estimate sizes hash tables, hence the cap. */
+constexpr long LINE_BYTES = 59;
+constexpr int MAX_STATIONS = 4000;
+
+/* Longest line kept; the rest of a longer line is skipped, so a damaged
+ * file cannot grow the buffer without bound. */
+constexpr size_t MAX_LINE = 1024;
+
+/* Widths of the text fields (their buffers hold one more), and of the
+ * priority token: an optional '*', a digit, an optional '*'. */
+constexpr int NAME_W = 20, STATE_W = 2, REGION_W = 2, ID_W = 9, PRIOR_W = 4;
+
+/* Elevations above this are the file's mark for "not known". */
+constexpr float MAX_ELEV = 9000;
+
+/* Fields of a record line. */
+constexpr int NUM_FIELDS = 10;
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+/* Reads one line into line, without its newline; false at end of file. */
+bool read_line(FILE *f, std::string &line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = getc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < MAX_LINE) line.push_back(static_cast<char>(c));
+    }
+    return any;
+}
+
+/* Splits a line into blank-separated words (spaces, tabs, carriage returns). */
+std::vector<std::string_view> split_words(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::strchr(" \t\r\f\v", line[i])) i++;
+        size_t start = i;
+        while (i < line.size() && !std::strchr(" \t\r\f\v", line[i])) i++;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+/* Copies a word into a buffer of width + 1 bytes, cut at the width. */
+void copy_field(char *dst, std::string_view word, int width)
+{
+    size_t n = std::min(word.size(), static_cast<size_t>(width));
+    std::memcpy(dst, word.data(), n);
+    dst[n] = '\0';
+}
+
+/* Whole-word number conversions: false when the word is not one number. */
+bool to_float(std::string_view word, float *value)
+{
+    std::string text(word);
+    char *end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end) return false;
+    *value = v;
+    return true;
+}
+
+bool to_int(std::string_view word, int *value)
+{
+    const char *first = word.data(), *last = word.data() + word.size();
+    if (first < last && *first == '+') first++;
+    auto [end, ec] = std::from_chars(first, last, *value);
+    return ec == std::errc() && end == last && first < last;
+}
+
+/* Decodes the priority token: "3", "*3", "3*" or "*3*". */
+bool decode_prior(std::string_view token, CTY_data *city)
+{
+    char tok[PRIOR_W + 1];
+    copy_field(tok, token, PRIOR_W);
+    const char *digit = tok[0] == '*' ? tok + 1 : tok;
+    if (*digit < '0' || *digit > '9') return false;
+    city->mos = tok[0] == '*' ? '*' : ' ';
+    city->ua = digit[1] == '*' ? '*' : ' ';
+    city->prior = *digit - '0';
+    return true;
+}
+
+/* Fills the record from the words of one line; returns the number of
+ * fields read, stopping at the first that does not convert. */
+int decode_record(const std::vector<std::string_view> &words, CTY_data *city)
+{
+    int n = static_cast<int>(std::min(words.size(), static_cast<size_t>(NUM_FIELDS)));
+    for (int i = 0; i < n; i++) {
+        std::string_view w = words[i];
+        bool ok = true;
+        switch (i) {
+        case 0: copy_field(city->name, w, NAME_W); break;
+        case 1: copy_field(city->state, w, STATE_W); break;
+        case 2: copy_field(city->region, w, REGION_W); break;
+        case 3: copy_field(city->id, w, ID_W); break;
+        case 4: ok = decode_prior(w, city); break;
+        case 5: ok = to_float(w, &city->lat); break;
+        case 6: ok = to_float(w, &city->lon); break;
+        case 7:
+            ok = to_float(w, &city->el);
+            if (ok && city->el > MAX_ELEV) city->el = FMISS;
+            break;
+        case 8: ok = to_int(w, &city->wmo); break;
+        case 9: ok = to_int(w, &city->num); break;
+        }
+        if (!ok) return i;
+    }
+    return n;
+}
+
+/* Empties a record before a line is read into it, so that the fields a
+ * short or damaged line lacks are missing, not left from the station
+ * before it. */
+void clear_record(CTY_data *city)
+{
+    CTY_data_init(city);
+    city->state[0] = city->region[0] = '\0';
+    city->prior = 9;  /* least important */
+    city->mos = city->ua = ' ';
+    city->num = 0;
+}
+
+/* The WMO number as five digits with leading zeros; empty when missing. */
+std::string wmo_text(int wmo)
+{
+    if (wmo == MISSING) return "";
+    char buf[16];
+    snprintf(buf, sizeof buf, "%05d", wmo);
+    return buf;
+}
+
+bool iequal(const std::string &a, const char *b) { return stricmp(a.c_str(), b) == 0; }
+
+/* Whether text begins with a non-empty prefix, without regard to case. */
+bool istarts(const char *text, const std::string &prefix)
+{
+    return strnicmp(text, prefix.c_str(), static_cast<int>(prefix.size())) == 0;
+}
+
+/* ---- Selection items ---- */
+
+/* The comparison a condition word asks for. */
+enum class Cmp { eq, le, ge };
+
+/* What a condition word tests. */
+enum class Field { name, state, state_word, region, region_word, id, range, prior, lat, lon, elev, wmo };
+
+/* Condition keywords in the order they are tried.  A keyword ending in
+ * '=', '<' or '>' carries its value in the same word; "ST", "CN" and
+ * "RA<" take the following word(s) as values. */
+struct Condition {
+    const char *word;
+    Field field;
+    Cmp cmp;
+};
+
+const Condition conditions[] = {
+    {"Name=", Field::name,        Cmp::eq},
+    {"ST=",   Field::state,       Cmp::eq},
+    {"ST",    Field::state_word,  Cmp::eq},
+    {"CN=",   Field::region,      Cmp::eq},
+    {"CN",    Field::region_word, Cmp::eq},
+    {"ID=",   Field::id,          Cmp::eq},
+    {"RA<",   Field::range,       Cmp::le},
+    {"P=",    Field::prior,       Cmp::eq},
+    {"P<",    Field::prior,       Cmp::le},
+    {"P>",    Field::prior,       Cmp::ge},
+    {"Lat=",  Field::lat,         Cmp::eq},
+    {"Lat<",  Field::lat,         Cmp::le},
+    {"Lat>",  Field::lat,         Cmp::ge},
+    {"Lon=",  Field::lon,         Cmp::eq},
+    {"Lon<",  Field::lon,         Cmp::le},
+    {"Lon>",  Field::lon,         Cmp::ge},
+    {"Elev=", Field::elev,        Cmp::eq},
+    {"Elev<", Field::elev,        Cmp::le},
+    {"Elev>", Field::elev,        Cmp::ge},
+    {"WMO=",  Field::wmo,         Cmp::eq},
+    {"WMO<",  Field::wmo,         Cmp::le},
+    {"WMO>",  Field::wmo,         Cmp::ge},
+};
+
+/* Beginnings that make an item a condition item for identifier-only
+ * tests. */
+const char *const condition_prefixes[] = {
+    "Name=", "ST=", "ST:", "CN=", "CN:", "ID=", "RA<", "P=", "P<", "P>",
+    "Lat=", "Lat<", "Lat>", "Lon=", "Lon<", "Lon>", "Elev=", "Elev<", "Elev>",
+    "WMO=", "WMO<", "WMO>",
+};
+
+bool is_condition_item(const char *item)
+{
+    for (const char *p : condition_prefixes)
+        if (strnicmp(item, p, static_cast<int>(std::strlen(p))) == 0) return true;
+    return false;
+}
+
+template <typename T> bool compare(T have, Cmp cmp, T want)
+{
+    switch (cmp) {
+    case Cmp::eq: return have == want;
+    case Cmp::le: return have <= want;
+    case Cmp::ge: return have >= want;
+    }
+    return false;
+}
+
+/* A position, elevation or WMO number the record lacks passes no
+ * comparison: a missing value is no value below or above another. */
+bool float_test(float have, Cmp cmp, const std::string &value)
+{
+    float want;
+    if (have == FMISS || !to_float(value, &want)) return false;
+    return compare(have, cmp, want);
+}
+
+bool int_test(int have, Cmp cmp, const std::string &value)
+{
+    int want;
+    if (have == MISSING || !to_int(value, &want)) return false;
+    return compare(have, cmp, want);
+}
+
+/* "IL_US": state and country, each padded to two characters. */
+std::string state_region(const CTY_data *city)
+{
+    char buf[8];
+    snprintf(buf, sizeof buf, "%2.2s_%2.2s", city->state, city->region);
+    return buf;
+}
+
+/* Tests the word words[k] of one item; k moves past the values a
+ * condition takes.  False when the word fails or is no condition. */
+bool word_passes(const std::vector<std::string> &words, size_t &k, const CTY_data *city)
+{
+    const std::string &word = words[k];
+    for (const Condition &c : conditions) {
+        bool bare = c.field == Field::state_word || c.field == Field::region_word;
+        if (bare ? !iequal(word, c.word) : !istarts(word.c_str(), c.word)) continue;
+        std::string value = word.substr(std::strlen(c.word));
+        switch (c.field) {
+        case Field::name: return !value.empty() && istarts(city->name, value);
+        case Field::state:
+            if (word.size() == 5) return iequal(value, city->state);
+            if (word.size() == 8) return iequal(value, state_region(city).c_str());
+            return false;
+        case Field::state_word:
+            if (++k >= words.size()) return false;
+            if (words[k].size() == 2) return iequal(words[k], city->state);
+            if (words[k].size() == 5) return iequal(words[k], state_region(city).c_str());
+            return false;
+        case Field::region: return iequal(value, city->region);
+        case Field::region_word:
+            if (++k >= words.size()) return false;
+            return iequal(words[k], city->region);
+        case Field::id: return iequal(value, city->id);
+        case Field::range: {
+            if (k + 2 >= words.size()) return false;
+            float lat, lon, range;
+            const std::string &lon_word = words[++k];
+            const std::string &range_word = words[++k];
+            if (!to_float(value, &lat) || !to_float(lon_word, &lon) || !to_float(range_word, &range))
+                return false;
+            if (city->lat == FMISS || city->lon == FMISS) return false;
+            return calc_earth_dist(lat, lon, city->lat, city->lon) <= range;
+        }
+        case Field::prior: return int_test(city->prior, c.cmp, value);
+        case Field::lat: return float_test(city->lat, c.cmp, value);
+        case Field::lon: return float_test(city->lon, c.cmp, value);
+        case Field::elev: return float_test(city->el, c.cmp, value);
+        case Field::wmo:
+            if (c.cmp == Cmp::eq) return city->wmo != MISSING && value == wmo_text(city->wmo);
+            return int_test(city->wmo, c.cmp, value);
+        }
+    }
+    return false;
+}
+
+/* Whether one selection item selects the record. */
+bool item_selects(const char *item, const CTY_data *city)
+{
+    std::string text(item);
+    if (text.empty()) return false;
+    /* The whole item as a WMO number, an identifier or a name beginning. */
+    if (text.size() == 5 && city->wmo != MISSING && text == wmo_text(city->wmo)) return true;
+    if (iequal(text, city->id)) return true;
+    if (text.size() > 4 && istarts(city->name, text)) return true;
+
+    int argc = 0;
+    char **argv = nullptr;
+    if (parse_string(item, ':', &argc, &argv) != 0) return false;
+    std::vector<std::string> words(argv, argv + argc);
+    free_parsed_array(argc, argv);
+    for (size_t k = 0; k < words.size(); k++)
+        if (!word_passes(words, k, city)) return false;
+    return true;
+}
+
+} // namespace
+
+/* ---- Opening and reading ---- */
+
+int CTY_open(const char *filename, int f_access, int f_type)
+{
+    if (!filename || (f_access != 0 && f_access != 1)) return -1;
+    FILE *f = FILE_open(filename, f_access == 0 ? "r" : "w");
+    if (!f) return -1;
+    city_file.reset(f);
+    file_type = f_type;
+    return fileno(f);
+}
+
+int CTY_getinfo(int, CTY_info *info)
+{
+    if (!city_file) return -1;
+    rewind(city_file.get());
+    if (info) info->dtype = file_type;
+    return 0;
+}
+
+int CTY_rewind(int)
+{
+    if (!city_file) return -1;
+    rewind(city_file.get());
+    return 0;
+}
+
+int CTY_close(int)
+{
+    if (!city_file) return -1;
+    city_file.reset();
+    return 0;
+}
+
+int CTY_read(int, CTY_data *city)
+{
+    if (!city_file || !city) return -1;
+    /* One line is one record: a damaged line costs that record only, and
+     * the next read starts on the next line.  Blank lines are skipped. */
+    std::string line;
+    std::vector<std::string_view> words;
+    do {
+        if (!read_line(city_file.get(), line)) return -1;
+        words = split_words(line);
+    } while (words.empty());
+    clear_record(city);
+    return decode_record(words, city);
+}
+
+int CTY_data_init(CTY_data *data)
+{
+    data->name[0] = '\0';
+    data->id[0] = '\0';
+    data->wmo = MISSING;
+    data->lat = data->lon = data->el = FMISS;
+    return 0;
+}
+
+int CTY_open_file(const char *city_file_name, int *num_stats)
+{
+    const char *res = RES_get("city_file");
+    const char *name;
+    if (res && *res) {
+        if (stricmp(res, "none") == 0) return -1;
+        name = res;
+    } else {
+        name = city_file_name && *city_file_name ? city_file_name : "sao.cty";
+    }
+    char filename[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, filename);
+
+    long size = FILE_size(filename);
+    long count = size > 0 ? std::min<long>(size / LINE_BYTES, MAX_STATIONS) : 0;
+    if (num_stats) *num_stats = static_cast<int>(count);
+
+    cty_fd = CTY_open(filename, 0, 0);
+    if (cty_fd == -1) MESS_print(M_warn, "CTY_open_file: Database file not found: %s\n", filename);
+    return cty_fd;
+}
+
+/* ---- Lookups ---- */
+
+int CTY_get(const char *city_file_name, const char *id, CTY_data *data)
+{
+    int num;
+    int fd = CTY_open_file(city_file_name, &num);
+    if (fd == -1) return 0;
+    if (!id) {
+        CTY_close(fd);
+        return 0;
+    }
+    MESS_print(M_mess, "Searching the city database file for: %s ...\n", id);
+    CTY_rewind(fd);
+    int found = 0;
+    while (!found && CTY_read(fd, data) > 0) {
+        found = stricmp(id, data->id) == 0 || stricmp(id, data->name) == 0
+                || (data->wmo != MISSING && wmo_text(data->wmo) == id);
+    }
+    CTY_close(fd);
+    return found;
+}
+
+int CTY_get_loc(const char *city_file_name, const char *id, float *lat, float *lon)
+{
+    CTY_data data;
+    CTY_data_init(&data);
+    if (!CTY_get(city_file_name, id, &data)) return 0;
+    *lat = data.lat;
+    *lon = data.lon;
+    return 1;
+}
+
+/* ---- Selection ---- */
+
+int CTY_data_cmp(int numid, const char *const *ids, const CTY_data *data)
+{
+    if (numid <= 0 || !ids) return 1;
+    for (int i = 0; i < numid; i++)
+        if (ids[i] && item_selects(ids[i], data)) return i;
+    return -1;
+}
+
+int CTY_id_cmp(const char *ids, const char *id)
+{
+    if (!ids) return 0;
+    if (is_condition_item(ids)) return 1;
+    return stricmp(ids, id) == 0 ? 1 : 0;
+}
+
+int CTY_ids_cmp(int numid, const char *const *ids, const char *id)
+{
+    if (numid <= 0 || !ids) return 1;
+    for (int i = 0; i < numid; i++)
+        if (CTY_id_cmp(ids[i], id)) return 1;
+    return 0;
+}

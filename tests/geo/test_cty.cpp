@@ -1,0 +1,330 @@
+// Station database: reader, lookups, selection items, and the station
+// tables on the current domain.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+#include "testutil.h"
+#include "zemcty.h"
+
+namespace {
+
+constexpr float MISS = static_cast<float>(MISSING);
+
+std::string stations() { return zemtest::fixture("cty/stations.cty"); }
+
+// Reads every record of a database file.
+std::vector<CTY_data> read_all(const std::string &file, std::vector<int> *counts = nullptr)
+{
+    std::vector<CTY_data> out;
+    int fd = CTY_open(file.c_str(), 0, 0);
+    if (fd == -1) return out;
+    CTY_data d;
+    int n;
+    while ((n = CTY_read(fd, &d)) > 0) {
+        out.push_back(d);
+        if (counts) counts->push_back(n);
+    }
+    CTY_close(fd);
+    return out;
+}
+
+// Identifiers of the fixture's stations that a selection list selects.
+std::set<std::string> selected(std::vector<const char *> items)
+{
+    std::set<std::string> ids;
+    for (const CTY_data &d : read_all(stations()))
+        if (CTY_data_cmp(static_cast<int>(items.size()), items.data(), &d) >= 0) ids.insert(d.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(CtyRead, RecordFieldsAndPriorityMarks)
+{
+    std::vector<int> counts;
+    std::vector<CTY_data> recs = read_all(stations(), &counts);
+    ASSERT_EQ(recs.size(), 8u);
+    for (int n : counts) EXPECT_EQ(n, 10);
+
+    const CTY_data &ord = recs[0];
+    EXPECT_STREQ(ord.name, "Chicago_O'Hare");
+    EXPECT_STREQ(ord.state, "IL");
+    EXPECT_STREQ(ord.region, "US");
+    EXPECT_STREQ(ord.id, "KORD");
+    EXPECT_FLOAT_EQ(ord.lat, 41.98f);
+    EXPECT_FLOAT_EQ(ord.lon, -87.90f);
+    EXPECT_FLOAT_EQ(ord.el, 205);
+    EXPECT_EQ(ord.wmo, 72530);
+    EXPECT_EQ(ord.num, 1);
+
+    struct {
+        int rec, prior;
+        char mos, ua;
+    } marks[] = {
+        {0, 3, ' ', ' '},  // 3
+        {1, 5, '*', ' '},  // *5
+        {2, 3, ' ', '*'},  // 3*
+        {3, 4, '*', '*'},  // *4*
+    };
+    for (const auto &m : marks) {
+        EXPECT_EQ(recs[m.rec].prior, m.prior) << m.rec;
+        EXPECT_EQ(recs[m.rec].mos, m.mos) << m.rec;
+        EXPECT_EQ(recs[m.rec].ua, m.ua) << m.rec;
+    }
+    // Elevations above 9000 are missing; 9000 itself is kept.
+    EXPECT_EQ(recs[2].el, MISS);
+    EXPECT_EQ(recs[3].el, 9000);
+}
+
+TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
+{
+    std::vector<int> counts;
+    std::vector<CTY_data> recs = read_all(zemtest::fixture("cty/damaged.cty"), &counts);
+    ASSERT_EQ(recs.size(), 5u);  // the blank line is no record
+
+    // Over-long texts are cut at their widths without shifting later fields.
+    EXPECT_EQ(counts[0], 10);
+    EXPECT_STREQ(recs[0].name, "A_Very_Long_Station_");
+    EXPECT_STREQ(recs[0].state, "IL");
+    EXPECT_STREQ(recs[0].region, "US");
+    EXPECT_STREQ(recs[0].id, "KLONGIDEN");
+    EXPECT_EQ(recs[0].prior, 3);
+    EXPECT_EQ(recs[0].ua, '*');
+    EXPECT_FLOAT_EQ(recs[0].lat, 40.5f);
+    EXPECT_EQ(recs[0].wmo, 72999);
+
+    // A bad priority token stops that record after its identifier; the
+    // fields it lacks are missing, not those of the station before.
+    EXPECT_EQ(counts[1], 4);
+    EXPECT_STREQ(recs[1].id, "KBRK");
+    EXPECT_EQ(recs[1].lat, MISS);
+    EXPECT_EQ(recs[1].wmo, MISSING);
+
+    EXPECT_EQ(counts[2], 6);
+    EXPECT_STREQ(recs[2].id, "KPAR");
+    EXPECT_FLOAT_EQ(recs[2].lat, 40.25f);
+    EXPECT_EQ(recs[2].lon, MISS);
+    EXPECT_EQ(recs[2].el, MISS);
+
+    // The next line is read whole.
+    EXPECT_EQ(counts[3], 10);
+    EXPECT_STREQ(recs[3].id, "KMSN");
+    EXPECT_FLOAT_EQ(recs[3].lon, -89.33f);
+    EXPECT_EQ(recs[3].num, 5);
+
+    EXPECT_EQ(counts[4], 5);
+    EXPECT_STREQ(recs[4].id, "KBLT");
+    EXPECT_EQ(recs[4].lat, MISS);
+}
+
+TEST(CtyRead, OperationsWithoutAnOpenFileFail)
+{
+    CTY_data d;
+    CTY_info info;
+    EXPECT_EQ(CTY_read(0, &d), -1);
+    EXPECT_EQ(CTY_rewind(0), -1);
+    EXPECT_EQ(CTY_close(0), -1);
+    EXPECT_EQ(CTY_getinfo(0, &info), -1);
+    EXPECT_EQ(CTY_open(stations().c_str(), 2, 0), -1);
+    EXPECT_EQ(CTY_open("/nonexistent/x.cty", 0, 0), -1);
+
+    int fd = CTY_open(stations().c_str(), 0, 7);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(CTY_read(fd, &d), 10);
+    ASSERT_EQ(CTY_getinfo(fd, &info), 0);  // also rewinds
+    EXPECT_EQ(info.dtype, 7);
+    ASSERT_EQ(CTY_read(fd, &d), 10);
+    EXPECT_STREQ(d.id, "KORD");
+    EXPECT_EQ(CTY_close(fd), 0);
+    EXPECT_EQ(CTY_close(fd), -1);
+}
+
+TEST(CtyRead, DataInitEmptiesTheKeyFields)
+{
+    CTY_data d;
+    std::memset(&d, 'x', sizeof d);
+    d.prior = 4;
+    EXPECT_EQ(CTY_data_init(&d), 0);
+    EXPECT_STREQ(d.name, "");
+    EXPECT_STREQ(d.id, "");
+    EXPECT_EQ(d.wmo, MISSING);
+    EXPECT_EQ(d.lat, MISS);
+    EXPECT_EQ(d.lon, MISS);
+    EXPECT_EQ(d.el, MISS);
+    EXPECT_EQ(d.prior, 4);
+}
+
+TEST(CtyRead, GetFindsByIdentifierNameOrWmoNumber)
+{
+    struct {
+        const char *key;
+        const char *id;  // null: not found
+    } rows[] = {
+        {"KORD", "KORD"},
+        {"kord", "KORD"},
+        {"Chicago_O'Hare", "KORD"},
+        {"chicago_o'hare", "KORD"},
+        {"72530", "KORD"},
+        {"Chicago", nullptr},  // whole texts only
+        {"02530", "CHIC"},     // WMO 2530 as five digits
+        {"2530", nullptr},
+        {"46001", "46001"},
+        {"-9999", nullptr},
+        {"KXXX", nullptr},
+    };
+    for (const auto &r : rows) {
+        CTY_data d;
+        CTY_data_init(&d);
+        int found = CTY_get(stations().c_str(), r.key, &d);
+        EXPECT_EQ(found, r.id ? 1 : 0) << r.key;
+        if (r.id && found) {
+            EXPECT_STREQ(d.id, r.id) << r.key;
+        }
+    }
+    // Each lookup closes the file again.
+    EXPECT_EQ(CTY_close(0), -1);
+
+    float lat = 1, lon = 2;
+    EXPECT_EQ(CTY_get_loc(stations().c_str(), "KMSN", &lat, &lon), 1);
+    EXPECT_FLOAT_EQ(lat, 43.13f);
+    EXPECT_FLOAT_EQ(lon, -89.33f);
+    lat = 1, lon = 2;
+    EXPECT_EQ(CTY_get_loc(stations().c_str(), "Nowhere", &lat, &lon), 0);
+    EXPECT_EQ(lat, 1);
+    EXPECT_EQ(lon, 2);
+}
+
+TEST(CtyRead, MissingDatabaseWarnsAndNoneIsSilent)
+{
+    CTY_data d;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CTY_get("/nonexistent/sao.cty", "KORD", &d), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "CTY_open_file: Database file not found: /nonexistent/sao.cty\n");
+
+    // The resource city_file overrides the caller's name; "none" in any
+    // case turns every lookup off without a word.
+    RES_put("city_file", "NONE");
+    int num = -5;
+    EXPECT_EQ(CTY_open_file(stations().c_str(), &num), -1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CTY_get(stations().c_str(), "KORD", &d), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    RES_put("city_file", stations().c_str());
+    EXPECT_EQ(CTY_get("/nonexistent/sao.cty", "KORD", &d), 1);
+    RES_put("city_file", "");  // an empty value counts as unset
+    EXPECT_EQ(CTY_get("/nonexistent/sao.cty", "KORD", &d), 0);
+}
+
+TEST(CtyRead, FileNameJoinsPathAndCountEstimate)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    struct {
+        size_t bytes;
+        int count;
+    } rows[] = {{0, 0}, {58, 0}, {5900, 100}, {235999, 3999}, {236000, 4000}, {500000, 4000}};
+    for (const auto &r : rows) {
+        zemtest::write_file(dir + "/sao.cty", std::string(r.bytes, ' '));
+        RES_put("file_path", dir.c_str());
+        int num = -1;
+        int fd = CTY_open_file(nullptr, &num);  // "sao.cty" when no name is given
+        EXPECT_GE(fd, 0) << r.bytes;
+        EXPECT_EQ(num, r.count) << r.bytes;
+        CTY_close(fd);
+    }
+    // A relative name is looked for in file_path.
+    zemtest::write_file(dir + "/upa.cty", zemtest::read_file(stations()));
+    RES_put("file_path", dir.c_str());
+    CTY_data d;
+    EXPECT_EQ(CTY_get("upa.cty", "KPIA", &d), 1);
+    RES_put("file_path", "");
+}
+
+TEST(CtySelect, ItemsSelectStations)
+{
+    using Ids = std::set<std::string>;
+    struct {
+        std::vector<const char *> items;
+        Ids ids;
+    } rows[] = {
+        {{"Chica"}, {"KORD", "KMDW"}},                      // name beginning, any case
+        {{"chica"}, {"KORD", "KMDW"}},
+        {{"Chic"}, {"CHIC"}},                               // four characters: identifier only
+        {{"kord", "KMSN"}, {"KORD", "KMSN"}},
+        {{"02530"}, {"CHIC"}},                              // whole item as WMO number
+        {{"P<3"}, {"KORD", "KPIA", "KCMI", "CYYZ"}},
+        {{"P>3"}, {"KORD", "KPIA", "CYYZ", "KMDW", "CHIC", "KMSN", "46001"}},
+        {{"P=5"}, {"KMDW"}},
+        {{"ST=IL:P<3"}, {"KORD", "KPIA", "KCMI"}},
+        {{"st=il:p<3"}, {"KORD", "KPIA", "KCMI"}},
+        {{"ST:WI"}, {"KMSN"}},
+        {{"ST=ON_CA"}, {"CYYZ"}},
+        {{"ST:ON_CA"}, {"CYYZ"}},
+        {{"CN=B_"}, {"46001"}},
+        {{"CN:CA"}, {"CYYZ"}},
+        {{"ID=kmsn"}, {"KMSN"}},
+        {{"Name=Chicago_M"}, {"KMDW"}},
+        {{"RA<40.0:-88.0:150"}, {"KCMI"}},
+        {{"RA<40.0:-88.0:250"}, {"KCMI", "KORD", "KMDW", "KPIA"}},
+        {{"Lat>43:Lon<-80"}, {"KMSN", "46001"}},
+        {{"Lat=30"}, {"CHIC"}},
+        {{"Elev<200"}, {"KMDW", "46001", "CYYZ"}},          // 9999 reads missing: not below 200
+        {{"Elev>9000"}, {"CHIC"}},
+        {{"WMO=02530"}, {"CHIC"}},
+        {{"WMO<50000"}, {"CHIC", "46001"}},
+        {{"WMO>72600"}, {"KMSN", "KMDW"}},
+        {{"ST"}, {}},                                       // a condition without its value fails
+        {{"CN"}, {}},
+        {{"RA<40:-88"}, {}},
+        {{"P<x"}, {}},
+        {{"Lat"}, {}},                                      // no keyword at all
+        {{""}, {}},
+    };
+    for (const auto &r : rows) {
+        std::string label;
+        for (const char *i : r.items) label += std::string(i) + ",";
+        EXPECT_EQ(selected(r.items), r.ids) << label;
+    }
+}
+
+TEST(CtySelect, ResultIsIndexOfFirstSelectingItem)
+{
+    std::vector<CTY_data> recs = read_all(stations());
+    ASSERT_GE(recs.size(), 5u);
+    const char *items[] = {"KMSN", "ST=IL", "P<3"};
+    EXPECT_EQ(CTY_data_cmp(3, items, &recs[0]), 1);   // KORD: state IL
+    EXPECT_EQ(CTY_data_cmp(3, items, &recs[4]), 0);   // KMSN
+    EXPECT_EQ(CTY_data_cmp(3, items, &recs[7]), 2);   // CYYZ: priority 3
+    EXPECT_EQ(CTY_data_cmp(3, items, &recs[3]), -1);  // CHIC
+    EXPECT_EQ(CTY_data_cmp(0, items, &recs[3]), 1);   // an empty list takes all
+}
+
+TEST(CtySelect, IdentifierOnlyTests)
+{
+    const char *cond[] = {"Lat>30"};
+    const char *plain[] = {"KORD", "KMDW"};
+    const char *mixed[] = {"KORD", "st:il"};
+    EXPECT_EQ(CTY_ids_cmp(1, cond, "ANY"), 1);
+    EXPECT_EQ(CTY_ids_cmp(2, plain, "kmdw"), 1);
+    EXPECT_EQ(CTY_ids_cmp(2, plain, "KPIA"), 0);
+    EXPECT_EQ(CTY_ids_cmp(2, mixed, "KPIA"), 1);
+    EXPECT_EQ(CTY_ids_cmp(0, plain, "KPIA"), 1);
+
+    struct {
+        const char *item, *id;
+        int want;
+    } rows[] = {
+        {"KORD", "kord", 1}, {"KORD", "KMDW", 0}, {"Name=X", "KMDW", 1}, {"ST:IL", "Q", 1},
+        {"ST", "Q", 0},      {"RA<1:2:3", "Q", 1}, {"wmo>5", "Q", 1},     {"Elev=1", "Q", 1},
+        {"ID=KORD", "KMDW", 1},
+    };
+    for (const auto &r : rows) EXPECT_EQ(CTY_id_cmp(r.item, r.id), r.want) << r.item << " " << r.id;
+}
