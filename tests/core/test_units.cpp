@@ -1,0 +1,193 @@
+// Unit conversion: factors in unit texts, the unit table and its one-pair
+// cache, the missing table, and the label editors.
+#include <gtest/gtest.h>
+#include <string>
+#include "testutil.h"
+#include "zem.h"
+
+namespace {
+
+// Points file_path at a fresh scratch directory holding the given table
+// (no file when table is null) and returns the table's path.
+std::string table_in_scratch(const char *table)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", dir.c_str());
+    if (table) zemtest::write_file(dir + "/units.lup", table);
+    return dir + "/units.lup";
+}
+
+} // namespace
+
+TEST(Units, ShippedTableConvertsWhatGridsAndSoundingsNeed)
+{
+    RES_put("file_path", zemtest::data_path("").c_str());
+    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+        {300,      "K",        "C",     26.85f},
+        {300,      "K",        "F",     80.33f},
+        {-40,      "C",        "F",     -40},
+        {212,      "F",        "C",     100},
+        {20,       "C",        "K",     293.15f},
+        {101325,   "Pa",       "mb",    1013.25f},
+        {101325,   "Pa",       "hPa",   1013.25f},
+        {850,      "mb",       "hPa",   850},
+        {1500,     "gpm",      "m",     1500},
+        {1000,     "gpm",      "ft",    3280.84f},
+        {10,       "m/s",      "kt",    19.43844f},
+        {10,       "m s-1",    "kt",    19.43844f},   // a netCDF unit with a blank
+        {10,       "m_s-1",    "m/s",   10},
+        {20,       "kt",       "m/s",   10.288888f},
+        {12.5f,    "kg/m^2",   "mm",    12.5f},
+        {25.4f,    "kg m-2",   "in",    1.0f},
+        {50,       "%",        "fraction", 0.5f},
+        {0.004f,   "kg/kg",    "g/kg",  4},
+        {3e-5f,    "s-1",      "10^-5 s-1", 3},   // factor of the output unit
+        {3e-5f,    "1/s",      "10^-5 s-1", 3},
+        {5,        "k",        "C",     -268.15f},  // names ignore case
+    };
+    for (const Row &row : rows)
+        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-3f * (1 + std::abs(row.expected)))
+            << row.value << " " << row.in << " -> " << row.out;
+}
+
+TEST(Units, FactorsAndEqualNamesNeedNoTable)
+{
+    // No table anywhere: every row converts by factors alone, and nothing
+    // is reported because the table is never opened.
+    table_in_scratch(nullptr);
+    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+        {-9999,  "K",          "C",     -9999},
+        {-9999,  "10^-5 s-1",  "s-1",   -9999},
+        {5,      "m",          "M",     5},
+        {5,      "m",          "",      5},
+        {7,      "10^-5 s-1",  "s-1",   7e-5f},
+        {7,      "10^-5_s-1",  "s-1",   7e-5f},
+        {7,      "1e-3_kg",    "kg",    0.007f},
+        {7,      "1e-3kg",     "kg",    0.007f},
+        {7,      "-m",         "m",     -7},
+        {7,      "m",          "-m",    -7},
+        {7,      "100 m",      "10 m",  70},
+        {7,      "2^3 m",      "m",     56},
+        {7,      "nanobar",    "1 nanobar", 7},    // a name is never read as a number
+        {7,      "information", "1_information", 7},
+    };
+    testing::internal::CaptureStderr();
+    for (const Row &row : rows)
+        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-6f * (1 + std::abs(row.expected)))
+            << row.value << " '" << row.in << "' -> '" << row.out << "'";
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Unable to open"), std::string::npos) << err;
+}
+
+TEST(Units, TableEntriesScaleAndOffset)
+{
+    table_in_scratch(
+        "# input output conversion\n"
+        "K  C  -273.15   # trailing comment\n"
+        "C  F  *1.8+32\n"
+        "mm in *0.03937008\n"
+        "Q  R  +5\n"
+        "x_y z *2\n"
+        "too short\n"
+        "#K F *100\n"
+        "K  F  *1.8-459.67\n");
+    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+        {300,  "K",      "C",     26.85f},
+        {100,  "C",      "F",     212},
+        {1,    "K",      "F",     -457.87f},   // the commented line does not count
+        {1,    "Q",      "R",     6},
+        {254,  "1e-1 mm", "in",   1.0f},       // factor, then the entry
+        {3,    "x y",    "z",     6},          // blanks of a name are '_' in the table
+        {3,    "X_Y",    "Z",     6},
+        {3,    "too",    "short", 3},          // a line of two words is no entry
+        {3,    "C",      "K",     3},          // unlisted pair: factors only
+    };
+    for (const Row &row : rows)
+        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-4f * (1 + std::abs(row.expected)))
+            << row.value << " " << row.in << " -> " << row.out;
+}
+
+TEST(Units, OnePairIsReadFromTheTableOnce)
+{
+    const std::string table = table_in_scratch("K C -273.15\nC K +273.15\n");
+    EXPECT_NEAR(UNIT_cvt(300, "K", "C"), 26.85f, 1e-4f);
+
+    // A changed table is not seen while the same pair repeats (any case).
+    zemtest::write_file(table, "K C -200\nC K +273.15\n");
+    EXPECT_NEAR(UNIT_cvt(300, "K", "C"), 26.85f, 1e-4f);
+    EXPECT_NEAR(UNIT_cvt(200, "k", "c"), -73.15f, 1e-4f);
+
+    // Another pair reads the table again, and so does the first pair after it.
+    EXPECT_NEAR(UNIT_cvt(0, "C", "K"), 273.15f, 1e-4f);
+    EXPECT_NEAR(UNIT_cvt(300, "K", "C"), 100, 1e-4f);
+}
+
+TEST(Units, MissingTableConvertsByFactorsAndWarnsOnce)
+{
+    const std::string table = table_in_scratch(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FLOAT_EQ(UNIT_cvt(1500, "gpm", "m"), 1500);       // not 0
+    EXPECT_FLOAT_EQ(UNIT_cvt(1600, "gpm", "m"), 1600);
+    EXPECT_FLOAT_EQ(UNIT_cvt(3, "100 Pa", "mb"), 300);
+    EXPECT_FLOAT_EQ(UNIT_cvt(7, "1e-3 kg", "g"), 0.007f);
+    EXPECT_FLOAT_EQ(UNIT_cvt(-9999, "gpm", "ft"), -9999);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Unable to open units file: " + table + "\n");
+}
+
+TEST(Units, ScaledFieldLabels)
+{
+    struct Row { const char *in; float scale; const char *mstr; const char *expected; } rows[] = {
+        {"K",          1e-5f, "/s",  "1e-05 K/s"},
+        {"10^-5 s-1",  100,   "",    "1e-03 s-1"},
+        {"1e-3_kg",    1,     "/m",  "1e-03 kg/m"},
+        {"-m",         1,     "",    "-1e+00 m"},
+        {"",           10,    "/s",  "1e+01 /s"},
+    };
+    for (const Row &row : rows) {
+        char out[UNIT_LABEL_LEN];
+        EXPECT_EQ(UNIT_scale(row.in, row.scale, row.mstr, out), 0);
+        EXPECT_STREQ(out, row.expected) << row.in;
+    }
+    // A long suffix is cut to the label buffer.
+    char out[UNIT_LABEL_LEN];
+    const std::string suffix(200, 's');
+    UNIT_scale("m", 1, suffix.c_str(), out);
+    EXPECT_EQ(std::string(out).size(), static_cast<size_t>(UNIT_LABEL_LEN - 1));
+}
+
+TEST(Units, LabelsSplitAndChange)
+{
+    struct Row { const char *label; const char *var; const char *units; } rows[] = {
+        {"Temperature (K)",    "Temperature",   "K"},
+        {"Height  ",           "Height",        ""},
+        {"Wind (m/s) extra",   "Wind",          "m/s"},
+        {"Open (kt",           "Open",          "kt"},
+        {"(K) Temperature",    "",              ""},
+        {"Empty ()",           "Empty",         ""},
+        {"",                   "",              ""},
+    };
+    for (const Row &row : rows) {
+        char var[UNIT_NAME_LEN] = "x", units[UNIT_LEN] = "x";
+        EXPECT_EQ(UNIT_parse(row.label, var, units), 0);
+        EXPECT_STREQ(var, row.var) << row.label;
+        EXPECT_STREQ(units, row.units) << row.label;
+    }
+
+    char label[UNIT_LABEL_LEN] = "Temperature (K)";
+    EXPECT_EQ(UNIT_change(label, "C"), 0);
+    EXPECT_STREQ(label, "Temperature (C)");
+    std::snprintf(label, sizeof label, "Height");
+    UNIT_change(label, "m");
+    EXPECT_STREQ(label, "Height (m)");
+
+    // Long names and units are cut to their buffers, never past them.
+    const std::string name(70, 'n');
+    char var[UNIT_NAME_LEN], units[UNIT_LEN];
+    UNIT_parse((name + " (" + std::string(30, 'u') + ")").c_str(), var, units);
+    EXPECT_EQ(std::string(var), std::string(49, 'n'));
+    EXPECT_EQ(std::string(units), std::string(14, 'u'));
+    std::snprintf(label, sizeof label, "%s (K)", name.c_str());
+    UNIT_change(label, "C");
+    EXPECT_EQ(std::string(label), std::string(49, 'n') + " (C)");
+}
