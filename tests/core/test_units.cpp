@@ -1,6 +1,7 @@
 // Unit conversion: factors in unit texts, the unit table and its one-pair
 // cache, the missing table, and the label editors.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include "testutil.h"
 #include "zem.h"
@@ -17,12 +18,29 @@ std::string table_in_scratch(const char *table)
     return dir + "/units.lup";
 }
 
+// One conversion and its expected result.
+struct Conversion {
+    float value;
+    const char *in;
+    const char *out;
+    float expected;
+};
+
+// Checks every row to a relative tolerance.
+template <size_t N>
+void expect_conversions(const Conversion (&rows)[N], float tolerance)
+{
+    for (const Conversion &row : rows)
+        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, tolerance * (1 + std::abs(row.expected)))
+            << row.value << " '" << row.in << "' -> '" << row.out << "'";
+}
+
 } // namespace
 
 TEST(Units, ShippedTableConvertsWhatGridsAndSoundingsNeed)
 {
     RES_put("file_path", zemtest::data_path("").c_str());
-    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+    const Conversion rows[] = {
         {300,      "K",        "C",     26.85f},
         {300,      "K",        "F",     80.33f},
         {-40,      "C",        "F",     -40},
@@ -45,9 +63,7 @@ TEST(Units, ShippedTableConvertsWhatGridsAndSoundingsNeed)
         {3e-5f,    "1/s",      "10^-5 s-1", 3},
         {5,        "k",        "C",     -268.15f},  // names ignore case
     };
-    for (const Row &row : rows)
-        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-3f * (1 + std::abs(row.expected)))
-            << row.value << " " << row.in << " -> " << row.out;
+    expect_conversions(rows, 1e-3f);
 }
 
 TEST(Units, FactorsAndEqualNamesNeedNoTable)
@@ -55,7 +71,7 @@ TEST(Units, FactorsAndEqualNamesNeedNoTable)
     // No table anywhere: every row converts by factors alone, and nothing
     // is reported because the table is never opened.
     table_in_scratch(nullptr);
-    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+    const Conversion rows[] = {
         {-9999,  "K",          "C",     -9999},
         {-9999,  "10^-5 s-1",  "s-1",   -9999},
         {5,      "m",          "M",     5},
@@ -72,9 +88,7 @@ TEST(Units, FactorsAndEqualNamesNeedNoTable)
         {7,      "information", "1_information", 7},
     };
     testing::internal::CaptureStderr();
-    for (const Row &row : rows)
-        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-6f * (1 + std::abs(row.expected)))
-            << row.value << " '" << row.in << "' -> '" << row.out << "'";
+    expect_conversions(rows, 1e-6f);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("Unable to open"), std::string::npos) << err;
 }
@@ -91,7 +105,7 @@ TEST(Units, TableEntriesScaleAndOffset)
         "too short\n"
         "#K F *100\n"
         "K  F  *1.8-459.67\n");
-    struct Row { float value; const char *in; const char *out; float expected; } rows[] = {
+    const Conversion rows[] = {
         {300,  "K",      "C",     26.85f},
         {100,  "C",      "F",     212},
         {1,    "K",      "F",     -457.87f},   // the commented line does not count
@@ -102,9 +116,7 @@ TEST(Units, TableEntriesScaleAndOffset)
         {3,    "too",    "short", 3},          // a line of two words is no entry
         {3,    "C",      "K",     3},          // unlisted pair: factors only
     };
-    for (const Row &row : rows)
-        EXPECT_NEAR(UNIT_cvt(row.value, row.in, row.out), row.expected, 1e-4f * (1 + std::abs(row.expected)))
-            << row.value << " " << row.in << " -> " << row.out;
+    expect_conversions(rows, 1e-4f);
 }
 
 TEST(Units, OnePairIsReadFromTheTableOnce)
