@@ -1,0 +1,972 @@
+/* Calendar, the Date record and date labels.
+ * Owns the month and weekday tables, the conversions between Date records,
+ * seconds since 1970 (UTC) and day counts, the display time zone that every
+ * label writer applies, the label writers and reader, and the report-time
+ * window (base date and extent) by which decoders accept observations. */
+#include "zem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+/* Month and weekday names, indexed by month - 1 and by wday. */
+const char *const months[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+const char *const months_lc[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+const char *const months_long[12] = {"January", "February", "March",     "April",
+                                     "May",     "June",     "July",      "August",
+                                     "September", "October", "November", "December"};
+const char *const day_of_week[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+/* Entry m: the days in months 1 to m of a common and of a leap year. */
+const int num_day[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+const int num_day_leap[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
+
+/* Display time zone, changed only by DATE_set_TZ: the text written after
+ * an hour ("Z", or a blank and a name of up to four characters), the
+ * offset added to UTC in seconds, and the clock style (0 24-hour, 1
+ * 12-hour, -1 12-hour followed by the UTC time in brackets). */
+char tz_str[7] = "Z";
+int tz_off = 0;
+int tz_pm = 0;
+
+/* The record handed out by DATE_to_struct, overwritten by each call. */
+Date struct_date = {MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
+
+/* Report-time window, set by DATE_set_datim and DATE_set_range: the base
+ * date, the seconds of the base and of the first and last instants of
+ * the window, and its extent in minutes before (negative) and after. */
+Date file_date = {MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
+long base_sec = 0;
+long begin_sec = -15 * 60;
+long end_sec = 10 * 60;
+int min_pre = -15;
+int min_post = 10;
+
+/* A time code split for labels: kind, first and second time, and the
+ * length shown (the second time for kinds up to 5, else the first). */
+struct TimeCode {
+    int k, f, s, h;
+};
+
+TimeCode split_time_code(int code)
+{
+    TimeCode t{0, 0, MISSING, MISSING};
+    if (code == MISSING) return t;
+    t.k = code / 1000000;
+    t.f = (code % 1000000) / 1000;
+    t.s = code % 1000;
+    /* 800 and 900 are zero days and zero months */
+    if (t.f == 800 || t.f == 900) t.f = 0;
+    if (t.s == 800 || t.s == 900) t.s = 0;
+    t.h = t.k <= 5 ? t.s : t.f;
+    return t;
+}
+
+/* Copies text into a caller buffer of size bytes, cut to fit. */
+int put_text(char *str, int size, const std::string &text)
+{
+    if (!str || size < 1) return -1;
+    snprintf(str, static_cast<size_t>(size), "%s", text.c_str());
+    return 0;
+}
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+/* printf into a std::string; every piece written here is short. */
+std::string format(const char *fmt, ...)
+{
+    char buf[128];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+bool every_fourth(int year) { return year % 4 == 0; }
+
+/* Two-digit years up to 49 are 20xx, the rest and the years-since-1900
+ * form (100-199) are 19xx or 20xx. */
+int widen_year(int year)
+{
+    if (year <= 49) year += 2000;
+    if (year <= 199) year += 1900;
+    return year;
+}
+
+/* Fills a Date from the C library's broken-down time; all parts missing
+ * when the library could not represent the instant (tmv null). */
+int fill_from_tm(const struct tm *tmv, Date *date)
+{
+    if (!tmv) {
+        DATE_init(date);
+        return -1;
+    }
+    date->year = tmv->tm_year + 1900;
+    date->month = tmv->tm_mon + 1;
+    date->day = tmv->tm_mday;
+    date->jday = tmv->tm_yday + 1;
+    date->wday = tmv->tm_wday;
+    date->hour = tmv->tm_hour;
+    date->min = tmv->tm_min;
+    date->sec = tmv->tm_sec;
+    return 0;
+}
+
+/* Breaks seconds into a Date in UTC. */
+int break_gm(long secs, Date *date)
+{
+    time_t t = static_cast<time_t>(secs);
+    struct tm tmv;
+    return fill_from_tm(gmtime_r(&t, &tmv), date);
+}
+
+/* The time part of a label in a 12-hour clock style: hour (and minute
+ * when min is not MISSING) with AM or PM and the zone text, then for
+ * style -1 the UTC time in brackets. */
+std::string clock12(int hour, int min, int utc_hour, int utc_min)
+{
+    const char *half = hour >= 12 ? "PM" : "AM";
+    int h12 = hour % 12 == 0 ? 12 : hour % 12;
+    std::string out = min == MISSING ? format("%d %s%s", h12, half, tz_str)
+                                     : format("%d:%2.2d %s%s", h12, min, half, tz_str);
+    if (tz_pm < 0)
+        out += min == MISSING ? format(" [%2.2dZ]", utc_hour)
+                              : format(" [%2.2d%2.2dZ]", utc_hour, utc_min);
+    return out;
+}
+
+/* Seconds of a forecast's valid time: the analysis time plus the second
+ * time of the code, which counts hours, days (800 + n) or calendar
+ * months (900 + n). */
+long add_forecast(long secs, int s)
+{
+    if (s == MISSING) return secs;
+    if (s > 900 && s < 1000) {
+        Date d;
+        if (break_gm(secs, &d) != 0) return secs;
+        long months_total = static_cast<long>(d.year) * 12 + (d.month - 1) + (s - 900);
+        d.year = static_cast<int>(months_total / 12);
+        d.month = static_cast<int>(months_total % 12) + 1;
+        /* the same day of the month, or the last day of a shorter month */
+        const int *tab = DATE_is_leap(d.year) ? num_day_leap : num_day;
+        int mdays = tab[d.month] - tab[d.month - 1];
+        if (d.day > mdays) d.day = mdays;
+        return DATE_num_sec(&d);
+    }
+    if (s > 800 && s < 900) return secs + 86400L * (s - 800);
+    return secs + 3600L * s;
+}
+
+/* A copy of a date as the forecast labels use it: a set hour outside
+ * 0-23 becomes 0, a day outside 1-31 and a month outside 1-12 become 1,
+ * a negative year becomes 1980. */
+Date forecast_copy(const Date *date)
+{
+    Date d = *date;
+    if (d.hour != MISSING && (d.hour < 0 || d.hour > 23)) d.hour = 0;
+    if (d.day <= 0 || d.day > 31) d.day = 1;
+    if (d.month < 1 || d.month > 12) d.month = 1;
+    if (d.year < 0) d.year = 1980;
+    return d;
+}
+
+/* The valid time of a forecast from date: in UTC and in the display zone. */
+void valid_dates(const Date *date, int s, Date *utc, Date *disp)
+{
+    Date d = forecast_copy(date);
+    if (d.hour == MISSING) d.hour = 0;
+    if (d.min == MISSING) d.min = 0;
+    long valid = add_forecast(DATE_num_sec(&d), s);
+    break_gm(valid, utc);
+    break_gm(valid + tz_off, disp);
+}
+
+/* The hour-only time part of a forecast label; fmt24 is the 24-hour form. */
+std::string valid_hour(const char *fmt24, const Date &disp, const Date &utc)
+{
+    if (tz_pm != 0) return clock12(disp.hour, MISSING, utc.hour, utc.min);
+    return format(fmt24, disp.hour, tz_str);
+}
+
+const char *weekday(int wday) { return wday >= 0 && wday < 7 ? day_of_week[wday] : ""; }
+
+} // namespace
+
+/* ---- Month names and records ---- */
+
+const char *DATE_month(int month) { return month >= 1 && month <= 12 ? months[month - 1] : ""; }
+
+const char *DATE_month_lower(int month)
+{
+    return month >= 1 && month <= 12 ? months_lc[month - 1] : "";
+}
+
+const char *DATE_month_long(int month)
+{
+    return month >= 1 && month <= 12 ? months_long[month - 1] : "";
+}
+
+int DATE_init(Date *date)
+{
+    if (!date) return 0;
+    date->year = date->month = date->day = MISSING;
+    date->jday = date->wday = MISSING;
+    date->hour = date->min = date->sec = MISSING;
+    return 0;
+}
+
+int DATE_print(M_type level, const Date *date)
+{
+    if (!date) return 0;
+    MESS_print(level, "%d/%d/%d %2.2d:%2.2d:%2.2d\n", date->year, date->month, date->day,
+               date->hour, date->min, date->sec);
+    return 0;
+}
+
+Date *DATE_to_struct(int year, int month, int day, int hour, int min)
+{
+    struct_date.year = year;
+    struct_date.month = month;
+    struct_date.day = day;
+    struct_date.hour = hour;
+    struct_date.min = min;
+    struct_date.sec = 0;
+    return &struct_date;
+}
+
+/* ---- Calendar arithmetic ---- */
+
+int DATE_is_leap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
+}
+
+/* The count takes every fourth year as a leap year, which is exact from
+ * 1901 to 2099; stored files hold times counted this way. */
+long DATE_num_sec(Date *date)
+{
+    if (!date) return 0;
+    if (date->year < 0) date->year = 1980;
+    date->year = widen_year(date->year);
+    if (date->month <= 0 || date->month > 12) date->month = 1;
+    if (date->day < 0 || date->day > 31) date->day = 1;
+    if (date->hour < 0 || date->hour > 23) date->hour = 0;
+    if (date->min < 0 || date->min > 59) date->min = 0;
+    if (date->sec < 0 || date->sec > 59) date->sec = 0;
+
+    int64_t year = date->year;
+    int64_t leaps = (year - 1900) / 4 - 17;
+    if (every_fourth(date->year) && date->month <= 2) leaps--;
+    int64_t days = (date->day - 1) + num_day[date->month - 1] + (year - 1970) * 365 + leaps;
+    int64_t secs = date->sec + 60 * int64_t{date->min} + 3600 * int64_t{date->hour} + 86400 * days;
+    return static_cast<long>(secs);
+}
+
+long DATE_num_sec_tm(const struct tm *datim)
+{
+    if (!datim) return 0;
+    Date d = {datim->tm_year, datim->tm_mon + 1, datim->tm_mday, MISSING,
+              MISSING,        datim->tm_hour,    datim->tm_min,  datim->tm_sec};
+    return DATE_num_sec(&d);
+}
+
+int DATE_date_days(int year, int month, int day)
+{
+    int64_t days = (int64_t{year} - 1970) * 365 + day + (int64_t{year} - 1900) / 4 - 17;
+    if (month >= 1 && month <= 12) days += num_day[month - 1];
+    if (every_fourth(year) && (month == 1 || month == 2)) days--;
+    return static_cast<int>(days);
+}
+
+int DATE_days_date(int days, int *year, int *month, int *day)
+{
+    int y = 1970;
+    int64_t left = days;
+    /* Day numbers of 0 and below lie before 1970: step back whole years
+     * so that every day number gives a real date. */
+    while (left <= 0) {
+        y--;
+        left += DATE_is_leap(y) ? 366 : 365;
+    }
+    while (left > (DATE_is_leap(y) ? 366 : 365)) {
+        left -= DATE_is_leap(y) ? 366 : 365;
+        y++;
+    }
+    const int *tab = every_fourth(y) ? num_day_leap : num_day;
+    int m = 1;
+    while (m < 12 && tab[m] < left) m++;
+    if (year) *year = y;
+    if (month) *month = m;
+    if (day) *day = static_cast<int>(left - tab[m - 1]);
+    return 0;
+}
+
+int DATE_time_date(long rsecs, int *hour, int *min, int *sec)
+{
+    if (hour) *hour = static_cast<int>(rsecs / 3600);
+    if (min) *min = static_cast<int>((rsecs % 3600) / 60);
+    if (sec) *sec = static_cast<int>(rsecs % 60);
+    return 1;
+}
+
+int DATE_julian_monday(int year, int julian, int *month, int *day)
+{
+    bool leap = DATE_is_leap(year);
+    const int *tab = leap ? num_day_leap : num_day;
+    if (julian < 1) julian = 1;
+    if (julian > tab[12]) julian = tab[12];
+    int m = 1;
+    while (m < 12 && tab[m] < julian) m++;
+    if (month) *month = m;
+    if (day) *day = julian - tab[m - 1];
+    return 0;
+}
+
+int DATE_monday_julian(int year, int month, int day, int *julian)
+{
+    const int *tab = DATE_is_leap(year) ? num_day_leap : num_day;
+    if (month < 1) month = 1;
+    if (month > 12) month = 12;
+    if (julian) *julian = tab[month - 1] + day;
+    return 0;
+}
+
+/* ---- Clock ---- */
+
+long DATE_get_time(long *secs)
+{
+    long now = static_cast<long>(time(nullptr));
+    if (secs) *secs = now;
+    return now;
+}
+
+struct tm *DATE_get_gmtime(const long *secs)
+{
+    time_t t = secs ? static_cast<time_t>(*secs) : time(nullptr);
+    return gmtime(&t);
+}
+
+struct tm *DATE_get_localtime(const long *secs)
+{
+    time_t t = secs ? static_cast<time_t>(*secs) : time(nullptr);
+    return localtime(&t);
+}
+
+int DATE_get_gmdate(const long *secs, Date *date)
+{
+    if (!date) return 0;
+    return break_gm(secs ? *secs : DATE_get_time(nullptr), date);
+}
+
+int DATE_get_localdate(const long *secs, Date *date)
+{
+    if (!date) return 0;
+    time_t t = secs ? static_cast<time_t>(*secs) : time(nullptr);
+    struct tm tmv;
+    return fill_from_tm(localtime_r(&t, &tmv), date);
+}
+
+int DATE_get_current_gmdate(Date *date) { return DATE_get_gmdate(nullptr, date); }
+
+int DATE_get_current_str(char *str)
+{
+    Date d;
+    DATE_get_current_gmdate(&d);
+    return put_text(str, DATE_CURRENT_LEN,
+                    format("%2.2d %s %2.2d  %2.2d:%2.2d:%2.2dZ", d.year % 100, DATE_month(d.month),
+                           d.day, d.hour, d.min, d.sec));
+}
+
+int DATE_get_simple_current_str(char *str)
+{
+    Date d;
+    DATE_get_current_gmdate(&d);
+    return put_text(str, DATE_CURRENT_LEN, format("%2.2d-%2.2d:%2.2dZ", d.day, d.hour, d.min));
+}
+
+int DATE_print_current(M_type level)
+{
+    char str[DATE_CURRENT_LEN];
+    DATE_get_current_str(str);
+    MESS_print(level, "%s", str);
+    return 0;
+}
+
+/* ---- Display time zone ---- */
+
+int DATE_set_TZ(const char *str)
+{
+    if (!str) return 0;
+    const char *p = str;
+    if (*p == '-') {
+        tz_pm = -1;
+        p++;
+    } else if (*p == '+') {
+        tz_pm = 1;
+        p++;
+    }
+    /* the name: up to four characters before the ':' */
+    size_t n = strcspn(p, ":");
+    size_t keep = n < 4 ? n : 4;
+    snprintf(tz_str, sizeof(tz_str), " %.*s", static_cast<int>(keep), p);
+
+    /* The hours follow only a ':' right after the name; without them, or
+     * beyond a day, the zone has no offset. */
+    tz_off = 0;
+    float hours = 0;
+    if (n <= 4 && p[n] == ':' && sscanf(p + n + 1, "%f", &hours) == 1 && std::isfinite(hours) &&
+        std::fabs(hours) <= 24)
+        tz_off = static_cast<int>(3600.0 * hours);
+    return 0;
+}
+
+int DATE_get_tz_off() { return tz_off; }
+
+const char *DATE_get_tz_str() { return tz_str; }
+
+/* ---- Date labels ---- */
+
+int DATE_make_label(const Date *date, char *str, int size)
+{
+    if (!str || size < 1) return -1;
+    if (!date) {
+        str[0] = '\0';
+        return -1;
+    }
+    Date d = *date;
+    int utc_hour = d.hour, utc_min = d.min;
+    if (tz_off != 0) {
+        /* shifting by the offset sets every part of the copy */
+        long secs = DATE_num_sec(&d);
+        Date utc;
+        break_gm(secs, &utc);
+        utc_hour = utc.hour;
+        utc_min = utc.min;
+        break_gm(secs + tz_off, &d);
+    }
+    if (d.year < 0) d.year = 1980;
+    int year = d.year % 100;
+    if (d.month == MISSING) return put_text(str, size, format("%2.2d", year));
+    if (d.month < 1 || d.month > 12) d.month = 1;
+    const char *mon = months[d.month - 1];
+    if (d.day == MISSING) return put_text(str, size, format("%3s %2.2d", mon, year));
+    if (d.day < 0 || d.day > 31) d.day = 1;
+    if (d.hour == MISSING) return put_text(str, size, format("%2d %3s %2.2d", d.day, mon, year));
+    if (d.hour < 0 || d.hour > 23) d.hour = 0;
+    if (d.min != MISSING && (d.min < 0 || d.min > 59)) d.min = 0;
+    if (tz_off == 0) {
+        utc_hour = d.hour;
+        utc_min = d.min;
+    }
+
+    std::string time_part;
+    if (tz_pm != 0)
+        time_part = clock12(d.hour, d.min, utc_hour, utc_min);
+    else if (d.min == MISSING)
+        time_part = format("%2.2d%s", d.hour, tz_str);
+    else
+        time_part = format("%2.2d%2.2d%s", d.hour, d.min, tz_str);
+    return put_text(str, size, time_part + format(" %2d %3s %2.2d", d.day, mon, year));
+}
+
+int DATE_decode_month(const char *str)
+{
+    if (!str || !str[0]) return 0;
+    switch (str[0]) {
+    case 'F': case 'f': return 2;
+    case 'S': case 's': return 9;
+    case 'O': case 'o': return 10;
+    case 'N': case 'n': return 11;
+    case 'D': case 'd': return 12;
+    default: break;
+    }
+    if ((str[0] == 'J' && str[1] == 'A') || (str[0] == 'j' && str[1] == 'a')) return 1;
+    if (!str[1] || !str[2]) return 0;
+
+    /* first and third letters, both upper or both lower case */
+    static const struct {
+        char first, third;
+        int month;
+    } pairs[] = {
+        {'J', 'N', 6},
+        {'J', 'L', 7},
+        {'M', 'R', 3},
+        {'M', 'Y', 5},
+        {'A', 'R', 4},
+        {'A', 'G', 8},
+    };
+    for (const auto &p : pairs) {
+        if ((str[0] == p.first && str[2] == p.third) ||
+            (str[0] == p.first + ('a' - 'A') && str[2] == p.third + ('a' - 'A')))
+            return p.month;
+    }
+    return 0;
+}
+
+int DATE_decode_label(const char *str, Date *date)
+{
+    if (!date) return 0;
+    DATE_init(date);
+    if (!str) return 0;
+    size_t len = strlen(str);
+    int hour = MISSING, min = MISSING, sec = MISSING, day = MISSING, month = MISSING,
+        year = MISSING;
+    char mon[4] = "";
+    bool has_word = true;
+
+    /* Each form scans into locals, so only the form taken reaches the
+     * record: the hour-Z form at the start, then the tail forms with hour
+     * and minute, with seconds, and with the hour alone, then the numeric
+     * form of year, month, day and hour. */
+    int h, m, s, d, mo, y;
+    if (sscanf(str, "%2dZ %2d %3s %2d", &h, &d, mon, &y) == 4) {
+        hour = h;
+        day = d;
+        year = y;
+    } else if (len >= 15 && sscanf(str + len - 15, "%2d%2dZ %2d %3s %2d", &h, &m, &d, mon, &y) == 5) {
+        /* ' 930Z': a blank-padded hour of one digit */
+        if (str[len - 15] == ' ') sscanf(str + len - 15, "%1d%2d", &h, &m);
+        hour = h;
+        min = m;
+        day = d;
+        year = y;
+    } else if (len >= 19 &&
+               sscanf(str + len - 19, "%2d:%2d:%2dZ %2d %3s %2d", &h, &m, &s, &d, mon, &y) == 6) {
+        hour = h;
+        min = m;
+        sec = s;
+        day = d;
+        year = y;
+    } else if (len >= 13 && sscanf(str + len - 13, "%2dZ %2d %3s %2d", &h, &d, mon, &y) == 4) {
+        hour = h;
+        day = d;
+        year = y;
+    } else if (sscanf(str, "%2d %2d %2d %2d", &y, &mo, &d, &h) == 4) {
+        year = y;
+        month = mo;
+        day = d;
+        hour = h;
+        has_word = false;
+    } else {
+        return 0;
+    }
+
+    year = widen_year(year);
+    if (has_word) month = DATE_decode_month(mon);
+    date->year = year;
+    date->month = month;
+    date->day = day;
+    date->hour = hour;
+    date->min = min;
+    date->sec = sec;
+    return 0;
+}
+
+int DATE_make_seq(Date *date, char *str)
+{
+    if (!str) return -1;
+    if (!date) {
+        str[0] = '\0';
+        return -1;
+    }
+    if (date->year < 0) date->year = 1980;
+    if (date->month < 1 || date->month > 12) date->month = 1;
+    if (date->day < 0 || date->day > 31) date->day = 1;
+    if (date->hour < 0 || date->hour > 23) date->hour = 0;
+    if (date->min < 0 || date->min > 59) date->min = 0;
+    return put_text(str, DATE_SEQ_LEN,
+                    format("%4.4d%2.2d%2.2d%2.2d%2.2d", date->year, date->month, date->day,
+                           date->hour, date->min));
+}
+
+int DATE_decode_seq(const char *str, Date *date)
+{
+    if (!str || !date) return -1;
+    sscanf(str, "%4d%2d%2d%2d%2d", &date->year, &date->month, &date->day, &date->hour, &date->min);
+    return 0;
+}
+
+char *DATE_fhour_label(char *str, int fhour, int flag, int size)
+{
+    if (!str || size < 1) return str;
+    /* half days from 12 to 60 hours when the date carries no hour */
+    static const struct {
+        int hours;
+        const char *text;
+    } half_days[] = {
+        {12, "0.5 day"}, {24, "1 day"}, {36, "1.5 day"}, {48, "2 day"}, {60, "2.5 day"},
+    };
+    std::string out;
+    if (fhour == 800 || fhour == 900) {
+        /* zero days or zero months: no length, as for 0 */
+    } else if (fhour > 900) {
+        out = format("%d month", fhour - 900);
+    } else if (fhour > 800) {
+        out = format("%d day", fhour - 800);
+    } else {
+        if (flag) {
+            for (const auto &row : half_days)
+                if (row.hours == fhour) out = row.text;
+        }
+        if (!out.empty()) {
+        } else if (fhour > 60 && fhour % 24 == 0) {
+            out = format("%d day", fhour / 24);
+        } else if (fhour > 60 && fhour % 24 == 12) {
+            out = format("%d.5 day", fhour / 24);
+        } else if (fhour != 0 && fhour != MISSING) {
+            out = format("%d hour", fhour);
+        }
+    }
+    put_text(str, size, out);
+    return str;
+}
+
+int DATE_format_label(char *str, const char *format_str, int fhour, const char *model,
+                      const Date *date, int size)
+{
+    if (!str || !format_str || size < 1) return -1;
+    Date d;
+    if (date)
+        d = *date;
+    else
+        DATE_init(&d);
+    TimeCode t = split_time_code(fhour);
+    /* parts not set write nothing */
+    auto two = [](int v) { return v == MISSING ? std::string() : format("%2.2d", v); };
+
+    std::string out;
+    for (const char *p = format_str; *p; p++) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        char code = *++p;
+        if (!code) break;
+        char fh[DATE_FHOUR_LEN];
+        switch (code) {
+        case 'F': out += DATE_fhour_label(fh, t.h, d.hour == MISSING); break;
+        case 'f': out += format("%d", fhour); break;
+        case 'x': if (model) out += model; break;
+        case 'y': out += d.year == MISSING ? std::string() : format("%2.2d", d.year % 100); break;
+        case 'm': out += two(d.month); break;
+        case 'M': out += DATE_month(d.month); break;
+        case 'd': out += two(d.day); break;
+        case 'h': out += two(d.hour); break;
+        case 'n': out += two(d.min); break;
+        default: out += code; break;
+        }
+    }
+    return put_text(str, size, out);
+}
+
+/* ---- Forecast and valid-time labels ---- */
+
+namespace {
+
+/* The name of a model code for the forecast labels.  Model names come
+ * from the variable tables ("mod_name.lup"); until that lookup is linked
+ * in here every model is unnamed, which the labels show as an empty name. */
+std::string model_name(int /*model*/) { return std::string(); }
+
+/* The forecast length and the blank after it, when there is a length. */
+std::string length_text(int h, int flag)
+{
+    if (h == 0 || h == MISSING) return std::string();
+    char fh[DATE_FHOUR_LEN];
+    return std::string(DATE_fhour_label(fh, h, flag)) + " ";
+}
+
+} // namespace
+
+int DATE_make_label_for(int fhour, int model, time_t seconds, char *str, int size)
+{
+    if (!str || size < 1) return -1;
+    TimeCode t = split_time_code(fhour);
+    std::string out = length_text(t.h, 0) + model_name(model);
+    if (seconds == 0) {
+        if (t.h == 0) out += " analysis";
+        put_text(str, size, out);
+        return -1;
+    }
+    bool forecast = false;
+    if (t.f > 5 && t.s == 0) {
+        out += " analysis valid";
+    } else if (t.h == 0) {
+        out += " analysis for";
+    } else {
+        out += " valid";
+        forecast = true;
+    }
+    long valid = add_forecast(static_cast<long>(seconds), t.s);
+    Date utc, disp;
+    break_gm(valid, &utc);
+    break_gm(valid + tz_off, &disp);
+    std::string time_part = valid_hour("%2.2d%s", disp, utc);
+    const char *mon = DATE_month(disp.month);
+    if (forecast)
+        out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
+                      disp.year % 100);
+    else
+        out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, disp.year % 100);
+    return put_text(str, size, out);
+}
+
+int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date, char *str,
+                                 int size)
+{
+    if (!str || size < 1) return -1;
+    if (!date) {
+        str[0] = '\0';
+        return -1;
+    }
+    TimeCode t = split_time_code(fhour);
+    bool no_hour = date->hour == MISSING;
+    bool named = model && model[0];
+    std::string out = length_text(t.h, no_hour);
+    if (model) out += model;
+
+    Date copy = forecast_copy(date);
+    if (t.k == 0 && (t.h == 0 || t.h == MISSING)) {
+        out += named ? " analysis for " : "Analysis for ";
+        char label[DATE_LABEL_LEN];
+        DATE_make_label(&copy, label);
+        return put_text(str, size, out + label);
+    }
+
+    bool forecast = false;
+    if (t.f > 0 && t.s == 0) {
+        out += named ? " analysis valid" : "Analysis valid";
+    } else {
+        out += " valid";
+        forecast = true;
+    }
+    Date utc, disp;
+    valid_dates(&copy, t.s, &utc, &disp);
+    std::string time_part = valid_hour("%d%s", disp, utc);
+    const char *mon = DATE_month(disp.month);
+    int year = disp.year % 100;
+    if (forecast && no_hour)
+        out += format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year);
+    else if (forecast)
+        out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
+                      year);
+    else if (no_hour)
+        out += format(" %2d %3s %2d", disp.day, mon, year);
+    else
+        out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, year);
+    return put_text(str, size, out);
+}
+
+int DATE_make_label_for_time(int fhour, int model, const Date *date, char *str, int size)
+{
+    /* model names are at most nine characters */
+    std::string name = model_name(model).substr(0, 9);
+    return DATE_make_label_for_time_mod(fhour, name.c_str(), date, str, size);
+}
+
+int DATE_make_label_valid_time(int fhour, const Date *date, char *str, int size)
+{
+    if (!str || size < 1) return -1;
+    if (!date) {
+        str[0] = '\0';
+        return -1;
+    }
+    TimeCode t = split_time_code(fhour);
+    Date utc, disp;
+    valid_dates(date, t.s, &utc, &disp);
+    const char *mon = DATE_month(disp.month);
+    int year = disp.year % 100;
+    if (date->hour == MISSING)
+        return put_text(str, size,
+                        format("%3s %2d %3s %2.2d", weekday(disp.wday), disp.day, mon, year));
+    std::string time_part = valid_hour("%d%s", disp, utc);
+    return put_text(str, size, format("%s %3s %2d %3s %2.2d", time_part.c_str(),
+                                      weekday(disp.wday), disp.day, mon, year));
+}
+
+/* ---- Report-time window ---- */
+
+namespace {
+
+/* What a decode_hour text asks for: the hour and minute taken (MISSING
+ * where not changed), the window, and which messages it prints. */
+struct DecodeHour {
+    int hour, min;
+    int pre, post;
+    bool taken;       /* an hour was taken (every form but ':-P+Q') */
+    bool show_range;  /* the form carries a window number */
+};
+
+/* The base date moved back by hours; it becomes the new base. */
+void move_base_back(long hours)
+{
+    Date d = file_date;
+    break_gm(DATE_num_sec(&d) - 3600 * hours, &file_date);
+}
+
+/* Reads decode_hour by its first matching form: 'H[:M][-P[+Q]]',
+ * ':-P+Q', and the "cu" forms relative to the base date. */
+void read_decode_hour(const char *text, DecodeHour *dh)
+{
+    int a = 0, b = 0, c = 0, e = 0;
+    int n = sscanf(text, "%d:%d-%d+%d", &a, &b, &c, &e);
+    if (n >= 2) {
+        dh->hour = a;
+        dh->min = b;
+        if (n >= 3) dh->pre = -c;
+        if (n >= 4) dh->post = e;
+        dh->taken = true;
+        dh->show_range = n >= 3;
+        return;
+    }
+    if (n == 1) {
+        n = sscanf(text, "%d-%d+%d", &a, &c, &e);
+        dh->hour = a;
+        dh->min = 0;
+        if (n >= 2) dh->pre = -c;
+        if (n >= 3) dh->post = e;
+        dh->taken = true;
+        dh->show_range = n >= 2;
+        return;
+    }
+    if (sscanf(text, ":-%d+%d", &c, &e) == 2) {
+        dh->pre = -c;
+        dh->post = e;
+        dh->show_range = true;
+        return;
+    }
+    if (strnicmp(text, "cu:cu", 5) == 0) {
+        n = sscanf(text + 5, "-%d+%d", &c, &e);
+        if (n == 2) {
+            dh->pre = -c;
+            dh->post = e;
+        }
+        dh->hour = file_date.hour;
+        dh->min = file_date.min;
+        dh->taken = true;
+        dh->show_range = n >= 1;
+        return;
+    }
+    if (strnicmp(text, "cu", 2) != 0) return;
+    const char *rest = text + 2;
+    dh->taken = true;
+    dh->show_range = true;
+    if (sscanf(rest, "-%d-%d+%d", &a, &c, &e) == 3) {
+        move_base_back(a);
+        dh->hour = file_date.hour;
+        dh->min = file_date.min;
+        dh->pre = -c;
+        dh->post = e;
+    } else if (sscanf(rest, "-%d+%d", &c, &e) == 2) {
+        dh->hour = file_date.hour;
+        dh->min = 0;
+        dh->pre = -c;
+        dh->post = e;
+    } else if (sscanf(rest, "-%d", &a) == 1) {
+        move_base_back(a);
+        dh->hour = file_date.hour;
+        dh->min = file_date.min;
+        dh->show_range = false;
+    } else if (sscanf(rest, ":%d-%d+%d", &b, &c, &e) == 3) {
+        dh->hour = file_date.hour;
+        dh->min = b;
+        dh->pre = -c;
+        dh->post = e;
+    } else if (sscanf(rest, ":%d", &b) == 1) {
+        dh->hour = file_date.hour;
+        dh->min = b;
+    } else {
+        dh->hour = file_date.hour;
+        dh->min = 0;
+        dh->show_range = false;
+    }
+}
+
+/* A negative value -(100 o + k) names the latest multiple of k at or
+ * before the base value, plus o; it needs a base value.  A step of 0 is
+ * refused (MISSING: the base keeps its own value) since it divides. */
+int resolve_step(int value, int base, const char *what)
+{
+    if (value >= 0 || value == MISSING || base == MISSING) return value;
+    long code = -static_cast<long>(value);
+    long k = code % 100, o = code / 100;
+    if (k == 0) {
+        MESS_print(M_warn, "DATE_set_datim: %s step of 0 in %d refused\n", what, value);
+        return MISSING;
+    }
+    return static_cast<int>((base / k) * k + o);
+}
+
+} // namespace
+
+int DATE_set_range(int pre, int post)
+{
+    min_pre = pre;
+    min_post = post;
+    begin_sec = base_sec + 60L * min_pre;
+    end_sec = base_sec + 60L * min_post;
+    return 0;
+}
+
+int DATE_set_datim(const Date *date)
+{
+    if (!date) return 0;
+    file_date = *date;
+    Date forced;
+    DATE_init(&forced);
+    FILE_get_time(&forced);
+
+    DecodeHour dh{forced.hour, forced.min, min_pre, min_post, false, false};
+    const char *text = RES_get("decode_hour");
+    if (text) read_decode_hour(text, &dh);
+
+    int hour = resolve_step(dh.hour, file_date.hour, "hour");
+    int min = resolve_step(dh.min, file_date.min, "minute");
+    if (hour != MISSING) file_date.hour = hour;
+    if (min != MISSING) file_date.min = min;
+    if (file_date.min == MISSING) file_date.min = 0;
+
+    if (dh.taken) MESS_print(M_mess, "Decoding for: %2.2d:%2.2dZ\n", file_date.hour, file_date.min);
+    if (dh.show_range) MESS_print(M_mess, "Decoding range: %d +%d mins\n", dh.pre, dh.post);
+
+    base_sec = DATE_num_sec(&file_date);
+    DATE_set_range(dh.pre, dh.post);
+    return 0;
+}
+
+int DATE_get_datim(Date *date)
+{
+    if (date) *date = file_date;
+    return 0;
+}
+
+int DATE_chk_range(int date)
+{
+    if (date == MISSING) return 0;
+    long h = date / 100, m = date % 100;
+    long H = file_date.hour, M = file_date.min;
+    long d = h - H;
+    long shift;
+    /* place the report hour on the day that puts it within 12 hours of the base */
+    if (h == H)
+        shift = 0;
+    else if (h == H - 1 || (h == 23 && H == 0))
+        shift = -3600;
+    else if (d > 11)
+        shift = -(24 - d) * 3600;
+    else if (d < -11)
+        shift = (d + 24) * 3600;
+    else
+        shift = d * 3600;
+    long report = base_sec + 60 * (m - M) + shift;
+    int in = begin_sec <= report && report <= end_sec ? 1 : 0;
+    MESS_print(0x40000000, "%d %ld %ld-%ld = %d\n", date, report - base_sec, begin_sec - base_sec,
+               end_sec - base_sec, in);
+    return in;
+}
