@@ -68,11 +68,18 @@ int TAB_init(TAB_table *tab)
 int TAB_create(TAB_table *tab, int tsize, int dsize, int nkey)
 {
     TAB_init(tab);
+    for (int k = 0; k < MAX_KEYS; k++) tab->table[k] = nullptr;
+    /* Sizes outside the header's room leave the table unmade, so no later
+     * search can index past table[] or divide by a zero size. */
+    if (tsize < 1 || dsize < 0 || nkey < 1 || nkey > MAX_KEYS) {
+        tab->tab_size = 0;
+        tab->data_size = 0;
+        return -1;
+    }
     tab->tab_size = tsize;
     tab->data_size = dsize;
     tab->numkey = nkey;
-    for (int k = 0; k < MAX_KEYS; k++) tab->table[k] = nullptr;
-    for (int k = 0; k < nkey && k < MAX_KEYS; k++) {
+    for (int k = 0; k < nkey; k++) {
         /* calloc gives every head a null key, link and next. */
         tab->table[k] = static_cast<TAB_entry *>(std::calloc(static_cast<size_t>(tsize), sizeof(TAB_entry)));
         if (!tab->table[k]) return -1;

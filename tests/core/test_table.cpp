@@ -184,6 +184,21 @@ TEST(Table, UnmadeAndClearedTablesFindNothing)
     TAB_clear(&tab);
 }
 
+TEST(Table, CreateRefusesSizesTheHeaderCannotHold)
+{
+    struct Row { int tsize, dsize, nkey; } rows[] = {
+        {0, 8, 1}, {-5, 8, 1}, {10, -1, 1}, {10, 8, 0}, {10, 8, 5},
+    };
+    for (const Row &row : rows) {
+        TAB_table tab{};
+        EXPECT_EQ(TAB_create(&tab, row.tsize, row.dsize, row.nkey), -1) << row.tsize << " " << row.nkey;
+        EXPECT_EQ(tab.tab_size, 0);
+        EXPECT_EQ(TAB_search(&tab, 5, "A"), nullptr);
+        EXPECT_EQ(TAB_enter(&tab, "record", "A", "B", "C", "D", "E"), -1);
+        EXPECT_EQ(TAB_clear(&tab), 0);
+    }
+}
+
 TEST(Table, InitEmptiesTheCountsButKeepsTheBuckets)
 {
     TAB_table tab{};
