@@ -346,16 +346,25 @@ int chk_arg(const char *arg, const char *const *items, int num_items)
 char *set_num(char *str, const char *format, float x)
 {
     if (std::fabs(x) < 1e-5f) x = 0.0f;
-    int mag = x == 0.0f ? 2 : static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(x)))));
+    /* A label value may be NaN or infinite: printf spells it, and its
+     * magnitude must not be taken into an int. */
+    int mag = 2;
+    if (x != 0.0f && std::isfinite(x)) mag = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(x)))));
     int w = 0, s = 0, d = 0;
     if (format) std::sscanf(format, "%d.%d.%d", &w, &s, &d);
-    int width = w > 0 ? w : s + 1;
+    long width = w > 0 ? w : s + 1L;
     if (width > 9) width = 9;
-    int decimals = s - (mag + 1);
+    if (width < 0) width = 0;
+    long decimals = static_cast<long>(s) - (mag + 1);
     if (decimals < d) decimals = d;
-    if (decimals < 0) decimals = 0; /* a negative precision would mean six */
+    /* A negative precision would mean six; more decimals than the buffer
+     * holds would only be cut, and an absurd format must not make printf
+     * produce millions of digits. */
+    if (decimals < 0) decimals = 0;
+    if (decimals > SET_NUM_LEN) decimals = SET_NUM_LEN;
     if (width < decimals) width = decimals;
-    std::snprintf(str, SET_NUM_LEN, "%*.*f", width, decimals, static_cast<double>(x));
+    std::snprintf(str, SET_NUM_LEN, "%*.*f", static_cast<int>(width), static_cast<int>(decimals),
+                  static_cast<double>(x));
     return str;
 }
 

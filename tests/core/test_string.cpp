@@ -1,5 +1,6 @@
 // String helpers, comparisons, the word splitters and the number formatter.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -208,6 +209,9 @@ TEST(String, SetNumFormats)
         {"3.3.0", 1500.0f, "1500"},
         {"1.1.1", 7.0f, "7.0"},
         {"20.3.0", 1.0f, "     1.00"},
+        {"5.3.1", NAN, "  nan"},
+        {"5.3.1", -INFINITY, " -inf"},
+        {"1.-5.0", 3.0f, "3"},
     };
     for (const Row &r : rows) {
         char buf[SET_NUM_LEN];
@@ -217,6 +221,8 @@ TEST(String, SetNumFormats)
     // The largest float with many decimals still fits the buffer.
     char big[SET_NUM_LEN];
     set_num(big, "9.40.40", 3.0e38f);
+    EXPECT_EQ(strlen(big), static_cast<size_t>(SET_NUM_LEN - 1));
+    set_num(big, "1.2147483647.0", 0.00002f);
     EXPECT_EQ(strlen(big), static_cast<size_t>(SET_NUM_LEN - 1));
 }
 
