@@ -1,0 +1,277 @@
+// Naming conventions from the name-convention file, the naming state,
+// its saved copy, forced date parts, template keys and extra information.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zem.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A name-convention file in a scratch directory that file_path names.
+void use_conv_file(const std::string &text)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    zemtest::write_file(dir + "/name_conv", text);
+    RES_put("file_path", dir.c_str());
+}
+
+struct Conv {
+    int late;
+    std::string tmpl, hdr;
+};
+
+Conv current_conv()
+{
+    char buf[2 * FILE_NAME_LEN + 16];
+    FILE_get_name_conv(buf);
+    Conv c{0, "", ""};
+    char t[FILE_NAME_LEN] = "", h[FILE_NAME_LEN] = "";
+    std::sscanf(buf, "%d %159s %159s", &c.late, t, h);
+    c.tmpl = t;
+    c.hdr = h;
+    return c;
+}
+
+// Selects a convention from a writable copy of the data name.
+int set_name(const std::string &name, std::string *cut = nullptr)
+{
+    char buf[FILE_NAME_LEN];
+    std::snprintf(buf, sizeof buf, "%s", name.c_str());
+    int r = FILE_set_name(buf);
+    if (cut) *cut = buf;
+    return r;
+}
+
+std::string build(const Date &d)
+{
+    char out[FILE_NAME_LEN];
+    FILE_set_date(&d, out);
+    return out;
+}
+
+const char *conv_text =
+    "# data name  template  header  size\n"
+    "\n"
+    "grib_       %e_%y%m%d%h.grb   %e.idx   100\n"
+    "grib_eta    exact.grb         -        0\n"
+    "grib        %y%m%d%h.grb      -\n"
+    "upa         %y%m%d%h.upa\n"
+    "last        last.dat          last.hdr 500\n";
+
+} // namespace
+
+TEST(NameConv, NoneAndAtSignNeedNoFile)
+{
+    // No name_conv is reachable here: neither selection may read it.
+    ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
+    RES_put("file_path", "/nonexistent_zem_dir");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set_name("NONE"), 0);
+    EXPECT_EQ(current_conv().tmpl, "");
+    EXPECT_EQ(set_name("@%G/%y%m%d%h.grb"), 1);
+    EXPECT_EQ(current_conv().tmpl, "%G/%y%m%d%h.grb");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(NameConv, LinesAreMatchedInOrderExactlyOrAsLeadingPart)
+{
+    use_conv_file(conv_text);
+    Date d = {2024, 5, 10, MISSING, MISSING, 12, 0, 0};
+    struct {
+        const char *name; int result; const char *tmpl; const char *hdr; int size; const char *built;
+    } rows[] = {
+        // The partial entry before the exact one serves it, with the extension.
+        {"grib_eta", 1, "%e_%y%m%d%h.grb", "%e.idx", 100, "eta_24051012.grb"},
+        {"GRIB_gfs", 1, "%e_%y%m%d%h.grb", "%e.idx", 100, "gfs_24051012.grb"},
+        {"grib",     1, "%y%m%d%h.grb",    "",       0,   "24051012.grb"},
+        {"Upa",      1, "%y%m%d%h.upa",    "",       0,   "24051012.upa"},
+        {"last",     1, "last.dat",        "last.hdr", 500, "last.dat"},
+        // No line: the name is its own template, with no header and size 0.
+        {"gfs_x",    0, "gfs_x",           "",       0,   "gfs_x"},
+    };
+    for (const auto &r : rows) {
+        set_name("last");  // leaves a header and a size behind
+        EXPECT_EQ(set_name(r.name), r.result) << r.name;
+        Conv c = current_conv();
+        EXPECT_EQ(c.tmpl, r.tmpl) << r.name;
+        EXPECT_EQ(c.hdr, r.hdr) << r.name;
+        EXPECT_EQ(FILE_get_min_size(), r.size) << r.name;
+        EXPECT_EQ(build(d), r.built) << r.name;
+    }
+}
+
+TEST(NameConv, ExactMatchLeavesTheExtensionEmpty)
+{
+    use_conv_file("grib %e%y.grb - 0\ngrib_ %e%y.grb - 0\n");
+    Date d = {2024, 5, 10, MISSING, MISSING, 12, 0, 0};
+    EXPECT_EQ(set_name("grib_eta"), 1);
+    EXPECT_EQ(build(d), "eta24.grb");
+    EXPECT_EQ(set_name("grib"), 1);
+    EXPECT_EQ(build(d), "24.grb");
+    // A partial match of a name without '_' gives no extension either.
+    EXPECT_EQ(set_name("gribber"), 1);
+    EXPECT_EQ(build(d), "24.grb");
+}
+
+TEST(NameConv, MissingConventionFileWarnsAndUsesTheName)
+{
+    ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
+    RES_put("file_path", "/nonexistent_zem_dir");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set_name("plain.dat"), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("FILE_set_name: No file name convention file: /nonexistent_zem_dir/name_conv"),
+              std::string::npos) << err;
+    EXPECT_EQ(current_conv().tmpl, "plain.dat");
+    EXPECT_EQ(current_conv().hdr, "");
+}
+
+TEST(NameConv, ResourceNameConvNamesTheFile)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    zemtest::write_file(dir + "/other.conv", "grib other.grb - 0\n");
+    RES_put("file_path", dir.c_str());
+    RES_put("name_conv", "other.conv");
+    EXPECT_EQ(set_name("grib"), 1);
+    EXPECT_EQ(current_conv().tmpl, "other.grb");
+}
+
+TEST(NameConv, KeySuffixesSetKeysAndCutTheName)
+{
+    use_conv_file(conv_text);
+    struct { const char *name; const char *cut; const char *f; const char *l; } rows[] = {
+        {"grib_eta:f=12:l=500", "grib_eta", "12", "500"},
+        {"grib:f=6", "grib", "6", ""},
+        // A ':' without a key and '=' stays part of the name.
+        {"odd:x:f=3", "odd:x", "3", ""},
+        {"odd:f=", "odd:f=", "", ""},
+    };
+    for (const auto &r : rows) {
+        FILE_set_key('f', "");
+        FILE_set_key('l', "");
+        std::string cut;
+        set_name(r.name, &cut);
+        EXPECT_EQ(cut, r.cut) << r.name;
+        char v[FILE_KEY_LEN];
+        FILE_get_key('f', v);
+        EXPECT_STREQ(v, r.f) << r.name;
+        FILE_get_key('l', v);
+        EXPECT_STREQ(v, r.l) << r.name;
+    }
+}
+
+TEST(NameConv, KeysAreCutBlankFreeAndEmptiedByTheFirstSelection)
+{
+    use_conv_file(conv_text);
+    FILE_set_key('x', "set too early");
+    set_name("grib");
+    char v[FILE_KEY_LEN];
+    FILE_get_key('x', v);
+    EXPECT_STREQ(v, "");
+
+    FILE_set_key('x', "a b");
+    set_name("grib");  // only the first selection empties the keys
+    FILE_get_key('x', v);
+    EXPECT_STREQ(v, "a_b");
+
+    std::string long_value(40, 'k');
+    FILE_set_key('\xff', long_value.c_str());
+    FILE_get_key('\xff', v);
+    EXPECT_EQ(std::string(v), long_value.substr(0, 29));
+}
+
+TEST(NameConv, MinimumSizes)
+{
+    use_conv_file(conv_text);
+    set_name("grib_eta");
+    EXPECT_EQ(FILE_get_min_size(), 100);
+    FILE_set_min_size(7);
+    EXPECT_EQ(FILE_get_min_size(), 7);
+    FILE_set_min_size(0);
+    EXPECT_EQ(FILE_get_min_size(), 100);
+}
+
+TEST(NameConv, SaveAndRestoreKeepOneLevel)
+{
+    FILE_set_name_conv("3600 first.grb first.idx");
+    FILE_set_filename("first_name");
+    FILE_save_name_conv();
+    FILE_set_name_conv("10800 second.grb");
+    FILE_set_filename("second_name");
+    FILE_save_name_conv();
+    FILE_set_name_conv("60 third.grb third.idx");
+    FILE_set_filename("third_name");
+    FILE_restore_name_conv();
+    Conv c = current_conv();
+    EXPECT_EQ(c.late, 10800);
+    EXPECT_EQ(c.tmpl, "second.grb");
+    EXPECT_EQ(c.hdr, "");  // two fields leave no header template
+    EXPECT_STREQ(FILE_get_filename(nullptr), "second_name");
+    EXPECT_EQ(FILE_get_late_off(), 10800);
+}
+
+TEST(NameConv, FilenameLateOffsetAndForcedParts)
+{
+    EXPECT_EQ(FILE_get_late_off(), 3600);
+    FILE_set_late_off(21600);
+    EXPECT_EQ(FILE_get_late_off(), 21600);
+
+    char out[FILE_NAME_LEN];
+    FILE_set_filename("abc.grb");
+    EXPECT_STREQ(FILE_get_filename(out), "abc.grb");
+    EXPECT_STREQ(out, "abc.grb");
+
+    Date forced;
+    FILE_get_time(&forced);
+    EXPECT_EQ(forced.year, MISSING);
+    EXPECT_EQ(forced.hour, MISSING);
+    EXPECT_EQ(forced.sec, 0);
+    Date d = {2024, 1, 2, 3, 4, 5, 6, 7};
+    FILE_set_time(&d);
+    FILE_reset_time();
+    FILE_get_time(&forced);
+    Date want = {MISSING, MISSING, MISSING, 3, 4, MISSING, MISSING, 7};
+    EXPECT_EQ(std::memcmp(&forced, &want, sizeof want), 0);
+}
+
+TEST(NameConv, ExtraInformationIsSplitFromTheThirdCharacter)
+{
+    struct { const char *name; const char *cut; const char *info; } rows[] = {
+        {"ab#1", "ab", "#1"},
+        {"a#1", "a#1", "#1"},          // before the third character: unchanged
+        {"eta.grb-12", "eta.grb", "-12"},
+        {"x1+3:4", "x1", "+3:4"},
+        {"abc:f", "abc", ":f"},
+        {"plain", "plain", ":f"},      // no marker: the last value stays
+    };
+    for (const auto &r : rows) {
+        char buf[FILE_NAME_LEN];
+        std::snprintf(buf, sizeof buf, "%s", r.name);
+        FILE_extract_extra_info(buf);
+        EXPECT_STREQ(buf, r.cut) << r.name;
+        EXPECT_STREQ(FILE_get_ext_info(), r.info) << r.name;
+    }
+    std::string long_info = "ab#" + std::string(60, '9');
+    char buf[FILE_NAME_LEN];
+    std::snprintf(buf, sizeof buf, "%s", long_info.c_str());
+    FILE_extract_extra_info(buf);
+    EXPECT_EQ(std::strlen(FILE_get_ext_info()), static_cast<size_t>(FILE_EXT_INFO_LEN - 1));
+}
+
+TEST(NameConv, ShippedTableServesTheGridInput)
+{
+    RES_put("file_path", zemtest::data_path("").c_str());
+    RES_put("grid_path", "/data");
+    Date d = {2024, 5, 10, MISSING, MISSING, 12, 0, 0};
+    EXPECT_EQ(set_name("grib"), 1);
+    EXPECT_EQ(build(d), "/data/24051012.grb");
+    EXPECT_EQ(set_name("grib_eta"), 1);
+    EXPECT_EQ(build(d), "/data/eta_24051012.grb");
+    char hdr[FILE_NAME_LEN];
+    EXPECT_EQ(FILE_hdr_set_date(&d, hdr), 1);
+    EXPECT_STREQ(hdr, "/data/eta_24051012.grb.idx");
+}
