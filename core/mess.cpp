@@ -90,9 +90,11 @@ M_type up_to(M_type level)
     return high | (high - 1);
 }
 
+/* Message files take every name form of the file service: '~', the
+ * standard-stream names and '|' pipes. */
 FILE *open_message_file(const char *name, const char *access)
 {
-    return std::fopen(name, access);
+    return FILE_open(name, access);
 }
 
 /* One line on standard error, whatever the mask: the user asked for a

@@ -260,6 +260,8 @@ TEST(Mess, PerMessageFileIsClosedAfterEachMessage)
 TEST(Mess, UnopenableFileKeepsTheTerminalAndWarnsOnce)
 {
     zemtest::enter_scratch_dir();
+    // A plain file where a directory should be: nothing can be made there.
+    zemtest::write_file("no", "");
     for (const char *item : {"fi=no/such/dir/f.txt", "@fi=no/such/dir/f.txt", "dfi=no/such/dir/f.txt"}) {
         CaptureStderr();
         MESS_set_str(item);
@@ -297,4 +299,15 @@ TEST(Mess, ProgramBanner)
     CaptureStdout();
     MESS_print_prog("dravik");
     EXPECT_EQ(captured_stdout(), "");
+}
+
+TEST(Mess, FileItemTakesPipes)
+{
+    zemtest::enter_scratch_dir();
+    MESS_set_str("fi=|cat > piped.txt");
+    CaptureStdout();
+    EXPECT_EQ(MESS_print(M_print, "through %s\n", "pipe"), 0);
+    MESS_set_str("+fi=other.txt");  // closing the pipe waits for its command
+    EXPECT_EQ(captured_stdout(), "");
+    EXPECT_EQ(zemtest::read_file("piped.txt"), "through pipe\n");
 }
