@@ -336,22 +336,17 @@ void convert_hour(const char *text)
         /* '#' yyyy[mm[dd[hh[mi]]]]: each further part only while digits follow. */
         const char *p = text + 1;
         if (is_digit(*p)) {
-            int year = 0, n = 0;
-            while (n < 4 && p[n]) n++;
             /* The year is the next four characters, read as a number. */
-            std::string part(p, static_cast<size_t>(n));
-            year = std::atoi(part.c_str());
-            datim.year = year;
+            size_t n = strnlen(p, 4);
+            datim.year = std::atoi(std::string(p, n).c_str());
             p += n;
             int *parts[] = {&datim.month, &datim.day, &datim.hour, &datim.min};
-            for (int *part2 : parts) {
+            for (int *part : parts) {
                 if (!is_digit(*p)) break;
-                int v = 0;
-                if (!read_digits(p, 2, &v)) {
-                    *part2 = *p - '0';
+                if (!read_digits(p, 2, part)) {
+                    *part = *p - '0';   /* a last part of one digit */
                     break;
                 }
-                *part2 = v;
                 p += 2;
             }
         }

@@ -328,6 +328,11 @@ int MENU_process(const char *title, const MENU_item *menu, int menu_num,
 int MENU_search(const char *item, const MENU_item *menu);
 const char *MENU_get_abbr(int index, const MENU_item *menu);
 int MENU_check(int index, const MENU_item *menu, int menu_num);
+/* Fills rows 1 onward of a table of `rows` rows from menu-file entries
+ * "word name rule" ('_' for blanks in the name), keeping the last row to
+ * end the table; show decides rules not beginning with '1' or '0'.
+ * Returns the rows filled, -1 for a bad argument. */
+int MENU_read_file(FILE *fp, MENU_item *menu, int rows, int (*show)(const char *rule));
 
 /* ---- core/resrc.cpp: resource store, conversions, option table, configuration ---- */
 
@@ -342,9 +347,14 @@ int RES_getvals(const char *name, int *paramc, char ***paramv);
 int RES_list();
 int RES_setCL(int argc, char **argv);
 char *RES_get_prog();
+/* The program name into prog (KEY_LEN bytes, cut), or a new allocation the
+ * caller frees when prog is null; before RES_setCL, or without memory, the
+ * module's own text "ZEM" (not to be freed). */
 char *RES_get_progname(char *prog);
 
-/* Resource conversions: text to a caller's variable or to program state. */
+/* Resource conversions: text to a caller's variable or to program state.
+ * out points to the kind's type (int, short, long, float, char *, Domain);
+ * CV_strcpy writes at most FILE_NAME_LEN bytes with the terminator. */
 int RES_conv_data(const char *data, void *out, DEF_convert cvt);
 int RES_set_device(const char *str);
 
