@@ -1,10 +1,12 @@
 // Date labels: writing in every precision and clock style, reading the
 // label forms, sequences, templates, forecast and valid-time labels.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "testutil.h"
 #include "zem.h"
+#include "zemresrc.h"
 
 namespace {
 
@@ -522,4 +524,39 @@ TEST(DateWindow, ForcedHourAppliesWithoutDecodeHour)
     got = set_window(":-5+5", make_date(2024, 1, 5, 14));
     EXPECT_EQ(got.hour, 12);
     EXPECT_EQ(got.min, 0);
+}
+
+TEST(DateStartUp, DisplayZoneAndDecodeHourComeFromTheConfiguration)
+{
+    zemtest::enter_scratch_dir();
+    setenv("zemtz", "-EST:-5", 1);
+    setenv("zemdecode_hour", "cu-3", 1);
+    const res_type keyed[] = {RES_decode_hour, RES_null};
+    const res_type positional[] = {RES_null};
+    char prog[] = "dravik";
+    char *argv[] = {prog, nullptr};
+    RES_init(1, argv, keyed, positional);
+
+    EXPECT_EQ(label(make_date(2024, 1, 5, 12, 0)), "7:00 AM EST [1200Z]  5 JAN 24");
+    testing::internal::CaptureStdout();
+    Date got = set_window(nullptr, make_date(2024, 1, 5, 1, 0));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(got.day, 4);
+    EXPECT_EQ(got.hour, 22);
+}
+
+TEST(DatePrint, RecordAndCurrentTimeGoThroughTheMessageService)
+{
+    Date d = make_date(2024, 1, 5, 12, 30);
+    d.sec = 5;
+    testing::internal::CaptureStdout();
+    DATE_print(M_print, &d);
+    DATE_print_current(M_print);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.size(), 18u + 20u) << out;
+    EXPECT_EQ(out.substr(0, 18), "2024/1/5 12:30:05\n");
+    EXPECT_EQ(out.back(), 'Z');  // no newline after the current time
+    testing::internal::CaptureStdout();
+    DATE_print(M_debug, &d);  // a class the default mask hides
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
