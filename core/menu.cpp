@@ -2,7 +2,8 @@
  * answer line from standard input; an answer beginning with "set" is a
  * resource command and one beginning with "exit" ends the program.  Menus
  * are tables of MENU_item rows owned by their callers; this module prints
- * them and maps an answer to a row.  No state of its own. */
+ * them, maps an answer to a row, and fills rows from menu files, keeping
+ * the answer-word and name buffers of the rows it filled. */
 #include "zem.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,22 @@ constexpr M_type SET_LEVEL = 0x800;
 
 /* Menu variants a row can be shown in (MENU_item::disp). */
 constexpr int NUM_VARIANTS = 10;
+
+/* Texts of a row filled from a menu file: an answer word of at most 8
+ * characters and a name of at most 30. */
+struct RowTexts {
+    char abbr[9];
+    char name[31];
+};
+
+/* Buffers of the rows filled by MENU_read_file, by row address: made the
+ * first time a row is filled and reused when its table is read again (a
+ * menu is rebuilt at every prompt), so they live for the run. */
+std::map<const MENU_item *, std::unique_ptr<RowTexts>> row_texts;
+
+/* Longest menu-file line taken at once (the scan widths below match it);
+ * the rest of a longer line would be read as another entry. */
+constexpr int MENU_LINE_LEN = 255;
 
 bool is_blank(char c) { return c == ' '; }
 
@@ -331,4 +350,59 @@ int MENU_check(int index, const MENU_item *menu, int menu_num)
     for (int i = 0; i < n; i++)
         if (menu[i].index == index) return menu[i].disp[menu_num] != 0 ? 1 : 0;
     return 0;
+}
+
+/* ---- Menu files ---- */
+
+namespace {
+
+RowTexts &texts_of_row(const MENU_item *row)
+{
+    std::unique_ptr<RowTexts> &texts = row_texts[row];
+    if (!texts) texts = std::make_unique<RowTexts>();
+    return *texts;
+}
+
+/* True when a line ends with a backslash: its entry goes on next line. */
+bool continues(const char *line)
+{
+    size_t len = strlen(line);
+    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\r')) len--;
+    return len > 0 && line[len - 1] == '\\';
+}
+
+} // namespace
+
+int MENU_read_file(FILE *fp, MENU_item *menu, int rows, int (*show)(const char *rule))
+{
+    if (!fp || !menu || rows < 2) return -1;
+    char line[MENU_LINE_LEN + 1];
+    int row = 1;
+    while (row < rows - 1 && fgetnline(fp, line, MENU_LINE_LEN) >= 0) {
+        /* Whole words, so that an overlong word is cut, not split. */
+        char abbr[MENU_LINE_LEN + 1], name[MENU_LINE_LEN + 1], rule[MENU_LINE_LEN + 1];
+        bool entry = sscanf(line, "%255s %255s %255s", abbr, name, rule) == 3;
+        /* Continuation lines of a long definition belong to this entry. */
+        for (bool more = continues(line); more && fgetnline(fp, line, MENU_LINE_LEN) >= 0;) more = continues(line);
+        if (!entry) continue;
+
+        bool shown = rule[0] == '1' || (rule[0] != '0' && show && show(rule));
+        if (!shown) continue;  /* the next entry takes the same row */
+
+        MENU_item &item = menu[row];
+        RowTexts &texts = texts_of_row(&item);
+        snprintf(texts.abbr, sizeof texts.abbr, "%s", abbr);
+        snprintf(texts.name, sizeof texts.name, "%s", name);
+        trim_string(texts.name);
+        fill_string(texts.name, '_', ' ');
+        item.abbr = texts.abbr;
+        item.name = texts.name;
+        item.index = 1;
+        memset(item.disp, 0, sizeof item.disp);
+        item.disp[0] = 1;
+        row++;
+    }
+    menu[row].name = nullptr;
+    menu[row].abbr = nullptr;
+    return row - 1;
 }

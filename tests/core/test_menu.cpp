@@ -407,3 +407,89 @@ TEST(Menu, SearchAbbreviationAndCheck)
     EXPECT_EQ(MENU_check(99, small_menu, 0), 0);
     EXPECT_EQ(MENU_check(12, small_menu, 10), 0);
 }
+
+/* ---- Menu files ---- */
+
+namespace {
+
+// Rule test of the callers: shown when the rule names the model "gfs".
+int model_rule(const char *rule) { return strcmp(rule, "mo=gfs") == 0; }
+
+// A time-menu-sized table: back row, 38 rows to fill, the end row.
+struct FileMenu {
+    MENU_item rows[40] = {};
+    FileMenu()
+    {
+        rows[0] = MENU_item{"Return to main menu", "main", 0, {1}};
+        rows[1] = MENU_item{"Built in", "b", 7, {1}};
+    }
+};
+
+int read_menu(const std::string &text, MENU_item *rows, int n)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("menu.tim", text);
+    FILE *fp = fopen("menu.tim", "r");
+    int filled = MENU_read_file(fp, rows, n, model_rule);
+    fclose(fp);
+    return filled;
+}
+
+} // namespace
+
+TEST(MenuFile, EntriesFillShownRows)
+{
+    FileMenu m;
+    int filled = read_menu("00  Analysis_time 1\n"
+                           "hidden Never_shown 0\n"
+                           "06 6_hour_forecast_ mo=gfs\n"
+                           "\n"
+                           "09 Other_model mo=eta\n"
+                           "12 Twelve_hour 1\n"
+                           "toolongword Cut_word 1\n",
+                           m.rows, 40);
+    ASSERT_EQ(filled, 4);
+    struct Row {
+        const char *abbr, *name;
+    };
+    const Row expect[] = {
+        {"00", "Analysis time"}, {"06", "6 hour forecast "}, {"12", "Twelve hour"}, {"toolongw", "Cut word"},
+    };
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(m.rows[i + 1].abbr, expect[i].abbr) << i;
+        EXPECT_STREQ(m.rows[i + 1].name, expect[i].name) << i;
+        EXPECT_EQ(m.rows[i + 1].index, 1);
+        EXPECT_EQ(m.rows[i + 1].disp[0], 1);
+    }
+    EXPECT_EQ(m.rows[5].name, nullptr);
+    EXPECT_STREQ(m.rows[0].name, "Return to main menu");  // row 0 stays
+
+    // Reading again reuses the rows' buffers.
+    const char *buffer = m.rows[1].name;
+    ASSERT_EQ(read_menu("18 Eighteen 1\n", m.rows, 40), 1);
+    EXPECT_EQ(m.rows[1].name, buffer);
+    EXPECT_STREQ(m.rows[1].name, "Eighteen");
+    EXPECT_EQ(m.rows[2].name, nullptr);
+}
+
+TEST(MenuFile, FullTableKeepsItsEndRow)
+{
+    std::string text;
+    for (int i = 1; i <= 50; i++) text += "h" + std::to_string(i) + " Hour_" + std::to_string(i) + " 1\n";
+    FileMenu m;
+    EXPECT_EQ(read_menu(text, m.rows, 40), 38);
+    EXPECT_STREQ(m.rows[38].abbr, "h38");
+    EXPECT_EQ(m.rows[39].name, nullptr);
+
+    // Continuation lines belong to their entry; a file of hidden entries
+    // leaves the back row only.
+    FileMenu v;
+    EXPECT_EQ(read_menu("t Temp 1 tmp-\\\n  500\n0 zero 0\n", v.rows, 40), 1);
+    EXPECT_STREQ(v.rows[1].abbr, "t");
+    EXPECT_EQ(v.rows[2].name, nullptr);
+    FileMenu h;
+    EXPECT_EQ(read_menu("a A 0\nb B mo=eta\n", h.rows, 40), 0);
+    EXPECT_EQ(h.rows[1].name, nullptr);
+
+    EXPECT_EQ(MENU_read_file(nullptr, m.rows, 40, model_rule), -1);
+}
