@@ -5,11 +5,14 @@
  * two message files (the resource's file and the extra copy file). */
 #include "zem.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,9 +46,10 @@ int lines = 0;
 /* Message file of the file items. */
 FilePtr pfile;
 
-/* Name of the per-message file of the item "dfi", and whether a failed
- * open of it was already reported (one warning, not one per message). */
-char filename[FILE_NAME_LEN] = "";
+/* Name of the per-message file of the item "dfi", kept whole, and whether
+ * a failed open of it was already reported (one warning, not one per
+ * message). */
+std::string filename;
 bool dfi_warned = false;
 
 /* Extra copy file of MESS_file. */
@@ -160,7 +164,7 @@ void apply_item(const char *item)
         open_item_file(item_rest(item, 4), "w", 1);
     } else if (strnicmp(item, "dfi", 3) == 0) {
         pfile.reset();
-        strntcpy(filename, item_rest(item, 4), FILE_NAME_LEN - 1);
+        filename = item_rest(item, 4);
         dfi_warned = false;
         mess_out = 2;
     } else if (strnicmp(item, "fi", 2) == 0) {
@@ -170,8 +174,8 @@ void apply_item(const char *item)
     } else if (stricmp(item, "page") == 0) {
         page = 2;
     } else if (strnicmp(item, "line", 4) == 0) {
-        int n = std::atoi(item_rest(item, 5));
-        max_lines = n > 0 ? n : DEFAULT_LINES;
+        long n = std::strtol(item_rest(item, 5), nullptr, 10);
+        max_lines = n > 0 ? static_cast<int>(std::min<long>(n, INT_MAX)) : DEFAULT_LINES;
     } else if (*item) {
         apply_level_item(item);
     }
@@ -199,9 +203,9 @@ void print_to(FILE *out, const char *mess, va_list args)
 void copy_to_message_file(const char *mess, va_list args)
 {
     if (mess_out == 2) {
-        pfile.reset(open_message_file(filename, "a"));
+        pfile.reset(open_message_file(filename.c_str(), "a"));
         if (!pfile && !dfi_warned) {
-            warn_unopened(filename);
+            warn_unopened(filename.c_str());
             dfi_warned = true;
         }
     }

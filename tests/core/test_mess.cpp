@@ -131,7 +131,7 @@ TEST(Mess, MessageResourceCountsAsExplicitSetting)
 TEST(Mess, LineItemSetsThePageLength)
 {
     struct Row { const char *text; int want; };
-    const Row rows[] = {{"line=5", 5}, {"line=0", 22}, {"line", 22}, {"line=-3", 22}, {"LINE=40", 40}};
+    const Row rows[] = {{"line=5", 5}, {"line=0", 22}, {"line", 22}, {"line=-3", 22}, {"LINE=40", 40}, {"line=99999999999", 2147483647}};
     for (const Row &r : rows) {
         MESS_set_str("line=9");
         MESS_set_str(r.text);
@@ -254,7 +254,12 @@ TEST(Mess, PerMessageFileIsClosedAfterEachMessage)
     remove("p.txt");
     MESS_print(M_print, "two\n");
     EXPECT_EQ(zemtest::read_file("p.txt"), "two\n");
-    EXPECT_EQ(captured_stdout(), "one\ntwo\n");
+    // A name longer than a file-name buffer is used whole, not cut.
+    const std::string long_name(200, 'n');
+    MESS_set_str(("dfi=" + long_name).c_str());
+    MESS_print(M_print, "three\n");
+    EXPECT_EQ(zemtest::read_file(long_name), "three\n");
+    EXPECT_EQ(captured_stdout(), "one\ntwo\nthree\n");
 }
 
 TEST(Mess, UnopenableFileKeepsTheTerminalAndWarnsOnce)
