@@ -363,7 +363,8 @@ int stepped_value(const Code &c, const Date &src, int &step)
     if (unit == 86400) v = force_day(src.day, f.day, c.count, step);
     else if (unit == 3600) v = force_clock(src.hour, f.hour, c.count, step);
     else v = force_clock(src.min, f.min, c.count, step);
-    late_candidate(st.late_off, (step ? step : c.count) * unit);
+    if (step) st.late_off = step * unit;  /* a forced step overrides the count */
+    else late_candidate(st.late_off, c.count * unit);
     return v;
 }
 
@@ -534,7 +535,8 @@ void match_late(const DateCode &dc, const Code &c)
     if (!dc.unit) return;
     int forced = dc.unit == 86400 ? st.forced.day : dc.unit == 3600 ? st.forced.hour
                                                                     : st.forced.min;
-    late_candidate(st.late_off, is_step(forced) ? -forced * dc.unit : c.count * dc.unit);
+    if (is_step(forced)) st.late_off = -forced * dc.unit;  /* overrides the count */
+    else late_candidate(st.late_off, c.count * dc.unit);
 }
 
 /* Matches a typed name against the template (FILE_set_file step 9). */
