@@ -5,6 +5,7 @@
  * the handle of the last CTY_open_file. */
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,8 @@ bool to_float(std::string_view word, float *value)
     std::string text(word);
     char *end = nullptr;
     float v = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || *end) return false;
+    /* "nan" and "inf" convert, but are no position or height. */
+    if (end == text.c_str() || *end || !std::isfinite(v)) return false;
     *value = v;
     return true;
 }

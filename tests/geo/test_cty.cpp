@@ -1,5 +1,4 @@
-// Station database: reader, lookups, selection items, and the station
-// tables on the current domain.
+// Station database: reader, lookups and selection items.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -82,7 +81,7 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
 {
     std::vector<int> counts;
     std::vector<CTY_data> recs = read_all(zemtest::fixture("cty/damaged.cty"), &counts);
-    ASSERT_EQ(recs.size(), 5u);  // the blank line is no record
+    ASSERT_EQ(recs.size(), 6u);  // the blank line is no record
 
     // Over-long texts are cut at their widths without shifting later fields.
     EXPECT_EQ(counts[0], 10);
@@ -114,9 +113,11 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_FLOAT_EQ(recs[3].lon, -89.33f);
     EXPECT_EQ(recs[3].num, 5);
 
-    EXPECT_EQ(counts[4], 5);
-    EXPECT_STREQ(recs[4].id, "KBLT");
-    EXPECT_EQ(recs[4].lat, MISS);
+    // Latitudes that are no number, or not a finite one, stop the record.
+    for (int i : {4, 5}) {
+        EXPECT_EQ(counts[i], 5) << recs[i].id;
+        EXPECT_EQ(recs[i].lat, MISS) << recs[i].id;
+    }
 }
 
 TEST(CtyRead, OperationsWithoutAnOpenFileFail)
