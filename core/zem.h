@@ -640,9 +640,6 @@ int DOM_set_prior(int prior);
 int DOM_get_prior();
 int DOM_set_loc_prior(int prior);
 int DOM_get_loc_prior();
-/* Reads the resource stat_prior: 0 with *value the absolute limit ("7"),
- * 1 with *value the signed step ("+2", "-1"), -1 when unset or unreadable. */
-int DOM_read_stat_prior(int *value);
 
 /* Projection words: the code of a word (-1 unknown, MISSING for "miss"),
  * and the word printed for a code ("" when the code has none). */
@@ -691,6 +688,10 @@ int MAP_plot_grid_init();
 int MAP_plot_grid(float x, float y);
 
 /* ---- geo/calc.cpp: thermodynamic and comfort formulas ---- */
+
+/* Degrees to radians and back: the one pair of factors of the system. */
+constexpr double DEG_TO_RAD = 0.017453292519943334;
+constexpr double RAD_TO_DEG = 57.295779513082195;
 
 /* Temperatures in K, pressures in hPa, mixing ratios in g/kg, heights in m;
  * -9999 for a missing or unusable input (some report 0, as noted). */

@@ -806,6 +806,24 @@ void diagram_limits()
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+/* Reads the resource stat_prior: 0 with *value an absolute priority ("7"),
+ * 1 with *value a signed step ("+2", "-1"), -1 when unset or unusable.
+ * Only the first digit counts. */
+int read_stat_prior(int *value)
+{
+    const char *text = RES_get("stat_prior");
+    if (!text) return -1;
+    if ((text[0] == '+' || text[0] == '-') && is_digit(text[1])) {
+        *value = (text[0] == '+' ? 1 : -1) * (text[1] - '0');
+        return 1;
+    }
+    if (is_digit(text[0])) {
+        *value = text[0] - '0';
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 /* ---- Domain record ---- */
@@ -843,21 +861,6 @@ int DOM_comp(Domain *dom1, Domain *dom2) { return compare_domains(dom1, dom2, tr
 
 int DOM_comp_proj(Domain *dom1, Domain *dom2) { return compare_domains(dom1, dom2, false); }
 
-int DOM_read_stat_prior(int *value)
-{
-    const char *text = RES_get("stat_prior");
-    if (!text) return -1;
-    if ((text[0] == '+' || text[0] == '-') && is_digit(text[1])) {
-        *value = (text[0] == '+' ? 1 : -1) * (text[1] - '0');
-        return 1;
-    }
-    if (is_digit(text[0])) {
-        *value = text[0] - '0';
-        return 0;
-    }
-    return -1;
-}
-
 int DOM_set_base_prior(float size)
 {
     static const struct {
@@ -876,8 +879,8 @@ int DOM_set_base_prior(float size)
             priority = step.prior;
             break;
         }
-    int value;
-    int kind = DOM_read_stat_prior(&value);
+    int value = 0;
+    int kind = read_stat_prior(&value);
     if (kind == 0) priority = value;
     if (kind == 1) priority += value;
     return 0;

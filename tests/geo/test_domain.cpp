@@ -84,24 +84,6 @@ TEST(StationPriority, HeightStepsAndTheStatPriorResource)
     }
 }
 
-TEST(StationPriority, StatPriorReadsAsLimitOrAsStep)
-{
-    int value = 99;
-    EXPECT_EQ(DOM_read_stat_prior(&value), -1);
-    EXPECT_EQ(value, 99);
-    struct Case {
-        const char *text;
-        int kind;
-        int value;
-    } cases[] = {{"4", 0, 4}, {"+2", 1, 2}, {"-1", 1, -1}, {"+", -1, 99}, {"abc", -1, 99}};
-    for (const Case &c : cases) {
-        RES_put("stat_prior", c.text);
-        value = 99;
-        EXPECT_EQ(DOM_read_stat_prior(&value), c.kind) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-    }
-}
-
 TEST(StationPriority, StartValuesAndSetters)
 {
     EXPECT_EQ(DOM_get_prior(), 3);
