@@ -40,6 +40,7 @@ constexpr int NUM_SLOTS = 25;
 constexpr int FIRST_SLOT = 1;
 constexpr int LAST_SLOT = 19;
 
+/* Debug class of the link's traces, hidden by the default mask. */
 constexpr M_type TRACE = 0x80000000;
 
 /* One queue message. */
@@ -52,7 +53,6 @@ int type = 0;                 /* transport: 0 message queue, 1 socket (MQ_settyp
 int offset = 0;               /* added to a window number for the queue key or port (MQ_offset) */
 int timeout = 20;             /* seconds the alarm guard waits (MQ_timeout, MQ_params) */
 void (*to_func)() = nullptr;  /* called instead of MQ_intrp when the guard expires */
-struct sigaction top_action;  /* SIGALRM handling before the last arming */
 int sock1 = -1;               /* client socket, or the server's listening socket */
 int sock2 = -1;               /* server: the accepted client connection */
 int conn[NUM_SLOTS] = {};     /* server: 1 for each connection slot in use */
@@ -71,7 +71,7 @@ void install_handler()
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_alarm;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, &top_action);
+    sigaction(SIGALRM, &sa, nullptr);
 }
 
 /* After the alarm has fired: the registered handler, or the built-in
@@ -134,11 +134,13 @@ int read_full(int fd, char *buf, int len)
     return got;
 }
 
+/* Writes all of buf on a socket; -1 when the peer is gone.  A closed peer
+ * gives an error here rather than SIGPIPE ending the program. */
 int write_full(int fd, const char *buf, int len)
 {
     int put = 0;
     while (put < len) {
-        ssize_t r = write(fd, buf + put, static_cast<size_t>(len - put));
+        ssize_t r = send(fd, buf + put, static_cast<size_t>(len - put), MSG_NOSIGNAL);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return -1;
         put += static_cast<int>(r);

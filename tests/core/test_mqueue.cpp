@@ -424,9 +424,15 @@ TEST(LoopLink, SocketMessagesAreBounded)
     EXPECT_EQ(buf[0], 119);
     EXPECT_EQ(buf[1], '3');
 
-    // A closed connection gives -1.
+    // A closed connection gives -1, also for sending.
     close(peer);
     EXPECT_EQ(MQ_get(0, 3, item), -1);
+    int sent = 0;
+    for (int i = 0; i < 20 && sent >= 0; i++) {
+        sent = MQ_put(0, 3, "quit");
+        usleep(10000);
+    }
+    EXPECT_EQ(sent, -1);
     close(listener);
     MQ_del(0);
 }
