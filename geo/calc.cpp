@@ -10,9 +10,6 @@
 
 namespace {
 
-/* Degrees to radians, the one conversion factor of the system. */
-constexpr double DEG2RAD = 0.017453292519943334;
-
 /* Celsius to Kelvin offset and the reference pressure of potential
  * temperature (hPa). */
 constexpr double KELVIN = 273.15;
@@ -379,8 +376,8 @@ float calc_earth_dist(float lat1, float lon1, float lat2, float lon2)
      * of sin p1 sin p2 + cos p1 cos p2 cos dl, but stays exact for equal and
      * near points, where that sum rounds past 1 and its arc cosine fails.
      * The argument is held within [0, 1] for the same reason. */
-    double p1 = lat1 * DEG2RAD, p2 = lat2 * DEG2RAD;
-    double sp = std::sin((p2 - p1) / 2), sl = std::sin((lon2 - lon1) * DEG2RAD / 2);
+    double p1 = lat1 * DEG_TO_RAD, p2 = lat2 * DEG_TO_RAD;
+    double sp = std::sin((p2 - p1) / 2), sl = std::sin((lon2 - lon1) * DEG_TO_RAD / 2);
     double h = std::clamp(sp * sp + std::cos(p1) * std::cos(p2) * sl * sl, 0.0, 1.0);
     return static_cast<float>(EARTH_RADIUS_KM * 2.0 * std::asin(std::sqrt(h)));
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-/* Degree and radian factors of the system. */
-constexpr double DEG2RAD = 0.017453292519943334;
-constexpr double RAD2DEG = 57.295779513082195;
-
 /* Below this speed a vector has no meaningful direction: it is given 0. */
 constexpr double CALM = 0.01;
 
@@ -24,7 +20,7 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
         *u = *v = FMISS;
         return -1;
     }
-    double rad = dir * DEG2RAD;
+    double rad = dir * DEG_TO_RAD;
     *u = static_cast<float>(sign * spd * std::sin(rad));
     *v = static_cast<float>(sign * spd * std::cos(rad));
     return 0;
@@ -41,7 +37,7 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
     double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
     double d = 0;
     if (s >= CALM) {
-        d = std::atan2(sign * u, sign * v) * RAD2DEG;
+        d = std::atan2(sign * u, sign * v) * RAD_TO_DEG;
         if (sign < 0 && d < 0) d += 360;
     }
     *spd = static_cast<float>(s);
