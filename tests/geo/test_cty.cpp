@@ -329,3 +329,25 @@ TEST(CtySelect, IdentifierOnlyTests)
     };
     for (const auto &r : rows) EXPECT_EQ(CTY_id_cmp(r.item, r.id), r.want) << r.item << " " << r.id;
 }
+
+TEST(CtyRead, ShippedDatabaseReadsWhole)
+{
+    std::vector<int> counts;
+    std::vector<CTY_data> recs = read_all(zemtest::data_path("sao.cty"), &counts);
+    ASSERT_GT(recs.size(), 5000u);
+    std::set<std::string> ids;
+    for (size_t i = 0; i < recs.size(); i++) {
+        const CTY_data &d = recs[i];
+        ASSERT_EQ(counts[i], 10) << i;
+        EXPECT_TRUE(d.lat >= -90 && d.lat <= 90 && d.lon >= -180 && d.lon <= 180) << d.id;
+        EXPECT_EQ(d.el, MISS) << d.id;
+        EXPECT_TRUE(ids.insert(d.id).second) << "duplicate " << d.id;
+    }
+    CTY_data d;
+    ASSERT_EQ(CTY_get(zemtest::data_path("sao.cty").c_str(), "KORD", &d), 1);
+    EXPECT_STREQ(d.name, "Chicago_O'Hare");
+    EXPECT_STREQ(d.state, "IL");
+    EXPECT_STREQ(d.region, "US");
+    EXPECT_NEAR(d.lat, 41.98, 0.01);
+    EXPECT_NEAR(d.lon, -87.92, 0.01);
+}
