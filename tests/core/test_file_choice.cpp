@@ -11,12 +11,14 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // A folder of grid files named by the template %G/%y%m%d%h.grb, with
 // grid_path pointing at it and the clock fixed by zemcurtime.
-std::string grid_folder(const char *clock = "#202405101420")
+std::string grid_folder(const char *clock = "#202405101420",
+                        const std::string &tmpl = "%G/%y%m%d%h.grb")
 {
     std::string dir = zemtest::enter_scratch_dir();
     if (dir.empty()) return dir;
@@ -25,8 +27,10 @@ std::string grid_folder(const char *clock = "#202405101420")
     zemtest::write_file(dir + "/24051003.grb", "GRIB data 03");
     RES_put("grid_path", dir.c_str());
     setenv("zemcurtime", clock, 1);
-    char tmpl[] = "@%G/%y%m%d%h.grb";
-    FILE_set_name(tmpl);
+    std::string at = "@" + tmpl;
+    std::vector<char> name(at.begin(), at.end());
+    name.push_back('\0');
+    FILE_set_name(name.data());
     return dir;
 }
 
@@ -129,10 +133,8 @@ TEST(CurrentFile, RequestsAndOffsets)
 
 TEST(CurrentFile, ClockStepsFollowTheTemplateCount)
 {
-    std::string dir = grid_folder();
+    std::string dir = grid_folder("#202405101420", "%G/%y%m%d%3h.grb");
     ASSERT_FALSE(dir.empty());
-    char tmpl[] = "@%G/%y%m%d%3h.grb";
-    FILE_set_name(tmpl);
     long t = 0;
     EXPECT_EQ(current("la", &t), dir + "/24051012.grb");
     EXPECT_EQ(FILE_get_late_off(), 3 * 3600);
@@ -188,10 +190,8 @@ TEST(CurrentFile, MinimumSizes)
 
 TEST(CurrentFile, TemplateWithoutTimeCodesTriesOneCandidate)
 {
-    std::string dir = grid_folder();
+    std::string dir = grid_folder("#202405101420", "%G/fixed.grb");
     ASSERT_FALSE(dir.empty());
-    char tmpl[] = "@%G/fixed.grb";
-    FILE_set_name(tmpl);
     long t = 0;
     EXPECT_EQ(current("la", &t), dir + "/fixed.grb");
     EXPECT_EQ(FILE_get_late_off(), MISSING);
