@@ -402,9 +402,6 @@ bool convert_state(const char *text, DEF_convert cvt)
  * a file-name buffer. */
 constexpr int STRCPY_LEN = FILE_NAME_LEN;
 
-/* The empty path "none" stands for; never freed by the callers. */
-char empty_path[] = "";
-
 void convert_into(const char *text, void *out, DEF_convert cvt)
 {
     switch (cvt) {
@@ -438,14 +435,13 @@ void convert_into(const char *text, void *out, DEF_convert cvt)
         strntcpy(static_cast<char *>(out), text, STRCPY_LEN - 1);
         break;
     case CV_path: {
-        if (stricmp(text, "none") == 0) {
-            *static_cast<char **>(out) = empty_path;
-            break;
-        }
-        size_t len = std::strlen(text);
+        /* "none" is an empty path.  It is allocated like every other path,
+         * so that the caller can always free what it got. */
+        bool none = stricmp(text, "none") == 0;
+        size_t len = none ? 0 : std::strlen(text);
         char *path = static_cast<char *>(std::malloc(len + 2));
         if (path) {
-            std::memcpy(path, text, len + 1);
+            std::memcpy(path, none ? "" : text, len + 1);
             FILE_add_path_delim(path);
         }
         *static_cast<char **>(out) = path;

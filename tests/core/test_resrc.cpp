@@ -287,11 +287,13 @@ TEST(ResConvert, PathGetsOneFinalSlash)
         EXPECT_STREQ(path, c.expected);
         std::free(path);
     }
+    // "none" is an empty path, owned by the caller like any other.
     for (const char *none : {"none", "NONE"}) {
         char *path = nullptr;
         RES_conv_data(none, &path, CV_path);
         ASSERT_NE(path, nullptr);
-        EXPECT_STREQ(path, "");   // a constant: not freed
+        EXPECT_STREQ(path, "");
+        std::free(path);
     }
 }
 

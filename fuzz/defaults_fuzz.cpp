@@ -1,0 +1,89 @@
+// Fuzz target of the defaults-file reader and the resource conversions:
+// the input is read as a defaults file (every handed-out name and value
+// must fit its buffer, names lower-cased), and each of its first lines is
+// used as a name pattern and converted by every conversion kind.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "zem.h"
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+void read_defaults(const uint8_t *data, size_t size)
+{
+    static const std::string path = "/tmp/zem_defaults_fuzz." + std::to_string(getpid());
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    DEF_clr_tag();
+    if (DEF_open(path.c_str()) != 0) return;
+    char name[DEF_NAME_LEN + 1];
+    char value[DEF_VALUE_LEN + 1];
+    name[DEF_NAME_LEN] = value[DEF_VALUE_LEN] = 'z';
+    while (DEF_get(name, value) == 1) {
+        check(name[DEF_NAME_LEN] == 'z' && value[DEF_VALUE_LEN] == 'z');
+        for (const char *p = name; *p; p++) check(!(*p >= 'A' && *p <= 'Z'));
+    }
+    DEF_close();
+    std::remove(path.c_str());
+}
+
+void use_as_text(const std::string &text)
+{
+    char last[KEY_LEN + 1];
+    last[KEY_LEN] = 'z';
+    DEF_parse_name(text.c_str(), last);
+    check(last[KEY_LEN] == 'z');
+    DEF_cmp("time", text.c_str());
+    DEF_valid(text.c_str());
+
+    for (int cvt = CV_none; cvt <= CV_help; cvt++) {
+        if (cvt == CV_mess) continue;   /* would change where output goes */
+        union {
+            int i;
+            short s;
+            long l;
+            float f;
+            const char *str;
+            char *path;
+            Domain dom;
+        } out{};
+        char buf[FILE_NAME_LEN + 1];
+        buf[FILE_NAME_LEN] = 'z';
+        void *dest = cvt == CV_strcpy ? static_cast<void *>(buf) : static_cast<void *>(&out);
+        RES_conv_data(text.c_str(), dest, static_cast<DEF_convert>(cvt));
+        check(buf[FILE_NAME_LEN] == 'z');
+        if (cvt == CV_path) std::free(out.path);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool quiet = (MESS_set_str("none"), true);
+    (void)quiet;
+    read_defaults(data, size);
+
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text = text.substr(0, text.find('\0'));
+    size_t start = 0;
+    for (int line = 0; line < 4 && start <= text.size(); line++) {
+        size_t nl = text.find('\n', start);
+        use_as_text(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return 0;
+}
