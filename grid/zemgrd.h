@@ -103,6 +103,79 @@ int GRD_clear_wind_dec();
 
 /* ---- grid/grib.cpp: GRIB streams, bit readers, reading GRIB files and index files ---- */
 
+/* Number formats: IBM single float (4 octets), binary scale 2^E (2 octets,
+ * sign and magnitude), IEEE single float (4 octets, big-endian).  A value
+ * beyond float range comes back as infinity: callers test std::isfinite. */
+float GRIB_flt_conv(const unsigned char *pc);
+float GRIB_scl_conv(const unsigned char *pc);
+float GRIB_ieee_float_conv(const unsigned char *pc);
+
+/* Bit reader: values of bpval bits (0-31), most significant bit first,
+ * straight from the slot's stream.  -1 when the file ends, when the octet
+ * limit is used up or when the width is outside 0-31: never a value. */
+int GRIB_bit_read(int grd_fd);
+int GRIB_set_bpval(int bits);       /* 0; -1 (reads then give -1) outside 0-31 */
+int GRIB_get_bpval();
+int GRIB_clear_bits();              /* empty the accumulator (octet boundary) */
+/* Clear the octet count and let the reader take at most `octets` more
+ * octets (negative: no limit), so it never reads past a section end. */
+int GRIB_set_bit_limit(long octets);
+long GRIB_get_data_bytes();         /* octets read since GRIB_set_bit_limit */
+
+/* Bit map of the current product (owned by the caller; null: every point
+ * present).  GRIB_set_bitmap also sets the next bit to 0.  GRIB_BMB_read
+ * gives 1 present, 0 absent, and 0 past the end of a map. */
+int GRIB_set_bitmap(const unsigned char *map, long octets);
+int GRIB_set_bmoff(long off);
+int GRIB_BMB_read();
+
+/* Bad-value screen: GRIB_screen_start at a data block (limit of a jump,
+ * bad = 0, ring cleared), GRIB_screen_row at each grid row; GRIB_get_bad
+ * is -9 before the first data block, 0, or 1 once the product failed. */
+int GRIB_screen_start(int limit);
+int GRIB_screen_row();
+int GRIB_get_bad();
+int GRIB_set_max_bad(int val);
+
+/* Section buffer (GRIB_DATA_LEN octets; an edition 2 decoder may grow it
+ * with GRIB_get_data(need), which keeps its contents, null when the size
+ * is refused).  data_ptr designates the block in hand: the search leaves
+ * the indicator section there, 40 octets into the buffer. */
+constexpr int GRIB_DATA_LEN = 1000;
+constexpr long GRIB_MAX_PRODUCT = 2000000;   /* longest edition 0/1 product, copy */
+unsigned char *GRIB_get_data(long need);
+unsigned char *GRIB_get_data_ptr();
+int GRIB_move_data_ptr(int n);
+
+/* Streams and wrappings: itype 1 own, 2 LDM, 3 old own, 4 raw. */
+int GRIB_search(int grd_fd);
+int GRIB_header_zem(int grd_fd);
+int GRIB_header_ldm(int grd_fd, long old_pos);
+int GRIB_header_raw(int grd_fd, long old_pos);
+int GRIB_header_old_zem(int grd_fd);
+int GRIB_header(int grd_fd);
+long GRIB_next(int grd_fd, int where);
+int GRIB_get_info(int grd_fd, GRD_info *info);
+int GRIB_get_version();
+int GRIB_get_discipline();
+int GRIB_get_WMO_header(int grd_fd, char *header);  /* 18 characters, no NUL */
+char GRIB_get_type(int grd_fd);
+/* Copy of the current product with its wrapping.  *data null: allocated
+ * (caller frees with free()); else *size holds the caller's capacity. */
+int GRIB_get_raw(int grd_fd, char **data, int *size);
+
+/* Edition 2 section framing: GRIB_read_section puts the 5 header octets at
+ * the start of the section buffer; sect -1 after "7777". */
+int GRIB_read_section(int grd_fd);
+int GRIB_get_sect();
+int GRIB_get_slen();
+int GRIB_skip_section(int grd_fd);
+
+/* The GRIB branches of GRD_getinfo, GRD_read and GRD_write. */
+int GRIB_grd_getinfo(int grd_fd, GRD_info *info);
+int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
+int GRIB_grd_write(int grd_fd, GRD_report *grd);
+
 /* ---- grid/grib1.cpp: GRIB edition 0/1 products, grids and data ---- */
 
 /* ---- grid/grib2.cpp: GRIB edition 2 sections and data ---- */
