@@ -780,8 +780,8 @@ void map_limits()
         limits = {FMISS, FMISS, FMISS, FMISS};
         return;
     }
-    float hx = static_cast<float>(static_cast<double>(domain.dx) * (domain.nx - 1) / 2);
-    float hy = static_cast<float>(static_cast<double>(domain.dy) * (domain.ny - 1) / 2);
+    float hx = static_cast<float>(domain.dx * (static_cast<double>(domain.nx) - 1) / 2);
+    float hy = static_cast<float>(domain.dy * (static_cast<double>(domain.ny) - 1) / 2);
     limits.x_min = cx - hx;
     limits.x_max = cx + hx;
     limits.y_min = cy - hy;
@@ -1289,19 +1289,22 @@ int MAP_plot_grid(float x, float y)
     if (grid_limit == 0 || plot_cells.empty()) return 1;
     float gx, gy;
     if (MAP_grid_untran(x, y, &gx, &gy) != 0) return 0;
-    if (!(gx >= 0 && gx <= domain.nx - 1 && gy >= 0 && gy <= domain.ny - 1)) return 0;
-    long long index;
+    double last_x = static_cast<double>(domain.nx) - 1, last_y = static_cast<double>(domain.ny) - 1;
+    if (!(gx >= 0 && gx <= last_x && gy >= 0 && gy <= last_y)) return 0;
+    /* The cell index is worked out in double precision: the domain or the
+     * limit may have changed since the cells were made, and an index
+     * beyond them must be refused, not wrapped. */
+    double index;
     if (grid_limit >= 1) {
-        long long n = grid_limit;
-        index = static_cast<long long>(gx * n) + static_cast<long long>(gy * n) * domain.nx * n;
+        double n = grid_limit;
+        index = std::floor(gx * n) + std::floor(gy * n) * domain.nx * n;
     } else if (grid_limit == -1) {
         return 1;
     } else {
-        long long m = -static_cast<long long>(grid_limit);
-        index = static_cast<long long>(gx / m) + static_cast<long long>(gy / m) * domain.nx;
+        double m = -static_cast<double>(grid_limit);
+        index = std::floor(gx / m) + std::floor(gy / m) * domain.nx;
     }
-    /* the domain or the limit may have changed since the cells were made */
-    if (index < 0 || index >= static_cast<long long>(plot_cells.size())) return 0;
+    if (!(index >= 0 && index < static_cast<double>(plot_cells.size()))) return 0;
     if (plot_cells[static_cast<size_t>(index)] > 0) return 0;
     plot_cells[static_cast<size_t>(index)]++;
     return 1;

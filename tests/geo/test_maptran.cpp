@@ -247,6 +247,8 @@ TEST(PlotThinning, CellsMadeForAnotherDomainAreNeverOverrun)
     MAP_grid_tran(4, 4, &x, &y);
     MAP_domain(&small);
     EXPECT_EQ(MAP_plot_grid(x, y), 0);
+    MAP_set_plot_limit(1 << 30);
+    EXPECT_EQ(MAP_plot_grid(x, y), 0);
 
     Domain unsized = make_domain(PROJ_latlon, 40, -100, MISSING, MISSING, 1, 1);
     MAP_domain(&unsized);
