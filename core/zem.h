@@ -165,8 +165,9 @@ int string_is_num(const char *string);
 int string_is_num_len(const char *string, int len);
 int string_is_blank(const char *string);
 
-/* Copies, searches and comparisons.  stricmp/strnicmp: a null text
- * compares unequal (1); strnicmp always compares the first character. */
+/* Copies, searches and comparisons.  create_string and create_strcat
+ * return malloc'd texts (release with free).  stricmp/strnicmp: a null
+ * text compares unequal (1); strnicmp always compares the first character. */
 char *create_string(const char *string);
 char *create_strcat(const char *oldstr, const char *delim, const char *string);
 int searchstr(const char *const *list, int n, const char *s);
