@@ -391,8 +391,8 @@ int MENU_read_file(FILE *fp, MENU_item *menu, int rows, int (*show)(const char *
 
         MENU_item &item = menu[row];
         RowTexts &texts = texts_of_row(&item);
-        snprintf(texts.abbr, sizeof texts.abbr, "%s", abbr);
-        snprintf(texts.name, sizeof texts.name, "%s", name);
+        strntcpy(texts.abbr, abbr, sizeof texts.abbr - 1);
+        strntcpy(texts.name, name, sizeof texts.name - 1);
         trim_string(texts.name);
         fill_string(texts.name, '_', ' ');
         item.abbr = texts.abbr;
