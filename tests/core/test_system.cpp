@@ -109,6 +109,21 @@ TEST(System, RedirectionsReplaceStandardStreams)
     EXPECT_EQ(run_sh("exit 0"), 1);
 }
 
+TEST(System, DirectoryBitRunsInTheProgramsDirectory)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    std::filesystem::create_directory("bin");
+    write_file("bin/where", "#!/bin/sh\npwd\n");
+    std::filesystem::permissions("bin/where", std::filesystem::perms::owner_all);
+    ZEM_set_outfile((dir + "/out.txt").c_str());
+    std::string program = dir + "/bin/where";
+    const char *argv[] = {"where", nullptr};
+    EXPECT_EQ(ZEM_run(program.c_str(), argv, env(), ZEM_RUN_CHDIR), 0);
+    EXPECT_EQ(read_file(dir + "/out.txt"), dir + "/bin\n");
+    EXPECT_EQ(ZEM_run(program.c_str(), argv, env(), 0), 0);
+    EXPECT_EQ(read_file(dir + "/out.txt"), dir + "\n");
+}
+
 TEST(System, ForegroundRunKeepsTheProgramsInput)
 {
     zemtest::enter_scratch_dir();
