@@ -25,7 +25,8 @@ constexpr int WORD_LEN = 19;
 /* Longest resource name of a "set" command. */
 constexpr int SET_NAME_LEN = 19;
 
-/* Most rows a menu shows; numbers past it would not fit the layout. */
+/* Most rows a menu shows: their numbers stay two digits, below the help
+ * row's 99. */
 constexpr int MAX_SHOWN = 79;
 
 /* Message level of the "set" listing (a class of M_mess). */
@@ -115,7 +116,8 @@ T prompt_number(const char *prompt, Parse parse)
     }
 }
 
-/* Rows of the table from row 1 on, up to the row with a null name. */
+/* Rows of the table, row 0 included, before the first row from row 1 on
+ * whose name is null. */
 int table_rows(const MENU_item *menu)
 {
     int n = 1;
