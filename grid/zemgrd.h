@@ -180,7 +180,61 @@ int GRIB_grd_write(int grd_fd, GRD_report *grd);
 
 /* ---- grid/grib2.cpp: GRIB edition 2 sections and data ---- */
 
+/* One row of the edition 2 parameter table "grib2_var.lup". */
+typedef struct {
+    int ind;            /* variable code of the parameter */
+    int ver;            /* not used */
+    int src;            /* centre the row applies to; 0 any centre */
+    int disc, cat, param;
+    char name[20];      /* variable abbreviation */
+    char units[30];
+    char lname[80];
+} GribParam;
+
+/* Ensemble state of the product in hand, read by the variable-code builder. */
+typedef struct {
+    int ens;            /* 1 ensemble or probability product */
+    int ens_type;       /* 1 control, 2 negative, 3 positive perturbation, 5 derived */
+    int ens_id;         /* member number */
+    int ens_prod;       /* 1 member, 2 mean, 11 spread, 0 probability; -9999 unknown */
+    int ens_smooth;
+    int ens_prob_var;   /* variable code the probability refers to */
+    int ens_prob_type;  /* 1-8, -9999 unknown */
+    float ens_prob_low, ens_prob_up;   /* limits, -9999 missing */
+} GribEns;
+
+int GribParam_init(GribParam *param);
+GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
+
+/* Section decoders on the slot's stream, called in section order after
+ * GRIB_read_section: 1 done, 0 cannot decode (warning given). */
+int GRIB_IDS(int grd_fd, GRD_report *grd);
+int GRIB_GDS(int grd_fd, GRD_report *grd);
+int GRIB_PDS(int grd_fd, GRD_report *grd);
+int GRIB_DRS(int grd_fd, GRD_report *grd);
+int GRIB_BMS(int grd_fd);               /* 1 a bit map in force, 0 none */
+int GRIB_DS(int grd_fd, GRD_report *grd);
+
+/* The same decoders on a whole section in memory (octet 1 at sec[0],
+ * len its length); the stream versions read the section and call them. */
+int GRIB2_ids(const unsigned char *sec, long len, GRD_report *grd);
+int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd);
+int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *grd);
+int GRIB2_drs(const unsigned char *sec, long len, GRD_report *grd);
+int GRIB2_bms(const unsigned char *sec, long len);
+int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd);
+int GRIB2_get_ens(GribEns *ens);
+int GRIB2_get_thin(const int **rows);   /* 1 quasi-regular (row lengths), else 0 */
+constexpr long GRIB2_MAX_POINTS = 30000000;   /* largest grid decoded */
+
 /* ---- grid/jpeg2000.cpp: JPEG 2000 code-stream decoding for GRIB ---- */
+
+/* Decodes a raw JPEG 2000 code stream in memory: 0 with the image origin,
+ * its size and component 0's samples (width * height ints, row by row,
+ * malloc'ed: the caller frees them), or -1 for a stream that fails, a
+ * subsampled component, more than 31 bits or more than max_points samples. */
+int JPEG2000_decode(const unsigned char *code, long len, long max_points,
+                    int *x0, int *y0, int *width, int *height, int **samples);
 
 /* ---- grid/grd_tool.cpp: grid records, grid table, search keys, sounding extraction ---- */
 
