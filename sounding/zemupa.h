@@ -1,0 +1,182 @@
+/* zemupa.h - upper-air and sounding records and the sounding modules.
+ * UPA_level is one sounding level, WIND a direction and speed; the
+ * analysis record THERM_values gathers the results of the layer, parcel
+ * and wind computations.  Then the prototypes, one section per source
+ * file; a module adds its prototypes to its own section only. */
+#ifndef ZEMUPA_H
+#define ZEMUPA_H
+
+#include "zem.h"
+
+/* ---- Sounding records ---- */
+
+/* One sounding level; a sounding is an array from the surface upward,
+ * passed as a pointer and a count.  Every member may be -9999. */
+typedef struct {
+    float p;            /* pressure, hPa */
+    float h;            /* height, m above sea level */
+    float t, td;        /* temperature and dew point, C */
+    float dir;          /* degrees the wind blows from */
+    float spd;          /* knots */
+} UPA_level;
+
+/* A storm motion or mean wind. */
+typedef struct {
+    float dir;          /* degrees the wind blows from */
+    float spd;          /* knots */
+} WIND;
+
+/* Theta-e index: the largest fall of equivalent potential temperature over
+ * one layer based at or below 700 hPa, and the extremes met on the way. */
+typedef struct {
+    float index;        /* K */
+    float base, top;    /* hPa */
+    float max, maxp;    /* K, hPa */
+    float min, minp;    /* K, hPa */
+} THETAE_params;
+
+/* A lifted parcel. */
+typedef struct {
+    float Satad;        /* label of the saturated adiabat above the LCL, K */
+    float plcl;         /* lifting condensation level, hPa */
+    float tlcl;         /* temperature there, K */
+    float cap;          /* largest environment-minus-parcel excess below 500 hPa, C */
+    float lfc;          /* level of free convection, hPa; -1 none */
+    float el;           /* equilibrium level, hPa */
+    float mpl;          /* maximum parcel level, hPa */
+    float Bel;          /* energy balance at el, J/kg */
+    float Bmpl;         /* energy balance at mpl, J/kg */
+    float Bplus;        /* positive energy (CAPE), J/kg */
+    float Bminus;       /* negative energy below the LFC (CIN), J/kg */
+    float wmax;         /* maximum updraft, m/s */
+} PARCEL_params;
+
+/* Storm-relative helicity of a layer. */
+typedef struct {
+    float dir_shr;      /* turning of the storm-relative wind, degrees */
+    float pos_hel;      /* m2/s2 */
+    float neg_hel;      /* m2/s2 */
+    float tot_hel;      /* m2/s2 */
+    float ave_hel;      /* per metre of counted depth, m/s2 */
+    float rel_hel;      /* directional over total shear */
+    float hor_vort;     /* mean total shear per step, 1/s */
+    float stm_vort;     /* mean directional shear per step, 1/s */
+} HELICITY_params;
+
+/* Veering and backing shear of a layer, 1/s. */
+typedef struct {
+    float pos_shr;
+    float neg_shr;
+} SHEAR_params;
+
+/* The analysis record of the current sounding. */
+typedef struct {
+    int wmo;
+    float lat, lon, elev;
+    float plcl;         /* surface-air LCL, hPa */
+    float tlcl;         /* K */
+    float frz;          /* freezing level, hPa; -1 below ground */
+    float wb0;          /* wet-bulb zero, hPa; -1 below ground */
+    float lapse57;      /* 700-500 hPa lapse rate, C/km */
+    float max_t;        /* C */
+    float precip;       /* precipitable water, inches */
+    float mean_rh;      /* surface to 500 hPa, % */
+    float thick;        /* 1000-500 hPa, m */
+    THETAE_params thetae;
+    float ccl;          /* convective condensation level, hPa; -1 none */
+    float wbar;         /* g/kg */
+    float ct;           /* convective temperature, K */
+    float li;           /* lifted index, C */
+    float cap;          /* cap strength, C */
+    float si;           /* Showalter index, C */
+    float tt;
+    float k;
+    float sweat;
+    float ei;
+    UPA_level par_lev;
+    PARCEL_params parcel;
+    HELICITY_params helicity;
+    SHEAR_params shear;
+    float brn;
+    float bshear;       /* m/s */
+    float ehi;
+} THERM_values;
+
+/* ======================================================================
+ * Module prototypes.
+ * ====================================================================== */
+
+/* ---- sounding/thm_tool.cpp: current sounding, hand-over, analysis, tables ---- */
+
+/* ---- sounding/ua_calc.cpp: level interpolation, hydrostatics, level codes, layer means ---- */
+
+/* Vertical coordinates (level-type codes): 1 the current surface; 100,
+ * 101, 102, 115, 116 pressure (in minus ln p); 103-106 height; 113, 114
+ * potential temperature; any other code interpolates as pressure. */
+constexpr int UPA_MAX_LEVELS = 300;   /* capacity of the interpolation */
+
+int UPA_level_init(UPA_level *lev);
+int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
+                      UPA_level *result, int num_result);
+int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result);
+float UPA_get_level(int coord, const UPA_level *level);
+float UPA_sfc_pres(const UPA_level *lev, const int *ind);
+float UPA_thick_top(int coord, float bottom, float thick);
+float UPA_thick_bottom(int coord, float top, float thick);
+int UPA_calc_temp(UPA_level *levels, int num);
+int UPA_calc_height(UPA_level *level, int num);
+int UPA_calc_press(UPA_level *level, int num);
+
+/* Level codes: index 1-16 of a mandatory pressure level, else 0; a layer
+ * of half-thickness delta around a level entry. */
+int UPA_mandatory(float p);
+int UPA_make_layer(const VAR_data *var, int *coord, float *lev1, float *lev2, float delta);
+
+/* Layer means over a sounding (lev, num) between bottom and top of coord. */
+float variable_calc(int type, const UPA_level *lev);
+float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top);
+int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top,
+                      float *Wbar, float *Obar);
+int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind);
+float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, float *Wbar);
+
+/* ---- sounding/ua_tool.cpp: level, layer, parcel, stability and wind quantities ---- */
+
+float thickness(UPA_level *lev, int num, int coord, float bottom, float top);
+float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);
+float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);
+float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);
+float static_stability(UPA_level *lev, int num, int coord, float level);
+float precip_water(const UPA_level *lev, int num);
+float freezing_level(const UPA_level *lev, int num);
+float wet_bulb_zero(const UPA_level *lev, int num);
+float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick);
+int thetae_index(const UPA_level *lev, int num, THETAE_params *params);
+float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level *env1,
+                  const UPA_level *env2);
+
+int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float bottom, float thick,
+                PARCEL_params *params);
+float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick);
+float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top);
+float total_totals(UPA_level *lev, int num);
+float vertical_totals(UPA_level *lev, int num);
+float cross_totals(UPA_level *lev, int num);
+float k_index(UPA_level *lev, int num);
+float sweat_index(UPA_level *lev, int num);
+float energy_index(UPA_level *lev, int num);
+
+int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+             HELICITY_params *windp);
+int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+                SHEAR_params *windp);
+int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape, float *brn,
+                    float *shear);
+float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WIND *storm,
+                      float cape);
+
+/* ---- sounding/ua_merge.cpp: merging report levels into level arrays ---- */
+
+/* ---- sounding/ua_read.cpp: upper-air files ---- */
+
+#endif
