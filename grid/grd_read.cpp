@@ -1,0 +1,1286 @@
+/* grd_read.cpp - grid file interface: the 15 grid-file slots with their
+ * GRD_file records, type detection, the read protocol and dispatch to
+ * the format readers and writers; the own text and binary grid files and
+ * the GRID text code are read and written here.  State: the slot table,
+ * the shared scan positions, the value format and the GRID-code message
+ * offsets of each slot. */
+#include "zemgrd.h"
+
+#include <netcdf.h>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+/* One GRID-code message found in a file: where its "GRID" word begins
+ * and how many code-22 messages in a row end with it (wind role). */
+struct GridMsg {
+    long off;
+    int run;
+};
+
+/* Open-file records by slot number; null is a free slot (GRD_open,
+ * GRD_close). */
+std::array<std::unique_ptr<GRD_file>, GRD_MAX_FILES> gfile;
+/* Slots whose stream cannot be positioned (standard streams, pipes):
+ * their grids are read once, in order (GRD_open). */
+std::array<bool, GRD_MAX_FILES> gfile_seq{};
+/* GRID-code messages of each slot in file order, found while reading
+ * (cleared by GRD_open and GRD_close). */
+std::array<std::vector<GridMsg>, GRD_MAX_FILES> grid_msgs;
+
+/* Offset where the current product begins, and where the next begins
+ * (-1 unknown); shared by all slots, so one file is scanned at a time. */
+long cur_pos = 0;
+long new_pos = -1;
+/* 0 makes GRD_hdr_open refuse index files (GRD_use_hdr_file). */
+int use_hdrfile = 1;
+/* printf format of one value for own text output; empty is "%14.8e"
+ * (GRD_set_format).  14 characters and the terminator. */
+char format[15] = "";
+/* Consecutive code-22 GRID messages up to the last one read: 1 read as
+ * u, 2 as v (GRID reader; cleared by GRD_clear_wind_dec). */
+int wind_dec = 0;
+
+constexpr int SIZE_LIMIT = INT_MAX / static_cast<int>(sizeof(float));
+constexpr size_t LINE_LIMIT = 4096;   /* longer own-file lines are cut */
+constexpr int WORD_LEN = 128;         /* longer words do not parse */
+
+/* ---- slots and streams ---- */
+
+GRD_file *slot(int grd_fd)
+{
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return nullptr;
+    return gfile[grd_fd].get();
+}
+
+bool is_stream_type(int type)
+{
+    return (type >= GFILE_oldtext && type <= GFILE_text4) || type == GFILE_grib ||
+           type == GFILE_gridcode;
+}
+
+bool is_own_type(int type)
+{
+    return type >= GFILE_oldtext && type <= GFILE_text4;
+}
+
+void init_file(GRD_file *gf)
+{
+    std::memset(gf, 0, sizeof(*gf));
+    gf->file = nullptr;
+    gf->hfile = nullptr;
+    gf->fd = -1;
+    gf->cur_var = -1;
+    DATE_init(&gf->date);
+    gf->x_dim = gf->y_dim = gf->z_dim = gf->t_dim = -1;
+    for (int &id : gf->values_id) id = -1;
+    int *ids[] = {&gf->x_coord_id, &gf->y_coord_id, &gf->proj_id,  &gf->lat1_id,  &gf->lat2_id,
+                  &gf->lon1_id,    &gf->lon2_id,    &gf->datim_id, &gf->info_id,  &gf->source_id,
+                  &gf->version_id, &gf->model_id,   &gf->type_id,  &gf->ltype_id, &gf->level_id,
+                  &gf->time_id,    &gf->var_id,     &gf->dx_id,    &gf->dy_id,    &gf->nx_id,
+                  &gf->ny_id};
+    for (int *id : ids) *id = -1;
+}
+
+/* Bounded copy that always terminates (size is the buffer's size). */
+void copy_text(char *dst, size_t size, const char *src)
+{
+    std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+/* Reads one line without its newline (the newline is consumed); a line
+ * over LINE_LIMIT characters is cut.  false at end of file. */
+bool read_line(FILE *f, std::string &line)
+{
+    line.clear();
+    int c = std::getc(f);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        if (line.size() < LINE_LIMIT) line.push_back(static_cast<char>(c));
+        c = std::getc(f);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+/* Consumes the rest of the line and its newline. */
+void skip_line(FILE *f)
+{
+    int c;
+    while ((c = std::getc(f)) != EOF && c != '\n') {}
+}
+
+bool is_space(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+/* Reads one whitespace-separated word into buf (WORD_LEN bytes).  An
+ * overlong word is consumed whole and comes back cut, marked by a length
+ * of WORD_LEN.  -1 at end of file. */
+int read_word(FILE *f, char *buf)
+{
+    int c;
+    while ((c = std::getc(f)) != EOF && is_space(c)) {}
+    if (c == EOF) return -1;
+    int n = 0;
+    bool cut = false;
+    while (c != EOF && !is_space(c)) {
+        if (n < WORD_LEN - 1) buf[n++] = static_cast<char>(c);
+        else cut = true;
+        c = std::getc(f);
+    }
+    buf[n] = '\0';
+    if (c != EOF) std::ungetc(c, f);
+    return cut ? WORD_LEN : n;
+}
+
+/* Parses a whole word as a float; NaN and infinity become MISSING.
+ * false when the word is not a number. */
+bool parse_float(const char *s, float *val)
+{
+    if (*s == '+') s++;
+    const char *end = s + std::strlen(s);
+    float v = 0;
+    auto [p, ec] = std::from_chars(s, end, v);
+    if (ec == std::errc::result_out_of_range && p == end) {
+        *val = MISSING;   /* beyond float range: not a usable value */
+        return true;
+    }
+    if (ec != std::errc() || p != end || p == s) return false;
+    *val = std::isfinite(v) ? v : static_cast<float>(MISSING);
+    return true;
+}
+
+bool parse_int(const char *s, int *val)
+{
+    if (*s == '+') s++;
+    const char *end = s + std::strlen(s);
+    auto [p, ec] = std::from_chars(s, end, *val);
+    return ec == std::errc() && p == end && p != s;
+}
+
+/* A grid size usable for an allocation: both at least 1, product within
+ * what one int index reaches. */
+bool size_ok(long long nx, long long ny)
+{
+    return nx >= 1 && ny >= 1 && nx * ny <= SIZE_LIMIT;
+}
+
+/* Releases the record's values and allocates nx * ny new ones. */
+bool alloc_values(GRD_report *grd)
+{
+    std::free(grd->grid);
+    grd->grid = nullptr;
+    return GRD_alloc(grd) == 1;
+}
+
+void drop_values(GRD_report *grd)
+{
+    std::free(grd->grid);
+    grd->grid = nullptr;
+}
+
+/* Big-endian 4-octet float into host order. */
+float be_float(const unsigned char *b)
+{
+    uint32_t u = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    float v = std::bit_cast<float>(u);
+    return std::isfinite(v) ? v : static_cast<float>(MISSING);
+}
+
+void put_be_float(float v, unsigned char *b)
+{
+    uint32_t u = std::bit_cast<uint32_t>(v);
+    b[0] = static_cast<unsigned char>(u >> 24);
+    b[1] = static_cast<unsigned char>(u >> 16);
+    b[2] = static_cast<unsigned char>(u >> 8);
+    b[3] = static_cast<unsigned char>(u);
+}
+
+/* ---- value format of own text output ---- */
+
+/* True when fmt holds exactly one floating conversion (flags, width and
+ * precision of at most two digits each, then e E f g G), any "%%" and
+ * plain text: anything else would make printf read a missing argument. */
+bool float_format_ok(const char *fmt)
+{
+    int conv = 0;
+    for (const char *p = fmt; *p; p++) {
+        if (*p != '%') continue;
+        p++;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) p++;
+        for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
+            if (n == 2) return false;
+        if (*p == '.') {
+            p++;
+            for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
+                if (n == 2) return false;
+        }
+        if (!*p || !std::strchr("eEfgG", *p)) return false;
+        conv++;
+    }
+    return conv == 1;
+}
+
+/* ---- own grid files: reading ---- */
+
+/* Projection tokens of own records: first two letters and code. */
+struct ProjToken {
+    const char *word;
+    int proj;
+};
+const ProjToken proj_tokens[] = {
+    {"LL", PROJ_latlon},
+    {"PS", PROJ_pstereo},
+    {"LC", PROJ_lamb},
+    {"ME", PROJ_merc},
+};
+
+/* Splits a text at blanks into words. */
+std::vector<std::string> split_words(const std::string &text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_space(text[i])) i++;
+        size_t j = i;
+        while (j < text.size() && !is_space(text[j])) j++;
+        if (j > i) words.emplace_back(text.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+/* Numbers after the ':' of a projection token, as many as parse. */
+std::vector<float> token_params(const char *token)
+{
+    std::vector<float> vals;
+    const char *p = std::strchr(token, ':');
+    while (p) {
+        const char *q = std::strchr(p + 1, ':');
+        std::string part = q ? std::string(p + 1, q) : std::string(p + 1);
+        float v;
+        if (!parse_float(part.c_str(), &v)) break;
+        vals.push_back(v);
+        p = q;
+    }
+    return vals;
+}
+
+/* Decodes a projection token and the rest of its line into dom.
+ * 0, or -1 with a warning when the line is not a usable projection. */
+int decode_projection(const char *token, const std::string &rest, int version, Domain *dom)
+{
+    std::vector<std::string> w = split_words(rest);
+    const ProjToken *pt = nullptr;
+    for (const ProjToken &t : proj_tokens)
+        if (std::strncmp(token, t.word, 2) == 0) pt = &t;
+
+    float clat, clon, dx, dy;
+    int nx, ny;
+    if (pt) {
+        if (w.size() < 6 || !parse_float(w[0].c_str(), &clat) || !parse_float(w[1].c_str(), &clon) ||
+            !parse_float(w[2].c_str(), &dx) || !parse_float(w[3].c_str(), &dy) ||
+            !parse_int(w[4].c_str(), &nx) || !parse_int(w[5].c_str(), &ny)) {
+            MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+            return -1;
+        }
+        dom->proj = pt->proj;
+        std::vector<float> par = token_params(token);
+        if (pt->proj == PROJ_lamb) {
+            if (par.size() >= 5) {
+                dom->plat = par[0];
+                dom->plon = par[1];
+                for (int k = 0; k < 3; k++) dom->param[k] = par[2 + k];
+            } else if (par.size() >= 1) {
+                dom->plon = par[0];
+            }
+        } else if (pt->proj != PROJ_merc && !par.empty()) {
+            dom->plon = par[0];
+        }
+    } else {
+        /* bare polar stereographic form: clat clon dx nx ny */
+        if (!parse_float(token, &clat) || w.size() < 4 || !parse_float(w[0].c_str(), &clon) ||
+            !parse_float(w[1].c_str(), &dx) || !parse_int(w[2].c_str(), &nx) ||
+            !parse_int(w[3].c_str(), &ny)) {
+            MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+            return -1;
+        }
+        dom->proj = PROJ_pstereo;
+        dy = dx;
+    }
+    /* sizes from the file reach the allocation and the value skip */
+    if (!size_ok(nx, ny)) {
+        MESS_print(M_warn, "GRD_read: Bad grid size %d by %d\n", nx, ny);
+        return -1;
+    }
+    if (clat == MISSING || clon == MISSING || dx == MISSING || dy == MISSING) {
+        MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+        return -1;
+    }
+    if (version == 1) clon = -clon;   /* version 1 keeps west longitudes positive */
+    dom->clat = clat;
+    dom->clon = clon;
+    dom->dx = dx;
+    dom->dy = dy;
+    dom->nx = nx;
+    dom->ny = ny;
+    if (pt && (pt->proj == PROJ_latlon || pt->proj == PROJ_pstereo) && dom->plon == MISSING)
+        dom->plon = clon;
+    return 0;
+}
+
+/* Reads n text values into vals (null: skip them).  -1 with a warning
+ * when they end early or a word is not a number. */
+int read_text_values(FILE *f, float *vals, long n, const char *name)
+{
+    char word[WORD_LEN];
+    for (long i = 0; i < n; i++) {
+        int len = read_word(f, word);
+        if (len < 0) {
+            MESS_print(M_warn, "GRD_read: %s ends after %ld of %ld values\n", name, i, n);
+            return -1;
+        }
+        float v;
+        if (len >= WORD_LEN || !parse_float(word, &v)) {
+            MESS_print(M_warn, "GRD_read: Bad value in %s: %s\n", name, word);
+            return -1;
+        }
+        if (vals) vals[i] = v;
+    }
+    skip_line(f);   /* the rest of the last value's line */
+    return 0;
+}
+
+/* Reads n big-endian (or host-order, when native) 4-octet floats. */
+int read_binary_values(FILE *f, float *vals, long n, bool native, const char *name)
+{
+    std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
+    if (std::fread(buf.data(), 4, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+        MESS_print(M_warn, "GRD_read: %s ends before its %ld values\n", name, n);
+        return -1;
+    }
+    for (long i = 0; i < n; i++) {
+        const unsigned char *b = buf.data() + i * 4;
+        if (native) {
+            float v;
+            std::memcpy(&v, b, 4);
+            vals[i] = std::isfinite(v) ? v : static_cast<float>(MISSING);
+        } else {
+            vals[i] = be_float(b);
+        }
+    }
+    return 0;
+}
+
+/* Version 4 values: the external-data line names a plain file (never a
+ * command or standard stream), the offset, and the column and row order. */
+int read_external_values(FILE *f, GRD_report *grd)
+{
+    std::string line;
+    if (!read_line(f, line)) {
+        MESS_print(M_warn, "GRD_read: Missing external value line\n");
+        return -1;
+    }
+    std::vector<std::string> w = split_words(line);
+    long offset = 0;
+    int cols = 0, rows = 0;
+    if (w.size() < 5 || std::from_chars(w[2].data(), w[2].data() + w[2].size(), offset).ec != std::errc() ||
+        offset < 0 || !parse_int(w[3].c_str(), &cols) || !parse_int(w[4].c_str(), &rows)) {
+        MESS_print(M_warn, "GRD_read: Bad external value line: %s\n", line.c_str());
+        return -1;
+    }
+    const std::string &name = w[1];
+    std::unique_ptr<FILE, int (*)(FILE *)> ext(std::fopen(name.c_str(), "rb"), std::fclose);
+    if (!ext) {
+        MESS_print(M_warn, "GRD_read: Unable to open grid file: %s\n", name.c_str());
+        return -1;
+    }
+    if (std::fseek(ext.get(), offset, SEEK_SET) != 0) {
+        MESS_print(M_warn, "GRD_read: Bad offset %ld in %s\n", offset, name.c_str());
+        return -1;
+    }
+    const int nx = grd->domain.nx, ny = grd->domain.ny;
+    const long n = static_cast<long>(nx) * ny;
+    std::vector<float> vals(static_cast<size_t>(n));
+    int res = w[0][0] == 'A' ? read_text_values(ext.get(), vals.data(), n, name.c_str())
+                             : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
+    if (res < 0) return -1;
+    for (int i = 0; i < ny; i++) {
+        int row = rows == 1 ? i : ny - 1 - i;
+        for (int j = 0; j < nx; j++) {
+            int col = cols == 1 ? j : nx - 1 - j;
+            grd->grid[static_cast<long>(row) * nx + col] = vals[static_cast<long>(i) * nx + j];
+        }
+    }
+    return 0;
+}
+
+/* Splits a version line: "<int>-<description>", else version 0 and the
+ * whole line is the description. */
+void split_version(const std::string &line, int *version, char *info, size_t size)
+{
+    const char *s = line.c_str();
+    const char *p = s;
+    if (*p == '-' || *p == '+') p++;
+    int v = 0;
+    auto [q, ec] = std::from_chars(s + (*s == '+'), s + line.size(), v);
+    if (p != s + line.size() && std::isdigit(static_cast<unsigned char>(*p)) && ec == std::errc() &&
+        *q == '-') {
+        *version = v;
+        copy_text(info, size, q + 1);
+    } else {
+        *version = 0;
+        copy_text(info, size, s);
+    }
+}
+
+/* Reads the descriptor line: eight codes, then optionally ':' and the
+ * units.  Codes that do not parse keep their reset values. */
+int read_descriptor(FILE *f, GRD_report *grd)
+{
+    std::string line;
+    if (!read_line(f, line)) {
+        MESS_print(M_warn, "GRD_read: Missing descriptor line\n");
+        return -1;
+    }
+    std::string codes = line, units;
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        codes = line.substr(0, colon);
+        std::vector<std::string> u = split_words(line.substr(colon + 1));
+        if (!u.empty()) units = u[0];
+    }
+    std::vector<std::string> w = split_words(codes);
+    int *fields[] = {&grd->source, &grd->version, &grd->model, &grd->type,
+                     &grd->ltype,  &grd->level,   &grd->time,  &grd->var};
+    for (size_t k = 0; k < 8 && k < w.size(); k++) {
+        int v;
+        if (!parse_int(w[k].c_str(), &v)) break;
+        *fields[k] = v;
+    }
+    if (colon != std::string::npos) copy_text(grd->units, sizeof(grd->units), units.c_str());
+    return 0;
+}
+
+/* Reads the record of an own file that starts at the stream position.
+ * Sets cur_pos before it and new_pos after it (positionable streams). */
+int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
+{
+    FILE *f = gf->file;
+    const bool seq = gfile_seq[grd_fd];
+    if (!seq) cur_pos = std::ftell(f);
+
+    std::string line;
+    if (seq && first_on_seq) {
+        line = gf->datim;   /* the header read has taken the first date line */
+    } else {
+        if (!read_line(f, line)) return -1;
+        if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(f, line)) return -1;
+    }
+    char datim[50];
+    copy_text(datim, sizeof(datim), line.c_str());
+
+    if (!read_line(f, line)) return -1;
+    int version;
+    char info[70];
+    split_version(line, &version, info, sizeof(info));
+    if (gf->type == GFILE_text4) version = gf->itype;
+
+    /* reset as for a record without a descriptor */
+    drop_values(grd);
+    copy_text(grd->datim, sizeof(grd->datim), datim);
+    copy_text(grd->info, sizeof(grd->info), info);
+    grd->source = 1;
+    grd->model = 1;
+    grd->version = version;
+    grd->type = grd->ltype = grd->level = grd->time = grd->var = 0;
+    DOM_init(&grd->domain);
+    if (version >= 2 && version <= 4 && read_descriptor(f, grd) < 0) return -1;
+
+    char word[WORD_LEN];
+    if (read_word(f, word) < 0) {
+        MESS_print(M_warn, "GRD_read: Record ends before its projection\n");
+        return -1;
+    }
+    if (gf->type == GFILE_text4) {
+        std::getc(f);   /* the newline after the domain string */
+        /* domain strings are decoded by the region module, not yet built */
+        MESS_print(M_warn, "GRD_read: Cannot decode domain string: %s\n", word);
+        return -1;
+    } else {
+        if (word[0] == ':') {
+            copy_text(grd->units, sizeof(grd->units), word + 1);
+            if (read_word(f, word) < 0) {
+                MESS_print(M_warn, "GRD_read: Record ends before its projection\n");
+                return -1;
+            }
+        }
+        read_line(f, line);
+        if (decode_projection(word, line, version, &grd->domain) < 0) return -1;
+    }
+
+    const long n = static_cast<long>(grd->domain.nx) * grd->domain.ny;
+    const bool external = version == 4 && gf->type != GFILE_text4;
+    if (rep_type != 0) {
+        int res = 0;
+        if (external) {
+            res = read_line(f, line) ? 0 : -1;
+        } else if (version == 3) {
+            if (seq) {
+                for (long i = 0; i < n * 4 + 1 && res == 0; i++) res = std::getc(f) == EOF ? -1 : 0;
+            } else {
+                res = std::fseek(f, n * 4 + 1, SEEK_CUR);
+            }
+        } else {
+            res = read_text_values(f, nullptr, n, "grid record");
+        }
+        if (res < 0) {
+            MESS_print(M_warn, "GRD_read: Record ends before its values\n");
+            return -1;
+        }
+        if (!seq) new_pos = std::ftell(f);
+        return 0;
+    }
+
+    if (!alloc_values(grd)) return -1;
+    int res;
+    if (external) {
+        res = read_external_values(f, grd);
+    } else if (version == 3) {
+        res = read_binary_values(f, grd->grid, n, false, "grid record");
+        if (res == 0) std::getc(f);   /* the newline after the values */
+    } else {
+        res = read_text_values(f, grd->grid, n, "grid record");
+    }
+    if (res < 0) {
+        drop_values(grd);
+        return -1;
+    }
+    if (!seq) new_pos = std::ftell(f);
+    return 0;
+}
+
+/* GRD_read for own files: positions the stream on record *grdnum and
+ * reads it.  Records are counted from the start, so a lower number
+ * restarts and a higher one steps over the records between. */
+int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+{
+    int n = *grdnum < 0 ? gf->num : *grdnum;
+    if (gfile_seq[grd_fd]) {
+        /* a stream read once: each call takes the next record */
+        bool first = gf->num == 0 && new_pos == -1;
+        if (own_record(grd_fd, gf, grd, rep_type, first) < 0) return -1;
+        if (!first) gf->num++;
+        new_pos = 0;   /* marks the first record as taken */
+        *grdnum = gf->num;
+        return 0;
+    }
+    FILE *f = gf->file;
+    if (n < gf->num) {
+        GRD_rewind(grd_fd);
+        new_pos = -1;
+        cur_pos = std::ftell(f);
+    }
+    while (gf->num < n) {
+        if (new_pos <= 0) {
+            /* the end of the current record is not known yet: pass it */
+            GRD_report skip = *grd;
+            skip.grid = nullptr;
+            if (std::fseek(f, cur_pos, SEEK_SET) != 0 || own_record(grd_fd, gf, &skip, 1, false) < 0)
+                return -1;
+        }
+        cur_pos = new_pos;
+        new_pos = -1;
+        gf->num++;
+    }
+    if (std::fseek(f, cur_pos, SEEK_SET) != 0) return -1;
+    if (own_record(grd_fd, gf, grd, rep_type, false) < 0) return -1;
+    *grdnum = gf->num;
+    return 0;
+}
+
+int own_getinfo(GRD_file *gf, GRD_info *info)
+{
+    std::string line;
+    if (gf->type == GFILE_text || gf->type == GFILE_binary) {
+        if (!read_line(gf->file, line)) return -1;
+    } else if (gf->type == GFILE_text4) {
+        if (!read_line(gf->file, line)) return -1;
+        gf->itype = line.size() > 8 && line[8] == 'B' ? GFILE_binary : 0;
+    }
+    if (!read_line(gf->file, line)) return -1;
+    copy_text(info->datim, sizeof(info->datim), line.c_str());
+    copy_text(gf->datim, sizeof(gf->datim), line.c_str());
+    DATE_decode_label(gf->datim, &info->date);
+    gf->date = info->date;
+    info->grid_type = 0;
+    gf->num = 0;
+    cur_pos = 0;
+    new_pos = -1;
+    return 0;
+}
+
+/* ---- own grid files: writing ---- */
+
+/* The projection token of a domain, or false for a projection that has
+ * none (its bare numbers would read back as another projection). */
+bool projection_token(const Domain *d, char *tok, size_t size)
+{
+    switch (d->proj) {
+    case PROJ_latlon: copy_text(tok, size, "LL"); return true;
+    case PROJ_merc: copy_text(tok, size, "ME"); return true;
+    case PROJ_pstereo:
+        if (d->plon != MISSING && d->plon != d->clon) std::snprintf(tok, size, "PS:%f", d->plon);
+        else copy_text(tok, size, "PS");
+        return true;
+    case PROJ_lamb:
+        if (d->param[0] != MISSING)
+            std::snprintf(tok, size, "LC:%f:%f:%f:%f:%f", d->plat, d->plon, d->param[0], d->param[1],
+                          d->param[2]);
+        else if (d->plon != MISSING) std::snprintf(tok, size, "LC:%f", d->plon);
+        else copy_text(tok, size, "LC");
+        return true;
+    default: return false;
+    }
+}
+
+int own_write(GRD_file *gf, GRD_report *grd)
+{
+    const Domain &d = grd->domain;
+    char tok[256];
+    if (!projection_token(&d, tok, sizeof(tok))) {
+        MESS_print(M_warn, "GRD_write: Projection %d cannot be written to a grid file\n", d.proj);
+        return -1;
+    }
+    if (!size_ok(d.nx, d.ny)) {
+        MESS_print(M_warn, "GRD_write: Bad grid size %d by %d\n", d.nx, d.ny);
+        return -1;
+    }
+    FILE *f = gf->file;
+    for (char *p = grd->units; *p; p++)
+        if (*p == ' ') *p = '_';
+    /* a newline in a text would split the record's lines */
+    std::string datim = grd->datim, info = grd->info;
+    for (char &c : datim) if (c == '\n') c = ' ';
+    for (char &c : info) if (c == '\n') c = ' ';
+    std::fprintf(f, "%s\n%s-%s\n", datim.c_str(), gf->type == GFILE_binary ? "3" : "2", info.c_str());
+    std::fprintf(f, "%d %d %d %d %d %d %d %d", grd->source, grd->version, grd->model, grd->type,
+                 grd->ltype, grd->level, grd->time, grd->var);
+    if (grd->units[0]) std::fprintf(f, ":%s", grd->units);
+    std::fprintf(f, "\n%s %f %f %f %f %d %d\n", tok, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
+    const long n = static_cast<long>(d.nx) * d.ny;
+    if (gf->type == GFILE_binary) {
+        std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
+        for (long i = 0; i < n; i++) put_be_float(grd->grid[i], buf.data() + i * 4);
+        std::fwrite(buf.data(), 4, static_cast<size_t>(n), f);
+        std::fputc('\n', f);
+    } else {
+        const char *fmt = format[0] ? format : "%14.8e";
+        for (long i = 0; i < n; i++) {
+            std::fprintf(f, fmt, grd->grid[i]);
+            std::fputc('\n', f);
+        }
+    }
+    if (std::ferror(f)) {
+        MESS_print(M_warn, "GRD_write: Write error\n");
+        return -1;
+    }
+    return 0;
+}
+
+/* ---- GRID text code ---- */
+
+/* Word reader over a stream that counts the offset of every word. */
+struct Cursor {
+    FILE *f;
+    long pos;
+};
+
+int cursor_word(Cursor &c, std::string &w, long *start = nullptr)
+{
+    int ch;
+    while ((ch = std::getc(c.f)) != EOF && is_space(ch)) c.pos++;
+    if (ch == EOF) return -1;
+    if (start) *start = c.pos;
+    w.clear();
+    while (ch != EOF && !is_space(ch)) {
+        c.pos++;
+        if (w.size() < WORD_LEN) w.push_back(static_cast<char>(ch));
+        ch = std::getc(c.f);
+    }
+    if (ch != EOF) c.pos++;   /* the separator */
+    return 0;
+}
+
+/* n digits of w from character position from (0-based); false when the
+ * word is too short or they are not digits. */
+bool digits(const std::string &w, size_t from, size_t n, int *val)
+{
+    if (w.size() < from + n) return false;
+    int v = 0;
+    for (size_t k = from; k < from + n; k++) {
+        if (!std::isdigit(static_cast<unsigned char>(w[k]))) return false;
+        v = v * 10 + (w[k] - '0');
+    }
+    *val = v;
+    return true;
+}
+
+/* Centres of the twelve 5-degree tiles, by tile number 1-12. */
+struct Tile {
+    float clat, clon;
+};
+const Tile tiles[12] = {
+    {55, -45},  {55, -135},  {55, 135},  {55, 45},
+    {0, -45},   {0, -135},   {0, 135},   {0, 45},
+    {-55, -45}, {-55, -135}, {-55, 135}, {-55, 45},
+};
+constexpr int TILE_NX = 19, TILE_NY = 15;
+
+/* Value scales of the scale group, by its digit (0 and others: 1). */
+const float scales[10] = {1, 0.1f, 0.01f, 0.001f, 0.0001f, 10, 100, 1000, 10000, 100000};
+
+/* What the groups of a message give. */
+struct GridHead {
+    int source = 0, tile = 0, var = MISSING, ltype = MISSING, level = MISSING, time = 0;
+    int year = 0, month = 1, day = 1, hour = 0;
+    bool has_var = false, has_level = false, has_date = false, has_day = false;
+    int sign = 0, width = 0;
+    float scale = 1, ref = 0;
+};
+
+/* Reads a message after its "GRID" word up to its first row marker.
+ * -1 when it ends first or word 1 is not a centre and tile. */
+int grid_head(Cursor &c, GridHead &h, std::string &w)
+{
+    if (cursor_word(c, w) < 0) return -1;
+    if (!digits(w, 0, 2, &h.source) || !digits(w, 2, 3, &h.tile)) {
+        MESS_print(M_warn, "GRD_read: Bad GRID code group: %s\n", w.c_str());
+        return -1;
+    }
+    for (int k = 0; k < 3; k++)   /* words 2 and 3, then the first group */
+        if (cursor_word(c, w) < 0) return -1;
+    const char id_rules[] = "1236780";
+    for (const char *r = id_rules; *r; r++) {
+        if (w.empty() || w[0] != *r) continue;
+        int a, b;
+        switch (*r) {
+        case '1':
+            if (digits(w, 1, 2, &a)) h.var = a, h.has_var = true;
+            break;
+        case '2':
+        case '3':
+            if (digits(w, 1, 2, &a)) {
+                h.level = a * 10;
+                h.ltype = *r == '2' ? 10 : (a == 0 ? 12 : 13);
+                h.has_level = true;
+            }
+            break;
+        case '6':
+            if (digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) h.year = a, h.month = b, h.has_date = true;
+            break;
+        case '7':
+            if (digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) h.day = a, h.hour = b, h.has_day = true;
+            break;
+        case '8':
+            if (digits(w, 2, 3, &a)) h.time = a;
+            break;
+        default: break;
+        }
+        if (cursor_word(c, w) < 0) return -1;
+    }
+    /* w is the unused word; the data groups follow */
+    if (cursor_word(c, w) < 0) return -1;
+    const char data_rules[] = "123";
+    for (const char *r = data_rules; *r; r++) {
+        if (w.empty() || w[0] != *r) continue;
+        int a;
+        if (*r == '1') {
+            h.sign = digits(w, 4, 1, &a) ? a : 0;
+        } else if (*r == '2') {
+            h.width = digits(w, 1, 1, &a) ? a : 0;
+        } else {
+            h.scale = digits(w, 1, 1, &a) ? scales[a] : 1;
+            if (cursor_word(c, w) < 0) return -1;
+            float r0;
+            h.ref = parse_float(w.c_str(), &r0) && r0 != MISSING ? r0 : 0;
+            if (h.var == 4) h.ref = -h.ref;
+            h.ref *= h.scale;
+        }
+        if (cursor_word(c, w) < 0) return -1;
+    }
+    return 0;
+}
+
+/* One value group: width digits, the first a sign digit in sign mode 1. */
+bool grid_value(const std::string &w, const GridHead &h, int *v)
+{
+    if (static_cast<int>(w.size()) != h.width) return false;
+    int val;
+    if (h.sign == 1) {
+        int s;
+        if (!digits(w, 0, 1, &s) || !digits(w, 1, h.width - 1, &val)) return false;
+        if (s == 1) val = -val;
+    } else {
+        if (!digits(w, 0, h.width, &val)) return false;
+        if (h.sign == 3) val = -val;
+    }
+    *v = val;
+    return true;
+}
+
+/* Reads the rows of a message into grd->grid (TILE_NX by TILE_NY). */
+int grid_rows(Cursor &c, const GridHead &h, std::string &w, int run, GRD_report *grd)
+{
+    if (h.width < 3 || h.width > 5) {
+        MESS_print(M_warn, "GRD_read: GRID code value width %d\n", h.width);
+        return -1;
+    }
+    auto value = [&](int v) -> float {
+        if (run == 1 || run == 2) {
+            double dir = (v / 100) * 0.017453292519943334;
+            double spd = v % 100;
+            return static_cast<float>(run == 1 ? -spd * std::sin(dir) : -spd * std::cos(dir));
+        }
+        return h.ref + static_cast<float>(v) * h.scale;
+    };
+    for (int i = 0; i < TILE_NY; i++) {
+        /* the first word of the row is w, read before */
+        if (i > 0 && cursor_word(c, w) < 0) w.clear();
+        std::string marker = w;
+        if (marker.empty() || marker == "7777" || marker == "GRID" || cursor_word(c, w) < 0) {
+            MESS_print(M_warn, "GRD_read: GRID code message ends after %d of %d rows\n", i, TILE_NY);
+            return -1;
+        }
+        int row = h.tile <= 4 ? TILE_NY - 1 - i : i;
+        float *out = grd->grid + row * TILE_NX;
+        int count = marker[0] == '9' ? 1 : TILE_NX;
+        for (int j = 0; j < count; j++) {
+            int v;
+            if (cursor_word(c, w) < 0 || !grid_value(w, h, &v)) {
+                MESS_print(M_warn, "GRD_read: Bad GRID code value in row %d: %s\n", i + 1, w.c_str());
+                return -1;
+            }
+            out[j] = value(v);
+        }
+        if (count == 1)
+            for (int j = 1; j < TILE_NX; j++) out[j] = out[0];
+    }
+    return 0;
+}
+
+/* Scans from offset from for the next "GRID" word; its offset in *start. */
+int grid_find(FILE *f, long from, long *start)
+{
+    if (std::fseek(f, from, SEEK_SET) != 0) return -1;
+    Cursor c{f, from};
+    std::string w;
+    while (cursor_word(c, w, start) == 0)
+        if (w == "GRID") return 0;
+    return -1;
+}
+
+/* Makes sure the messages of the slot are known up to number n. */
+int grid_locate(int grd_fd, GRD_file *gf, int n)
+{
+    std::vector<GridMsg> &msgs = grid_msgs[grd_fd];
+    while (static_cast<int>(msgs.size()) <= n) {
+        long from = msgs.empty() ? 0 : msgs.back().off + 4;
+        long start;
+        if (grid_find(gf->file, from, &start) < 0) return -1;
+        std::fseek(gf->file, start + 4, SEEK_SET);
+        Cursor c{gf->file, start + 4};
+        GridHead h;
+        std::string w;
+        int var = grid_head(c, h, w) == 0 ? h.var : MISSING;
+        int prev = msgs.empty() ? 0 : msgs.back().run;
+        msgs.push_back({start, var == 22 ? prev + 1 : 0});
+    }
+    return 0;
+}
+
+int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+{
+    int n = *grdnum < 0 ? gf->num : *grdnum;
+    if (grid_locate(grd_fd, gf, n) < 0) return -1;
+    const GridMsg &msg = grid_msgs[grd_fd][n];
+    gf->num = n;
+    cur_pos = msg.off;
+    new_pos = static_cast<int>(grid_msgs[grd_fd].size()) > n + 1 ? grid_msgs[grd_fd][n + 1].off : -1;
+    wind_dec = msg.run;
+
+    if (std::fseek(gf->file, msg.off + 4, SEEK_SET) != 0) return -1;
+    Cursor c{gf->file, msg.off + 4};
+    GridHead h;
+    std::string w;
+    if (grid_head(c, h, w) < 0) {
+        MESS_print(M_warn, "GRD_read: GRID code message %d ends early\n", n);
+        return -1;
+    }
+    grd->source = h.source;
+    grd->model = h.source;
+    grd->version = 1;
+    grd->type = h.tile + 70;
+    grd->time = h.time;
+    if (h.has_var) grd->var = h.var;
+    if (h.has_level) grd->ltype = h.ltype, grd->level = h.level;
+    if (msg.run == 1) grd->var = 23;
+    else if (msg.run == 2) grd->var = 24;
+
+    struct tm tm{};
+    tm.tm_year = h.year;
+    tm.tm_mon = h.month - 1;
+    tm.tm_mday = h.day;
+    tm.tm_hour = h.hour;
+    const long secs = DATE_num_sec_tm(&tm);
+
+    DOM_init(&grd->domain);
+    const bool tile_ok = h.tile >= 1 && h.tile <= 12;
+    if (tile_ok) {
+        grd->domain.proj = PROJ_latlon;
+        grd->domain.clat = tiles[h.tile - 1].clat;
+        grd->domain.clon = tiles[h.tile - 1].clon;
+        grd->domain.dx = grd->domain.dy = 5;
+        grd->domain.nx = TILE_NX;
+        grd->domain.ny = TILE_NY;
+    }
+    if (rep_type != 0) return 0;
+
+    DATE_make_label_for(grd->time, grd->model, secs, grd->datim, sizeof(grd->datim));
+    grd->info[0] = '\0';
+    if (!tile_ok) {
+        /* no grid to fill: callers would loop over a missing size */
+        MESS_print(M_warn, "GRD_read: GRID code tile %d outside 1-12\n", h.tile);
+        drop_values(grd);
+        return -1;
+    }
+    if (!alloc_values(grd)) return -1;
+    if (grid_rows(c, h, w, msg.run, grd) < 0) {
+        drop_values(grd);
+        return -1;
+    }
+    *grdnum = n;
+    return 0;
+}
+
+int grid_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
+{
+    long start;
+    if (grid_find(gf->file, 0, &start) < 0) return -1;
+    std::fseek(gf->file, start + 4, SEEK_SET);
+    Cursor c{gf->file, start + 4};
+    std::string w;
+    /* words 1-3, then the identification groups up to the date */
+    for (int k = 0; k < 4; k++)
+        if (cursor_word(c, w) < 0) return -1;
+    while (!w.empty() && (w[0] == '1' || w[0] == '2' || w[0] == '3'))
+        if (cursor_word(c, w) < 0) return -1;
+    int a, b;
+    if (!w.empty() && w[0] == '6' && digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) {
+        info->date.year = a;
+        info->date.month = b;
+        if (cursor_word(c, w) == 0 && w[0] == '7' && digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) {
+            info->date.day = a;
+            info->date.hour = b;
+        }
+    }
+    DATE_make_label(&info->date, info->datim, sizeof(info->datim));
+    GRD_rewind(grd_fd);
+    return 0;
+}
+
+} // namespace
+
+/* ---- type detection and slots ---- */
+
+int GRD_chktype(const char *filename)
+{
+    /* a standard stream cannot be looked at without consuming it */
+    if (!filename || FILE_is_stdio(filename)) return -1;
+    std::unique_ptr<FILE, int (*)(FILE *)> f(FILE_open(filename, "r"), std::fclose);
+    if (!f) return -1;
+    char buf[201];
+    size_t n = std::fread(buf, 1, 200, f.get());
+    buf[n] = '\0';
+    if (n == 0) return -1;
+    const std::string_view s(buf, n);
+    if (buf[0] == ' ' || (buf[0] >= '0' && buf[0] <= '9')) return GFILE_oldtext;
+    if (s.starts_with("ZEMGRID4")) return GFILE_text4;
+    if (s.starts_with("ZEMGRID")) return GFILE_text;
+    if (s.starts_with("CDF")) return GFILE_cdf;
+    if (s.starts_with("GRIB") || buf[0] == '*' || buf[0] == 1) return GFILE_grib;
+    if (s.starts_with("GRID")) return GFILE_gridcode;
+    if (s.find("GRIB") != std::string_view::npos) return GFILE_grib;
+    return -1;
+}
+
+int GRD_open(const char *filename, int f_access, int *f_type)
+{
+    if (!f_type) return -1;
+    int fd = 0;
+    while (fd < GRD_MAX_FILES && gfile[fd]) fd++;
+    if (fd == GRD_MAX_FILES) return -1;
+    if (!filename) filename = "";
+
+    auto gf = std::make_unique<GRD_file>();
+    init_file(gf.get());
+    int type = *f_type;
+    const bool std_stream = FILE_is_stdio(filename);
+    if (std_stream && type != GFILE_text && type != GFILE_binary && type != GFILE_grib) type = GFILE_text;
+    if (type == 0) {
+        if (f_access != 0) return -1;
+        type = GRD_chktype(filename);
+    }
+
+    if (is_stream_type(type)) {
+        if (f_access != 0 && f_access != 1) return -1;
+        gf->file = FILE_open(filename, f_access == 0 ? "r" : "w");
+        if (!gf->file) return -1;
+        gf->fd = 1;
+        /* standard streams and pipes cannot be positioned */
+        gfile_seq[fd] = std_stream || std::fseek(gf->file, 0, SEEK_CUR) != 0;
+    } else if (type == GFILE_cdf) {
+        /* appending to a netCDF grid file is not supported: a slot without
+         * a dataset would let savers report writes that never happen */
+        if (f_access != 0 && f_access != 1) return -1;
+        ncopts = 0;
+        int id = f_access == 0 ? ncopen(filename, NC_NOWRITE) : nccreate(filename, NC_CLOBBER);
+        if (id < 0) return -1;
+        ncopts = NC_VERBOSE;
+        gf->fd = id;
+        gfile_seq[fd] = false;
+    } else {
+        return -1;
+    }
+    gf->type = type;
+    *f_type = type;
+    grid_msgs[fd].clear();
+    gfile[fd] = std::move(gf);
+    return fd;
+}
+
+int GRD_hdr_open(int grd_fd, const char *filename)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !use_hdrfile || gf->type != GFILE_grib || !filename || !*filename) return -1;
+    if (gf->hfile) std::fclose(gf->hfile);
+    gf->hfile = FILE_open(filename, "r");
+    return gf->hfile ? 0 : -1;
+}
+
+int GRD_rewind(int grd_fd)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf) return -1;
+    if (gf->type == GFILE_cdf) {
+        gf->cur_var = -1;
+        gf->num = 0;
+        return 0;
+    }
+    if (!is_stream_type(gf->type)) return -1;
+    if (!gfile_seq[grd_fd]) {
+        std::rewind(gf->file);
+        if (gf->hfile) std::rewind(gf->hfile);
+        if (is_own_type(gf->type) && gf->type != GFILE_oldtext) fskipline(gf->file);
+    }
+    gf->num = 0;
+    return 0;
+}
+
+int GRD_close(int grd_fd)
+{
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
+    GRD_file *gf = gfile[grd_fd].get();
+    if (!gf) return 0;
+    if (gf->type == GFILE_cdf) {
+        if (gf->fd >= 0) {
+            ncopts = 0;
+            ncclose(gf->fd);
+            ncopts = NC_VERBOSE;
+        }
+        gf->itype = 0;
+    } else {
+        /* streams of FILE_open are closed with fclose, standard ones too
+         * (they are duplicates) */
+        if (gf->file) std::fclose(gf->file);
+        if (gf->hfile) std::fclose(gf->hfile);
+    }
+    gf->type = 0;
+    gf->fd = -1;
+    gfile[grd_fd].reset();
+    gfile_seq[grd_fd] = false;
+    grid_msgs[grd_fd].clear();
+    return 0;
+}
+
+GRD_file *GRD_get_gfile(int ind)
+{
+    return slot(ind);
+}
+
+/* ---- header, grids, writing ---- */
+
+int GRD_getinfo(int grd_fd, GRD_info *info)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !info) return -1;
+    switch (gf->type) {
+    case GFILE_oldtext:
+    case GFILE_text:
+    case GFILE_binary:
+    case GFILE_text4: return own_getinfo(gf, info);
+    case GFILE_gridcode: return grid_getinfo(grd_fd, gf, info);
+    case GFILE_cdf:
+    case GFILE_grib:
+        MESS_print(M_warn, "GRD_getinfo: Grid file type %d cannot be read yet\n", gf->type);
+        return -1;
+    default: return -1;
+    }
+}
+
+int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !grd || !grdnum) return -1;
+    switch (gf->type) {
+    case GFILE_oldtext:
+    case GFILE_text:
+    case GFILE_binary:
+    case GFILE_text4: return own_read(grd_fd, gf, grd, rep_type, grdnum);
+    case GFILE_gridcode: return grid_read(grd_fd, gf, grd, rep_type, grdnum);
+    case GFILE_cdf:
+    case GFILE_grib:
+        MESS_print(M_warn, "GRD_read: Grid file type %d cannot be read yet\n", gf->type);
+        return -1;
+    default: return -1;
+    }
+}
+
+int GRD_putinfo(int grd_fd, GRD_info *info)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !info) return -1;
+    switch (gf->type) {
+    case GFILE_oldtext:
+    case GFILE_grib:
+    case GFILE_gridcode: return 0;
+    case GFILE_text:
+    case GFILE_binary: return std::fputs("ZEMGRID\n", gf->file) < 0 ? -1 : 0;
+    case GFILE_cdf:
+        MESS_print(M_warn, "GRD_putinfo: Grid file type %d cannot be written yet\n", gf->type);
+        return -1;
+    default: return -1;
+    }
+}
+
+int GRD_write(int grd_fd, GRD_report *grd, int rep_type, int *grd_num)
+{
+    (void)rep_type;
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !grd || !grd->grid) return -1;
+    switch (gf->type) {
+    case GFILE_oldtext:
+    case GFILE_text:
+    case GFILE_binary: return own_write(gf, grd);
+    case GFILE_cdf:
+    case GFILE_grib:
+        (void)grd_num;
+        MESS_print(M_warn, "GRD_write: Grid file type %d cannot be written yet\n", gf->type);
+        return -1;
+    default: return -1;
+    }
+}
+
+/* ---- positions and settings ---- */
+
+long GRD_get_pos(int grd_fd)
+{
+    (void)grd_fd;
+    return cur_pos;
+}
+
+long GRD_get_new_pos()
+{
+    return new_pos;
+}
+
+int GRD_set_cur_pos(long pos)
+{
+    cur_pos = pos;
+    return 0;
+}
+
+int GRD_set_new_pos(long pos)
+{
+    new_pos = pos;
+    return 0;
+}
+
+int GRD_get_header(int grd_fd, char *header)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf || !header || !gf->file || gfile_seq[grd_fd]) return -1;
+    std::memset(header, 0, GRD_HEADER_LEN);
+    if (std::fseek(gf->file, cur_pos, SEEK_SET) != 0) return -1;
+    std::fread(header, 1, GRD_HEADER_LEN, gf->file);
+    std::fseek(gf->file, cur_pos, SEEK_SET);
+    return 0;
+}
+
+int GRD_setpos(int grd_fd, long offset, int grdnum)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (gf && gf->type == GFILE_grib && !gfile_seq[grd_fd]) {
+        std::fseek(gf->file, offset, SEEK_SET);
+        new_pos = offset;
+        gf->num = grdnum;
+    }
+    return 1;
+}
+
+int GRD_use_hdr_file(int val)
+{
+    use_hdrfile = val != 0;
+    return 0;
+}
+
+int GRD_get_use_hdr_file()
+{
+    return use_hdrfile;
+}
+
+int GRD_set_format(const char *str)
+{
+    if (!str || !*str) {
+        format[0] = '\0';
+        return 0;
+    }
+    char cut[sizeof(format)];
+    copy_text(cut, sizeof(cut), str);
+    if (!float_format_ok(cut)) {
+        MESS_print(M_warn, "GRD_set_format: Not a format for one value: %s\n", str);
+        return 0;
+    }
+    copy_text(format, sizeof(format), cut);
+    return 0;
+}
+
+int GRD_clear_wind_dec()
+{
+    wind_dec = 0;
+    return 0;
+}

@@ -1,0 +1,502 @@
+// Own grid files: record layout, projection tokens, text, binary and
+// external values, the read protocol over several records, writing, and
+// the refusal of damaged records.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zemgrd.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// n text values 0, 1, 2 ... one per line.
+std::string values(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) s += std::to_string(i) + "\n";
+    return s;
+}
+
+// Owns a record's values for the test's lifetime.
+struct Rec {
+    GRD_report r{};
+    Rec() { DOM_init(&r.domain); }
+    ~Rec() { GRD_free(&r); }
+};
+
+// Opens name for reading with detection and reads its header.
+int open_read(const std::string &name, GRD_info *info = nullptr)
+{
+    int type = 0;
+    int fd = GRD_open(name.c_str(), 0, &type);
+    if (fd < 0) return fd;
+    GRD_info local{};
+    DATE_init(&local.date);
+    if (GRD_getinfo(fd, info ? info : &local) < 0) {
+        GRD_close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads product num of a file (with values unless rep_type says otherwise).
+int read_product(const std::string &name, int num, GRD_report *rep, int rep_type = 0)
+{
+    int fd = open_read(name);
+    if (fd < 0) return -2;
+    int res = GRD_read(fd, rep, rep_type, &num);
+    GRD_close(fd);
+    return res;
+}
+
+// The grid written by every writer test: a 4 by 3 Lambert grid.
+void fill_grid(GRD_report *g)
+{
+    DOM_init(&g->domain);
+    g->domain.proj = PROJ_lamb;
+    g->domain.plat = 25;
+    g->domain.plon = -95;
+    g->domain.param[0] = 25;
+    g->domain.param[1] = 25;
+    g->domain.param[2] = 1;
+    g->domain.clat = 40;
+    g->domain.clon = -100;
+    g->domain.dx = g->domain.dy = 0.8127f;
+    g->domain.nx = 4;
+    g->domain.ny = 3;
+    g->source = 7;
+    g->version = 2;
+    g->model = 89;
+    g->type = 211;
+    g->ltype = 100;
+    g->level = 500;
+    g->time = 24;
+    g->var = 7;
+    snprintf(g->units, sizeof(g->units), "geo m");
+    snprintf(g->datim, sizeof(g->datim), "12Z 10 JAN 11");
+    snprintf(g->info, sizeof(g->info), "500 MB HEIGHT");
+    ASSERT_EQ(GRD_alloc(g), 1);
+    for (int i = 0; i < 12; i++) g->grid[i] = 5000.25f + 10 * i;
+    g->grid[5] = -9999;
+}
+
+} // namespace
+
+TEST(OwnRead, DescriptorAndLambertToken)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("lc.grd", std::string("ZEMGRID\n12Z 10 JAN 11\n2-500 MB HEIGHT\n"
+                                              "7 2 89 211 100 500 24 7:gpm\n"
+                                              "LC:25:-95:25:25:1 40 -100 0.8127 0.8127 93 65\n") +
+                                      values(93 * 65));
+    Rec g;
+    ASSERT_EQ(read_product("lc.grd", 0, &g.r), 0);
+    EXPECT_EQ(g.r.source, 7);
+    EXPECT_EQ(g.r.version, 2);
+    EXPECT_EQ(g.r.model, 89);
+    EXPECT_EQ(g.r.type, 211);
+    EXPECT_EQ(g.r.ltype, 100);
+    EXPECT_EQ(g.r.level, 500);
+    EXPECT_EQ(g.r.time, 24);
+    EXPECT_EQ(g.r.var, 7);
+    EXPECT_STREQ(g.r.units, "gpm");
+    EXPECT_STREQ(g.r.datim, "12Z 10 JAN 11");
+    EXPECT_STREQ(g.r.info, "500 MB HEIGHT");
+    const Domain &d = g.r.domain;
+    EXPECT_EQ(d.proj, PROJ_lamb);
+    EXPECT_FLOAT_EQ(d.plat, 25);
+    EXPECT_FLOAT_EQ(d.plon, -95);
+    EXPECT_FLOAT_EQ(d.param[0], 25);
+    EXPECT_FLOAT_EQ(d.param[1], 25);
+    EXPECT_FLOAT_EQ(d.clat, 40);
+    EXPECT_FLOAT_EQ(d.clon, -100);
+    EXPECT_FLOAT_EQ(d.dx, 0.8127f);
+    EXPECT_EQ(d.nx, 93);
+    EXPECT_EQ(d.ny, 65);
+    ASSERT_NE(g.r.grid, nullptr);
+    EXPECT_FLOAT_EQ(g.r.grid[93 * 65 - 1], 93 * 65 - 1);
+}
+
+TEST(OwnRead, VersionLinesAndProjectionForms)
+{
+    zemtest::enter_scratch_dir();
+    // (version line and projection line, then what the record reads as)
+    const struct {
+        const char *lines;
+        int version;
+        const char *info;
+        int proj;
+        float clat, clon, dx, dy, plon;
+        int nx, ny;
+    } cases[] = {
+        {"HEIGHT 500-MB\nLL 10 20 2.5 2.5 2 2\n", 0, "HEIGHT 500-MB", PROJ_latlon, 10, 20, 2.5, 2.5, 20, 2, 2},
+        {"1-OLD PS\n60 105 1.905 2 2\n", 1, "OLD PS", PROJ_pstereo, 60, -105, 1.905f, 1.905f, MISSING, 2, 2},
+        {"0-PS BARE\nPS 60 -105 1.9 1.9 2 2\n", 0, "PS BARE", PROJ_pstereo, 60, -105, 1.9f, 1.9f, -105, 2, 2},
+        {"0-PS LON\nPS:-80 60 -105 1.9 1.9 2 2\n", 0, "PS LON", PROJ_pstereo, 60, -105, 1.9f, 1.9f, -80, 2, 2},
+        {"0-LL LON\nLL:180 0 0 1 1 2 2\n", 0, "LL LON", PROJ_latlon, 0, 0, 1, 1, 180, 2, 2},
+        {"1-WEST LL\nLL 0 100 1 1 2 2\n", 1, "WEST LL", PROJ_latlon, 0, -100, 1, 1, -100, 2, 2},
+        {"0-MERC\nME 10 20 1 2 2 2\n", 0, "MERC", PROJ_merc, 10, 20, 1, 2, MISSING, 2, 2},
+        {"0-LC ONE\nLC:-95 40 -100 1 1 2 2\n", 0, "LC ONE", PROJ_lamb, 40, -100, 1, 1, -95, 2, 2},
+        {"0-LC EMPTY\nLC: 40 -100 1 1 2 2\n", 0, "LC EMPTY", PROJ_lamb, 40, -100, 1, 1, MISSING, 2, 2},
+    };
+    for (const auto &c : cases) {
+        zemtest::write_file("v.grd", std::string("12Z 10 JAN 11\n") + c.lines + values(4));
+        Rec g;
+        ASSERT_EQ(read_product("v.grd", 0, &g.r), 0) << c.lines;
+        EXPECT_EQ(g.r.version, c.version) << c.lines;
+        EXPECT_STREQ(g.r.info, c.info);
+        EXPECT_EQ(g.r.source, 1);
+        EXPECT_EQ(g.r.model, 1);
+        EXPECT_EQ(g.r.var, 0);
+        const Domain &d = g.r.domain;
+        EXPECT_EQ(d.proj, c.proj) << c.lines;
+        EXPECT_FLOAT_EQ(d.clat, c.clat) << c.lines;
+        EXPECT_FLOAT_EQ(d.clon, c.clon) << c.lines;
+        EXPECT_FLOAT_EQ(d.dx, c.dx) << c.lines;
+        EXPECT_FLOAT_EQ(d.dy, c.dy) << c.lines;
+        EXPECT_FLOAT_EQ(d.plon, c.plon) << c.lines;
+        EXPECT_EQ(d.nx, c.nx);
+        EXPECT_EQ(d.ny, c.ny);
+        EXPECT_FLOAT_EQ(g.r.grid[3], 3);
+    }
+}
+
+TEST(OwnRead, UnitsWordBeforeTheProjection)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("u.grd", "12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11\n:degC\nLL 0 0 1 1 1 2\n1\n2\n");
+    Rec g;
+    ASSERT_EQ(read_product("u.grd", 0, &g.r), 0);
+    EXPECT_STREQ(g.r.units, "degC");
+    EXPECT_FLOAT_EQ(g.r.grid[1], 2);
+}
+
+TEST(OwnRead, ExternalValuesInTheOrdersGiven)
+{
+    zemtest::enter_scratch_dir();
+    // 3 by 2 grid; file rows hold 10 11 12 / 20 21 22 after a 4-octet offset
+    zemtest::write_file("vals.txt", "XXXX10 11 12\n20 21 22\n");
+    float bin[6] = {10, 11, 12, 20, 21, 22};
+    zemtest::write_file("vals.bin", "PAD!" + std::string(reinterpret_cast<char *>(bin), sizeof(bin)));
+    const struct {
+        const char *line;
+        float expect[6];
+    } cases[] = {
+        {"A vals.txt 4 1 1", {10, 11, 12, 20, 21, 22}},
+        {"A vals.txt 4 1 0", {20, 21, 22, 10, 11, 12}},   // south first: last row upward
+        {"A vals.txt 4 0 1", {12, 11, 10, 22, 21, 20}},   // east to west
+        {"B vals.bin 4 1 0", {20, 21, 22, 10, 11, 12}},
+    };
+    for (const auto &c : cases) {
+        zemtest::write_file("e.grd", std::string("ZEMGRID\n12Z 10 JAN 11\n4-EXT\n7 4 96 1 100 500 0 11\n"
+                                                 "LL 0 0 1 1 3 2\n") + c.line + "\n");
+        Rec g;
+        ASSERT_EQ(read_product("e.grd", 0, &g.r), 0) << c.line;
+        EXPECT_EQ(g.r.version, 4);
+        for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(g.r.grid[i], c.expect[i]) << c.line << " " << i;
+    }
+}
+
+TEST(OwnRead, ExternalValueFileFailures)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("short.txt", "1 2 3\n");
+    // (external-data line): each read with values gives -1 and no array
+    const char *lines[] = {
+        "A missing.txt 0 1 1",
+        "A |touch ran_command 0 1 1",   // a plain file name, never a command
+        "A short.txt 0 1 1",            // ends early
+        "A short.txt 999 1 1",          // offset past the end
+        "A short.txt -4 1 1",
+        "A short.txt",                  // too few words
+        "A - 0 1 1",                    // not standard input either
+    };
+    for (const char *line : lines) {
+        zemtest::write_file("e.grd", std::string("ZEMGRID\n12Z 10 JAN 11\n4-EXT\n7 4 96 1 100 500 0 11\n"
+                                                 "LL 0 0 1 1 3 2\n") + line + "\n");
+        Rec g;
+        EXPECT_EQ(read_product("e.grd", 0, &g.r), -1) << line;
+        EXPECT_EQ(g.r.grid, nullptr) << line;
+    }
+    EXPECT_FALSE(FILE_exist("ran_command"));
+}
+
+TEST(OwnRead, DamagedRecordsEndTheScan)
+{
+    zemtest::enter_scratch_dir();
+    const std::string head = "ZEMGRID\n12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11\n";
+    // (projection line and values): every one refused with -1 and no array
+    const struct {
+        const char *what;
+        std::string body;
+    } cases[] = {
+        {"values end early", "LL 0 0 1 1 3 2\n1\n2\n3\n"},
+        {"value not a number", "LL 0 0 1 1 3 2\n1\n2\nabc\n4\n5\n6\n"},
+        {"nx zero", "LL 0 0 1 1 0 2\n"},
+        {"ny negative", "LL 0 0 1 1 3 -2\n1\n"},
+        {"product overflows", "LL 0 0 1 1 100000 100000\n1\n"},
+        {"size beyond int", "LL 0 0 1 1 9999999999 1\n1\n"},
+        {"too few numbers", "LC: 40 -100\n1\n"},
+        {"no projection", ""},
+        {"bare form cut", "60 105 1.9\n1\n"},
+        {"unknown token", "XY 0 0 1 1 1 1\n1\n"},
+    };
+    for (const auto &c : cases) {
+        zemtest::write_file("d.grd", head + c.body);
+        Rec g;
+        EXPECT_EQ(read_product("d.grd", 0, &g.r), -1) << c.what;
+        EXPECT_EQ(g.r.grid, nullptr) << c.what;
+        Rec h;
+        EXPECT_EQ(read_product("d.grd", 0, &h.r, 1), -1) << c.what << " (header read)";
+    }
+}
+
+TEST(OwnRead, NotFiniteValuesBecomeMissing)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("n.grd", "ZEMGRID\n12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11\n"
+                                 "LL 0 0 1 1 5 1\nnan\ninf\n-inf\n1e39\n+2.5\n");
+    Rec g;
+    ASSERT_EQ(read_product("n.grd", 0, &g.r), 0);
+    const float expect[5] = {-9999, -9999, -9999, -9999, 2.5};
+    for (int i = 0; i < 5; i++) EXPECT_FLOAT_EQ(g.r.grid[i], expect[i]) << i;
+
+    // binary values: a NaN pattern is missing too
+    unsigned char rec[9] = {0x7f, 0xc0, 0, 0, 0x40, 0x20, 0, 0, '\n'};
+    zemtest::write_file("n3.grd", "ZEMGRID\n12Z 10 JAN 11\n3-T\n7 3 96 1 100 500 0 11\nLL 0 0 1 1 2 1\n" +
+                                      std::string(reinterpret_cast<char *>(rec), 9));
+    Rec b;
+    ASSERT_EQ(read_product("n3.grd", 0, &b.r), 0);
+    EXPECT_FLOAT_EQ(b.r.grid[0], -9999);
+    EXPECT_FLOAT_EQ(b.r.grid[1], 2.5);
+}
+
+TEST(OwnRead, LongLinesAreCut)
+{
+    zemtest::enter_scratch_dir();
+    std::string longtext(10000, 'D');
+    zemtest::write_file("l.grd", "ZEMGRID\n" + longtext + "\n2-" + longtext + "\n7 2 96 1 100 500 0 11:" +
+                                     longtext + "\nLL 0 0 1 1 1 1\n7\n");
+    Rec g;
+    ASSERT_EQ(read_product("l.grd", 0, &g.r), 0);
+    EXPECT_EQ(std::string(g.r.datim), std::string(49, 'D'));
+    EXPECT_EQ(std::string(g.r.info), std::string(69, 'D'));
+    EXPECT_EQ(std::string(g.r.units), std::string(14, 'D'));
+    EXPECT_FLOAT_EQ(g.r.grid[0], 7);
+}
+
+TEST(OwnScan, NumbersStepRereadAndRestart)
+{
+    zemtest::enter_scratch_dir();
+    std::string text = "ZEMGRID\n";
+    for (int k = 0; k < 3; k++)
+        text += "12Z 1" + std::to_string(k) + " JAN 11\n2-GRID " + std::to_string(k) +
+                "\n7 2 96 1 100 500 0 " + std::to_string(k + 1) + "\nLL 0 0 1 1 2 1\n" +
+                std::to_string(k * 10) + "\n" + std::to_string(k * 10 + 1) + "\n";
+    zemtest::write_file("three.grd", text);
+    GRD_info info{};
+    DATE_init(&info.date);
+    int fd = open_read("three.grd", &info);
+    ASSERT_GE(fd, 0);
+    EXPECT_STREQ(info.datim, "12Z 10 JAN 11");
+    EXPECT_EQ(info.date.day, 10);
+    EXPECT_EQ(info.grid_type, 0);
+
+    Rec g;
+    // (number asked, read kind, result, variable, first value or -1 for none)
+    const struct {
+        int num, rep_type, result, var;
+        float first;
+    } steps[] = {
+        {0, 1, 0, 1, -1}, {1, 1, 0, 2, -1}, {1, 0, 0, 2, 10},   // header scan, re-read with values
+        {2, 1, 0, 3, -1}, {3, 1, -1, 0, -1},                    // end of the scan
+        {1, 0, 0, 2, 10},                                       // lower number: restart, step to 1
+        {0, 0, 0, 1, 0},  {2, 0, 0, 3, 20},                     // jump ahead over a record
+        {2, 0, 0, 3, 20},                                       // the current number again
+    };
+    for (const auto &s : steps) {
+        int num = s.num;
+        int res = GRD_read(fd, &g.r, s.rep_type, &num);
+        EXPECT_EQ(res, s.result) << "number " << s.num;
+        if (res != 0) continue;
+        EXPECT_EQ(g.r.var, s.var) << "number " << s.num;
+        if (s.first >= 0) {
+            ASSERT_NE(g.r.grid, nullptr);
+            EXPECT_FLOAT_EQ(g.r.grid[0], s.first);
+            EXPECT_EQ(num, s.num);
+        } else {
+            EXPECT_EQ(g.r.grid, nullptr);
+        }
+    }
+    GRD_close(fd);
+}
+
+TEST(OwnScan, StandardInputReadsInOrder)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("in.grd", "ZEMGRID\n12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 1 1\n5\n"
+                                  "12Z 11 JAN 11\n2-B\n7 2 96 1 100 500 0 2\nLL 0 0 1 1 1 1\n6\n");
+    ASSERT_NE(freopen("in.grd", "r", stdin), nullptr);
+    int type = 0;
+    int fd = GRD_open("", 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    Rec g;
+    for (int k = 0; k < 2; k++) {
+        int num = k;
+        ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
+        EXPECT_EQ(num, k);
+        EXPECT_EQ(g.r.var, k + 1);
+        EXPECT_FLOAT_EQ(g.r.grid[0], 5 + k);
+    }
+    EXPECT_STREQ(g.r.datim, "12Z 11 JAN 11");
+    int num = 2;
+    EXPECT_EQ(GRD_read(fd, &g.r, 0, &num), -1);
+    GRD_close(fd);
+}
+
+TEST(OwnFixture, GfsTemperatureAt500)
+{
+    GRD_info info{};
+    DATE_init(&info.date);
+    int fd = open_read(zemtest::fixture("grid/gfs_t500.zgrd"), &info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(info.date.year % 100, 11);
+    EXPECT_EQ(info.date.month, 1);
+    EXPECT_EQ(info.date.day, 10);
+    EXPECT_EQ(info.date.hour, 12);
+    Rec g;
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
+    GRD_close(fd);
+    const Domain &d = g.r.domain;
+    EXPECT_EQ(d.proj, PROJ_latlon);
+    EXPECT_EQ(d.nx, 144);
+    EXPECT_EQ(d.ny, 73);
+    EXPECT_FLOAT_EQ(d.dx, 2.5);
+    EXPECT_FLOAT_EQ(d.dy, 2.5);
+    EXPECT_FLOAT_EQ(d.clat, 0);
+    EXPECT_FLOAT_EQ(d.clon, 178.75);
+    EXPECT_NEAR(g.r.grid[0], 228.8, 1e-3);                 // 90N 0E
+    EXPECT_NEAR(g.r.grid[20 * 144 + 102], 258.9, 1e-3);    // 40N 105W
+    double sum = 0;
+    float lo = 1e9, hi = -1e9;
+    for (int i = 0; i < 144 * 73; i++) {
+        sum += g.r.grid[i];
+        lo = std::fmin(lo, g.r.grid[i]);
+        hi = std::fmax(hi, g.r.grid[i]);
+    }
+    EXPECT_NEAR(lo, 223.7, 1e-3);
+    EXPECT_NEAR(hi, 273.6, 1e-3);
+    EXPECT_NEAR(sum / (144 * 73), 252.523, 1e-3);
+}
+
+TEST(OwnWrite, TextAndBinaryReadBackTheSameGrid)
+{
+    zemtest::enter_scratch_dir();
+    for (int type : {GFILE_text, GFILE_binary, GFILE_oldtext}) {
+        Rec src;
+        fill_grid(&src.r);
+        int t = type, num = 0;
+        int fd = GRD_open("w.grd", 1, &t);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        ASSERT_EQ(GRD_putinfo(fd, &info), 0);
+        ASSERT_EQ(GRD_write(fd, &src.r, 0, &num), 0);
+        ASSERT_EQ(GRD_write(fd, &src.r, 0, &num), 0);
+        GRD_close(fd);
+        EXPECT_STREQ(src.r.units, "geo_m");   // blanks become '_' in the record too
+
+        EXPECT_EQ(GRD_chktype("w.grd"), type == GFILE_oldtext ? GFILE_oldtext : GFILE_text);
+        std::string text = zemtest::read_file("w.grd");
+        EXPECT_NE(text.find(type == GFILE_binary ? "\n3-500 MB HEIGHT\n" : "\n2-500 MB HEIGHT\n"),
+                  std::string::npos);
+        for (int k = 0; k < 2; k++) {
+            Rec back;
+            ASSERT_EQ(read_product("w.grd", k, &back.r), 0) << type;
+            EXPECT_EQ(back.r.version, 2);   // the descriptor's, not the record form's
+            EXPECT_STREQ(back.r.datim, src.r.datim);
+            EXPECT_STREQ(back.r.info, src.r.info);
+            EXPECT_STREQ(back.r.units, "geo_m");
+            EXPECT_EQ(back.r.model, 89);
+            EXPECT_EQ(back.r.type, 211);
+            EXPECT_EQ(back.r.var, 7);
+            EXPECT_EQ(back.r.domain.proj, PROJ_lamb);
+            EXPECT_FLOAT_EQ(back.r.domain.plat, 25);
+            EXPECT_FLOAT_EQ(back.r.domain.param[2], 1);
+            EXPECT_EQ(back.r.domain.nx, 4);
+            for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(back.r.grid[i], src.r.grid[i]) << type << " " << i;
+        }
+    }
+}
+
+TEST(OwnWrite, ProjectionTokens)
+{
+    zemtest::enter_scratch_dir();
+    // (projection, plon, param[0], projection line written)
+    const struct {
+        int proj;
+        float plon, param0;
+        const char *line;
+    } cases[] = {
+        {PROJ_latlon, MISSING, MISSING, "\nLL 40.000000 -100.000000 "},
+        {PROJ_merc, MISSING, MISSING, "\nME 40.000000"},
+        {PROJ_pstereo, -100, MISSING, "\nPS 40.000000"},
+        {PROJ_pstereo, MISSING, MISSING, "\nPS 40.000000"},
+        {PROJ_pstereo, -80, MISSING, "\nPS:-80.000000 40.000000"},
+        {PROJ_lamb, -95, MISSING, "\nLC:-95.000000 40.000000"},
+        {PROJ_lamb, MISSING, MISSING, "\nLC 40.000000"},
+    };
+    for (const auto &c : cases) {
+        Rec g;
+        fill_grid(&g.r);
+        g.r.domain.proj = c.proj;
+        g.r.domain.plon = c.plon;
+        g.r.domain.param[0] = c.param0;
+        int t = GFILE_text, num = 0;
+        int fd = GRD_open("p.grd", 1, &t);
+        ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+        GRD_close(fd);
+        std::string text = zemtest::read_file("p.grd");
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << " in " << text;
+    }
+}
+
+TEST(OwnWrite, ProjectionWithoutTokenIsRefused)
+{
+    zemtest::enter_scratch_dir();
+    for (int proj : {int{PROJ_ortho}, int{PROJ_sat}, int{PROJ_xy}, MISSING}) {
+        Rec g;
+        fill_grid(&g.r);
+        g.r.domain.proj = proj;
+        int t = GFILE_text, num = 0;
+        int fd = GRD_open("x.grd", 1, &t);
+        EXPECT_EQ(GRD_write(fd, &g.r, 0, &num), -1) << proj;
+        GRD_close(fd);
+        EXPECT_EQ(zemtest::read_file("x.grd"), "") << proj;
+    }
+}
+
+TEST(OwnWrite, ValueFormatSetByTheUser)
+{
+    zemtest::enter_scratch_dir();
+    GRD_set_format("%8.2f");
+    Rec g;
+    fill_grid(&g.r);
+    int t = GFILE_text, num = 0;
+    int fd = GRD_open("f.grd", 1, &t);
+    GRD_info info{};
+    GRD_putinfo(fd, &info);
+    ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+    GRD_close(fd);
+    std::string text = zemtest::read_file("f.grd");
+    EXPECT_NE(text.find("\n 5000.25\n 5010.25\n"), std::string::npos) << text;
+    Rec back;
+    ASSERT_EQ(read_product("f.grd", 0, &back.r), 0);
+    EXPECT_FLOAT_EQ(back.r.grid[1], 5010.25f);
+}
