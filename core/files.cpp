@@ -29,6 +29,14 @@ constexpr M_type DBG_all   = 0xF0000000;
 constexpr int EXT_LEN  = 19;
 constexpr int USER_LEN = 19;
 
+/* Largest template count: days of this many times 86400 seconds still
+ * fit the late offset, an int. */
+constexpr long MAX_COUNT = 9999;
+
+/* Forced steps below this are no steps: their seconds (a step of days,
+ * or an hour step read whole when matching) would not fit an int. */
+constexpr int MIN_STEP = -static_cast<int>(MAX_COUNT);
+
 /* Latest-file candidates when the request gives no count. */
 constexpr int LATE_TRIES = 500;
 
@@ -259,9 +267,10 @@ bool parse_code(const char *t, size_t &i, Code &c)
     if (is_digit(t[i])) {
         long n = 0;
         while (is_digit(t[i])) {
-            if (n < 100000) n = n * 10 + (t[i] - '0');
+            if (n <= MAX_COUNT) n = n * 10 + (t[i] - '0');
             i++;
         }
+        if (n > MAX_COUNT) n = MAX_COUNT;
         c.counted = true;
         c.count = static_cast<int>(n);
         if (c.count == 0) {
@@ -295,7 +304,7 @@ void late_candidate(int &late, int v)
 }
 
 /* Is a forced part a step (negative but set)? */
-bool is_step(int forced) { return forced < 0 && forced != MISSING; }
+bool is_step(int forced) { return forced < 0 && forced != MISSING && forced >= MIN_STEP; }
 
 /* Applies a forced hour or minute to a date's value: a value of 0 or more
  * wins (rounded by n), a step -(100*o + s) rounds the date's value down to

@@ -84,6 +84,8 @@ TEST(TemplateBuild, DateCodesCountsAndLateOffset)
         {"{%G/}x%h.grb", leap, "/data/x17.grb", 3600},
         {"%T/%h",        leap, "./17",       3600},
         {"plain.dat",    leap, "plain.dat",  MISSING},
+        // Counts are capped at 9999, so that the late offset fits.
+        {"%99999999999d", leap, "00",        9999 * 86400},
     };
     for (const auto &r : rows) {
         use_template(r.tmpl);
