@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 /* One GRID-code message found in a file: where its "GRID" word begins
@@ -176,6 +178,17 @@ bool parse_int(const char *s, int *val)
 bool size_ok(long long nx, long long ny)
 {
     return nx >= 1 && ny >= 1 && nx * ny <= SIZE_LIMIT;
+}
+
+/* False when f is a regular file with fewer than need octets left: the
+ * sizes of a damaged record must not size an allocation the file cannot
+ * fill.  Streams of unknown length pass. */
+bool room_for(FILE *f, long long need)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    long here = std::ftell(f);
+    return here < 0 || st.st_size - here >= need;
 }
 
 /* Releases the record's values and allocates nx * ny new ones. */
@@ -404,7 +417,10 @@ int read_external_values(FILE *f, GRD_report *grd)
         return -1;
     }
     const std::string &name = w[1];
-    std::unique_ptr<FILE, int (*)(FILE *)> ext(std::fopen(name.c_str(), "rb"), std::fclose);
+    /* a plain file only: no command, standard stream or device */
+    struct stat st;
+    std::unique_ptr<FILE, int (*)(FILE *)> ext(nullptr, std::fclose);
+    if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ext.reset(std::fopen(name.c_str(), "rb"));
     if (!ext) {
         MESS_print(M_warn, "GRD_read: Unable to open grid file: %s\n", name.c_str());
         return -1;
@@ -415,8 +431,13 @@ int read_external_values(FILE *f, GRD_report *grd)
     }
     const int nx = grd->domain.nx, ny = grd->domain.ny;
     const long n = static_cast<long>(nx) * ny;
+    const bool text = w[0][0] == 'A';
+    if (!room_for(ext.get(), text ? 2 * n - 1 : 4 * n)) {
+        MESS_print(M_warn, "GRD_read: %s ends before its %ld values\n", name.c_str(), n);
+        return -1;
+    }
     std::vector<float> vals(static_cast<size_t>(n));
-    int res = w[0][0] == 'A' ? read_text_values(ext.get(), vals.data(), n, name.c_str())
+    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str())
                              : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
     if (res < 0) return -1;
     for (int i = 0; i < ny; i++) {
@@ -543,7 +564,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             if (seq) {
                 for (long i = 0; i < n * 4 + 1 && res == 0; i++) res = std::getc(f) == EOF ? -1 : 0;
             } else {
-                res = std::fseek(f, n * 4 + 1, SEEK_CUR);
+                res = room_for(f, n * 4) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
             }
         } else {
             res = read_text_values(f, nullptr, n, "grid record");
@@ -556,6 +577,11 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         return 0;
     }
 
+    /* text values take at least two octets each, binary ones four */
+    if (!external && !room_for(f, version == 3 ? 4 * n : 2 * n - 1)) {
+        MESS_print(M_warn, "GRD_read: Record ends before its %ld values\n", n);
+        return -1;
+    }
     if (!alloc_values(grd)) return -1;
     int res;
     if (external) {
