@@ -972,9 +972,11 @@ int FILE_make_dir(char *dir, int flag)
         std::string before(dir, last - dir);
         if (FILE_exist(before.c_str())) return 1;
     }
+    /* The directories are made for the expanded name: a literal "~"
+     * directory in the working directory would be nobody's home. */
     int argc = 0;
     char **argv = nullptr;
-    parse_string(dir, '/', &argc, &argv);
+    parse_string(expand_user(dir).c_str(), '/', &argc, &argv);
     std::string path;
     for (int i = 0; i < argc - flag; i++) {
         if (argv[i][0]) {

@@ -203,6 +203,21 @@ TEST(FileMakeDir, DirectoryPathsAndBackslashes)
     EXPECT_TRUE(FILE_is_dir((scratch + "/p/q").c_str()));
 }
 
+TEST(FileMakeDir, HomeNamesAreMadeUnderTheHomeDirectory)
+{
+    ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
+    std::string rel = "zemtest_dir_" + std::to_string(getpid());
+    std::string path = "~/" + rel + "/sub/f.ps";
+    std::vector<char> buf(path.begin(), path.end());
+    buf.push_back('\0');
+    EXPECT_EQ(FILE_make_dir(buf.data(), 1), 0);
+    EXPECT_EQ(std::string(buf.data()), path);
+    EXPECT_TRUE(FILE_is_dir(("~/" + rel + "/sub").c_str()));
+    EXPECT_FALSE(FILE_is_dir("./~"));
+    rmdir((home_dir() + "/" + rel + "/sub").c_str());
+    rmdir((home_dir() + "/" + rel).c_str());
+}
+
 TEST(FileOpen, StandardStreamsAreDuplicatesThatSurviveClosing)
 {
     ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
