@@ -859,9 +859,6 @@ bool query_window(const char *number, RES_defobj *table, Window *win)
         MESS_print(M_warn, "ZIVidev window: %s unable to connect\n", number);
         return false;
     }
-    win->qid = qid;
-    win->conn = conn;
-
     for (int r = 0; table[r].def; r++)
         if (has_name(&table[r])) MQ_put(qid, conn, "query res %s", table[r].def);
 
@@ -879,12 +876,20 @@ bool query_window(const char *number, RES_defobj *table, Window *win)
             RES_new(r, table[r].def, item, table[r].cvt);
             got = true;
         }
+        if (status < 0) {
+            /* A negative status ends the connection on the window's side:
+             * it answers nothing more, so it is left alone from here on
+             * instead of being waited for until the time-out. */
+            if (status == -3) MESS_print(M_warn, "ZIVidev not running!\n");
+            return false;
+        }
         if (!got && RES_get(table[r].def)) {
             MQ_put(qid, conn, "set res %s %s", table[r].def, RES_get(table[r].def));
             sent++;
         }
-        if (status == -3) MESS_print(M_warn, "ZIVidev not running!\n");
     }
+    win->qid = qid;
+    win->conn = conn;
     for (int k = 0; k < sent; k++) await_reply(*win, item);
     return true;
 }

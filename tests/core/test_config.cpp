@@ -248,6 +248,28 @@ TEST_F(Config, DirectoryEntriesAndLongValues)
     EXPECT_EQ(got, (Pairs{{std::string(49, 'q'), "v"}}));
 }
 
+TEST_F(Config, TableBeyondItsRowsDropsTheRestWithAWarning)
+{
+    // Every value in one keyed list: more rows than the table holds.
+    std::vector<res_type> all;
+    for (int v = RES_age; v <= RES_sat_path; v++) all.push_back(static_cast<res_type>(v));
+    all.push_back(RES_null);
+    res_type none[] = {RES_null};
+    setenv("zemback", "black", 1);
+    setenv("zemsat", "/sat", 1);
+    char prog[] = "dravik";
+    char *argv[] = {prog, nullptr};
+    CaptureStderr();
+    testing::internal::CaptureStdout();
+    RES_init(1, argv, all.data(), none);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find("RES_init: more than 74 resources, 75 ignored\n"), std::string::npos) << err;
+    EXPECT_EQ(out.substr(0, 2), "1\n");   // RES_age has no row
+    EXPECT_STREQ(RES_get("background"), "black");
+    EXPECT_EQ(RES_get("sat_path"), nullptr);
+}
+
 TEST_F(Config, EnvironmentTimeZoneIsApplied)
 {
     // The display time zone shows in every date label.
@@ -315,6 +337,25 @@ TEST_F(LoopConfig, LaterPathEntriesOverrideTheWindow)
     setenv("zemdefault", ("#" + std::to_string(WINDOW) + ":after.def").c_str(), 1);
     init_dravik({});
     EXPECT_STREQ(RES_get("time"), "09");
+}
+
+TEST_F(LoopConfig, WindowReportingItsProgramGoneIsWarned)
+{
+    zemtest::LoopWindowServer server(WINDOW, [](const std::string &request) {
+        if (request == "query res time") return std::vector<zemtest::LoopReply>{{-3, ""}};
+        return std::vector<zemtest::LoopReply>{{1, ""}};
+    });
+    ASSERT_TRUE(server.ok());
+    setenv("zemdefault", ("#" + std::to_string(WINDOW)).c_str(), 1);
+    setenv("zemtime", "12", 1);
+    CaptureStderr();
+    init_dravik({"-ft", "18"});
+    EXPECT_EQ(GetCapturedStderr(), "ZIVidev not running!\n");
+    // Nothing more is sent to it, and the configuration goes on.
+    EXPECT_STREQ(RES_get("time"), "18");
+    std::string log = server.log();
+    EXPECT_EQ(log.find("set res"), std::string::npos) << log;
+    EXPECT_EQ(log.find("quit"), std::string::npos) << log;
 }
 
 TEST_F(LoopConfig, MissingWindowIsReportedAndConfigurationGoesOn)
