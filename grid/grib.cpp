@@ -1,0 +1,1176 @@
+/* grib.cpp - GRIB stream layer: the number formats and bit readers that the
+ * section decoders share, finding products and their bulletin wrappings,
+ * product ends and copies, edition 2 section framing, and the GRIB branches
+ * of GRD_getinfo, GRD_read and GRD_write with their index files.
+ * State: the section buffer and indicator of the product in hand, the bit
+ * reader, bit map and bad-value screen, and the scan's continuation flags. */
+#include "zemgrd.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr M_type DEBUG_STREAM = 0x80000000;   /* traces of the stream layer */
+constexpr M_type DEBUG_READ   = 0x40000000;   /* traces of the file reader */
+constexpr int ETX = 3;                        /* end of a bulletin */
+constexpr int SOH = 1;                        /* start of an LDM bulletin */
+constexpr int HEADER_LEN = 30;                /* longest bulletin header read */
+constexpr long IND_OFF = 40;                  /* indicator's place in the buffer */
+/* Sections grow the buffer for big grid descriptions; beyond this a
+ * length read from the file is taken as damage, not as a request. */
+constexpr long DATA_CAP = 16L * 1024 * 1024;
+constexpr int SCREEN_RING = 20;               /* values the screen looks back on */
+
+/* ---- bit reader and screen (primed per product by the data decoders) ---- */
+
+/* Width of the values the next reads return; outside 0-31 reads fail. */
+int bpval = 0;
+/* Bits held in the accumulator and not yet returned, and the accumulator
+ * itself (its low data_bits bits are the unread ones). */
+int data_bits = 0;
+int64_t temp_data = 0;
+/* Octets read since GRIB_set_bit_limit, and how many it allows (-1 any). */
+long data_bytes = 0;
+long bit_limit = -1;
+
+/* Bit map of the current product (owned by its decoder), its length in
+ * octets and the index of the next bit; null means every point present. */
+const unsigned char *bmb = nullptr;
+long bmlen = 0;
+long bmoff = 0;
+
+/* Jumps among the last 20 values still tolerated; 0 or below: screen off
+ * (GRIB_set_max_bad). */
+int bad_max = -1;
+/* A difference of successive values above this is a jump (data decoder). */
+int bad_limit = 0;
+/* Values screened since the last row start, and the ring of jump marks. */
+int bad_test = 0;
+int valid_data[SCREEN_RING] = {};
+/* Last value the reader returned (-1 none yet). */
+long prev_val = -1;
+/* -9 before the first edition 0/1 data block, 0, 1 once a product failed. */
+int bad = -9;
+
+/* ---- the product in hand ---- */
+
+/* Edition of the product last found (0 also for products scanned for
+ * their end) and discipline of the last edition 2 product. */
+int version = -1;
+int discipline = -1;
+/* Section buffer; data_off is where data_ptr points into it. */
+std::vector<unsigned char> data(GRIB_DATA_LEN);
+long data_off = IND_OFF;
+/* The indicator section of the product last found, kept apart from the
+ * buffer, which the section decoders overwrite. */
+unsigned char indicator[16] = {};
+/* Bulletin header of the current product. */
+char wmo_header[HEADER_LEN + 1] = "";
+/* Old own wrapping: offset where the current product ends. */
+long grid_size = 0;
+/* Edition 2: offset where the message found last ends (after "7777";
+ * -1 unknown) and the length of its file. */
+long msg_end = -1;
+long file_len = -1;
+/* Number and length of the section header read last; -1 after "7777",
+ * -2 when the message broke off (end of file, impossible length). */
+int sect = 0;
+int slen = 0;
+/* A learnt wrapping that failed for one product, tried first for the next. */
+int prev = 0;
+
+/* ---- the scan (shared by all slots: one GRIB file is scanned at a time) ---- */
+
+/* 1 when the message of the product just read holds a further field, and
+ * 1 when the product just read was itself such a further field. */
+int cont = 0;
+int pcont = 0;
+/* Slot whose scan the state above describes (-1 none). */
+int scan_fd = -1;
+/* Index file: offset of the line read last and the field of its message
+ * that the line describes (lines of one message share its offset). */
+long idx_off = -1;
+int idx_field = 0;
+/* Description text of the index line read last. */
+char idx_desc[129] = "";
+
+/* RAII owner of a malloc'd product copy until it is handed out. */
+struct FreeDel {
+    void operator()(char *p) const { std::free(p); }
+};
+
+FILE *stream_of(int grd_fd)
+{
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    return gf ? gf->file : nullptr;
+}
+
+long be_uint(const unsigned char *p, int n)
+{
+    long v = 0;
+    for (int i = 0; i < n; i++) v = v * 256 + p[i];
+    return v;
+}
+
+bool is_space(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+int skip_space(FILE *f)
+{
+    int c;
+    while ((c = std::getc(f)) != EOF && is_space(c)) {}
+    return c;
+}
+
+/* Reads up to HEADER_LEN characters other than CR and LF into `out`;
+ * the first character is `c`.  Returns the character that stopped it. */
+int read_header_text(FILE *f, int c, std::string &out)
+{
+    out.clear();
+    while (c != EOF && c != '\r' && c != '\n' && (int)out.size() < HEADER_LEN) {
+        out.push_back(static_cast<char>(c));
+        c = std::getc(f);
+    }
+    return c;
+}
+
+void set_header(const std::string &text)
+{
+    std::snprintf(wmo_header, sizeof(wmo_header), "%s", text.c_str());
+}
+
+long length_of(FILE *f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+}  // namespace
+
+/* ---- number formats ---- */
+
+float GRIB_flt_conv(const unsigned char *pc)
+{
+    if (pc[0] == 0) return 0.0f;
+    const int expo = (pc[0] & 0x7F) - 64;
+    const double frac = pc[1] / 256.0 + pc[2] / 65536.0 + pc[3] / 16777216.0;
+    double val = std::ldexp(frac, 4 * expo);
+    if (pc[0] & 0x80) val = -val;
+    return static_cast<float>(val);
+}
+
+float GRIB_scl_conv(const unsigned char *pc)
+{
+    if (pc[0] == 0 && pc[1] == 0) return 1.0f;
+    int e = (pc[0] & 0x7F) * 256 + pc[1];
+    if (pc[0] & 0x80) e = -e;
+    return static_cast<float>(std::ldexp(1.0, e));
+}
+
+float GRIB_ieee_float_conv(const unsigned char *pc)
+{
+    if (pc[0] == 0) return 0.0f;
+    const int field = ((pc[0] * 2) & 0xFF) + (pc[1] >> 7);
+    const long mant = (pc[1] & 0x7F) * 65536L + pc[2] * 256L + pc[3];
+    double val = std::ldexp(1.0 + mant / 8388608.0, field - 127);
+    if (pc[0] & 0x80) val = -val;
+    return static_cast<float>(val);
+}
+
+/* ---- bit reader, bit map and screen ---- */
+
+int GRIB_set_bpval(int bits)
+{
+    bpval = bits;
+    return bits < 0 || bits > 31 ? -1 : 0;
+}
+
+int GRIB_get_bpval()
+{
+    return bpval;
+}
+
+int GRIB_clear_bits()
+{
+    data_bits = 0;
+    temp_data = 0;
+    return 0;
+}
+
+int GRIB_set_bit_limit(long octets)
+{
+    data_bytes = 0;
+    bit_limit = octets < 0 ? -1 : octets;
+    return 0;
+}
+
+long GRIB_get_data_bytes()
+{
+    return data_bytes;
+}
+
+int GRIB_bit_read(int grd_fd)
+{
+    /* wider values would not fit the int result beside the -1 */
+    if (bpval < 0 || bpval > 31) return -1;
+    FILE *f = nullptr;
+    while (data_bits < bpval) {
+        if (bit_limit >= 0 && data_bytes >= bit_limit) return -1;
+        if (!f && !(f = stream_of(grd_fd))) return -1;
+        const int c = std::getc(f);
+        if (c == EOF) return -1;
+        data_bytes++;
+        temp_data = (temp_data << 8) + c;
+        data_bits += 8;
+    }
+    const int left = data_bits - bpval;
+    const long val = static_cast<long>(temp_data >> left);
+    data_bits = left;
+    temp_data &= (int64_t{1} << left) - 1;
+
+    if (bad_max > 0) {
+        const int slot = bad_test % SCREEN_RING;
+        valid_data[slot] = 0;
+        if (bad_test > 0 && prev_val >= 0 && std::labs(prev_val - val) > bad_limit) {
+            valid_data[slot] = 1;
+            int sum = 0;
+            for (int v : valid_data) sum += v;
+            if (sum > bad_max) bad = 1;
+            MESS_print(DEBUG_STREAM, "BAD: %6d %6ld %6ld %2d %2d\n", bad_limit, prev_val, val, sum,
+                       bad);
+        }
+        bad_test++;
+    }
+    prev_val = val;
+    return static_cast<int>(val);
+}
+
+int GRIB_set_bitmap(const unsigned char *map, long octets)
+{
+    bmb = octets > 0 ? map : nullptr;
+    bmlen = bmb ? octets : 0;
+    bmoff = 0;
+    return 0;
+}
+
+int GRIB_set_bmoff(long off)
+{
+    bmoff = off < 0 ? 0 : off;
+    return 0;
+}
+
+int GRIB_BMB_read()
+{
+    if (!bmb) return 1;
+    /* a map shorter than the grid marks the points beyond it absent */
+    if (bmoff / 8 >= bmlen) {
+        bmoff++;
+        return 0;
+    }
+    const int bit = (bmb[bmoff / 8] >> (7 - bmoff % 8)) & 1;
+    bmoff++;
+    return bit;
+}
+
+int GRIB_screen_start(int limit)
+{
+    bad_limit = limit;
+    bad = 0;
+    std::memset(valid_data, 0, sizeof(valid_data));
+    return 0;
+}
+
+int GRIB_screen_row()
+{
+    bad_test = 0;
+    std::memset(valid_data, 0, sizeof(valid_data));
+    return 0;
+}
+
+int GRIB_get_bad()
+{
+    return bad;
+}
+
+int GRIB_set_max_bad(int val)
+{
+    bad_max = val;
+    return 0;
+}
+
+/* ---- section buffer ---- */
+
+unsigned char *GRIB_get_data(long need)
+{
+    if (need > static_cast<long>(data.size())) {
+        if (need > DATA_CAP) return nullptr;
+        try {
+            data.resize(static_cast<size_t>(need));
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    return data.data();
+}
+
+unsigned char *GRIB_get_data_ptr()
+{
+    return data.data() + data_off;
+}
+
+int GRIB_move_data_ptr(int n)
+{
+    const long off = data_off + n;
+    if (off < 0 || off >= static_cast<long>(data.size())) return -1;
+    data_off = off;
+    return 0;
+}
+
+/* ---- finding products ---- */
+
+int GRIB_search(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f) return 0;
+    /* A window of the last four characters, moved one character at a
+     * time, so a product right after a stray 'G' or 'B' is not lost. */
+    uint32_t win = 0;
+    long seen = 0;
+    int c;
+    while ((c = std::getc(f)) != EOF) {
+        win = (win << 8) | static_cast<unsigned char>(c);
+        if (++seen >= 4 && (win == 0x47524942u || win == 0x47524944u || win == 0x42554652u)) break;
+    }
+    if (c == EOF) return 0;
+
+    data_off = IND_OFF;
+    unsigned char *ind = data.data() + IND_OFF;
+    std::memset(indicator, 0, sizeof(indicator));
+    for (int i = 0; i < 4; i++) indicator[i] = static_cast<unsigned char>(win >> (24 - 8 * i));
+    int got = static_cast<int>(std::fread(indicator + 4, 1, 4, f));
+    const bool grib = std::memcmp(indicator, "GRIB", 4) == 0;
+    const bool bufr = std::memcmp(indicator, "BUFR", 4) == 0;
+    msg_end = -1;
+    if (got == 4 && grib && indicator[7] == 2) {
+        got = static_cast<int>(std::fread(indicator + 8, 1, 8, f));
+        discipline = indicator[6];
+        version = 2;
+        file_len = length_of(f);
+        const long p = std::ftell(f);
+        const uint64_t total = (static_cast<uint64_t>(be_uint(indicator + 8, 4)) << 32) |
+                               static_cast<uint64_t>(be_uint(indicator + 12, 4));
+        if (got == 8 && p >= 0 && total >= 16 && total < static_cast<uint64_t>(LONG_MAX / 2))
+            msg_end = p + static_cast<long>(total) - 16;
+    } else if (got == 4 && (grib || bufr) && indicator[7] == 1) {
+        version = 1;
+    } else {
+        /* anything else is read as edition 0; a stale edition of the
+         * previous product would send it to the wrong decoders */
+        version = 0;
+    }
+    std::memcpy(ind, indicator, sizeof(indicator));
+    return got;
+}
+
+/* ---- wrappings ---- */
+
+int GRIB_header_zem(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return -1;
+    const long start = std::ftell(f);
+    int c;
+    while ((c = std::getc(f)) == '\r' || c == '\n' || c == ETX) {}
+    if (c == EOF) return -1;
+    const char *lead = "** ";
+    for (int i = 0; i < 3; i++) {
+        if (i > 0) c = std::getc(f);
+        if (c == EOF) return -1;
+        if (c != lead[i]) {
+            std::fseek(f, start, SEEK_SET);
+            return 0;
+        }
+    }
+    std::string line;
+    c = std::getc(f);
+    while (c != EOF && c != '\n' && (int)line.size() < HEADER_LEN) {
+        line.push_back(static_cast<char>(c));
+        c = std::getc(f);
+    }
+    if (line.empty()) {
+        if (c == EOF) return -1;
+        std::fseek(f, start, SEEK_SET);
+        return 0;
+    }
+    if (c != EOF && c != '\n') std::ungetc(c, f);
+    /* the line ends in three characters that are not part of the header;
+     * a shorter line leaves an empty header */
+    line.resize(line.size() >= 3 ? line.size() - 3 : 0);
+    set_header(line);
+    if (GRIB_search(grd_fd) <= 0) return -1;
+    gf->itype = 1;
+    return 1;
+}
+
+int GRIB_header_ldm(int grd_fd, long old_pos)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return 0;
+    const long start = std::ftell(f);
+    if (start != old_pos) return 0;
+    auto fail = [&] {
+        std::fseek(f, start, SEEK_SET);
+        return 0;
+    };
+    int c = std::getc(f);
+    /* standing before the end of the previous product's trailer */
+    if (c != SOH) {
+        while (c != EOF && is_space(c)) c = std::getc(f);
+        if (c == ETX) c = std::getc(f);
+        while (c != EOF && is_space(c)) c = std::getc(f);
+    }
+    if (c != SOH) return fail();
+    c = skip_space(f);
+    if (c < '0' || c > '9') return fail();
+    while (c >= '0' && c <= '9') c = std::getc(f);
+    while (c != EOF && is_space(c)) c = std::getc(f);
+    std::string head;
+    c = read_header_text(f, c, head);
+    if (head.empty()) return fail();
+    if (c != EOF) std::ungetc(c, f);
+    c = skip_space(f);
+    if (c != EOF) std::ungetc(c, f);
+    set_header(head);
+    if (GRIB_search(grd_fd) <= 0) return fail();
+    gf->itype = 2;
+    return 1;
+}
+
+int GRIB_header_raw(int grd_fd, long old_pos)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return 0;
+    /* a failed attempt of another form must not cost the raw product
+     * the letters it consumed */
+    if (old_pos >= 0 && std::ftell(f) != old_pos) std::fseek(f, old_pos, SEEK_SET);
+    gf->itype = 4;
+    set_header("GRIB01 KXXX 010000");
+    return GRIB_search(grd_fd) > 0 ? 1 : 0;
+}
+
+int GRIB_header_old_zem(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return -1;
+    const long start = std::ftell(f);
+    auto fail = [&] {
+        std::fseek(f, start, SEEK_SET);
+        return 0;
+    };
+    const char *lead = "GRIB: ";
+    int c = 0;
+    for (int i = 0; lead[i]; i++) {
+        c = std::getc(f);
+        if (c == EOF) return -1;
+        if (c != lead[i]) return fail();
+    }
+    c = std::getc(f);
+    bool neg = false;
+    if (c == '-' || c == '+') {
+        neg = c == '-';
+        c = std::getc(f);
+    }
+    if (c < '0' || c > '9') return c == EOF ? -1 : fail();
+    long len = 0;
+    while (c >= '0' && c <= '9') {
+        if (len < GRIB_MAX_PRODUCT * 10) len = len * 10 + (c - '0');
+        c = std::getc(f);
+    }
+    while (c != EOF && c != '\n') c = std::getc(f);
+    if (c == EOF) return -1;
+    grid_size = std::ftell(f) + (neg ? -len : len);
+    c = std::getc(f);
+    if (c != SOH) return fail();
+    c = skip_space(f);
+    while (c != EOF && c != '\n') c = std::getc(f);   /* the sequence line */
+    c = std::getc(f);
+    std::string head;
+    c = read_header_text(f, c, head);
+    if (c != EOF) std::ungetc(c, f);
+    c = skip_space(f);
+    if (c != EOF) std::ungetc(c, f);
+    set_header(head);
+    if (GRIB_search(grd_fd) <= 0) return fail();
+    gf->itype = 3;
+    return 1;
+}
+
+int GRIB_header(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return -1;
+    data[0] = 0;
+    const long old_pos = std::ftell(f);
+    if (prev) {
+        gf->itype = prev;
+        prev = 0;
+    }
+    int r = 0;
+    switch (gf->itype) {
+    case 1: r = GRIB_header_zem(grd_fd); break;
+    case 2: r = GRIB_header_ldm(grd_fd, old_pos); break;
+    case 3: r = GRIB_header_old_zem(grd_fd); break;
+    case 4: r = GRIB_header_raw(grd_fd, old_pos); break;
+    default: gf->itype = 0; break;
+    }
+    if (r == 0 && gf->itype != 0) {
+        if (gf->itype != 4) prev = gf->itype;
+        gf->itype = 0;
+    }
+    if (gf->itype != 0) return r;
+
+    /* Every form starts where the product may begin; the old own form
+     * goes before the raw form, which would take any product. */
+    std::fseek(f, old_pos, SEEK_SET);
+    if ((r = GRIB_header_zem(grd_fd)) != 0) return r;
+    std::fseek(f, old_pos, SEEK_SET);
+    if ((r = GRIB_header_ldm(grd_fd, old_pos)) != 0) return r;
+    std::fseek(f, old_pos, SEEK_SET);
+    if ((r = GRIB_header_old_zem(grd_fd)) != 0) return r;
+    if ((r = GRIB_header_raw(grd_fd, old_pos)) != 0) return r;
+    gf->itype = 0;
+    /* the raw search read to the end of the file without a product */
+    return -1;
+}
+
+/* ---- product ends, dates and copies ---- */
+
+long GRIB_next(int grd_fd, int where)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f) return -1;
+    const long p = std::ftell(f);
+    long end;
+    const int itype = gf->itype;
+    const bool grib = std::memcmp(indicator, "GRIB", 4) == 0;
+    const bool bufr = std::memcmp(indicator, "BUFR", 4) == 0;
+    const int wrap1 = itype == 1 ? 1 : itype == 2 ? 4 : 0;
+    const int wrap2 = itype == 1 || itype == 2 ? 4 : 0;
+
+    if (itype == 3) {
+        if (grid_size < 0 || grid_size - p > GRIB_MAX_PRODUCT) return -1;
+        end = grid_size + 1;
+    } else if (grib && indicator[7] == 2) {
+        const uint64_t total = (static_cast<uint64_t>(be_uint(indicator + 8, 4)) << 32) |
+                               static_cast<uint64_t>(be_uint(indicator + 12, 4));
+        if (total < 16 || total >= static_cast<uint64_t>(LONG_MAX / 2)) {
+            /* a length that ends the product before it starts: go on
+             * after the indicator, where the next search begins */
+            MESS_print(M_warn, "Invalid product size: %lld\n", static_cast<long long>(total));
+            end = p;
+        } else {
+            end = p + static_cast<long>(total) - 16 + wrap2;
+        }
+    } else if ((grib || bufr) && indicator[7] == 1) {
+        const long len = be_uint(indicator + 4, 3);
+        if (len > GRIB_MAX_PRODUCT || len < 8) {
+            MESS_print(M_warn, "Invalid product size: %ld\n", len);
+            end = p;
+        } else {
+            end = p + len - 8 + wrap1;
+        }
+    } else {
+        /* no stored length: the product ends at its "7777", and the next
+         * one starts at a 'G' or 'B', or after a '*' or ETX */
+        int run = 0, c;
+        while ((c = std::getc(f)) != EOF) {
+            if (c != '7') run = 0;
+            else if (++run >= 3) break;
+        }
+        if (c == EOF) {
+            end = -1;
+        } else {
+            while ((c = std::getc(f)) != EOF && c != '*' && c != ETX && c != 'G' && c != 'B') {}
+            if (c == EOF) end = std::ftell(f);   /* the last product of the file */
+            else if (c == 'G' || c == 'B') end = std::ftell(f) - 1;
+            else end = std::ftell(f);
+        }
+        version = 0;
+        if (!where) std::fseek(f, p, SEEK_SET);
+    }
+    if (where && end >= 0) std::fseek(f, end, SEEK_SET);
+    return end;
+}
+
+int GRIB_get_info(int grd_fd, GRD_info *info)
+{
+    FILE *f = stream_of(grd_fd);
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!f || !info) return -1;
+    unsigned char b[40];
+    if (std::fread(b, 1, sizeof(b), f) != sizeof(b)) return -1;
+    Date *d = &info->date;
+    if (version == 2) {
+        gf->grid = 2;
+        d->year = static_cast<int>(be_uint(b + 12, 2));
+        d->month = b[14];
+        d->day = b[15];
+        d->hour = b[16];
+        d->min = b[17];
+    } else {
+        /* octet n of the product definition block; edition 0 read its
+         * first four octets with the indicator */
+        const int first = version == 1 ? 1 : 5;
+        auto pdb = [&](int n) { return static_cast<int>(b[n - first]); };
+        gf->grid = version == 1 ? 1 : pdb(5) == 98 ? 10 : 0;
+        const int yy = pdb(13);
+        d->year = yy < 50 ? yy + 2000 : yy + 1900;
+        d->month = pdb(14) > 12 ? 1 : pdb(14);
+        d->day = pdb(15);
+        d->hour = pdb(16);
+        d->min = 0;
+    }
+    DATE_make_label(d, info->datim, sizeof(info->datim));
+    return 0;
+}
+
+int GRIB_get_version()
+{
+    return version;
+}
+
+int GRIB_get_discipline()
+{
+    return discipline;
+}
+
+int GRIB_get_WMO_header(int grd_fd, char *header)
+{
+    (void)grd_fd;
+    if (header) std::memcpy(header, wmo_header, 18);
+    return 0;
+}
+
+char GRIB_get_type(int grd_fd)
+{
+    (void)grd_fd;
+    return static_cast<char>(GRIB_get_data_ptr()[3]);
+}
+
+int GRIB_get_raw(int grd_fd, char **out, int *size)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f || !out || !size) return -1;
+    const long pos = GRD_get_pos(grd_fd);
+    if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
+    if (GRIB_header(grd_fd) < 0) return -1;
+    const long end = GRIB_next(grd_fd, 1);
+    std::fseek(f, pos, SEEK_SET);
+    const long len = end - pos;
+    if (end < 0 || len <= 0 || len > GRIB_MAX_PRODUCT) return -1;
+    std::unique_ptr<char, FreeDel> own;
+    char *buf = *out;
+    if (!buf) {
+        own.reset(static_cast<char *>(std::malloc(static_cast<size_t>(len))));
+        if (!own) return -1;
+        buf = own.get();
+    } else if (*size < len) {
+        /* the caller's buffer holds *size octets */
+        return -1;
+    }
+    const size_t n = std::fread(buf, 1, static_cast<size_t>(len), f);
+    std::fseek(f, pos, SEEK_SET);
+    if (n == 0) return -1;
+    if (own) *out = own.release();
+    *size = static_cast<int>(len);
+    return static_cast<int>(n);
+}
+
+/* ---- edition 2 sections ---- */
+
+int GRIB_read_section(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f) return 0;
+    unsigned char *h = data.data();
+    const long at = std::ftell(f);
+    if (std::fread(h, 1, 4, f) != 4) {
+        sect = -2;
+        return 0;
+    }
+    if (h[0] == '7' && h[1] == '7') {
+        sect = -1;
+        return 0;
+    }
+    const int c = std::getc(f);
+    if (c == EOF) {
+        sect = -2;
+        return 0;
+    }
+    h[4] = static_cast<unsigned char>(c);
+    const long len = be_uint(h, 4);
+    /* a length that cannot hold its own header, or that runs past the
+     * message or the file, ends the message here */
+    if (len < 5 || len > INT_MAX || (msg_end >= 0 && at + len > msg_end - 4) ||
+        (file_len >= 0 && at + len > file_len)) {
+        MESS_print(M_warn, "GRIB_read_section: Bad length %ld of section %d at %ld\n", len, c, at);
+        sect = -2;
+        return 0;
+    }
+    slen = static_cast<int>(len);
+    sect = c;
+    MESS_print(DEBUG_STREAM, "section: %d %d - %ld\n", sect, slen, std::ftell(f));
+    return sect < 9 ? 1 : 0;
+}
+
+int GRIB_get_sect()
+{
+    return sect;
+}
+
+int GRIB_get_slen()
+{
+    return slen;
+}
+
+int GRIB_skip_section(int grd_fd)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f) return 1;
+    std::fseek(f, slen - 5, SEEK_CUR);
+    MESS_print(DEBUG_STREAM, "skip section: %d - %ld\n", slen, std::ftell(f));
+    return 1;
+}
+
+/* ---- reading GRIB files ---- */
+
+namespace {
+
+/* A scratch record for the sections decoded while stepping over fields. */
+struct Scratch {
+    GRD_report rep{};
+    Scratch() { DOM_init(&rep.domain); }
+    ~Scratch() { std::free(rep.grid); }
+};
+
+bool seek_to(FILE *f, long off)
+{
+    return off >= 0 && std::fseek(f, off, SEEK_SET) == 0;
+}
+
+void release_values(GRD_report *grd)
+{
+    std::free(grd->grid);
+    grd->grid = nullptr;
+}
+
+/* Where the product after the current message begins: after its "7777"
+ * when that was just read, else at the end its indicator gives. */
+long after_message(FILE *f)
+{
+    if (sect == -1 || msg_end < 0) return std::ftell(f);
+    return msg_end;
+}
+
+enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2 };
+
+/* Walks the sections of the edition 2 field at the stream, up to the
+ * section header of the field after it (cont and new_pos then say where
+ * it begins) or the end of the message.  `look` decodes only what later
+ * fields inherit (identification, grid, bit map), as stepping does;
+ * otherwise the field is decoded into grd, values unless rep_type is 1.
+ * Each section is left at its end, whatever its decoder read. */
+int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
+{
+    bool found = false;
+    pcont = cont;
+    while (GRIB_read_section(grd_fd) == 1) {
+        const long head = std::ftell(f) - 5;
+        if (!look) MESS_print(DEBUG_READ, "SECT: %d %ld\n", sect, head);
+        cont = 0;
+        if (found) break;
+        const long end = head + slen;
+        int r = 1;
+        switch (sect) {
+        case 1: GRIB_IDS(grd_fd, grd); break;
+        case 3:
+            r = GRIB_GDS(grd_fd, grd);
+            if (look) r = 1;
+            break;
+        case 4:
+            if (!look) GRIB_PDS(grd_fd, grd);
+            break;
+        case 5:
+            if (!look) GRIB_DRS(grd_fd, grd);
+            break;
+        case 6:
+            if (look || rep_type != 1) GRIB_BMS(grd_fd);
+            break;
+        case 7:
+            /* a data section that cannot be unpacked refuses the field */
+            if (!look && rep_type != 1) r = GRIB_DS(grd_fd, grd);
+            found = true;
+            break;
+        default: break;
+        }
+        if (r <= 0) {
+            cont = 0;
+            GRD_set_new_pos(after_message(f));
+            return r < 0 ? WALK_ERROR : WALK_FAIL;
+        }
+        if (!seek_to(f, end)) {
+            cont = 0;
+            GRD_set_new_pos(after_message(f));
+            return WALK_ERROR;
+        }
+    }
+    if (!found) {
+        cont = 0;
+        GRD_set_new_pos(after_message(f));
+        return WALK_NO_DATA;
+    }
+    if (sect == -1) {
+        GRD_set_new_pos(std::ftell(f));
+        cont = 0;
+    } else if (sect < 0 || sect > 7) {
+        cont = 0;
+        GRD_set_new_pos(after_message(f));
+    } else {
+        /* a further field begins with the section header just read */
+        GRD_set_new_pos(std::ftell(f) - 5);
+        cont = 1;
+    }
+    return WALK_FIELD;
+}
+
+/* Edition 0/1 products: definition, grid, bit map and data blocks. */
+int decode_blocks(int grd_fd, GRD_report *grd, int rep_type)
+{
+    (void)grd_fd;
+    (void)grd;
+    (void)rep_type;
+    MESS_print(M_warn, "GRD_read: GRIB edition %d products cannot be decoded yet\n", version);
+    return 0;
+}
+
+/* Decodes the product at the stream: a whole product, or with cont set a
+ * further field of the message in hand, which begins with a section
+ * header.  Leaves the stream where the product begins. */
+int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_type, int *grdnum)
+{
+    const long pos = std::ftell(f);
+    GRD_set_cur_pos(pos);
+    if (!cont && GRIB_header(grd_fd) < 0) return -1;
+    grd->datim[0] = '\0';
+    grd->info[0] = '\0';
+    int r;
+    if (cont || version == 2) {
+        r = walk_field(grd_fd, f, grd, rep_type, false);
+        if (r == WALK_NO_DATA) {
+            MESS_print(M_warn, "No product found\n");
+            seek_to(f, pos);
+            return 1;
+        }
+        r = r == WALK_FIELD ? 1 : r == WALK_FAIL ? 0 : -1;
+    } else {
+        /* the product after this one is found from its start again */
+        cont = pcont = 0;
+        r = decode_blocks(grd_fd, grd, rep_type);
+        if (r > 0 && (rep_type == 1 || rep_type == 2)) {
+            seek_to(f, pos);
+            return 0;
+        }
+    }
+    seek_to(f, pos);
+    if (r <= 0) {
+        release_values(grd);
+        return r;
+    }
+    *grdnum = gf->num;
+    return 0;
+}
+
+/* Looks at the product just stepped to as a header read would, so that
+ * cont and new_pos say where the next one begins. */
+int look_at(int grd_fd, FILE *f)
+{
+    const long pos = std::ftell(f);
+    if (!cont && GRIB_header(grd_fd) < 0) return -1;
+    if (cont || version == 2) {
+        Scratch s;
+        walk_field(grd_fd, f, &s.rep, 1, true);
+    } else {
+        pcont = 0;
+    }
+    seek_to(f, pos);
+    return 0;
+}
+
+/* Steps from the current product to product n of the file. */
+int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
+{
+    while (gf->num < n) {
+        if (cont || pcont) {
+            /* the next field of the message, or the product after it */
+            const long next = GRD_get_new_pos();
+            if (!seek_to(f, next)) return -1;
+            GRD_set_cur_pos(next);
+        } else {
+            if (GRIB_header(grd_fd) < 0) return -1;
+            const long end = GRIB_next(grd_fd, 1);
+            if (end < 0 || !seek_to(f, end)) return -1;
+            GRD_set_cur_pos(end);
+        }
+        gf->num++;
+        if (gf->num < n && look_at(grd_fd, f) < 0) return -1;
+    }
+    return 0;
+}
+
+/* Back to product 0 at the start of the file. */
+void restart(int grd_fd)
+{
+    GRD_rewind(grd_fd);
+    GRD_set_cur_pos(0);
+    GRD_set_new_pos(-1);
+    cont = pcont = 0;
+    idx_off = -1;
+    idx_field = 0;
+    idx_desc[0] = '\0';
+    scan_fd = grd_fd;
+}
+
+/* ---- index files ---- */
+
+/* Reads the next index line: its offset becomes cur_pos and its text the
+ * description of the current product.  -1 when there is no line, or its
+ * offset is not one of the GRIB file. */
+int read_index_line(GRD_file *gf)
+{
+    std::string line;
+    int c;
+    while ((c = std::getc(gf->hfile)) != EOF && c != '\n') {
+        if (line.size() < 512) line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && line.empty()) return -1;
+    const char *s = line.c_str();
+    char *rest = nullptr;
+    const long long off = std::strtoll(s, &rest, 10);
+    if (rest == s) return -1;
+    const long len = length_of(gf->file);
+    /* an offset outside the file would send decoding anywhere */
+    if (off < 0 || (len >= 0 && off >= len) || off > LONG_MAX) {
+        MESS_print(M_warn, "GRD_read: Index offset %lld is not in the GRIB file\n", off);
+        return -1;
+    }
+    while (*rest == ' ' || *rest == '\t') rest++;
+    std::snprintf(idx_desc, sizeof(idx_desc), "%s", rest);
+    idx_field = off == idx_off ? idx_field + 1 : 0;
+    idx_off = static_cast<long>(off);
+    GRD_set_cur_pos(idx_off);
+    return 0;
+}
+
+int index_position(int grd_fd, GRD_file *gf, int n)
+{
+    if (n < gf->num || (n == gf->num && gf->num == 0)) {
+        const bool first = n == gf->num;
+        std::rewind(gf->hfile);
+        idx_off = -1;
+        idx_field = 0;
+        if (read_index_line(gf) < 0) return -1;
+        if (first) {
+            MESS_print(DEBUG_READ, "GRIB HDR2: %ld %s\n", idx_off, idx_desc);
+            cont = pcont;
+        } else {
+            cont = pcont = 0;
+        }
+        gf->num = 0;
+    } else if (n == gf->num) {
+        cont = pcont;
+    }
+    const int steps = n - gf->num;
+    while (gf->num < n) {
+        if (read_index_line(gf) < 0) return -1;
+        gf->num++;
+        MESS_print(DEBUG_READ, steps == 1 ? "GRIB HDR1: %ld %s\n" : "GRIB HDR3: %ld %s\n", idx_off,
+                   idx_desc);
+    }
+    (void)grd_fd;
+    return 0;
+}
+
+/* Scans the integers of an index description after its '/':
+ * "/ GRIB <edition> S7 M89 G211 T24 L100 H500 V7" (letters in any order),
+ * "/ model grid time ltype level var" or "/ source:model grid ...". */
+bool parse_description(const char *desc, GRD_report *grd)
+{
+    const char *slash = std::strchr(desc, '/');
+    if (!slash) return false;
+    const char *p = std::strstr(desc, "/ GRIB");
+    auto to_int = [](long long v) { return v < INT_MIN || v > INT_MAX ? MISSING : static_cast<int>(v); };
+    if (p) {
+        p += 6;
+        char *end = nullptr;
+        std::strtol(p, &end, 10);   /* the edition */
+        p = end;
+        for (;;) {
+            while (*p == ' ' || *p == '\t') p++;
+            const char letter = *p;
+            if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) break;
+            const long long v = std::strtoll(p + 1, &end, 10);
+            if (end == p + 1) break;
+            p = end;
+            switch (letter) {
+            case 'S': grd->source = to_int(v); break;
+            case 'M': grd->model = to_int(v); break;
+            case 'G': grd->type = to_int(v); break;
+            case 'T': grd->time = to_int(v); break;
+            case 'L': grd->ltype = to_int(v); break;
+            case 'H': grd->level = to_int(v); break;
+            case 'V': grd->var = to_int(v); break;
+            default: break;
+            }
+        }
+        return true;
+    }
+    long long v[7];
+    int got = 0;
+    p = slash + 1;
+    char *end = nullptr;
+    v[0] = std::strtoll(p, &end, 10);
+    if (end == p) return true;
+    p = end;
+    int *dest[7] = {&grd->source, &grd->model, &grd->type, &grd->time, &grd->ltype, &grd->level,
+                    &grd->var};
+    int first = 1;   /* the first integer is the model unless a ':' follows */
+    if (*p == ':') {
+        first = 0;
+        p++;
+    }
+    got = 1;
+    const int want = first == 0 ? 7 : 6;
+    while (got < want) {
+        const long long x = std::strtoll(p, &end, 10);
+        if (end == p) break;
+        v[got++] = x;
+        p = end;
+    }
+    for (int i = 0; i < got; i++) *dest[first + i] = to_int(v[i]);
+    return true;
+}
+
+/* A header read served from the index description alone. */
+int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
+{
+    release_values(grd);
+    grd->datim[0] = grd->info[0] = '\0';
+    grd->source = grd->model = grd->type = 0;
+    grd->time = grd->ltype = grd->level = grd->var = MISSING;
+    grd->version = 1;
+    grd->source = gf->grid == 10 ? 98 : 7;
+    grd->date = gf->date;
+    parse_description(idx_desc, grd);
+    DOM_init(&grd->domain);
+    MESS_print(DEBUG_READ, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time,
+               grd->ltype, grd->level, grd->var);
+    if (rep_type == 2)
+        DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
+                                 sizeof(grd->datim));
+    return 0;
+}
+
+/* Decodes the product of the current index line: from its message start,
+ * over the fields of the same message listed before it. */
+int index_decode(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_type, int *grdnum)
+{
+    if (!seek_to(f, idx_off)) return -1;
+    cont = pcont = 0;
+    if (idx_field > 0) {
+        if (GRIB_header(grd_fd) < 0) return -1;
+        for (int k = 0; k < idx_field; k++) {
+            Scratch s;
+            if (version != 2 || walk_field(grd_fd, f, &s.rep, 1, true) != WALK_FIELD || !cont) {
+                MESS_print(M_warn, "GRD_read: No field %d in the message at %ld\n", idx_field, idx_off);
+                seek_to(f, idx_off);
+                cont = pcont = 0;
+                return -1;
+            }
+            if (!seek_to(f, GRD_get_new_pos())) return -1;
+        }
+    }
+    return decode_product(grd_fd, gf, f, grd, rep_type, grdnum);
+}
+
+}  // namespace
+
+int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
+{
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!gf || !gf->file || !info) return -1;
+    info->grid_type = 0;
+    if (!seek_to(gf->file, 0)) {
+        MESS_print(M_warn, "GRD_getinfo: GRIB input must be a file that can be positioned\n");
+        return -1;
+    }
+    if (GRIB_header(grd_fd) < 0) return -1;
+    GRIB_get_info(grd_fd, info);
+    gf->date = info->date;
+    restart(grd_fd);
+    return 0;
+}
+
+int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
+{
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (!gf || !gf->file || !grd || !grdnum || *grdnum < 0) return -1;
+    FILE *f = gf->file;
+    if (std::ftell(f) < 0) {
+        MESS_print(M_warn, "GRD_read: GRIB input must be a file that can be positioned\n");
+        return -1;
+    }
+    const int n = *grdnum;
+    /* the positions describe another slot's scan: start this one afresh */
+    if (scan_fd != grd_fd) restart(grd_fd);
+
+    if (gf->hfile) {
+        if (index_position(grd_fd, gf, n) < 0) return -1;
+        if (rep_type == 1 || rep_type == 2) return index_header(gf, grd, rep_type);
+        return index_decode(grd_fd, gf, f, grd, rep_type, grdnum);
+    }
+    if (n < gf->num) {
+        restart(grd_fd);
+    } else if (n == gf->num) {
+        cont = pcont;
+    }
+    if (step_to(grd_fd, gf, f, n) < 0) return -1;
+    return decode_product(grd_fd, gf, f, grd, rep_type, grdnum);
+}
+
+int GRIB_grd_write(int grd_fd, GRD_report *grd)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f || !grd || !grd->grid || grd->source <= 0) return -1;
+    const size_t n = static_cast<size_t>(grd->source);
+    return std::fwrite(grd->grid, 1, n, f) == n ? 0 : -1;
+}
