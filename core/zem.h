@@ -744,8 +744,100 @@ int DOM_decode(const char *str, Domain *domain);
 
 /* ---- geo/var_tool.cpp: time, level and variable codes, labels, requests ---- */
 
-/* Name of model code rmod from "mod_name.lup" into str (empty when not
- * listed); str, or null when the file cannot be opened. */
+/* Time-range kinds of a time code kind * 1000000 + P1 * 1000 + P2
+ * (a code below 2000000 is a plain forecast hour). */
+enum {
+    TIME_rng = 2, TIME_avg = 3, TIME_acc = 4, TIME_dif = 5, TIME_max = 6,
+    TIME_min = 7, TIME_iavg = 13, TIME_var = 18, TIME_uavg = 23
+};
+
+/* Plot-type codes (VAR_data.type, RAW_data.type, FL_plot_type). */
+enum {
+    PLOT_raw = 0, PLOT_data = 1, PLOT_value = 2, PLOT_text = 3, PLOT_mark = 4,
+    PLOT_int = 5, PLOT_map = 6, PLOT_frame = 7, PLOT_panel = 8,
+    PLOT_grid = 10, PLOT_cont = 11, PLOT_lcont = 12, PLOT_dln = 13,
+    PLOT_ndln = 14, PLOT_fcont = 15, PLOT_bcont = 16, PLOT_gvalue = 17,
+    PLOT_wind = 20, PLOT_vect = 21, PLOT_barb = 22, PLOT_strm = 23,
+    PLOT_plot = 30, PLOT_cloud = 31, PLOT_wbarb = 32, PLOT_cbarb = 33,
+    PLOT_dbarb = 34, PLOT_vbarb = 35, PLOT_symb = 36, PLOT_line = 37,
+    PLOT_const = 40, PLOT_none = 99
+};
+
+/* Request-entry kinds (VAR_data.flag modulo 10). */
+enum {
+    VKIND_REG = 0, VKIND_SUBREG = 1, VKIND_FUNC = 2, VKIND_SUBFUNC = 3,
+    VKIND_SPECIAL = 4, VKIND_COMP = 5, VKIND_VECT = 6, VKIND_FUNC_VECT = 8,
+    VKIND_SUBFUNC_VECT = 9
+};
+
+/* Label types (PLT_get_label_type): how much a variable label says. */
+enum { LAB_min = -2, LAB_simp = -1, LAB_norm = 0, LAB_comp = 1 };
+
+/* One default entry of the request parser's default stack: what empty
+ * time and level words and an entry's plot type fall back on. */
+typedef struct {
+    int type, time, tstat, ltype, level, lstat;
+} VAR_default;
+
+/* The request parser registers the function that gives its current
+ * default entry (null while none is active); with none registered no
+ * default entry is active.  Returns 0. */
+typedef const VAR_default *(*VAR_default_func)(void);
+int VAR_set_default_func(VAR_default_func func);
+
+/* The plot type given to entries whose type is otherwise unset
+ * (PLOT_value at start); kept here because the variable decoder reads it. */
+int VAR_set_def_type(int val);
+
+/* Time and level codes.  The decoders return 2 for a value given
+ * explicitly, 1 for one taken from the current default, 0 for a word that
+ * is not a time (the level decoder accepts every word). */
+int VAR_dec_time(const char *str, int *time);
+int VAR_dec_level(const char *str, int *ltype, int *level);
+int VAR_get_level(int ltype, int level, float *l1, float *l2);
+int VAR_enc_level(int coord, float l1, float l2, int *ltype, int *level);
+
+/* Variable codes and the tables "variable.lup", "source.lup" and
+ * "mod_name.lup".  VAR_dec_var returns data->var[0] (0 when no code was
+ * found) or 1 for a '#' constant; VAR_source and VAR_model write the
+ * whole name (str must hold it) and return null when the file is absent. */
+int VAR_dec_var(const char *str, VAR_data *data);
+int VAR_read_varfile(void);
+int VAR_search_var_num(const char *str);
+char *VAR_source(char *str, int source);
 char *VAR_model(char *str, int rmod);
+
+/* Plot-type words, units and formats. */
+int VAR_dec_type(const char *str);
+const char *VAR_print_type(int type);
+int VAR_dec_units(const char *str, VAR_data *data);
+int VAR_dec_format(const char *str, VAR_data *data);
+
+/* Labels of variables, levels and times, written into the caller's str.
+ * Labels are cut to fit VAR_LABEL_LEN bytes (the info text of a grid
+ * record), labels with the entry's format to VAR_FORM_LABEL_LEN; variable
+ * texts hold at most 79 characters and short words fit in 40 bytes. */
+constexpr int VAR_LABEL_LEN = 70;
+constexpr int VAR_FORM_LABEL_LEN = 200;
+char *VAR_str(char *str, int variable, const char *units);
+char *VAR_abbr(char *str, int variable);
+char *VAR_time(char *str, int time);
+char *VAR_level(char *str, int ltype, int level);
+int VAR_make_datalevel(int time, int ltype, int level, char *str);
+int VAR_make_datatype(int time, int ltype, int level, int variable, const char *units,
+                      char *str);
+int VAR_make_devtype(int time, int ltype, int level, const char *variable, const char *units,
+                     char *str);
+int VAR_make_var_datatype(int ind, char *str);
+int VAR_make_var_form_datatype(int ind, char *str);
+int VAR_make_vardata_form_datatype(const VAR_data *var, char *str);
+int VAR_param_decode(void);
+
+/* ---- plot/plt_labl.cpp: the plot label type ---- */
+
+/* The label type (LAB_min .. LAB_comp; LAB_norm until set).  The setter
+ * stores any value unchecked and returns 0. */
+int PLT_get_label_type(void);
+int PLT_set_label_type(int val);
 
 #endif

@@ -244,6 +244,15 @@ int JPEG2000_decode(const unsigned char *code, long len, long max_points,
 int GRD_alloc(GRD_report *grid);
 int GRD_free(GRD_report *grid);
 
+/* GRD_init empties a record without releasing its values (0).  The grid
+ * math vocabulary: GRD_is_math_func gives the plot type of a function word
+ * (20, 21, 23 vector kinds, 10 others, 0 not a function), GRD_is_vect_func
+ * 1 for a vector-valued function; both look at the part before the first
+ * '-' and refuse a part longer than 9 characters. */
+int GRD_init(GRD_report *grid);
+int GRD_is_math_func(const char *str);
+int GRD_is_vect_func(const char *str);
+
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 
 #endif
