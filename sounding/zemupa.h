@@ -132,6 +132,21 @@ int UPA_calc_press(UPA_level *level, int num);
 int UPA_mandatory(float p);
 int UPA_make_layer(const VAR_data *var, int *coord, float *lev1, float *lev2, float delta);
 
+/* The layer walk: the bottom level B (index b returned for it by
+ * UPA_interp), the sounding levels b .. s-1 whose member `usable` (0 p, 1
+ * h, 2 t, 3 td, 4 dir, 5 spd) is present, and the top level T; points
+ * holds UPA_MAX_LEVELS + 2.  A piece's weight is ln(p_a / p_c), missing
+ * without two positive pressures. */
+typedef struct {
+    UPA_level lev;
+    int ind;            /* index in the sounding, or one of the two below */
+} UPA_walk_point;
+constexpr int UPA_WALK_BOTTOM = -1;
+constexpr int UPA_WALK_TOP = -2;
+int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
+                   int s, int usable, UPA_walk_point *points);
+float UPA_walk_weight(const UPA_level *a, const UPA_level *c);
+
 /* Layer means over a sounding (lev, num) between bottom and top of coord. */
 float variable_calc(int type, const UPA_level *lev);
 float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top);

@@ -1,0 +1,744 @@
+/* Level-array tools of the sounding computations: interpolation of a
+ * UPA_level array to any value of a vertical coordinate, layer bounds,
+ * the temperature, height and pressure fills, the mandatory levels, and
+ * the layer walk with the layer means built on it (derived variables,
+ * mixed-layer parcel, mean wind, convective condensation level).
+ * Plain functions over the caller's arrays; no state. */
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include "zemupa.h"
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+/* Hydrostatic constants: gas constant of dry air, gravity, kelvin offset,
+ * standard lapse rate (K/m), sea-level temperature and the temperature of
+ * the standard atmosphere's isothermal layer above 11 km. */
+constexpr double RD = 287.05;
+constexpr double GRAV = 9.8;
+constexpr double KELVIN = 273.15;
+constexpr double LAPSE = 0.0065;
+constexpr double T_SEA = 288.15;
+constexpr double T_TROPO = 216.65;
+
+/* Debug trace class of the layer walks (fourth class bit c). */
+constexpr M_type TRACE = 0x40000000;
+
+/* Pressure levels of larger difference than this (hPa) are too far apart
+ * to interpolate a pressure between them by height or theta. */
+constexpr float MAX_PRES_GAP = 300;
+
+/* Member selectors, in the record's order. */
+enum Member { M_P, M_H, M_T, M_TD, M_DIR, M_SPD, NUM_MEMBERS };
+
+enum class Kind { pres, hght, theta };
+
+bool missing(float v) { return v == FMISS; }
+
+float member(const UPA_level &l, int m)
+{
+    switch (m) {
+    case M_P: return l.p;
+    case M_H: return l.h;
+    case M_T: return l.t;
+    case M_TD: return l.td;
+    case M_DIR: return l.dir;
+    default: return l.spd;
+    }
+}
+
+void set_member(UPA_level &l, int m, float v)
+{
+    switch (m) {
+    case M_P: l.p = v; break;
+    case M_H: l.h = v; break;
+    case M_T: l.t = v; break;
+    case M_TD: l.td = v; break;
+    case M_DIR: l.dir = v; break;
+    default: l.spd = v; break;
+    }
+}
+
+Kind kind_of(int coord)
+{
+    if (coord == 113 || coord == 114) return Kind::theta;
+    if (coord >= 103 && coord <= 106) return Kind::hght;
+    return Kind::pres;
+}
+
+/* Codes whose layer top has the smaller value. */
+bool pressure_like(int coord)
+{
+    return coord == 1 || coord == 100 || coord == 101 || coord == 102 || coord == 115 || coord == 116;
+}
+
+float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KELVIN); }
+
+/* Minus ln p, the pressure coordinate; missing for no positive pressure. */
+double minus_log_p(float p) { return p > 0 ? -std::log(static_cast<double>(p)) : FMISS; }
+
+double column_value(Kind kind, const UPA_level &l)
+{
+    switch (kind) {
+    case Kind::pres: return minus_log_p(l.p);
+    case Kind::hght: return l.h;
+    default: return missing(l.t) ? FMISS : pot_temp(to_kelvin(l.t), l.p);
+    }
+}
+
+/* Mean of the known ones of two temperatures (C) in K; missing when
+ * neither is known. */
+double layer_temp(float t1, float t2)
+{
+    if (!missing(t1) && !missing(t2)) return (t1 + t2) / 2.0 + KELVIN;
+    if (!missing(t1)) return t1 + KELVIN;
+    if (!missing(t2)) return t2 + KELVIN;
+    return FMISS;
+}
+
+/* Temperature (K) at height h for a layer without any temperature: the
+ * standard lapse rate from the bottom level's temperature and height, or
+ * from 288.15 K at sea level when the bottom level has none; it stops
+ * cooling at the standard isothermal layer. */
+double lapse_temp(const UPA_level &bottom, double h)
+{
+    double t;
+    if (!missing(bottom.t) && !missing(bottom.h))
+        t = bottom.t + KELVIN - LAPSE * (h - bottom.h);
+    else
+        t = T_SEA - LAPSE * h;
+    return std::max(t, std::min(T_TROPO, missing(bottom.t) ? T_TROPO : bottom.t + KELVIN));
+}
+
+/* Rd T / g times ln(p1 / p2): the thickness of a layer. */
+double hydro_thick(double t, float p1, float p2)
+{
+    return RD * t / GRAV * std::log(static_cast<double>(p1) / p2);
+}
+
+bool finite_value(double v) { return std::isfinite(v) && std::fabs(v) < 1e30; }
+
+} // namespace
+
+/* ---- Levels and coordinates ---- */
+
+int UPA_level_init(UPA_level *lev)
+{
+    if (!lev) return 0;
+    lev->p = lev->h = lev->t = lev->td = lev->dir = lev->spd = FMISS;
+    return 0;
+}
+
+float UPA_get_level(int coord, const UPA_level *level)
+{
+    if (!level) return FMISS;
+    if (coord == 1 || coord == 100 || coord == 101 || coord == 102 || coord == 115 || coord == 116)
+        return static_cast<float>(minus_log_p(level->p));
+    if (coord >= 103 && coord <= 106) return level->h;
+    if (coord == 113 || coord == 114) return static_cast<float>(column_value(Kind::theta, *level));
+    return FMISS;
+}
+
+float UPA_sfc_pres(const UPA_level *lev, const int *ind)
+{
+    if (!lev || !ind || *ind == MISSING || *ind < 0) return 1000;
+    return lev[*ind].p;
+}
+
+float UPA_thick_top(int coord, float bottom, float thick)
+{
+    if (missing(bottom)) return FMISS;
+    Kind kind = kind_of(coord);
+    bool known = pressure_like(coord) || kind != Kind::pres;
+    if (missing(thick) && known) thick = pressure_like(coord) ? 10 : kind == Kind::hght ? 50 : 5;
+    if (missing(thick)) return FMISS;
+    return pressure_like(coord) ? bottom - thick : bottom + thick;
+}
+
+float UPA_thick_bottom(int coord, float top, float thick)
+{
+    if (missing(top)) return FMISS;
+    Kind kind = kind_of(coord);
+    bool known = pressure_like(coord) || kind != Kind::pres;
+    if (missing(thick) && known) thick = pressure_like(coord) ? 20 : kind == Kind::hght ? 200 : 2;
+    if (missing(thick)) return FMISS;
+    return pressure_like(coord) ? top + thick : top - thick;
+}
+
+/* ---- Interpolation ---- */
+
+int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
+                      UPA_level *result, int num_result)
+{
+    if (coord == 1) {
+        /* The surface of the current sounding is placed by the sounding
+         * module; without it the surface level is not known here. */
+        if (result && num_result > 0) UPA_level_init(&result[0]);
+        return 0;
+    }
+    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
+    Kind kind = kind_of(coord);
+    if (kind == Kind::theta) UPA_calc_temp(levels, n);
+
+    std::array<double, UPA_MAX_LEVELS> col;
+    int usable = n;
+    bool seen = false;
+    for (int k = 0; k < n; k++) {
+        col[k] = column_value(kind, levels[k]);
+        if (kind == Kind::theta) {
+            /* theta ends where the temperatures end above known ones */
+            if (col[k] == FMISS && seen) {
+                usable = k;
+                break;
+            }
+            if (col[k] != FMISS) seen = true;
+        }
+    }
+
+    double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
+    int ret = usable;
+    if (!result || !values) return ret;
+    for (int r = 0; r < num_result; r++) {
+        UPA_level &res = result[r];
+        UPA_level_init(&res);
+        float value = values[r];
+        if (missing(value)) continue;
+        if (kind == Kind::pres && value <= 0) continue;
+        double x = kind == Kind::pres ? minus_log_p(value) : value;
+        if (usable == 0 || (col[0] != FMISS && x < col[0] - tol)) {
+            ret = 0;
+            continue;
+        }
+        if (col[0] != FMISS && x < col[0]) {
+            res = levels[0];
+            ret = 0;
+            continue;
+        }
+        int i = 1;
+        while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
+        ret = i;
+
+        for (int m = 0; m < NUM_MEMBERS; m++) {
+            if (m == M_P && kind == Kind::pres) {
+                res.p = value;
+                continue;
+            }
+            if (m == M_H && kind == Kind::hght) {
+                res.h = value;
+                continue;
+            }
+            int lo = i - 1;
+            while (lo >= 0 && missing(member(levels[lo], m))) lo--;
+            int hi = i;
+            while (hi < usable && missing(member(levels[hi], m))) hi++;
+            bool has_lo = lo >= 0, has_hi = hi < usable;
+            float v = FMISS;
+            if (!has_lo && has_hi && col[hi] == x) {
+                v = member(levels[hi], m);
+            } else if (!has_lo || !has_hi || col[lo] == FMISS || col[hi] == FMISS) {
+                v = FMISS;
+            } else if (col[lo] == x) {
+                v = member(levels[lo], m);
+            } else if (col[hi] == x) {
+                v = member(levels[hi], m);
+            } else if (col[hi] == col[lo]) {
+                v = member(levels[lo], m);
+            } else if (m == M_P && levels[lo].p - levels[hi].p > MAX_PRES_GAP) {
+                if (x < col[lo] + tol) {
+                    v = levels[lo].p;
+                } else if (x > col[hi] - tol) {
+                    v = levels[hi].p;
+                } else {
+                    UPA_level_init(&res);
+                    break;
+                }
+            } else {
+                double f = (x - col[lo]) / (col[hi] - col[lo]);
+                double a = member(levels[lo], m), b = member(levels[hi], m);
+                double d = b - a;
+                double out;
+                if (m == M_DIR && d > 180) {
+                    out = a + (d - 360) * f;
+                    if (out < 0) out += 360;
+                } else if (m == M_DIR && d < -180) {
+                    out = a + (d + 360) * f;
+                    if (out > 360) out -= 360;
+                } else {
+                    out = a + d * f;
+                }
+                v = static_cast<float>(out);
+            }
+            set_member(res, m, v);
+        }
+    }
+    return ret;
+}
+
+int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
+{
+    return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
+}
+
+/* ---- Hydrostatic fills ---- */
+
+int UPA_calc_temp(UPA_level *levels, int num)
+{
+    if (!levels) return 0;
+    for (int k = 0; k < num; k++) {
+        if (!missing(levels[k].t)) continue;
+        int lo = k - 1;
+        while (lo >= 0 && missing(levels[lo].t)) lo--;
+        int hi = k + 1;
+        while (hi < num && missing(levels[hi].t)) hi++;
+        if (lo < 0 || hi >= num) continue;
+        float p = levels[k].p, plo = levels[lo].p, phi = levels[hi].p;
+        if (missing(p) || missing(plo) || missing(phi) || plo == phi) continue;
+        levels[k].t = static_cast<float>(levels[lo].t + (levels[hi].t - levels[lo].t)
+                                                            * static_cast<double>(p - plo) / (phi - plo));
+    }
+    return 0;
+}
+
+int UPA_calc_height(UPA_level *level, int num)
+{
+    if (!level || num <= 0) return -1;
+    int start = 0;
+    while (start < num) {
+        int end = start + 1;
+        while (end < num && missing(level[end].h)) end++;
+        bool real_end = end < num;
+        if (!real_end && start == 0) return -1;
+
+        if (start == 0 && missing(level[0].h) && !missing(level[0].p) && !missing(level[end].p)
+            && level[0].p > 0 && level[end].p > 0) {
+            double t = layer_temp(level[0].t, level[end].t);
+            if (t == FMISS) {
+                /* No temperature at either end: the standard atmosphere
+                 * from the known height, cooled over half the layer. */
+                double t_end = lapse_temp(level[0], level[end].h);
+                double dz = hydro_thick(t_end, level[0].p, level[end].p);
+                t = t_end + LAPSE * dz / 2;
+            }
+            level[0].h = static_cast<float>(level[end].h - hydro_thick(t, level[0].p, level[end].p));
+        }
+
+        if (end - start > 1) {
+            float known = real_end ? level[end].h : FMISS;
+            int last = real_end ? end : num - 1;
+            for (int k = start + 1; k <= last; k++) {
+                UPA_level &lo = level[k - 1], &hi = level[k];
+                bool pres_ok = !missing(lo.p) && !missing(hi.p) && lo.p > 0 && hi.p > 0;
+                if (!pres_ok || missing(lo.h)) {
+                    hi.h = level[start].h;
+                    continue;
+                }
+                double t = layer_temp(lo.t, hi.t);
+                if (t == FMISS) {
+                    /* Standard lapse rate over the layer, at its middle. */
+                    double t_lo = lapse_temp(level[0], lo.h);
+                    double dz = hydro_thick(t_lo, lo.p, hi.p);
+                    t = lapse_temp(level[0], lo.h + dz / 2);
+                }
+                hi.h = static_cast<float>(lo.h + hydro_thick(t, lo.p, hi.p));
+            }
+            if (real_end) {
+                float integrated = level[end].h;
+                level[end].h = known;
+                float p0 = level[start].p, p1 = level[end].p;
+                if (!missing(integrated) && !missing(p0) && !missing(p1) && p0 != p1) {
+                    double err = static_cast<double>(integrated) - known;
+                    for (int k = start + 1; k < end; k++)
+                        if (!missing(level[k].h) && !missing(level[k].p))
+                            level[k].h = static_cast<float>(level[k].h - (level[k].p - p0) * err / (p1 - p0));
+                }
+            }
+        }
+        if (!real_end) break;
+        start = end;
+    }
+    return 0;
+}
+
+int UPA_calc_press(UPA_level *level, int num)
+{
+    if (!level || num <= 0) return 0;
+    int start = 0;
+    while (start < num) {
+        int end = start + 1;
+        while (end < num && missing(level[end].p)) end++;
+        bool real_end = end < num;
+        UPA_level none;
+        UPA_level_init(&none);
+        const UPA_level &e = real_end ? level[end] : none;
+        UPA_level &s = level[start];
+
+        if (missing(s.h)) {
+            if (!missing(e.p) && !missing(s.p) && !missing(e.h) && e.p > 0 && s.p > 0) {
+                double t = (!missing(s.t) && !missing(e.t)) ? (s.t + e.t) / 2.0 + KELVIN : KELVIN;
+                s.h = static_cast<float>(e.h + hydro_thick(t, e.p, s.p));
+            } else {
+                s.h = 0;
+            }
+        }
+        /* Without a known pressure above there is nothing to anchor the
+         * bottom pressure on: it stays missing. */
+        if (missing(s.p) && !missing(e.p) && !missing(e.h)) {
+            double t = !missing(level[0].t) ? level[0].t + KELVIN - LAPSE * e.h : T_SEA - LAPSE * e.h;
+            double p = e.p * std::exp(GRAV * (e.h - s.h) / (RD * t));
+            if (t > 0 && finite_value(p)) s.p = static_cast<float>(p);
+        }
+        if (end - start > 1 && !missing(s.p) && s.p > 0 && !missing(s.h)) {
+            double t = FMISS;
+            if (!missing(e.p) && !missing(e.h) && e.p > 0 && e.p != s.p)
+                t = GRAV / RD * (e.h - s.h) / std::log(static_cast<double>(s.p) / e.p);
+            for (int i = start + 1; i < end; i++) {
+                if (missing(level[i].h)) continue;
+                if (t == FMISS || t <= 0) {
+                    t = !missing(level[0].t) ? level[0].t + KELVIN - LAPSE * level[i].h
+                                             : T_SEA - LAPSE * level[i].h;
+                    if (t <= 0) t = T_TROPO;
+                }
+                double p = s.p * std::exp(GRAV * (s.h - level[i].h) / (RD * t));
+                if (finite_value(p)) level[i].p = static_cast<float>(p);
+            }
+        }
+        if (!real_end) break;
+        start = end;
+    }
+    return 0;
+}
+
+/* ---- Mandatory levels and layers around a level ---- */
+
+namespace {
+
+/* Mandatory pressure levels (hPa) by their slot in an upper-air report. */
+const float MANDATORY[] = {1000, 925, 850, 700, 500, 400, 300, 250, 200, 150, 100, 70, 50, 30, 20, 10};
+
+/* Default half-thickness of a layer around a level, by level type. */
+struct LayerHalf {
+    int ltype;
+    float delta;
+    float sign;   /* +1: lev1 = level - delta (pressure); -1: lev1 = level + delta */
+};
+const LayerHalf LAYER_HALF[] = {
+    {100, 25, 1},
+    {103, 200, -1},
+    {113, 5, -1},
+};
+
+} // namespace
+
+int UPA_mandatory(float p)
+{
+    for (int i = 0; i < static_cast<int>(std::size(MANDATORY)); i++)
+        if (p == MANDATORY[i]) return i + 1;
+    return 0;
+}
+
+int UPA_make_layer(const VAR_data *var, int * /*coord*/, float *lev1, float *lev2, float delta)
+{
+    if (!var || !lev1 || !lev2) return 0;
+    for (const LayerHalf &row : LAYER_HALF) {
+        if (row.ltype != var->ltype) continue;
+        float d = delta > 0 ? delta : row.delta;
+        *lev1 = var->level - row.sign * d;
+        *lev2 = var->level + row.sign * d;
+    }
+    return 0;
+}
+
+/* ---- The layer walk ---- */
+
+int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
+                   int s, int usable, UPA_walk_point *points)
+{
+    int n = 0;
+    points[n++] = {*bot, UPA_WALK_BOTTOM};
+    int last = std::min(s, std::min(num, UPA_MAX_LEVELS));
+    for (int k = std::max(b, 0); k < last; k++) {
+        if (missing(member(lev[k], usable))) continue;
+        if (k == b && lev[k].p == bot->p) continue;
+        points[n++] = {lev[k], k};
+    }
+    if (top->p != points[n - 1].lev.p) points[n++] = {*top, UPA_WALK_TOP};
+    return n;
+}
+
+float UPA_walk_weight(const UPA_level *a, const UPA_level *c)
+{
+    if (missing(a->p) || missing(c->p) || a->p <= 0 || c->p <= 0) return FMISS;
+    return static_cast<float>(std::log(static_cast<double>(a->p) / c->p));
+}
+
+namespace {
+
+/* The index labels of a walk piece for the traces. */
+void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, float uc, float va,
+                 float vc)
+{
+    if (a.ind == UPA_WALK_BOTTOM)
+        MESS_print(TRACE, "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", c.ind, ua, uc, a.lev.p,
+                   c.lev.p, va, vc);
+    else if (c.ind == UPA_WALK_TOP)
+        MESS_print(TRACE, "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, ua, uc, a.lev.p,
+                   c.lev.p, va, vc);
+    else
+        MESS_print(TRACE, "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, c.ind, ua, uc,
+                   a.lev.p, c.lev.p, va, vc);
+}
+
+/* Log-pressure trapezoid of a quantity over the walk points: the sum of
+ * (v_a + v_c) w and of w over the pieces with the quantity at both ends. */
+template <typename F>
+void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *sum, double *weight)
+{
+    bool trace = MESS_check(TRACE);
+    *sum = *weight = 0;
+    for (int i = 0; i + 1 < n; i++) {
+        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev);
+        float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        if (trace)
+            trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
+                        va, vc);
+        if (missing(va) || missing(vc) || missing(w)) continue;
+        *sum += (static_cast<double>(va) + vc) * w;
+        *weight += w;
+    }
+}
+
+/* Keywords of the derived level variables and their codes. */
+struct VarWord {
+    const char *word;
+    int code;
+};
+const VarWord VAR_WORDS[] = {
+    {"temp", 1},   {"dewp", 2},    {"rhum", 3},    {"theta", 4},  {"dewd", 5},
+    {"mrat", 6},   {"shum", 7},    {"vpres", 8},   {"wetblb", 9}, {"thetaw", 10},
+    {"thetae", 11}, {"thetav", 12}, {"vtemp", 14}, {"hght", 15},  {"hag", 15},
+    {"pres", 16},
+};
+
+int var_code(const char *val)
+{
+    if (!val) return MISSING;
+    for (const VarWord &w : VAR_WORDS)
+        if (std::strcmp(w.word, val) == 0) return w.code;
+    return MISSING;
+}
+
+/* The top of a layer whose bottom was given at the surface is read as a
+ * pressure, since the surface coordinate places one level only. */
+int top_coord(int coord) { return coord == 1 ? 100 : coord; }
+
+} // namespace
+
+/* ---- Layer means ---- */
+
+float variable_calc(int type, const UPA_level *lev)
+{
+    if (!lev) return FMISS;
+    float t = to_kelvin(lev->t), td = to_kelvin(lev->td), p = lev->p;
+    switch (type) {
+    case 1: return lev->t;
+    case 2: return lev->td;
+    case 3: return rel_hum(t, td);
+    case 4: return pot_temp(t, p);
+    case 5: return missing(lev->t) || missing(lev->td) ? FMISS : lev->t - lev->td;
+    case 6: return mix_ratio(td, p);
+    case 7: return spec_hum(td, p);
+    case 8: return vapor_pr(td);
+    case 9: return wet_bulb(t, td, p);
+    case 10: return wet_bulb_pot_temp(t, td, p);
+    case 11: return eq_pot_temp(t, td, p);
+    case 12: return virt_pot_temp(t, td, p);
+    case 14: return virt_temp(t, td, p);
+    case 15: return lev->h;
+    case 16: return lev->p;
+    default: return FMISS;
+    }
+}
+
+float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    int code = var_code(val);
+    if (!lev || num <= 0 || lev[0].p < 500 || missing(bottom)) return FMISS;
+    UPA_level B, T;
+    if (num == 1) {
+        if (!missing(top)) return FMISS;
+        UPA_interp(lev, num, coord, bottom, &B);
+        return variable_calc(code, &B);
+    }
+    int b = UPA_interp(lev, num, coord, bottom, &B);
+    if (missing(top) || top == bottom) return variable_calc(code, &B);
+    int s = UPA_interp(lev, num, top_coord(coord), top, &T);
+    if (MESS_check(TRACE))
+        MESS_print(TRACE, "%d-%d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
+    UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+    int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+    double sum, weight;
+    walk_sum(pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
+             &weight);
+    if (weight == 0) return FMISS;
+    return static_cast<float>(sum / (2 * weight));
+}
+
+int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top, float *Wbar,
+                      float *Obar)
+{
+    float wbar = FMISS, obar = FMISS;
+    if (lev && num == 1) {
+        wbar = mix_ratio(to_kelvin(lev[0].td), lev[0].p);
+        obar = pot_temp(to_kelvin(lev[0].t), lev[0].p);
+    } else if (lev && num > 1) {
+        UPA_level B, T;
+        int b = UPA_interp(lev, num, coord, bottom, &B);
+        int s = UPA_interp(lev, num, top_coord(coord), top, &T);
+        if (MESS_check(TRACE))
+            MESS_print(TRACE, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
+        UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+        double sum, weight;
+        /* Each mean is divided by the depth of the pieces it counted, so
+         * missing pieces leave it unbiased; nothing counted is missing. */
+        int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+        walk_sum(pts, n, M_T, [](const UPA_level &l) { return pot_temp(to_kelvin(l.t), l.p); }, &sum,
+                 &weight);
+        if (weight != 0) obar = static_cast<float>(sum / (2 * weight));
+        n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
+        walk_sum(pts, n, M_TD, [](const UPA_level &l) { return mix_ratio(to_kelvin(l.td), l.p); },
+                 &sum, &weight);
+        if (weight != 0) wbar = static_cast<float>(sum / (2 * weight));
+    }
+    if (MESS_check(TRACE)) MESS_print(TRACE, "%f %f\n", wbar, obar);
+    if (Wbar) *Wbar = wbar;
+    if (Obar) *Obar = obar;
+    return 0;
+}
+
+int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind)
+{
+    WIND out = {FMISS, FMISS};
+    int result;
+    bool upside_down = !missing(top) && !missing(bottom)
+                       && (pressure_like(coord) ? top > bottom : top < bottom);
+    UPA_level B, T;
+    if (upside_down || !lev || num <= 0) {
+        result = -1;
+    } else if (num == 1) {
+        out = {lev[0].dir, lev[0].spd};
+        result = 0;
+    } else {
+        int b = UPA_interp(lev, num, coord, bottom, &B);
+        if (missing(top) || top == bottom) {
+            out = {B.dir, B.spd};
+            /* a bottom without a wind has no mean to report */
+            result = missing(B.dir) || missing(B.spd) ? 0 : 1;
+        } else {
+            int s = UPA_interp(lev, num, top_coord(coord), top, &T);
+            bool trace = MESS_check(TRACE);
+            if (trace)
+                MESS_print(TRACE, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.dir, B.spd, T.dir,
+                           T.spd);
+            UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+            int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
+            double su = 0, sv = 0, ss = 0, sw = 0;
+            float ua, va;
+            wind2vect(pts[0].lev.dir, pts[0].lev.spd, &ua, &va);
+            for (int i = 0; i + 1 < n; i++) {
+                const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
+                float uc, vc;
+                wind2vect(c.dir, c.spd, &uc, &vc);
+                float w = UPA_walk_weight(&a, &c);
+                if (trace) {
+                    const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
+                                          ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                      : pts[i + 1].ind == UPA_WALK_TOP
+                                          ? "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                          : "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n";
+                    if (pts[i].ind == UPA_WALK_BOTTOM)
+                        MESS_print(TRACE, fmt, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                    else if (pts[i + 1].ind == UPA_WALK_TOP)
+                        MESS_print(TRACE, fmt, pts[i].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                    else
+                        MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua,
+                                   va, uc, vc);
+                }
+                if (!missing(ua) && !missing(uc) && !missing(w)) {
+                    su += (static_cast<double>(ua) + uc) * w;
+                    sv += (static_cast<double>(va) + vc) * w;
+                    ss += (static_cast<double>(a.spd) + c.spd) * w;
+                    sw += w;
+                }
+                ua = uc;
+                va = vc;
+            }
+            if (sw == 0) {
+                result = 0;
+            } else {
+                float dir, spd;
+                vect2wind(static_cast<float>(su / (2 * sw)), static_cast<float>(sv / (2 * sw)), &dir,
+                          &spd);
+                out = {dir, static_cast<float>(ss / (2 * sw))};
+                result = missing(T.dir) ? 0 : 1;
+            }
+            if (trace) MESS_print(TRACE, "%f %f\n", out.dir, out.spd);
+        }
+    }
+    if (wind) *wind = out;
+    return result;
+}
+
+float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, float *Wbar)
+{
+    float dummy;
+    if (!Wbar) Wbar = &dummy;
+    *Wbar = FMISS;
+    if (!lev || num <= 0) return FMISS;
+    UPA_level B;
+    int b = UPA_interp(lev, num, coord, bottom, &B);
+    if (missing(B.p) || B.p < 500) return FMISS;
+    if (num == 1) {
+        *Wbar = mix_ratio(to_kelvin(B.td), B.p);
+        return 0;
+    }
+    float w;
+    if (thick > 0) {
+        float obar;
+        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &obar);
+    } else {
+        w = mix_ratio(to_kelvin(B.td), B.p);
+    }
+    *Wbar = w;
+    /* Without moisture there is no mixing-ratio line to meet. */
+    if (missing(w) || w <= 0) return FMISS;
+
+    int n = std::min(num, UPA_MAX_LEVELS);
+    int j = -1, c = -1;
+    for (int k = std::max(b, 0); k < n; k++) {
+        if (missing(lev[k].t) || missing(lev[k].p) || lev[k].p <= 0) continue;
+        if (temp_on_mixrat(w, lev[k].p) > lev[k].t + KELVIN) {
+            c = k;
+            break;
+        }
+        j = k;
+    }
+    if (c < 0) return -1;
+    if (c == b) return lev[b].p;
+    /* No temperature below the crossing to bisect from. */
+    if (j < 0) return FMISS;
+    float pj = lev[j].p, pc_lev = lev[c].p;
+    float pc = (pj + pc_lev) / 2, d = (pj - pc_lev) / 2;
+    for (int it = 0; it < 12; it++) {
+        float tw = temp_on_mixrat(w, pc);
+        float te = interp_temp(lev[j].t, lev[c].t, pj, pc_lev, pc);
+        if (missing(te)) return FMISS;
+        double diff = tw - (te + KELVIN);
+        if (diff * diff < 2e-5) break;
+        pc += diff > 0 ? d : -d;
+        d /= 2;
+    }
+    return pc;
+}

@@ -1,0 +1,822 @@
+/* Single-number quantities of a sounding: thickness, lapse rates, static
+ * stability, precipitable water, freezing and wet-bulb-zero levels,
+ * maximum temperature, theta-e index, the lifted parcel with its indices,
+ * the fixed-level stability indices, and the shear, helicity, bulk
+ * Richardson and energy-helicity wind parameters.  Plain functions over
+ * the caller's UPA_level arrays filling the caller's records; no state. */
+#include <algorithm>
+#include <cmath>
+#include "zemupa.h"
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+constexpr double KELVIN = 273.15;
+constexpr double GRAV = 9.8;
+
+/* Knots to m/s for the wind parameters. */
+constexpr double KT_TO_MS = 0.5144;
+
+/* Debug trace class of the parcel and wind computations. */
+constexpr M_type TRACE = 0x40000000;
+
+/* Pressure coordinate and height coordinate codes. */
+constexpr int COORD_PRES = 100;
+constexpr int COORD_HGHT = 103;
+
+/* Member selector of the layer walk: the temperature. */
+constexpr int WALK_T = 2;
+
+/* A first level higher than this (m) is no base for wind parameters. */
+constexpr float MAX_BASE_HEIGHT = 5000;
+
+/* Upper bound of the stepped wind layers (m): keeps the 100 m and 500 m
+ * steps finite whatever heights the data carry. */
+constexpr double MAX_WIND_DEPTH = 100000;
+
+bool missing(float v) { return v == FMISS; }
+
+float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KELVIN); }
+float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - KELVIN); }
+
+UPA_level interp_at(UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
+{
+    UPA_level l;
+    int i = UPA_interp(lev, num, coord, value, &l);
+    if (ind) *ind = i;
+    return l;
+}
+
+/* A level's wind in m/s components; missing without a wind. */
+void wind_ms(float dir, float spd, float *u, float *v)
+{
+    wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
+}
+
+/* Wraps a turning of direction into -180 to 180. */
+float wrap_turn(float d)
+{
+    if (d < -180) return d + 360;
+    if (d > 180) return d - 360;
+    return d;
+}
+
+/* The starting parcel at bottom: the environment E0 interpolated there,
+ * the parcel P0 (C), mixed over thick when thick > 0, and its
+ * condensation level. */
+struct StartParcel {
+    UPA_level env;
+    UPA_level par;
+    int ind;
+    float plcl;       /* hPa */
+    float tlcl;       /* K */
+};
+
+/* Condensation level of a parcel; false when its temperature, dew point
+ * or pressure is missing, so that nothing after it is computed from
+ * missing values. */
+bool condensation(StartParcel &sp)
+{
+    sp.plcl = lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p);
+    sp.tlcl = missing(sp.plcl) ? FMISS : lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl);
+    return !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
+}
+
+bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+{
+    sp.env = interp_at(lev, num, coord, bottom, &sp.ind);
+    sp.par = sp.env;
+    if (thick > 0) {
+        float w, theta;
+        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
+        float p = sp.env.p;
+        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(temp_on_dryad(theta, p));
+        /* A dry layer (mixing ratio 0) has no dew point. */
+        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(temp_on_mixrat(w, p));
+    }
+    return condensation(sp);
+}
+
+void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic, float ea, float ec,
+                float pa, float pc, float ta, float tc, float e)
+{
+    if (ia == UPA_WALK_BOTTOM)
+        MESS_print(TRACE, lb, ic, ea, ec, pa, pc, ta, tc, e);
+    else if (ic == UPA_WALK_TOP)
+        MESS_print(TRACE, lt, ia, ea, ec, pa, pc, ta, tc, e);
+    else
+        MESS_print(TRACE, mid, ia, ic, ea, ec, pa, pc, ta, tc, e);
+}
+
+} // namespace
+
+/* ---- Level and layer quantities ---- */
+
+namespace {
+
+/* The levels at bottom and top, or false when a member needed is missing. */
+struct Pair {
+    UPA_level b, t;
+};
+
+Pair interp_pair(UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    Pair pr;
+    UPA_level_init(&pr.b);
+    UPA_level_init(&pr.t);
+    if (lev && num > 0) {
+        UPA_interp(lev, num, coord, bottom, &pr.b);
+        UPA_interp(lev, num, coord, top, &pr.t);
+    }
+    return pr;
+}
+
+float theta_of(const UPA_level &l) { return pot_temp(to_kelvin(l.t), l.p); }
+
+} // namespace
+
+float thickness(UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    if (missing(pr.b.h) || missing(pr.t.h)) return FMISS;
+    return std::fabs(pr.t.h - pr.b.h);
+}
+
+float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
+        return FMISS;
+    return -(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h);
+}
+
+float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    float tb = theta_of(pr.b), tt = theta_of(pr.t);
+    if (missing(tb) || missing(tt) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
+        return FMISS;
+    return (tt - tb) / (pr.t.h - pr.b.h);
+}
+
+float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
+{
+    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    float tb = theta_of(pr.b), tt = theta_of(pr.t);
+    if (missing(tb) || missing(tt) || pr.t.p == pr.b.p) return FMISS;
+    return (tt - tb) / (pr.b.p - pr.t.p);
+}
+
+float static_stability(UPA_level *lev, int num, int coord, float level)
+{
+    if (!lev || num <= 0) return FMISS;
+    float top = UPA_thick_top(coord, level, FMISS);
+    float bottom = UPA_thick_bottom(coord, level, FMISS);
+    UPA_level M = interp_at(lev, num, coord, level);
+    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.p == pr.b.p)
+        return FMISS;
+    float tb = theta_of(pr.b), tt = theta_of(pr.t), tm = theta_of(M);
+    if (missing(tb) || missing(tt) || missing(tm) || missing(M.t)) return FMISS;
+    double t_m = M.t + KELVIN;
+    return static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
+                              / (pr.t.p - pr.b.p));
+}
+
+float precip_water(const UPA_level *lev, int num)
+{
+    if (!lev) return FMISS;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    auto usable = [lev](int k) { return !missing(lev[k].td) && !missing(lev[k].p) && lev[k].p > 0; };
+    /* The sum starts at the lowest level with a dew point: levels below
+     * ground may carry a height only. */
+    int i = 0;
+    while (i < n && !usable(i)) i++;
+    if (i >= n || lev[i].p < 500) return FMISS;
+    double sum = 0;
+    int pairs = 0;
+    for (;;) {
+        int j = i + 1;
+        while (j < n && !usable(j)) j++;
+        if (j >= n) break;
+        float qi = spec_hum(to_kelvin(lev[i].td), lev[i].p);
+        float qj = spec_hum(to_kelvin(lev[j].td), lev[j].p);
+        if (!missing(qi) && !missing(qj)) {
+            sum += (lev[i].p - lev[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
+            pairs++;
+        }
+        i = j;
+    }
+    return pairs > 0 ? static_cast<float>(sum) : FMISS;
+}
+
+float freezing_level(const UPA_level *lev, int num)
+{
+    if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    auto usable = [lev](int k) { return !missing(lev[k].t) && !missing(lev[k].p); };
+    bool first = true;
+    for (int i = 0; i < n - 1; i++) {
+        if (!usable(i)) continue;
+        float a = lev[i].t;
+        if (first && lev[i].p > 500 && a < 0) return -1;
+        first = false;
+        int j = i + 1;
+        while (j < n && !usable(j)) j++;
+        if (j >= n) break;
+        float b = lev[j].t;
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return linear_interp(0, a, b, lev[i].p, lev[j].p);
+    }
+    return FMISS;
+}
+
+float wet_bulb_zero(const UPA_level *lev, int num)
+{
+    if (!lev || num <= 0) return FMISS;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    /* Wet-bulb temperature in C; a level where it cannot be computed is
+     * not used, and so never counts as below zero. */
+    auto wb = [lev](int k) {
+        if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
+        return to_celsius(wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+    };
+    for (int i = 0; i < n - 1; i++) {
+        float a = wb(i);
+        if (missing(a)) continue;
+        if (a < 0) return -1;
+        int j = i + 1;
+        float b = FMISS;
+        while (j < n && missing(b = wb(j))) j++;
+        if (j >= n) break;
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return linear_interp(0, a, b, lev[i].p, lev[j].p);
+        i = j - 1;
+    }
+    return FMISS;
+}
+
+float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick)
+{
+    if (!lev || num <= 0 || missing(bottom)) return FMISS;
+    UPA_level B = interp_at(lev, num, coord, bottom);
+    UPA_level T = interp_at(lev, num, coord, UPA_thick_top(coord, bottom, thick));
+    if (missing(T.t) || missing(B.p) || B.p <= 0) return FMISS;
+    float theta = theta_of(T);
+    if (missing(theta)) return FMISS;
+    return temp_on_dryad(theta, B.p);
+}
+
+int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
+{
+    THETAE_params out = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
+    int result = -1;
+    int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
+    auto thetae = [lev](int k) {
+        if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
+        return eq_pot_temp(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p);
+    };
+    int k = 0;
+    float prev = FMISS;
+    while (k < n && missing(prev = thetae(k))) k++;
+    if (k < n) {
+        /* Five layer slots: accumulated fall, base and top pressure. */
+        constexpr int SLOTS = 5;
+        float fall[SLOTS] = {0, 0, 0, 0, 0};
+        float base[SLOTS] = {FMISS, FMISS, FMISS, FMISS, FMISS};
+        float top[SLOTS] = {FMISS, FMISS, FMISS, FMISS, FMISS};
+        out.max = out.min = prev;
+        out.maxp = out.minp = base[0] = lev[k].p;
+        int cur = 0, ended = 0;
+        bool open = false;
+        while (base[cur] >= 700 && k + 1 < n && ended < SLOTS) {
+            /* A layer is bounded at the level right after the one examined
+             * last, also when the next usable level lies further up. */
+            int s = k + 1;
+            float ps = lev[s].p;
+            float te = FMISS;
+            while (s < n && missing(te = thetae(s))) s++;
+            if (s >= n) break;
+            if (missing(ps)) ps = lev[s].p;
+            if (te > out.max) {
+                out.max = te;
+                out.maxp = lev[s].p;
+            }
+            if (te < out.min) {
+                out.min = te;
+                out.minp = lev[s].p;
+            }
+            if (te > prev) {
+                if (open) {
+                    top[cur] = ps;
+                    open = false;
+                    if (++ended >= SLOTS) break;
+                    cur++;
+                    base[cur] = ps;
+                }
+            } else {
+                if (!open) {
+                    open = true;
+                    base[cur] = ps;
+                }
+                fall[cur] += prev - te;
+            }
+            prev = te;
+            k = s;
+        }
+        if (base[0] >= 700) {
+            int best = 0;
+            for (int i = 1; i < SLOTS; i++)
+                if (!missing(base[i]) && base[i] >= 700 && fall[i] > fall[best]) best = i;
+            out.index = fall[best];
+            out.base = base[best];
+            out.top = top[best];
+            result = 0;
+        }
+    }
+    if (params) *params = out;
+    return result;
+}
+
+float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level *env1,
+                  const UPA_level *env2)
+{
+    if (!par1 || !par2 || !env1 || !env2) return FMISS;
+    if (missing(par1->t) || missing(par2->t) || missing(env1->t) || missing(env2->t)
+        || missing(env1->h) || missing(env2->h))
+        return FMISS;
+    double te = (static_cast<double>(env1->t) + env2->t) / 2;
+    if (te + KELVIN <= 0) return FMISS;
+    return static_cast<float>((static_cast<double>(env2->h) - env1->h)
+                              * ((static_cast<double>(par1->t) + par2->t) / 2 - te) * GRAV
+                              / (te + KELVIN));
+}
+
+/* ---- Parcel and stability indices ---- */
+
+int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float bottom, float thick,
+                PARCEL_params *params)
+{
+    PARCEL_params out = {FMISS, FMISS, FMISS, 0, -1, FMISS, FMISS, FMISS, FMISS, 0, 0, 0};
+    auto give_up = [params](PARCEL_params &o) {
+        o = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
+        if (params) *params = o;
+        return 0;
+    };
+    if (!lev || num <= 0 || missing(bottom)) return give_up(out);
+    int n = std::min(num, UPA_MAX_LEVELS);
+
+    StartParcel sp;
+    bool valid;
+    if (blev && !missing(blev->p)) {
+        sp.env = interp_at(lev, n, COORD_PRES, blev->p, &sp.ind);
+        sp.par = *blev;
+        valid = condensation(sp);
+    } else {
+        valid = build_parcel(lev, n, coord, bottom, thick, sp);
+        if (blev) *blev = sp.par;
+    }
+    bool trace = MESS_check(TRACE);
+    if (trace)
+        MESS_print(TRACE, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", sp.par.p, sp.par.h,
+                   sp.par.t, sp.par.td, sp.par.dir, sp.par.spd);
+    /* A parcel without temperature, dew point or pressure has no
+     * condensation level: nothing of its ascent can be formed. */
+    if (!valid) return give_up(out);
+    out.plcl = sp.plcl;
+    out.tlcl = sp.tlcl;
+    float theta_p = pot_temp(sp.tlcl, sp.plcl);
+    UPA_level lcl_env;
+    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &lcl_env);
+    if (!missing(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
+
+    auto add_energy = [&out](float e) {
+        if (missing(e)) return; /* a step with a missing member adds nothing */
+        if (e > 0)
+            out.Bplus += e;
+        else
+            out.Bminus -= e;
+    };
+    auto raise_cap = [&out](const UPA_level &E, const UPA_level &P) {
+        if (!missing(E.p) && E.p > 500 && !missing(E.t) && !missing(P.t) && E.t - P.t > out.cap)
+            out.cap = E.t - P.t;
+    };
+
+    /* Dry ascent from the start to the condensation level. */
+    UPA_level top_lev;
+    UPA_level_init(&top_lev);
+    top_lev.p = sp.plcl;
+    UPA_level start_env = sp.env;
+    start_env.p = sp.par.p;
+    UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+    int npts = UPA_layer_walk(lev, n, &start_env, sp.ind, &top_lev, s, WALK_T, pts);
+    UPA_level P1 = sp.par, E1 = sp.env;
+    for (int i = 1; i < npts; i++) {
+        UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
+        UPA_level P2 = E2;
+        float td = temp_on_dryad(theta_p, pts[i].lev.p);
+        P2.t = missing(td) || td <= 0 ? FMISS : to_celsius(td);
+        raise_cap(E2, P2);
+        float e = energy_calc(&P1, &P2, &E1, &E2);
+        add_energy(e);
+        if (trace)
+            trace_step("LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n",
+                       "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n",
+                       "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", pts[i - 1].ind,
+                       pts[i].ind, E1.t, E2.t, E1.p, E2.p, P1.t, P2.t, e);
+        P1 = P2;
+        E1 = E2;
+    }
+
+    /* Moist ascent in 10 hPa steps up to the last level. */
+    out.Satad = thetae_on_satad(sp.tlcl, sp.plcl);
+    float p_last = FMISS;
+    for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
+    int state = 0;
+    bool positive = false;
+    double neg_above = 0;
+    for (int step = 1;; step++) {
+        float p = sp.plcl - 10.0f * step;
+        if (missing(p_last) || !(p > p_last) || p <= 0) break;
+        UPA_level E2 = interp_at(lev, n, COORD_PRES, p);
+        if (missing(E2.t)) break;
+        UPA_level P2 = E2;
+        float tp = temp_on_satad(out.Satad, p);
+        if (missing(tp)) break;
+        P2.t = to_celsius(tp);
+        raise_cap(E2, P2);
+        float e = energy_calc(&P1, &P2, &E1, &E2);
+        float mid = (P1.p + P2.p) / 2;
+        if (!missing(e)) {
+            if (e >= 0 && state == 0) {
+                out.lfc = mid;
+                state = 1;
+            }
+            if (e < 0 && state == 0) out.Bminus -= e;
+            if (e > 0) {
+                out.Bplus += e;
+                positive = true;
+            }
+            if (e < 0 && state > 0) {
+                neg_above -= e;
+                if (positive && state == 1) {
+                    out.el = mid;
+                    out.mpl = FMISS;
+                    out.Bel = static_cast<float>(out.Bplus - neg_above);
+                    state = 2;
+                }
+                positive = false;
+            }
+            if (state == 2 && out.Bplus <= neg_above && missing(out.mpl)) {
+                out.mpl = mid;
+                out.Bmpl = static_cast<float>(out.Bplus - neg_above);
+            }
+        }
+        if (trace) {
+            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p,
+                       P1.t, P2.t, e);
+            MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", out.Bplus,
+                       out.Bminus, neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
+        }
+        P1 = P2;
+        E1 = E2;
+    }
+    if (out.Bplus > 0) out.wmax = std::sqrt(2 * out.Bplus);
+    if (params) *params = out;
+    return 1;
+}
+
+float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick)
+{
+    if (!lev || num <= 0 || missing(bottom)) return FMISS;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    StartParcel sp;
+    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
+    float label = thetae_on_satad(sp.tlcl, sp.plcl);
+    UPA_level E;
+    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &E);
+    float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
+    for (int k = s; k < n && !missing(lev[k].p) && lev[k].p > 500; k++) {
+        if (missing(lev[k].t)) continue;
+        float tp = temp_on_satad(label, lev[k].p);
+        if (missing(tp)) continue;
+        float d = static_cast<float>(lev[k].t - (tp - KELVIN));
+        if (missing(best) || d > best) best = d;
+    }
+    return best;
+}
+
+float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
+{
+    if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    UPA_level B = interp_at(lev, n, coord, bottom);
+    UPA_level T = interp_at(lev, n, coord, top);
+    if (missing(B.t) || missing(T.t) || missing(T.p)) return FMISS;
+    StartParcel sp;
+    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
+    float tp;
+    if (T.p > sp.plcl)
+        tp = temp_on_dryad(pot_temp(to_kelvin(sp.par.t), sp.par.p), T.p);
+    else
+        tp = temp_on_satad(thetae_on_satad(sp.tlcl, sp.plcl), T.p);
+    if (missing(tp) || tp <= 0) return FMISS;
+    return static_cast<float>(T.t - (tp - KELVIN));
+}
+
+namespace {
+
+/* The 850, 700 and 500 hPa levels of a sounding. */
+struct Mandatory3 {
+    UPA_level l850, l700, l500;
+};
+
+Mandatory3 fixed_levels(UPA_level *lev, int num)
+{
+    Mandatory3 m;
+    UPA_level_init(&m.l850);
+    UPA_level_init(&m.l700);
+    UPA_level_init(&m.l500);
+    if (lev && num > 0) {
+        UPA_interp(lev, num, COORD_PRES, 850, &m.l850);
+        UPA_interp(lev, num, COORD_PRES, 700, &m.l700);
+        UPA_interp(lev, num, COORD_PRES, 500, &m.l500);
+    }
+    return m;
+}
+
+/* Static energy of a level in cal/g: heat, height and latent terms. */
+float static_energy(const UPA_level &l)
+{
+    float w = mix_ratio(to_kelvin(l.td), l.p);
+    if (missing(l.t) || missing(l.h) || missing(w)) return FMISS;
+    return static_cast<float>(0.24 * (l.t + KELVIN) + l.h * 980.0 * 100 / 4.2e7 + 0.6 * w);
+}
+
+} // namespace
+
+float total_totals(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    if (missing(m.l850.t) || missing(m.l850.td) || missing(m.l500.t)) return FMISS;
+    return m.l850.t + m.l850.td - 2 * m.l500.t;
+}
+
+float vertical_totals(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    if (missing(m.l850.t) || missing(m.l500.t)) return FMISS;
+    return m.l850.t - m.l500.t;
+}
+
+float cross_totals(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    if (missing(m.l850.td) || missing(m.l500.t)) return FMISS;
+    return m.l850.td - m.l500.t;
+}
+
+float k_index(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    if (missing(m.l850.t) || missing(m.l850.td) || missing(m.l500.t) || missing(m.l700.t)
+        || missing(m.l700.td))
+        return FMISS;
+    return m.l850.td + m.l850.t - m.l500.t - (m.l700.t - m.l700.td);
+}
+
+float sweat_index(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    const UPA_level &a = m.l850, &c = m.l500;
+    if (missing(c.t) || missing(c.dir) || missing(a.t) || missing(a.dir) || missing(a.td)) return FMISS;
+    double sum = a.td > 0 ? 12.0 * a.td : 0;
+    float tt = total_totals(lev, num);
+    if (!missing(tt) && tt > 49) sum += 20.0 * (tt - 49);
+    if (!missing(a.spd)) sum += 2.0 * a.spd;
+    if (!missing(c.spd)) sum += c.spd;
+    float turn = c.dir - a.dir;
+    if (a.dir >= 135 && a.dir <= 250 && c.dir >= 210 && c.dir <= 310 && turn > 0 && !missing(a.spd)
+        && !missing(c.spd) && a.spd >= 15 && c.spd >= 15)
+        sum += 125 * (0.2 + std::sin(turn * DEG_TO_RAD));
+    return static_cast<float>(sum);
+}
+
+float energy_index(UPA_level *lev, int num)
+{
+    Mandatory3 m = fixed_levels(lev, num);
+    float e850 = static_energy(m.l850), e500 = static_energy(m.l500);
+    if (missing(e850) || missing(e500) || missing(m.l500.td)) return FMISS;
+    return e500 - e850;
+}
+
+/* ---- Wind, shear and helicity ---- */
+
+namespace {
+
+/* The highest step height H of a stepped wind layer from B to T: 10 m
+ * above T, or the nominal depth above B on a height coordinate when T has
+ * no height (the result then becomes 0).  False when the layer cannot be
+ * placed. */
+bool step_top(const UPA_level &B, const UPA_level &T, int coord, float bottom, float top, double *H,
+              int *result)
+{
+    if (missing(B.h)) return false;
+    if (!missing(T.h)) {
+        *H = T.h + 10.0;
+    } else if (coord == COORD_HGHT && !missing(top) && !missing(bottom)) {
+        *H = B.h + static_cast<double>(top - bottom);
+        *result = 0;
+    } else {
+        return false;
+    }
+    *H = std::min(*H, B.h + MAX_WIND_DEPTH);
+    return true;
+}
+
+} // namespace
+
+int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+             HELICITY_params *windp)
+{
+    HELICITY_params out = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
+    auto done = [windp, &out](int r) {
+        if (windp) *windp = out;
+        return r;
+    };
+    if (!lev || num < 2 || lev[0].h > MAX_BASE_HEIGHT || !storm || missing(storm->dir)
+        || missing(storm->spd))
+        return done(0);
+    int n = std::min(num, UPA_MAX_LEVELS);
+    float su, sv;
+    wind_ms(storm->dir, storm->spd, &su, &sv);
+    bool trace = MESS_check(TRACE);
+    if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
+
+    int it;
+    UPA_level B = interp_at(lev, n, coord, bottom);
+    UPA_level T = interp_at(lev, n, coord, top, &it);
+    int result = 1;
+    float u1, v1, w1dir, w1spd;
+    wind_ms(B.dir, B.spd, &u1, &v1);
+    if (!missing(u1)) {
+        u1 -= su;
+        v1 -= sv;
+    }
+    vect2wind(u1, v1, &w1dir, &w1spd);
+    if (missing(T.dir) && it == n) {
+        result = 0;
+        T = interp_at(lev, n, COORD_HGHT, lev[n - 1].h);
+    }
+    float ut, vt, tdir, tspd;
+    wind_ms(T.dir, T.spd, &ut, &vt);
+    if (!missing(ut)) {
+        ut -= su;
+        vt -= sv;
+    }
+    vect2wind(ut, vt, &tdir, &tspd);
+    if (!missing(tdir) && !missing(w1dir)) out.dir_shr = wrap_turn(tdir - w1dir);
+    double H;
+    if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
+
+    double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
+    int steps = 0;
+    for (int k = 1; B.h + 100.0 * k <= H; k++) {
+        float h = static_cast<float>(B.h + 100.0 * k);
+        UPA_level L = interp_at(lev, n, COORD_HGHT, h);
+        float u2, v2;
+        wind_ms(L.dir, L.spd, &u2, &v2);
+        if (!missing(u1) && !missing(u2)) {
+            u2 -= su;
+            v2 -= sv;
+            double hel = static_cast<double>(v1) * u2 - static_cast<double>(u1) * v2;
+            if (hel > 0)
+                pos += hel;
+            else
+                neg += hel;
+            float w2dir, w2spd;
+            vect2wind(u2, v2, &w2dir, &w2spd);
+            double turn = wrap_turn(w2dir - w1dir);
+            double dir_shear = (static_cast<double>(w2spd) + w1spd) * (turn * DEG_TO_RAD / 100) / 2;
+            double spd_shear = (static_cast<double>(w2spd) - w1spd) / 100;
+            stream += dir_shear;
+            total += std::sqrt(spd_shear * spd_shear + dir_shear * dir_shear);
+            depth += 100;
+            u1 = u2;
+            v1 = v2;
+            w1dir = w2dir;
+            w1spd = w2spd;
+        }
+        steps++;
+        if (trace)
+            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, L.dir, L.spd,
+                       u1, v1, u2, v2, pos, neg);
+    }
+    out.pos_hel = static_cast<float>(pos);
+    out.neg_hel = static_cast<float>(neg);
+    out.tot_hel = static_cast<float>(pos + neg);
+    out.ave_hel = depth != 0 ? static_cast<float>((pos + neg) / depth) : 0;
+    out.hor_vort = steps != 0 ? static_cast<float>(total / steps) : 0;
+    out.stm_vort = steps != 0 ? static_cast<float>(stream / steps) : 0;
+    out.rel_hel = out.hor_vort != 0 ? static_cast<float>(stream / total) : 0;
+    return done(result);
+}
+
+int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+                SHEAR_params *windp)
+{
+    SHEAR_params out = {FMISS, FMISS};
+    auto done = [windp, &out](int r) {
+        if (windp) *windp = out;
+        return r;
+    };
+    if (!lev || num <= 0 || lev[0].h > MAX_BASE_HEIGHT) return done(0);
+    int n = std::min(num, UPA_MAX_LEVELS);
+    bool trace = MESS_check(TRACE);
+    if (trace) {
+        float su = 0, sv = 0;
+        if (storm) wind_ms(storm->dir, storm->spd, &su, &sv);
+        MESS_print(TRACE, "%f,%f\n", su, sv);
+    }
+    UPA_level B = interp_at(lev, n, coord, bottom);
+    UPA_level T = interp_at(lev, n, coord, top);
+    float u1, v1;
+    wind_ms(B.dir, B.spd, &u1, &v1);
+    double H;
+    int result = 1;
+    if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
+
+    double pu = 0, pv = 0, nu = 0, nv = 0, depth = 0;
+    UPA_level prev = B;
+    float h_last = B.h;
+    for (int k = 1; B.h + 500.0 * k <= H; k++) {
+        float h = static_cast<float>(B.h + 500.0 * k);
+        UPA_level L = interp_at(lev, n, COORD_HGHT, h);
+        float u2, v2;
+        wind_ms(L.dir, L.spd, &u2, &v2);
+        if (!missing(u1) && !missing(u2) && !missing(L.dir) && !missing(prev.dir)) {
+            float d = L.dir - prev.dir;
+            if ((d > 0 && d < 180) || d < -180) {
+                pu += u2 - u1;
+                pv += v2 - v1;
+            } else {
+                nu += u2 - u1;
+                nv += v2 - v1;
+            }
+            depth += 500;
+        }
+        if (trace)
+            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f,%5.1f %5.1f,%5.1f\n", h,
+                       L.dir, L.spd, u1, v1, u2, v2, pu, pv, nu, nv);
+        u1 = u2;
+        v1 = v2;
+        prev = L;
+        h_last = h;
+    }
+    if (depth != 0) {
+        out.pos_shr = static_cast<float>(std::hypot(pu, pv) / depth);
+        out.neg_shr = static_cast<float>(std::hypot(nu, nv) / depth);
+    }
+    if (trace) MESS_print(TRACE, "%5.1f %5.1f-%5.1f\n", out.pos_shr, out.neg_shr, h_last);
+    return done(result);
+}
+
+int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape, float *brn,
+                    float *shear)
+{
+    float b_out = FMISS, s_out = FMISS;
+    int result = -1;
+    if (lev && num > 0) {
+        UPA_level B = interp_at(lev, num, coord, bottom);
+        WIND low, deep;
+        int r1 = FMISS, r2 = FMISS;
+        if (!missing(B.h)) {
+            r1 = layer_wind_mean(lev, num, COORD_HGHT, B.h, B.h + 500, &low);
+            r2 = layer_wind_mean(lev, num, COORD_HGHT, B.h, B.h + 6000, &deep);
+        }
+        float u1, v1, u2, v2;
+        if ((r1 == 1 || r2 == 1) && !missing(low.dir) && !missing(deep.dir)) {
+            wind_ms(low.dir, low.spd, &u1, &v1);
+            wind_ms(deep.dir, deep.spd, &u2, &v2);
+            if (!missing(u1) && !missing(u2)) {
+                double s = std::hypot(static_cast<double>(u2) - u1, static_cast<double>(v2) - v1);
+                s_out = static_cast<float>(s);
+                if (!missing(cape) && cape >= 0 && s != 0) b_out = static_cast<float>(cape / (0.5 * s * s));
+                result = 0;
+            }
+        }
+    }
+    if (brn) *brn = b_out;
+    if (shear) *shear = s_out;
+    return result;
+}
+
+float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WIND *storm,
+                      float cape)
+{
+    if (!lev || num <= 0 || missing(bottom)) return FMISS;
+    UPA_level B = interp_at(lev, num, coord, bottom);
+    if (missing(B.h)) return FMISS;
+    HELICITY_params hp;
+    helicity(lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
+    if (missing(hp.pos_hel) || missing(cape)) return FMISS;
+    return static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000);
+}
