@@ -53,6 +53,13 @@ inline LoopScript loop_values(std::vector<std::pair<std::string, std::string>> v
     };
 }
 
+// A key offset for the queue transport that no two live test processes
+// share: the whole process id (at most 22 bits) times 64 windows.
+inline int loop_queue_offset()
+{
+    return 0x40000000 + static_cast<int>(getpid()) * 64;
+}
+
 class LoopWindowServer {
 public:
     LoopWindowServer(int window, LoopScript script) : log_path_(make_log_path())
@@ -143,13 +150,6 @@ private:
     pid_t pid_ = -1;
     bool ok_ = false;
 };
-
-// A key offset for the queue transport that parallel test processes do
-// not share.
-inline int loop_queue_offset()
-{
-    return 0x5A000000 + static_cast<int>(getpid() % 100000) * 64;
-}
 
 } // namespace zemtest
 
