@@ -957,6 +957,7 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
         MESS_print(M_warn, "GRD_read: GRID code message %d ends early\n", n);
         return -1;
     }
+    drop_values(grd);   /* an old array would not match the new domain */
     grd->source = h.source;
     grd->model = h.source;
     grd->version = 1;
@@ -1025,6 +1026,7 @@ int grid_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
         }
     }
     DATE_make_label(&info->date, info->datim, sizeof(info->datim));
+    gf->date = info->date;
     GRD_rewind(grd_fd);
     return 0;
 }

@@ -177,7 +177,7 @@ TEST(GridCode, TilesOutsideTheTwelve)
         int num = 0;
         EXPECT_EQ(GRD_read(fd, &g.r, 1, &num), 0) << tile;   // a description without values
         EXPECT_EQ(g.r.domain.nx, MISSING);
-        GRD_free(&g.r);
+        EXPECT_EQ(g.r.grid, nullptr);   // the old array is released with the old domain
         g.r.domain.nx = g.r.domain.ny = 2;
         ASSERT_EQ(GRD_alloc(&g.r), 1);
         EXPECT_EQ(GRD_read(fd, &g.r, 0, &num), -1) << tile;
