@@ -7,7 +7,6 @@
 #include "zem.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
