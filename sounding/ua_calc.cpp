@@ -238,6 +238,10 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             float v = FMISS;
             if (!has_lo && has_hi && col[hi] == x) {
                 v = member(levels[hi], m);
+            } else if (has_lo && col[lo] == x) {
+                /* a value on a level gives that level's member, also when
+                 * no level above carries it */
+                v = member(levels[lo], m);
             } else if (!has_lo || !has_hi || col[lo] == FMISS || col[hi] == FMISS) {
                 v = FMISS;
             } else if (col[lo] == x) {
@@ -593,7 +597,7 @@ int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
     if (lev && num == 1) {
         wbar = mix_ratio(to_kelvin(lev[0].td), lev[0].p);
         obar = pot_temp(to_kelvin(lev[0].t), lev[0].p);
-    } else if (lev && num > 1) {
+    } else if (lev && num > 1 && !missing(bottom) && !missing(top)) {
         UPA_level B, T;
         int b = UPA_interp(lev, num, coord, bottom, &B);
         int s = UPA_interp(lev, num, top_coord(coord), top, &T);

@@ -76,6 +76,17 @@ TEST(LevelInterp, PressureCoordinateTable)
     }
 }
 
+TEST(LevelInterp, ValueOnALevelKeepsMembersKnownOnlyThere)
+{
+    // A dew point reported at the surface only, and a one-level sounding.
+    std::vector<UPA_level> s = {L(1000, 100, 20, 15, 180, 5), L(850, 1500, 10, M, M, M)};
+    UPA_level got;
+    UPA_interp(s.data(), 2, 100, 1000, &got);
+    expect_level(got, s[0], "the surface level itself");
+    UPA_interp(s.data(), 1, 103, 100, &got);
+    expect_level(got, s[0], "one level asked at its own height");
+}
+
 TEST(LevelInterp, DirectionTakesTheShortWayEitherSide)
 {
     struct Row {
