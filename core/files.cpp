@@ -191,14 +191,16 @@ bool stat_path(const char *file, struct stat &sb)
 }
 
 /* A duplicate of a standard stream, so that the caller's fclose leaves
- * the program's own stdin or stdout open. */
-FILE *dup_stdio(bool reading, const char *access)
+ * the program's own stdin or stdout open.  The mode is plain "r" or "w":
+ * "a" would set O_APPEND on the description shared with stdout, and "+"
+ * modes fail on a descriptor opened one way only. */
+FILE *dup_stdio(bool reading)
 {
     FILE *own = reading ? stdin : stdout;
     if (!reading) std::fflush(stdout);
     int fd = dup(fileno(own));
     if (fd < 0) return nullptr;
-    FILE *fp = fdopen(fd, access);
+    FILE *fp = fdopen(fd, reading ? "r" : "w");
     if (!fp) close(fd);
     return fp;
 }
@@ -993,7 +995,7 @@ int FILE_make_dir(char *dir, int flag)
 FILE *FILE_open(const char *file, const char *access)
 {
     if (!access || !*access) access = "r";
-    if (FILE_is_stdio(file)) return dup_stdio(access[0] == 'r', access);
+    if (FILE_is_stdio(file)) return dup_stdio(access[0] == 'r');
     if (file[0] == '|') {
         /* glibc's fclose of a popen stream waits for the command. */
         std::fflush(nullptr);

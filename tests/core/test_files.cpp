@@ -224,7 +224,7 @@ TEST(FileOpen, StandardStreamsAreDuplicatesThatSurviveClosing)
     feed_stdin("line one\n");
     struct { const char *name; const char *access; bool reading; } rows[] = {
         {"-", "r", true}, {"", "r", true}, {"STD", "r", true}, {"Stdn", "r", true},
-        {"-", "w", false}, {"std", "a", false},
+        {"-", "w", false}, {"std", "a", false}, {"-", "r+", true}, {"-", "w+", false},
     };
     for (const auto &r : rows) {
         FILE *fp = FILE_open(r.name, r.access);
