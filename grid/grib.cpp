@@ -96,8 +96,10 @@ int prev = 0;
  * 1 when the product just read was itself such a further field. */
 int cont = 0;
 int pcont = 0;
-/* Slot whose scan the state above describes (-1 none). */
+/* Slot whose scan the state above describes (-1 none), and whether cont
+ * and new_pos describe its current product yet (not after a restart). */
 int scan_fd = -1;
+bool cur_known = false;
 /* Index file: offset of the line read last and the field of its message
  * that the line describes (lines of one message share its offset). */
 long idx_off = -1;
@@ -881,6 +883,7 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
     const long pos = std::ftell(f);
     GRD_set_cur_pos(pos);
     if (!cont && GRIB_header(grd_fd) < 0) return -1;
+    cur_known = true;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     int r;
@@ -920,8 +923,9 @@ int look_at(int grd_fd, FILE *f)
         Scratch s;
         walk_field(grd_fd, f, &s.rep, 1, true);
     } else {
-        pcont = 0;
+        cont = pcont = 0;
     }
+    cur_known = true;
     seek_to(f, pos);
     return 0;
 }
@@ -929,6 +933,9 @@ int look_at(int grd_fd, FILE *f)
 /* Steps from the current product to product n of the file. */
 int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
 {
+    /* stepping over a message needs to know whether it holds further
+     * fields: a product not read or looked at yet is looked at first */
+    if (gf->num < n && !cur_known && look_at(grd_fd, f) < 0) return -1;
     while (gf->num < n) {
         if (cont || pcont) {
             /* the next field of the message, or the product after it */
@@ -954,6 +961,7 @@ void restart(int grd_fd)
     GRD_set_cur_pos(0);
     GRD_set_new_pos(-1);
     cont = pcont = 0;
+    cur_known = false;
     idx_off = -1;
     idx_field = 0;
     idx_desc[0] = '\0';

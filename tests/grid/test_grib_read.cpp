@@ -1,0 +1,528 @@
+// Reading GRIB files product by product: stepping, re-reading and going
+// back, fields of multi-field messages, products that cannot be decoded,
+// index files, and product copies written to a GRIB file.
+#include <gtest/gtest.h>
+#include "grib2_builder.h"
+#include "testutil.h"
+#include "zemgrd.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+constexpr int NPTS = 12;   // the 4 x 3 grid of the built messages
+
+int open_grib(const std::string &path)
+{
+    int type = GFILE_grib;
+    int fd = GRD_open(path.c_str(), 0, &type);
+    GRD_info info{};
+    if (fd >= 0) {
+        EXPECT_EQ(GRIB_grd_getinfo(fd, &info), 0);
+    }
+    return fd;
+}
+
+// A record that releases its values.
+struct Report {
+    GRD_report rep{};
+    Report() { DOM_init(&rep.domain); }
+    ~Report() { std::free(rep.grid); }
+};
+
+int read_product(int fd, Report &r, int rep_type, int n)
+{
+    int num = n;
+    return GRIB_grd_read(fd, &r.rep, rep_type, &num);
+}
+
+// One field of simple-packed 8-bit values base, base + 1 ... on a 4 x 3
+// latitude-longitude grid; `param` tells the fields apart.
+std::vector<g2b::Bytes> field(int param, int base)
+{
+    g2b::Product p;
+    p.num = param;
+    g2b::Bytes packed;
+    for (int i = 0; i < NPTS; i++) packed.push_back(static_cast<char>(i));
+    return {g2b::pds(p), g2b::drs(0, NPTS, static_cast<float>(base), 0, 0, 8), g2b::bms(255),
+            g2b::ds(packed)};
+}
+
+// A message of the given fields; the first carries identification and grid.
+g2b::Bytes message(const std::vector<std::pair<int, int>> &fields)
+{
+    std::vector<g2b::Bytes> secs = {g2b::ids(), g2b::gds_latlon(g2b::LatLon{})};
+    for (const auto &[param, base] : fields) {
+        auto f = field(param, base);
+        secs.insert(secs.end(), f.begin(), f.end());
+    }
+    return g2b::message(0, secs);
+}
+
+g2b::Bytes ldm(const g2b::Bytes &m, int seq)
+{
+    return "\x01\r\r\n" + std::to_string(seq) + "\r\r\nYUXX KWBC 021200\r\r\n" + m + "\r\r\n\x03";
+}
+
+g2b::Bytes own(const g2b::Bytes &m)
+{
+    return "\r\n** YUXX KOWN 021200 **\n" + m + "\r\r\n\x03";
+}
+
+// The first value of the product read, or -1 without values.
+float first_value(const Report &r)
+{
+    return r.rep.grid ? r.rep.grid[0] : -1;
+}
+
+struct WrapCase {
+    const char *name;
+    g2b::Bytes (*wrap)(const g2b::Bytes &, int);
+};
+
+// A message of two fields and a message of one: products 0, 1 and 2 in
+// any order, with re-reads and steps back, whatever the wrapping.
+TEST(GribRead, MultiFieldMessagesFieldByField)
+{
+    const WrapCase wraps[] = {
+        {"raw", [](const g2b::Bytes &m, int) { return m; }},
+        {"ldm", ldm},
+        {"own", [](const g2b::Bytes &m, int) { return own(m); }},
+    };
+    const int order[] = {0, 1, 2, 1, 1, 2, 0, 2, 1, 0, 0, 2};
+    const float base[] = {10, 100, 200};
+    for (const auto &w : wraps) {
+        SCOPED_TRACE(w.name);
+        zemtest::enter_scratch_dir();
+        zemtest::write_file("m.grib", w.wrap(message({{0, 10}, {2, 100}}), 1) +
+                                          w.wrap(message({{3, 200}}), 2));
+        int fd = open_grib("m.grib");
+        ASSERT_GE(fd, 0);
+        for (int n : order) {
+            SCOPED_TRACE(n);
+            Report r;
+            int num = n;
+            ASSERT_EQ(GRIB_grd_read(fd, &r.rep, 0, &num), 0);
+            EXPECT_EQ(num, n);
+            ASSERT_NE(r.rep.grid, nullptr);
+            EXPECT_EQ(r.rep.domain.nx * r.rep.domain.ny, NPTS);
+            EXPECT_FLOAT_EQ(r.rep.grid[0], base[n]);
+            EXPECT_FLOAT_EQ(r.rep.grid[NPTS - 1], base[n] + NPTS - 1);
+            // a further field inherits the identification and the grid
+            EXPECT_EQ(r.rep.date.year, 2024);
+            EXPECT_EQ(r.rep.domain.nx, 4);
+        }
+        Report r;
+        EXPECT_EQ(read_product(fd, r, 1, 3), -1);
+        GRD_close(fd);
+    }
+}
+
+// Going straight to a product from the start of the file steps over the
+// further fields one by one, also when none of them was read before.
+TEST(GribRead, JumpsLandOnTheRightField)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("m.grib", message({{0, 10}, {1, 20}, {2, 30}}) + message({{3, 40}}) +
+                                      message({{4, 50}, {5, 60}}));
+    const float base[] = {10, 20, 30, 40, 50, 60};
+    for (int target = 0; target < 6; target++) {
+        SCOPED_TRACE(target);
+        int fd = open_grib("m.grib");
+        ASSERT_GE(fd, 0);
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, target), 0);
+        EXPECT_FLOAT_EQ(first_value(r), base[target]);
+        // and from there to every product after it
+        for (int next = target + 1; next < 6; next++) {
+            Report s;
+            ASSERT_EQ(read_product(fd, s, 2, next), 0);
+            EXPECT_FLOAT_EQ(first_value(s), base[next]);
+        }
+        EXPECT_EQ(read_product(fd, r, 1, 6), -1);
+        GRD_close(fd);
+    }
+}
+
+struct BrokenCase {
+    const char *what;
+    g2b::Bytes product;
+    int result;
+};
+
+// A product that cannot be read gives 0 (or 1 without a data section)
+// and no values; the next number reads the product after it.
+TEST(GribRead, UndecodableProductsAreSkipped)
+{
+    g2b::LatLon bad_grid;
+    bad_grid.ni = 0;
+    auto f = field(0, 10);
+    const std::vector<g2b::Bytes> head = {g2b::ids(), g2b::gds_latlon(g2b::LatLon{})};
+    const BrokenCase cases[] = {
+        {"no data section", g2b::message(0, {head[0], head[1], f[0], f[1], f[2]}), 1},
+        {"empty grid", g2b::message(0, {head[0], g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3]}), 0},
+        {"data section too short",
+         g2b::message(0, {head[0], head[1], f[0], f[1], f[2], g2b::ds("\x01\x02")}), 0},
+        {"second field too short",
+         g2b::message(0, {head[0], head[1], f[0], f[1], f[2], f[3], f[0], f[1], f[2], g2b::ds("\x01")}), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zemtest::enter_scratch_dir();
+        zemtest::write_file("b.grib", c.product + message({{3, 200}}));
+        int fd = open_grib("b.grib");
+        ASSERT_GE(fd, 0);
+        const bool second = std::string(c.what).find("second") == 0;
+        const int bad = second ? 1 : 0;
+        Report r;
+        if (second) {
+            ASSERT_EQ(read_product(fd, r, 0, 0), 0);
+            EXPECT_FLOAT_EQ(first_value(r), 10);
+        }
+        EXPECT_EQ(read_product(fd, r, 0, bad), c.result);
+        EXPECT_EQ(r.rep.grid, nullptr);
+        // re-reading gives the same answer; the next number goes on
+        EXPECT_EQ(read_product(fd, r, 0, bad), c.result);
+        ASSERT_EQ(read_product(fd, r, 0, bad + 1), 0);
+        EXPECT_FLOAT_EQ(first_value(r), 200);
+        EXPECT_EQ(read_product(fd, r, 1, bad + 2), -1);
+        GRD_close(fd);
+    }
+}
+
+// Offsets of eta.grb's messages as ecCodes lists them, one per product.
+std::vector<long> eta_offsets()
+{
+    std::vector<long> off;
+    FILE *p = popen(("grib_ls -p offset " + examples + "eta.grb").c_str(), "r");
+    if (!p) return off;
+    char line[256];
+    while (std::fgets(line, sizeof(line), p)) {
+        char *end = nullptr;
+        const long v = std::strtol(line, &end, 10);
+        if (end == line) continue;
+        while (*end == ' ' || *end == '\t') end++;
+        if (*end == '\n' || *end == '\0') off.push_back(v);   // not the count lines
+    }
+    pclose(p);
+    return off;
+}
+
+// eta.grb: 181 products in 154 messages.  Each product starts at its
+// message, or for a further field inside it; number 181 ends the scan.
+TEST(GribRead, EtaScanStepsEveryField)
+{
+    const std::vector<long> off = eta_offsets();
+    ASSERT_EQ(off.size(), 181u);
+    int fd = open_grib(examples + "eta.grb");
+    ASSERT_GE(fd, 0);
+    int further = 0;
+    for (int n = 0; n < 181; n++) {
+        SCOPED_TRACE(n);
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        EXPECT_EQ(r.rep.grid, nullptr);
+        const long pos = GRD_get_pos(fd);
+        if (n == 0 || off[n] != off[n - 1]) {
+            EXPECT_EQ(pos, off[n]);
+        } else {
+            further++;
+            EXPECT_GT(pos, off[n]);
+            if (n + 1 < 181) {
+                EXPECT_LT(pos, off[n + 1]);
+            }
+        }
+    }
+    EXPECT_EQ(further, 181 - 154);
+    Report r;
+    EXPECT_EQ(read_product(fd, r, 1, 181), -1);
+    GRD_close(fd);
+}
+
+struct Summary {
+    int var, ltype, level;
+    double sum;
+    float first, last;
+};
+
+Summary summarize(const Report &r)
+{
+    Summary s{r.rep.var, r.rep.ltype, r.rep.level, 0, -1, -1};
+    const long n = static_cast<long>(r.rep.domain.nx) * r.rep.domain.ny;
+    if (!r.rep.grid || n <= 0) return s;
+    for (long i = 0; i < n; i++) s.sum += r.rep.grid[i];
+    s.first = r.rep.grid[0];
+    s.last = r.rep.grid[n - 1];
+    return s;
+}
+
+void expect_same(const Summary &a, const Summary &b)
+{
+    EXPECT_EQ(a.var, b.var);
+    EXPECT_EQ(a.ltype, b.ltype);
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_DOUBLE_EQ(a.sum, b.sum);
+    EXPECT_FLOAT_EQ(a.first, b.first);
+    EXPECT_FLOAT_EQ(a.last, b.last);
+}
+
+// 10 m u and v (products 11 and 12, one message) and the u and v of
+// 500 hPa (107 and 108) read in any order, re-read, or after a step back,
+// give the values a plain scan gives.
+TEST(GribRead, EtaAnyOrderGivesTheSameFields)
+{
+    const int wanted[] = {11, 12, 104, 105, 107, 108, 180};
+    std::map<int, Summary> scan;
+    int fd = open_grib(examples + "eta.grb");
+    ASSERT_GE(fd, 0);
+    for (int n = 0; n <= 180; n++) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        for (int w : wanted)
+            if (w == n) {
+                ASSERT_EQ(read_product(fd, r, 0, n), 0);
+                scan[n] = summarize(r);
+            }
+    }
+    EXPECT_NE(scan[11].sum, scan[12].sum);
+    const int order[] = {12, 11, 11, 12, 108, 107, 108, 105, 104, 180, 12};
+    for (int n : order) {
+        SCOPED_TRACE(n);
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        expect_same(summarize(r), scan[n]);
+    }
+    GRD_close(fd);
+}
+
+// An index of the built file: every description form, and a line per
+// field of the two-field message, all sharing its offset.
+struct IndexFile {
+    g2b::Bytes grib;
+    std::string index;
+};
+
+IndexFile index_fixture()
+{
+    const g2b::Bytes m1 = message({{0, 10}, {2, 100}});
+    const g2b::Bytes m2 = message({{3, 200}});
+    IndexFile f;
+    f.grib = m1 + m2;
+    const std::string o1 = "0", o2 = std::to_string(m1.size());
+    f.index = o1 + " / GRIB 2 S7 M89 G211 T24 L100 H500 V7\n" +
+              o1 + " u wind /89 211 24 100 500 33\n" +
+              o2 + " /7:96 3 12 105 2 11 and more\n";
+    return f;
+}
+
+// Opens a GRIB file with its index and reads the header.
+int open_indexed(const std::string &grib, const std::string &idx)
+{
+    int type = GFILE_grib;
+    int fd = GRD_open(grib.c_str(), 0, &type);
+    GRD_info info{};
+    if (fd < 0 || GRD_hdr_open(fd, idx.c_str()) != 0 || GRIB_grd_getinfo(fd, &info) != 0) {
+        ADD_FAILURE() << "cannot open " << grib << " with " << idx;
+        GRD_close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct HeaderCase {
+    int n;
+    int source, model, type, time, ltype, level, var;
+    float first;   // of the read with values
+};
+
+TEST(GribRead, IndexServesDescriptionsAndFields)
+{
+    zemtest::enter_scratch_dir();
+    const IndexFile f = index_fixture();
+    zemtest::write_file("i.grib", f.grib);
+    zemtest::write_file("i.idx", f.index);
+    int fd = open_indexed("i.grib", "i.idx");
+    ASSERT_GE(fd, 0);
+    const HeaderCase cases[] = {
+        {0, 7, 89, 211, 24, 100, 500, 7, 10},
+        {1, 7, 89, 211, 24, 100, 500, 33, 100},
+        {2, 7, 96, 3, 12, 105, 2, 11, 200},
+    };
+    for (int pass = 0; pass < 2; pass++) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.n);
+            Report r;
+            r.rep.grid = static_cast<float *>(std::malloc(sizeof(float)));
+            ASSERT_EQ(read_product(fd, r, 1, c.n), 0);
+            EXPECT_EQ(r.rep.grid, nullptr);   // released
+            EXPECT_EQ(r.rep.version, 1);
+            EXPECT_EQ(r.rep.source, c.source);
+            EXPECT_EQ(r.rep.model, c.model);
+            EXPECT_EQ(r.rep.type, c.type);
+            EXPECT_EQ(r.rep.time, c.time);
+            EXPECT_EQ(r.rep.ltype, c.ltype);
+            EXPECT_EQ(r.rep.level, c.level);
+            EXPECT_EQ(r.rep.var, c.var);
+            EXPECT_EQ(r.rep.date.year, 2024);
+        }
+        // values come from the GRIB file, the second field from its
+        // message's start whatever was read before
+        for (int n : {1, 0, 2, 1, 1}) {
+            SCOPED_TRACE(n);
+            Report r;
+            ASSERT_EQ(read_product(fd, r, 0, n), 0);
+            EXPECT_FLOAT_EQ(first_value(r), cases[n].first);
+        }
+    }
+    Report r;
+    EXPECT_EQ(read_product(fd, r, 1, 3), -1);
+    GRD_close(fd);
+}
+
+TEST(GribRead, IndexLinesRefused)
+{
+    zemtest::enter_scratch_dir();
+    const IndexFile f = index_fixture();
+    zemtest::write_file("i.grib", f.grib);
+    const std::string size = std::to_string(f.grib.size());
+    const std::string lines[] = {
+        "-5 / GRIB 2 S7 V7\n",
+        size + " / GRIB 2 S7 V7\n",
+        "99999999999999999999 / GRIB 2 V7\n",
+        "no offset / GRIB 2 V7\n",
+        "",
+    };
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line);
+        zemtest::write_file("i.idx", line);
+        int fd = open_indexed("i.grib", "i.idx");
+        ASSERT_GE(fd, 0);
+        Report r;
+        EXPECT_EQ(read_product(fd, r, 1, 0), -1);
+        EXPECT_EQ(read_product(fd, r, 0, 0), -1);
+        GRD_close(fd);
+    }
+    // a line without '/' keeps the record as initialised
+    zemtest::write_file("i.idx", "0 nothing to say\n");
+    int fd = open_indexed("i.grib", "i.idx");
+    ASSERT_GE(fd, 0);
+    Report r;
+    ASSERT_EQ(read_product(fd, r, 1, 0), 0);
+    EXPECT_EQ(r.rep.source, 7);
+    EXPECT_EQ(r.rep.var, MISSING);
+    EXPECT_EQ(r.rep.level, MISSING);
+    GRD_close(fd);
+}
+
+// An index of eta.grb (offsets from ecCodes, descriptions of the codes a
+// scan decodes) serves the same codes, and reads with values through it
+// equal those without.
+TEST(GribRead, EtaIndexMatchesScan)
+{
+    const std::vector<long> off = eta_offsets();
+    ASSERT_EQ(off.size(), 181u);
+    std::ostringstream idx;
+    std::vector<Summary> scan;
+    int fd = open_grib(examples + "eta.grb");
+    ASSERT_GE(fd, 0);
+    const std::vector<int> with_values = {0, 11, 12, 103, 104, 107, 108, 180};
+    std::map<int, Summary> values;
+    for (int n = 0; n < 181; n++) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        idx << off[n] << " / GRIB 2 S" << r.rep.source << " M" << r.rep.model << " G" << r.rep.type
+            << " T" << r.rep.time << " L" << r.rep.ltype << " H" << r.rep.level << " V" << r.rep.var
+            << "\n";
+        scan.push_back(summarize(r));
+    }
+    for (int n : with_values) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        values[n] = summarize(r);
+    }
+    GRD_close(fd);
+
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("eta.idx", idx.str());
+    fd = open_indexed(examples + "eta.grb", "eta.idx");
+    ASSERT_GE(fd, 0);
+    for (int n = 0; n < 181; n++) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        EXPECT_EQ(r.rep.var, scan[n].var) << n;
+        EXPECT_EQ(r.rep.level, scan[n].level) << n;
+    }
+    for (int k = static_cast<int>(with_values.size()) - 1; k >= 0; k--) {
+        const int n = with_values[k];
+        SCOPED_TRACE(n);
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        expect_same(summarize(r), values[n]);
+    }
+    GRD_close(fd);
+}
+
+// Copies of products written to a GRIB file read back as the same fields.
+TEST(GribRead, ProductCopiesWrittenAndReadBack)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("in.grib", ldm(message({{0, 10}}), 1) + ldm(message({{3, 200}}), 2));
+    int fd = open_grib("in.grib");
+    ASSERT_GE(fd, 0);
+    int type = GFILE_grib;
+    int out = GRD_open("out.grib", 1, &type);
+    ASSERT_GE(out, 0);
+    for (int n : {1, 0}) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        char *copy = nullptr;
+        int size = 0;
+        ASSERT_GT(GRIB_get_raw(fd, &copy, &size), 0);
+        GRD_report w{};
+        w.grid = reinterpret_cast<float *>(copy);
+        w.source = size;
+        EXPECT_EQ(GRIB_grd_write(out, &w), 0);
+        std::free(copy);
+    }
+    GRD_report none{};
+    EXPECT_EQ(GRIB_grd_write(out, &none), -1);
+    GRD_close(out);
+    GRD_close(fd);
+
+    fd = open_grib("out.grib");
+    ASSERT_GE(fd, 0);
+    const float base[] = {200, 10};
+    for (int n = 0; n < 2; n++) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        EXPECT_FLOAT_EQ(first_value(r), base[n]);
+    }
+    Report r;
+    EXPECT_EQ(read_product(fd, r, 1, 2), -1);
+    GRD_close(fd);
+}
+
+TEST(GribRead, FilesWithoutProducts)
+{
+    zemtest::enter_scratch_dir();
+    for (std::string text : {"", "no grib here\n", "GRIB"}) {
+        SCOPED_TRACE(text);
+        zemtest::write_file("e.grib", text);
+        int type = GFILE_grib;
+        int fd = GRD_open("e.grib", 0, &type);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        EXPECT_EQ(GRIB_grd_getinfo(fd, &info), -1);
+        Report r;
+        EXPECT_EQ(read_product(fd, r, 1, 0), -1);
+        GRD_close(fd);
+    }
+}
+
+}  // namespace
