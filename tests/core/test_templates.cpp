@@ -358,6 +358,19 @@ TEST(TemplateList, ListsTheFilesTheTemplateNames)
     EXPECT_EQ(shown.find("gfs_"), std::string::npos) << shown;
 }
 
+TEST(TemplateList, CommandQuotesLiteralsAndLeavesGlobsBare)
+{
+    ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
+    RES_put("grid_path", "/data");
+    use_template("%G/eta_%y%m%d%h.grb");
+    MESS_set(1, 0xF0000000);
+    testing::internal::CaptureStdout();
+    FILE_list_file();
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("SEARCH: ls -x '/data/eta_'[0-9]?[0-9]?[0-9]?[0-9]?'.grb'\n"),
+              std::string::npos) << shown;
+}
+
 TEST(TemplateList, LiteralPartsReachTheShellQuoted)
 {
     std::string dir = zemtest::enter_scratch_dir();
