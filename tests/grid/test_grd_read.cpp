@@ -310,3 +310,28 @@ TEST(GridNetcdf, OpensForReadingAndCreatesForWriting)
     type = GFILE_cdf;
     EXPECT_EQ(GRD_open("no_dir/none.nc", 0, &type), -1);
 }
+
+TEST(GridRecord, AllocRefusesUnusableSizes)
+{
+    // (nx, ny, result)
+    const struct {
+        int nx, ny, result;
+    } cases[] = {
+        {3, 2, 1},  {1, 1, 1},      {0, 2, 0},          {2, 0, 0},         {-5, 3, 0},
+        {3, -5, 0}, {MISSING, 2, 0}, {100000, 100000, 0}, {65536, 65536, 0},
+    };
+    for (const auto &c : cases) {
+        GRD_report g{};
+        DOM_init(&g.domain);
+        g.domain.nx = c.nx;
+        g.domain.ny = c.ny;
+        EXPECT_EQ(GRD_alloc(&g), c.result) << c.nx << " by " << c.ny;
+        EXPECT_EQ(g.grid != nullptr, c.result == 1);
+        if (g.grid) g.grid[c.nx * c.ny - 1] = 1;   // the whole array is there
+        g.source = 7;
+        EXPECT_EQ(GRD_free(&g), 0);
+        EXPECT_EQ(g.grid, nullptr);
+        EXPECT_EQ(g.source, 0);
+        EXPECT_EQ(g.domain.nx, MISSING);
+    }
+}
