@@ -1306,8 +1306,13 @@ int FILE_set_date(const Date *datim, char *out_file)
 
 int FILE_hdr_set_date(const Date *datim, char *out_file)
 {
+    if (!out_file) return 0;
+    out_file[0] = '\0';
     Date d = datim ? *datim : st.file_date;
-    if (d.year == MISSING || !out_file) return 0;
+    if (d.year == MISSING) return 0;
+    /* Without a header template there is nothing to build; a build would
+     * empty the current name and unset the late offset. */
+    if (!st.hdr_tmpl[0]) return 0;
     st.hdr_mode = 1;
     FILE_set_date(&d, out_file);
     st.hdr_mode = 0;

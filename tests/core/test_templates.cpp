@@ -216,9 +216,14 @@ TEST(TemplateBuild, HeaderNames)
 
     Date no_year = make_date(MISSING, 5, 10, 12, 0);
     EXPECT_EQ(FILE_hdr_set_date(&no_year, hdr), 0);
-    use_template("%y%m%d%h.grb");
+    // No header template: nothing is built, and the current name and the
+    // late offset of the file-name template stay.
+    use_template("%y%m%d%3h.grb");
+    build(d);
     EXPECT_EQ(FILE_hdr_set_date(&d, hdr), 0);
     EXPECT_STREQ(hdr, "");
+    EXPECT_STREQ(FILE_get_filename(nullptr), "24051012.grb");
+    EXPECT_EQ(FILE_get_late_off(), 3 * 3600);
 }
 
 TEST(TemplateBuild, ShiftedDatesAndTheirStepCount)
