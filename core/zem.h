@@ -800,7 +800,10 @@ int VAR_enc_level(int coord, float l1, float l2, int *ltype, int *level);
 /* Variable codes and the tables "variable.lup", "source.lup" and
  * "mod_name.lup".  VAR_dec_var returns data->var[0] (0 when no code was
  * found) or 1 for a '#' constant; VAR_source and VAR_model write the
- * whole name (str must hold it) and return null when the file is absent. */
+ * name into str (VAR_SOURCE_LEN, VAR_MODEL_LEN bytes) and return null when
+ * the file is absent. */
+constexpr int VAR_SOURCE_LEN = 41;   /* a centre name and its terminator */
+constexpr int VAR_MODEL_LEN = 40;    /* a model name (longer ones are cut) */
 int VAR_dec_var(const char *str, VAR_data *data);
 int VAR_read_varfile(void);
 int VAR_search_var_num(const char *str);
@@ -815,10 +818,11 @@ int VAR_dec_format(const char *str, VAR_data *data);
 
 /* Labels of variables, levels and times, written into the caller's str.
  * Labels are cut to fit VAR_LABEL_LEN bytes (the info text of a grid
- * record), labels with the entry's format to VAR_FORM_LABEL_LEN; variable
- * texts hold at most 79 characters and short words fit in 40 bytes. */
+ * record), labels with the entry's format to VAR_FORM_LABEL_LEN. */
 constexpr int VAR_LABEL_LEN = 70;
 constexpr int VAR_FORM_LABEL_LEN = 200;
+constexpr int VAR_TEXT_LEN = 80;     /* VAR_str: a variable text with units */
+constexpr int VAR_WORD_LEN = 40;     /* VAR_time and VAR_level short words */
 char *VAR_str(char *str, int variable, const char *units);
 char *VAR_abbr(char *str, int variable);
 char *VAR_time(char *str, int time);

@@ -1,0 +1,1314 @@
+/* var_tool.cpp - the meteorological vocabulary: time codes, level types
+ * and level codes, variable codes with their tables ("variable.lup",
+ * "source.lup", "mod_name.lup"), plot-type words, and the labels made
+ * from these codes.  State: the variable table (loaded once), the open
+ * model-name file with its one-answer cache, the default plot type and
+ * the hook to the request parser's current default entry. */
+#include "zem.h"
+#include "zemgrd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Trace bit of this module's debug messages, and the warning bit of its
+ * table messages (so a missing table can be silenced on its own). */
+constexpr M_type TRACE = 0x40000000;
+constexpr M_type WARN_TABLE = 0x40;
+
+/* One record of "variable.lup". */
+struct VarDesc {
+    int ind[5];          /* codes; the first names the abbreviation, -9999 unused */
+    std::string name;    /* description, at most DESC_MAX characters */
+    std::string abbr;    /* abbreviation, at most ABBR_MAX characters */
+};
+
+constexpr size_t DESC_MAX = 49;
+constexpr size_t ABBR_MAX = 9;
+constexpr size_t VAR_RECORDS_MAX = 749;   /* the table keeps 750 slots, one ends it */
+
+/* The variable table; filled by VAR_read_varfile, never reloaded once its
+ * file was opened (var_loaded). */
+std::vector<VarDesc> var_list;
+bool var_loaded = false;
+
+/* Closes a FILE* held by a unique_ptr. */
+struct FileCloser {
+    void operator()(FILE *f) const { if (f) std::fclose(f); }
+};
+
+/* "mod_name.lup", opened on the first model lookup and kept open. */
+std::unique_ptr<FILE, FileCloser> mfile;
+
+/* The last model answer: model number, centre (-1 for a line serving every
+ * centre, or none yet) and name (cut to VAR_MODEL_LEN - 1). */
+int cache_mod = -1;
+int cache_src = -1;
+std::string cache_name;
+
+/* Plot type of entries whose type is otherwise unset (VAR_set_def_type). */
+int def_type = PLOT_value;
+
+/* Last plot type the decoder chose for an entry; only traced. */
+int cur_type = MISSING;
+
+/* Gives the request parser's current default entry; null: none active. */
+VAR_default_func default_func = nullptr;
+
+const VAR_default *cur_default()
+{
+    return default_func ? default_func() : nullptr;
+}
+
+bool flag_set(int value) { return value != MISSING; }
+
+/* printf into a std::string. */
+std::string fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char *format, ...)
+{
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+/* Copies text into a caller buffer of size bytes, cut and terminated. */
+void put_text(char *str, size_t size, const std::string &text)
+{
+    if (!str || size == 0) return;
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(str, text.data(), n);
+    str[n] = '\0';
+}
+
+bool same_word(const std::string &a, const char *b) { return stricmp(a.c_str(), b) == 0; }
+
+/* Truncates a decoded value toward zero; MISSING for a value that is not
+ * finite or does not fit a level code, so it cannot overflow an int. */
+int trunc_value(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 1.0e8) return MISSING;
+    return static_cast<int>(v);
+}
+
+/* Packs thousands * 1000 + units, MISSING when it does not fit an int. */
+int pack(long long thousands, long long units)
+{
+    long long v = thousands * 1000 + units;
+    return (v > INT_MAX || v < INT_MIN) ? MISSING : static_cast<int>(v);
+}
+
+/* ---- Time codes ---- */
+
+/* Range kinds and their words. */
+struct TimeKind {
+    const char *word;
+    int kind;
+};
+
+const TimeKind time_kinds[] = {
+    {"rng", TIME_rng},   {"avg", TIME_avg}, {"acc", TIME_acc},   {"dif", TIME_dif},
+    {"max", TIME_max},   {"min", TIME_min}, {"iavg", TIME_iavg}, {"var", TIME_var},
+    {"uavg", TIME_uavg},
+};
+
+/* An unknown kind word is a plain range. */
+int time_kind(const std::string &word)
+{
+    for (const TimeKind &k : time_kinds)
+        if (same_word(word, k.word)) return k.kind;
+    return TIME_rng;
+}
+
+/* Words of a time word's parts hold at most 9 characters. */
+constexpr size_t TIME_PART_MAX = 9;
+
+/* Hours and day counts of a time word stay below this, so no product
+ * of them overflows an int. */
+constexpr long TIME_NUMBER_MAX = 1000000;
+
+/* The number at the start of text (after an optional sign), or false when
+ * there is none or it is beyond TIME_NUMBER_MAX. */
+bool time_number(const char *text, int *value, const char **end)
+{
+    char *stop = nullptr;
+    long v = std::strtol(text, &stop, 10);
+    if (stop == text || v > TIME_NUMBER_MAX || v < -TIME_NUMBER_MAX) return false;
+    *value = static_cast<int>(v);
+    if (end) *end = stop;
+    return true;
+}
+
+/* Marks a range that cannot be packed. */
+constexpr int BAD_RANGE = INT_MIN;
+
+/* A time range kind * 1000000 + p1 * 1000 + p2; BAD_RANGE when a field
+ * leaves 0-999, where it would spill into the next field and read back as
+ * another range. */
+int time_range(int kind, int p1, int p2)
+{
+    if (p1 < 0 || p1 > 999 || p2 < 0 || p2 > 999) return BAD_RANGE;
+    return kind * 1000000 + p1 * 1000 + p2;
+}
+
+/* Stores a decoded time and gives the status; a range that cannot be
+ * packed is no time (0), the caller's value stays. */
+int store_time(int *time, int value, int status)
+{
+    if (value == BAD_RANGE) return 0;
+    *time = value;
+    return status;
+}
+
+/* Words of the short and long time texts for each range kind. */
+const char *kind_word(int kind)
+{
+    switch (kind) {
+    case TIME_rng: return "rng ";
+    case TIME_avg: return "avg ";
+    case TIME_acc: return "acc ";
+    case TIME_dif: return "dif ";
+    case TIME_max: return "max ";
+    case TIME_min: return "min ";
+    case TIME_iavg: return "iavg ";
+    case TIME_uavg: return "uavg ";
+    case TIME_var: return "var ";
+    default: return "";
+    }
+}
+
+/* ---- Level codes ---- */
+
+/* Level keywords: whole words, any case, level code 0. */
+struct LevelWord {
+    const char *word;
+    int ltype;
+};
+
+const LevelWord level_words[] = {
+    {"none", 0},        {"snd", 0},         {"miss", MISSING},  {"sfc", 1},
+    {"sf", 1},          {"frz", 4},         {"lcl", 5},         {"sea", 1},
+    {"se", 1},          {"sl", 102},        {"mwnd", 6},        {"trop", 7},
+    {"whole", 200},     {"top_frz", 204},   {"gcld_bot", 206},  {"gcld_top", 207},
+    {"blcld_bot", 209}, {"blcld_top", 210}, {"blcld_lyr", 211}, {"lcld_bot", 212},
+    {"lcld_top", 213},  {"lcld_lyr", 214},  {"cld_ceil", 215},  {"mcld_bot", 222},
+    {"mcld_top", 223},  {"mcld_lyr", 224},  {"hcld_bot", 232},  {"hcld_top", 233},
+    {"hcld_lyr", 234},  {"conv_bot", 242},  {"conv_top", 243},  {"conv_lyr", 244},
+    {"wbzero", 245},    {"maxepot", 246},   {"equilib", 247},   {"sconv_bot", 248},
+    {"sconv_top", 249}, {"dconv_bot", 251}, {"dconv_top", 252}, {"sclw_bot", 253},
+    {"sclw_top", 254},
+};
+
+/* Unit words of a layer's bounds, in the order they are tested: a later
+ * match wins over an earlier one. */
+const LevelWord layer_units[] = {
+    {"ft", 104}, {"m", 104}, {"ft_ag", 106}, {"m_ag", 106}, {"mb_ag", 116},
+    {"k", 114},  {"mb", 101}, {"sig", 108},  {"eta", 120},
+};
+
+/* Unit words of a single level. */
+const LevelWord single_units[] = {
+    {"ft", 103}, {"ft_ag", 105}, {"m", 103},   {"m_ag", 105}, {"k", 113}, {"mb", 100},
+    {"mb_ag", 115}, {"sig", 107}, {"lev", 109}, {"pv", 117},  {"eta", 119},
+};
+
+/* Bounds hold at most 29 characters, their unit words at most 9. */
+constexpr size_t BOUND_MAX = 29;
+constexpr size_t UNIT_MAX = 9;
+constexpr double FEET_TO_M = 0.3048;
+
+/* One bound of a level word: "%f%s", value MISSING when not a number. */
+struct Bound {
+    std::string text;
+    float value = MISSING;
+    std::string unit;
+    bool numeric = false;
+};
+
+/* strtof, unlike a scan with "%f", leaves the 'e' of a unit word such as
+ * "eta" after the number ("0.9eta"). */
+Bound read_bound(const std::string &text)
+{
+    Bound b;
+    b.text = text;
+    const char *start = text.c_str();
+    char *end = nullptr;
+    float v = std::strtof(start, &end);
+    if (end != start && std::isfinite(v)) {
+        b.value = v;
+        b.numeric = true;
+        std::string unit(end);
+        size_t first = unit.find_first_not_of(" \t");
+        b.unit = first == std::string::npos ? std::string() : unit.substr(first);
+    }
+    return b;
+}
+
+/* The surface level n of a word "sfc[n]" (after its three letters), or
+ * the value none when there is no "[n]". */
+int sfc_level(const std::string &word, int none)
+{
+    int n = 0;
+    if (word.size() > 3 && std::sscanf(word.c_str() + 3, "[%d", &n) == 1) return n;
+    return none;
+}
+
+bool begins_sfc(const std::string &word) { return strnicmp(word.c_str(), "sfc", 3) == 0; }
+
+/* Feet into whole metres, keeping a missing bound missing. */
+int feet_to_m(int v) { return v == MISSING ? MISSING : trunc_value(v * FEET_TO_M); }
+
+/* Decodes a layer "first-second" or "first+second"; false when its words
+ * set no type or a bound it needs is not a value (the caller's variables
+ * then stay as they were). */
+bool decode_layer(const Bound &b1, const Bound &b2, bool plus, int *ltype, int *level)
+{
+    int type = MISSING;
+    int i1 = b1.numeric ? trunc_value(b1.value) : MISSING;
+    int i2 = b2.numeric ? trunc_value(b2.value) : MISSING;
+    for (const LevelWord &u : layer_units) {
+        if (same_word(b1.unit, u.word)) type = u.ltype;
+        if (same_word(b2.unit, u.word)) type = u.ltype;
+    }
+    if (same_word(b1.unit, "ft") || same_word(b1.unit, "ft_ag")) i1 = feet_to_m(i1);
+    if (same_word(b2.unit, "ft") || same_word(b2.unit, "ft_ag")) i2 = feet_to_m(i2);
+    if (type == MISSING && b1.numeric && b2.numeric && b1.unit.empty() && b2.unit.empty())
+        type = 101;
+    if (type == MISSING) return false;
+
+    int code;
+    switch (type) {
+    case 104:
+        if (same_word(b1.text, "trop")) i1 = plus ? 99500 : 99600;
+        [[fallthrough]];
+    case 106:
+        if (i1 == MISSING || i2 == MISSING) return false;
+        code = pack(i2 / 100, i1 / 100);
+        break;
+    case 101:
+        if (begins_sfc(b1.text)) {
+            int n = sfc_level(b1.text, MISSING);
+            i1 = n == MISSING ? 1900 : 2000 + n;
+        } else if (same_word(b1.text, "maxt")) {
+            i1 = 1910;
+        } else if (same_word(b1.text, "trop")) {
+            i1 = 1950;
+        } else if (i1 != MISSING && i1 < i2) {
+            std::swap(i1, i2);
+        }
+        if (i1 == MISSING || i2 == MISSING) return false;
+        code = pack(i2 / 10, i1 / 10);
+        break;
+    case 108:
+    case 120:
+        if (!b1.numeric || !b2.numeric) return false;
+        code = pack(trunc_value(b2.value * 100.0f), trunc_value(b1.value * 100.0f));
+        break;
+    default:
+        if (i1 == MISSING || i2 == MISSING) return false;
+        code = pack(i2, i1);
+        break;
+    }
+    if (code == MISSING) return false;
+    *ltype = type;
+    *level = code;
+    return true;
+}
+
+/* Decodes a single level; false when the word names none. */
+bool decode_single(const Bound &b, int *ltype, int *level)
+{
+    if (begins_sfc(b.text)) {
+        *ltype = 1;
+        *level = sfc_level(b.text, 0);
+        return true;
+    }
+    if (!b.numeric) return false;
+    int type = MISSING;
+    if (b.unit.empty()) type = 100;
+    for (const LevelWord &u : single_units)
+        if (same_word(b.unit, u.word)) type = u.ltype;
+    if (type == MISSING) return false;
+    int code;
+    if (type == 107 || type == 119)
+        code = trunc_value(b.value * 10000.0f);
+    else if (type == 103 && same_word(b.unit, "ft"))
+        code = trunc_value(b.value * FEET_TO_M);
+    else if (type == 105 && same_word(b.unit, "ft_ag"))
+        code = trunc_value(b.value * FEET_TO_M);
+    else
+        code = trunc_value(b.value);
+    if (code == MISSING) return false;
+    *ltype = type;
+    *level = code;
+    return true;
+}
+
+/* The prefix forms p, h, a, k ("%d-%d") and s followed by a digit
+ * ("%f-%f"); false when no number follows the letter. */
+bool decode_prefix(const char *str, int *ltype, int *level)
+{
+    char c = str[0];
+    if (c == 's') {
+        float a = 0, b = 0;
+        int n = std::sscanf(str + 1, "%f-%f", &a, &b);
+        if (n < 1) return false;
+        int code = n == 1 ? trunc_value(a * 10000.0f)
+                          : pack(trunc_value(b * 100.0f), trunc_value(a * 100.0f));
+        if (code == MISSING) return false;
+        *ltype = n == 1 ? 107 : 108;
+        *level = code;
+        return true;
+    }
+    int a = 0, b = 0;
+    int n = std::sscanf(str + 1, "%d-%d", &a, &b);
+    if (n < 1) return false;
+    /* bounds past this size cannot make a level code */
+    if (std::abs(a) > 100000000 || (n == 2 && std::abs(b) > 100000000)) return false;
+    int type, code;
+    switch (c) {
+    case 'p':
+        type = n == 1 ? 100 : 101;
+        code = n == 1 ? a : pack(std::min(a, b) / 10, std::max(a, b) / 10);
+        break;
+    case 'h':
+    case 'a':
+        type = (c == 'h' ? 103 : 105) + (n == 2);
+        code = n == 1 ? a : pack(b / 100, a / 100);
+        break;
+    default: /* 'k' */
+        type = n == 1 ? 113 : 114;
+        code = n == 1 ? a : pack(b, a);
+        break;
+    }
+    if (code == MISSING) return false;
+    *ltype = type;
+    *level = code;
+    return true;
+}
+
+/* The general form: splits at the separating '-' or '+' (a leading minus
+ * sign belongs to the first bound) and decodes a layer or a single level. */
+void decode_general(const char *str, int *ltype, int *level)
+{
+    std::string word(str);
+    word = word.substr(0, word.find(' '));
+    size_t sep = std::string::npos;
+    bool plus = false;
+    if (word.size() > 1 && word[1] == '-') {
+        sep = 1;
+    } else if (word.size() > 1 && word[1] == '+') {
+        sep = 1;
+        plus = true;
+    } else if (word.size() > 1) {
+        sep = word.find('-', 1);
+        if (sep == std::string::npos) {
+            sep = word.find('+', 1);
+            plus = sep != std::string::npos;
+        }
+    }
+    std::string first = word.substr(0, sep);
+    std::string second = sep == std::string::npos ? std::string() : word.substr(sep + 1);
+    if (first.size() > BOUND_MAX || second.size() > BOUND_MAX) return;
+    Bound b1 = read_bound(first), b2 = read_bound(second);
+    if (b1.unit.size() > UNIT_MAX || b2.unit.size() > UNIT_MAX) return;
+    if (!second.empty())
+        decode_layer(b1, b2, plus, ltype, level);
+    else
+        decode_single(b1, ltype, level);
+}
+
+/* ---- Variable table ---- */
+
+std::string table_path(const char *name)
+{
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    return path;
+}
+
+/* Removes trailing carriage returns and blanks. */
+void trim_tail(std::string &s)
+{
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\n' ||
+                          s.back() == '\t'))
+        s.pop_back();
+}
+
+/* Tables larger than this are not variable tables. */
+constexpr std::streamoff TABLE_MAX_BYTES = 4 * 1024 * 1024;
+
+/* Reads "variable.lup" text: per record two blank-separated words, then the
+ * rest of the line (a record lacking it takes the next line). */
+int parse_varfile(std::istream &in)
+{
+    std::string codes, abbr;
+    while (var_list.size() < VAR_RECORDS_MAX && in >> codes) {
+        if (!(in >> abbr)) break;   /* fewer than two fields: no record */
+        in >> std::ws;
+        std::string desc;
+        std::getline(in, desc);
+        trim_tail(desc);
+        VarDesc d;
+        for (int &v : d.ind) v = MISSING;
+        std::sscanf(codes.c_str(), "%d,%d,%d,%d,%d", &d.ind[0], &d.ind[1], &d.ind[2], &d.ind[3],
+                    &d.ind[4]);
+        d.abbr = abbr.substr(0, ABBR_MAX);
+        d.name = desc.substr(0, DESC_MAX);
+        try {
+            var_list.push_back(std::move(d));
+        } catch (const std::bad_alloc &) {
+            return -1;
+        }
+    }
+    return 1;
+}
+
+void load_varfile()
+{
+    if (!var_loaded) VAR_read_varfile();
+}
+
+/* The first record whose first code is code, or null. */
+const VarDesc *find_code(int code)
+{
+    load_varfile();
+    for (const VarDesc &d : var_list)
+        if (d.ind[0] == code) return &d;
+    return nullptr;
+}
+
+/* ---- Variable words ---- */
+
+/* Ensemble and probability forms of a variable word. */
+enum class Ens { none, mean, spread, member, prob };
+
+/* Plot-type code ranges the decoder tests. */
+bool grid_kind(int t) { return t >= 10 && t <= 23; }
+bool plot_flag_kind(int t) { return (t >= 12 && t <= 17) || (t >= 21 && t <= 23); }
+
+/* The plot type of an entry from its kind, the grid-math vocabulary, the
+ * current default entry and the plot_type flag. */
+int entry_type(const char *str, const VAR_data *data)
+{
+    int f = FLAG_get(FL_plot_type);
+    int kind = data->flag % 10;
+    if (kind == VKIND_VECT) return grid_kind(f) ? f : PLOT_grid;
+    if (kind == VKIND_FUNC) {
+        int r = GRD_is_math_func(str);
+        if (r) return grid_kind(f) ? f : r;
+    }
+    const VAR_default *def = cur_default();
+    if (def && grid_kind(def->type)) return plot_flag_kind(f) ? f : PLOT_grid;
+    if (plot_flag_kind(f)) return f;
+    return data->type == MISSING ? def_type : data->type;
+}
+
+/* Adds the ensemble or probability part to a variable code. */
+int ensemble_code(int code, Ens kind, char c, int member, float threshold)
+{
+    switch (kind) {
+    case Ens::mean: return code + 19000000;
+    case Ens::spread: return code + 19001000;
+    case Ens::member:
+        if (c == '-') return code + 19320000 + member * 1000;
+        if (c == '+') return code + 19340000 + member * 1000;
+        if (c == 'c') return code + 19300000;
+        return code;
+    case Ens::prob: {
+        int k = c == '<' ? 1 : c == '>' ? 2 : c == '^' ? 3 : 0;
+        /* the parameter field holds three digits; a larger code would
+         * overflow the composite */
+        if (k == 0 || code < 0 || code > 999) return code;
+        int t = float2int(threshold);
+        if (t >= 0) return code * 10000 + 1910000000 + k * 1000 + t;
+        return code * 10000 + 1910000000 + (k + 5) * 1000 - t;
+    }
+    default: return code;
+    }
+}
+
+/* ---- Plot-type words ---- */
+
+struct TypeWord {
+    const char *word;
+    int type;
+};
+
+/* Words read, in the order they are tried. */
+const TypeWord type_words_read[] = {
+    {"data", PLOT_data},   {"value", PLOT_value}, {"text", PLOT_text},   {"mark", PLOT_mark},
+    {"mk", PLOT_mark},     {"plot", PLOT_plot},   {"cont", PLOT_cont},   {"cf", PLOT_fcont},
+    {"lcf", PLOT_bcont},   {"ln", PLOT_lcont},    {"dln", PLOT_dln},     {"ndln", PLOT_ndln},
+    {"gvalue", PLOT_gvalue}, {"wind", PLOT_wind}, {"vect", PLOT_vect},   {"strm", PLOT_strm},
+    {"barb", PLOT_barb},   {"wbarb", PLOT_wbarb}, {"cbarb", PLOT_cbarb}, {"dbarb", PLOT_dbarb},
+    {"vbarb", PLOT_vbarb}, {"track", PLOT_strm},  {"symb", PLOT_symb},   {"wx", PLOT_symb},
+    {"cloud", PLOT_cloud}, {"line", PLOT_line},
+};
+
+/* Words printed for each code. */
+const TypeWord type_words_print[] = {
+    {"data", PLOT_data},   {"value", PLOT_value}, {"text", PLOT_text},     {"mark", PLOT_mark},
+    {"int", PLOT_int},     {"map", PLOT_map},     {"frame", PLOT_frame},   {"panel", PLOT_panel},
+    {"grid", PLOT_grid},   {"cont", PLOT_cont},   {"lcont", PLOT_lcont},   {"dln", PLOT_dln},
+    {"ndln", PLOT_ndln},   {"fcont", PLOT_fcont}, {"bcont", PLOT_bcont},   {"gvalue", PLOT_gvalue},
+    {"wind", PLOT_wind},   {"vect", PLOT_vect},   {"barb", PLOT_barb},     {"strm", PLOT_strm},
+    {"plot", PLOT_plot},   {"cloud", PLOT_cloud}, {"wbarb", PLOT_wbarb},   {"cbarb", PLOT_cbarb},
+    {"dbarb", PLOT_dbarb}, {"vbarb", PLOT_vbarb}, {"symb", PLOT_symb},     {"line", PLOT_line},
+    {"const", PLOT_const},
+};
+
+/* ---- Labels ---- */
+
+/* Named levels: long text and short word. */
+struct NamedLevel {
+    int ltype;
+    const char *text;
+    const char *word;
+};
+
+const NamedLevel named_levels[] = {
+    {2, "Cloud base", "cld_bot"},
+    {3, "Cloud top", "cld_top"},
+    {4, "Frz level", "frz"},
+    {5, "LCL", "lcl"},
+    {6, "Max wind", "mwnd"},
+    {7, "Tropopause", "trop"},
+    {8, "Top", "top"},
+    {200, "Whole atms", "whole"},
+    {204, "Top frz level", "top_frz"},
+    {206, "Grid cld bot lvl", "gscld_bot"},
+    {207, "Grid cld top lvl", "gscld_top"},
+    {209, "Bound lyr cld bot", "blcld_bot"},
+    {210, "Bound lyr cld top", "blcld_top"},
+    {211, "Bound lyr cld lyr", "blcld_lyr"},
+    {212, "Low cld bot lvl", "lcld_bot"},
+    {213, "Low cld top lvl", "lcld_top"},
+    {214, "Low cld lyr", "lcld_lyr"},
+    {215, "Cld ceiling", "cld_ceil"},
+    {222, "Mid cld bot lvl", "mcld_bot"},
+    {223, "Mid cld top lvl", "mcld_top"},
+    {224, "Mid cld lyr", "mcld_lyr"},
+    {232, "High cld bot lvl", "hcld_bot"},
+    {233, "High cld top lvl", "hcld_top"},
+    {234, "High cld lyr", "hcld_lyr"},
+    {242, "Conv cld bot lvl", "conv_bot"},
+    {243, "Conv cld top lvl", "conv_top"},
+    {244, "Conv cld lyr", "conv_lyr"},
+    {245, "Wet bulb zero lvl", "wbzero"},
+    {246, "Max eq pot temp lvl", "maxepot"},
+    {247, "Equilibrium lvl", "equilib"},
+    {248, "Shal Conv cld bot lvl", "sccld_bot"},
+    {249, "Shal Conv cld top lvl", "sccld_top"},
+    {251, "Deep Conv cld bot lvl", "dccld_bot"},
+    {252, "Deep Conv cld top lvl", "dccld_top"},
+    {253, "Supercool liq wat bot", "sclw_bot"},
+    {254, "Supercool liq wat top", "sclw_top"},
+};
+
+const NamedLevel *named_level(int ltype)
+{
+    for (const NamedLevel &n : named_levels)
+        if (n.ltype == ltype) return &n;
+    return nullptr;
+}
+
+/* Parts of a time code: kind, first and second time, length. */
+struct TimeParts {
+    int k, p1, p2, n;
+};
+
+TimeParts split_time(int time)
+{
+    TimeParts t;
+    t.k = time / 1000000;
+    t.p1 = time % 1000000 / 1000;
+    t.p2 = time % 1000;
+    t.n = t.k <= 9 ? std::abs(t.p2 - t.p1) : t.p2;
+    return t;
+}
+
+/* The long time text: "6 hour acc " for a range, nothing for an hour. */
+std::string long_time(int time)
+{
+    TimeParts t = split_time(time);
+    if (t.k <= 1) return std::string();
+    const char *unit = t.p2 > 899 ? "%d month " : t.p2 > 799 ? "%d day " : "%d hour ";
+    std::string out = fmt(unit, t.n);
+    return out + kind_word(t.k);
+}
+
+/* The long level text; nothing for the types that carry no level. */
+std::string long_level(int ltype, int level)
+{
+    int u = level % 1000, t = level / 1000;
+    if (const NamedLevel *n = named_level(ltype)) return n->text;
+    switch (ltype) {
+    case 0: case 9: case 10: return std::string();
+    case 1:
+        if (level > 2000) return fmt("Surface[%d]", level - 2000);
+        if (level >= 1) return fmt("Surface[%d]", level);
+        return "Surface";
+    case 100: return fmt("%d mb", level);
+    case 101: {
+        if (level == 510) return "1000-500 mb";
+        if (level == 508) return "850-500 mb";
+        if (level == 599) return "SFC-500 mb";
+        if (level <= 1000) return std::string();
+        int b = u * 10, p = t * 10;
+        if (b == 1900 || b == 2000) return fmt("sfc-%d mb", p);
+        if (b == 1950) return fmt("trop-%d mb", p);
+        if (b > 2000) return fmt("sfc[%d]-%d mb", b - 2000, p);
+        return fmt("%d-%d mb", b, p);
+    }
+    case 102: return "Sea level";
+    case 103: return fmt("%d m", level);
+    case 104:
+        if (u * 100 == 99500) return fmt("trop+%d m", t * 100);
+        return fmt("%d-%d m", u * 100, t * 100);
+    case 105: return fmt("%d m AG", level);
+    case 106: return fmt("%d-%d m AG", u * 100, t * 100);
+    case 107: return fmt("%3.2f sigma", level / 10000.0);
+    case 108: return fmt("%3.2f-%3.2f sigma", u / 100.0, t / 100.0);
+    case 109: return fmt("%d lev", level);
+    case 111: return fmt("%d cm BG", level);
+    case 112: return fmt("%d-%d cm BG", u, t);
+    case 113: return fmt("%d K", level);
+    case 114: return fmt("%3.0f-%3.0f K", static_cast<double>(u), static_cast<double>(t));
+    case 115: return fmt("%d mb AG", level);
+    case 116: return fmt("%d-%d mb AG", u, t);
+    case 117: return fmt("%d*10^-6 Km2/kgs", level);
+    case 119: return fmt("%3.2f Eta", level / 10000.0);
+    case 120: return fmt("%3.2f-%3.2f Eta", u / 100.0, t / 100.0);
+    default:
+        if (ltype > 0) MESS_print(M_warn, "VAR_make_datatype: no ltype: %d\n", ltype);
+        return std::string();
+    }
+}
+
+/* The plot_param words of the label types, told by their first four
+ * letters. */
+struct LabelWord {
+    const char *word;
+    int type;
+};
+
+const LabelWord label_words[] = {
+    {"labmin", LAB_min}, {"labsimp", LAB_simp}, {"labnorm", LAB_norm}, {"labcomp", LAB_comp},
+};
+
+/* Whether the label type puts the level and time text first. */
+bool level_first()
+{
+    int lt = PLT_get_label_type();
+    return lt >= LAB_simp && lt <= LAB_comp;
+}
+
+/* The prefix of an entry label: level and time text and a blank. */
+std::string label_prefix(int time, int ltype, int level)
+{
+    if (!level_first()) return std::string();
+    std::string text = long_time(time) + long_level(ltype, level);
+    return text.empty() ? text : text + " ";
+}
+
+/* The variable text (description or abbreviation, and the units), cut to
+ * width - 1 characters as the label makers' buffers hold it. */
+std::string var_text(int variable, const char *units, size_t width)
+{
+    char buf[VAR_TEXT_LEN];
+    VAR_str(buf, variable, units);
+    std::string s(buf);
+    return s.substr(0, width - 1);
+}
+
+/* The label of a request entry, with its format for the form labels. */
+std::string entry_label(const VAR_data *var, size_t width, bool form)
+{
+    std::string out = label_prefix(var->time, var->ltype, var->level) +
+                      var_text(var->var[0], var->units, width);
+    if (form && var->format[0] && PLT_get_label_type() > LAB_norm)
+        out += std::string(" - ") + var->format;
+    return out;
+}
+
+} // namespace
+
+/* ======================================================================
+ * Defaults shared with the request parser
+ * ====================================================================== */
+
+int VAR_set_default_func(VAR_default_func func)
+{
+    default_func = func;
+    return 0;
+}
+
+int VAR_set_def_type(int val)
+{
+    def_type = val;
+    return 0;
+}
+
+/* ======================================================================
+ * Time and level codes
+ * ====================================================================== */
+
+int VAR_dec_time(const char *str, int *time)
+{
+    if (!str || !time) return 0;
+    const VAR_default *def = cur_default();
+    if (!*str) {
+        if (def) {
+            *time = def->time;
+            return def->tstat;
+        }
+        int ft = FLAG_get(FL_time);
+        if (flag_set(ft)) {
+            *time = ft;
+            return 1;
+        }
+        *time = 0;
+        return 2;
+    }
+
+    /* base part, then '-', range length and kind word ("%[^-]-%d%s") */
+    std::string word(str);
+    size_t dash = word.find('-');
+    std::string b = word.substr(0, dash), kw;
+    if (b.empty()) return 0;
+    int n = 0, count = 1;
+    const char *rest = nullptr;
+    if (dash != std::string::npos && time_number(str + dash + 1, &n, &rest)) {
+        count = 2;
+        std::string k(rest);
+        size_t start = k.find_first_not_of(" \t\n");
+        if (start != std::string::npos) {
+            kw = k.substr(start);
+            kw = kw.substr(0, kw.find_first_of(" \t\n"));
+            count = 3;
+        }
+    }
+    /* parts beyond their fields are no time word */
+    if (b.size() > TIME_PART_MAX || kw.size() > TIME_PART_MAX) return 0;
+    bool length = count >= 2, range = count == 3;
+    int kind = range ? time_kind(kw) : 0;
+    auto ranged = [&](int h) { return range ? time_range(kind, h - n, h) : h; };
+
+    if (same_word(b, "time")) {
+        int t = 0;
+        if (def)
+            t = def->time;
+        else if (flag_set(FLAG_get(FL_time)))
+            t = FLAG_get(FL_time);
+        if (t == MISSING || !length) return store_time(time, t, 1);
+        int t3 = t % 1000;
+        return store_time(time, range ? time_range(kind, t3 - n, t3) : t3 - n, 1);
+    }
+    if (same_word(b, "anal")) return store_time(time, range ? time_range(kind, n, 0) : 0, 2);
+    if (same_word(b, "miss")) return store_time(time, MISSING, 2);
+    if (same_word(b, "init") || same_word(b, "in")) return store_time(time, 0, 2);
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(b[0])));
+    bool digit1 = b.size() > 1 && std::isdigit(static_cast<unsigned char>(b[1]));
+    int h = 0;
+    const char *unit = nullptr;
+    if (c == 'h' && digit1) {
+        if (!time_number(b.c_str() + 1, &h, nullptr)) return 0;
+        return store_time(time, ranged(h), 2);
+    }
+    if ((c == 'd' || c == 'e') && digit1) {
+        if (!time_number(b.c_str() + 1, &h, nullptr)) return 0;
+        return store_time(time, h * 24 + (c == 'e' ? 12 : 0), 2);
+    }
+    if (std::isdigit(static_cast<unsigned char>(b[0]))) {
+        if (!time_number(b.c_str(), &h, &unit)) return 0;
+        std::string u(unit);
+        if (same_word(u, "day") || same_word(u, "d"))
+            h *= 24;
+        else if (same_word(u, ".5day") || same_word(u, "e"))
+            h = h * 24 + 12;
+        return store_time(time, ranged(h), 2);
+    }
+    return 0;
+}
+
+int VAR_dec_level(const char *str, int *ltype, int *level)
+{
+    if (!str || !ltype || !level) return 2;
+    if (!*str) {
+        if (const VAR_default *def = cur_default()) {
+            *ltype = def->ltype;
+            *level = def->level;
+            return def->lstat;
+        }
+        if (flag_set(FLAG_get(FL_ltype))) {
+            *ltype = FLAG_get(FL_ltype);
+            *level = FLAG_get(FL_level);
+            return 1;
+        }
+        return 2;
+    }
+    if (stricmp(str, "level") == 0) {
+        *ltype = FLAG_get(FL_ltype);
+        *level = FLAG_get(FL_level);
+        return 1;
+    }
+
+    bool keyword = false;
+    for (const LevelWord &w : level_words) {
+        if (stricmp(str, w.word) == 0) {
+            *ltype = w.ltype;
+            *level = w.ltype == MISSING ? MISSING : 0;
+            keyword = true;
+            break;
+        }
+    }
+    if (!keyword) {
+        char c = str[0];
+        bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
+                      (c == 's' && std::isdigit(static_cast<unsigned char>(str[1])));
+        if (prefix) {
+            decode_prefix(str, ltype, level);
+        } else if (std::strcmp(str, "-") == 0) {
+            *ltype = 9;
+            *level = 0;
+        } else {
+            decode_general(str, ltype, level);
+        }
+    }
+    MESS_print(TRACE, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
+    return 2;
+}
+
+int VAR_get_level(int ltype, int level, float *l1, float *l2)
+{
+    if (!l1 || !l2) return 0;
+    float scale;
+    switch (ltype) {
+    case 101: scale = 10; break;
+    case 104: case 106: scale = 100; break;
+    case 114: case 116: scale = 1; break;
+    default:
+        *l1 = static_cast<float>(level);
+        *l2 = MISSING;
+        return 0;
+    }
+    if (level == MISSING) {
+        /* no layer to unpack: both bounds stay missing */
+        *l1 = *l2 = MISSING;
+        return 0;
+    }
+    float a = (level / 1000) * scale, u = (level % 1000) * scale;
+    *l1 = std::max(a, u);
+    *l2 = std::min(a, u);
+    return 0;
+}
+
+int VAR_enc_level(int coord, float l1, float l2, int *ltype, int *level)
+{
+    if (!ltype || !level) return 0;
+    int z1 = trunc_value(l1), z2 = trunc_value(l2);
+    bool two = l2 != MISSING;
+    *ltype = coord;
+    *level = z1;
+    if (coord == 101 || (coord == 100 && two)) {
+        *ltype = 101;
+        *level = pack(z2 / 10, z1 / 10);
+    } else if (coord == 104 || (coord == 103 && two)) {
+        *ltype = 104;
+        *level = pack(z2 / 100, z1 / 100);
+    } else if (coord == 106 || (coord == 105 && two)) {
+        *ltype = 106;
+        *level = pack(z2 / 100, z1 / 100);
+    } else if (coord == 114 || (coord == 113 && two)) {
+        *ltype = 114;
+        *level = pack(z2, z1);
+    } else if (coord == 108 || (coord == 107 && two)) {
+        *ltype = 108;
+        *level = pack(z2, z1);
+    }
+    return 0;
+}
+
+/* ======================================================================
+ * Variable codes and lookup tables
+ * ====================================================================== */
+
+int VAR_read_varfile(void)
+{
+    std::string path = table_path("variable.lup");
+    std::ifstream in(path);
+    if (!in) {
+        MESS_print(WARN_TABLE, "VAR_read_varfile: Unable to open file: %s\n", path.c_str());
+        return 0;
+    }
+    var_list.clear();
+    var_loaded = true;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > TABLE_MAX_BYTES) {
+        MESS_print(WARN_TABLE, "VAR_read_varfile: File too large: %s\n", path.c_str());
+        return 0;
+    }
+    return parse_varfile(in);
+}
+
+int VAR_search_var_num(const char *str)
+{
+    if (!str) return 0;
+    load_varfile();
+    for (const VarDesc &d : var_list)
+        if (stricmp(d.abbr.c_str(), str) == 0) return d.ind[0];
+    return 0;
+}
+
+int VAR_dec_var(const char *str, VAR_data *data)
+{
+    if (!str || !data) return 0;
+    strntcpy(data->name, str, sizeof data->name - 1);
+    int f = FLAG_get(FL_plot_type);
+    MESS_print(TRACE, "TYPE: %d cur:%d def:%d fl: %d plt: %d\n", data->type, cur_type, def_type,
+               data->flag, f);
+    if (str[0] == '#') {
+        data->type = PLOT_const;
+        return 1;
+    }
+    data->type = entry_type(str, data);
+    cur_type = data->type;
+    MESS_print(TRACE, "DATA TYPE: %d\n", data->type);
+    if (!*str) return 0;
+
+    /* The name after the first '-', or the whole word. */
+    size_t len = std::strlen(str);
+    std::vector<char> before(len + 1, '\0'), after(len + 1, '\0');
+    std::string name = str;
+    if (std::sscanf(str, "%[^-]-%s", before.data(), after.data()) == 2) name = after.data();
+
+    Ens kind = Ens::none;
+    char c = 0;
+    int member = 0;
+    float threshold = 0;
+    std::vector<char> buf(len + 1, '\0');
+    if (std::strncmp(str, "ensmean[", 8) == 0) {
+        kind = Ens::mean;
+        if (std::sscanf(str, "ensmean[]%s", buf.data()) == 1) name = buf.data();
+        MESS_print(TRACE, "ensmean: %s\n", name.c_str());
+    } else if (std::strncmp(str, "ensdev[", 7) == 0) {
+        kind = Ens::spread;
+        if (std::sscanf(str, "ensdev[]%s", buf.data()) == 1) name = buf.data();
+        MESS_print(TRACE, "ensdev: %s\n", name.c_str());
+    } else if (std::strncmp(str, "ensprob[", 8) == 0) {
+        kind = Ens::prob;
+        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) == 3)
+            name = buf.data();
+        else
+            c = 0;   /* an unreadable comparison leaves the code as it is */
+        MESS_print(TRACE, "ensprob: %c - %f - %s\n", c ? c : '?', threshold, name.c_str());
+    } else if (std::strncmp(str, "ens[", 4) == 0) {
+        kind = Ens::member;
+        if (std::sscanf(str, "ens[%c%d]%s", &c, &member, buf.data()) == 3) {
+            name = buf.data();
+        } else {
+            c = 'c';
+            member = 0;
+            if (std::sscanf(str, "ens[%d]%s", &member, buf.data()) == 2) name = buf.data();
+        }
+        MESS_print(TRACE, "ens: %c - %d - %s\n", c, member, name.c_str());
+    }
+
+    int number = 0;
+    if (kind == Ens::none && std::sscanf(name.c_str(), "%d", &number) != 1) number = 0;
+    data->var[0] = number;
+    load_varfile();
+
+    /* a name longer than an abbreviation matches none (not by its first
+     * nine letters) */
+    std::string abbr = name[0] == '+' ? name.substr(1) : name;
+    bool can_match = name.size() <= ABBR_MAX;
+    for (const VarDesc &d : var_list) {
+        if (number != 0 && number == d.ind[0]) {
+            strntcpy(data->name, d.name.c_str(), sizeof data->name - 1);
+            break;
+        }
+        if (can_match && (same_word(name, d.abbr.c_str()) || same_word(abbr, d.abbr.c_str()))) {
+            for (int i = 0; i < 5; i++) data->var[i] = d.ind[i];
+            break;
+        }
+    }
+    data->var[0] = ensemble_code(data->var[0], kind, c, member, threshold);
+    return data->var[0];
+}
+
+char *VAR_source(char *str, int source)
+{
+    std::string path = table_path("source.lup");
+    std::ifstream in(path);
+    if (!in) {
+        MESS_print(WARN_TABLE, "VAR_source: Unable to open file: %s\n", path.c_str());
+        return nullptr;
+    }
+    if (!str) return nullptr;
+    str[0] = '\0';
+    std::string line;
+    while (std::getline(in, line)) {
+        int num = 0;
+        char name[41] = "";
+        if (std::sscanf(line.c_str(), "%d %40[^\n]", &num, name) < 1) continue;
+        if (num != source) continue;
+        std::string s(name);
+        trim_tail(s);
+        put_text(str, VAR_SOURCE_LEN, s);
+        break;
+    }
+    return str;
+}
+
+char *VAR_model(char *str, int rmod)
+{
+    int model = rmod, centre = -1;
+    if (rmod > 1000) {
+        centre = rmod / 1000;
+        model = rmod % 1000;
+    }
+    if (!mfile) {
+        std::string path = table_path("mod_name.lup");
+        mfile.reset(std::fopen(path.c_str(), "r"));
+        if (!mfile) {
+            MESS_print(WARN_TABLE, "VAR_model: Unable to open file: %s\n", path.c_str());
+            return nullptr;
+        }
+        cache_mod = -1;
+        cache_src = -1;
+        cache_name.clear();
+    }
+    if (!str) return nullptr;
+    if (cache_mod == model && (cache_src == -1 || cache_src == centre)) {
+        put_text(str, VAR_MODEL_LEN, cache_name);
+        return str;
+    }
+
+    str[0] = '\0';
+    std::rewind(mfile.get());
+    /* lines of up to 80 characters; a longer line is read in pieces */
+    char line[82];
+    while (std::fgets(line, sizeof line, mfile.get())) {
+        if (line[0] == '#') continue;
+        std::string text(line);
+        trim_tail(text);
+        if (string_is_blank(text.c_str()) || text.empty()) break;
+        std::vector<char> name(text.size() + 1, '\0');
+        int a = 0, b = 0, src = -1, mod;
+        int n = std::sscanf(text.c_str(), "%d:%d %[^\n]", &a, &b, name.data());
+        if (n == 3) {
+            src = a;
+            mod = b;
+        } else if (n == 1 && std::sscanf(text.c_str(), "%d %[^\n]", &a, name.data()) == 2) {
+            mod = a;
+        } else {
+            continue;
+        }
+        if (mod != model || (src != -1 && src != centre)) continue;
+        std::string s(name.data());
+        trim_tail(s);
+        cache_mod = mod;
+        cache_src = src;
+        cache_name = s.substr(0, VAR_MODEL_LEN - 1);
+        put_text(str, VAR_MODEL_LEN, cache_name);
+        break;
+    }
+    return str;
+}
+
+/* ======================================================================
+ * Plot-type words, units and formats
+ * ====================================================================== */
+
+int VAR_dec_type(const char *str)
+{
+    if (!str) return -1;
+    for (const TypeWord &w : type_words_read)
+        if (stricmp(str, w.word) == 0) return w.type;
+    return -1;
+}
+
+const char *VAR_print_type(int type)
+{
+    for (const TypeWord &w : type_words_print)
+        if (w.type == type) return w.word;
+    return "----";
+}
+
+int VAR_dec_units(const char *str, VAR_data *data)
+{
+    if (str && *str && data) strntcpy(data->units, str, sizeof data->units - 1);
+    return 0;
+}
+
+int VAR_dec_format(const char *str, VAR_data *data)
+{
+    if (!data) return 0;
+    int res = 0;
+    int type = VAR_dec_type(str);
+    if (type >= 0) {
+        data->type = type;
+        res = 2;
+    }
+    int t = data->type, f = FLAG_get(FL_plot_type);
+    if (t == PLOT_plot || t == PLOT_wind || t == PLOT_vect || t == PLOT_strm || f == MISSING ||
+        f == 0 || f == PLOT_none)
+        return res;
+    data->type = PLOT_cont;
+    return 1;
+}
+
+/* ======================================================================
+ * Labels
+ * ====================================================================== */
+
+char *VAR_str(char *str, int variable, const char *units)
+{
+    if (!str) return nullptr;
+    int code = variable % 1000;
+    std::string text;
+    if (const VarDesc *d = find_code(code)) {
+        text = PLT_get_label_type() < LAB_norm ? d->abbr : d->name;
+    } else {
+        text = fmt("v%d", code);
+        MESS_print(TRACE, "VAR_str: no var: %d\n", code);
+    }
+    if (units && *units) text += std::string(" (") + units + ")";
+    put_text(str, VAR_TEXT_LEN, text);
+    return str;
+}
+
+char *VAR_abbr(char *str, int variable)
+{
+    if (!str) return nullptr;
+    if (const VarDesc *d = find_code(variable)) {
+        put_text(str, ABBR_MAX + 1, d->abbr);
+    } else {
+        str[0] = '\0';
+        MESS_print(TRACE, "VAR_abbr: no var: %d\n", variable);
+    }
+    return str;
+}
+
+char *VAR_time(char *str, int time)
+{
+    if (!str) return nullptr;
+    TimeParts t = split_time(time);
+    std::string out;
+    if (t.k > 1)
+        out = fmt("%dhr-%d", t.p2, t.n) + kind_word(t.k);
+    else
+        out = time == 0 ? std::string("init") : fmt("%dhr", time);
+    put_text(str, VAR_WORD_LEN, out);
+    return str;
+}
+
+char *VAR_level(char *str, int ltype, int level)
+{
+    if (!str) return nullptr;
+    int u = level % 1000, t = level / 1000;
+    std::string out;
+    if (const NamedLevel *n = named_level(ltype)) {
+        out = n->word;
+    } else {
+        switch (ltype) {
+        case 0: case 9: case 10: break;
+        case 1:
+            if (level > 2000) out = fmt("sfc[%d]", level - 2000);
+            else if (level >= 1) out = fmt("sfc[%d]", level);
+            else out = "sfc";
+            break;
+        case 100: out = fmt("%dmb", level); break;
+        case 101: {
+            if (level <= 1000) return str;   /* no short word: the text stays */
+            int b = u * 10, p = t * 10;
+            if (b == 1900 || b == 2000) out = fmt("sfc-%dmb", p);
+            else if (b > 2000) out = fmt("sfc[%d]-%dmb", b - 2000, p);
+            else out = fmt("%d-%dmb", b, p);
+            break;
+        }
+        case 102: out = "sl"; break;
+        case 103: out = fmt("%dm", level); break;
+        case 104: out = fmt("%d-%dm", u * 100, t * 100); break;
+        case 105: out = fmt("%dm_ag", level); break;
+        case 106: out = fmt("%d-%dm_ag", u * 100, t * 100); break;
+        case 107: out = fmt("%3.2fsig", level / 10000.0); break;
+        case 108: out = fmt("%3.2f-%3.2fsig", u / 100.0, t / 100.0); break;
+        case 109: out = fmt("%dlev", level); break;
+        case 111: out = fmt("%dcm_bg", level); break;
+        case 112: out = fmt("%d-%dcm_bg", u, t); break;
+        case 113: out = fmt("%dK", level); break;
+        case 114: out = fmt("%3.0f-%3.0fK", static_cast<double>(u), static_cast<double>(t)); break;
+        case 115: out = fmt("%dmb_ag", level); break;
+        case 116: out = fmt("%d-%dmb_ag", u, t); break;
+        case 117: out = fmt("%d*10^-6Km2/kgs", level); break;
+        case 119: out = fmt("%3.2feta", level / 10000.0); break;
+        case 120: out = fmt("%3.2f-%3.2feta", u / 100.0, t / 100.0); break;
+        default:
+            if (ltype > 0) MESS_print(M_warn, "VAR_make_datatype: no ltype: %d\n", ltype);
+            return str;   /* unknown and negative types leave the text */
+        }
+    }
+    put_text(str, VAR_WORD_LEN, out);
+    return str;
+}
+
+int VAR_make_datalevel(int time, int ltype, int level, char *str)
+{
+    put_text(str, VAR_LABEL_LEN, long_time(time) + long_level(ltype, level));
+    return 0;
+}
+
+int VAR_make_datatype(int time, int ltype, int level, int variable, const char *units, char *str)
+{
+    /* the variable text is made in a 50-character buffer */
+    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + var_text(variable, units, 50));
+    return 0;
+}
+
+int VAR_make_devtype(int time, int ltype, int level, const char *variable, const char *units,
+                     char *str)
+{
+    std::string name = fmt("%s (%s)", variable ? variable : "", units ? units : "");
+    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + name);
+    return 0;
+}
+
+int VAR_make_vardata_form_datatype(const VAR_data *var, char *str)
+{
+    if (!var) {
+        put_text(str, VAR_FORM_LABEL_LEN, "");
+        return 0;
+    }
+    put_text(str, VAR_FORM_LABEL_LEN, entry_label(var, 50, true));
+    return 0;
+}
+
+int VAR_param_decode(void)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals("plot_param", &argc, &argv);
+    /* the last label-type word wins */
+    for (int i = 0; i < argc; i++)
+        for (const LabelWord &w : label_words)
+            if (strnicmp(argv[i], w.word, 4) == 0) PLT_set_label_type(w.type);
+    if (argv) free_parsed_array(argc, argv);
+    return 0;
+}

@@ -1,0 +1,559 @@
+// Time, level and variable codes: the time and level decoders with their
+// defaults, layer packing, variable words with ensemble and probability
+// forms, the lookup tables, plot-type words, and the grid-math vocabulary.
+#include <gtest/gtest.h>
+#include <string>
+#include "testutil.h"
+#include "zem.h"
+#include "zemgrd.h"
+
+namespace {
+
+// The flags as the configuration reader leaves them: every slot unset.
+void reset_flags() { FLAG_reset(MISSING); }
+
+// Points file_path at a fresh scratch directory and writes the given
+// tables into it (a null text writes no file).
+std::string tables_in_scratch(const char *variable, const char *source = nullptr,
+                              const char *models = nullptr)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", dir.c_str());
+    if (variable) zemtest::write_file(dir + "/variable.lup", variable);
+    if (source) zemtest::write_file(dir + "/source.lup", source);
+    if (models) zemtest::write_file(dir + "/mod_name.lup", models);
+    return dir;
+}
+
+const char *const small_table = "11 t Temperature\n33,34 wind Wind\n7 z Geopotential height\n";
+
+int range(int kind, int p1, int p2) { return kind * 1000000 + p1 * 1000 + p2; }
+
+// ---- Time words ----
+
+struct TimeCase {
+    const char *word;
+    int fl_time;    // FL_time before the call
+    int expected;   // time code (unchanged marker 4242 when status 0)
+    int status;
+};
+
+TEST(VarTime, WordsDecodeToCodesAndStatuses)
+{
+    const TimeCase cases[] = {
+        {"", MISSING, 0, 2},
+        {"", 24, 24, 1},
+        {"12", MISSING, 12, 2},
+        {"h12", MISSING, 12, 2},
+        {"12h", MISSING, 12, 2},
+        {"12-6", MISSING, 12, 2},
+        {"12-6avg", MISSING, range(3, 6, 12), 2},
+        {"h12-6acc", MISSING, range(4, 6, 12), 2},
+        {"12-6foo", MISSING, range(2, 6, 12), 2},
+        {"12-6IAVG", MISSING, range(13, 6, 12), 2},
+        {"12hr-6avg ", MISSING, range(3, 6, 12), 2},
+        {"2day", MISSING, 48, 2},
+        {"2d", MISSING, 48, 2},
+        {"d2", MISSING, 48, 2},
+        {"2.5day", MISSING, 60, 2},
+        {"2e", MISSING, 60, 2},
+        {"e2", MISSING, 60, 2},
+        {"d2-6avg", MISSING, 48, 2},
+        {"time", 24, 24, 1},
+        {"TIME-6", 24, 18, 1},
+        {"time-12acc", 24, range(4, 12, 24), 1},
+        {"time", MISSING, 0, 1},
+        {"anal-6acc", MISSING, range(4, 6, 0), 2},
+        {"init", MISSING, 0, 2},
+        {"in", MISSING, 0, 2},
+        {"anal", MISSING, 0, 2},
+        {"miss", MISSING, MISSING, 2},
+        {"abc", MISSING, 4242, 0},
+        {"-6", MISSING, 4242, 0},
+        // a range whose times leave their three digits cannot be packed:
+        // no time, rather than a code that reads back as another range
+        {"6-12avg", MISSING, 4242, 0},
+        {"1200-6avg", MISSING, 4242, 0},
+        {"time-30acc", 24, 4242, 0},
+        // parts longer than nine characters and absurd numbers are no time
+        {"1234567890h", MISSING, 4242, 0},
+        {"12-6averagetime", MISSING, 4242, 0},
+        {"d99999999999", MISSING, 4242, 0},
+    };
+    for (const TimeCase &c : cases) {
+        reset_flags();
+        FLAG_set(FL_time, c.fl_time);
+        int time = 4242;
+        EXPECT_EQ(VAR_dec_time(c.word, &time), c.status) << "'" << c.word << "'";
+        EXPECT_EQ(time, c.expected) << "'" << c.word << "'";
+    }
+}
+
+// A default entry of the request parser, handed over through the hook.
+VAR_default test_default;
+const VAR_default *give_default() { return &test_default; }
+
+TEST(VarTime, EmptyAndTimeWordsFollowTheActiveDefaultEntry)
+{
+    reset_flags();
+    FLAG_set(FL_time, 24);
+    test_default = {PLOT_cont, 36, 2, 100, 500, 2};
+    VAR_set_default_func(give_default);
+    int time = 0;
+    EXPECT_EQ(VAR_dec_time("", &time), 2);   // the entry's status
+    EXPECT_EQ(time, 36);
+    EXPECT_EQ(VAR_dec_time("time-6", &time), 1);
+    EXPECT_EQ(time, 30);
+    int ltype = 0, level = 0;
+    EXPECT_EQ(VAR_dec_level("", &ltype, &level), 2);
+    EXPECT_EQ(ltype, 100);
+    EXPECT_EQ(level, 500);
+    VAR_set_default_func(nullptr);
+    EXPECT_EQ(VAR_dec_time("", &time), 1);   // back to the flag
+    EXPECT_EQ(time, 24);
+}
+
+// ---- Level words ----
+
+struct LevelCase {
+    const char *word;
+    int ltype;
+    int level;
+};
+
+TEST(VarLevel, WordsDecodeToTypesAndCodes)
+{
+    const LevelCase cases[] = {
+        {"p500", 100, 500},          {"500", 100, 500},           {"500mb", 100, 500},
+        {"500MB", 100, 500},         {"850-700", 101, 70085},     {"700-850mb", 101, 70085},
+        {"p850-700", 101, 70085},    {"p700-850", 101, 70085},    {"850mb-700mb", 101, 70085},
+        {"sfc", 1, 0},               {"sf", 1, 0},                {"sea", 1, 0},
+        {"se", 1, 0},                {"sfcx", 1, 0},              {"SFC", 1, 0},
+        {"sfc[2]", 1, 2},            {"sl", 102, 0},              {"-", 9, 0},
+        {"none", 0, 0},              {"trop", 7, 0},              {"sclw_top", 254, 0},
+        {"miss", MISSING, MISSING},  {"h1000-3000", 104, 30010},  {"h1500", 103, 1500},
+        {"a10", 105, 10},            {"10m_ag", 105, 10},         {"30ft_ag", 105, 9},
+        {"100ft", 103, 30},          {"1000ft-3000ft", 104, 9003}, {"a100-300", 106, 3001},
+        {"k300", 113, 300},          {"k300-330", 114, 330300},   {"300k", 113, 300},
+        {"0.995sig", 107, 9950},     {"s0.995", 107, 9950},       {"0.5sig-0.8sig", 108, 80050},
+        {"s0.5-0.8", 108, 80050},    {"0.5eta-0.8eta", 120, 80050}, {"0.9eta", 119, 9000},
+        {"sfc-500mb", 101, 50190},   {"sfc[30]-500mb", 101, 50203}, {"maxt-500mb", 101, 50191},
+        {"trop-300mb", 101, 30195},  {"trop+1000m", 104, 10995},  {"trop-1000m", 104, 10996},
+        {"3lev", 109, 3},            {"2pv", 117, 2},             {"10mb_ag", 115, 10},
+        {"30mb_ag-0mb_ag", 116, 30}, {"1000m-3000m", 104, 30010},
+    };
+    for (const LevelCase &c : cases) {
+        reset_flags();
+        int ltype = 4242, level = 4242;
+        EXPECT_EQ(VAR_dec_level(c.word, &ltype, &level), 2) << c.word;
+        EXPECT_EQ(ltype, c.ltype) << c.word;
+        EXPECT_EQ(level, c.level) << c.word;
+    }
+}
+
+TEST(VarLevel, DefaultsFromTheFlags)
+{
+    reset_flags();
+    int ltype = 4242, level = 4242;
+    EXPECT_EQ(VAR_dec_level("", &ltype, &level), 2);   // nothing set: nothing stored
+    EXPECT_EQ(ltype, 4242);
+    EXPECT_EQ(level, 4242);
+    FLAG_set(FL_ltype, 100);
+    FLAG_set(FL_level, 850);
+    EXPECT_EQ(VAR_dec_level("level", &ltype, &level), 1);
+    EXPECT_EQ(ltype, 100);
+    EXPECT_EQ(level, 850);
+    ltype = level = 0;
+    EXPECT_EQ(VAR_dec_level("", &ltype, &level), 1);
+    EXPECT_EQ(ltype, 100);
+    EXPECT_EQ(level, 850);
+}
+
+// Words none of whose forms applies are accepted (status 2) and leave the
+// caller's variables as they were, also when a bound is not a value or is
+// far too long.
+TEST(VarLevel, UnrecognisedWordsLeaveTheCallersValues)
+{
+    reset_flags();
+    const char *words[] = {"pv", "foo", "500xyz", "foo-bar", "500mb-foo", "sfc-foo",
+                           "a", "99999999999mb-1mb", "123456789012345678901234567890mb",
+                           "500mb-700verylongunit"};
+    for (const char *w : words) {
+        int ltype = 4242, level = 4343;
+        EXPECT_EQ(VAR_dec_level(w, &ltype, &level), 2) << w;
+        EXPECT_EQ(ltype, 4242) << w;
+        EXPECT_EQ(level, 4343) << w;
+    }
+}
+
+TEST(VarLevel, LayersUnpackAndPack)
+{
+    struct Unpack {
+        int ltype, level;
+        float l1, l2;
+    } unpacks[] = {
+        {101, 70085, 850, 700}, {100, 500, 500, MISSING}, {104, 30010, 3000, 1000},
+        {106, 3001, 300, 100},  {114, 330300, 330, 300},  {116, 30, 30, 0},
+        {101, MISSING, MISSING, MISSING},
+    };
+    for (const Unpack &u : unpacks) {
+        float l1 = 0, l2 = 0;
+        EXPECT_EQ(VAR_get_level(u.ltype, u.level, &l1, &l2), 0);
+        EXPECT_EQ(l1, u.l1) << u.ltype << " " << u.level;
+        EXPECT_EQ(l2, u.l2) << u.ltype << " " << u.level;
+    }
+
+    struct Pack {
+        int coord;
+        float l1, l2;
+        int ltype, level;
+    } packs[] = {
+        {100, 850, 700, 101, 70085}, {100, 500, MISSING, 100, 500}, {103, 1000, 3000, 104, 30010},
+        {105, 10, MISSING, 105, 10}, {105, 100, 300, 106, 3001},    {113, 300, 330, 114, 330300},
+        {107, 50, 80, 108, 80050},   {1, 0, MISSING, 1, 0},
+    };
+    for (const Pack &p : packs) {
+        int ltype = 0, level = 0;
+        EXPECT_EQ(VAR_enc_level(p.coord, p.l1, p.l2, &ltype, &level), 0);
+        EXPECT_EQ(ltype, p.ltype) << p.coord;
+        EXPECT_EQ(level, p.level) << p.coord;
+    }
+}
+
+// ---- Variable words ----
+
+VAR_data fresh_entry(int flag = 0)
+{
+    VAR_data d;
+    d.type = MISSING;
+    d.name[0] = d.units[0] = d.format[0] = '\0';
+    for (int &v : d.var) v = MISSING;
+    d.tstat = d.lstat = 0;
+    d.time = d.ltype = d.level = MISSING;
+    d.flag = flag;
+    return d;
+}
+
+TEST(VarDecVar, WordsGiveCodesAndNames)
+{
+    reset_flags();
+    tables_in_scratch(small_table);
+    struct Case {
+        const char *word;
+        int var0, var1;
+        const char *name;
+    } cases[] = {
+        {"t", 11, MISSING, "t"},
+        {"T", 11, MISSING, "T"},
+        {"+t", 11, MISSING, "+t"},
+        {"wind", 33, 34, "wind"},
+        {"11", 11, MISSING, "Temperature"},
+        {"999", 999, MISSING, "999"},
+        {"xyz", 0, MISSING, "xyz"},
+        {"ensmean[]t", 19000011, MISSING, "ensmean[]t"},
+        {"ensdev[]t", 19001011, MISSING, "ensdev[]t"},
+        {"ens[-3]t", 19323011, MISSING, "ens[-3]t"},
+        {"ens[+2]t", 19342011, MISSING, "ens[+2]t"},
+        {"ens[c1]t", 19300011, MISSING, "ens[c1]t"},
+        {"ens[1]t", 19300011, MISSING, "ens[1]t"},
+        {"ens[x1]t", 11, MISSING, "ens[x1]t"},
+        {"ensprob[>273]t", 11 * 10000 + 1910000000 + 2000 + float2int(273), MISSING,
+         "ensprob[>273]t"},
+        {"ensprob[<-5]t", 11 * 10000 + 1910000000 + 6000 - float2int(-5), MISSING,
+         "ensprob[<-5]t"},
+        {"ensprob[=5]t", 11, MISSING, "ensprob[=5]t"},
+        {"ensmean[]xyz", 19000000, MISSING, "ensmean[]xyz"},
+        {"max-t", 11, MISSING, "max-t"},
+        // a name longer than an abbreviation matches nothing
+        {"temperatur", 0, MISSING, "temperatur"},
+    };
+    for (const Case &c : cases) {
+        VAR_data d = fresh_entry();
+        EXPECT_EQ(VAR_dec_var(c.word, &d), c.var0) << c.word;
+        EXPECT_EQ(d.var[0], c.var0) << c.word;
+        EXPECT_EQ(d.var[1], c.var1) << c.word;
+        EXPECT_STREQ(d.name, c.name) << c.word;
+        EXPECT_EQ(d.type, PLOT_value) << c.word;   // def_type with no plot flag
+    }
+
+    VAR_data d = fresh_entry();
+    EXPECT_EQ(VAR_dec_var("#5", &d), 1);
+    EXPECT_EQ(d.type, PLOT_const);
+    EXPECT_EQ(VAR_dec_var("a_long_entry_word_cut_here", &d), 0);
+    EXPECT_STREQ(d.name, "a_long_entry_word_c");
+}
+
+TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)
+{
+    tables_in_scratch(small_table);
+    struct Case {
+        int flag;         // entry flag
+        int fl_plot;      // FL_plot_type
+        int def;          // default entry type, MISSING for none
+        const char *word;
+        int type;
+    } cases[] = {
+        {0, 15, MISSING, "t", 15},
+        {0, 99, MISSING, "t", PLOT_value},
+        {0, MISSING, MISSING, "t", PLOT_value},
+        {6, 61, MISSING, "wind", PLOT_grid},
+        {6, 22, MISSING, "wind", 22},
+        {2, MISSING, MISSING, "dewp", PLOT_grid},
+        {2, MISSING, MISSING, "wind-x", PLOT_wind},
+        {2, 15, MISSING, "strm", 15},
+        {2, MISSING, MISSING, "smooth", PLOT_value},
+        {1, MISSING, PLOT_cont, "t", PLOT_grid},
+        {1, 12, PLOT_cont, "t", 12},
+        {1, 61, PLOT_cont, "t", PLOT_grid},
+        {1, MISSING, PLOT_value, "t", PLOT_value},
+    };
+    for (const Case &c : cases) {
+        reset_flags();
+        FLAG_set(FL_plot_type, c.fl_plot);
+        test_default = {c.def, 0, 2, 100, 500, 2};
+        VAR_set_default_func(c.def == MISSING ? nullptr : give_default);
+        VAR_data d = fresh_entry(c.flag);
+        VAR_dec_var(c.word, &d);
+        EXPECT_EQ(d.type, c.type) << c.word << " flag " << c.flag << " plot " << c.fl_plot;
+    }
+    VAR_set_default_func(nullptr);
+
+    reset_flags();
+    VAR_set_def_type(PLOT_text);
+    VAR_data d = fresh_entry();
+    VAR_dec_var("t", &d);
+    EXPECT_EQ(d.type, PLOT_text);
+    d.type = PLOT_mark;   // a type already given stays
+    VAR_dec_var("t", &d);
+    EXPECT_EQ(d.type, PLOT_mark);
+}
+
+TEST(VarTable, RecordsAbbreviationsAndMissingFile)
+{
+    // a record lacking its description takes the next line; blank lines
+    // are skipped; codes not given stay missing
+    tables_in_scratch("\n1,2 pq\nPressure pair\r\n\n52 RH Relative humidity   \n");
+    EXPECT_EQ(VAR_search_var_num("pq"), 1);
+    EXPECT_EQ(VAR_search_var_num("rh"), 52);
+    EXPECT_EQ(VAR_search_var_num("nope"), 0);
+    VAR_data d = fresh_entry();
+    EXPECT_EQ(VAR_dec_var("pq", &d), 1);
+    EXPECT_EQ(d.var[1], 2);
+    EXPECT_EQ(d.var[2], MISSING);
+    EXPECT_EQ(VAR_dec_var("1", &d), 1);
+    EXPECT_STREQ(d.name, "Pressure pair");
+    EXPECT_EQ(VAR_dec_var("52", &d), 52);
+    EXPECT_STREQ(d.name, "Relative humidity");
+}
+
+TEST(VarTable, MissingTableFindsNothingAndIsRetried)
+{
+    const std::string dir = tables_in_scratch(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VAR_read_varfile(), 0);
+    EXPECT_EQ(VAR_search_var_num("t"), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("VAR_read_varfile: Unable to open file: " + dir + "/variable.lup"),
+              std::string::npos);
+    zemtest::write_file(dir + "/variable.lup", small_table);
+    EXPECT_EQ(VAR_search_var_num("t"), 11);
+}
+
+TEST(VarTable, ShippedTablesHoldTheCommonVariables)
+{
+    RES_put("file_path", zemtest::data_path("").c_str());
+    struct Case {
+        const char *abbr;
+        int code;
+    } cases[] = {
+        {"z", 7},    {"t", 11},     {"rh", 52},   {"u", 33},   {"v", 34},  {"p", 1},
+        {"dewp", 17}, {"wspd", 32}, {"spd", 32},  {"wdir", 31}, {"dir", 31}, {"wind", 33},
+        {"theta", 13}, {"mixrat", 53}, {"grad", 0}, {"strm", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(VAR_search_var_num(c.abbr), c.code) << c.abbr;
+    char name[VAR_SOURCE_LEN];
+    EXPECT_STREQ(VAR_source(name, 7), "US National Weather Service - NCEP");
+    char model[VAR_MODEL_LEN];
+    EXPECT_STREQ(VAR_model(model, 7096), "GFS");
+}
+
+TEST(VarSource, CentreNamesFromTheTable)
+{
+    tables_in_scratch(nullptr, "# centres\n7 NCEP  \r\n98   ECMWF\nxx junk\n");
+    char name[VAR_SOURCE_LEN] = "old";
+    EXPECT_STREQ(VAR_source(name, 7), "NCEP");
+    EXPECT_STREQ(VAR_source(name, 98), "ECMWF");
+    EXPECT_STREQ(VAR_source(name, 5), "");
+
+    tables_in_scratch(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VAR_source(name, 7), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("VAR_source: Unable to open file"),
+              std::string::npos);
+}
+
+TEST(VarModel, CentreAndPlainModelLines)
+{
+    tables_in_scratch(nullptr, nullptr,
+                      "# models\n7:89 NMM-seven\n89 NMM  \r\n54:20 CMC\n\n7:96 GFS-hidden\n");
+    struct Case {
+        int code;
+        const char *name;
+    } cases[] = {
+        {7089, "NMM-seven"}, {89, "NMM"}, {5089, "NMM"}, {54020, "CMC"}, {20, ""},
+        {7096, ""},          // below the blank line
+        {7089, "NMM-seven"},
+    };
+    for (const Case &c : cases) {
+        char name[VAR_MODEL_LEN] = "old";
+        EXPECT_STREQ(VAR_model(name, c.code), c.name) << c.code;
+    }
+}
+
+TEST(VarModel, RepeatedCodeIsAnsweredFromTheCache)
+{
+    // comment lines past the stream buffer, so every search reads the file
+    std::string comments;
+    for (int i = 0; i < 400; i++) comments += "# comment line that fills the stream buffer\n";
+    const std::string dir =
+        tables_in_scratch(nullptr, nullptr, (comments + "83 ETA\n84 MESO\n").c_str());
+    char name[VAR_MODEL_LEN];
+    EXPECT_STREQ(VAR_model(name, 83), "ETA");
+    // the file stays open: a rewrite shows for other codes, not the cached one
+    zemtest::write_file(dir + "/mod_name.lup", comments + "83 NEWETA\n84 NEWMESO\n");
+    EXPECT_STREQ(VAR_model(name, 83), "ETA");
+    EXPECT_STREQ(VAR_model(name, 84), "NEWMESO");
+    EXPECT_STREQ(VAR_model(name, 83), "NEWETA");
+}
+
+TEST(VarModel, MissingFileAndLongNames)
+{
+    const std::string dir = tables_in_scratch(nullptr);
+    char name[VAR_MODEL_LEN];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VAR_model(name, 83), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("VAR_model: Unable to open file"),
+              std::string::npos);
+    // retried on the next lookup; a name past the buffer is cut, not overrun
+    zemtest::write_file(dir + "/mod_name.lup",
+                        "83 A model name much longer than forty characters in all\n");
+    EXPECT_STREQ(VAR_model(name, 83), "A model name much longer than forty cha");
+}
+
+// ---- Plot-type words ----
+
+TEST(VarPlotType, WordsReadAndPrinted)
+{
+    struct Read {
+        const char *word;
+        int type;
+    } reads[] = {
+        {"data", 1},  {"value", 2}, {"text", 3},   {"mark", 4},   {"mk", 4},     {"plot", 30},
+        {"cont", 11}, {"CF", 15},   {"lcf", 16},   {"ln", 12},    {"dln", 13},   {"ndln", 14},
+        {"gvalue", 17}, {"wind", 20}, {"vect", 21}, {"strm", 23}, {"barb", 22},  {"wbarb", 32},
+        {"cbarb", 33}, {"dbarb", 34}, {"vbarb", 35}, {"Track", 23}, {"symb", 36}, {"wx", 36},
+        {"cloud", 31}, {"line", 37}, {"fcont", -1}, {"map", -1},   {"", -1},
+    };
+    for (const Read &r : reads) EXPECT_EQ(VAR_dec_type(r.word), r.type) << r.word;
+
+    struct Print {
+        int type;
+        const char *word;
+    } prints[] = {
+        {1, "data"},  {5, "int"},    {6, "map"},    {7, "frame"}, {8, "panel"}, {10, "grid"},
+        {12, "lcont"}, {15, "fcont"}, {16, "bcont"}, {23, "strm"}, {40, "const"}, {9, "----"},
+        {99, "----"}, {MISSING, "----"},
+    };
+    for (const Print &p : prints) EXPECT_STREQ(VAR_print_type(p.type), p.word) << p.type;
+}
+
+TEST(VarPlotType, UnitsAndFormats)
+{
+    VAR_data d = fresh_entry();
+    VAR_dec_units("K", &d);
+    VAR_dec_units("", &d);
+    EXPECT_STREQ(d.units, "K");
+    VAR_dec_units("a-units-text-longer-than-fourteen", &d);
+    EXPECT_STREQ(d.units, "a-units-text-l");
+
+    struct Case {
+        int fl_plot;
+        const char *word;
+        int old_type;
+        int result, type;
+    } cases[] = {
+        {99, "value", MISSING, 2, 2},
+        {15, "value", MISSING, 1, 11},
+        {15, "vect", MISSING, 2, 21},
+        {MISSING, "cf", MISSING, 2, 15},
+        {0, "xyz", 5, 0, 5},
+        {15, "xyz", 5, 1, 11},
+        {15, "xyz", 30, 0, 30},
+    };
+    for (const Case &c : cases) {
+        reset_flags();
+        FLAG_set(FL_plot_type, c.fl_plot);
+        VAR_data e = fresh_entry();
+        e.type = c.old_type;
+        EXPECT_EQ(VAR_dec_format(c.word, &e), c.result) << c.word << " " << c.fl_plot;
+        EXPECT_EQ(e.type, c.type) << c.word << " " << c.fl_plot;
+    }
+}
+
+// ---- Grid-math vocabulary and the grid record ----
+
+TEST(GridVocabulary, FunctionWordsAndTheirPlotKinds)
+{
+    struct Case {
+        const char *word;
+        int math, vect;
+    } cases[] = {
+        {"wind", 20, 0},       {"vect", 21, 0},          {"stream", 23, 0},     {"strm", 23, 0},
+        {"theta", 10, 0},      {"theta-t", 10, 0},       {"adv-xyz", 10, 0},    {"wchill2", 10, 0},
+        {"Theta", 0, 0},       {"smooth", 0, 0},         {"grad", 0, 1},        {"vdiff-u", 0, 1},
+        {"", 0, 0},            {"-theta", 0, 0},         {"gradient", 0, 0},
+        // a part longer than nine characters names no function
+        {"thetaxxxxx", 0, 0},  {"gradxxxxxxx-u", 0, 0},  {"sub-averyveryverylongname", 10, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GRD_is_math_func(c.word), c.math) << c.word;
+        EXPECT_EQ(GRD_is_vect_func(c.word), c.vect) << c.word;
+    }
+    EXPECT_EQ(GRD_is_math_func(nullptr), 0);
+}
+
+TEST(GridVocabulary, InitEmptiesTheRecordButKeepsItsDomainAndValues)
+{
+    GRD_report g;
+    float values[4] = {1, 2, 3, 4};
+    g.grid = values;
+    g.type = 3;
+    g.source = 7;
+    g.model = 96;
+    g.version = 2;
+    g.time = 12;
+    g.ltype = 100;
+    g.level = 500;
+    g.var = 11;
+    snprintf(g.datim, sizeof g.datim, "12Z  5 JAN 24");
+    snprintf(g.info, sizeof g.info, "info");
+    snprintf(g.units, sizeof g.units, "K");
+    g.domain.nx = 2;
+    EXPECT_EQ(GRD_init(&g), 0);
+    EXPECT_EQ(g.grid, nullptr);
+    EXPECT_EQ(values[0], 1);   // not released, still the caller's
+    EXPECT_STREQ(g.datim, "");
+    EXPECT_STREQ(g.info, "");
+    EXPECT_EQ(g.type, 0);
+    EXPECT_EQ(g.source, 0);
+    EXPECT_EQ(g.model, 0);
+    EXPECT_EQ(g.time, MISSING);
+    EXPECT_EQ(g.ltype, MISSING);
+    EXPECT_EQ(g.level, MISSING);
+    EXPECT_EQ(g.var, MISSING);
+    EXPECT_EQ(g.version, 2);
+    EXPECT_STREQ(g.units, "K");
+    EXPECT_EQ(g.domain.nx, 2);
+}
+
+} // namespace
