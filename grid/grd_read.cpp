@@ -1286,11 +1286,6 @@ int GRD_use_hdr_file(int val)
     return 0;
 }
 
-int GRD_get_use_hdr_file()
-{
-    return use_hdrfile;
-}
-
 int GRD_set_format(const char *str)
 {
     if (!str || !*str) {

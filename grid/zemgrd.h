@@ -86,7 +86,6 @@ GRD_file *GRD_get_gfile(int ind);
 int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets */
 int GRD_setpos(int grd_fd, long offset, int grdnum);
 int GRD_use_hdr_file(int val);
-int GRD_get_use_hdr_file();
 int GRD_set_format(const char *str);
 
 /* Scan positions shared by all slots: cur_pos (where the current product
