@@ -100,7 +100,10 @@ bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick,
 void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic, float ea, float ec,
                 float pa, float pc, float ta, float tc, float e)
 {
-    if (ia == UPA_WALK_BOTTOM)
+    /* a piece from the bottom straight to the top is the first piece */
+    if (ia == UPA_WALK_BOTTOM && ic == UPA_WALK_TOP)
+        MESS_print(TRACE, lb, -1, ea, ec, pa, pc, ta, tc, e);
+    else if (ia == UPA_WALK_BOTTOM)
         MESS_print(TRACE, lb, ic, ea, ec, pa, pc, ta, tc, e);
     else if (ic == UPA_WALK_TOP)
         MESS_print(TRACE, lt, ia, ea, ec, pa, pc, ta, tc, e);
@@ -407,7 +410,9 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     UPA_level start_env = sp.env;
     start_env.p = sp.par.p;
     UPA_walk_point pts[UPA_MAX_LEVELS + 2];
-    int npts = UPA_layer_walk(lev, n, &start_env, sp.ind, &top_lev, s, WALK_T, pts);
+    /* A saturated start has its LCL at (or, by rounding, just below) the
+     * start: there is no dry piece. */
+    int npts = sp.plcl < sp.par.p ? UPA_layer_walk(lev, n, &start_env, sp.ind, &top_lev, s, WALK_T, pts) : 0;
     UPA_level P1 = sp.par, E1 = sp.env;
     for (int i = 1; i < npts; i++) {
         UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
