@@ -1092,9 +1092,7 @@ bool parse_description(const char *desc, GRD_report *grd)
 int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
 {
     release_values(grd);
-    grd->datim[0] = grd->info[0] = '\0';
-    grd->source = grd->model = grd->type = 0;
-    grd->time = grd->ltype = grd->level = grd->var = MISSING;
+    GRD_init(grd);
     grd->version = 1;
     grd->source = gf->grid == 10 ? 98 : 7;
     grd->date = gf->date;
@@ -1102,9 +1100,12 @@ int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
     DOM_init(&grd->domain);
     MESS_print(DEBUG_READ, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time,
                grd->ltype, grd->level, grd->var);
-    if (rep_type == 2)
+    if (rep_type == 2) {
+        static_assert(sizeof(grd->info) >= VAR_LABEL_LEN, "info holds a variable label");
+        VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
         DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
                                  sizeof(grd->datim));
+    }
     return 0;
 }
 

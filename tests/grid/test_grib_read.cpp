@@ -359,7 +359,11 @@ TEST(GribRead, IndexServesDescriptionsAndFields)
             SCOPED_TRACE(c.n);
             Report r;
             r.rep.grid = static_cast<float *>(std::malloc(sizeof(float)));
-            ASSERT_EQ(read_product(fd, r, 1, c.n), 0);
+            // the second pass also asks for the labels
+            const int rep_type = pass == 0 ? 1 : 2;
+            ASSERT_EQ(read_product(fd, r, rep_type, c.n), 0);
+            EXPECT_EQ(r.rep.info[0] != '\0', rep_type == 2);
+            EXPECT_EQ(r.rep.datim[0] != '\0', rep_type == 2);
             EXPECT_EQ(r.rep.grid, nullptr);   // released
             EXPECT_EQ(r.rep.version, 1);
             EXPECT_EQ(r.rep.source, c.source);
