@@ -100,6 +100,16 @@ int GRD_clear_wind_dec();
 
 /* ---- grid/grd_cdf.cpp: netCDF grid files and foreign model netCDF ---- */
 
+/* The netCDF branches (type GFILE_cdf) of GRD_getinfo, GRD_read,
+ * GRD_putinfo and GRD_write, on a slot that GRD_open has opened with its
+ * dataset id in `fd`.  Own layout (a "grid" dimension, itype 0) and
+ * foreign model files (itype non-zero, read only).  Same arguments and
+ * results as the interface functions; each sets ncopts itself. */
+int GRD_cdf_getinfo(int grd_fd, GRD_info *info);
+int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
+int GRD_cdf_putinfo(int grd_fd, GRD_info *info);
+int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
+
 /* ---- grid/grib.cpp: GRIB streams, bit readers, reading GRIB files and index files ---- */
 
 /* Number formats: IBM single float (4 octets), binary scale 2^E (2 octets,
