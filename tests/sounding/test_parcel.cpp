@@ -2,11 +2,15 @@
 // convection, equilibrium level, energies and cap of parcel_calc, the cap
 // strength, lifted index, and the 850/700/500 hPa indices.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "testutil.h"
 #include "zemupa.h"
 
 namespace {
@@ -279,5 +283,80 @@ TEST(StabilityIndices, SweatIndex)
     for (const Row &r : rows) {
         std::vector<UPA_level> lev = r.lev;
         EXPECT_NEAR(sweat_index(lev.data(), 4), r.want, 1e-3) << r.what;
+    }
+}
+
+namespace {
+
+std::vector<UPA_level> read_sounding(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<UPA_level> s;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        UPA_level l;
+        f >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd;
+        s.push_back(l);
+    }
+    return s;
+}
+
+std::map<std::string, double> read_expected(const std::string &path)
+{
+    std::ifstream in(path);
+    std::map<std::string, double> m;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        std::string key;
+        double v;
+        f >> key >> v;
+        m[key] = v;
+    }
+    return m;
+}
+
+} // namespace
+
+// Three real model soundings against the independent check script
+// (tests/sounding/independent_check.py): within 0.5 %, or within a small
+// absolute margin for values near zero.
+TEST(RealSoundings, AgreeWithTheIndependentCheck)
+{
+    for (const char *name : {"north_australia", "amazon", "colorado"}) {
+        std::vector<UPA_level> s = read_sounding(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+        std::map<std::string, double> want = read_expected(zemtest::fixture(std::string("sounding/") + name + ".expected"));
+        ASSERT_GT(s.size(), 10u) << name;
+        ASSERT_EQ(want.size(), 11u) << name;
+        int n = static_cast<int>(s.size());
+        float ps = s[0].p;
+        UPA_level start;
+        UPA_level_init(&start);
+        PARCEL_params pp;
+        ASSERT_EQ(parcel_calc(s.data(), n, &start, 100, ps, 100, &pp), 1) << name;
+        struct Row {
+            const char *key;
+            float got;
+            double floor;
+        } rows[] = {
+            {"plcl", pp.plcl, 0},
+            {"cape", pp.Bplus, 1},
+            {"cin", pp.Bminus, 1},
+            {"lfc", pp.lfc, 0},
+            {"el", pp.el, 0},
+            {"li", lifted_index(s.data(), n, 100, ps, 100, 500), 0.05},
+            {"si", lifted_index(s.data(), n, 100, 850, 0, 500), 0.05},
+            {"k", k_index(s.data(), n), 0.01},
+            {"tt", total_totals(s.data(), n), 0.01},
+            {"sweat", sweat_index(s.data(), n), 0.01},
+            {"pw", precip_water(s.data(), n), 0.001},
+        };
+        for (const Row &r : rows) {
+            double w = want[r.key];
+            EXPECT_NEAR(r.got, w, std::max(0.005 * std::fabs(w), r.floor)) << name << " " << r.key;
+        }
     }
 }
