@@ -1,0 +1,1230 @@
+/* grib2.cpp - GRIB edition 2 sections 1 and 3 to 7: identification, grid
+ * definition, product definition, data representation, bit map and data.
+ * Keeps the state of the message in hand: reference time and centre, the
+ * grid (domain, row order, quasi-regular row lengths), the packing, the bit
+ * map and the ensemble state; each decoder reads what earlier ones left. */
+#include "zemgrd.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Originating centre of the last identification section (-1 none yet). */
+int source = -1;
+/* Reference time of the last identification section. */
+Date ref_date = {0, 0, 0, 0, 0, 0, 0, 0};
+/* Grid of the last grid definition section; all-missing when undescribed. */
+Domain dv;
+/* 1 a grid definition described a grid the data decoder can fill. */
+int grid_ok = 0;
+/* Row order: 1 south to north, -1 north to south; xalt 1 alternate rows reversed. */
+int ydir = 1;
+int xalt = 0;
+/* Quasi-regular grid: thin 1 and the points of each stored row. */
+int thin = 0;
+std::vector<int> thin_rows;
+
+/* Data representation of the current field (section 5). */
+struct Packing {
+    int valid;              /* 1 a template this module can unpack, fields sane */
+    const char *why;        /* reason it cannot be unpacked */
+    int tmpl;               /* template number */
+    long data_pnts;         /* values in the data section */
+    float ref, sfac, dscale;
+    int num_bits;           /* 5.0, 5.40, 5.200 */
+    int num_bits_gref;      /* 5.2, 5.3 */
+    int miss_type;
+    long num_group;
+    int ref_gwidth, num_bits_gwidth;
+    long ref_glen;
+    int inc_glen;
+    long last_glen;
+    int num_bits_glen;
+    int order, spat_bytes;  /* 5.3; -1 for 5.2 */
+    int max_val, num_map;   /* 5.200 */
+    std::vector<float> map; /* 5.200 level values */
+};
+Packing pk;
+
+/* Bit map: none, one in force, or one that cannot be used (a reuse
+ * without an earlier map, a predefined map). */
+enum { BM_none, BM_map, BM_bad };
+int bm_state = BM_none;
+std::vector<unsigned char> bmb;
+
+/* Ensemble state of the last product definition. */
+GribEns ens = {0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
+
+/* Product number for warnings (-1 when decoding outside a file). */
+int prod_num = -1;
+
+/* Parameter table cache: the rows of "grib2_var.lup" and the path read. */
+std::string table_path;
+std::vector<GribParam> table_rows;
+int table_read = 0;
+
+/* Section body buffer of the stream decoders. */
+std::vector<unsigned char> sect_buf;
+
+/* ---- octet readers: octet n of a section is at sec[n - 1] ---- */
+
+unsigned oct(const unsigned char *s, int n) { return s[n - 1]; }
+unsigned u16(const unsigned char *s, int n) { return (s[n - 1] << 8) | s[n]; }
+uint32_t u32(const unsigned char *s, int n)
+{
+    return (uint32_t(s[n - 1]) << 24) | (uint32_t(s[n]) << 16) | (uint32_t(s[n + 1]) << 8) | s[n + 2];
+}
+int32_t i32(const unsigned char *s, int n) { return static_cast<int32_t>(u32(s, n)); }
+/* Sign and magnitude: the top bit is the sign. */
+long s32(const unsigned char *s, int n)
+{
+    const uint32_t v = u32(s, n);
+    const long m = v & 0x7FFFFFFFu;
+    return (v & 0x80000000u) ? -m : m;
+}
+/* Sign and magnitude of `bytes` octets (1-4). */
+long long smag(const unsigned char *p, int bytes)
+{
+    unsigned long long v = 0;
+    for (int i = 0; i < bytes; i++) v = (v << 8) | p[i];
+    const unsigned long long top = 1ULL << (8 * bytes - 1);
+    return (v & top) ? -static_cast<long long>(v & (top - 1)) : static_cast<long long>(v);
+}
+/* Angle in degrees from millionths (sign and magnitude). */
+float angle(const unsigned char *s, int n) { return static_cast<float>(s32(s, n) * 1e-6); }
+/* Longitude normalised to -180..180. */
+float longitude(const unsigned char *s, int n)
+{
+    float lon = angle(s, n);
+    if (lon > 180) lon -= 360;
+    return lon;
+}
+
+int warn(const char *func, const char *why)
+{
+    MESS_print(M_warn, "%s: product %d: %s\n", func, prod_num, why);
+    return 0;
+}
+
+/* ---- bit reading over a section held in memory ---- */
+
+struct Bits {
+    const unsigned char *p;   /* section body */
+    uint64_t nbits;           /* bits in it */
+    uint64_t pos;             /* next bit */
+
+    bool has(uint64_t n) const { return pos <= nbits && nbits - pos >= n; }
+    void align() { pos = (pos + 7) & ~uint64_t(7); }
+    /* Next value of w bits (0-31); the caller checked has(w). */
+    uint32_t get(int w)
+    {
+        uint32_t v = 0;
+        while (w > 0) {
+            const int off = static_cast<int>(pos & 7);
+            const int take = (8 - off < w) ? 8 - off : w;
+            v = (v << take) | ((p[pos >> 3] >> (8 - off - take)) & ((1u << take) - 1));
+            pos += take;
+            w -= take;
+        }
+        return v;
+    }
+};
+
+/* ---- identification ---- */
+
+void release_values(GRD_report *grd)
+{
+    std::free(grd->grid);
+    grd->grid = nullptr;
+}
+
+} // namespace
+
+int GRIB2_ids(const unsigned char *sec, long len, GRD_report *grd)
+{
+    if (!sec || !grd || len < 18) return warn("GRIB_IDS", "identification section too short");
+    source = static_cast<int>(u16(sec, 6));
+    ref_date = Date{static_cast<int>(u16(sec, 13)), static_cast<int>(oct(sec, 15)), static_cast<int>(oct(sec, 16)),
+                    0, 0, static_cast<int>(oct(sec, 17)), static_cast<int>(oct(sec, 18)), 0};
+    grd->source = source;
+    grd->version = 2;
+    grd->date = ref_date;
+    grd->type = 0;
+    /* a new message: a bit map of the previous one is not reusable */
+    bmb.clear();
+    bm_state = BM_none;
+    return 1;
+}
+
+/* ---- grid definition ---- */
+
+namespace {
+
+void row_order(int scan)
+{
+    /* bit 0x40: rows run south to north */
+    ydir = (scan & 0x40) ? 1 : -1;
+    MESS_print(0x80000000, "Gridpoint direction: %x : %s\n", scan,
+               ydir == 1 ? "south to north" : "north to south");
+    if (scan & 0x10) xalt = 1;
+}
+
+/* Composite grid number in 64 bits; -9999 when it does not fit an int. */
+int grid_number(const unsigned char *sec, long len, int tmpl)
+{
+    const int la_oct = tmpl == 0 ? 47 : 39, lo_oct = tmpl == 0 ? 51 : 43;
+    if (len < 63) return MISSING;
+    const long lat1 = s32(sec, la_oct), lon1 = s32(sec, lo_oct);
+    long long a = std::labs(lat1) / 10000000, b = std::labs(lon1) / 10000000;
+    if (lon1 < 0) b = 36 - b;
+    if (lat1 < 0) b += 36;
+    const long long ni = i32(sec, 31);
+    const long long n = ni / 10;
+    long long c = 0;
+    if (tmpl == 0) {
+        const double lo1 = longitude(sec, 51);
+        double lo2 = longitude(sec, 60);
+        if (lo2 <= lo1) lo2 += 360;
+        if (ni != 1) {
+            const double cc = 10 * (lo2 - lo1) / static_cast<double>(ni - 1);
+            c = std::isfinite(cc) && std::fabs(cc) < 1e15 ? static_cast<long long>(cc) : 0;
+        }
+    } else {
+        c = i32(sec, 56) / 1000000;
+    }
+    const long long type = static_cast<long long>(tmpl) * 10000000 + a * 1000000 + b * 10000 + n * 100 + c;
+    return (type > INT_MAX || type < INT_MIN) ? MISSING : static_cast<int>(type);
+}
+
+/* Grid size checks shared by the templates: 1 usable, else a warning. */
+int size_ok(long long nx, long long ny, long long max_rows)
+{
+    if (nx < 1 || ny < 1) return warn("GRIB_GDS", "empty grid");
+    if (ny > max_rows) return warn("GRIB_GDS", "too many rows");
+    if (nx * ny > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+    return 1;
+}
+
+/* Template 3.0, regular and quasi-regular latitude-longitude. */
+int gds_latlon(const unsigned char *sec, long len)
+{
+    MESS_print(0x80000000, "Lat-lon Grid\n");
+    if (len < 72) return warn("GRIB_GDS", "grid section shorter than its template");
+    long long nx = i32(sec, 31);
+    const long long ny = i32(sec, 35);
+    if (ny > 10000) return warn("GRIB_GDS", "too many rows");
+    if (nx == -1 && ny >= 1) {
+        /* quasi-regular: octet 11 gives the octets per row length */
+        const int width = static_cast<int>(oct(sec, 11));
+        if (width < 1 || width > 4) return warn("GRIB_GDS", "row length list of unusable width");
+        if (72 + ny * width > len) return warn("GRIB_GDS", "row length list past the section end");
+        thin_rows.assign(static_cast<size_t>(ny), 0);
+        long long total = 0, widest = 0;
+        for (long long i = 0; i < ny; i++) {
+            long long v = 0;
+            for (int k = 0; k < width; k++) v = (v << 8) | sec[72 + i * width + k];
+            if (v > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+            thin_rows[i] = static_cast<int>(v);
+            total += v;
+            if (v > widest) widest = v;
+        }
+        if (total > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+        nx = widest;
+        thin = 1;
+    }
+    if (!size_ok(nx, ny, 10000)) return 0;
+    const float la1 = angle(sec, 47), lo1 = longitude(sec, 51), la2 = angle(sec, 56);
+    float lo2 = longitude(sec, 60);
+    if (lo2 < lo1) lo2 += 360;
+    MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E %3.2f - %lld %lld\n",
+               la1, lo1, la2, lo2, angle(sec, 39), nx, ny);
+    dv.proj = PROJ_latlon;
+    dv.nx = static_cast<int>(nx);
+    dv.ny = static_cast<int>(ny);
+    dv.plat = 0;
+    dv.plon = dv.clon = (lo1 + lo2) / 2;
+    dv.clat = (la1 + la2) / 2;
+    /* one column or one row: the increments of the template give the spacing */
+    dv.dx = nx > 1 ? std::fabs(lo2 - lo1) / (nx - 1) : std::fabs(angle(sec, 64));
+    dv.dy = ny > 1 ? std::fabs(la2 - la1) / (ny - 1) : std::fabs(angle(sec, 68));
+    MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
+    MESS_print(0x80000000, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
+    row_order(static_cast<int>(oct(sec, 72)));
+    return 1;
+}
+
+/* Template 3.10, Mercator. */
+int gds_mercator(const unsigned char *sec, long len)
+{
+    MESS_print(0x80000000, "Mercator Grid\n");
+    if (len < 60) return warn("GRIB_GDS", "grid section shorter than its template");
+    const long long nx = i32(sec, 31), ny = i32(sec, 35);
+    if (!size_ok(nx, ny, 2000)) return 0;
+    const float la1 = angle(sec, 39), lo1 = longitude(sec, 43), la2 = angle(sec, 52);
+    float lo2 = longitude(sec, 56);
+    /* a grid crossing the date line eastward ends at a smaller longitude */
+    if (lo2 < lo1) lo2 += 360;
+    dv.proj = PROJ_merc;
+    dv.nx = static_cast<int>(nx);
+    dv.ny = static_cast<int>(ny);
+    dv.plat = 0;
+    dv.plon = (lo1 + lo2) / 2;
+    MAP_domain(&dv);
+    Point p1{0, 0}, p2{0, 0};
+    MAP_tran_ep(EarthPoint{la1, lo1}, &p1);
+    MAP_tran_ep(EarthPoint{la2, lo2}, &p2);
+    const Point mid{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2};
+    EarthPoint centre{0, 0};
+    MAP_tran_pe(mid, &centre);
+    dv.clat = centre.lat;
+    dv.clon = centre.lon;
+    dv.dx = nx > 1 ? std::fabs(p2.x - p1.x) / (nx - 1) : 0;
+    dv.dy = ny > 1 ? std::fabs(p2.y - p1.y) / (ny - 1) : 0;
+    MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E - %f %f\n",
+               dv.clat, dv.clon, la2, lo2, mid.x, mid.y);
+    MESS_print(0x80000000, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
+    row_order(static_cast<int>(oct(sec, 60)));
+    return 1;
+}
+
+/* Templates 3.20 polar stereographic and 3.30 Lambert conformal. */
+int gds_conic(const unsigned char *sec, long len, int tmpl)
+{
+    const int lambert = tmpl == 30;
+    MESS_print(0x80000000, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
+    if (len < (lambert ? 73 : 65)) return warn("GRIB_GDS", "grid section shorter than its template");
+    const long long nx = i32(sec, 31), ny = i32(sec, 35);
+    if (!size_ok(nx, ny, 2000)) return 0;
+    const float la1 = angle(sec, 39), lo1 = longitude(sec, 43);
+    dv.proj = lambert ? PROJ_lamb : PROJ_pstereo;
+    dv.nx = static_cast<int>(nx);
+    dv.ny = static_cast<int>(ny);
+    dv.plon = longitude(sec, 52);
+    dv.plat = (oct(sec, 64) & 0x80) ? -90 : 90;
+    if (lambert) {
+        dv.param[0] = angle(sec, 66);
+        dv.param[1] = angle(sec, 70);
+        dv.param[2] = 1;
+        MESS_print(0x80000000, "Grid parallels: %3.2f N, %3.2f N\n", dv.param[0], dv.param[1]);
+    } else {
+        dv.param[0] = angle(sec, 48);
+    }
+    MAP_domain(&dv);
+    Point p1{0, 0};
+    MAP_tran_ep(EarthPoint{la1, lo1}, &p1);
+    dv.dx = static_cast<float>(i32(sec, 56) * 1e-8);
+    dv.dy = static_cast<float>(i32(sec, 60) * 1e-8);
+    MESS_print(0x80000000, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
+    row_order(static_cast<int>(oct(sec, 65)));
+    Point c{0, 0};
+    if (lambert) {
+        /* whole grid steps: an even row has its centre half a step early */
+        c.x = p1.x + dv.dx * static_cast<float>((nx - 1) / 2);
+        c.y = p1.y + dv.dy * static_cast<float>((ydir * (ny - 1)) / 2);
+    } else {
+        c.x = p1.x + (nx - 1) * dv.dx / 2;
+        c.y = p1.y + (ny - 1) * ydir * dv.dy / 2;
+    }
+    EarthPoint centre{0, 0};
+    MAP_tran_pe(c, &centre);
+    dv.clat = centre.lat;
+    dv.clon = centre.lon;
+    MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", la1, lo1, dv.plon, p1.x, p1.y);
+    MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
+    return 1;
+}
+
+} // namespace
+
+int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
+{
+    if (!sec || !grd || len < 14) {
+        if (grd) release_values(grd);
+        return warn("GRIB_GDS", "grid section too short");
+    }
+    const int tmpl = static_cast<int>(u16(sec, 13));
+    Domain saved;
+    MAP_get_domain(&saved);
+    DOM_init(&dv);
+    MESS_print(0x80000000, "GDS: %d\n", tmpl);
+    ydir = 1;
+    xalt = 0;
+    thin = 0;
+    thin_rows.clear();
+    grid_ok = 0;
+    int done = 1;
+    switch (tmpl) {
+    case 0:  done = gds_latlon(sec, len); break;
+    case 10: done = gds_mercator(sec, len); break;
+    case 20:
+    case 30: done = gds_conic(sec, len, tmpl); break;
+    default: break;   /* described by its number only; the data decoder refuses it */
+    }
+    MAP_domain(&saved);
+    if (!done) {
+        DOM_init(&dv);
+        thin = 0;
+        thin_rows.clear();
+        release_values(grd);
+        return 0;
+    }
+    grid_ok = dv.proj != MISSING;
+    grd->domain = dv;
+    grd->type = grid_number(sec, len, tmpl);
+    return 1;
+}
+
+int GRIB2_get_thin(const int **rows)
+{
+    if (rows) *rows = thin ? thin_rows.data() : nullptr;
+    return thin;
+}
+
+/* ---- parameter table ---- */
+
+int GribParam_init(GribParam *param)
+{
+    if (!param) return 0;
+    param->ind = param->src = param->disc = param->cat = param->param = MISSING;
+    param->ver = 0;
+    param->name[0] = param->units[0] = param->lname[0] = '\0';
+    return 1;
+}
+
+namespace {
+
+/* Reads the table at `path` into the cache; 0 when it cannot be opened. */
+int load_table(const std::string &path)
+{
+    if (table_read && path == table_path) return 1;
+    table_rows.clear();
+    table_read = 0;
+    std::unique_ptr<FILE, int (*)(FILE *)> in(FILE_open(path.c_str(), "r"), std::fclose);
+    if (!in) return 0;
+    char line[201];
+    GribParam row;
+    GribParam_init(&row);
+    while (fgetnline(in.get(), line, sizeof line) >= 0) {
+        if (line[0] == '#') continue;
+        /* members a line does not supply keep the previous line's values */
+        if (std::sscanf(line, "%d %d %d %d %19s %29s %79[^\n]", &row.src, &row.disc, &row.cat, &row.param,
+                        row.name, row.units, row.lname) < 4) continue;
+        table_rows.push_back(row);
+    }
+    table_path = path;
+    table_read = 1;
+    return 1;
+}
+
+} // namespace
+
+GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param)
+{
+    GribParam result;
+    GribParam_init(&result);
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), "grib2_var.lup", path);
+    if (!load_table(path)) return result;
+    MESS_print(0x40000000, "get_ver2_param %d %d %d %d\n", src, disc, cat, param);
+    for (const GribParam &row : table_rows) {
+        if ((row.src == 0 || row.src == src) && row.disc == disc && row.cat == cat && row.param == param) {
+            result = row;
+            result.ind = MISSING;   /* the variable table gives the code */
+            break;
+        }
+    }
+    if (result.ind == MISSING || result.ind == -1) {
+        MESS_print(0x40000000, "VER2: %d %d %d %d\n", src, disc, cat, param);
+        const long long code = static_cast<long long>(disc) * 1000000 + static_cast<long long>(cat) * 1000 + param;
+        result.ind = (code > INT_MAX || code < INT_MIN) ? MISSING : static_cast<int>(code);
+    }
+    MESS_print(0x40000000, "GPARAM: %s %s %d\n", result.name, result.units, result.ind);
+    return result;
+}
+
+/* ---- product definition ---- */
+
+namespace {
+
+/* Statistical processes and their time-code kinds; others give a range. */
+struct StatKind { int process; int kind; };
+const StatKind stat_kinds[] = {
+    {0, 3000000},   /* average */
+    {1, 4000000},   /* accumulation */
+    {2, 6000000},   /* maximum */
+    {3, 7000000},   /* minimum */
+    {4, 5000000},   /* difference */
+};
+
+long long stat_kind(int process)
+{
+    for (const StatKind &s : stat_kinds)
+        if (s.process == process) return s.kind;
+    return 2000000;
+}
+
+/* A time in the unit of octet `unit`: its form (hours, days, months)
+ * and value; 0 when the unit has no place in time codes. */
+enum { T_bad, T_hours, T_days, T_months };
+struct TimeUnit { int code; int form; long long factor; long long divisor; };
+const TimeUnit time_units[] = {
+    {0,  T_hours, 1,  60},     /* minute: whole hours only */
+    {1,  T_hours, 1,  1},      /* hour */
+    {2,  T_days,  1,  1},      /* day */
+    {3,  T_months, 1, 1},      /* month */
+    {10, T_hours, 3,  1},      /* 3 hours */
+    {11, T_hours, 6,  1},      /* 6 hours */
+    {12, T_hours, 12, 1},      /* 12 hours */
+    {13, T_hours, 1,  3600},   /* second: whole hours only */
+};
+
+int to_unit(int unit, long long v, long long *out)
+{
+    for (const TimeUnit &u : time_units) {
+        if (u.code != unit) continue;
+        if (v % u.divisor) return T_bad;
+        *out = v / u.divisor * u.factor;
+        return u.form;
+    }
+    return T_bad;
+}
+
+int fit_int(long long v) { return (v > INT_MAX || v < INT_MIN) ? MISSING : static_cast<int>(v); }
+
+/* Forecast time code of a start time s in `unit`. */
+int time_point(int unit, long long s)
+{
+    long long t = 0;
+    switch (to_unit(unit, s, &t)) {
+    case T_hours:  return t < 0 ? MISSING : fit_int(t);
+    case T_days:   return fit_int(800 + t);
+    case T_months: return fit_int(900 + t);
+    default:       return MISSING;
+    }
+}
+
+/* Time code of a statistical product: kind + s * 1001 + n, with both
+ * times in one form (days and months after 800 and 900). */
+int time_range(long long kind, int s_unit, long long s, int n_unit, long long n)
+{
+    long long ss = 0, nn = 0;
+    const int fs = to_unit(s_unit, s, &ss);
+    int fn = to_unit(n_unit, n, &nn);
+    if (fs == T_bad || fn == T_bad) return MISSING;
+    if (fs == T_hours && fn == T_days) {   /* a range of days from an hour */
+        nn *= 24;
+        fn = T_hours;
+    }
+    if (fs != fn || ss < 0 || nn < 0) return MISSING;
+    if (fs == T_days) ss += 800;
+    if (fs == T_months) ss += 900;
+    return fit_int(kind + ss * 1001 + nn);
+}
+
+/* Scaled value: scale octet f (sign and magnitude) and a 4-octet value;
+ * -9999 when the value or the scale is missing. */
+double scaled(const unsigned char *sec, int f_oct, int v_oct)
+{
+    int f = static_cast<int>(oct(sec, f_oct));
+    if (f > 128) f = 128 - f;
+    if (f == -127 || (oct(sec, v_oct) == 0xFF && oct(sec, v_oct + 1) == 0xFF)) return MISSING;
+    double v = static_cast<double>(s32(sec, v_oct));
+    if (f != 0) v *= std::pow(10.0, -f);
+    return v;
+}
+
+/* Level formulas of the edition 1 level codes. */
+enum { L_pa100, L_pa1000, L_zero, L_int, L_round, L_hm100, L_sig10000, L_sig100, L_cm, L_pv };
+
+double level_part(int formula, double z)
+{
+    switch (formula) {
+    case L_pa100:    return std::trunc(z / 100);
+    case L_pa1000:   return std::trunc(z / 1000);
+    case L_zero:     return 0;
+    case L_round:    return std::trunc(z + 0.5);
+    case L_hm100:    return std::trunc(std::trunc(z) / 100);
+    case L_sig10000: return std::trunc(z * 10000 + 0.01);
+    case L_sig100:   return std::trunc(z * 100 + 0.01);
+    case L_cm:       return std::trunc(z * 100 + 0.01);
+    case L_pv:       return std::trunc(z * 1000000 + (z > 0 ? 0.01 : -0.01));
+    default:         return std::trunc(z);
+    }
+}
+
+/* Edition 2 surface type to edition 1 level type and formula, for a
+ * single surface and for a layer (layer 0: the first value only). */
+struct LevelRow { int surface; int single_type; int single_f; int layer_type; int layer_f; int layer_both; };
+const LevelRow level_rows[] = {
+    {100, 100, L_pa100,    101, L_pa1000, 1},   /* isobaric (Pa) */
+    {101, 102, L_zero,     102, L_zero,   0},   /* mean sea level */
+    {102, 103, L_int,      104, L_hm100,  1},   /* altitude above sea level (m) */
+    {103, 105, L_round,    106, L_hm100,  1},   /* height above ground (m) */
+    {104, 107, L_sig10000, 108, L_sig100, 1},   /* sigma */
+    {105, 109, L_int,      109, L_int,    0},   /* hybrid */
+    {106, 111, L_cm,       112, L_cm,     1},   /* depth below land surface (m) */
+    {107, 113, L_int,      114, L_int,    0},   /* isentropic (K) */
+    {108, 115, L_pa100,    116, L_pa100,  1},   /* pressure difference from ground (Pa) */
+    {109, 117, L_pv,       117, L_pv,     0},   /* potential vorticity */
+    {111, 119, L_int,      120, L_int,    0},   /* eta */
+};
+
+void set_level(const unsigned char *sec, GRD_report *grd)
+{
+    const int t1 = static_cast<int>(oct(sec, 23)), t2 = static_cast<int>(oct(sec, 29));
+    const double z1 = scaled(sec, 24, 25);
+    /* the second surface has its own scale factor (octet 30) */
+    const double z2 = t2 == 255 ? MISSING : scaled(sec, 30, 31);
+    MESS_print(0x40000000, "LEV %d %d %f %f\n", t1, t2, z1, z2);
+    const bool layer = t2 != 255;
+    int type = t1, formula = L_int, both = 0;
+    for (const LevelRow &r : level_rows) {
+        if (r.surface != t1) continue;
+        type = layer ? r.layer_type : r.single_type;
+        formula = layer ? r.layer_f : r.single_f;
+        both = layer && r.layer_both;
+        break;
+    }
+    grd->ltype = type;
+    if (formula == L_zero) {
+        grd->level = 0;
+        return;
+    }
+    /* a missing surface value gives a missing level, not a scaled -9999 */
+    if (z1 == MISSING || (both && z2 == MISSING)) {
+        grd->level = MISSING;
+        return;
+    }
+    double level = level_part(formula, z1);
+    if (both) level = level * 1000 + level_part(formula, z2);
+    grd->level = std::fabs(level) < 2147483647.0 ? static_cast<int>(level) : MISSING;
+}
+
+/* Product templates and the octets of their statistical time range:
+ * process octet (0: none), the range length follows at +3 with its unit
+ * at +2, and the end of the overall interval at `end_oct`. */
+struct PdsTemplate { int tmpl; int min_len; int kind; int proc_oct; const char *title; };
+enum { P_plain, P_member, P_derived, P_prob };
+const PdsTemplate pds_templates[] = {
+    {0,  34, P_plain,   0,  "4.0: Analysis or forecast on horizontal level at a fixed time\n"},
+    {1,  37, P_member,  0,  "4.1: Individual ensemble member, horizontal level, fixed time\n"},
+    {2,  36, P_derived, 0,  "4.2: Derived forecast based on all ensemble members, horizontal level, fixed time\n"},
+    {5,  47, P_prob,    0,  "4.5: Probability forecast, horizontal level, fixed time\n"},
+    {8,  58, P_plain,   47, "4.8: Average, accumulation or extreme value on horizontal level at a fixed time\n"},
+    {9,  71, P_prob,    60, "4.9: Probability forecast, horizontal level/layer, time range\n"},
+    {11, 61, P_member,  50, "4.11: Individual ensemble member, horizontal level, time range\n"},
+    {12, 60, P_derived, 49, "4.12: Derived forecast based on all ensemble members, horizontal level, time range\n"},
+};
+
+/* Probability kinds by generating process and probability type. */
+struct ProbKind { int process; int ptype; int kind_fixed; int kind_range; };
+const ProbKind prob_kinds[] = {
+    {4, 0, 1, 1}, {4, 1, 2, 2}, {4, 2, 3, 3},
+    {5, 0, 1, 4}, {5, 1, 2, 5}, {5, 2, 3, 6},
+    {2, 0, 1, 4}, {2, 1, 2, 5}, {2, 2, 3, 6},
+    {2, 3, MISSING, 7}, {2, 4, MISSING, 8},
+};
+
+void set_ensemble(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd, int var)
+{
+    ens = GribEns{1, MISSING, 0, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
+    switch (t.kind) {
+    case P_member: {
+        const int e = static_cast<int>(oct(sec, 35));
+        ens.ens_type = (e == 0 || e == 1) ? 1 : (e == 2 || e == 3) ? e : MISSING;
+        ens.ens_id = static_cast<int>(oct(sec, 36));
+        ens.ens_prod = 1;
+        break;
+    }
+    case P_derived: {
+        const int d = static_cast<int>(oct(sec, 35));
+        ens.ens_type = 5;
+        /* 0 unweighted and 1 weighted mean, 2 spread */
+        ens.ens_prod = (d == 0 || d == 1) ? 2 : d == 2 ? 11 : MISSING;
+        break;
+    }
+    case P_prob: {
+        ens.ens_type = 5;
+        ens.ens_prod = 0;
+        ens.ens_prob_var = var;
+        grd->var = 191;
+        const double lo = scaled(sec, 38, 39), up = scaled(sec, 43, 44);
+        ens.ens_prob_low = static_cast<float>(lo);
+        ens.ens_prob_up = static_cast<float>(up);
+        const int process = static_cast<int>(oct(sec, 12)), ptype = static_cast<int>(oct(sec, 37));
+        for (const ProbKind &p : prob_kinds)
+            if (p.process == process && p.ptype == ptype)
+                ens.ens_prob_type = t.proc_oct ? p.kind_range : p.kind_fixed;
+        break;
+    }
+    default:
+        ens.ens = 0;
+        break;
+    }
+}
+
+void set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
+{
+    const int unit = static_cast<int>(oct(sec, 18));
+    const long long s = i32(sec, 19);
+    if (!t.proc_oct) {
+        grd->time = time_point(unit, s);
+        return;
+    }
+    const int p = static_cast<int>(oct(sec, t.proc_oct));
+    const int n_unit = static_cast<int>(oct(sec, t.proc_oct + 2));
+    long long n = i32(sec, t.proc_oct + 3);
+    MESS_print(0x40000000, "TIM %d %lld %lld\n", p, s, n);
+    if (t.tmpl == 8 && p == 255 && unit == 1 && n > 250) {
+        /* the range as the time from the reference to the end of the interval */
+        Date end{static_cast<int>(u16(sec, 35)), static_cast<int>(oct(sec, 37)), static_cast<int>(oct(sec, 38)),
+                 0, 0, static_cast<int>(oct(sec, 39)), static_cast<int>(oct(sec, 40)), static_cast<int>(oct(sec, 41))};
+        Date start = grd->date;
+        n = (DATE_num_sec(&end) - DATE_num_sec(&start)) / 3600 - s;
+    }
+    grd->time = time_range(stat_kind(p), unit, s, n_unit, n);
+}
+
+} // namespace
+
+int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *grd)
+{
+    if (!sec || !grd || len < 11) return warn("GRIB_PDS", "product section too short");
+    grd->version = 2;
+    grd->source = source;
+    grd->date = ref_date;
+    /* nothing of the previous product is inherited */
+    grd->var = grd->ltype = grd->level = grd->time = MISSING;
+    grd->units[0] = '\0';
+    grd->info[0] = '\0';
+    ens = GribEns{0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
+    const int tmpl = static_cast<int>(u16(sec, 8));
+    if (tmpl == 50008) {
+        MESS_print(0x40000000, "JMA local sect 50008\n");
+        if (len < 11) return warn("GRIB_PDS", "product section shorter than its template");
+        GribParam row = GRIB_get_ver2_param(grd->source, discipline, oct(sec, 10), oct(sec, 11));
+        grd->var = row.ind;
+        strntcpy(grd->units, row.units, sizeof grd->units - 1);   /* units cut to 14 */
+        grd->ltype = 1;
+        grd->level = 0;
+        grd->time = 0;
+    } else {
+        const PdsTemplate *t = nullptr;
+        for (const PdsTemplate &row : pds_templates)
+            if (row.tmpl == tmpl) t = &row;
+        if (!t) {
+            MESS_print(0x40000000, "PDS: template 4.%d not decoded\n", tmpl);
+        } else if (len < t->min_len) {
+            return warn("GRIB_PDS", "product section shorter than its template");
+        } else {
+            MESS_print(0x40000000, "%s", t->title);
+            GribParam row = GRIB_get_ver2_param(grd->source, discipline, oct(sec, 10), oct(sec, 11));
+            grd->var = row.ind;
+            strntcpy(grd->units, row.units, sizeof grd->units - 1);   /* units cut to 14 */
+            grd->model = static_cast<int>(oct(sec, 14));
+            set_ensemble(*t, sec, grd, row.ind);
+            set_time(*t, sec, grd);
+            set_level(sec, grd);
+        }
+    }
+    MESS_print(0x40000000, "Source: %d\n", grd->source);
+    MESS_print(0x40000000, "Model: %d\n", grd->model);
+    MESS_print(0x40000000, "Init time: %d/%d/%d %2.2d:%2.2d\n", grd->date.year, grd->date.month, grd->date.day,
+               grd->date.hour, grd->date.min);
+    MESS_print(0x40000000, "Grid type: %d\n", grd->type);
+    MESS_print(0x40000000, "Grid time: %d\n", grd->time);
+    MESS_print(0x40000000, "Level type: %d\n", grd->ltype);
+    MESS_print(0x40000000, "Level: %d\n", grd->level);
+    MESS_print(0x40000000, "Variable: %d %s\n", grd->var, grd->units);
+    DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
+                             static_cast<int>(sizeof grd->datim));
+    return 1;
+}
+
+int GRIB2_get_ens(GribEns *e)
+{
+    if (e) *e = ens;
+    return ens.ens;
+}
+
+/* ---- data representation ---- */
+
+namespace {
+
+int bad_packing(const char *why)
+{
+    pk.valid = 0;
+    pk.why = why;
+    return 1;
+}
+
+} // namespace
+
+int GRIB2_drs(const unsigned char *sec, long len, GRD_report *)
+{
+    pk.valid = 0;
+    pk.why = "no data representation";
+    pk.map.clear();
+    if (!sec || len < 11) return warn("GRIB_DRS", "data representation section too short");
+    pk.data_pnts = u32(sec, 6);
+    pk.tmpl = static_cast<int>(u16(sec, 10));
+    pk.order = pk.spat_bytes = -1;
+    const int t = pk.tmpl;
+    if (t == 0 || t == 2 || t == 3 || t == 40 || t == 40000) {
+        if (len < 21) return bad_packing("data representation section shorter than its template");
+        pk.ref = GRIB_ieee_float_conv(sec + 11);
+        pk.sfac = GRIB_scl_conv(sec + 15);
+        int d = static_cast<int>(u16(sec, 18));
+        if (d & 0x8000) d = -(d & 0x7FFF);
+        pk.dscale = static_cast<float>(std::pow(10.0, -d));
+        pk.num_bits = static_cast<int>(oct(sec, 20));
+        if (!std::isfinite(pk.ref) || !std::isfinite(pk.sfac) || !std::isfinite(pk.dscale) || pk.dscale == 0)
+            return bad_packing("reference value or scale not a finite number");
+    }
+    if (pk.data_pnts > GRIB2_MAX_POINTS) return bad_packing("more values than any grid holds");
+    switch (t) {
+    case 0:
+        MESS_print(0x40000000, "Grid point - simple packing\n");
+        break;
+    case 2:
+    case 3:
+        MESS_print(0x40000000, t == 2 ? "Grid point - complex packing\n"
+                                      : "Grid point - complex packing and spatial differencing\n");
+        if (len < (t == 3 ? 49 : 47)) return bad_packing("data representation section shorter than its template");
+        pk.num_bits_gref = pk.num_bits;
+        pk.miss_type = static_cast<int>(oct(sec, 23));
+        pk.num_group = u32(sec, 32);
+        pk.ref_gwidth = static_cast<int>(oct(sec, 36));
+        pk.num_bits_gwidth = static_cast<int>(oct(sec, 37));
+        pk.ref_glen = u32(sec, 38);
+        pk.inc_glen = static_cast<int>(oct(sec, 42));
+        pk.last_glen = u32(sec, 43);
+        pk.num_bits_glen = static_cast<int>(oct(sec, 47));
+        if (t == 3) {
+            pk.order = static_cast<int>(oct(sec, 48));
+            pk.spat_bytes = static_cast<int>(oct(sec, 49));
+            if (pk.order != 1 && pk.order != 2) return bad_packing("order of spatial differencing not 1 or 2");
+            if (pk.spat_bytes < 1 || pk.spat_bytes > 4) return bad_packing("descriptor width not 1 to 4 octets");
+        }
+        MESS_print(0x40000000, "SPLIT: %d NGRP: %ld - MTYPE: %d\n", static_cast<int>(oct(sec, 22)),
+                   pk.num_group, pk.miss_type);
+        if (pk.num_bits_gref > 31 || pk.num_bits_gwidth > 31 || pk.num_bits_glen > 31)
+            return bad_packing("bit width over 31");
+        if (pk.miss_type > 2) return bad_packing("unknown missing value management");
+        if (pk.num_group > pk.data_pnts) return bad_packing("more groups than values");
+        break;
+    case 40:
+    case 40000:
+        MESS_print(0x40000000, "JPEG2000 data compression\n");
+        break;
+    case 200: {
+        if (len < 17) return bad_packing("data representation section shorter than its template");
+        pk.num_bits = static_cast<int>(oct(sec, 12));
+        pk.max_val = static_cast<int>(u16(sec, 13));
+        pk.num_map = static_cast<int>(u16(sec, 15));
+        const int d = static_cast<int>(oct(sec, 17));
+        pk.dscale = static_cast<float>(std::pow(10.0, -d));
+        MESS_print(0x40000000, "Bits: %d\n", pk.num_bits);
+        MESS_print(0x40000000, "Scale: %d %f\n", d, pk.dscale);
+        if (17 + 2L * pk.num_map > len) return bad_packing("level list past the section end");
+        for (int i = 0; i < pk.num_map; i++) {
+            pk.map.push_back(pk.dscale * static_cast<float>(u16(sec, 18 + 2 * i)));
+            MESS_print(0x40000000, "  Level: %f\n", pk.map.back());
+        }
+        break;
+    }
+    default:
+        return bad_packing("packing not supported");
+    }
+    if ((t == 0 || t == 40 || t == 40000 || t == 200) && pk.num_bits > 31) return bad_packing("bit width over 31");
+    pk.valid = 1;
+    pk.why = "";
+    return 1;
+}
+
+/* ---- bit map ---- */
+
+int GRIB2_bms(const unsigned char *sec, long len)
+{
+    if (!sec || len < 6) {
+        bm_state = BM_bad;
+        return warn("GRIB_BMS", "bit-map section too short");
+    }
+    const int ind = static_cast<int>(oct(sec, 6));
+    if (ind == 254) {
+        MESS_print(0x40000000, "BMS reuse: %ld %ld %zu\n", len, pk.data_pnts, bmb.size());
+        /* reuse needs a map of an earlier field of this message */
+        if (bm_state != BM_map) bm_state = BM_bad;
+        return 1;
+    }
+    bmb.clear();
+    if (ind == 255) {
+        bm_state = BM_none;
+        return 0;
+    }
+    if (ind != 0) {
+        bm_state = BM_bad;   /* a predefined map this module does not know */
+        return 1;
+    }
+    MESS_print(0x40000000, "BMS: %ld %ld %ld\n", len, pk.data_pnts, len - 6);
+    bmb.assign(sec + 6, sec + len);
+    bm_state = BM_map;
+    return 1;
+}
+
+/* ---- data ---- */
+
+namespace {
+
+/* Values of the present points in storage order; -9999 for points the
+ * missing value management marks. */
+using Values = std::vector<float>;
+
+int unpack_simple(const unsigned char *body, long blen, Values &vals)
+{
+    Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
+    const long n = pk.data_pnts;
+    if (!bits.has(static_cast<uint64_t>(n) * pk.num_bits)) return warn("GRIB_DS", "data section too short");
+    vals.resize(n);
+    for (long i = 0; i < n; i++)
+        vals[i] = pk.dscale * (static_cast<float>(bits.get(pk.num_bits)) * pk.sfac + pk.ref);
+    return 1;
+}
+
+int unpack_complex(const unsigned char *body, long blen, Values &vals)
+{
+    const long n = pk.data_pnts, ng = pk.num_group;
+    if (pk.num_bits_gref == 0) {
+        /* group references of no bits: a constant field, often with no groups */
+        vals.assign(n, pk.dscale * pk.ref);
+        return 1;
+    }
+    long long h1 = 0, h2 = 0, hmin = 0;
+    long off = 0;
+    if (pk.tmpl == 3) {
+        const long need = static_cast<long>(pk.spat_bytes) * (pk.order + 1);
+        if (need > blen) return warn("GRIB_DS", "data section too short");
+        h1 = smag(body, pk.spat_bytes);
+        off = pk.spat_bytes;
+        if (pk.order == 2) {
+            h2 = smag(body + off, pk.spat_bytes);
+            off += pk.spat_bytes;
+        }
+        hmin = smag(body + off, pk.spat_bytes);
+        off += pk.spat_bytes;
+        MESS_print(0x40000000, "DS1 %lld %lld %lld\n", h1, h2, hmin);
+    }
+    Bits bits{body + off, static_cast<uint64_t>(blen - off) * 8, 0};
+    const uint64_t ung = static_cast<uint64_t>(ng);
+    std::vector<uint32_t> gref(ng), gwidth(ng);
+    std::vector<long long> glen(ng);
+    if (!bits.has(ung * pk.num_bits_gref)) return warn("GRIB_DS", "data section too short");
+    for (long g = 0; g < ng; g++) gref[g] = bits.get(pk.num_bits_gref);
+    bits.align();
+    if (!bits.has(ung * pk.num_bits_gwidth)) return warn("GRIB_DS", "data section too short");
+    for (long g = 0; g < ng; g++) {
+        gwidth[g] = bits.get(pk.num_bits_gwidth) + pk.ref_gwidth;
+        if (gwidth[g] > 31) return warn("GRIB_DS", "group width over 31 bits");
+    }
+    bits.align();
+    if (!bits.has(ung * pk.num_bits_glen)) return warn("GRIB_DS", "data section too short");
+    long long total = 0;
+    uint64_t value_bits = 0;
+    for (long g = 0; g < ng; g++) {
+        glen[g] = pk.ref_glen + static_cast<long long>(bits.get(pk.num_bits_glen)) * pk.inc_glen;
+        if (g == ng - 1) glen[g] = pk.last_glen;
+        total += glen[g];
+        if (total > n) return warn("GRIB_DS", "group lengths add up to more than the values");
+        value_bits += static_cast<uint64_t>(glen[g]) * gwidth[g];
+    }
+    if (total != n) return warn("GRIB_DS", "group lengths add up to fewer than the values");
+    bits.align();
+    if (!bits.has(value_bits)) return warn("GRIB_DS", "data section too short");
+
+    /* integers of the present values; missing points flagged */
+    std::vector<int64_t> iv;
+    iv.reserve(n);
+    std::vector<unsigned char> miss(n, 0);
+    const int mt = pk.miss_type;
+    const uint32_t gmax = pk.num_bits_gref ? static_cast<uint32_t>((1ULL << pk.num_bits_gref) - 1) : 0;
+    long k = 0;
+    for (long g = 0; g < ng; g++) {
+        const int w = static_cast<int>(gwidth[g]);
+        const uint32_t vmax = static_cast<uint32_t>((1ULL << w) - 1);
+        for (long long i = 0; i < glen[g]; i++, k++) {
+            if (w == 0) {
+                if ((mt >= 1 && gref[g] == gmax) || (mt == 2 && gref[g] == gmax - 1)) {
+                    miss[k] = 1;
+                    continue;
+                }
+                iv.push_back(gref[g]);
+                continue;
+            }
+            const uint32_t x = bits.get(w);
+            if ((mt >= 1 && x == vmax) || (mt == 2 && x == vmax - 1)) {
+                miss[k] = 1;
+                continue;
+            }
+            iv.push_back(static_cast<int64_t>(x) + gref[g]);
+        }
+    }
+    if (pk.tmpl == 3 && !iv.empty()) {
+        /* undo the differencing in wrapping arithmetic: no overflow faults */
+        std::vector<uint64_t> u(iv.begin(), iv.end());
+        const uint64_t um = static_cast<uint64_t>(hmin);
+        if (pk.order == 1) {
+            u[0] = static_cast<uint64_t>(h1);
+            for (size_t i = 1; i < u.size(); i++) u[i] = u[i] + um + u[i - 1];
+        } else {
+            u[0] = static_cast<uint64_t>(h1);
+            if (u.size() > 1) u[1] = static_cast<uint64_t>(h2);
+            for (size_t i = 2; i < u.size(); i++) u[i] = u[i] + um + 2 * u[i - 1] - u[i - 2];
+        }
+        for (size_t i = 0; i < u.size(); i++) iv[i] = static_cast<int64_t>(u[i]);
+    }
+    vals.resize(n);
+    size_t j = 0;
+    for (long i = 0; i < n; i++)
+        vals[i] = miss[i] ? static_cast<float>(MISSING)
+                          : pk.dscale * (static_cast<float>(iv[j++]) * pk.sfac + pk.ref);
+    return 1;
+}
+
+int unpack_jpeg(const unsigned char *body, long blen, Values &vals)
+{
+    const long n = pk.data_pnts;
+    if (pk.num_bits == 0) {
+        /* no stream needed: every value is the reference */
+        vals.assign(n, pk.dscale * pk.ref);
+        return 1;
+    }
+    int x0 = 0, y0 = 0, w = 0, h = 0, *samples = nullptr;
+    if (JPEG2000_decode(body, blen, n, &x0, &y0, &w, &h, &samples) != 0) {
+        MESS_print(M_warn, "jpc_decode error\n");
+        return 0;
+    }
+    std::unique_ptr<int, void (*)(void *)> own(samples, std::free);
+    MESS_print(0x40000000, "JAS %d %d = %d %d = %d %d = %d\n", dv.nx, dv.ny, x0, y0, w, h, w * h);
+    if (static_cast<long long>(w) * h != n) return warn("GRIB_DS", "JPEG 2000 image of another size than the values");
+    vals.resize(n);
+    for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(samples[i]) * pk.sfac + pk.ref);
+    return 1;
+}
+
+int unpack_run_length(const unsigned char *body, long blen, Values &vals)
+{
+    MESS_print(0x40000000, "Template 7.200\n");
+    const long n = pk.data_pnts;
+    const int b = pk.num_bits;
+    if (b < 1) return warn("GRIB_DS", "run-length values of 0 bits");
+    const long long range = (1LL << b) - 1 - pk.max_val;   /* digit values per place */
+    Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
+    vals.clear();
+    vals.reserve(n);
+    long long level = -1, run = 0, mult = 1;
+    uint64_t level_pos = 0;
+    auto flush = [&]() -> int {
+        if (level < 0) return 1;
+        /* level 0 marks missing points; 1 to the list's length its values */
+        if (level > pk.num_map) return warn("GRIB_DS", "run-length level past the level list");
+        const float v = level == 0 ? static_cast<float>(MISSING) : pk.map[level - 1];
+        if (run > n - static_cast<long long>(vals.size())) {
+            /* a last value made of the final octet's padding is not data */
+            if (level_pos + 8 > bits.nbits && vals.size() == static_cast<size_t>(n)) return 1;
+            return warn("GRIB_DS", "run lengths pass the grid");
+        }
+        vals.insert(vals.end(), static_cast<size_t>(run), v);
+        return 1;
+    };
+    while (bits.has(b)) {
+        const uint64_t pos = bits.pos;
+        const long long x = bits.get(b);
+        MESS_print(0x80000000, "cnt = %ld new_val = %lld val = %lld\n", static_cast<long>(vals.size()), x, level);
+        if (x > pk.max_val) {
+            if (level < 0) return warn("GRIB_DS", "run length before any level");
+            const long long digit = x - (pk.max_val + 1);
+            if (digit && mult > n) return warn("GRIB_DS", "run lengths pass the grid");
+            run += digit * mult;
+            if (run > n) return warn("GRIB_DS", "run lengths pass the grid");
+            if (mult <= n) mult *= range;
+            MESS_print(0x80000000, "num = %lld mult = %lld new_val = %lld\n", run, mult, x);
+            continue;
+        }
+        if (!flush()) return 0;
+        level = x;
+        level_pos = pos;
+        run = 1;
+        mult = 1;
+    }
+    if (!flush()) return 0;
+    if (static_cast<long>(vals.size()) != n) return warn("GRIB_DS", "run lengths end before the grid");
+    return 1;
+}
+
+/* Row-by-row placement in the system's order: first row northernmost. */
+void place_regular(const float *field, float *grid)
+{
+    const long nx = dv.nx, ny = dv.ny;
+    for (long r = 0; r < ny; r++) {
+        const long g = ydir < 0 ? r : ny - 1 - r;
+        float *row = grid + g * nx;
+        const float *src = field + r * nx;
+        if (xalt && (r & 1))
+            for (long c = 0; c < nx; c++) row[nx - 1 - c] = src[c];
+        else
+            std::memcpy(row, src, static_cast<size_t>(nx) * sizeof(float));
+    }
+}
+
+/* Quasi-regular rows spread over the widest row: column c lies at point
+ * c * (L - 1) / (nx - 1) of a row of L points, between two points linearly,
+ * so both end columns hold the row's end points. */
+void place_thin(const float *field, float *grid)
+{
+    const long nx = dv.nx, ny = dv.ny;
+    long p = 0;
+    for (long r = 0; r < ny; r++) {
+        const long g = ydir < 0 ? r : ny - 1 - r;
+        float *row = grid + g * nx;
+        const long L = thin_rows[r];
+        const float *v = field + p;
+        for (long c = 0; c < nx; c++) {
+            float out = MISSING;
+            if (L == 1) {
+                out = v[0];
+            } else if (L > 1) {
+                const double pos = static_cast<double>(c) * (L - 1) / (nx - 1);
+                long i0 = static_cast<long>(pos);
+                if (i0 > L - 1) i0 = L - 1;
+                const double f = pos - i0;
+                if (f <= 0) {
+                    out = v[i0];
+                } else if (v[i0] != MISSING && v[i0 + 1] != MISSING) {
+                    out = static_cast<float>(f * v[i0 + 1] + (1 - f) * v[i0]);
+                }
+            }
+            row[(xalt && (r & 1)) ? nx - 1 - c : c] = out;
+        }
+        p += L;
+    }
+}
+
+} // namespace
+
+int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
+{
+    if (!grd) return 0;
+    release_values(grd);
+    grd->domain = dv;
+    if (!sec || len < 5) return warn("GRIB_DS", "data section too short");
+    if (!grid_ok) return warn("GRIB_DS", "grid not described");
+    if (!pk.valid) return warn("GRIB_DS", pk.why);
+    if (bm_state == BM_bad) return warn("GRIB_DS", "bit map not usable");
+    long npts = static_cast<long>(dv.nx) * dv.ny;
+    if (thin) {
+        npts = 0;
+        for (int l : thin_rows) npts += l;
+    }
+    const bool use_map = bm_state == BM_map;
+    if (use_map && static_cast<long long>(bmb.size()) * 8 < npts) return warn("GRIB_DS", "bit map shorter than the grid");
+    if (pk.data_pnts > npts) return warn("GRIB_DS", "more values than grid points");
+
+    Values vals;
+    const unsigned char *body = sec + 5;
+    const long blen = len - 5;
+    int ok = 0;
+    switch (pk.tmpl) {
+    case 0:     ok = unpack_simple(body, blen, vals); break;
+    case 2:
+    case 3:     ok = unpack_complex(body, blen, vals); break;
+    case 40:
+    case 40000: ok = unpack_jpeg(body, blen, vals); break;
+    case 200:   ok = unpack_run_length(body, blen, vals); break;
+    default:    ok = warn("GRIB_DS", "packing not supported"); break;
+    }
+    if (!ok) return 0;
+
+    /* spread the values over the points the bit map marks present */
+    std::vector<float> field(npts, MISSING);
+    if (use_map) {
+        size_t k = 0;
+        for (long i = 0; i < npts && k < vals.size(); i++)
+            if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) field[i] = vals[k++];
+    } else {
+        std::copy(vals.begin(), vals.end(), field.begin());
+    }
+    if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
+    if (thin) place_thin(field.data(), grd->grid);
+    else place_regular(field.data(), grd->grid);
+    return 1;
+}
+
+/* ---- the decoders on the slot's stream ---- */
+
+namespace {
+
+/* Reads the section whose header the framing has just read into the
+ * module buffer (header octets rebuilt in front): its length, or 0 when
+ * the stream ends before the section does. */
+long read_section(int grd_fd)
+{
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    prod_num = gf ? gf->num : -1;
+    const long len = GRIB_get_slen();
+    if (!gf || !gf->file || len < 5) return 0;
+    sect_buf.resize(static_cast<size_t>(len));
+    const uint32_t ulen = static_cast<uint32_t>(len);
+    sect_buf[0] = static_cast<unsigned char>(ulen >> 24);
+    sect_buf[1] = static_cast<unsigned char>(ulen >> 16);
+    sect_buf[2] = static_cast<unsigned char>(ulen >> 8);
+    sect_buf[3] = static_cast<unsigned char>(ulen);
+    sect_buf[4] = static_cast<unsigned char>(GRIB_get_sect());
+    const size_t body = static_cast<size_t>(len - 5);
+    if (body && std::fread(sect_buf.data() + 5, 1, body, gf->file) != body) return 0;
+    return len;
+}
+
+} // namespace
+
+/* A section cut short reaches the decoders with length 0: they refuse it. */
+int GRIB_IDS(int grd_fd, GRD_report *grd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_ids(sect_buf.data(), len, grd);
+}
+
+int GRIB_GDS(int grd_fd, GRD_report *grd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_gds(sect_buf.data(), len, grd);
+}
+
+int GRIB_PDS(int grd_fd, GRD_report *grd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_pds(sect_buf.data(), len, GRIB_get_discipline(), grd);
+}
+
+int GRIB_DRS(int grd_fd, GRD_report *grd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_drs(sect_buf.data(), len, grd);
+}
+
+int GRIB_BMS(int grd_fd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_bms(sect_buf.data(), len);
+}
+
+int GRIB_DS(int grd_fd, GRD_report *grd)
+{
+    const long len = read_section(grd_fd);
+    return GRIB2_ds(sect_buf.data(), len, grd);
+}
