@@ -455,6 +455,97 @@ int UPA_make_layer(const VAR_data *var, int * /*coord*/, float *lev1, float *lev
     return 0;
 }
 
+/* ---- Level codes of request entries ---- */
+
+namespace {
+
+/* Special first bounds of unpacked layers: the surface, the maximum
+ * temperature placed at the surface, the tropopause (type 101), a surface
+ * layer of 2000 + n (type 101) and the tropopause height (type 104). */
+constexpr float LEV_SFC = 1900;
+constexpr float LEV_MAXT = 1910;
+constexpr float LEV_TROP = 1950;
+constexpr float LEV_SFC_LAYER = 2000;
+constexpr float LEV_TROP_HGHT = 99500;
+
+float plus(float a, float b) { return missing(a) || missing(b) ? FMISS : a + b; }
+float minus(float a, float b) { return missing(a) || missing(b) ? FMISS : a - b; }
+
+} // namespace
+
+int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_level *trop,
+                        const UPA_level *mwnd, const UPA_level *sm, int sm_num, int *coord,
+                        float *lev1, float *lev2, float *thick)
+{
+    int c = 100;
+    float l1 = FMISS, l2 = FMISS, th = FMISS;
+    UPA_level none;
+    UPA_level_init(&none);
+    if (!sfc) sfc = &none;
+    if (!trop) trop = &none;
+    if (!mwnd) mwnd = &none;
+    int result = 0;
+    int ltype = var ? var->ltype : MISSING;
+    switch (ltype) {
+    case MISSING: break;
+    case 0: l1 = sfc->p; l2 = 500; result = 2; break;
+    case 1:
+        l1 = sfc->p;
+        if (var->level > 0 && var->level != MISSING) th = static_cast<float>(var->level);
+        result = 1;
+        break;
+    case 4: l1 = freezing_level(sm, sm_num); result = 1; break;
+    case 5: l1 = lcl_pres(to_kelvin(sfc->t), to_kelvin(sfc->td), sfc->p); result = 1; break;
+    case 6: l1 = mwnd->p; result = 1; break;
+    case 7: l1 = trop->p; result = 1; break;
+    default: {
+        c = ltype;
+        VAR_get_level(ltype, var->level, &l1, &l2);
+        float sfc_h = missing(sfc->h) ? 0 : sfc->h;
+        if (ltype == 115) {
+            l1 = minus(sfc->p, l1);
+        } else if (ltype == 116) {
+            l1 = minus(sfc->p, l1);
+            l2 = minus(sfc->p, l2);
+        } else if (ltype == 105) {
+            l1 = plus(sfc_h, l1);
+        } else if (ltype == 106) {
+            l1 = plus(sfc_h, l1);
+            l2 = plus(sfc_h, l2);
+        } else if (ltype == 101 && (l1 == LEV_SFC || l1 == LEV_MAXT)) {
+            l1 = sfc->p;
+        } else if (ltype == 101 && l1 == LEV_TROP) {
+            l1 = trop->p;
+            l2 = minus(trop->p, l2);
+            if (missing(trop->p) || missing(l2) || l2 < 0) l1 = l2 = FMISS;
+        } else if (ltype == 104 && l1 == LEV_TROP_HGHT) {
+            l1 = missing(trop->p) ? FMISS : trop->h;
+            l2 = plus(l2, l1);
+            if (missing(l1) || missing(l2) || l2 < 0) l1 = l2 = FMISS;
+        }
+        if (ltype == 101 && !missing(l1) && l1 >= LEV_SFC_LAYER) {
+            th = l1 - LEV_SFC_LAYER;
+            l1 = sfc->p;
+        }
+        bool layer = ltype == 101 || ltype == 104 || ltype == 106 || ltype == 114 || ltype == 116;
+        result = layer ? 2 : 1;
+    }
+    }
+    if (coord) *coord = c;
+    if (lev1) *lev1 = l1;
+    if (lev2) *lev2 = l2;
+    if (thick) *thick = th;
+    return result;
+}
+
+int UPA_is_maxt(const VAR_data *var)
+{
+    if (!var || var->ltype != 101) return 0;
+    float l1, l2;
+    VAR_get_level(var->ltype, var->level, &l1, &l2);
+    return l1 == LEV_MAXT ? 1 : 0;
+}
+
 /* ---- The layer walk ---- */
 
 int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,

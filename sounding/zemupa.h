@@ -127,6 +127,16 @@ int UPA_calc_temp(UPA_level *levels, int num);
 int UPA_calc_height(UPA_level *level, int num);
 int UPA_calc_press(UPA_level *level, int num);
 
+/* Level codes of a request entry: coordinate and bounds (0 no level type,
+ * 1 a level, 2 a layer), placing the surface, freezing, condensation,
+ * maximum-wind and tropopause levels on the given current levels (sfc,
+ * trop, mwnd and the temperature levels sm); 1 when the entry's layer
+ * starts at the maximum-temperature level. */
+int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_level *trop,
+                        const UPA_level *mwnd, const UPA_level *sm, int sm_num, int *coord,
+                        float *lev1, float *lev2, float *thick);
+int UPA_is_maxt(const VAR_data *var);
+
 /* Level codes: index 1-16 of a mandatory pressure level, else 0; a layer
  * of half-thickness delta around a level entry. */
 int UPA_mandatory(float p);

@@ -311,3 +311,76 @@ TEST(LevelCodes, MandatoryLevelsAndLayersAroundALevel)
         EXPECT_EQ(coord, 42) << "the coordinate is not written";
     }
 }
+
+TEST(LevelCodes, DecodingOnTheCurrentLevels)
+{
+    UPA_level sfc = L(980, 300, 25, 20, 180, 10);
+    UPA_level trop = L(200, 12000, -55, M, M, M);
+    UPA_level mwnd = L(250, 10500, -50, M, 270, 120);
+    UPA_level none = L(M, M, M, M, M, M);
+    std::vector<UPA_level> sm = {sfc, L(850, 1500, 16, 10, M, M), L(700, 3100, 5, -5, M, M),
+                                 L(500, 5800, -12, -25, M, M)};
+    struct Row {
+        const char *what;
+        int ltype, level;
+        const UPA_level *tr;
+        int result, coord;
+        float lev1, lev2, thick;
+    } rows[] = {
+        {"no level type", MISSING, 0, &trop, 0, 100, M, M, M},
+        {"the sounding as a whole", 0, 0, &trop, 2, 100, 980, 500, M},
+        {"surface with a thickness", 1, 30, &trop, 1, 100, 980, M, 30},
+        {"surface", 1, 0, &trop, 1, 100, 980, M, M},
+        {"freezing level", 4, 0, &trop, 1, 100, freezing_level(sm.data(), 4), M, M},
+        {"condensation level", 5, 0, &trop, 1, 100, lcl_pres(298.15f, 293.15f, 980), M, M},
+        {"maximum wind", 6, 0, &trop, 1, 100, 250, M, M},
+        {"tropopause", 7, 0, &trop, 1, 100, 200, M, M},
+        {"tropopause unknown", 7, 0, &none, 1, 100, M, M, M},
+        {"pressure level", 100, 500, &trop, 1, 100, 500, M, M},
+        {"pressure layer 850-700", 101, 85070, &trop, 2, 101, 850, 700, M},
+        {"tropopause layer of 50 hPa", 101, 195005, &trop, 2, 101, 200, 150, M},
+        {"tropopause layer without tropopause", 101, 195005, &none, 2, 101, M, M, M},
+        {"tropopause layer below 0", 101, 195030, &trop, 2, 101, M, M, M},
+        {"surface layer of 30 hPa", 101, 203000, &trop, 2, 101, 980, 0, 30},
+        {"maximum-temperature level", 101, 191005, &trop, 2, 101, 980, 50, M},
+        {"layer above ground 0-3000 m", 106, 30000, &trop, 2, 106, 3300, 300, M},
+        {"height above ground", 105, 1000, &trop, 1, 105, 1300, M, M},
+        {"pressure difference from ground", 115, 30, &trop, 1, 115, 950, M, M},
+        {"between pressure differences", 116, 90030, &trop, 2, 116, 890, 950, M},
+        {"tropopause height layer", 104, 995020, &trop, 2, 104, 12000, 14000, M},
+        {"tropopause height without tropopause", 104, 995020, &none, 2, 104, M, M, M},
+        {"height level", 103, 1500, &trop, 1, 103, 1500, M, M},
+        {"theta layer", 114, 310300, &trop, 2, 114, 310, 300, M},
+    };
+    for (const Row &r : rows) {
+        VAR_data var{};
+        var.ltype = r.ltype;
+        var.level = r.level;
+        int coord = -1;
+        float l1 = -1, l2 = -1, th = -1;
+        EXPECT_EQ(UPA_level_decode_on(&var, &sfc, r.tr, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th), r.result)
+            << r.what;
+        EXPECT_EQ(coord, r.coord) << r.what;
+        EXPECT_EQ(l1, r.lev1) << r.what;
+        EXPECT_EQ(l2, r.lev2) << r.what;
+        EXPECT_EQ(th, r.thick) << r.what;
+    }
+    // The surface without a known height counts as 0 m.
+    VAR_data agl{};
+    agl.ltype = 105;
+    agl.level = 1000;
+    float l1, l2, th;
+    int coord;
+    UPA_level_decode_on(&agl, &none, &trop, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th);
+    EXPECT_EQ(l1, 1000);
+
+    struct Maxt {
+        int ltype, level, want;
+    } maxt[] = {{101, 191005, 1}, {101, 190005, 0}, {101, 85070, 0}, {100, 1910, 0}, {MISSING, 0, 0}};
+    for (const Maxt &m : maxt) {
+        VAR_data var{};
+        var.ltype = m.ltype;
+        var.level = m.level;
+        EXPECT_EQ(UPA_is_maxt(&var), m.want) << m.ltype << " " << m.level;
+    }
+}
