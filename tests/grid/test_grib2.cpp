@@ -434,3 +434,469 @@ TEST(Grib2Files, JpegFixturesMatchEcCodes)
         compare_points(got[0], ecc[0], ecc_values(path, 0), name);
     }
 }
+
+// ---- built messages ----
+
+namespace {
+
+using g2b::Bytes;
+
+// A message of one field on `grid` with the given sections 5 to 7.
+Bytes field_message(const Bytes &grid, const Bytes &drs, const Bytes &bms, const Bytes &data,
+                    const g2b::Product &p = g2b::Product())
+{
+    return g2b::message(0, {g2b::ids(), grid, g2b::pds(p), drs, bms, g2b::ds(data)});
+}
+
+// Simple packing of `values` with `bits` bits each.
+Bytes packed(const std::vector<uint32_t> &values, int bits)
+{
+    g2b::BitWriter w;
+    for (uint32_t v : values) w.bits(v, bits);
+    return w.b;
+}
+
+Bytes small_grid(int scan = 0, long long ni = 3, long long nj = 2)
+{
+    g2b::LatLon g;
+    g.ni = ni;
+    g.nj = nj;
+    g.la1 = 50;
+    g.la2 = 49;
+    g.lo1 = 10;
+    g.lo2 = 12;
+    g.scan = scan;
+    return g2b::gds_latlon(g);
+}
+
+Decoded only_field(const Bytes &msg)
+{
+    auto got = decode(msg, true);
+    return got.empty() ? Decoded() : got[0];
+}
+
+} // namespace
+
+struct GridCase {
+    const char *what;
+    g2b::LatLon g;
+    int proj;
+    float clat, clon, dx, dy;
+    int nx, type;
+};
+
+TEST(Grib2Grid, LatitudeLongitudeDomains)
+{
+    g2b::LatLon conus;
+    conus.ni = 281, conus.nj = 121, conus.la1 = 20, conus.lo1 = 230, conus.la2 = 50, conus.lo2 = 300, conus.scan = 0x40;
+    g2b::LatLon wrap;   // 359.5 E is used as 0.5 W
+    wrap.ni = 3, wrap.nj = 3, wrap.la1 = 10, wrap.lo1 = 359.5, wrap.la2 = 12, wrap.lo2 = 0.5;
+    g2b::LatLon column;   // one column: no division by zero, Di gives the spacing
+    column.ni = 1, column.nj = 3, column.la1 = 10, column.lo1 = 5, column.la2 = 12, column.lo2 = 5;
+    const GridCase cases[] = {
+        {"regular",     conus,  PROJ_latlon, 35, -95,  0.25f, 0.25f, 281, 2 * 1000000 + 23 * 10000 + 28 * 100 + 2},
+        {"359.5 E",     wrap,   PROJ_latlon, 11, 0,    0.5f,  1.0f,  3,   MISSING},
+        {"one column",  column, PROJ_latlon, 11, 5,    1.0f,  1.0f,  1,   1 * 1000000 + 0 * 10000 + 0 + 0},
+    };
+    for (const GridCase &c : cases) {
+        GRD_report rep = empty_report();
+        const Bytes sec = g2b::gds_latlon(c.g);
+        ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 1) << c.what;
+        EXPECT_EQ(rep.domain.proj, c.proj) << c.what;
+        EXPECT_NEAR(rep.domain.clat, c.clat, 1e-4) << c.what;
+        EXPECT_NEAR(rep.domain.clon, c.clon, 1e-4) << c.what;
+        EXPECT_NEAR(rep.domain.plon, c.clon, 1e-4) << c.what;
+        EXPECT_NEAR(rep.domain.dx, c.dx, 1e-5) << c.what;
+        EXPECT_NEAR(rep.domain.dy, c.dy, 1e-5) << c.what;
+        EXPECT_EQ(rep.domain.nx, c.nx) << c.what;
+        if (c.type != MISSING) {
+            EXPECT_EQ(rep.type, c.type) << c.what;
+        }
+    }
+}
+
+TEST(Grib2Grid, EmptyHugeAndUnknownGridsAreRefused)
+{
+    struct { const char *what; long long ni, nj; } bad[] = {
+        {"no columns", 0, 3}, {"negative rows", 4, -1}, {"no rows", 4, 0},
+        {"too many points", 100000, 9000}, {"too many rows", 2, 10001},
+    };
+    for (const auto &b : bad) {
+        GRD_report rep = empty_report();
+        rep.grid = static_cast<float *>(std::malloc(4));
+        const Bytes sec = small_grid(0, b.ni, b.nj);
+        EXPECT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 0) << b.what;
+        EXPECT_EQ(rep.grid, nullptr) << b.what;
+    }
+    // a grid the decoders do not know is described, and its data refused
+    Bytes sec = small_grid();
+    sec[12] = 0x7F;   // template 32513 (octets 13-14)
+    sec[13] = 0x01;
+    const Bytes msg = field_message(sec, g2b::drs(0, 6, 1, 0, 0, 0), g2b::bms(255), "");
+    const Decoded d = only_field(msg);
+    EXPECT_EQ(d.gds, 1);
+    EXPECT_EQ(d.rep.domain.proj, MISSING);
+    EXPECT_EQ(d.rep.type, MISSING);   // 32513 * 10^7 does not fit
+    EXPECT_EQ(d.ds, 0);
+    EXPECT_TRUE(d.values.empty());
+}
+
+TEST(Grib2Grid, QuasiRegularThenRegular)
+{
+    g2b::LatLon q;
+    q.nj = 3, q.rows = {4, 8, 4}, q.row_width = 2;
+    const Bytes first = g2b::gds_latlon(q);
+    GRD_report rep = empty_report();
+    ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(first.data()), first.size(), &rep), 1);
+    const int *rows = nullptr;
+    EXPECT_EQ(GRIB2_get_thin(&rows), 1);
+    EXPECT_EQ(rep.domain.nx, 8);
+    EXPECT_EQ(rows[1], 8);
+    const Bytes second = small_grid();
+    ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(second.data()), second.size(), &rep), 1);
+    EXPECT_EQ(GRIB2_get_thin(&rows), 0);
+}
+
+TEST(Grib2Grid, QuasiRegularRowsSpreadOverTheWidestRow)
+{
+    // rows of 0, 1, 3 and 5 points on a 5-column grid
+    g2b::LatLon q;
+    q.nj = 4, q.rows = {0, 1, 3, 5};
+    const Bytes msg = field_message(g2b::gds_latlon(q), g2b::drs(0, 9, 0, 0, 0, 8), g2b::bms(255),
+                                    packed({7, 10, 20, 30, 1, 2, 3, 4, 5}, 8));
+    const Decoded d = only_field(msg);
+    ASSERT_EQ(d.ds, 1);
+    const std::vector<float> want = {
+        MISSING, MISSING, MISSING, MISSING, MISSING,   // an empty row reads nothing
+        7, 7, 7, 7, 7,                                 // one point fills its row
+        10, 15, 20, 25, 30,                            // the last column holds the last point
+        1, 2, 3, 4, 5,
+    };
+    EXPECT_EQ(d.values, want);
+}
+
+TEST(Grib2Grid, ProjectionCentreFlagAndLambertCentre)
+{
+    for (int flag : {0, 0x80}) {
+        g2b::Conic ps;
+        ps.centre_flag = flag;
+        const Bytes sec = g2b::gds_conic(ps);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 1);
+        EXPECT_EQ(rep.domain.proj, PROJ_pstereo);
+        EXPECT_EQ(rep.domain.plat, flag ? -90 : 90);
+        EXPECT_NEAR(rep.domain.dx, 0.5, 1e-6);
+    }
+    // an even number of columns: the Lambert centre lies half a step
+    // before the middle, the polar stereographic one in the middle
+    g2b::Conic lc;
+    lc.tmpl = 30, lc.nx = 4, lc.ny = 3, lc.la1 = 40, lc.lo1 = -105, lc.lov = -105;
+    g2b::Conic ps = lc;
+    ps.tmpl = 20;
+    GRD_report a = empty_report(), b = empty_report();
+    const Bytes la = g2b::gds_conic(lc), pb = g2b::gds_conic(ps);
+    ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(la.data()), la.size(), &a), 1);
+    EXPECT_EQ(a.type, 30 * 10000000 + 4 * 1000000 + 25 * 10000 + 0 + 50);   // 255 E, 50 km
+    ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(pb.data()), pb.size(), &b), 1);
+    // 50 km is about 0.59 degrees of longitude at 40 N
+    EXPECT_NEAR(a.domain.clon, -105 + 0.59, 0.03);       // one whole step east of the first column
+    EXPECT_GT(b.domain.clon - a.domain.clon, 0.15);      // one and a half steps (true at 60 N)
+}
+
+// ---- packings ----
+
+TEST(Grib2Data, SimplePackingAndBitMap)
+{
+    // 0 bits: the reference everywhere; X = 100 with E = -1, D = 1 is (R + 50) / 10
+    const Decoded flat = only_field(field_message(small_grid(), g2b::drs(0, 6, 273.15f, 0, 0, 0), g2b::bms(255), ""));
+    ASSERT_EQ(flat.ds, 1);
+    for (float v : flat.values) EXPECT_FLOAT_EQ(v, 273.15f);
+    const Decoded scaled = only_field(field_message(small_grid(), g2b::drs(0, 6, 10, -1, 1, 8), g2b::bms(255),
+                                                    packed({100, 100, 100, 100, 100, 100}, 8)));
+    ASSERT_EQ(scaled.ds, 1);
+    EXPECT_FLOAT_EQ(scaled.values[0], 6.0f);
+    // a 0 bit is missing and takes no value
+    const Decoded mapped = only_field(field_message(small_grid(), g2b::drs(0, 4, 0, 0, 0, 8),
+                                                    g2b::bms(0, {1, 0, 1, 1, 0, 1}), packed({1, 2, 3, 4}, 8)));
+    ASSERT_EQ(mapped.ds, 1);
+    EXPECT_EQ(mapped.values, (std::vector<float>{1, MISSING, 2, 3, MISSING, 4}));
+}
+
+struct ScanCase { int scan; std::vector<float> grid; };
+
+TEST(Grib2Data, ScanningModes)
+{
+    const ScanCase cases[] = {
+        {0x00, {1, 2, 3, 4, 5, 6}},   // rows north to south
+        {0x40, {4, 5, 6, 1, 2, 3}},   // first row of values is the southern row
+        {0x50, {6, 5, 4, 1, 2, 3}},   // and the second row runs west
+    };
+    for (const ScanCase &c : cases) {
+        const Decoded d = only_field(field_message(small_grid(c.scan), g2b::drs(0, 6, 0, 0, 0, 8), g2b::bms(255),
+                                                   packed({1, 2, 3, 4, 5, 6}, 8)));
+        ASSERT_EQ(d.ds, 1);
+        EXPECT_EQ(d.values, c.grid) << std::hex << c.scan;
+    }
+}
+
+namespace {
+
+// Template 5.2/5.3 octets 22-49 after the common ones.
+Bytes complex_rest(int miss_type, long groups, int ref_width, int width_bits, long ref_len, int len_inc,
+                   long last_len, int len_bits, int order = 0, int spat_bytes = 0)
+{
+    Bytes b;
+    g2b::put(b, 1, 1);            // splitting method
+    g2b::put(b, miss_type, 1);
+    g2b::put(b, 0, 4);            // missing substitutes
+    g2b::put(b, 0, 4);
+    g2b::put(b, groups, 4);
+    g2b::put(b, ref_width, 1);
+    g2b::put(b, width_bits, 1);
+    g2b::put(b, ref_len, 4);
+    g2b::put(b, len_inc, 1);
+    g2b::put(b, last_len, 4);
+    g2b::put(b, len_bits, 1);
+    if (order) {
+        g2b::put(b, order, 1);
+        g2b::put(b, spat_bytes, 1);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(Grib2Data, ComplexPackingMissingGroups)
+{
+    // three width-0 groups of two points with references 255, 254, 7
+    g2b::BitWriter w;
+    for (int r : {255, 254, 7}) w.bits(r, 8);
+    const Bytes msg = field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(2, 3, 0, 0, 2, 1, 2, 0)),
+                                    g2b::bms(255), w.b);
+    const Decoded d = only_field(msg);
+    ASSERT_EQ(d.ds, 1);
+    EXPECT_EQ(d.values, (std::vector<float>{MISSING, MISSING, MISSING, MISSING, 7, 7}));
+}
+
+struct DiffCase { int order; std::vector<long> descriptors; std::vector<uint32_t> packed; std::vector<float> want; };
+
+TEST(Grib2Data, SpatialDifferencing)
+{
+    const DiffCase cases[] = {
+        {1, {10, -2},     {0, 3, 1},    {10, 11, 10}},
+        {2, {10, 12, 0},  {0, 0, 0, 1}, {10, 12, 14, 17}},
+    };
+    for (const DiffCase &c : cases) {
+        const long n = static_cast<long>(c.packed.size());
+        Bytes body;
+        for (long v : c.descriptors) g2b::put_sm(body, v, 2);
+        // one group: reference 0 (8 bits), width 4, length n
+        g2b::BitWriter w;
+        w.bits(0, 8);
+        w.align();
+        w.bits(4, 4);
+        w.align();
+        w.bits(0, 1);
+        w.align();
+        for (uint32_t v : c.packed) w.bits(v, 4);
+        body += w.b;
+        const Bytes msg = field_message(small_grid(0, n, 1),
+                                        g2b::drs(3, n, 0, 0, 0, 8, complex_rest(0, 1, 0, 4, n, 1, n, 1, c.order, 2)),
+                                        g2b::bms(255), body);
+        const Decoded d = only_field(msg);
+        ASSERT_EQ(d.ds, 1) << c.order;
+        EXPECT_EQ(d.values, c.want) << c.order;
+    }
+}
+
+TEST(Grib2Data, ComplexGroupLengthsMustAddUpToTheValues)
+{
+    for (long last : {1L, 5L}) {   // fewer, more
+        g2b::BitWriter w;
+        w.bits(1, 8);
+        const Bytes msg = field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(0, 1, 0, 0, 6, 1, last, 0)),
+                                        g2b::bms(255), w.b);
+        EXPECT_EQ(only_field(msg).ds, 0) << last;
+    }
+}
+
+struct RunCase { const char *what; int scan; std::vector<uint32_t> packed; std::vector<float> want; };
+
+TEST(Grib2Data, RunLengthLevels)
+{
+    // 4-bit values, highest level 3, levels 1-3 worth 0.5, 1.5, 2.5; level 0 is missing
+    std::vector<float> run26(26, 1.5f);
+    const RunCase cases[] = {
+        {"2, 5, 1",           0x00, {2, 5, 1, 0, 3, 3},  {1.5f, 1.5f, 0.5f, MISSING, 2.5f, 2.5f}},
+        {"south to north",    0x40, {1, 1, 1, 2, 2, 2},  {1.5f, 1.5f, 1.5f, 0.5f, 0.5f, 0.5f}},
+        {"digits 2, 5, 6",    0x00, {2, 5, 6},           run26},
+    };
+    for (const RunCase &c : cases) {
+        const long n = static_cast<long>(c.want.size());
+        const Bytes grid = n == 26 ? small_grid(c.scan, 13, 2) : small_grid(c.scan);
+        const Bytes msg = field_message(grid, g2b::drs_run_length(n, 4, 3, {5, 15, 25}, 1), g2b::bms(255),
+                                        packed(c.packed, 4));
+        const Decoded d = only_field(msg);
+        ASSERT_EQ(d.ds, 1) << c.what;
+        EXPECT_EQ(d.values, c.want) << c.what;
+    }
+    // a level past the list of two levels, a run past the grid
+    for (const auto &bad : {std::vector<uint32_t>{3, 1, 1, 1, 1, 1}, std::vector<uint32_t>{1, 15, 15}}) {
+        const Bytes msg = field_message(small_grid(), g2b::drs_run_length(6, 4, 3, {5, 15}, 1), g2b::bms(255),
+                                        packed(bad, 4));
+        const Decoded d = only_field(msg);
+        EXPECT_EQ(d.ds, 0);
+        EXPECT_TRUE(d.values.empty());
+    }
+}
+
+TEST(Grib2Data, BitMapReuseAndShortSections)
+{
+    const Bytes grid = small_grid();
+    const Bytes drs = g2b::drs(0, 3, 0, 0, 0, 8);
+    // a second field reuses the first one's map with indicator 254
+    const Bytes two = g2b::message(0, {g2b::ids(), grid, g2b::pds({}), drs, g2b::bms(0, {1, 1, 0, 0, 0, 1}),
+                                       g2b::ds(packed({1, 2, 3}, 8)), g2b::pds({}), drs, g2b::bms(254),
+                                       g2b::ds(packed({4, 5, 6}, 8))});
+    const auto got = decode(two, true);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].values, (std::vector<float>{4, 5, MISSING, MISSING, MISSING, 6}));
+    // 254 in a new message has no map to reuse
+    const Decoded lone = only_field(field_message(grid, drs, g2b::bms(254), packed({1, 2, 3}, 8)));
+    EXPECT_EQ(lone.ds, 0);
+    // a map shorter than the grid, a data section short of its values
+    const Decoded short_map = only_field(field_message(small_grid(0, 3, 3), drs, g2b::bms(0, {1, 1, 1}),
+                                                       packed({1, 2, 3}, 8)));
+    EXPECT_EQ(short_map.ds, 0);
+    const Decoded short_data = only_field(field_message(grid, g2b::drs(0, 6, 0, 0, 0, 8), g2b::bms(255),
+                                                        packed({1, 2, 3}, 8)));
+    EXPECT_EQ(short_data.ds, 0);
+    EXPECT_TRUE(short_data.values.empty());
+}
+
+// ---- product definition ----
+
+struct LevelCase { const char *what; int t1, f1; long long z1; int t2, f2; long long z2; int ltype, level; };
+
+TEST(Grib2Product, Levels)
+{
+    const LevelCase cases[] = {
+        {"500 hPa",             100, 0, 50000,  255, 0, 0,   100, 500},
+        {"850-1000 hPa layer",  100, 0, 85000,  100, 0, 100000, 101, 85100},
+        {"2 m",                 103, 0, 2,      255, 0, 0,   105, 2},
+        {"1.99 m",              103, 2, 199,    255, 0, 0,   105, 2},
+        {"soil 0-0.2 m",        106, 0, 0,      106, 1, 2,   112, 20},
+        {"mean sea level",      101, 0, 0,      255, 0, 0,   102, 0},
+        {"sigma 0.995",         104, 4, 9950,   255, 0, 0,   107, 9950},
+        {"surface",             1,   0, 0,      255, 0, 0,   1,   0},
+    };
+    for (const LevelCase &c : cases) {
+        g2b::Product p;
+        p.t1 = c.t1, p.f1 = c.f1, p.z1 = c.z1, p.t2 = c.t2, p.f2 = c.f2, p.z2 = c.z2;
+        const Bytes sec = g2b::pds(p);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1);
+        EXPECT_EQ(rep.ltype, c.ltype) << c.what;
+        EXPECT_EQ(rep.level, c.level) << c.what;
+    }
+    // a missing scale makes the level missing
+    g2b::Product p;
+    p.z1_missing = true;
+    const Bytes sec = g2b::pds(p);
+    GRD_report rep = empty_report();
+    GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
+    EXPECT_EQ(rep.level, MISSING);
+}
+
+struct TimeCase { const char *what; int tmpl, unit; long long s; int stat, range_unit; long long n; int time; };
+
+TEST(Grib2Product, TimeCodesInEveryUnit)
+{
+    const TimeCase cases[] = {
+        {"forecast hour 24",        0, 1,  24,  0, 1,  0,  24},
+        {"5 days",                  0, 2,  5,   0, 1,  0,  805},
+        {"2 months",                0, 3,  2,   0, 1,  0,  902},
+        {"120 minutes",             0, 0,  120, 0, 1,  0,  2},
+        {"90 minutes",              0, 0,  90,  0, 1,  0,  MISSING},
+        {"second unit",             0, 13, 7200, 0, 1, 0,  2},
+        {"unknown unit",            0, 7,  1,   0, 1,  0,  MISSING},
+        {"accumulation 6-12 h",     8, 1,  6,   1, 1,  6,  4000000 + 6 * 1001 + 6},
+        {"6-hour units",            8, 11, 1,   1, 11, 1,  4000000 + 6 * 1001 + 6},
+        {"maximum",                 8, 1,  0,   2, 1,  12, 6000012},
+        {"15-30 minutes",           8, 0,  15,  1, 0,  15, MISSING},
+        {"other process",           8, 1,  0,   9, 1,  3,  2000003},
+        {"days",                    8, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1},
+    };
+    for (const TimeCase &c : cases) {
+        g2b::Product p;
+        p.tmpl = c.tmpl, p.unit = c.unit, p.ftime = c.s, p.stat = c.stat, p.range_unit = c.range_unit, p.range = c.n;
+        const Bytes sec = g2b::pds(p);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1) << c.what;
+        EXPECT_EQ(rep.time, c.time) << c.what;
+    }
+}
+
+TEST(Grib2Product, NothingInheritedFromThePreviousProduct)
+{
+    GRD_report rep = empty_report();
+    // an ensemble member, then a plain forecast
+    g2b::Product member;
+    member.tmpl = 1;
+    member.extra = Bytes("\x03\x05\x14", 3);   // positive perturbation 5 of 20
+    Bytes sec = g2b::pds(member);
+    GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
+    GribEns e;
+    EXPECT_EQ(GRIB2_get_ens(&e), 1);
+    EXPECT_EQ(e.ens_type, 3);
+    EXPECT_EQ(e.ens_id, 5);
+    sec = g2b::pds(g2b::Product());
+    GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
+    EXPECT_EQ(GRIB2_get_ens(&e), 0);
+    // an unweighted mean (derived code 0) is the mean; an unlisted code is unknown
+    for (auto [code, prod] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 11}, std::pair{6, MISSING}}) {
+        g2b::Product derived;
+        derived.tmpl = 2;
+        derived.extra = Bytes(1, static_cast<char>(code)) + Bytes(1, 20);
+        sec = g2b::pds(derived);
+        GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
+        GRIB2_get_ens(&e);
+        EXPECT_EQ(e.ens_prod, prod) << code;
+    }
+    // an unknown template leaves nothing of the last product
+    g2b::Product unknown;
+    unknown.tmpl = 15;
+    sec = g2b::pds(unknown);
+    ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1);
+    EXPECT_EQ(rep.var, MISSING);
+    EXPECT_EQ(rep.level, MISSING);
+    EXPECT_EQ(rep.time, MISSING);
+}
+
+TEST(Grib2Product, ParameterTableRows)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/grib2_var.lup",
+                        "# centre discipline category number name units long name\n"
+                        "7 0 2 2 uu m/s Centre-7 u\n"
+                        "0 0 2 2 u m/s u-component of wind\n"
+                        "0 0 2 2 other m/s Never reached\n"
+                        "0 0 0 0 t K_with_a_long_unit_text Temperature\n");
+    RES_put("file_path", dir.c_str());
+    const GribParam any = GRIB_get_ver2_param(98, 0, 2, 2);
+    EXPECT_STREQ(any.name, "u");
+    const GribParam ncep = GRIB_get_ver2_param(7, 0, 2, 2);
+    EXPECT_STREQ(ncep.name, "uu");
+    const GribParam none = GRIB_get_ver2_param(7, 0, 19, 235);
+    EXPECT_EQ(none.ind, 19235);
+    EXPECT_STREQ(none.name, "");
+    // units are cut to the record's 14 characters
+    g2b::Product t;
+    t.cat = 0, t.num = 0;
+    const Bytes sec = g2b::pds(t);
+    GRD_report rep = empty_report();
+    GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
+    EXPECT_STREQ(rep.units, "K_with_a_long_");
+    RES_put("file_path", "/nonexistent_zem_dir");
+    EXPECT_EQ(GRIB_get_ver2_param(7, 0, 2, 2).ind, MISSING);
+}
