@@ -900,3 +900,65 @@ TEST(Grib2Product, ParameterTableRows)
     RES_put("file_path", "/nonexistent_zem_dir");
     EXPECT_EQ(GRIB_get_ver2_param(7, 0, 2, 2).ind, MISSING);
 }
+
+// ---- through the grid reader ----
+
+namespace {
+
+// Reads product n with values; its values, or none when not read.
+std::vector<float> read_values(int fd, int n, GRD_report *rep)
+{
+    int num = n;
+    if (GRD_read(fd, rep, 0, &num) != 0 || !rep->grid) return {};
+    return std::vector<float>(rep->grid, rep->grid + rep->domain.nx * rep->domain.ny);
+}
+
+} // namespace
+
+TEST(Grib2Read, FieldsOfOneMessageInAnyOrderGiveTheirOwnValues)
+{
+    if (!have_examples("eta.grb")) GTEST_SKIP();
+    const std::string path = examples + "eta.grb";
+    const auto direct = decode_file(path, true);
+    int type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info;
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    GRD_report rep = empty_report();
+    // 10u and 10v share a message; read them forwards, backwards, and again
+    for (int n : {11, 12, 11, 12, 12, 11, 105, 108}) {
+        const auto got = read_values(fd, n, &rep);
+        EXPECT_EQ(got, direct.at(n).values) << n;
+        EXPECT_EQ(rep.var, direct.at(n).rep.var) << n;
+        EXPECT_EQ(rep.level, direct.at(n).rep.level) << n;
+    }
+    int num = 181;
+    EXPECT_EQ(GRD_read(fd, &rep, 1, &num), -1);
+    std::free(rep.grid);
+    GRD_close(fd);
+}
+
+TEST(Grib2Read, GfsSoundingFieldThroughTheReader)
+{
+    if (!have_examples("gfs.t12z.pgrbf120.2p5deg.grib2")) GTEST_SKIP();
+    int type = GFILE_grib;
+    const int fd = GRD_open((examples + "gfs.t12z.pgrbf120.2p5deg.grib2").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info;
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    GRD_report rep = empty_report();
+    // a header scan to product 100, then the values
+    for (int n = 0; n <= 100; n++) {
+        int num = n;
+        ASSERT_EQ(GRD_read(fd, &rep, 1, &num), 0) << n;
+    }
+    EXPECT_EQ(rep.ltype, 100);
+    EXPECT_EQ(rep.level, 500);
+    const auto v = read_values(fd, 100, &rep);
+    ASSERT_EQ(v.size(), 144u * 73u);
+    EXPECT_NEAR(v[0], 228.8, 1e-4);
+    EXPECT_NEAR(v[20 * 144 + 102], 258.9, 1e-4);
+    std::free(rep.grid);
+    GRD_close(fd);
+}
