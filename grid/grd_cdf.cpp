@@ -1,0 +1,1148 @@
+/* grd_cdf.cpp - netCDF grid files: the own netCDF layout (one record per
+ * grid on an unlimited "grid" dimension), read and written, and foreign
+ * model files (one variable per quantity over time, level, lat and lon),
+ * read only.  Works on the GRD_file records of the grid file interface;
+ * its own state is the running position of each foreign slot. */
+#include "zemgrd.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* The running position of a foreign slot, set by the header read and
+ * moved by each grid read. */
+struct ForeignSlot {
+    int kind0;          /* foreign-model kind found by the header read */
+    int r_dim;          /* id of the record dimension "rtime"; -1 none */
+    long first;         /* product number of the current variable's first grid */
+    /* positions of the record, time, level, y and x dimensions among the
+     * current variable's dimensions (-1 absent) and its dimension lengths */
+    int pos_r, pos_t, pos_z, pos_y, pos_x;
+    std::vector<long> len;
+    nc_type type;       /* type of the current variable's values */
+};
+/* One per slot; reset by the header read of that slot (GRD_cdf_getinfo). */
+std::array<ForeignSlot, GRD_MAX_FILES> fslot;
+
+constexpr int TEXT_LEN = 50;              /* "string_len": texts with their NUL */
+constexpr long long SIZE_LIMIT = INT_MAX / static_cast<long long>(sizeof(float));
+constexpr int ATT_TEXT_LIMIT = 1 << 16;   /* longer attribute texts are ignored */
+constexpr float FILL = MISSING;           /* fill value of the own layout */
+constexpr double HUGE_VALUE = 1e30;       /* foreign values above it are missing */
+
+/* netCDF calls made here report failure by their result: ncopts 0 keeps
+ * the library from printing or ending the process, and is set back to
+ * reporting (not fatal) afterwards, as the rest of the system expects. */
+struct NcQuiet {
+    NcQuiet() { ncopts = 0; }
+    ~NcQuiet() { ncopts = NC_VERBOSE; }
+    NcQuiet(const NcQuiet &) = delete;
+    NcQuiet &operator=(const NcQuiet &) = delete;
+};
+
+void nc_warn(const char *func, const char *what)
+{
+    MESS_print(M_warn, "%s: netCDF error on %s: %s\n", func, what, nc_strerror(ncerr));
+}
+
+/* Bounded copy that always terminates. */
+void put_text(char *dst, size_t size, const std::string &src)
+{
+    std::snprintf(dst, size, "%s", src.c_str());
+}
+
+/* ---- variables and values ---- */
+
+/* Type, dimension ids and lengths of a variable. */
+struct Shape {
+    nc_type type = NC_NAT;
+    std::vector<int> dims;
+    std::vector<long> len;
+};
+
+bool var_shape(int id, int var, Shape *s)
+{
+    int nd = 0;
+    if (var < 0 || ncvarinq(id, var, nullptr, &s->type, &nd, nullptr, nullptr) == -1) return false;
+    if (nd < 0 || nd > NC_MAX_VAR_DIMS) return false;
+    s->dims.assign(static_cast<size_t>(nd), -1);
+    s->len.assign(static_cast<size_t>(nd), 0);
+    if (nd > 0 && ncvarinq(id, var, nullptr, nullptr, nullptr, s->dims.data(), nullptr) == -1)
+        return false;
+    for (int i = 0; i < nd; i++)
+        if (ncdiminq(id, s->dims[i], nullptr, &s->len[i]) == -1) return false;
+    return true;
+}
+
+/* The v2 getters give values in the variable's own type: read into a
+ * buffer of that type, then widen. */
+template <class T>
+bool get_typed(int id, int var, const long *start, const long *count, size_t n, double *out)
+{
+    std::vector<T> buf(n);
+    if (ncvarget(id, var, start, count, buf.data()) == -1) return false;
+    for (size_t i = 0; i < n; i++) out[i] = static_cast<double>(buf[i]);
+    return true;
+}
+
+/* n values of a numeric variable of type `type`; start and count hold one
+ * entry per dimension and describe exactly n values.  Text and other
+ * non-numeric variables give false. */
+bool get_numbers(int id, int var, nc_type type, const long *start, const long *count, size_t n,
+                 double *out)
+{
+    switch (type) {
+    case NC_BYTE: return get_typed<signed char>(id, var, start, count, n, out);
+    case NC_UBYTE: return get_typed<unsigned char>(id, var, start, count, n, out);
+    case NC_SHORT: return get_typed<short>(id, var, start, count, n, out);
+    case NC_USHORT: return get_typed<unsigned short>(id, var, start, count, n, out);
+    case NC_INT: return get_typed<int>(id, var, start, count, n, out);
+    case NC_UINT: return get_typed<unsigned int>(id, var, start, count, n, out);
+    case NC_INT64: return get_typed<long long>(id, var, start, count, n, out);
+    case NC_UINT64: return get_typed<unsigned long long>(id, var, start, count, n, out);
+    case NC_FLOAT: return get_typed<float>(id, var, start, count, n, out);
+    case NC_DOUBLE: return get_typed<double>(id, var, start, count, n, out);
+    default: return false;
+    }
+}
+
+/* One value of a numeric variable: index k along its first dimension and
+ * 0 along the others (a scalar takes no index).  False when the variable
+ * is absent, not numeric or too short. */
+bool get_one(int id, int var, long k, double *out)
+{
+    Shape s;
+    if (!var_shape(id, var, &s)) return false;
+    if (s.dims.empty()) {
+        if (k != 0) return false;
+        long dummy = 0;
+        return get_numbers(id, var, s.type, &dummy, &dummy, 1, out);
+    }
+    std::vector<long> start(s.dims.size(), 0), count(s.dims.size(), 1);
+    start[0] = k;
+    for (size_t i = 0; i < s.dims.size(); i++)
+        if (start[i] < 0 || start[i] >= s.len[i]) return false;
+    return get_numbers(id, var, s.type, start.data(), count.data(), 1, out);
+}
+
+/* Text of a char variable: record k along the first of two dimensions
+ * (a one-dimension text is record 0), at most size - 1 characters,
+ * always terminated. */
+bool get_text(int id, int var, long k, char *out, size_t size)
+{
+    out[0] = '\0';
+    Shape s;
+    if (!var_shape(id, var, &s) || s.type != NC_CHAR || s.dims.empty() || s.dims.size() > 2) return false;
+    const bool two = s.dims.size() == 2;
+    const long len = s.len.back();
+    if (k < 0 || (two ? k >= s.len[0] : k != 0) || len < 1) return false;
+    std::vector<char> buf(static_cast<size_t>(std::min<long>(len, static_cast<long>(size) - 1)));
+    if (buf.empty()) return true;
+    const long start[2] = {k, 0};
+    const long count[2] = {1, static_cast<long>(buf.size())};
+    if (ncvarget(id, var, two ? start : start + 1, two ? count : count + 1, buf.data()) == -1) return false;
+    size_t n = 0;
+    while (n < buf.size() && buf[n]) n++;
+    std::memcpy(out, buf.data(), n);
+    out[n] = '\0';
+    return true;
+}
+
+template <class T>
+bool att_typed(int id, int var, const char *name, int len, double *out)
+{
+    std::vector<T> buf(static_cast<size_t>(len));
+    if (ncattget(id, var, name, buf.data()) == -1) return false;
+    *out = static_cast<double>(buf[0]);
+    return true;
+}
+
+/* First value of a numeric attribute (var NC_GLOBAL for the file's). */
+bool att_number(int id, int var, const char *name, double *out)
+{
+    nc_type t;
+    int len = 0;
+    if (ncattinq(id, var, name, &t, &len) == -1 || len < 1 || len > ATT_TEXT_LIMIT) return false;
+    switch (t) {
+    case NC_BYTE: return att_typed<signed char>(id, var, name, len, out);
+    case NC_UBYTE: return att_typed<unsigned char>(id, var, name, len, out);
+    case NC_SHORT: return att_typed<short>(id, var, name, len, out);
+    case NC_USHORT: return att_typed<unsigned short>(id, var, name, len, out);
+    case NC_INT: return att_typed<int>(id, var, name, len, out);
+    case NC_UINT: return att_typed<unsigned int>(id, var, name, len, out);
+    case NC_INT64: return att_typed<long long>(id, var, name, len, out);
+    case NC_UINT64: return att_typed<unsigned long long>(id, var, name, len, out);
+    case NC_FLOAT: return att_typed<float>(id, var, name, len, out);
+    case NC_DOUBLE: return att_typed<double>(id, var, name, len, out);
+    default: return false;
+    }
+}
+
+/* A text attribute; false (and an empty text) when absent or not text. */
+bool att_text(int id, int var, const char *name, std::string *out)
+{
+    out->clear();
+    nc_type t;
+    int len = 0;
+    if (ncattinq(id, var, name, &t, &len) == -1 || t != NC_CHAR || len < 0 || len > ATT_TEXT_LIMIT)
+        return false;
+    std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
+    if (len > 0 && ncattget(id, var, name, buf.data()) == -1) return false;
+    out->assign(buf.data(), strnlen(buf.data(), static_cast<size_t>(len)));
+    return true;
+}
+
+/* Id of a variable or dimension, -1 when absent. */
+int var_id(int id, const char *name)
+{
+    int v = ncvarid(id, name);
+    return v < 0 ? -1 : v;
+}
+
+int dim_id(int id, const char *name)
+{
+    int d = ncdimid(id, name);
+    return d < 0 ? -1 : d;
+}
+
+/* Length of a dimension, -1 when absent. */
+long dim_len(int id, int dim)
+{
+    long len = -1;
+    if (dim < 0 || ncdiminq(id, dim, nullptr, &len) == -1) return -1;
+    return len;
+}
+
+/* The values of a grid are never NaN or infinite: such values, values
+ * equal to the variable's fill or missing value and (foreign files)
+ * values above 1e30 become MISSING. */
+struct Screen {
+    bool has_fill = false, has_missing = false, huge = false;
+    float fill = 0, missing = 0;
+};
+
+Screen make_screen(int id, int var, bool huge)
+{
+    Screen sc;
+    sc.huge = huge;
+    double v;
+    if (att_number(id, var, "_FillValue", &v)) {
+        sc.has_fill = true;
+        sc.fill = static_cast<float>(v);
+    }
+    if (att_number(id, var, "missing_value", &v)) {
+        sc.has_missing = true;
+        sc.missing = static_cast<float>(v);
+    }
+    return sc;
+}
+
+float screen_value(const Screen &sc, double d)
+{
+    if (!std::isfinite(d) || (sc.huge && d > HUGE_VALUE)) return FILL;
+    const float f = static_cast<float>(d);
+    if (!std::isfinite(f) || (sc.has_fill && f == sc.fill) || (sc.has_missing && f == sc.missing))
+        return FILL;
+    return f;
+}
+
+/* Sizes read from a file: at least 1, product within one allocation. */
+bool size_ok(long long nx, long long ny)
+{
+    return nx >= 1 && ny >= 1 && nx * ny <= SIZE_LIMIT;
+}
+
+void drop_values(GRD_report *grd)
+{
+    std::free(grd->grid);
+    grd->grid = nullptr;
+}
+
+bool alloc_values(GRD_report *grd)
+{
+    drop_values(grd);
+    return GRD_alloc(grd) == 1;
+}
+
+/* Clears the description as the grid-record initialiser does, keeping no
+ * values; the version too, so a file without one leaves nothing stale. */
+void reset_record(GRD_report *grd)
+{
+    drop_values(grd);
+    GRD_init(grd);
+    grd->version = 0;
+    DOM_init(&grd->domain);
+}
+
+/* ======================================================================
+ * Own layout
+ * ====================================================================== */
+
+/* Shapes of the own layout's variables. */
+enum { SH_GRID, SH_TEXT, SH_SLAB };
+
+/* One variable of the own layout besides "values", in definition order:
+ * name, type, shape, the grid kind it belongs to (-1 both), its
+ * attributes (units null: none; fill: a "_FillValue" of -9999) and the
+ * slot member keeping its id. */
+struct OwnVar {
+    const char *name;
+    nc_type type;
+    int shape;
+    int kind;
+    const char *att_name;
+    const char *long_name;
+    const char *units;
+    bool fill;
+    int GRD_file::*id;
+};
+
+const OwnVar own_vars[] = {
+    {"x_coord", NC_FLOAT, SH_SLAB, 1,  "X_COORD",  "X coordinate gridpoint locations", "DEG",    true,  &GRD_file::x_coord_id},
+    {"y_coord", NC_FLOAT, SH_SLAB, 1,  "Y_COORD",  "Y coordinate gridpoint locations", "DEG",    true,  &GRD_file::y_coord_id},
+    {"proj",    NC_SHORT, SH_GRID, 0,  "PROJ",     "Projection",                       nullptr,  false, &GRD_file::proj_id},
+    {"lat1",    NC_FLOAT, SH_GRID, 0,  "CLAT",     "Grid central latitude",            "DEG",    false, &GRD_file::lat1_id},
+    {"lat2",    NC_FLOAT, SH_GRID, 0,  "LAT2",     "Grid secondary latitude",          "DEG",    false, &GRD_file::lat2_id},
+    {"lon1",    NC_FLOAT, SH_GRID, 0,  "CLON",     "Grid central longitude",           "DEG",    false, &GRD_file::lon1_id},
+    {"lon2",    NC_FLOAT, SH_GRID, 0,  "LON2",     "Grid secondary longitude",         "DEG",    false, &GRD_file::lon2_id},
+    {"dx",      NC_FLOAT, SH_GRID, 0,  "DX",       "Grid spacing in X direction",      "100 KM", false, &GRD_file::dx_id},
+    {"dy",      NC_FLOAT, SH_GRID, 0,  "DY",       "Grid spacing in Y direction",      "100 KM", false, &GRD_file::dy_id},
+    {"datim",   NC_CHAR,  SH_TEXT, -1, "DATETIME", "Grid date/time information",       nullptr,  false, &GRD_file::datim_id},
+    {"info",    NC_CHAR,  SH_TEXT, -1, "INFO",     "Grid variable information",        nullptr,  false, &GRD_file::info_id},
+    {"source",  NC_SHORT, SH_GRID, -1, "SOURCE",   "Grid creation source",             nullptr,  false, &GRD_file::source_id},
+    {"version", NC_SHORT, SH_GRID, -1, "VERSION",  "Grid encoding version",            nullptr,  false, &GRD_file::version_id},
+    {"model",   NC_SHORT, SH_GRID, -1, "MODEL",    "Model name",                       nullptr,  false, &GRD_file::model_id},
+    {"type",    NC_SHORT, SH_GRID, -1, "TYPE",     "Model grid type",                  nullptr,  false, &GRD_file::type_id},
+    {"ltype",   NC_SHORT, SH_GRID, -1, "LTYPE",    "Vertical level type",              nullptr,  false, &GRD_file::ltype_id},
+    {"level",   NC_SHORT, SH_GRID, -1, "LEVEL",    "Vertical level value",             nullptr,  false, &GRD_file::level_id},
+    {"time",    NC_SHORT, SH_GRID, -1, "TIME",     "Forecast time",                    "HOUR",   false, &GRD_file::time_id},
+    {"var",     NC_SHORT, SH_GRID, -1, "VAR",      "Grid variable type",               nullptr,  false, &GRD_file::var_id},
+    {"nx",      NC_SHORT, SH_GRID, -1, "NX",       "Gridpoints in X direction",        nullptr,  false, &GRD_file::nx_id},
+    {"ny",      NC_SHORT, SH_GRID, -1, "NY",       "Gridpoints in Y direction",        nullptr,  false, &GRD_file::ny_id},
+};
+
+/* The domain members stored as floats, by the slot member of their id. */
+struct FloatMember {
+    int GRD_file::*id;
+    float Domain::*m;
+};
+const FloatMember float_members[] = {
+    {&GRD_file::lat1_id, &Domain::clat}, {&GRD_file::lat2_id, &Domain::plat},
+    {&GRD_file::lon1_id, &Domain::clon}, {&GRD_file::lon2_id, &Domain::plon},
+    {&GRD_file::dx_id, &Domain::dx},     {&GRD_file::dy_id, &Domain::dy},
+};
+
+/* The description members stored as 16-bit shorts, in writing order. */
+struct ShortMember {
+    const char *name;
+    int GRD_file::*id;
+    int *(*field)(GRD_report *);
+};
+const ShortMember short_members[] = {
+    {"source",  &GRD_file::source_id,  [](GRD_report *g) { return &g->source; }},
+    {"version", &GRD_file::version_id, [](GRD_report *g) { return &g->version; }},
+    {"model",   &GRD_file::model_id,   [](GRD_report *g) { return &g->model; }},
+    {"type",    &GRD_file::type_id,    [](GRD_report *g) { return &g->type; }},
+    {"ltype",   &GRD_file::ltype_id,   [](GRD_report *g) { return &g->ltype; }},
+    {"level",   &GRD_file::level_id,   [](GRD_report *g) { return &g->level; }},
+    {"time",    &GRD_file::time_id,    [](GRD_report *g) { return &g->time; }},
+    {"var",     &GRD_file::var_id,     [](GRD_report *g) { return &g->var; }},
+    {"nx",      &GRD_file::nx_id,      [](GRD_report *g) { return &g->domain.nx; }},
+    {"ny",      &GRD_file::ny_id,      [](GRD_report *g) { return &g->domain.ny; }},
+};
+
+/* A double read from a file into an int member; values beyond int range
+ * (or not numbers) leave the member alone. */
+void set_int(int *m, double v)
+{
+    if (std::isfinite(v) && v >= INT_MIN && v <= INT_MAX) *m = static_cast<int>(v);
+}
+
+int own_getinfo(GRD_file *gf, GRD_info *info)
+{
+    const int id = gf->fd;
+    double v = 0;
+    int grid_type = 0;
+    if (att_number(id, NC_GLOBAL, "grid_type", &v) && (v == 0 || v == 1)) grid_type = static_cast<int>(v);
+
+    gf->x_dim = dim_id(id, "x");
+    gf->y_dim = dim_id(id, "y");
+    gf->x_size = dim_len(id, gf->x_dim);
+    gf->y_size = dim_len(id, gf->y_dim);
+    gf->values_id[0] = var_id(id, "values");
+    for (const OwnVar &ov : own_vars)
+        gf->*ov.id = (ov.kind == -1 || ov.kind == grid_type) ? var_id(id, ov.name) : -1;
+
+    info->grid_type = grid_type;
+    gf->grid = grid_type;
+
+    /* the file holds the full year; the Date rules read a year below 200
+     * as 1900 plus it, so the year written comes back */
+    info->date.year = info->date.month = info->date.day = info->date.hour = MISSING;
+    if (att_number(id, NC_GLOBAL, "year", &v)) {
+        set_int(&info->date.year, v);
+        if (info->date.year >= 1900) info->date.year -= 1900;
+    }
+    if (att_number(id, NC_GLOBAL, "month", &v)) set_int(&info->date.month, v);
+    if (att_number(id, NC_GLOBAL, "day", &v)) set_int(&info->date.day, v);
+    if (att_number(id, NC_GLOBAL, "hour", &v)) set_int(&info->date.hour, v);
+    DATE_make_label(&info->date, info->datim, sizeof(info->datim));
+    return 0;
+}
+
+int own_read(GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+{
+    const int id = gf->fd;
+    const int n = *grdnum == -1 ? gf->num : *grdnum;
+    gf->num = n;
+    if (n < 0 || n >= gf->max_num) return -1;
+
+    reset_record(grd);
+    get_text(id, gf->datim_id, n, grd->datim, sizeof(grd->datim));
+    get_text(id, gf->info_id, n, grd->info, sizeof(grd->info));
+    double v;
+    if (gf->grid == 0) {
+        if (get_one(id, gf->proj_id, n, &v)) set_int(&grd->domain.proj, v);
+        for (const FloatMember &fm : float_members)
+            if (get_one(id, gf->*fm.id, n, &v)) grd->domain.*fm.m = static_cast<float>(v);
+    }
+    for (const ShortMember &sm : short_members) {
+        if (get_one(id, gf->*sm.id, n, &v)) set_int(sm.field(grd), v);
+        /* a file without "proj" tells the projection by its model */
+        if (gf->grid == 0 && sm.field(grd) == &grd->model && gf->proj_id < 0)
+            grd->domain.proj = grd->model <= 9 ? PROJ_pstereo : PROJ_latlon;
+    }
+
+    /* sizes from the file size an allocation: refuse what the slab cannot hold */
+    const int nx = grd->domain.nx, ny = grd->domain.ny;
+    Shape s;
+    const bool shape_ok = var_shape(id, gf->values_id[0], &s) && s.dims.size() == 3;
+    if (!size_ok(nx, ny) || !shape_ok || nx > s.len[1] || ny > s.len[2]) {
+        MESS_print(M_warn, "GRD_read: Grid %d: bad size %d by %d\n", n, nx, ny);
+        return -1;
+    }
+    if (rep_type != 0) return 0;
+
+    if (!alloc_values(grd)) return -1;
+    const size_t count_all = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    std::vector<double> buf(count_all);
+    const long start[3] = {n, 0, 0};
+    const long count[3] = {1, nx, ny};
+    if (!get_numbers(id, gf->values_id[0], s.type, start, count, count_all, buf.data())) {
+        nc_warn("GRD_read", "values");
+        drop_values(grd);
+        return -1;
+    }
+    const Screen sc = make_screen(id, gf->values_id[0], false);
+    for (size_t i = 0; i < count_all; i++) grd->grid[i] = screen_value(sc, buf[i]);
+    *grdnum = n;
+    return 0;
+}
+
+/* Defines one variable with its attributes; its id goes to *out. */
+bool define_var(int id, const char *name, nc_type type, int nd, const int *dims, const char *att_name,
+                const char *long_name, const char *units, bool fill, int *out)
+{
+    const int v = ncvardef(id, name, type, nd, dims);
+    if (v == -1) return false;
+    *out = v;
+    if (ncattput(id, v, "name", NC_CHAR, static_cast<int>(std::strlen(att_name)), att_name) == -1 ||
+        ncattput(id, v, "long_name", NC_CHAR, static_cast<int>(std::strlen(long_name)), long_name) == -1)
+        return false;
+    if (units && ncattput(id, v, "units", NC_CHAR, static_cast<int>(std::strlen(units)), units) == -1)
+        return false;
+    return !fill || ncattput(id, v, "_FillValue", NC_FLOAT, 1, &FILL) != -1;
+}
+
+bool put_global_short(int id, const char *name, int value)
+{
+    const short s = static_cast<short>(value);
+    return ncattput(id, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
+}
+
+bool fits_short(int v)
+{
+    return v >= SHRT_MIN && v <= SHRT_MAX;
+}
+
+/* ======================================================================
+ * Foreign model files
+ * ====================================================================== */
+
+/* One units rule of a data variable: units equal to `units` (or beginning
+ * with it, for prefix rows) give `code`; the first matching row wins. */
+struct UnitRule {
+    const char *units;
+    bool prefix;
+    int code;
+};
+
+const UnitRule pres_units[] = {{"pascals", false, 101}, {"Pa", false, 101}, {nullptr, false, 0}};
+const UnitRule hgt_units[] = {{"geopotential meters", false, 102}, {"gp m", false, 102}, {nullptr, false, 0}};
+const UnitRule temp_units[] = {{"kelvin", true, 104}, {"degK", false, 104}, {nullptr, false, 0}};
+const UnitRule omega_units[] = {{"pascals/second", false, 140}, {"Pa/second", false, 140},
+                                {"Pa/s", false, 140}, {nullptr, false, 0}};
+const UnitRule sst_units[] = {{"degC", false, 62}, {"celsius", false, 62}, {"degK", false, 161},
+                              {nullptr, false, 0}};
+const UnitRule wave_units[] = {{"meters", false, 164}, {nullptr, false, 0}};
+const UnitRule dir_units[] = {{"10 degrees", true, 75}, {"degrees", true, 175}, {nullptr, false, 0}};
+
+/* Recognised data variables: blank-separated names (any case), the units
+ * rules (null: units not looked at) and the code when no rule matches.
+ * Codes above 100 mark values in SI units. */
+struct DataVar {
+    const char *names;
+    const UnitRule *units;
+    int code;
+};
+
+const DataVar data_vars[] = {
+    {"pressure Psl Ptrop Pmaxwind P",   pres_units,  1},
+    {"gpt_hgt H Zsfc Ztrop Zwind Z",    hgt_units,   2},
+    {"temp Ttrop T",                    temp_units,  4},
+    {"rel_hum RH",                      nullptr,     13},
+    {"lift_indx LI",                    nullptr,     15},
+    {"u_wind Utrop Umaxwind Usfc U",    nullptr,     23},
+    {"v_wind Vtrop Vmaxwind Vsfc V",    nullptr,     24},
+    {"vert_vel omega",                  omega_units, 40},
+    {"precip",                          nullptr,     50},
+    {"snow",                            nullptr,     51},
+    {"sea_temp SST",                    sst_units,   61},
+    {"wave_hgt",                        wave_units,  64},
+    {"wave_per",                        nullptr,     76},
+    {"wave_dir",                        dir_units,   75},
+};
+
+/* Foreign-model kinds of the "title" attribute's first characters. */
+struct TitleKind {
+    const char *start;
+    int kind;
+};
+const TitleKind title_kinds[] = {
+    {"NMC Earl", 10}, {"NMC Exte", 20}, {"ECMWF:", 30}, {"NMC Glob", 40},
+};
+/* Additions for words anywhere in the title. */
+const TitleKind title_words[] = {
+    {"Trop", 1}, {"Maximum", 2}, {"72 hours", 3},
+};
+
+/* The table row whose names hold `name`, or null. */
+const DataVar *find_data_var(const char *name)
+{
+    for (const DataVar &dv : data_vars) {
+        const char *p = dv.names;
+        while (*p) {
+            const char *e = std::strchr(p, ' ');
+            const size_t len = e ? static_cast<size_t>(e - p) : std::strlen(p);
+            if (std::strlen(name) == len && strnicmp(name, p, static_cast<int>(len)) == 0) return &dv;
+            p += len;
+            while (*p == ' ') p++;
+        }
+    }
+    return nullptr;
+}
+
+int data_var_code(int id, int var, const DataVar &dv)
+{
+    std::string units;
+    if (!dv.units || !att_text(id, var, "units", &units)) return dv.code;
+    for (const UnitRule *r = dv.units; r->units; r++) {
+        const size_t len = std::strlen(r->units);
+        if (r->prefix ? units.compare(0, len, r->units) == 0 : units == r->units) return r->code;
+    }
+    return dv.code;
+}
+
+/* The kind at taking up a variable: multiples of ten and the 40s become
+ * 41 for a "?trop" variable, 42 for "?maxwind", else 40. */
+int kind_for_var(int kind, const char *name)
+{
+    const int k = kind % 100;
+    if (!((k >= 10 && k % 10 == 0) || (k >= 40 && k <= 49))) return kind;
+    const char *rest = name[0] ? name + 1 : name;
+    int nk = 40;
+    if (stricmp(rest, "trop") == 0) nk = 41;
+    else if (stricmp(rest, "maxwind") == 0) nk = 42;
+    return kind - k + nk;
+}
+
+int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
+{
+    const int id = gf->fd;
+    ForeignSlot &fs = fslot[grd_fd];
+    fs = ForeignSlot{};
+    fs.r_dim = dim_id(id, "rtime");
+    fs.first = 0;
+
+    struct DimPick {
+        const char *a, *b;
+        int GRD_file::*dim;
+        long GRD_file::*size;
+    };
+    static const DimPick picks[] = {
+        {"lon", "x", &GRD_file::x_dim, &GRD_file::x_size},
+        {"lat", "y", &GRD_file::y_dim, &GRD_file::y_size},
+        {"level", "plevl", &GRD_file::z_dim, &GRD_file::z_size},
+        {"frtime", "anltime", &GRD_file::t_dim, &GRD_file::t_size},
+    };
+    for (const DimPick &p : picks) {
+        int d = dim_id(id, p.a);
+        if (d < 0) d = dim_id(id, p.b);
+        gf->*p.dim = d;
+        gf->*p.size = dim_len(id, d);
+    }
+
+    gf->var_num = 0;
+    gf->var_nm[0] = '\0';
+    int gridvar = -1;
+    if (const char *env = std::getenv("GRIDVAR")) {
+        std::snprintf(gf->var_nm, sizeof(gf->var_nm), "%s", env);
+        gridvar = var_id(id, gf->var_nm);
+        if (gridvar >= 0) {
+            gf->values_id[0] = gridvar;
+            gf->var[0] = 0;
+            gf->var_num = 1;
+        }
+    }
+
+    int nvars = 0;
+    if (ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) nvars = 0;
+    bool warned = false;
+    for (int v = 0; v < nvars; v++) {
+        char name[NC_MAX_NAME + 1] = "";
+        if (ncvarinq(id, v, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
+        MESS_print(0x20000000, "VAR: %d %s\n", v, name);
+        if (v == gridvar) continue;
+        const DataVar *dv = find_data_var(name);
+        if (!dv) continue;
+        if (gf->var_num >= GRD_MAX_VARS) {
+            if (!warned)
+                MESS_print(M_warn, "GRD_getinfo: More than %d data variables, %s and later ones left out\n",
+                           GRD_MAX_VARS, name);
+            warned = true;
+            continue;
+        }
+        gf->values_id[gf->var_num] = v;
+        gf->var[gf->var_num] = data_var_code(id, v, *dv);
+        gf->var_num++;
+    }
+    gf->cur_var = -1;
+
+    gf->lat1_id = var_id(id, "lat");
+    gf->lon1_id = var_id(id, "lon");
+    gf->source_id = var_id(id, "grib_center");
+    gf->model_id = var_id(id, "grib_model");
+    gf->level_id = var_id(id, "level");
+    if (gf->level_id < 0) gf->level_id = var_id(id, "plevl");
+    gf->time_id = var_id(id, "frtime");
+    if (gf->time_id < 0) gf->time_id = var_id(id, "anlhour");
+
+    /* the header date: year as stored; parts the file lacks stay missing */
+    info->date.year = info->date.month = info->date.day = info->date.hour = MISSING;
+    const int year_id = var_id(id, "year");
+    double v;
+    if (year_id >= 0) {
+        if (get_one(id, year_id, 0, &v)) set_int(&info->date.year, v);
+        if (get_one(id, var_id(id, "month"), 0, &v)) set_int(&info->date.month, v);
+        if (get_one(id, var_id(id, "day"), 0, &v)) set_int(&info->date.day, v);
+        if (get_one(id, var_id(id, "hour"), 0, &v)) set_int(&info->date.hour, v);
+    } else {
+        char ref[17];
+        if (get_text(id, var_id(id, "reftime"), 0, ref, sizeof(ref))) DATE_decode_label(ref, &info->date);
+    }
+    DATE_make_label(&info->date, info->datim, sizeof(info->datim));
+
+    int kind = 1;
+    std::string title;
+    if (att_text(id, NC_GLOBAL, "title", &title)) {
+        for (const TitleKind &t : title_kinds)
+            if (title.compare(0, std::strlen(t.start), t.start) == 0) kind = t.kind;
+        for (const TitleKind &t : title_words)
+            if (title.find(t.start) != std::string::npos) kind += t.kind;
+    }
+    if (fs.r_dim < 0) kind += 100;
+    fs.kind0 = kind;
+    gf->itype = kind;
+    return 0;
+}
+
+/* Takes up data variable gf->cur_var + 1: its dimensions, its grid count
+ * and the kind by its name.  False when it cannot be inquired. */
+bool take_up(int grd_fd, GRD_file *gf)
+{
+    ForeignSlot &fs = fslot[grd_fd];
+    const int k = gf->cur_var + 1;
+    const int id = gf->fd;
+    Shape s;
+    char name[NC_MAX_NAME + 1] = "";
+    if (!var_shape(id, gf->values_id[k], &s) ||
+        ncvarinq(id, gf->values_id[k], name, nullptr, nullptr, nullptr, nullptr) == -1)
+        return false;
+    gf->cur_var = k;
+    gf->itype = kind_for_var(gf->itype, name);
+    fs.pos_r = fs.pos_t = fs.pos_z = fs.pos_y = fs.pos_x = -1;
+    for (int i = 0; i < static_cast<int>(s.dims.size()); i++) {
+        const int d = s.dims[i];
+        if (d == fs.r_dim) fs.pos_r = i;
+        else if (d == gf->t_dim) fs.pos_t = i;
+        else if (d == gf->z_dim) fs.pos_z = i;
+        else if (d == gf->y_dim) fs.pos_y = i;
+        else if (d == gf->x_dim) fs.pos_x = i;
+    }
+    fs.len = s.len;
+    fs.type = s.type;
+    long count = 1;
+    if (fs.pos_t >= 0) count *= s.len[fs.pos_t];
+    if (fs.pos_z >= 0) count *= s.len[fs.pos_z];
+    fs.first = gf->max_num;
+    gf->max_num += count;
+    return true;
+}
+
+/* Index of one point of the current variable: one entry per dimension. */
+std::vector<long> point_index(const ForeignSlot &fs, long ti, long li, long y, long x)
+{
+    std::vector<long> idx(fs.len.size(), 0);
+    if (fs.pos_t >= 0) idx[fs.pos_t] = ti;
+    if (fs.pos_z >= 0) idx[fs.pos_z] = li;
+    if (fs.pos_y >= 0) idx[fs.pos_y] = y;
+    if (fs.pos_x >= 0) idx[fs.pos_x] = x;
+    return idx;
+}
+
+bool index_ok(const ForeignSlot &fs, const std::vector<long> &idx)
+{
+    for (size_t i = 0; i < idx.size(); i++)
+        if (idx[i] < 0 || idx[i] >= fs.len[i]) return false;
+    return true;
+}
+
+/* Latitude-longitude domain from the coordinate variables: both 1-D with
+ * at least two values; false otherwise.  *flip is true when the file's
+ * first row is the southernmost. */
+bool latlon_domain(GRD_file *gf, Domain *dom, bool *flip)
+{
+    const int id = gf->fd;
+    Shape la, lo;
+    if (!var_shape(id, gf->lat1_id, &la) || !var_shape(id, gf->lon1_id, &lo)) return false;
+    if (la.dims.size() != 1 || lo.dims.size() != 1 || la.len[0] < 2 || lo.len[0] < 2) return false;
+    double lat0, lat1, lon0, lon1;
+    if (!get_one(id, gf->lat1_id, 0, &lat0) || !get_one(id, gf->lat1_id, 1, &lat1) ||
+        !get_one(id, gf->lon1_id, 0, &lon0) || !get_one(id, gf->lon1_id, 1, &lon1))
+        return false;
+    if (!std::isfinite(lat0) || !std::isfinite(lat1) || !std::isfinite(lon0) || !std::isfinite(lon1) ||
+        lat0 == lat1)
+        return false;
+    dom->proj = PROJ_latlon;
+    dom->nx = static_cast<int>(std::min<long>(gf->x_size, INT_MAX));
+    dom->ny = static_cast<int>(std::min<long>(gf->y_size, INT_MAX));
+    /* rows run north first: a file that stores them north first keeps
+     * its order and the spacing stays positive */
+    *flip = lat1 > lat0;
+    const double dy = *flip ? lat1 - lat0 : lat0 - lat1;
+    const double north = *flip ? lat0 + dy * (dom->ny - 1) : lat0;
+    dom->dy = static_cast<float>(dy);
+    dom->clat = static_cast<float>(north - dy * (dom->ny - 1) / 2);
+    dom->dx = static_cast<float>(lon1 - lon0);
+    dom->clon = static_cast<float>(lon0 + (lon1 - lon0) * (dom->nx - 1) / 2);
+    return true;
+}
+
+/* Integer from the environment, 0 when unset. */
+int env_int(const char *name)
+{
+    const char *s = std::getenv(name);
+    return s ? std::atoi(s) : 0;
+}
+
+/* Reference time of the file in seconds (the date variables, else the
+ * "reftime" text). */
+long foreign_ref_time(int id)
+{
+    int year = MISSING, month = MISSING, day = MISSING, hour = MISSING;
+    const int year_id = var_id(id, "year");
+    double v;
+    if (year_id >= 0) {
+        if (get_one(id, year_id, 0, &v)) set_int(&year, v);
+        if (get_one(id, var_id(id, "month"), 0, &v)) set_int(&month, v);
+        if (get_one(id, var_id(id, "day"), 0, &v)) set_int(&day, v);
+        if (get_one(id, var_id(id, "hour"), 0, &v)) set_int(&hour, v);
+    } else {
+        char ref[17];
+        if (get_text(id, var_id(id, "reftime"), 0, ref, sizeof(ref)))
+            std::sscanf(ref, "%d %d %d %d", &year, &month, &day, &hour);
+    }
+    struct tm tm {};
+    /* full years of the two centuries the Date rules know, and years kept
+     * as 0-99, enter as two-digit years; anything else is unknown (1980) */
+    if (year >= 1900 && year <= 2099) tm.tm_year = year - 1900;
+    else if (year >= 0 && year <= 99) tm.tm_year = year;
+    else tm.tm_year = 80;
+    tm.tm_mon = (month >= 1 && month <= 12 ? month : 1) - 1;
+    tm.tm_mday = day >= 1 && day <= 31 ? day : 1;
+    tm.tm_hour = hour >= 0 && hour <= 23 ? hour : 0;
+    return DATE_num_sec_tm(&tm);
+}
+
+/* Grid numbers and fixed domains by model. */
+void model_grid(GRD_report *grd, bool *wrap)
+{
+    Domain &d = grd->domain;
+    const int m = grd->model;
+    *wrap = false;
+    if (m == 39 || m == 64) {
+        grd->type = 50;
+    } else if (m == 83 && d.proj == MISSING) {
+        grd->type = 211;
+        d.proj = PROJ_lamb;
+        d.clat = 40.62f;
+        d.clon = -100.51f;
+        d.plon = -95;
+        d.param[0] = d.param[1] = 25;
+        d.param[2] = 1.277f;
+        d.nx = 93;
+        d.ny = 65;
+        d.dx = d.dy = 0.6263f;
+    } else if ((m == 69 || m == 78) && grd->time > 72) {
+        grd->type = 11;
+        if (d.nx == 72) {
+            /* the file lacks the wrap-around column: add it */
+            d.nx = 73;
+            d.clon += d.dx / 2;
+            *wrap = true;
+        }
+    } else if (m == 69 || m == 78 || m == 77 || m == 10 || m == 25 || m == 44 || m == 31 || m == 40) {
+        grd->type = 11;
+    }
+}
+
+int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+{
+    const int id = gf->fd;
+    ForeignSlot &fs = fslot[grd_fd];
+    const long n = *grdnum == -1 ? gf->num : *grdnum;
+    if (n < 0 || gf->var_num < 1) return -1;
+    gf->num = static_cast<int>(n);
+
+    /* walk the variables from the first to the one holding grid n */
+    if (gf->cur_var < 0 || n < fs.first) {
+        gf->cur_var = -1;
+        gf->max_num = 0;
+        fs.first = 0;
+        gf->itype = fs.kind0;
+    }
+    while ((gf->cur_var < 0 || n >= gf->max_num) && gf->cur_var + 1 < gf->var_num)
+        if (!take_up(grd_fd, gf)) {
+            MESS_print(M_warn, "GRD_read: Cannot inquire data variable %d\n", gf->cur_var + 1);
+            return -1;
+        }
+    if (gf->cur_var < 0 || n >= gf->max_num) return -1;
+
+    const int k = gf->cur_var;
+    const int var = gf->values_id[k];
+    const long i = n - fs.first;
+    const long zlen = fs.pos_z >= 0 ? fs.len[fs.pos_z] : 1;
+    long ti = 0, li = 0;
+    reset_record(grd);
+    grd->var = gf->var[k];
+    grd->type = 1;
+    double v;
+    const int kind = gf->itype % 100;
+    if (fs.pos_t >= 0) {
+        ti = fs.pos_z >= 0 ? i / zlen : i;
+        li = fs.pos_z >= 0 ? i % zlen : 0;
+        if (get_one(id, gf->source_id, ti, &v)) set_int(&grd->source, v);
+        if (get_one(id, gf->model_id, ti, &v)) set_int(&grd->model, v);
+        if (fs.pos_z >= 0) {
+            if (get_one(id, gf->level_id, li, &v)) set_int(&grd->level, v);
+            grd->ltype = 10;
+        } else {
+            grd->level = 0;
+            grd->ltype = 9;
+            const int c = grd->var;
+            if (c == 1 || c == 101) grd->ltype = 12;
+            else if (c == 2 || c == 102 || c == 50) grd->ltype = 1;
+            if (grd->model == 10) grd->ltype = c == 23 ? 1 : 12;
+            if (kind >= 10 && kind % 10 == 1) grd->ltype = 7;
+            else if (kind >= 10 && kind % 10 == 2) grd->ltype = 6;
+        }
+        if (get_one(id, gf->time_id, ti, &v)) set_int(&grd->time, v);
+    } else if (fs.pos_z < 0) {
+        if (get_one(id, gf->source_id, i, &v)) set_int(&grd->source, v);
+        if (get_one(id, gf->model_id, i, &v)) set_int(&grd->model, v);
+        grd->ltype = 1;
+        grd->level = 0;
+        grd->time = 0;
+        if (kind == 13) {
+            grd->ltype = 10;
+            grd->level = 500;
+            grd->time = 72;
+        }
+    } else {
+        li = i;
+    }
+
+    bool flip = true;
+    if (!latlon_domain(gf, &grd->domain, &flip)) {
+        DOM_init(&grd->domain);
+        if (gf->x_size == 83) {
+            Domain &d = grd->domain;
+            d.proj = PROJ_pstereo;
+            d.clat = 50.8936f;
+            d.clon = -103.1524f;
+            d.plon = -105;
+            d.nx = d.ny = 83;
+            d.dx = d.dy = 0.9075464f;
+        }
+    }
+    bool wrap = false;
+    model_grid(grd, &wrap);
+    grd->version = 1;
+
+    /* a grid whose first point is 1e30 or more is absent from the file */
+    const std::vector<long> probe = point_index(fs, ti, li, 0, 0);
+    if (!index_ok(fs, probe)) {
+        MESS_print(M_warn, "GRD_read: Grid %ld lies outside its variable\n", n);
+        return -1;
+    }
+    std::vector<long> ones(probe.size(), 1);
+    if (!get_numbers(id, var, fs.type, probe.data(), ones.data(), 1, &v)) {
+        nc_warn("GRD_read", "the first value");
+        return -1;
+    }
+    if (v >= HUGE_VALUE) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
+
+    const long secs = foreign_ref_time(id);
+    if (grd->var == 50) grd->time += env_int("GRIBQP");
+    if (rep_type != 0) return 0;
+
+    std::string units;
+    att_text(id, var, "units", &units);
+    if (gf->var[k] == 0) {
+        std::string long_name;
+        att_text(id, var, "long_name", &long_name);
+        put_text(grd->info, sizeof(grd->info), long_name + " (" + units + ")");
+    } else {
+        VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, units.c_str(), grd->info);
+    }
+    DATE_make_label_for(grd->time, grd->model, secs, grd->datim, sizeof(grd->datim));
+
+    const int nx = grd->domain.nx, ny = grd->domain.ny;
+    const long nxr = wrap ? nx - 1 : nx;
+    if (!size_ok(nx, ny) || fs.pos_x < 0 || fs.pos_y < 0 || nxr > fs.len[fs.pos_x] ||
+        ny > fs.len[fs.pos_y]) {
+        MESS_print(M_warn, "GRD_read: Grid %ld: no %d by %d values in its variable\n", n, nx, ny);
+        return -1;
+    }
+    if (!alloc_values(grd)) return -1;
+    const Screen sc = make_screen(id, var, true);
+    std::vector<double> row(static_cast<size_t>(nxr));
+    std::vector<long> count(probe.size(), 1);
+    count[fs.pos_x] = nxr;
+    for (long s = 0; s < ny; s++) {
+        const std::vector<long> start = point_index(fs, ti, li, s, 0);
+        if (!get_numbers(id, var, fs.type, start.data(), count.data(), row.size(), row.data())) {
+            nc_warn("GRD_read", "values");
+            drop_values(grd);
+            return -1;
+        }
+        float *out = grd->grid + (flip ? ny - 1 - s : s) * static_cast<long>(nx);
+        for (long x = 0; x < nxr; x++) out[x] = screen_value(sc, row[x]);
+        if (wrap) out[nx - 1] = out[0];
+    }
+    *grdnum = static_cast<int>(n);
+    return 0;
+}
+
+GRD_file *cdf_slot(int grd_fd)
+{
+    GRD_file *gf = GRD_get_gfile(grd_fd);
+    return gf && gf->type == GFILE_cdf && gf->fd >= 0 ? gf : nullptr;
+}
+
+} // namespace
+
+/* ---- entry points of the grid file interface ---- */
+
+int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
+{
+    GRD_file *gf = cdf_slot(grd_fd);
+    if (!gf || !info) return -1;
+    NcQuiet quiet;
+    int recdim = -1;
+    if (ncinquire(gf->fd, nullptr, nullptr, nullptr, &recdim) == -1) {
+        nc_warn("GRD_getinfo", "the file");
+        return -1;
+    }
+    gf->max_num = recdim >= 0 ? std::max(dim_len(gf->fd, recdim), 0L) : 0;
+    gf->num = 0;
+    gf->cur_var = -1;
+    if (dim_id(gf->fd, "grid") >= 0) {
+        gf->itype = 0;
+        return own_getinfo(gf, info);
+    }
+    return foreign_getinfo(grd_fd, gf, info);
+}
+
+int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
+{
+    GRD_file *gf = cdf_slot(grd_fd);
+    if (!gf || !grd || !grdnum) return -1;
+    if (*grdnum < -1) return -1;
+    NcQuiet quiet;
+    /* a slot read without its header read first gets one now */
+    if (gf->itype == 0 && gf->values_id[0] < 0) {
+        GRD_info scratch;
+        DATE_init(&scratch.date);
+        if (GRD_cdf_getinfo(grd_fd, &scratch) < 0) return -1;
+        ncopts = 0;
+    }
+    if (gf->itype != 0) return foreign_read(grd_fd, gf, grd, rep_type, grdnum);
+    if (gf->values_id[0] < 0) {
+        MESS_print(M_warn, "GRD_read: No variable \"values\" in the grid file\n");
+        return -1;
+    }
+    return own_read(gf, grd, rep_type, grdnum);
+}
+
+int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
+{
+    GRD_file *gf = cdf_slot(grd_fd);
+    if (!gf || !info) return -1;
+    /* the x and y dimensions bound every grid written: they must exist */
+    if (info->max_x < 1 || info->max_y < 1) {
+        MESS_print(M_warn, "GRD_putinfo: Bad grid size %d by %d\n", info->max_x, info->max_y);
+        return -1;
+    }
+    const int kind = info->grid_type == 1 ? 1 : 0;
+    NcQuiet quiet;
+    const int id = gf->fd;
+    const int d_grid = ncdimdef(id, "grid", NC_UNLIMITED);
+    const int d_x = ncdimdef(id, "x", info->max_x);
+    const int d_y = ncdimdef(id, "y", info->max_y);
+    const int d_str = ncdimdef(id, "string_len", TEXT_LEN);
+    if (d_grid == -1 || d_x == -1 || d_y == -1 || d_str == -1) {
+        nc_warn("GRD_putinfo", "the dimensions");
+        return -1;
+    }
+    const int slab[3] = {d_grid, d_x, d_y};
+    const int text[2] = {d_grid, d_str};
+    if (!define_var(id, "values", NC_FLOAT, 3, slab, "VALUES", "Grid values", nullptr, true,
+                    &gf->values_id[0])) {
+        nc_warn("GRD_putinfo", "values");
+        return -1;
+    }
+    for (const OwnVar &ov : own_vars) {
+        gf->*ov.id = -1;
+        if (ov.kind != -1 && ov.kind != kind) continue;
+        const int nd = ov.shape == SH_SLAB ? 3 : ov.shape == SH_TEXT ? 2 : 1;
+        const int *dims = ov.shape == SH_SLAB ? slab : ov.shape == SH_TEXT ? text : slab;
+        if (!define_var(id, ov.name, ov.type, nd, dims, ov.att_name, ov.long_name, ov.units, ov.fill,
+                        &(gf->*ov.id))) {
+            nc_warn("GRD_putinfo", ov.name);
+            return -1;
+        }
+    }
+    /* the full year: the Date rules read a year below 50 as 2000 plus it
+     * and one below 200 as 1900 plus it */
+    int year = info->date.year;
+    if (year != MISSING && year >= 0 && year < 50) year += 2000;
+    else if (year != MISSING && year >= 50 && year < 200) year += 1900;
+    if (ncattput(id, NC_GLOBAL, "source", NC_CHAR, 3, "ZEM") == -1 ||
+        ncattput(id, NC_GLOBAL, "version", NC_CHAR, 3, "1.0") == -1 ||
+        !put_global_short(id, "grid_type", kind) || !put_global_short(id, "year", year) ||
+        !put_global_short(id, "month", info->date.month) || !put_global_short(id, "day", info->date.day) ||
+        !put_global_short(id, "hour", info->date.hour) || ncendef(id) == -1) {
+        nc_warn("GRD_putinfo", "the global attributes");
+        return -1;
+    }
+    gf->grid = kind;
+    gf->x_dim = d_x;
+    gf->y_dim = d_y;
+    gf->x_size = info->max_x;
+    gf->y_size = info->max_y;
+    gf->itype = 0;
+    return 0;
+}
+
+int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
+{
+    GRD_file *gf = cdf_slot(grd_fd);
+    if (!gf || !grd || !grd->grid || !grd_num) return -1;
+    if (gf->values_id[0] < 0 || gf->itype != 0) {
+        MESS_print(M_warn, "GRD_write: The netCDF grid file has no definitions\n");
+        return -1;
+    }
+    const long k = *grd_num;
+    const int nx = grd->domain.nx, ny = grd->domain.ny;
+    if (k < 0 || !size_ok(nx, ny) || nx > gf->x_size || ny > gf->y_size) {
+        MESS_print(M_warn, "GRD_write: Grid %ld of %d by %d does not fit the file's %ld by %ld\n", k, nx, ny,
+                   gf->x_size, gf->y_size);
+        return -1;
+    }
+    /* the description members are 16-bit in the file: wrapped codes would
+     * come back as other levels and times */
+    for (const ShortMember &sm : short_members) {
+        const int v = *sm.field(grd);
+        if (!fits_short(v)) {
+            MESS_print(M_warn, "GRD_write: %s %d does not fit the netCDF grid file\n", sm.name, v);
+            return -1;
+        }
+    }
+    if (gf->grid == 0 && !fits_short(grd->domain.proj)) {
+        MESS_print(M_warn, "GRD_write: proj %d does not fit the netCDF grid file\n", grd->domain.proj);
+        return -1;
+    }
+
+    NcQuiet quiet;
+    const int id = gf->fd;
+    const long start[3] = {k, 0, 0};
+    const long count[3] = {1, nx, ny};
+    if (ncvarput(id, gf->values_id[0], start, count, grd->grid) == -1) {
+        nc_warn("GRD_write", "values");
+        return -1;
+    }
+    /* texts longer than the string dimension are cut, keeping their NUL */
+    const struct {
+        const char *text;
+        int GRD_file::*id;
+    } texts[] = {{grd->datim, &GRD_file::datim_id}, {grd->info, &GRD_file::info_id}};
+    for (const auto &t : texts) {
+        char buf[TEXT_LEN];
+        std::snprintf(buf, sizeof(buf), "%s", t.text);
+        const long tstart[2] = {k, 0};
+        const long tcount[2] = {1, static_cast<long>(std::strlen(buf)) + 1};
+        if (gf->*t.id >= 0 && ncvarput(id, gf->*t.id, tstart, tcount, buf) == -1) {
+            nc_warn("GRD_write", "a text");
+            return -1;
+        }
+    }
+    const long idx[1] = {k};
+    if (gf->grid == 0) {
+        const short proj = static_cast<short>(grd->domain.proj);
+        bool ok = gf->proj_id < 0 || ncvarput1(id, gf->proj_id, idx, &proj) != -1;
+        for (const FloatMember &fm : float_members)
+            ok = ok && (gf->*fm.id < 0 || ncvarput1(id, gf->*fm.id, idx, &(grd->domain.*fm.m)) != -1);
+        if (!ok) {
+            nc_warn("GRD_write", "the domain");
+            return -1;
+        }
+    }
+    for (const ShortMember &sm : short_members) {
+        const short s = static_cast<short>(*sm.field(grd));
+        if (gf->*sm.id >= 0 && ncvarput1(id, gf->*sm.id, idx, &s) == -1) {
+            nc_warn("GRD_write", sm.name);
+            return -1;
+        }
+    }
+    return 0;
+}

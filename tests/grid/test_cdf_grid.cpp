@@ -1,0 +1,385 @@
+// netCDF grid files in the own layout: header, records read by number,
+// sizes checked against the file, absent variables, the header and grid
+// writers with their refusals, and the access modes of opening.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zemgrd.h"
+#include "grid/cdf_helpers.h"
+
+#include <netcdf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace cdftest;
+
+// Creates name as an own-layout netCDF grid file of max_x by max_y.
+int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024)
+{
+    int type = GFILE_cdf;
+    int fd = GRD_open(name.c_str(), 1, &type);
+    if (fd < 0) return -1;
+    GRD_info info{};
+    DATE_init(&info.date);
+    info.max_x = max_x;
+    info.max_y = max_y;
+    info.grid_type = 0;
+    info.date.year = year;
+    info.date.month = 1;
+    info.date.day = 10;
+    info.date.hour = 12;
+    if (GRD_cdf_putinfo(fd, &info) < 0) {
+        GRD_close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST(CdfGrid, HeaderGivesGridTypeAndTheDateFromTheGlobalAttributes)
+{
+    Header h;
+    h.info.date.min = 30;   // parts the file does not hold stay as given
+    int fd = open_cdf(zemtest::fixture("cdf/own3.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(h.info.grid_type, 0);
+    EXPECT_EQ(h.info.date.year, 124);   // 2024 as the Date rules read it
+    EXPECT_EQ(h.info.date.month, 3);
+    EXPECT_EQ(h.info.date.day, 5);
+    EXPECT_EQ(h.info.date.hour, 6);
+    EXPECT_EQ(h.info.date.min, 30);
+    EXPECT_NE(std::string(h.info.datim).find("5 MAR 24"), std::string::npos) << h.info.datim;
+    GRD_file *gf = GRD_get_gfile(fd);
+    EXPECT_EQ(gf->itype, 0);
+    EXPECT_EQ(gf->max_num, 3);
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, RecordsReadByNumberAndAgain)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/own3.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    struct Row {
+        int num, proj, model, type, ltype, level, time, var, nx, ny;
+        float clat, clon, dx, first, last;
+        const char *info;
+    };
+    const Row rows[] = {
+        {0, 2, 96, 1, 100, 500, 0, 11, 3, 2, 40, -100, 2.5f, 1, 6, "500 mb Temperature"},
+        {1, 4, 89, 211, 100, 850, 12, 7, 4, 3, 45.5f, -95, 0.8127f, 10, 120, "Second"},
+        {2, 1, 3, 5, 1, 0, 24, 61, 3, 2, 60, -105, 1.905f, -1, -6, ""},
+        {1, 4, 89, 211, 100, 850, 12, 7, 4, 3, 45.5f, -95, 0.8127f, 10, 120, "Second"},
+    };
+    Rec g;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.num);
+        int n = r.num;
+        ASSERT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), 0);
+        EXPECT_EQ(n, r.num);
+        EXPECT_EQ(g.r.domain.proj, r.proj);
+        EXPECT_EQ(g.r.source, 7);
+        EXPECT_EQ(g.r.version, 1);
+        EXPECT_EQ(g.r.model, r.model);
+        EXPECT_EQ(g.r.type, r.type);
+        EXPECT_EQ(g.r.ltype, r.ltype);
+        EXPECT_EQ(g.r.level, r.level);
+        EXPECT_EQ(g.r.time, r.time);
+        EXPECT_EQ(g.r.var, r.var);
+        EXPECT_EQ(g.r.domain.nx, r.nx);
+        EXPECT_EQ(g.r.domain.ny, r.ny);
+        EXPECT_FLOAT_EQ(g.r.domain.clat, r.clat);
+        EXPECT_FLOAT_EQ(g.r.domain.clon, r.clon);
+        EXPECT_FLOAT_EQ(g.r.domain.dx, r.dx);
+        EXPECT_FLOAT_EQ(g.r.domain.dy, r.dx);
+        EXPECT_STREQ(g.r.info, r.info);
+        ASSERT_NE(g.r.grid, nullptr);
+        // the values fill the first nx * ny places of the record's slab
+        EXPECT_FLOAT_EQ(g.r.grid[0], r.first);
+        EXPECT_FLOAT_EQ(g.r.grid[r.nx * r.ny - 1], r.last);
+    }
+    // the Lambert grid keeps its origin, not its projection parameters
+    EXPECT_FLOAT_EQ(g.r.domain.plat, 25);
+    EXPECT_FLOAT_EQ(g.r.domain.plon, -95);
+    EXPECT_EQ(g.r.domain.param[0], MISSING);
+
+    int n = 3;
+    EXPECT_EQ(GRD_cdf_read(fd, &g.r, 1, &n), -1);
+    n = -1;   // the current number: still record 3, past the end
+    EXPECT_EQ(GRD_cdf_read(fd, &g.r, 1, &n), -1);
+    n = 0;
+    ASSERT_EQ(GRD_cdf_read(fd, &g.r, 1, &n), 0);
+    EXPECT_EQ(g.r.grid, nullptr);   // header reads bring no values
+    EXPECT_STREQ(g.r.datim, "12Z 5 MAR 24");
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, FiftyCharacterDateTextIsCutAndTerminated)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/own3.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    int n = 2;
+    ASSERT_EQ(GRD_cdf_read(fd, &g.r, 1, &n), 0);
+    EXPECT_STREQ(g.r.datim, "0123456789012345678901234567890123456789012345678");
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, SizesOutsideTheSlabAndAbsentVariables)
+{
+    Header h;
+    h.info.grid_type = 5;
+    int fd = open_cdf(zemtest::fixture("cdf/own_faults.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    // no "grid_type" or "year" attribute: reset values
+    EXPECT_EQ(h.info.grid_type, 0);
+    EXPECT_EQ(h.info.date.year, MISSING);
+    EXPECT_EQ(h.info.date.month, 7);
+
+    struct Row {
+        int num, result, proj;
+    };
+    const Row rows[] = {
+        {0, 0, PROJ_pstereo},  // no "proj": a model up to 9 is polar stereographic
+        {1, 0, PROJ_latlon},   // above 9 latitude-longitude
+        {2, -1, 0},            // nx 0
+        {3, -1, 0},            // nx -3
+        {4, -1, 0},            // nx 5 beyond x = 4
+        {5, -1, 0},            // ny 300 beyond y = 3
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.num);
+        for (int rep : {1, 0}) {
+            Rec g;
+            g.r.version = 4;
+            std::snprintf(g.r.info, sizeof(g.r.info), "stale");
+            int n = r.num;
+            ASSERT_EQ(GRD_cdf_read(fd, &g.r, rep, &n), r.result);
+            if (r.result < 0) {
+                EXPECT_EQ(g.r.grid, nullptr);
+                continue;
+            }
+            EXPECT_EQ(g.r.domain.proj, r.proj);
+            EXPECT_STREQ(g.r.info, "");        // no "info" variable
+            EXPECT_EQ(g.r.version, 0);         // no "version"
+            EXPECT_EQ(g.r.ltype, MISSING);     // no "ltype"
+            EXPECT_EQ(g.r.domain.plat, MISSING);
+            EXPECT_EQ(g.r.domain.nx, 2);
+            if (rep == 0) {
+                ASSERT_NE(g.r.grid, nullptr);
+                EXPECT_FLOAT_EQ(g.r.grid[3], r.num == 0 ? 4 : 8);
+            }
+        }
+    }
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, WrittenGridsReadBack)
+{
+    zemtest::enter_scratch_dir();
+    int fd = create_cdf("out.nc", 5, 4);
+    ASSERT_GE(fd, 0);
+    Rec lc, ll;
+    make_grid(&lc.r, PROJ_lamb, 5, 4);
+    make_grid(&ll.r, PROJ_latlon, 3, 2);
+    ll.r.level = 850;
+    ll.r.grid[5] = MISSING;
+    std::snprintf(ll.r.datim, sizeof(ll.r.datim), "%s", std::string(49, 'd').c_str());
+    for (int k = 0; k < 3; k++) {
+        int num = k;
+        ASSERT_EQ(GRD_cdf_write(fd, k == 1 ? &ll.r : &lc.r, &num), 0) << k;
+    }
+    GRD_close(fd);
+
+    Header h;
+    fd = open_cdf("out.nc", &h.info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(h.info.date.year, 124);
+    EXPECT_EQ(GRD_get_gfile(fd)->max_num, 3);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const GRD_report &w = k == 1 ? ll.r : lc.r;
+        Rec g;
+        int n = k;
+        ASSERT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), 0);
+        EXPECT_STREQ(g.r.datim, w.datim);
+        EXPECT_STREQ(g.r.info, w.info);
+        EXPECT_FLOAT_EQ(g.r.domain.plat, w.domain.plat);
+        EXPECT_FLOAT_EQ(g.r.domain.plon, w.domain.plon);
+        EXPECT_EQ(g.r.domain.param[0], MISSING);   // not held by the layout
+        EXPECT_EQ(g.r.version, w.version);
+        expect_same_grid(g.r, w);
+    }
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, YearsComeBackAsWrittenWhateverFormTheHeaderHeld)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        int year, stored;
+    } rows[] = {{2024, 124}, {124, 124}, {24, 124}, {1999, 99}, {99, 99}, {MISSING, MISSING}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.year);
+        int fd = create_cdf("y.nc", 2, 2, r.year);
+        ASSERT_GE(fd, 0);
+        GRD_close(fd);
+        Header h;
+        fd = open_cdf("y.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(h.info.date.year, r.stored);
+        GRD_close(fd);
+    }
+}
+
+TEST(CdfGrid, LongTextsAreCutToTheStringDimension)
+{
+    zemtest::enter_scratch_dir();
+    int fd = create_cdf("t.nc", 3, 2);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    make_grid(&g.r, PROJ_latlon, 3, 2);
+    std::snprintf(g.r.datim, sizeof(g.r.datim), "%s", std::string(49, 'a').c_str());
+    std::snprintf(g.r.info, sizeof(g.r.info), "%s", std::string(69, 'b').c_str());
+    int num = 0;
+    ASSERT_EQ(GRD_cdf_write(fd, &g.r, &num), 0);
+    GRD_close(fd);
+    Header h;
+    fd = open_cdf("t.nc", &h.info);
+    Rec back;
+    int n = 0;
+    ASSERT_EQ(GRD_cdf_read(fd, &back.r, 1, &n), 0);
+    EXPECT_EQ(std::string(back.r.datim), std::string(49, 'a'));
+    EXPECT_EQ(std::string(back.r.info), std::string(49, 'b'));
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, CodesBeyondSixteenBitsAreRefusedNamingTheMember)
+{
+    zemtest::enter_scratch_dir();
+    int fd = create_cdf("s.nc", 3, 2);
+    ASSERT_GE(fd, 0);
+    const struct {
+        const char *member;
+        int GRD_report::*field;
+        int value;
+    } rows[] = {
+        {"level", &GRD_report::level, 50203},       // a layer
+        {"time", &GRD_report::time, 4012024},       // an accumulation
+        {"var", &GRD_report::var, 1010011},         // an ensemble code
+        {"model", &GRD_report::model, 7096},        // fits
+        {"source", &GRD_report::source, -40000},
+    };
+    int num = 0;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.member);
+        Rec g;
+        make_grid(&g.r, PROJ_latlon, 3, 2);
+        g.r.*r.field = r.value;
+        int result = 0;
+        std::string out = captured([&] { result = GRD_cdf_write(fd, &g.r, &num); });
+        if (r.value >= -32768 && r.value <= 32767) {
+            EXPECT_EQ(result, 0);
+            num++;
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_NE(out.find(std::string(r.member) + " " + std::to_string(r.value)), std::string::npos)
+                << out;
+        }
+    }
+    GRD_close(fd);
+    Header h;
+    fd = open_cdf("s.nc", &h.info);
+    EXPECT_EQ(GRD_get_gfile(fd)->max_num, 1);   // only the grid that fits
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, WritesThatCannotBeMadeAreRefused)
+{
+    zemtest::enter_scratch_dir();
+    // header sizes below 1 define no usable dimension
+    const int sizes[][2] = {{0, 5}, {5, 0}, {-1, 3}};
+    for (const auto &s : sizes) {
+        int type = GFILE_cdf;
+        int fd = GRD_open("h.nc", 1, &type);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        DATE_init(&info.date);
+        info.max_x = s[0];
+        info.max_y = s[1];
+        EXPECT_EQ(GRD_cdf_putinfo(fd, &info), -1) << s[0] << " " << s[1];
+        GRD_close(fd);
+    }
+
+    // a grid written before the header, one larger than the dimensions,
+    // one without values, a negative record number
+    int type = GFILE_cdf;
+    int fd = GRD_open("w.nc", 1, &type);
+    Rec g;
+    make_grid(&g.r, PROJ_latlon, 4, 2);
+    int num = 0;
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), -1);
+    GRD_close(fd);
+    fd = create_cdf("w.nc", 3, 2);
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), -1);
+    num = -1;
+    g.r.domain.nx = 3;
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), -1);
+    Rec empty;
+    num = 0;
+    EXPECT_EQ(GRD_cdf_write(fd, &empty.r, &num), -1);
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, nullptr), -1);
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), 0);
+    GRD_close(fd);
+
+    // a file opened for reading takes no header and no grid
+    Header h;
+    fd = open_cdf("w.nc", &h.info);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    info.max_x = info.max_y = 3;
+    EXPECT_EQ(GRD_cdf_putinfo(fd, &info), -1);
+    EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), -1);
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, AppendingIsRefusedAndBadSlotsGiveMinusOne)
+{
+    zemtest::enter_scratch_dir();
+    int type = GFILE_cdf;
+    EXPECT_EQ(GRD_open("a.nc", 2, &type), -1);
+    Header h;
+    Rec g;
+    int n = 0;
+    for (int fd : {-1, 3, 15}) {
+        EXPECT_EQ(GRD_cdf_getinfo(fd, &h.info), -1);
+        EXPECT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), -1);
+        EXPECT_EQ(GRD_cdf_putinfo(fd, &h.info), -1);
+        EXPECT_EQ(GRD_cdf_write(fd, &g.r, &n), -1);
+    }
+    // a stream slot is not a netCDF slot
+    zemtest::write_file("own.grd", "ZEMGRID\n");
+    type = 0;
+    int fd = GRD_open("own.grd", 0, &type);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GRD_cdf_getinfo(fd, &h.info), -1);
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, ReadWithoutHeaderReadsTheHeaderFirst)
+{
+    int type = GFILE_cdf;
+    int fd = GRD_open(zemtest::fixture("cdf/own3.nc").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    int n = 1;
+    ASSERT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), 0);
+    EXPECT_EQ(g.r.level, 850);
+    GRD_close(fd);
+}
