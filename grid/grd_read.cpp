@@ -988,7 +988,7 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
     if (rep_type != 0) return 0;
 
     DATE_make_label_for(grd->time, grd->model, secs, grd->datim, sizeof(grd->datim));
-    grd->info[0] = '\0';
+    VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
     if (!tile_ok) {
         /* no grid to fill: callers would loop over a missing size */
         MESS_print(M_warn, "GRD_read: GRID code tile %d outside 1-12\n", h.tile);
@@ -1172,8 +1172,8 @@ int GRD_getinfo(int grd_fd, GRD_info *info)
     case GFILE_binary:
     case GFILE_text4: return own_getinfo(gf, info);
     case GFILE_gridcode: return grid_getinfo(grd_fd, gf, info);
+    case GFILE_grib: return GRIB_grd_getinfo(grd_fd, info);
     case GFILE_cdf:
-    case GFILE_grib:
         MESS_print(M_warn, "GRD_getinfo: Grid file type %d cannot be read yet\n", gf->type);
         return -1;
     default: return -1;
@@ -1190,8 +1190,8 @@ int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
     case GFILE_binary:
     case GFILE_text4: return own_read(grd_fd, gf, grd, rep_type, grdnum);
     case GFILE_gridcode: return grid_read(grd_fd, gf, grd, rep_type, grdnum);
+    case GFILE_grib: return GRIB_grd_read(grd_fd, grd, rep_type, grdnum);
     case GFILE_cdf:
-    case GFILE_grib:
         MESS_print(M_warn, "GRD_read: Grid file type %d cannot be read yet\n", gf->type);
         return -1;
     default: return -1;
@@ -1224,8 +1224,8 @@ int GRD_write(int grd_fd, GRD_report *grd, int rep_type, int *grd_num)
     case GFILE_oldtext:
     case GFILE_text:
     case GFILE_binary: return own_write(gf, grd);
+    case GFILE_grib: return GRIB_grd_write(grd_fd, grd);
     case GFILE_cdf:
-    case GFILE_grib:
         (void)grd_num;
         MESS_print(M_warn, "GRD_write: Grid file type %d cannot be written yet\n", gf->type);
         return -1;

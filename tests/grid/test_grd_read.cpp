@@ -335,3 +335,24 @@ TEST(GridRecord, AllocRefusesUnusableSizes)
         EXPECT_EQ(g.domain.nx, MISSING);
     }
 }
+
+TEST(GridDispatch, GribSlotsReadThroughTheGribReader)
+{
+    int type = 0;
+    int fd = GRD_open(gfs_grib2, 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    EXPECT_EQ(info.date.month, 1);
+    EXPECT_EQ(info.date.day, 10);
+    GRD_report g{};
+    DOM_init(&g.domain);
+    int num = 0;
+    ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
+    EXPECT_EQ(g.domain.nx, 144);
+    EXPECT_EQ(g.domain.ny, 73);
+    EXPECT_NE(g.grid, nullptr);
+    GRD_free(&g);
+    GRD_close(fd);
+}

@@ -88,6 +88,7 @@ TEST(GridCode, ScaledTileMessage)
     EXPECT_EQ(d.nx, 19);
     EXPECT_EQ(d.ny, 15);
     EXPECT_NE(std::string(g.r.datim), "");
+    EXPECT_NE(std::string(g.r.info), "");
     // tile 3 lies north: the first message row (110) is the last array row,
     // the message's '9' row of 000 (the reference) is the first
     EXPECT_NEAR(g.r.grid[14 * 19], 211.0, 1e-4);
