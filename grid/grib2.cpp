@@ -435,11 +435,13 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param)
     for (const GribParam &row : table_rows) {
         if ((row.src == 0 || row.src == src) && row.disc == disc && row.cat == cat && row.param == param) {
             result = row;
-            result.ind = MISSING;   /* the variable table gives the code */
+            result.ind = VAR_search_var_num(row.name);
             break;
         }
     }
-    if (result.ind == MISSING || result.ind == -1) {
+    /* a name the variable table does not know (0) would give every such
+     * parameter the same code: it takes the composite code too */
+    if (result.ind == MISSING || result.ind == -1 || result.ind == 0) {
         MESS_print(0x40000000, "VER2: %d %d %d %d\n", src, disc, cat, param);
         const long long code = static_cast<long long>(disc) * 1000000 + static_cast<long long>(cat) * 1000 + param;
         result.ind = (code > INT_MAX || code < INT_MIN) ? MISSING : static_cast<int>(code);

@@ -277,6 +277,8 @@ TEST(Grib2Files, GfsTemperatureAt500hPa)
     if (!have_examples("gfs.t12z.pgrbf120.2p5deg.grib2")) GTEST_SKIP();
     const auto got = decode_file(examples + "gfs.t12z.pgrbf120.2p5deg.grib2", true, 100);
     const Decoded &t = got.at(100);
+    EXPECT_EQ(t.rep.var, 11);
+    EXPECT_STREQ(t.rep.units, "K");
     EXPECT_EQ(t.rep.ltype, 100);
     EXPECT_EQ(t.rep.level, 500);
     EXPECT_EQ(t.rep.time, 120);
@@ -303,8 +305,16 @@ TEST(Grib2Files, EtaProductsAndCodes)
     EXPECT_NEAR(d.clon, -100.55, 0.02);
     EXPECT_EQ(got[0].rep.type, 301220981);
     // t 500 hPa and v 500 hPa, the second field of its message
+    EXPECT_EQ(got[105].rep.var, 11);
     EXPECT_EQ(got[105].rep.level, 500);
+    EXPECT_EQ(got[108].rep.var, 34);
     EXPECT_EQ(got[108].rep.ltype, 100);
+    // the variable codes of the parameters the soundings read
+    struct { int disc, cat, num, var; } codes[] = {
+        {0, 3, 5, 7}, {0, 0, 0, 11}, {0, 1, 1, 52}, {0, 2, 2, 33}, {0, 2, 3, 34}, {0, 3, 0, 1},
+        {0, 1, 192, 1192},   // NCEP's categorical rain: no variable of its own
+    };
+    for (const auto &c : codes) EXPECT_EQ(GRIB_get_ver2_param(7, c.disc, c.cat, c.num).ind, c.var) << c.num;
     bool found_tp = false;
     for (const Decoded &p : got)
         if (p.rep.time == 4012024) found_tp = true;
