@@ -1173,9 +1173,7 @@ int GRD_getinfo(int grd_fd, GRD_info *info)
     case GFILE_text4: return own_getinfo(gf, info);
     case GFILE_gridcode: return grid_getinfo(grd_fd, gf, info);
     case GFILE_grib: return GRIB_grd_getinfo(grd_fd, info);
-    case GFILE_cdf:
-        MESS_print(M_warn, "GRD_getinfo: Grid file type %d cannot be read yet\n", gf->type);
-        return -1;
+    case GFILE_cdf: return GRD_cdf_getinfo(grd_fd, info);
     default: return -1;
     }
 }
@@ -1191,9 +1189,7 @@ int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
     case GFILE_text4: return own_read(grd_fd, gf, grd, rep_type, grdnum);
     case GFILE_gridcode: return grid_read(grd_fd, gf, grd, rep_type, grdnum);
     case GFILE_grib: return GRIB_grd_read(grd_fd, grd, rep_type, grdnum);
-    case GFILE_cdf:
-        MESS_print(M_warn, "GRD_read: Grid file type %d cannot be read yet\n", gf->type);
-        return -1;
+    case GFILE_cdf: return GRD_cdf_read(grd_fd, grd, rep_type, grdnum);
     default: return -1;
     }
 }
@@ -1208,9 +1204,7 @@ int GRD_putinfo(int grd_fd, GRD_info *info)
     case GFILE_gridcode: return 0;
     case GFILE_text:
     case GFILE_binary: return std::fputs("ZEMGRID\n", gf->file) < 0 ? -1 : 0;
-    case GFILE_cdf:
-        MESS_print(M_warn, "GRD_putinfo: Grid file type %d cannot be written yet\n", gf->type);
-        return -1;
+    case GFILE_cdf: return GRD_cdf_putinfo(grd_fd, info);
     default: return -1;
     }
 }
@@ -1225,10 +1219,7 @@ int GRD_write(int grd_fd, GRD_report *grd, int rep_type, int *grd_num)
     case GFILE_text:
     case GFILE_binary: return own_write(gf, grd);
     case GFILE_grib: return GRIB_grd_write(grd_fd, grd);
-    case GFILE_cdf:
-        (void)grd_num;
-        MESS_print(M_warn, "GRD_write: Grid file type %d cannot be written yet\n", gf->type);
-        return -1;
+    case GFILE_cdf: return GRD_cdf_write(grd_fd, grd, grd_num);
     default: return -1;
     }
 }
