@@ -972,3 +972,68 @@ TEST(Grib2Read, GfsSoundingFieldThroughTheReader)
     std::free(rep.grid);
     GRD_close(fd);
 }
+
+// ---- fuzz seeds ----
+
+// Writes the seeds of the edition 2 fuzz targets: a message per grid and
+// packing, the run-length ones, each also cut at every section boundary.
+// Run on demand:
+//   build/grid_grib2 --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
+TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
+{
+    g2b::LatLon quasi;
+    quasi.nj = 3, quasi.rows = {2, 4, 3}, quasi.row_width = 2;
+    g2b::Conic lambert;
+    lambert.tmpl = 30;
+    g2b::Conic polar;
+    g2b::BitWriter groups;   // one group: reference 0, width 4, 6 values
+    groups.bits(0, 8);
+    groups.align();
+    groups.bits(4, 4);
+    groups.align();
+    groups.bits(0, 1);
+    groups.align();
+    for (int v : {1, 2, 3, 4, 5, 6}) groups.bits(v, 4);
+    Bytes spatial;
+    g2b::put_sm(spatial, 10, 2);
+    g2b::put_sm(spatial, -2, 2);
+    spatial += groups.b;
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"simple_latlon", field_message(small_grid(0x40), g2b::drs(0, 6, 1, 0, 0, 8), g2b::bms(255),
+                                        packed({1, 2, 3, 4, 5, 6}, 8))},
+        {"simple_bitmap", field_message(small_grid(0x50), g2b::drs(0, 4, 0, 0, 0, 8),
+                                        g2b::bms(0, {1, 0, 1, 1, 0, 1}), packed({1, 2, 3, 4}, 8))},
+        {"simple_quasi", field_message(g2b::gds_latlon(quasi), g2b::drs(0, 9, 0, 0, 0, 8), g2b::bms(255),
+                                       packed({1, 2, 3, 4, 5, 6, 7, 8, 9}, 8))},
+        {"simple_lambert", field_message(g2b::gds_conic(lambert), g2b::drs(0, 20, 0, 0, 0, 4), g2b::bms(255),
+                                         packed(std::vector<uint32_t>(20, 3), 4))},
+        {"simple_polar", field_message(g2b::gds_conic(polar), g2b::drs(0, 20, 0, 0, 0, 0), g2b::bms(255), "")},
+        {"complex", field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(1, 1, 0, 4, 6, 1, 6, 1)),
+                                  g2b::bms(255), groups.b)},
+        {"spatial", field_message(small_grid(), g2b::drs(3, 6, 0, 0, 0, 8, complex_rest(0, 1, 0, 4, 6, 1, 6, 1, 1, 2)),
+                                  g2b::bms(255), spatial)},
+        {"run_length", field_message(small_grid(0x40), g2b::drs_run_length(6, 4, 3, {5, 15, 25}, 1), g2b::bms(255),
+                                     packed({2, 5, 1, 0, 3, 3}, 4))},
+        {"run_length_digits", field_message(small_grid(0, 13, 2), g2b::drs_run_length(26, 4, 3, {5, 15, 25}, 1),
+                                            g2b::bms(255), packed({2, 5, 6}, 4))},
+        {"two_fields", g2b::message(0, {g2b::ids(), small_grid(), g2b::pds({}), g2b::drs(0, 3, 0, 0, 0, 8),
+                                        g2b::bms(0, {1, 1, 0, 0, 0, 1}), g2b::ds(packed({1, 2, 3}, 8)),
+                                        g2b::pds({}), g2b::drs(0, 3, 0, 0, 0, 8), g2b::bms(254),
+                                        g2b::ds(packed({4, 5, 6}, 8))})},
+    };
+    const std::string dirs[] = {zemtest::source_path("fuzz/corpus/grib2"), zemtest::source_path("fuzz/corpus/grib")};
+    for (const std::string &dir : dirs) {
+        std::filesystem::create_directories(dir);
+        for (const auto &[name, msg] : seeds) {
+            const std::string prefix = dir + "/" + (dir.back() == '2' ? "" : "g2_") + name;
+            zemtest::write_file(prefix, msg);
+            // cut at every section boundary
+            size_t at = 16;
+            for (int k = 0; at + 5 <= msg.size() && msg.compare(at, 4, "7777") != 0; k++) {
+                zemtest::write_file(prefix + "_cut_" + std::to_string(k), msg.substr(0, at));
+                const auto *p = reinterpret_cast<const unsigned char *>(msg.data() + at);
+                at += (size_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+            }
+        }
+    }
+}
