@@ -669,10 +669,13 @@ int DATE_format_label(char *str, const char *format_str, int fhour, const char *
 
 namespace {
 
-/* The name of a model code for the forecast labels.  Model names come
- * from the variable tables ("mod_name.lup"); until that lookup is linked
- * in here every model is unnamed, which the labels show as an empty name. */
-std::string model_name(int /*model*/) { return std::string(); }
+/* The name of a model code for the forecast labels, from the model table
+ * ("mod_name.lup"); a model the table lacks, or no table, is unnamed. */
+std::string model_name(int model)
+{
+    char name[VAR_MODEL_LEN];
+    return VAR_model(name, model) ? std::string(name) : std::string();
+}
 
 /* The forecast length and the blank after it, when there is a length. */
 std::string length_text(int h, int flag)
