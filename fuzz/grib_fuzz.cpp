@@ -28,19 +28,19 @@ static void scan(const char *grib, const char *index)
     if (index) GRD_hdr_open(fd, index);
     GRD_info info{};
     DATE_init(&info.date);
-    if (GRIB_grd_getinfo(fd, &info) == 0) {
+    if (GRD_getinfo(fd, &info) == 0) {
         GRD_report grd{};
         DOM_init(&grd.domain);
         int n = 0;
         for (; n < 64; n++) {
             int num = n;
-            const int r = GRIB_grd_read(fd, &grd, 1, &num);
+            const int r = GRD_read(fd, &grd, 1, &num);
             if (r < 0) break;
             num = n;
-            GRIB_grd_read(fd, &grd, n % 3 == 2 ? 2 : 0, &num);
+            GRD_read(fd, &grd, n % 3 == 2 ? 2 : 0, &num);
         }
         int num = n / 2;
-        GRIB_grd_read(fd, &grd, 0, &num);
+        GRD_read(fd, &grd, 0, &num);
         char *copy = nullptr;
         int size = 0;
         GRIB_get_raw(fd, &copy, &size);

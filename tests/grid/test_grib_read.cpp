@@ -24,7 +24,7 @@ int open_grib(const std::string &path)
     int fd = GRD_open(path.c_str(), 0, &type);
     GRD_info info{};
     if (fd >= 0) {
-        EXPECT_EQ(GRIB_grd_getinfo(fd, &info), 0);
+        EXPECT_EQ(GRD_getinfo(fd, &info), 0);
     }
     return fd;
 }
@@ -39,7 +39,7 @@ struct Report {
 int read_product(int fd, Report &r, int rep_type, int n)
 {
     int num = n;
-    return GRIB_grd_read(fd, &r.rep, rep_type, &num);
+    return GRD_read(fd, &r.rep, rep_type, &num);
 }
 
 // One field of simple-packed 8-bit values base, base + 1 ... on a 4 x 3
@@ -108,7 +108,7 @@ TEST(GribRead, MultiFieldMessagesFieldByField)
             SCOPED_TRACE(n);
             Report r;
             int num = n;
-            ASSERT_EQ(GRIB_grd_read(fd, &r.rep, 0, &num), 0);
+            ASSERT_EQ(GRD_read(fd, &r.rep, 0, &num), 0);
             EXPECT_EQ(num, n);
             ASSERT_NE(r.rep.grid, nullptr);
             EXPECT_EQ(r.rep.domain.nx * r.rep.domain.ny, NPTS);
@@ -327,7 +327,7 @@ int open_indexed(const std::string &grib, const std::string &idx)
     int type = GFILE_grib;
     int fd = GRD_open(grib.c_str(), 0, &type);
     GRD_info info{};
-    if (fd < 0 || GRD_hdr_open(fd, idx.c_str()) != 0 || GRIB_grd_getinfo(fd, &info) != 0) {
+    if (fd < 0 || GRD_hdr_open(fd, idx.c_str()) != 0 || GRD_getinfo(fd, &info) != 0) {
         ADD_FAILURE() << "cannot open " << grib << " with " << idx;
         GRD_close(fd);
         return -1;
@@ -491,11 +491,12 @@ TEST(GribRead, ProductCopiesWrittenAndReadBack)
         GRD_report w{};
         w.grid = reinterpret_cast<float *>(copy);
         w.source = size;
-        EXPECT_EQ(GRIB_grd_write(out, &w), 0);
+        int wn = 0;
+        EXPECT_EQ(GRD_write(out, &w, 0, &wn), 0);
         std::free(copy);
     }
     GRD_report none{};
-    EXPECT_EQ(GRIB_grd_write(out, &none), -1);
+    EXPECT_EQ(GRIB_grd_write(out, &none), -1);   // no product in the record
     GRD_close(out);
     GRD_close(fd);
 
@@ -522,7 +523,7 @@ TEST(GribRead, FilesWithoutProducts)
         int fd = GRD_open("e.grib", 0, &type);
         ASSERT_GE(fd, 0);
         GRD_info info{};
-        EXPECT_EQ(GRIB_grd_getinfo(fd, &info), -1);
+        EXPECT_EQ(GRD_getinfo(fd, &info), -1);
         Report r;
         EXPECT_EQ(read_product(fd, r, 1, 0), -1);
         GRD_close(fd);
