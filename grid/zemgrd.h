@@ -187,6 +187,27 @@ int GRIB_grd_write(int grd_fd, GRD_report *grd);
 
 /* ---- grid/grib1.cpp: GRIB edition 0/1 products, grids and data ---- */
 
+/* Block decoders of an edition 0/1 product, called in block order after
+ * GRIB_header: 1 done, 0 cannot decode (warning given), -1 the file ended. */
+int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type);
+int GRIB_GDB(int grd_fd, GRD_report *grd);
+int GRIB_BMB(int grd_fd, GRD_report *grd);
+int GRIB_BDB(int grd_fd, GRD_report *grd);
+/* The four in order; rep_type 1 or 2 stops after the grid description. */
+int GRIB1_decode(int grd_fd, GRD_report *grd, int rep_type);
+
+/* Product definition block in memory, data[n] octet n (data[1] .. data[55]
+ * must be addressable): the codes of the report; 1. */
+int GRIB_decode_PDB(const unsigned char *data, GRD_report *grd);
+/* Ensemble and probability variable codes and the info label; 0. */
+int GRIB_set_var(GRD_report *grd);
+/* Units of grd->var (edition 0 and centre 98 local codes converted); 0. */
+int GRIB_units(GRD_report *grd);
+/* netCDF unit name of a variable code, or null. */
+const char *GRIB_cdf_units(int var_id);
+/* Domain of a predefined grid number (others leave it as it is); 1. */
+int GRIB_set_domain(int type, Domain *domain);
+
 /* ---- grid/grib2.cpp: GRIB edition 2 sections and data ---- */
 
 /* One row of the edition 2 parameter table "grib2_var.lup". */
