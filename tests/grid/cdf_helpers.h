@@ -95,6 +95,15 @@ inline void expect_same_grid(const GRD_report &a, const GRD_report &b)
     EXPECT_EQ(differ, 0);
 }
 
+// Year, month, day and hour of a header date (MISSING where not set).
+inline void expect_date(const Date &d, int year, int month, int day, int hour)
+{
+    EXPECT_EQ(d.year, year);
+    EXPECT_EQ(d.month, month);
+    EXPECT_EQ(d.day, day);
+    EXPECT_EQ(d.hour, hour);
+}
+
 // Output of both standard streams while fn runs.
 template <class F>
 std::string captured(F fn)

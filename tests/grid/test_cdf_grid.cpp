@@ -47,10 +47,7 @@ TEST(CdfGrid, HeaderGivesGridTypeAndTheDateFromTheGlobalAttributes)
     int fd = open_cdf(zemtest::fixture("cdf/own3.nc"), &h.info);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(h.info.grid_type, 0);
-    EXPECT_EQ(h.info.date.year, 124);   // 2024 as the Date rules read it
-    EXPECT_EQ(h.info.date.month, 3);
-    EXPECT_EQ(h.info.date.day, 5);
-    EXPECT_EQ(h.info.date.hour, 6);
+    expect_date(h.info.date, 124, 3, 5, 6);   // 2024 as the Date rules read it
     EXPECT_EQ(h.info.date.min, 30);
     EXPECT_NE(std::string(h.info.datim).find("5 MAR 24"), std::string::npos) << h.info.datim;
     GRD_file *gf = GRD_get_gfile(fd);
@@ -138,8 +135,7 @@ TEST(CdfGrid, SizesOutsideTheSlabAndAbsentVariables)
     ASSERT_GE(fd, 0);
     // no "grid_type" or "year" attribute: reset values
     EXPECT_EQ(h.info.grid_type, 0);
-    EXPECT_EQ(h.info.date.year, MISSING);
-    EXPECT_EQ(h.info.date.month, 7);
+    expect_date(h.info.date, MISSING, 7, MISSING, MISSING);
 
     struct Row {
         int num, result, proj;

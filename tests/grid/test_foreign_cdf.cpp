@@ -1,0 +1,571 @@
+// Foreign model netCDF files: recognised variables and their codes, the
+// product numbers over variables, times and levels, descriptions by the
+// variables' dimensions, model kinds, domains in either row order, fill
+// values, reference years; the GFS fixture against its GRIB source and
+// through the own formats; damaged files that must end cleanly.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zemgrd.h"
+#include "grid/cdf_helpers.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cdftest;
+
+const char *const GFS_GRIB = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
+
+// Reads product n with (rep 0) or without values; the result of the read.
+int read_num(int fd, GRD_report *g, int rep, int n)
+{
+    return GRD_cdf_read(fd, g, rep, &n);
+}
+
+// Output of a shell command, empty when it cannot run.
+std::string run(const std::string &cmd)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p) return "";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+bool have_tool(const char *name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Stats {
+    double min, max, mean;
+};
+
+Stats stats(const GRD_report &g)
+{
+    const int n = g.domain.nx * g.domain.ny;
+    Stats s{g.grid[0], g.grid[0], 0};
+    for (int i = 0; i < n; i++) {
+        s.min = std::min<double>(s.min, g.grid[i]);
+        s.max = std::max<double>(s.max, g.grid[i]);
+        s.mean += g.grid[i];
+    }
+    s.mean /= n;
+    return s;
+}
+
+// A one-grid foreign file with the reference date variables, built with
+// the library: "T" over (frtime 1, lat 2, lon 2), forecast hour 120.
+void write_dated_file(const char *path, int year)
+{
+    int id, d_t, d_lat, d_lon, v_lat, v_lon, v_t, v_fr, v_date[4], v_T;
+    ASSERT_EQ(nc_create(path, NC_CLOBBER, &id), NC_NOERR);
+    nc_def_dim(id, "frtime", 1, &d_t);
+    nc_def_dim(id, "lat", 2, &d_lat);
+    nc_def_dim(id, "lon", 2, &d_lon);
+    nc_def_var(id, "lat", NC_FLOAT, 1, &d_lat, &v_lat);
+    nc_def_var(id, "lon", NC_FLOAT, 1, &d_lon, &v_lon);
+    nc_def_var(id, "frtime", NC_INT, 1, &d_t, &v_fr);
+    const char *names[4] = {"year", "month", "day", "hour"};
+    for (int i = 0; i < 4; i++) nc_def_var(id, names[i], NC_INT, 1, &d_t, &v_date[i]);
+    const int dims[3] = {d_t, d_lat, d_lon};
+    nc_def_var(id, "T", NC_FLOAT, 3, dims, &v_T);
+    (void)v_t;
+    ASSERT_EQ(nc_enddef(id), NC_NOERR);
+    const float lat[2] = {0, 1}, lon[2] = {0, 1}, t[4] = {1, 2, 3, 4};
+    const int fr = 120, date[4] = {year, 1, 10, 12};
+    nc_put_var_float(id, v_lat, lat);
+    nc_put_var_float(id, v_lon, lon);
+    nc_put_var_int(id, v_fr, &fr);
+    for (int i = 0; i < 4; i++) nc_put_var_int(id, v_date[i], &date[i]);
+    nc_put_var_float(id, v_T, t);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+// The codes a foreign grid was given.
+struct Codes {
+    int var, ltype, level, time, source, model;
+};
+
+void expect_codes(const GRD_report &g, const Codes &c)
+{
+    EXPECT_EQ(g.var, c.var);
+    EXPECT_EQ(g.ltype, c.ltype);
+    EXPECT_EQ(g.level, c.level);
+    EXPECT_EQ(g.time, c.time);
+    EXPECT_EQ(g.source, c.source);
+    EXPECT_EQ(g.model, c.model);
+}
+
+} // namespace
+
+TEST(ForeignCdf, ProductsRunThroughTimesAndLevelsOfEachVariable)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/foreign_tz.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    expect_date(h.info.date, 2024, 3, 5, 12);   // the year as stored
+    EXPECT_EQ(GRD_get_gfile(fd)->itype, 101);   // no "rtime" dimension
+    EXPECT_EQ(GRD_get_gfile(fd)->var_num, 2);
+
+    const int levels[10] = {1000, 925, 850, 700, 500, 400, 300, 250, 200, 100};
+    Rec g;
+    for (int n = 0; n < 60; n++) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(read_num(fd, &g.r, 1, n), 0);
+        const int t = (n % 30) / 10, l = n % 10;
+        if (n == 59) {   // absent: its first point is 1e30
+            expect_codes(g.r, {0, 0, 0, 0, 0, 98});
+        } else {
+            expect_codes(g.r, {n < 30 ? 104 : 102, 10, levels[l], 12 * t, 7, 96 + t});
+        }
+        EXPECT_EQ(g.r.type, 1);
+        EXPECT_EQ(g.r.version, 1);
+    }
+    EXPECT_EQ(read_num(fd, &g.r, 1, 60), -1);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, JumpsForwardAndBackFindTheVariableHoldingTheNumber)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/foreign_tz.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    const struct {
+        int n, var, level, time;
+    } rows[] = {
+        {45, 102, 400, 12},    // far past the first variable at once
+        {5, 104, 400, 0},      // back into the first
+        {33, 102, 700, 0},
+        {33, 102, 700, 0},     // the same again
+        {-1, 102, 700, 0},     // the current number
+        {29, 104, 100, 24},
+    };
+    Rec g;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        int n = r.n;
+        ASSERT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), 0);
+        expect_codes(g.r, {r.var, 10, r.level, r.time, 7, 96 + r.time / 12});
+        EXPECT_NE(g.r.grid, nullptr);
+    }
+    EXPECT_EQ(read_num(fd, &g.r, 1, 61), -1);
+    EXPECT_EQ(read_num(fd, &g.r, 1, -2), -1);
+    EXPECT_EQ(read_num(fd, &g.r, 1, 0), 0);
+    EXPECT_EQ(g.r.var, 104);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, IncreasingLatitudesAreStoredNorthFirstWithMissingValues)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/foreign_tz.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0);
+    const Domain &d = g.r.domain;
+    EXPECT_EQ(d.proj, PROJ_latlon);
+    EXPECT_EQ(d.nx, 4);
+    EXPECT_EQ(d.ny, 3);
+    EXPECT_FLOAT_EQ(d.dy, 10);
+    EXPECT_FLOAT_EQ(d.clat, 0);
+    EXPECT_FLOAT_EQ(d.dx, 5);
+    EXPECT_FLOAT_EQ(d.clon, 7.5f);
+    // file row 2 (10N) first; the fill value and the value above 1e30 missing
+    const float want[12] = {200.2f, 200.21f, 200.22f, 200.23f, 200.1f,  MISSING,
+                            MISSING, 200.13f, 200.f,  200.01f, 200.02f, 200.03f};
+    for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(g.r.grid[i], want[i]) << i;
+    // Z: its "missing_value" at 10S 15E, the last point of the array
+    ASSERT_EQ(read_num(fd, &g.r, 0, 30), 0);
+    EXPECT_FLOAT_EQ(g.r.grid[11], MISSING);
+    EXPECT_FLOAT_EQ(g.r.grid[8], 0);
+    EXPECT_FLOAT_EQ(g.r.grid[0], 2);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, VariablesWithoutTimeOrLevelTakeTheModelKind)
+{
+    setenv("GRIBQP", "6", 1);
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/foreign_kind.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GRD_get_gfile(fd)->itype, 113);   // "NMC Earl" 10, "72 hours" 3, no "rtime"
+    expect_date(h.info.date, 2023, 12, 31, 18);   // from "reftime"
+    const struct {
+        int n, var, ltype, level, time;
+    } rows[] = {
+        {0, 15, 10, 500, 72},   // "LI": surface field of a 72-hour kind
+        {1, 50, 1, 0, 12},      // "precip" at 6 hours, plus GRIBQP
+        {2, 50, 1, 0, 18},
+    };
+    Rec g;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        ASSERT_EQ(read_num(fd, &g.r, 0, r.n), 0);
+        expect_codes(g.r, {r.var, r.ltype, r.level, r.time, 7, 84});
+        // decreasing latitudes keep the file's rows
+        EXPECT_FLOAT_EQ(g.r.domain.dy, 10);
+        EXPECT_FLOAT_EQ(g.r.domain.clat, 45);
+    }
+    EXPECT_FLOAT_EQ(g.r.grid[0], 3);   // precip at 12 hours, first file row
+    EXPECT_NE(std::string(g.r.datim).find("valid"), std::string::npos) << g.r.datim;
+    EXPECT_EQ(read_num(fd, &g.r, 1, 3), -1);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, FullYearsOfBothCenturiesLabelTheirGrids)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        int year;
+        const char *valid;
+    } rows[] = {
+        {2011, "valid 12Z SAT 15 JAN 11"},
+        {1999, "valid 12Z FRI 15 JAN 99"},
+        {2099, "valid 12Z THU 15 JAN 99"},
+        {24, "valid 12Z MON 15 JAN 24"},     // kept as two digits
+        {2150, "valid 12Z TUE 15 JAN 80"},   // unknown: 1980
+        {-5, "valid 12Z TUE 15 JAN 80"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.year);
+        write_dated_file("dated.nc", r.year);
+        Header h;
+        int fd = open_cdf("dated.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        Rec g;
+        ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0);
+        const std::string datim = g.r.datim;
+        EXPECT_EQ(datim.substr(datim.size() - std::min(datim.size(), std::strlen(r.valid))), r.valid)
+            << datim;
+        GRD_close(fd);
+    }
+}
+
+TEST(ForeignCdf, GridvarComesFirstAndAtMostFifteenVariablesAreKept)
+{
+    setenv("GRIDVAR", "mystery", 1);
+    Header h;
+    int fd = -1;
+    std::string out = captured([&] { fd = open_cdf(zemtest::fixture("cdf/bad/many_vars.nc"), &h.info); });
+    ASSERT_GE(fd, 0);
+    GRD_file *gf = GRD_get_gfile(fd);
+    EXPECT_EQ(gf->var_num, GRD_MAX_VARS);
+    EXPECT_STREQ(gf->var_nm, "mystery");
+    EXPECT_EQ(gf->var[0], 0);
+    EXPECT_EQ(gf->var[1], 1);     // "pressure" without units
+    EXPECT_EQ(gf->var[14], 4);    // "T"; "RH" and "LI" are left out
+    // one warning for the two variables left out
+    size_t first = out.find("More than 15");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("More than 15", first + 1), std::string::npos);
+
+    Rec g;
+    ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0);
+    EXPECT_STREQ(g.r.info, "Mystery field (m)");
+    EXPECT_EQ(g.r.var, 0);
+    EXPECT_FLOAT_EQ(g.r.grid[0], 9);
+    ASSERT_EQ(read_num(fd, &g.r, 0, 14), 0);
+    EXPECT_FLOAT_EQ(g.r.grid[0], 14);
+    EXPECT_EQ(read_num(fd, &g.r, 1, 15), -1);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, ValuesOfEveryTypeAndTheirMissingMarks)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/bad/types.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    expect_date(h.info.date, 1999, 12, 31, 18);
+    Rec g;
+    // T double in kelvin, Z short in "gp m"; lat double, lon int
+    const struct {
+        int n, var, level, time;
+        float first, third;
+    } rows[] = {
+        {1, 104, 850, 0, 10, MISSING},   // its missing_value 1e20
+        {2, 104, 500, 6, 16, 18},
+        {5, 102, 850, 0, 1000, MISSING}, // its short _FillValue
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        ASSERT_EQ(read_num(fd, &g.r, 0, r.n), 0);
+        expect_codes(g.r, {r.var, 10, r.level, r.time, 7, 81});
+        EXPECT_FLOAT_EQ(g.r.domain.dx, 5);
+        EXPECT_FLOAT_EQ(g.r.grid[0], r.first);
+        EXPECT_FLOAT_EQ(g.r.grid[2], r.third);
+    }
+    EXPECT_NE(std::string(g.r.datim).find("DEC 99"), std::string::npos) << g.r.datim;
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, CoordinatesThatGiveNoDomainAreNeverReadPastTheirEnd)
+{
+    const struct {
+        const char *file;
+    } rows[] = {{"cdf/bad/lat2d.nc"}, {"cdf/bad/lat1.nc"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        Header h;
+        int fd = open_cdf(zemtest::fixture(r.file), &h.info);
+        ASSERT_GE(fd, 0);
+        Rec g;
+        ASSERT_EQ(read_num(fd, &g.r, 1, 0), 0);
+        EXPECT_EQ(g.r.domain.proj, MISSING);
+        EXPECT_EQ(g.r.var, 104 - 100);   // "T" without units
+        EXPECT_EQ(read_num(fd, &g.r, 0, 0), -1);
+        EXPECT_EQ(g.r.grid, nullptr);
+        GRD_close(fd);
+    }
+}
+
+TEST(ForeignCdf, AbsentDescriptionVariablesKeepTheResetValues)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/bad/absent.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    expect_date(h.info.date, MISSING, MISSING, MISSING, MISSING);
+    Rec g;
+    g.r.source = 55;
+    g.r.level = 77;
+    for (int n : {0, 1}) {
+        ASSERT_EQ(read_num(fd, &g.r, 0, n), 0);
+        expect_codes(g.r, {13, MISSING, MISSING, MISSING, 0, 0});
+        EXPECT_FLOAT_EQ(g.r.grid[0], n == 0 ? 1 : 5);
+    }
+    EXPECT_EQ(read_num(fd, &g.r, 0, 2), -1);
+    GRD_close(fd);
+}
+
+// Damaged and unusual files: every read ends in a result, never a crash;
+// the counts are the grids read with and without values.
+TEST(ForeignCdf, DamagedFilesEndCleanly)
+{
+    const struct {
+        const char *file;
+        int info, headers, values;
+    } rows[] = {
+        {"cdf/bad/lat2d.nc", 0, 1, 0},
+        {"cdf/bad/lat1.nc", 0, 1, 0},
+        {"cdf/bad/many_vars.nc", 0, 15, 15},
+        {"cdf/bad/types.nc", 0, 8, 8},
+        {"cdf/bad/absent.nc", 0, 2, 2},
+        {"cdf/bad/own_shapes.nc", 0, 0, 0},
+        {"cdf/bad/own_values_short.nc", 0, 1, 1},
+        {"cdf/own_faults.nc", 0, 2, 2},
+        {"cdf/own3.nc", 0, 3, 3},
+        {"cdf/bad/cut.nc", -2, -2, -2},   // only no crash
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        Header h;
+        int type = GFILE_cdf;
+        int fd = GRD_open(zemtest::fixture(r.file).c_str(), 0, &type);
+        if (fd < 0) {
+            EXPECT_EQ(r.info, -2);
+            continue;
+        }
+        int info = 0, headers = 0, values = 0;
+        captured([&] {
+            info = GRD_cdf_getinfo(fd, &h.info);
+            Rec g;
+            for (int n = 0; n < 20; n++) {
+                if (read_num(fd, &g.r, 1, n) == 0) headers++;
+                if (read_num(fd, &g.r, 0, n) == 0) values++;
+            }
+        });
+        if (r.info != -2) {
+            EXPECT_EQ(info, r.info);
+            EXPECT_EQ(headers, r.headers);
+            EXPECT_EQ(values, r.values);
+        }
+        GRD_close(fd);
+    }
+}
+
+TEST(ForeignCdf, OwnLayoutOddTypesReadThroughTheirOwnType)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/bad/own_values_short.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0);
+    EXPECT_EQ(g.r.domain.proj, 3);
+    const float want[4] = {1, 2, MISSING, 4};
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(g.r.grid[i], want[i]) << i;
+    GRD_close(fd);
+}
+
+/* ---- the GFS fixture ---- */
+
+TEST(ForeignCdf, GfsFixtureProductsAndValues)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/gfs_foreign.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    expect_date(h.info.date, 2011, 1, 10, 12);
+    EXPECT_STREQ(h.info.datim, "12Z 10 JAN 11");
+
+    const struct {
+        int n, var, level;
+        float at_0_0, at_20_102, min, max, mean;
+    } rows[] = {
+        {0, 102, 500, MISSING, MISSING, MISSING, MISSING, MISSING},
+        {1, 102, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},
+        {2, 104, 500, 228.8f, 258.9f, 223.7f, 273.6f, 252.523f},
+        {3, 104, 850, MISSING, MISSING, MISSING, MISSING, MISSING},
+        {1, 102, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},   // after 3
+    };
+    Rec g;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        ASSERT_EQ(read_num(fd, &g.r, 0, r.n), 0);
+        expect_codes(g.r, {r.var, 10, r.level, 120, 7, 96});
+        EXPECT_EQ(g.r.type, 1);
+        const std::string datim = g.r.datim;
+        EXPECT_EQ(datim.rfind("5 day", 0), 0u) << datim;
+        EXPECT_GE(datim.size(), 23u);
+        EXPECT_EQ(datim.substr(datim.size() - 23), "valid 12Z SAT 15 JAN 11") << datim;
+        const Domain &d = g.r.domain;
+        EXPECT_EQ(d.proj, PROJ_latlon);
+        EXPECT_EQ(d.nx, 144);
+        EXPECT_EQ(d.ny, 73);
+        EXPECT_FLOAT_EQ(d.dx, 2.5f);
+        EXPECT_FLOAT_EQ(d.dy, 2.5f);
+        EXPECT_FLOAT_EQ(d.clat, 0);
+        EXPECT_FLOAT_EQ(d.clon, 178.75f);
+        if (r.at_0_0 != MISSING) {
+            EXPECT_NEAR(g.r.grid[0], r.at_0_0, 0.05);
+        }
+        if (r.min == MISSING) continue;
+        EXPECT_NEAR(g.r.grid[20 * 144 + 102], r.at_20_102, 0.05);
+        const Stats s = stats(g.r);
+        EXPECT_NEAR(s.min, r.min, 0.05);
+        EXPECT_NEAR(s.max, r.max, 0.05);
+        EXPECT_NEAR(s.mean, r.mean, 0.001);
+    }
+    EXPECT_EQ(read_num(fd, &g.r, 1, 4), -1);
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, GfsFixtureMatchesTheGribFileAtEveryPoint)
+{
+    if (!have_tool("grib_get_data")) GTEST_SKIP() << "grib_get_data not installed";
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/gfs_foreign.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    const struct {
+        int n;
+        const char *name;
+        int level;
+    } rows[] = {{0, "gh", 500}, {1, "gh", 850}, {2, "t", 500}, {3, "t", 850}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        Rec g;
+        ASSERT_EQ(read_num(fd, &g.r, 0, r.n), 0);
+        // grib_get_data prints north first, x fastest: the record's order
+        const std::string out = run(std::string("grib_get_data -w shortName=") + r.name + ",level=" +
+                                    std::to_string(r.level) + ",typeOfLevel=isobaricInhPa " + GFS_GRIB);
+        std::vector<double> want;
+        size_t pos = out.find('\n');   // the column titles
+        while (pos != std::string::npos && pos + 1 < out.size()) {
+            double lat, lon, v;
+            if (std::sscanf(out.c_str() + pos + 1, "%lf %lf %lf", &lat, &lon, &v) == 3) want.push_back(v);
+            pos = out.find('\n', pos + 1);
+        }
+        ASSERT_EQ(want.size(), 144u * 73u);
+        int differ = 0;
+        for (size_t i = 0; i < want.size(); i++)
+            if (std::fabs(g.r.grid[i] - want[i]) > 1e-3 * std::max(1.0, std::fabs(want[i])) && differ++ < 5)
+                ADD_FAILURE() << "point " << i << ": " << g.r.grid[i] << " " << want[i];
+        EXPECT_EQ(differ, 0);
+    }
+    GRD_close(fd);
+}
+
+TEST(ForeignCdf, GfsFixtureAgreesWithTheOwnFileAndSurvivesEveryOwnFormat)
+{
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/gfs_foreign.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    Rec grids[4];
+    for (int n = 0; n < 4; n++) ASSERT_EQ(read_num(fd, &grids[n].r, 0, n), 0);
+    GRD_close(fd);
+
+    // the awk-made own file of T 500 hPa
+    int type = 0;
+    fd = GRD_open(zemtest::fixture("grid/gfs_t500.zgrd").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    Header oh;
+    ASSERT_EQ(GRD_getinfo(fd, &oh.info), 0);
+    Rec own;
+    int n = 0;
+    ASSERT_EQ(GRD_read(fd, &own.r, 0, &n), 0);
+    GRD_close(fd);
+    const GRD_report &t500 = grids[2].r;
+    EXPECT_EQ(own.r.source, t500.source);
+    EXPECT_EQ(own.r.domain.proj, t500.domain.proj);
+    EXPECT_FLOAT_EQ(own.r.domain.clat, t500.domain.clat);
+    EXPECT_FLOAT_EQ(own.r.domain.clon, t500.domain.clon);
+    EXPECT_FLOAT_EQ(own.r.domain.dx, t500.domain.dx);
+    EXPECT_FLOAT_EQ(own.r.domain.dy, t500.domain.dy);
+    ASSERT_EQ(own.r.domain.nx, t500.domain.nx);
+    ASSERT_EQ(own.r.domain.ny, t500.domain.ny);
+    for (int i = 0; i < 144 * 73; i++) ASSERT_NEAR(own.r.grid[i], t500.grid[i], 1e-4) << i;
+
+    // written as own text, own binary and netCDF, each reads back the same
+    zemtest::enter_scratch_dir();
+    for (int out_type : {GFILE_text, GFILE_binary, GFILE_cdf}) {
+        SCOPED_TRACE(out_type);
+        const std::string name = "gfs." + std::to_string(out_type);
+        int t = out_type;
+        int wfd = GRD_open(name.c_str(), 1, &t);
+        ASSERT_GE(wfd, 0);
+        GRD_info info = h.info;
+        info.max_x = 144;
+        info.max_y = 73;
+        info.grid_type = 0;
+        const bool cdf = out_type == GFILE_cdf;
+        ASSERT_EQ(cdf ? GRD_cdf_putinfo(wfd, &info) : GRD_putinfo(wfd, &info), 0);
+        for (int k = 0; k < 4; k++) {
+            int num = k;
+            ASSERT_EQ(cdf ? GRD_cdf_write(wfd, &grids[k].r, &num) : GRD_write(wfd, &grids[k].r, 0, &num), 0);
+        }
+        GRD_close(wfd);
+
+        t = 0;
+        int rfd = GRD_open(name.c_str(), 0, &t);
+        ASSERT_GE(rfd, 0);
+        EXPECT_EQ(t, cdf ? GFILE_cdf : GFILE_text);
+        Header back_h;
+        ASSERT_EQ(cdf ? GRD_cdf_getinfo(rfd, &back_h.info) : GRD_getinfo(rfd, &back_h.info), 0);
+        for (int k = 0; k < 4; k++) {
+            SCOPED_TRACE(k);
+            Rec back;
+            int num = k;
+            ASSERT_EQ(cdf ? GRD_cdf_read(rfd, &back.r, 0, &num) : GRD_read(rfd, &back.r, 0, &num), 0);
+            EXPECT_STREQ(back.r.datim, grids[k].r.datim);
+            EXPECT_STREQ(back.r.info, grids[k].r.info);
+            expect_same_grid(back.r, grids[k].r);
+        }
+        GRD_close(rfd);
+    }
+
+    if (!have_tool("ncdump")) return;
+    const std::string dump = run("ncdump -h gfs.11");
+    for (const char *want : {"grid = UNLIMITED ; // (4 currently)", "x = 144 ;", "y = 73 ;", "string_len = 50 ;",
+                             ":source = \"ZEM\" ;", ":year = 2011s ;"}) {
+        EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
+    }
+}
