@@ -582,6 +582,12 @@ long GRIB_next(int grd_fd, int where)
     if (itype == 3) {
         if (grid_size < 0 || grid_size - p > GRIB_MAX_PRODUCT) return -1;
         end = grid_size + 1;
+        if (end <= p) {
+            /* a length that ends the product before its indicator would
+             * make the next step find this product again */
+            MESS_print(M_warn, "Invalid product size: %ld\n", grid_size - p);
+            end = p;
+        }
     } else if (grib && indicator[7] == 2) {
         const uint64_t total = (static_cast<uint64_t>(be_uint(indicator + 8, 4)) << 32) |
                                static_cast<uint64_t>(be_uint(indicator + 12, 4));

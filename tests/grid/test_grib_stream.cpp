@@ -196,6 +196,41 @@ TEST(GribStream, ProductLengthsInvalidAndValid)
     }
 }
 
+// The old own wrapping gives the product's length on its first line: the
+// end lies one octet after it; lengths that end before the indicator go
+// on after it, and lengths beyond 2,000,000 octets have no end.
+TEST(GribStream, OldOwnWrappingLengths)
+{
+    zemtest::enter_scratch_dir();
+    const std::string wrap = "\x01\r\r\n001\r\r\nYUXX KOLD 021200\r\r\n";
+    const std::string product = ed1_product(40, 32);
+    const long body = static_cast<long>(wrap.size() + product.size());
+    struct {
+        std::string length;
+        long end;   // -2: the offset after the indicator
+    } cases[] = {
+        {std::to_string(body), -3},
+        {"-5", -2},
+        {"0", -2},
+        {"-50", -1},   // before the start of the file
+        {"3000000", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string line = "GRIB: " + c.length + "\n";
+        zemtest::write_file("o.grib", line + wrap + product + "\n");
+        int fd = open_grib("o.grib");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(GRIB_header(fd), 1);
+        EXPECT_EQ(GRD_get_gfile(fd)->itype, 3);
+        EXPECT_EQ(wmo_header(), std::string("YUXX KOLD 021200\0\0", 18));
+        const long after = tell(fd);
+        const long expect = c.end == -3 ? static_cast<long>(line.size()) + body + 1 : c.end == -2 ? after : -1;
+        EXPECT_EQ(GRIB_next(fd, 1), expect);
+        GRD_close(fd);
+    }
+}
+
 // Products without a stored length end at "7777": the next one begins at
 // a 'G' or 'B', or after a '*' or ETX; one without "777" has no end.
 TEST(GribStream, ScannedProductEnds)
