@@ -20,11 +20,6 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-bool is_cdf(int type)
-{
-    return type == GFILE_cdf;
-}
-
 // Scans the file with header reads, then reads every grid with values;
 // the grids read, or -1 when the file cannot be opened.  With keep, the
 // grids are handed over (the caller frees their values).
@@ -35,19 +30,18 @@ long read_all(const char *path, std::vector<GRD_report> *keep = nullptr)
     if (fd < 0) return -1;
     GRD_info info{};
     DATE_init(&info.date);
-    const bool cdf = is_cdf(type);
     long count = 0;
-    if ((cdf ? GRD_cdf_getinfo(fd, &info) : GRD_getinfo(fd, &info)) == 0) {
+    if (GRD_getinfo(fd, &info) == 0) {
         GRD_report grd{};
         DOM_init(&grd.domain);
         int total = 0;
         for (int n = 0;; n++, total++) {
             int num = n;
-            if ((cdf ? GRD_cdf_read(fd, &grd, 1, &num) : GRD_read(fd, &grd, 1, &num)) != 0) break;
+            if (GRD_read(fd, &grd, 1, &num) != 0) break;
         }
         for (int n = 0; n < total; n++) {
             int num = n;
-            if ((cdf ? GRD_cdf_read(fd, &grd, 0, &num) : GRD_read(fd, &grd, 0, &num)) != 0) break;
+            if (GRD_read(fd, &grd, 0, &num) != 0) break;
             count++;
             if (keep) {
                 keep->push_back(grd);

@@ -409,6 +409,38 @@ TEST(ForeignCdf, OwnLayoutOddTypesReadThroughTheirOwnType)
 
 /* ---- the GFS fixture ---- */
 
+TEST(ForeignCdf, GfsFilesAreDetectedAndReadThroughTheInterface)
+{
+    EXPECT_EQ(GRD_chktype(GFS_GRIB), GFILE_grib);
+    EXPECT_EQ(GRD_chktype(zemtest::fixture("cdf/gfs_foreign.nc").c_str()), GFILE_cdf);
+    int type = 0;
+    int fd = GRD_open(zemtest::fixture("cdf/gfs_foreign.nc").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(type, GFILE_cdf);
+    Header h;
+    ASSERT_EQ(GRD_getinfo(fd, &h.info), 0);
+    EXPECT_STREQ(h.info.datim, "12Z 10 JAN 11");
+    // a scan with header reads, then a re-read with values
+    Rec g;
+    int n = 0;
+    while (true) {
+        int num = n;
+        if (GRD_read(fd, &g.r, 1, &num) != 0) break;
+        n++;
+    }
+    EXPECT_EQ(n, 4);
+    int num = 2;
+    ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
+    EXPECT_EQ(g.r.var, 104);
+    EXPECT_NEAR(g.r.grid[0], 228.8, 0.05);
+    ASSERT_EQ(GRD_rewind(fd), 0);
+    num = -1;   // the current number after a rewind: the first grid
+    ASSERT_EQ(GRD_read(fd, &g.r, 1, &num), 0);
+    EXPECT_EQ(g.r.var, 102);
+    EXPECT_EQ(g.r.level, 500);
+    GRD_close(fd);
+}
+
 TEST(ForeignCdf, GfsFixtureProductsAndValues)
 {
     Header h;
@@ -536,25 +568,24 @@ TEST(ForeignCdf, GfsFixtureAgreesWithTheOwnFileAndSurvivesEveryOwnFormat)
         info.max_x = 144;
         info.max_y = 73;
         info.grid_type = 0;
-        const bool cdf = out_type == GFILE_cdf;
-        ASSERT_EQ(cdf ? GRD_cdf_putinfo(wfd, &info) : GRD_putinfo(wfd, &info), 0);
+        ASSERT_EQ(GRD_putinfo(wfd, &info), 0);
         for (int k = 0; k < 4; k++) {
             int num = k;
-            ASSERT_EQ(cdf ? GRD_cdf_write(wfd, &grids[k].r, &num) : GRD_write(wfd, &grids[k].r, 0, &num), 0);
+            ASSERT_EQ(GRD_write(wfd, &grids[k].r, 0, &num), 0);
         }
         GRD_close(wfd);
 
         t = 0;
         int rfd = GRD_open(name.c_str(), 0, &t);
         ASSERT_GE(rfd, 0);
-        EXPECT_EQ(t, cdf ? GFILE_cdf : GFILE_text);
+        EXPECT_EQ(t, out_type == GFILE_cdf ? GFILE_cdf : GFILE_text);
         Header back_h;
-        ASSERT_EQ(cdf ? GRD_cdf_getinfo(rfd, &back_h.info) : GRD_getinfo(rfd, &back_h.info), 0);
+        ASSERT_EQ(GRD_getinfo(rfd, &back_h.info), 0);
         for (int k = 0; k < 4; k++) {
             SCOPED_TRACE(k);
             Rec back;
             int num = k;
-            ASSERT_EQ(cdf ? GRD_cdf_read(rfd, &back.r, 0, &num) : GRD_read(rfd, &back.r, 0, &num), 0);
+            ASSERT_EQ(GRD_read(rfd, &back.r, 0, &num), 0);
             EXPECT_STREQ(back.r.datim, grids[k].r.datim);
             EXPECT_STREQ(back.r.info, grids[k].r.info);
             expect_same_grid(back.r, grids[k].r);
