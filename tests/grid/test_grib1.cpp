@@ -1,0 +1,605 @@
+// GRIB edition 0/1 products: definition codes, grid descriptions, bit maps
+// and data.  Real and derived products are decoded product by product and
+// every value is compared with ecCodes' grib_get_data; built products
+// cover the code tables, predefined grids, row layouts and damaged blocks.
+#include <gtest/gtest.h>
+#include "testutil.h"
+#include "zemgrd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+using Bytes = std::string;
+
+std::string fx(const std::string &name) { return zemtest::fixture("grib1/" + name); }
+
+std::string run(const std::string &cmd)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+    std::string out;
+    if (!p) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+// ---- the driver: what the grid reader does for edition 0/1 products ----
+
+struct Decoded {
+    int result = 0;             // of the block decoders: 1, 0 or -1
+    GRD_report rep{};
+    std::vector<float> values;  // copy of rep.grid when decoded
+    long pos = 0;
+};
+
+// Reads every product of the slot: header, the four blocks (0 skips the
+// product), back to the product and on to its end.  Edition 2 products
+// are stepped over.  At most `max` products.
+std::vector<Decoded> decode_slot(int fd, int max = 1000)
+{
+    std::vector<Decoded> out;
+    GRD_file *gf = GRD_get_gfile(fd);
+    if (!gf || !gf->file) return out;
+    FILE *f = gf->file;
+    std::fseek(f, 0, SEEK_SET);
+    for (int k = 0; k < max; k++) {
+        const long pos = std::ftell(f);
+        GRD_set_cur_pos(pos);
+        if (GRIB_header(fd) < 0) break;
+        if (GRIB_get_version() != 2) {
+            Decoded d;
+            DOM_init(&d.rep.domain);
+            GRD_init(&d.rep);
+            d.pos = pos;
+            d.result = GRIB1_decode(fd, &d.rep, 0);
+            if (d.result == 1 && d.rep.grid)
+                d.values.assign(d.rep.grid, d.rep.grid + static_cast<size_t>(d.rep.domain.nx) * d.rep.domain.ny);
+            std::free(d.rep.grid);
+            d.rep.grid = nullptr;
+            out.push_back(d);
+        }
+        std::fseek(f, pos, SEEK_SET);
+        if (GRIB_header(fd) < 0) break;
+        const long end = GRIB_next(fd, 1);
+        if (end <= pos) break;
+    }
+    return out;
+}
+
+std::vector<Decoded> decode_file(const std::string &path, int max = 1000)
+{
+    int type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) return {};
+    auto out = decode_slot(fd, max);
+    GRD_close(fd);
+    return out;
+}
+
+// ---- ecCodes' view of a file ----
+
+struct EcField {
+    std::vector<double> values;   // in the file's order
+    bool south_first = false;
+    int ni = 0, nj = 0;
+};
+
+std::vector<EcField> eccodes_fields(const std::string &path)
+{
+    std::vector<EcField> fields;
+    std::istringstream meta(run("grib_get -p jScansPositively,Ni,Nj " + path + " 2>/dev/null"));
+    std::string j, ni, nj;
+    while (meta >> j >> ni >> nj) {
+        EcField e;
+        e.south_first = j == "1";
+        e.ni = std::atoi(ni.c_str());
+        e.nj = std::atoi(nj.c_str());
+        fields.push_back(e);
+    }
+    std::istringstream data(run("grib_get_data -m -9999 " + path + " 2>/dev/null"));
+    std::string line;
+    int k = -1;
+    while (std::getline(data, line)) {
+        if (line.rfind("Latitude", 0) == 0) {
+            k++;
+            continue;
+        }
+        double la, lo, v;
+        if (k >= 0 && k < static_cast<int>(fields.size()) && std::sscanf(line.c_str(), "%lf %lf %lf", &la, &lo, &v) == 3)
+            fields[k].values.push_back(v);
+    }
+    return fields;
+}
+
+// ecCodes' values in the system's row order (first row northernmost).
+std::vector<double> system_order(const EcField &e, int nx, int ny)
+{
+    if (!e.south_first) return e.values;
+    std::vector<double> out(e.values.size());
+    for (int r = 0; r < ny; r++)
+        for (int c = 0; c < nx; c++)
+            out[static_cast<size_t>(ny - 1 - r) * nx + c] = e.values[static_cast<size_t>(r) * nx + c];
+    return out;
+}
+
+// Every value within 1e-6 of the field's largest magnitude, and missing
+// exactly where ecCodes has it missing.
+void expect_same(const std::vector<float> &ours, const std::vector<double> &ref, const std::string &what)
+{
+    ASSERT_EQ(ours.size(), ref.size()) << what;
+    double big = 0;
+    for (double v : ref)
+        if (v != -9999) big = std::max(big, std::fabs(v));
+    int bad = 0;
+    for (size_t i = 0; i < ref.size() && bad < 5; i++) {
+        if (ref[i] == -9999) {
+            if (ours[i] != -9999) {
+                ADD_FAILURE() << what << " point " << i << ": " << ours[i] << " where ecCodes has none";
+                bad++;
+            }
+        } else if (!(std::fabs(ours[i] - ref[i]) <= 1e-6 * big + 1e-30)) {
+            ADD_FAILURE() << what << " point " << i << ": " << ours[i] << " against " << ref[i];
+            bad++;
+        }
+    }
+}
+
+void compare_with_eccodes(const std::string &path, const std::vector<Decoded> &ours, const std::string &ref_path = "")
+{
+    const auto ec = eccodes_fields(ref_path.empty() ? path : ref_path);
+    ASSERT_EQ(ours.size(), ec.size()) << path;
+    for (size_t k = 0; k < ours.size(); k++) {
+        ASSERT_EQ(ours[k].result, 1) << path << " product " << k;
+        const Domain &d = ours[k].rep.domain;
+        ASSERT_EQ(d.nx, ec[k].ni) << path << " product " << k;
+        ASSERT_EQ(d.ny, ec[k].nj) << path << " product " << k;
+        expect_same(ours[k].values, system_order(ec[k], d.nx, d.ny), path + " product " + std::to_string(k));
+    }
+}
+
+// ---- building products ----
+
+Bytes be(long v, int n)
+{
+    Bytes b;
+    for (int i = n - 1; i >= 0; i--) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// Sign and magnitude, as the grid descriptions store angles.
+Bytes sm24(long v) { return be(v < 0 ? (-v) | 0x800000 : v, 3); }
+Bytes sm16(int v) { return be(v < 0 ? (-v) | 0x8000 : v, 2); }
+
+// IBM single float of v (exact for small integers and binary fractions).
+Bytes ibm(double v)
+{
+    if (v == 0) return Bytes(4, '\0');
+    int sign = v < 0 ? 0x80 : 0;
+    v = std::fabs(v);
+    int e = 64;
+    while (v >= 1) { v /= 16; e++; }
+    while (v < 1.0 / 16) { v *= 16; e--; }
+    const long frac = std::lround(v * 16777216.0);
+    return Bytes(1, static_cast<char>(sign | e)) + be(frac, 3);
+}
+
+struct Pdb {
+    int len = 28, table = 2, centre = 7, process = 89, grid = 255, flag = 0x80;
+    int param = 7, ltype = 100, l1 = 1, l2 = 244;
+    int year = 10, month = 5, day = 24, hour = 0, minute = 0;
+    int unit = 1, p1 = 0, p2 = 0, range = 0, n = 0, subcentre = 0, d = 0;
+    Bytes ext;   // octets 29 on
+};
+
+Bytes pdb(const Pdb &p)
+{
+    Bytes b = be(p.len, 3);
+    for (int v : {p.table, p.centre, p.process, p.grid, p.flag, p.param, p.ltype, p.l1, p.l2, p.year, p.month,
+                  p.day, p.hour, p.minute, p.unit, p.p1, p.p2, p.range})
+        b.push_back(static_cast<char>(v));
+    b += be(p.n, 2);
+    b += Bytes(1, '\0');                      // 24 missing in averages
+    b += Bytes(1, '\x15');                    // 25 century
+    b += Bytes(1, static_cast<char>(p.subcentre));
+    b += sm16(p.d);
+    b += p.ext;
+    b.resize(static_cast<size_t>(std::max(p.len, 0)), '\0');
+    return b;
+}
+
+struct LatLon {
+    int nx = 4, ny = 3;
+    long la1 = 60000, lo1 = 0, la2 = 56000, lo2 = 6000;
+    int dx = 2000, dy = 2000;
+    int res = 0x80, mode = 0;
+    int nv = 0, pv = 255;
+    Bytes tail;   // octets 33 on
+};
+
+Bytes gds_latlon(const LatLon &g)
+{
+    Bytes b = be(32 + static_cast<long>(g.tail.size()), 3);
+    b.push_back(static_cast<char>(g.nv));
+    b.push_back(static_cast<char>(g.pv));
+    b.push_back('\0');   // latitude-longitude
+    b += be(g.nx, 2) + be(g.ny, 2) + sm24(g.la1) + sm24(g.lo1);
+    b.push_back(static_cast<char>(g.res));
+    b += sm24(g.la2) + sm24(g.lo2) + be(g.dx, 2) + be(g.dy, 2);
+    b.push_back(static_cast<char>(g.mode));
+    b += Bytes(4, '\0');
+    return b + g.tail;
+}
+
+Bytes bms(const std::vector<int> &bits, int table = 0)
+{
+    Bytes map((bits.size() + 7) / 8, '\0');
+    for (size_t i = 0; i < bits.size(); i++)
+        if (bits[i]) map[i / 8] = static_cast<char>(map[i / 8] | (0x80 >> (i % 8)));
+    if (map.size() % 2) map.push_back('\0');
+    const int unused = static_cast<int>(map.size() * 8 - bits.size());
+    return be(6 + static_cast<long>(map.size()), 3) + Bytes(1, static_cast<char>(unused)) + be(table, 2) + map;
+}
+
+struct Bds {
+    std::vector<unsigned> x;
+    int bits = 8;
+    double ref = 0;
+    int e = 0;
+    int flag = 0;
+    long len = -1;        // stored length; -1 the true one
+    Bytes ref_octets;     // in place of ibm(ref)
+    Bytes scale_octets;   // in place of sm16(e)
+};
+
+Bytes bds(const Bds &d)
+{
+    Bytes packed;
+    unsigned long long acc = 0;
+    int held = 0;
+    for (unsigned v : d.x) {
+        acc = (acc << d.bits) | (v & ((1ULL << d.bits) - 1));
+        held += d.bits;
+        while (held >= 8) {
+            packed.push_back(static_cast<char>((acc >> (held - 8)) & 0xFF));
+            held -= 8;
+        }
+    }
+    if (held > 0) packed.push_back(static_cast<char>((acc << (8 - held)) & 0xFF));
+    if ((11 + packed.size()) % 2) packed.push_back('\0');
+    const long len = d.len >= 0 ? d.len : 11 + static_cast<long>(packed.size());
+    Bytes b = be(len, 3);
+    b.push_back(static_cast<char>(d.flag));
+    b += d.scale_octets.empty() ? sm16(d.e) : d.scale_octets;
+    b += d.ref_octets.empty() ? ibm(d.ref) : d.ref_octets;
+    b.push_back(static_cast<char>(d.bits));
+    return b + packed;
+}
+
+Bytes product(const Bytes &body)
+{
+    return "GRIB" + be(8 + static_cast<long>(body.size()) + 4, 3) + "\x01" + body + "7777";
+}
+
+// Decodes the products of a built file.
+std::vector<Decoded> decode_bytes(const Bytes &file, int max = 1000)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file("t.grb", file);
+    return decode_file(dir + "/t.grb", max);
+}
+
+Decoded decode_one(const Bytes &file)
+{
+    auto all = decode_bytes(file);
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? Decoded{} : all[0];
+}
+
+std::vector<unsigned> ramp(int n, unsigned start = 0)
+{
+    std::vector<unsigned> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) v[static_cast<size_t>(i)] = start + static_cast<unsigned>(i);
+    return v;
+}
+
+// A product definition block decoded alone (edition 1).
+GRD_report decode_pdb(const Pdb &p)
+{
+    const Bytes b = " " + pdb(p) + Bytes(64, '\0');
+    GRD_report rep{};
+    DOM_init(&rep.domain);
+    GRD_init(&rep);
+    rep.version = 1;
+    GRIB_decode_PDB(reinterpret_cast<const unsigned char *>(b.data()), &rep);
+    GRIB_set_var(&rep);
+    return rep;
+}
+
+}  // namespace
+
+// Variable names and models come from the system's tables.
+struct DataEnv : testing::Environment {
+    void SetUp() override { RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str()); }
+};
+const testing::Environment *const data_env = testing::AddGlobalTestEnvironment(new DataEnv);
+
+// ---- real and derived products against ecCodes ----
+
+// Every product of each file decodes, and every value equals ecCodes'.
+TEST(Grib1Decode, ProductsEqualEccodes)
+{
+    const std::string files[] = {
+        examples + "CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib",
+        examples + "regular_latlon_surface.grib1",
+        examples + "rotated_ll.grib1",
+        examples + "cl00010000_ecoclimap_rot.grib1",
+        fx("bitmap.grib1"),
+        fx("constant.grib1"),
+        fx("cmc_d1.grib1"),
+        fx("eta_lambert.grib1"),
+        fx("eta_gh_dneg.grib1"),
+        fx("mercator.grib1"),
+        fx("len65536.grib1"),
+    };
+    for (const std::string &path : files) {
+        SCOPED_TRACE(path);
+        compare_with_eccodes(path, decode_file(path));
+    }
+}
+
+TEST(Grib1Decode, PolarStereographicCodesAndDomain)
+{
+    auto all = decode_file(examples + "CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib");
+    ASSERT_EQ(all.size(), 1u);
+    const GRD_report &r = all[0].rep;
+    EXPECT_EQ(r.source, 54);
+    EXPECT_EQ(r.model, 36);
+    EXPECT_EQ(r.var, 32);
+    EXPECT_STREQ(r.units, "m/s");
+    EXPECT_EQ(r.ltype, 100);
+    EXPECT_EQ(r.level, 300);
+    EXPECT_EQ(r.time, 12);
+    EXPECT_EQ(r.date.year, 2010);
+    EXPECT_EQ(r.date.month, 5);
+    EXPECT_EQ(r.date.day, 24);
+    EXPECT_EQ(r.date.hour, 0);
+    const Domain &d = r.domain;
+    EXPECT_EQ(d.proj, PROJ_pstereo);
+    EXPECT_FLOAT_EQ(d.plat, 90);
+    EXPECT_FLOAT_EQ(d.plon, -111);
+    EXPECT_FLOAT_EQ(d.param[0], 60);
+    EXPECT_EQ(d.nx, 135);
+    EXPECT_EQ(d.ny, 95);
+    EXPECT_NEAR(d.dx, 0.6, 1e-6);
+    EXPECT_NEAR(d.dy, 0.6, 1e-6);
+    EXPECT_NEAR(d.clat, 53.34, 0.01);
+    EXPECT_NEAR(d.clon, -95.63, 0.01);
+    // ecCodes' first value (the southern row) and the field's maximum
+    EXPECT_NEAR(all[0].values[94 * 135 + 0], 5.4596, 1e-4);
+    EXPECT_NEAR(all[0].values[40 * 135 + 71], 75.2096, 1e-4);
+    EXPECT_FLOAT_EQ(*std::max_element(all[0].values.begin(), all[0].values.end()), all[0].values[40 * 135 + 71]);
+}
+
+TEST(Grib1Decode, LatLonCodesDomainAndEndOfFile)
+{
+    int type = GFILE_grib;
+    const int fd = GRD_open((examples + "regular_latlon_surface.grib1").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    auto all = decode_slot(fd);
+    ASSERT_EQ(all.size(), 1u);
+    const GRD_report &r = all[0].rep;
+    EXPECT_EQ(r.source, 98);
+    EXPECT_EQ(r.var, 11);        // centre 98's parameter 167
+    EXPECT_EQ(r.ltype, 105);
+    EXPECT_EQ(r.level, 2);
+    EXPECT_STREQ(r.units, "K");
+    EXPECT_EQ(r.date.year, 2008);
+    EXPECT_EQ(r.date.month, 2);
+    EXPECT_EQ(r.date.day, 6);
+    EXPECT_EQ(r.date.hour, 12);
+    EXPECT_EQ(r.domain.proj, PROJ_latlon);
+    EXPECT_EQ(r.domain.nx, 16);
+    EXPECT_EQ(r.domain.ny, 31);
+    EXPECT_FLOAT_EQ(r.domain.dx, 2);
+    EXPECT_FLOAT_EQ(r.domain.dy, 2);
+    EXPECT_FLOAT_EQ(r.domain.clat, 30);
+    EXPECT_FLOAT_EQ(r.domain.clon, 15);
+    EXPECT_FLOAT_EQ(all[0].values[0], 279.0f);
+    EXPECT_NE(r.info[0], '\0');
+    // after the product only the padding is left
+    std::fseek(GRD_get_gfile(fd)->file, 0, SEEK_SET);
+    ASSERT_EQ(GRIB_header(fd), 1);
+    ASSERT_GT(GRIB_next(fd, 1), 0);
+    EXPECT_EQ(GRIB_header(fd), -1);
+    GRD_close(fd);
+}
+
+// Vertical coordinates in the grid description do not make a grid thinned,
+// and the data block is found after them.
+TEST(Grib1Decode, RotatedGridWithVerticalCoordinates)
+{
+    auto all = decode_file(examples + "rotated_ll.grib1");
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all[0].result, 1);
+    EXPECT_EQ(all[0].rep.domain.nx, 496);
+    EXPECT_EQ(all[0].rep.domain.ny, 372);
+    EXPECT_EQ(all[0].rep.time, 6);
+    const auto &v = all[0].values;
+    EXPECT_NEAR(v[359 * 496 + 254], 308.972, 1e-3);
+    EXPECT_FLOAT_EQ(*std::max_element(v.begin(), v.end()), v[359 * 496 + 254]);
+}
+
+// 22 products behind a binary header; the century octet is not used.
+TEST(Grib1Decode, ProductsBehindBinaryHeader)
+{
+    auto all = decode_file(examples + "cl00010000_ecoclimap_rot.grib1");
+    ASSERT_EQ(all.size(), 22u);
+    for (const Decoded &d : all) {
+        EXPECT_EQ(d.result, 1);
+        EXPECT_EQ(d.rep.date.year, 2001);
+        EXPECT_EQ(d.rep.date.month, 1);
+        EXPECT_EQ(d.rep.date.day, 1);
+        EXPECT_EQ(d.rep.date.hour, 0);
+    }
+}
+
+// Spherical harmonics and second-order packing: the description is
+// decoded, the data refused with a warning.
+TEST(Grib1Decode, OtherPackingsRefused)
+{
+    auto sh = decode_file(examples + "spherical_pressure_level.grib1");
+    ASSERT_EQ(sh.size(), 1u);
+    EXPECT_EQ(sh[0].result, 0);
+    EXPECT_EQ(sh[0].rep.var, 11);
+    EXPECT_EQ(sh[0].rep.ltype, 100);
+    EXPECT_EQ(sh[0].rep.level, 1000);
+
+    auto so = decode_file(fx("second_order.grib1"));
+    ASSERT_EQ(so.size(), 1u);
+    EXPECT_EQ(so[0].result, 0);
+    EXPECT_EQ(so[0].rep.var, 11);
+    EXPECT_EQ(so[0].rep.domain.nx, 16);
+    EXPECT_EQ(so[0].rep.domain.ny, 31);
+}
+
+// Thinned rows of 0 to 1000 points: full rows equal ecCodes point by point,
+// every row's ends are its end points, empty rows are missing.
+TEST(Grib1Decode, ThinnedRows)
+{
+    testing::internal::CaptureStderr();
+    auto all = decode_file(fx("reduced_ll.grib1"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Invalid GRIB variable: 229"), std::string::npos) << err;
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all[0].result, 1);
+    const int nx = all[0].rep.domain.nx, ny = all[0].rep.domain.ny;
+    EXPECT_EQ(nx, 1000);
+    EXPECT_EQ(ny, 501);
+
+    // ecCodes' points row by row, with the row lengths of the grid
+    std::vector<int> rows;
+    {
+        const std::string txt = run("grib_dump -j -p pl " + fx("reduced_ll.grib1") + " 2>/dev/null");
+        const size_t a = txt.find('['), b = txt.find(']');
+        ASSERT_NE(a, std::string::npos);
+        std::istringstream nums(txt.substr(a + 1, b - a - 1));
+        std::string tok;
+        while (std::getline(nums, tok, ',')) rows.push_back(std::atoi(tok.c_str()));
+    }
+    ASSERT_EQ(static_cast<int>(rows.size()), ny);
+    const auto ec = eccodes_fields(fx("reduced_ll.grib1"));
+    ASSERT_EQ(ec.size(), 1u);
+    const auto &ref = ec[0].values;
+    const auto &v = all[0].values;
+    size_t at = 0;
+    int empty = 0, full = 0;
+    for (int r = 0; r < ny; r++) {
+        const int n = rows[static_cast<size_t>(r)];
+        const float *row = v.data() + static_cast<size_t>(r) * nx;   // rows run north to south
+        if (n == 0) {
+            empty++;
+            for (int c = 0; c < nx; c++) ASSERT_EQ(row[c], -9999) << "row " << r;
+            continue;
+        }
+        EXPECT_FLOAT_EQ(row[0], static_cast<float>(ref[at])) << "row " << r;
+        EXPECT_FLOAT_EQ(row[nx - 1], static_cast<float>(ref[at + n - 1])) << "row " << r;
+        if (n == nx) {
+            full++;
+            std::vector<float> ours(row, row + nx);
+            expect_same(ours, std::vector<double>(ref.begin() + at, ref.begin() + at + n), "row " + std::to_string(r));
+        }
+        at += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(at, ref.size());
+    EXPECT_EQ(empty, 58);
+    EXPECT_GT(full, 0);
+}
+
+// The Lambert products carry grid 211's domain; the same product named as
+// grid 211 without a description gets it from the table, with equal values.
+TEST(Grib1Decode, LambertAndGrid211)
+{
+    auto eta = decode_file(fx("eta_lambert.grib1"));
+    ASSERT_EQ(eta.size(), 10u);
+    const Domain &d = eta[0].rep.domain;
+    EXPECT_EQ(d.proj, PROJ_lamb);
+    EXPECT_FLOAT_EQ(d.plon, -95);
+    EXPECT_FLOAT_EQ(d.param[0], 25);
+    EXPECT_FLOAT_EQ(d.param[1], 25);
+    EXPECT_FLOAT_EQ(d.param[2], 1);
+    EXPECT_NEAR(d.dx, 0.81271, 1e-5);
+    EXPECT_NEAR(d.clat, 40.61, 0.01);
+    EXPECT_NEAR(d.clon, -100.55, 0.01);
+
+    auto g = decode_file(fx("grid211.grib1"));
+    ASSERT_EQ(g.size(), 1u);
+    ASSERT_EQ(g[0].result, 1);
+    const Domain &t = g[0].rep.domain;
+    EXPECT_EQ(g[0].rep.type, 211);
+    EXPECT_EQ(t.proj, PROJ_lamb);
+    EXPECT_EQ(t.nx, 93);
+    EXPECT_EQ(t.ny, 65);
+    EXPECT_FLOAT_EQ(t.dx, 0.8127f);
+    EXPECT_FLOAT_EQ(t.clat, 40.607f);
+    EXPECT_FLOAT_EQ(t.clon, -100.553f);
+    EXPECT_FLOAT_EQ(t.plon, -95);
+    EXPECT_NEAR(t.clat, d.clat, 0.01);
+    EXPECT_NEAR(t.clon, d.clon, 0.01);
+    EXPECT_EQ(g[0].values, eta[0].values);
+}
+
+TEST(Grib1Decode, MercatorCentre)
+{
+    auto all = decode_file(fx("mercator.grib1"));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].rep.domain.proj, PROJ_merc);
+    EXPECT_NEAR(all[0].rep.domain.clat, 18.27, 0.01);
+    EXPECT_NEAR(all[0].rep.domain.clon, -66.01, 0.01);
+}
+
+// A product of exactly 65,536 octets is edition 1 although octets 5 and 6
+// are zero; edition 0 and wrapped products decode like their source.
+TEST(Grib1Decode, EditionZeroAndWrappings)
+{
+    const std::string src = examples + "regular_latlon_surface.grib1";
+    auto ref = decode_file(src);
+    ASSERT_EQ(ref.size(), 1u);
+    const struct {
+        const char *file;
+        size_t products;   // edition 0/1 products
+    } rows[] = {
+        {"grib/edition0.grib", 2},
+        {"grib/ldm.grib", 1},
+        {"grib/own_then_raw.grib", 2},
+        {"grib/old_own.grib", 2},
+        {"grib/raw_mixed.grib", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        auto all = decode_file(zemtest::fixture(row.file));
+        ASSERT_EQ(all.size(), row.products);
+        for (const Decoded &d : all) {
+            ASSERT_EQ(d.result, 1);
+            EXPECT_EQ(d.rep.var, 11);
+            EXPECT_EQ(d.rep.domain.nx, 16);
+            EXPECT_EQ(d.rep.domain.ny, 31);
+            EXPECT_EQ(d.values, ref[0].values);
+        }
+    }
+    auto big = decode_file(fx("len65536.grib1"));
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_EQ(big[0].rep.version, 1);
+    EXPECT_EQ(big[0].rep.domain.nx, 1073);
+}
