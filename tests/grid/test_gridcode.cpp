@@ -235,3 +235,39 @@ TEST(GridCode, MessageAfterADamagedOneIsStillFound)
     EXPECT_FLOAT_EQ(g.r.grid[0], 105);
     GRD_close(fd);
 }
+
+TEST(GridCode, IdentificationGroups)
+{
+    zemtest::enter_scratch_dir();
+    // (groups after words 1-3, then variable, level type, level, time); the
+    // record held variable 99, level type 98 and level 97 before the read
+    const struct {
+        const char *groups;
+        int var, ltype, level, time;
+    } cases[] = {
+        {"10700 25000 80012", 7, 10, 500, 12},
+        {"31000", 99, 13, 100, 0},             // '3': level type 13
+        {"30000", 99, 12, 0, 0},               // '3' with level 0: type 12
+        {"61101 71012 00000", 99, 98, 97, 0},  // '0' skipped, no time group: 0
+        {"1", 99, 98, 97, 0},                  // a group too short to hold its code
+        {"11100 8", 11, 98, 97, 0},
+    };
+    for (const auto &c : cases) {
+        zemtest::write_file("i.grid", message(std::string("07005 00000 00000 ") + c.groups +
+                                                  " 44444 10000 23000", "100"));
+        int fd = open_grid("i.grid");
+        ASSERT_GE(fd, 0) << c.groups;
+        Rec g;
+        g.r.var = 99;
+        g.r.ltype = 98;
+        g.r.level = 97;
+        int num = 0;
+        ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0) << c.groups;
+        EXPECT_EQ(g.r.var, c.var) << c.groups;
+        EXPECT_EQ(g.r.ltype, c.ltype) << c.groups;
+        EXPECT_EQ(g.r.level, c.level) << c.groups;
+        EXPECT_EQ(g.r.time, c.time) << c.groups;
+        EXPECT_FLOAT_EQ(g.r.grid[0], 100) << c.groups;
+        GRD_close(fd);
+    }
+}
