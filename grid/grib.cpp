@@ -871,14 +871,12 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
     return WALK_FIELD;
 }
 
-/* Edition 0/1 products: definition, grid, bit map and data blocks. */
+/* Edition 0/1 products: definition, grid, bit map and data blocks; a
+ * read with values also ends the GRID-code wind pairing. */
 int decode_blocks(int grd_fd, GRD_report *grd, int rep_type)
 {
-    (void)grd_fd;
-    (void)grd;
-    (void)rep_type;
-    MESS_print(M_warn, "GRD_read: GRIB edition %d products cannot be decoded yet\n", version);
-    return 0;
+    if (rep_type != 1 && rep_type != 2) GRD_clear_wind_dec();
+    return GRIB1_decode(grd_fd, grd, rep_type);
 }
 
 /* Decodes the product at the stream: a whole product, or with cont set a
@@ -1102,8 +1100,9 @@ int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
     grd->version = 1;
     grd->source = gf->grid == 10 ? 98 : 7;
     grd->date = gf->date;
-    parse_description(idx_desc, grd);
+    if (parse_description(idx_desc, grd)) GRIB_units(grd);
     DOM_init(&grd->domain);
+    GRIB_set_domain(grd->type, &grd->domain);
     MESS_print(DEBUG_READ, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time,
                grd->ltype, grd->level, grd->var);
     if (rep_type == 2) {

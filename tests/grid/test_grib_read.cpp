@@ -169,6 +169,8 @@ TEST(GribRead, UndecodableProductsAreSkipped)
         {"empty grid", g2b::message(0, {head[0], g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3]}), 0},
         {"data section too short",
          g2b::message(0, {head[0], head[1], f[0], f[1], f[2], g2b::ds("\x01\x02")}), 0},
+        {"edition 1 spherical harmonics",
+         zemtest::read_file(examples + "spherical_pressure_level.grib1"), 0},
         {"second field too short",
          g2b::message(0, {head[0], head[1], f[0], f[1], f[2], f[3], f[0], f[1], f[2], g2b::ds("\x01")}), 0},
     };
@@ -194,6 +196,122 @@ TEST(GribRead, UndecodableProductsAreSkipped)
         EXPECT_EQ(read_product(fd, r, 1, bad + 2), -1);
         GRD_close(fd);
     }
+}
+
+struct Summary {
+    int var, ltype, level;
+    double sum;
+    float first, last;
+};
+
+Summary summarize(const Report &r)
+{
+    Summary s{r.rep.var, r.rep.ltype, r.rep.level, 0, -1, -1};
+    const long n = static_cast<long>(r.rep.domain.nx) * r.rep.domain.ny;
+    if (!r.rep.grid || n <= 0) return s;
+    for (long i = 0; i < n; i++) s.sum += r.rep.grid[i];
+    s.first = r.rep.grid[0];
+    s.last = r.rep.grid[n - 1];
+    return s;
+}
+
+void expect_same(const Summary &a, const Summary &b)
+{
+    EXPECT_EQ(a.var, b.var);
+    EXPECT_EQ(a.ltype, b.ltype);
+    EXPECT_EQ(a.level, b.level);
+    EXPECT_DOUBLE_EQ(a.sum, b.sum);
+    EXPECT_FLOAT_EQ(a.first, b.first);
+    EXPECT_FLOAT_EQ(a.last, b.last);
+}
+
+// Reads every product of a file with values.
+std::vector<Summary> read_all(const std::string &path)
+{
+    std::vector<Summary> all;
+    int fd = open_grib(path);
+    if (fd < 0) return all;
+    for (int n = 0;; n++) {
+        Report r;
+        if (read_product(fd, r, 0, n) != 0) break;
+        all.push_back(summarize(r));
+    }
+    GRD_close(fd);
+    return all;
+}
+
+struct WrappedCase {
+    const char *file;
+    std::vector<int> editions;   // of the plain product each one wraps
+};
+
+// Products in every wrapping read as the plain products they wrap, in
+// order and backwards; edition 0 rewrites read as their edition 1 source.
+TEST(GribRead, WrappedProductsReadLikePlainOnes)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("p1.grib",
+                        zemtest::read_file(examples + "regular_latlon_surface.grib1").substr(0, 1100));
+    const std::vector<Summary> plain1 = read_all("p1.grib");
+    const std::vector<Summary> plain2 = read_all(examples + "regular_latlon_surface.grib2");
+    ASSERT_EQ(plain1.size(), 1u);
+    ASSERT_EQ(plain2.size(), 1u);
+    EXPECT_EQ(plain1[0].var, 11);
+    EXPECT_EQ(plain1[0].ltype, 105);
+    EXPECT_EQ(plain1[0].level, 2);
+    const WrappedCase cases[] = {
+        {"raw_mixed.grib", {1, 2, 1}},
+        {"ldm.grib", {1, 2}},
+        {"own_then_raw.grib", {1, 1, 2}},
+        {"old_own.grib", {1, 1}},
+        {"edition0.grib", {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = zemtest::fixture(std::string("grib/") + c.file);
+        const std::vector<Summary> all = read_all(path);
+        ASSERT_EQ(all.size(), c.editions.size());
+        int fd = open_grib(path);
+        ASSERT_GE(fd, 0);
+        for (int n = static_cast<int>(all.size()) - 1; n >= 0; n--) {
+            SCOPED_TRACE(n);
+            Report r;
+            ASSERT_EQ(read_product(fd, r, 0, n), 0);
+            const Summary &want = c.editions[n] == 1 ? plain1[0] : plain2[0];
+            expect_same(summarize(r), want);
+            expect_same(all[n], want);
+        }
+        GRD_close(fd);
+    }
+}
+
+// Three edition 1 products: each number reads its own, 3 ends the scan,
+// and 1 after 2 starts again from the first product.
+TEST(GribRead, Edition1ProductsByNumber)
+{
+    zemtest::enter_scratch_dir();
+    const std::string cmc = zemtest::read_file(examples + "CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib");
+    const std::string p1 = zemtest::read_file(examples + "regular_latlon_surface.grib1").substr(0, 1100);
+    zemtest::write_file("three.grib", cmc + p1 + cmc);
+    int fd = open_grib("three.grib");
+    ASSERT_GE(fd, 0);
+    const int vars[] = {32, 11, 32}, levels[] = {300, 2, 300};
+    std::vector<Summary> first;
+    for (int n = 0; n < 3; n++) {
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        EXPECT_EQ(r.rep.var, vars[n]);
+        EXPECT_EQ(r.rep.level, levels[n]);
+        first.push_back(summarize(r));
+    }
+    expect_same(first[0], first[2]);
+    Report r;
+    EXPECT_EQ(read_product(fd, r, 1, 3), -1);
+    ASSERT_EQ(read_product(fd, r, 0, 2), 0);
+    ASSERT_EQ(read_product(fd, r, 0, 1), 0);
+    expect_same(summarize(r), first[1]);
+    EXPECT_EQ(GRD_get_pos(fd), static_cast<long>(cmc.size()));
+    GRD_close(fd);
 }
 
 // Offsets of eta.grb's messages as ecCodes lists them, one per product.
@@ -243,33 +361,6 @@ TEST(GribRead, EtaScanStepsEveryField)
     Report r;
     EXPECT_EQ(read_product(fd, r, 1, 181), -1);
     GRD_close(fd);
-}
-
-struct Summary {
-    int var, ltype, level;
-    double sum;
-    float first, last;
-};
-
-Summary summarize(const Report &r)
-{
-    Summary s{r.rep.var, r.rep.ltype, r.rep.level, 0, -1, -1};
-    const long n = static_cast<long>(r.rep.domain.nx) * r.rep.domain.ny;
-    if (!r.rep.grid || n <= 0) return s;
-    for (long i = 0; i < n; i++) s.sum += r.rep.grid[i];
-    s.first = r.rep.grid[0];
-    s.last = r.rep.grid[n - 1];
-    return s;
-}
-
-void expect_same(const Summary &a, const Summary &b)
-{
-    EXPECT_EQ(a.var, b.var);
-    EXPECT_EQ(a.ltype, b.ltype);
-    EXPECT_EQ(a.level, b.level);
-    EXPECT_DOUBLE_EQ(a.sum, b.sum);
-    EXPECT_FLOAT_EQ(a.first, b.first);
-    EXPECT_FLOAT_EQ(a.last, b.last);
 }
 
 // 10 m u and v (products 11 and 12, one message) and the u and v of
@@ -374,6 +465,8 @@ TEST(GribRead, IndexServesDescriptionsAndFields)
             EXPECT_EQ(r.rep.level, c.level);
             EXPECT_EQ(r.rep.var, c.var);
             EXPECT_EQ(r.rep.date.year, 2024);
+            // the domain of a predefined grid number; others stay missing
+            EXPECT_EQ(r.rep.domain.nx, c.type == 211 ? 93 : MISSING);
         }
         // values come from the GRIB file, the second field from its
         // message's start whatever was read before
