@@ -650,6 +650,7 @@ const char *DOM_proj_word(int proj);
 /* The current domain, its limits and view rectangle. */
 int MAP_domain(Domain *dom);
 Domain *MAP_get_domain(Domain *dom);
+int MAP_print_domain();
 int MAP_proj_str(const char *proj);
 int MAP_proj(int proj);
 int MAP_coord(float rlat, float rlon);
@@ -741,6 +742,38 @@ int cross_product(VECT u, VECT v, VECT *w);
 /* Decodes a domain string into domain (1 a domain, 2 a region name, -1
  * invalid, MISSING when null, empty or "miss"); records it in FL_domain. */
 int DOM_decode(const char *str, Domain *domain);
+
+/* Item kinds of DOM_set_params patterns (0 ends a pattern). */
+enum {
+    DOM_ITEM_proj = 1, DOM_ITEM_plon = 3, DOM_ITEM_station = 4,
+    DOM_ITEM_clat = 5, DOM_ITEM_clon = 6, DOM_ITEM_nx = 7, DOM_ITEM_ny = 8,
+    DOM_ITEM_dx = 9, DOM_ITEM_dy = 10, DOM_ITEM_region = 11
+};
+/* Tries one pattern of item kinds i1..i8 on the items: 0 all converted,
+ * -1 the count does not fit, else the kind of the item that failed. */
+int DOM_set_params(int paramc, char **paramv, Domain *domain,
+                   int i1, int i2, int i3, int i4, int i5, int i6, int i7, int i8);
+/* A built-in region ("us", "ne", ... "var"): 1 filled, 0 not built in. */
+int DOM_get_def_region(const char *region, Domain *domain);
+/* Writes domain as a domain string at message level mess; returns 0. */
+int DOM_print(M_type mess, Domain *domain);
+/* (nx - 1) / (ny - 1) when both exceed 1, else 1. */
+float DOM_aspect(Domain *domain);
+
+/* Region file ("zem.reg" along file_path): lines "abbr description show
+ * domain-string".  domstr of DOM_search_file holds DOM_STR_LEN bytes. */
+constexpr int DOM_STR_LEN = 80;
+int DOM_read_menu(const char *file);
+int DOM_search_file(const char *file, const char *str, char *domstr);
+int DOM_print_file(const char *file);
+/* The configured domain (plot_domain, region, grid_domain) and the region
+ * prompt: DOM_decode's result, 0 when nothing is configured or chosen. */
+int DOM_get_region(Domain *domain, int flag);
+int DOM_get_grid_domain(Domain *domain);
+int DOM_set_prompt_region(int val);
+int DOM_prompt_region(Domain *domain, int flag);
+/* The region menu's name of a row (0-22), null outside the table. */
+const char *DOM_get_region_name(int region);
 
 /* ---- geo/var_tool.cpp: time, level and variable codes, labels, requests ---- */
 
