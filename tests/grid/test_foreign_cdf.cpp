@@ -65,31 +65,68 @@ Stats stats(const GRD_report &g)
     return s;
 }
 
-// A one-grid foreign file with the reference date variables, built with
-// the library: "T" over (frtime 1, lat 2, lon 2), forecast hour 120.
-void write_dated_file(const char *path, int year)
+// A one-variable foreign file built with the library: the variable
+// over [rtime,] [frtime,] [level,] lat, lon with values 100 * row + column
+// (file rows), "lat" increasing from 0 by 1 and "lon" from 0 by 5 when
+// asked, grib_center 7, grib_model and frtime of one time; with a year
+// other than 0 also the date variables of that year, 10 January 12Z.
+struct FileSpec {
+    const char *title;
+    const char *var;
+    bool time, level, rtime, coords;
+    int nlat, nlon, model, frtime;
+    int year = 0;
+};
+
+void write_spec_file(const char *path, const FileSpec &f)
 {
-    int id, d_t, d_lat, d_lon, v_lat, v_lon, v_t, v_fr, v_date[4], v_T;
+    int id, d_r = -1, d_t, d_z = -1, d_lat, d_lon;
     ASSERT_EQ(nc_create(path, NC_CLOBBER, &id), NC_NOERR);
+    if (f.title) nc_put_att_text(id, NC_GLOBAL, "title", std::strlen(f.title), f.title);
+    if (f.rtime) nc_def_dim(id, "rtime", 1, &d_r);
     nc_def_dim(id, "frtime", 1, &d_t);
-    nc_def_dim(id, "lat", 2, &d_lat);
-    nc_def_dim(id, "lon", 2, &d_lon);
-    nc_def_var(id, "lat", NC_FLOAT, 1, &d_lat, &v_lat);
-    nc_def_var(id, "lon", NC_FLOAT, 1, &d_lon, &v_lon);
+    if (f.level) nc_def_dim(id, "level", 1, &d_z);
+    nc_def_dim(id, "lat", f.nlat, &d_lat);
+    nc_def_dim(id, "lon", f.nlon, &d_lon);
+    std::vector<int> dims;
+    if (f.rtime) dims.push_back(d_r);
+    if (f.time) dims.push_back(d_t);
+    if (f.level) dims.push_back(d_z);
+    dims.push_back(d_lat);
+    dims.push_back(d_lon);
+    int v_data, v_center, v_model, v_fr, v_level = -1, v_lat = -1, v_lon = -1;
+    nc_def_var(id, f.var, NC_FLOAT, static_cast<int>(dims.size()), dims.data(), &v_data);
+    nc_def_var(id, "grib_center", NC_INT, 1, &d_t, &v_center);
+    nc_def_var(id, "grib_model", NC_INT, 1, &d_t, &v_model);
     nc_def_var(id, "frtime", NC_INT, 1, &d_t, &v_fr);
-    const char *names[4] = {"year", "month", "day", "hour"};
-    for (int i = 0; i < 4; i++) nc_def_var(id, names[i], NC_INT, 1, &d_t, &v_date[i]);
-    const int dims[3] = {d_t, d_lat, d_lon};
-    nc_def_var(id, "T", NC_FLOAT, 3, dims, &v_T);
-    (void)v_t;
+    if (f.level) nc_def_var(id, "level", NC_FLOAT, 1, &d_z, &v_level);
+    if (f.coords) {
+        nc_def_var(id, "lat", NC_FLOAT, 1, &d_lat, &v_lat);
+        nc_def_var(id, "lon", NC_FLOAT, 1, &d_lon, &v_lon);
+    }
+    const char *date_names[4] = {"year", "month", "day", "hour"};
+    int v_date[4];
+    for (int i = 0; f.year != 0 && i < 4; i++) nc_def_var(id, date_names[i], NC_INT, 1, &d_t, &v_date[i]);
     ASSERT_EQ(nc_enddef(id), NC_NOERR);
-    const float lat[2] = {0, 1}, lon[2] = {0, 1}, t[4] = {1, 2, 3, 4};
-    const int fr = 120, date[4] = {year, 1, 10, 12};
-    nc_put_var_float(id, v_lat, lat);
-    nc_put_var_float(id, v_lon, lon);
-    nc_put_var_int(id, v_fr, &fr);
-    for (int i = 0; i < 4; i++) nc_put_var_int(id, v_date[i], &date[i]);
-    nc_put_var_float(id, v_T, t);
+    std::vector<float> values(static_cast<size_t>(f.nlat) * f.nlon);
+    for (int r = 0; r < f.nlat; r++)
+        for (int c = 0; c < f.nlon; c++) values[static_cast<size_t>(r) * f.nlon + c] = 100.f * r + c;
+    nc_put_var_float(id, v_data, values.data());
+    const int center = 7;
+    nc_put_var_int(id, v_center, &center);
+    nc_put_var_int(id, v_model, &f.model);
+    nc_put_var_int(id, v_fr, &f.frtime);
+    const float level = 500;
+    if (f.level) nc_put_var_float(id, v_level, &level);
+    const int date[4] = {f.year, 1, 10, 12};
+    for (int i = 0; f.year != 0 && i < 4; i++) nc_put_var_int(id, v_date[i], &date[i]);
+    if (f.coords) {
+        std::vector<float> lat(f.nlat), lon(f.nlon);
+        for (int r = 0; r < f.nlat; r++) lat[r] = static_cast<float>(r);
+        for (int c = 0; c < f.nlon; c++) lon[c] = 5.f * c;
+        nc_put_var_float(id, v_lat, lat.data());
+        nc_put_var_float(id, v_lon, lon.data());
+    }
     ASSERT_EQ(nc_close(id), NC_NOERR);
 }
 
@@ -240,7 +277,7 @@ TEST(ForeignCdf, FullYearsOfBothCenturiesLabelTheirGrids)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.year);
-        write_dated_file("dated.nc", r.year);
+        write_spec_file("dated.nc", {nullptr, "T", true, false, false, true, 2, 2, 96, 120, r.year});
         Header h;
         int fd = open_cdf("dated.nc", &h.info);
         ASSERT_GE(fd, 0);
@@ -405,6 +442,90 @@ TEST(ForeignCdf, OwnLayoutOddTypesReadThroughTheirOwnType)
     const float want[4] = {1, 2, MISSING, 4};
     for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(g.r.grid[i], want[i]) << i;
     GRD_close(fd);
+}
+
+TEST(ForeignCdf, TitlesAndVariableNamesSetTheKindAndTheLevelType)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        FileSpec f;
+        int kind_header, kind_read, ltype;
+    } rows[] = {
+        // no title: kind 1, plus 100 without "rtime"
+        {{nullptr, "T", true, false, false, true, 2, 2, 96, 0}, 101, 101, 9},
+        {{nullptr, "P", true, false, true, true, 2, 2, 96, 0}, 1, 1, 12},
+        {{nullptr, "precip", true, false, true, true, 2, 2, 96, 0}, 1, 1, 1},
+        // model 10: "U" at level type 1, anything else 12
+        {{nullptr, "U", true, false, true, true, 2, 2, 10, 0}, 1, 1, 1},
+        {{nullptr, "RH", true, false, true, true, 2, 2, 10, 0}, 1, 1, 12},
+        // the variable's name decides the kind once it is a multiple of ten
+        {{"NMC Extended Trop", "Ttrop", true, false, true, true, 2, 2, 96, 0}, 21, 21, 7},
+        {{"NMC Extended run", "Ttrop", true, false, true, true, 2, 2, 96, 0}, 20, 41, 7},
+        {{"NMC Global Maximum", "Umaxwind", true, false, true, true, 2, 2, 96, 0}, 42, 42, 6},
+        {{"NMC Global", "Umaxwind", true, false, true, true, 2, 2, 96, 0}, 40, 42, 6},
+        {{"ECMWF: analysis", "Z", true, false, true, true, 2, 2, 96, 0}, 30, 40, 1},
+        {{"ECMWF: analysis", "Z", true, false, false, true, 2, 2, 96, 0}, 130, 140, 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.f.title ? r.f.title : "-") + " " + r.f.var);
+        write_spec_file("kind.nc", r.f);
+        Header h;
+        int fd = open_cdf("kind.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(GRD_get_gfile(fd)->itype, r.kind_header);
+        Rec g;
+        ASSERT_EQ(read_num(fd, &g.r, 1, 0), 0);
+        EXPECT_EQ(GRD_get_gfile(fd)->itype, r.kind_read);
+        EXPECT_EQ(g.r.ltype, r.ltype);
+        EXPECT_EQ(g.r.level, 0);
+        GRD_close(fd);
+    }
+}
+
+TEST(ForeignCdf, ModelsGiveTheirGridNumbersAndFixedDomains)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        FileSpec f;
+        int type, proj, nx, ny;
+        float clat, clon;
+        int values;   // result of the read with values
+    } rows[] = {
+        {{nullptr, "T", true, true, true, true, 3, 4, 39, 0}, 50, PROJ_latlon, 4, 3, 1, 7.5f, 0},
+        {{nullptr, "T", true, true, true, true, 3, 4, 77, 0}, 11, PROJ_latlon, 4, 3, 1, 7.5f, 0},
+        {{nullptr, "T", true, true, true, true, 3, 4, 96, 0}, 1, PROJ_latlon, 4, 3, 1, 7.5f, 0},
+        // beyond 72 hours the 72-column grids gain their wrap-around column
+        {{nullptr, "T", true, true, true, true, 3, 72, 69, 84}, 11, PROJ_latlon, 73, 3, 1, 180, 0},
+        {{nullptr, "T", true, true, true, true, 3, 72, 69, 72}, 11, PROJ_latlon, 72, 3, 1, 177.5f, 0},
+        // no coordinates: the 83-point polar grid, the Lambert grid of model 83
+        {{nullptr, "T", true, true, true, false, 83, 83, 96, 0}, 1, PROJ_pstereo, 83, 83, 50.8936f, -103.1524f, 0},
+        {{nullptr, "T", true, true, true, false, 3, 4, 83, 0}, 211, PROJ_lamb, 93, 65, 40.62f, -100.51f, -1},
+        {{nullptr, "T", true, true, true, false, 3, 4, 96, 0}, 1, MISSING, MISSING, MISSING, MISSING, MISSING, -1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.f.model) + " " + std::to_string(r.f.nlon));
+        write_spec_file("model.nc", r.f);
+        Header h;
+        int fd = open_cdf("model.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        Rec g;
+        int result = 0;
+        captured([&] { result = read_num(fd, &g.r, 0, 0); });
+        EXPECT_EQ(result, r.values);
+        EXPECT_EQ(g.r.type, r.type);
+        EXPECT_EQ(g.r.domain.proj, r.proj);
+        EXPECT_EQ(g.r.domain.nx, r.nx);
+        EXPECT_EQ(g.r.domain.ny, r.ny);
+        EXPECT_FLOAT_EQ(g.r.domain.clat, r.clat);
+        EXPECT_FLOAT_EQ(g.r.domain.clon, r.clon);
+        if (result == 0) {
+            const int nx = r.nx, ny = r.ny;
+            // increasing latitudes: the file's last row comes first
+            EXPECT_FLOAT_EQ(g.r.grid[0], 100.f * (ny - 1));
+            EXPECT_FLOAT_EQ(g.r.grid[nx * ny - 1], r.f.nlon == 72 && nx == 73 ? 0 : nx - 1);
+        }
+        GRD_close(fd);
+    }
 }
 
 /* ---- the GFS fixture ---- */
