@@ -281,6 +281,9 @@ TEST(VarDecVar, WordsGiveCodesAndNames)
     EXPECT_EQ(d.type, PLOT_const);
     EXPECT_EQ(VAR_dec_var("a_long_entry_word_cut_here", &d), 0);
     EXPECT_STREQ(d.name, "a_long_entry_word_c");
+    d.var[0] = 11;   // an empty word keeps the codes
+    EXPECT_EQ(VAR_dec_var("", &d), 0);
+    EXPECT_EQ(d.var[0], 11);
 }
 
 TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)
