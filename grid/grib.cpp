@@ -807,10 +807,13 @@ enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2 };
  * it begins) or the end of the message.  `look` decodes only what later
  * fields inherit (identification, grid, bit map), as stepping does;
  * otherwise the field is decoded into grd, values unless rep_type is 1.
- * Each section is left at its end, whatever its decoder read. */
+ * Each section is left at its end, whatever its decoder read, and a field
+ * that cannot be decoded is still walked to its end, so that the next
+ * number reads the field after it. */
 int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
     bool found = false;
+    bool failed = false;
     pcont = cont;
     while (GRIB_read_section(grd_fd) == 1) {
         const long head = std::ftell(f) - 5;
@@ -841,10 +844,14 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
             break;
         default: break;
         }
-        if (r <= 0) {
+        if (r < 0) {
             cont = 0;
             GRD_set_new_pos(after_message(f));
-            return r < 0 ? WALK_ERROR : WALK_FAIL;
+            return WALK_ERROR;
+        }
+        if (r == 0) {
+            failed = true;
+            look = true;
         }
         if (!seek_to(f, end)) {
             cont = 0;
@@ -855,7 +862,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
     if (!found) {
         cont = 0;
         GRD_set_new_pos(after_message(f));
-        return WALK_NO_DATA;
+        return failed ? WALK_FAIL : WALK_NO_DATA;
     }
     if (sect == -1) {
         GRD_set_new_pos(std::ftell(f));
@@ -868,7 +875,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         GRD_set_new_pos(std::ftell(f) - 5);
         cont = 1;
     }
-    return WALK_FIELD;
+    return failed ? WALK_FAIL : WALK_FIELD;
 }
 
 /* Edition 0/1 products: definition, grid, bit map and data blocks; a

@@ -150,50 +150,66 @@ TEST(GribRead, JumpsLandOnTheRightField)
     }
 }
 
+struct Expect {
+    int result;
+    float first;   // first value, or -1 for none
+};
+
 struct BrokenCase {
     const char *what;
-    g2b::Bytes product;
-    int result;
+    g2b::Bytes products;   // followed by a good message of base 200
+    std::vector<Expect> expect;
 };
 
 // A product that cannot be read gives 0 (or 1 without a data section)
-// and no values; the next number reads the product after it.
+// and no values; the next number reads the product after it, also the
+// next field of the same message.
 TEST(GribRead, UndecodableProductsAreSkipped)
 {
     g2b::LatLon bad_grid;
     bad_grid.ni = 0;
     auto f = field(0, 10);
-    const std::vector<g2b::Bytes> head = {g2b::ids(), g2b::gds_latlon(g2b::LatLon{})};
+    const g2b::Bytes head = g2b::ids(), grid = g2b::gds_latlon(g2b::LatLon{});
+    const g2b::Bytes short_ds = g2b::ds("\x01\x02");
+    const Expect good{0, 200};
     const BrokenCase cases[] = {
-        {"no data section", g2b::message(0, {head[0], head[1], f[0], f[1], f[2]}), 1},
-        {"empty grid", g2b::message(0, {head[0], g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3]}), 0},
-        {"data section too short",
-         g2b::message(0, {head[0], head[1], f[0], f[1], f[2], g2b::ds("\x01\x02")}), 0},
+        {"no data section", g2b::message(0, {head, grid, f[0], f[1], f[2]}), {{1, -1}, good}},
+        {"empty grid", g2b::message(0, {head, g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3]}),
+         {{0, -1}, good}},
+        {"data section too short", g2b::message(0, {head, grid, f[0], f[1], f[2], short_ds}),
+         {{0, -1}, good}},
         {"edition 1 spherical harmonics",
-         zemtest::read_file(examples + "spherical_pressure_level.grib1"), 0},
+         zemtest::read_file(examples + "spherical_pressure_level.grib1"), {{0, -1}, good}},
         {"second field too short",
-         g2b::message(0, {head[0], head[1], f[0], f[1], f[2], f[3], f[0], f[1], f[2], g2b::ds("\x01")}), 0},
+         g2b::message(0, {head, grid, f[0], f[1], f[2], f[3], f[0], f[1], f[2], short_ds}),
+         {{0, 10}, {0, -1}, good}},
+        {"first field too short",
+         g2b::message(0, {head, grid, f[0], f[1], f[2], short_ds, f[0], f[1], f[2], f[3]}),
+         {{0, -1}, {0, 10}, good}},
+        {"grid refused, then a field on a good grid",
+         g2b::message(0, {head, g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3], grid, f[0], f[1],
+                          f[2], f[3]}),
+         {{0, -1}, {0, 10}, good}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         zemtest::enter_scratch_dir();
-        zemtest::write_file("b.grib", c.product + message({{3, 200}}));
+        zemtest::write_file("b.grib", c.products + message({{3, 200}}));
         int fd = open_grib("b.grib");
         ASSERT_GE(fd, 0);
-        const bool second = std::string(c.what).find("second") == 0;
-        const int bad = second ? 1 : 0;
-        Report r;
-        if (second) {
-            ASSERT_EQ(read_product(fd, r, 0, 0), 0);
-            EXPECT_FLOAT_EQ(first_value(r), 10);
+        const int count = static_cast<int>(c.expect.size());
+        // in order, re-read, then backwards
+        std::vector<int> order;
+        for (int n = 0; n < count; n++) order.insert(order.end(), {n, n});
+        for (int n = count - 1; n >= 0; n--) order.push_back(n);
+        for (int n : order) {
+            SCOPED_TRACE(n);
+            Report r;
+            EXPECT_EQ(read_product(fd, r, 0, n), c.expect[n].result);
+            EXPECT_FLOAT_EQ(first_value(r), c.expect[n].first);
         }
-        EXPECT_EQ(read_product(fd, r, 0, bad), c.result);
-        EXPECT_EQ(r.rep.grid, nullptr);
-        // re-reading gives the same answer; the next number goes on
-        EXPECT_EQ(read_product(fd, r, 0, bad), c.result);
-        ASSERT_EQ(read_product(fd, r, 0, bad + 1), 0);
-        EXPECT_FLOAT_EQ(first_value(r), 200);
-        EXPECT_EQ(read_product(fd, r, 1, bad + 2), -1);
+        Report r;
+        EXPECT_EQ(read_product(fd, r, 1, count), -1);
         GRD_close(fd);
     }
 }
