@@ -603,3 +603,564 @@ TEST(Grib1Decode, EditionZeroAndWrappings)
     EXPECT_EQ(big[0].rep.version, 1);
     EXPECT_EQ(big[0].rep.domain.nx, 1073);
 }
+
+// ---- product definition codes ----
+
+TEST(Grib1Definition, ReferenceYears)
+{
+    const struct {
+        int octet, year;
+    } rows[] = {{99, 1999}, {5, 2005}, {49, 2049}, {50, 1950}, {0, 2000}};
+    for (const auto &row : rows) {
+        Pdb p;
+        p.year = row.octet;
+        EXPECT_EQ(decode_pdb(p).date.year, row.year) << row.octet;
+    }
+}
+
+TEST(Grib1Definition, TimeCodes)
+{
+    const struct {
+        int unit, p1, p2, range, n, time;
+    } rows[] = {
+        {1, 6, 0, 0, 0, 6},
+        {1, 6, 0, 1, 0, 0},
+        {1, 0, 12, 4, 0, 4000000 + 12},
+        {12, 1, 2, 4, 0, 4000000 + 12 * 1000 + 24},
+        {1, 3, 9, 2, 0, 2003009},
+        {1, 3, 9, 5, 0, 5003009},
+        {2, 3, 0, 0, 0, 803},
+        {3, 2, 0, 0, 0, 902},
+        {1, 1, 2, 10, 0, 258},
+        {1, 0, 6, 113, 4, 13000000 + 24},
+        {3, 0, 6, 113, 4, 13000000 + 900 * 1000 + 24 + 900},
+        {1, 3, 6, 118, 2, 18000000 + 3000 + 12},
+        {1, 0, 6, 123, 4, 23000000 + 24},
+        {2, 0, 1, 123, 5, 23000000 + 5 + 800},
+        {1, 6, 0, 7, 0, MISSING},   // an indicator outside the table
+    };
+    for (const auto &row : rows) {
+        Pdb p;
+        p.unit = row.unit;
+        p.p1 = row.p1;
+        p.p2 = row.p2;
+        p.range = row.range;
+        p.n = row.n;
+        EXPECT_EQ(decode_pdb(p).time, row.time) << row.unit << " " << row.p1 << " " << row.p2 << " " << row.range;
+    }
+}
+
+TEST(Grib1Definition, LevelCodes)
+{
+    const struct {
+        int ltype, l1, l2, level;
+    } rows[] = {
+        {100, 0x01, 0xF4, 500}, {101, 50, 85, 50085}, {1, 3, 4, 0},  {102, 1, 1, 0},   {105, 0, 2, 2},
+        {107, 0x26, 0xFC, 9980}, {112, 10, 0, 10000}, {200, 5, 5, 0}, {8, 1, 2, MISSING},
+    };
+    for (const auto &row : rows) {
+        Pdb p;
+        p.ltype = row.ltype;
+        p.l1 = row.l1;
+        p.l2 = row.l2;
+        const GRD_report r = decode_pdb(p);
+        EXPECT_EQ(r.ltype, row.ltype);
+        EXPECT_EQ(r.level, row.level) << row.ltype;
+    }
+}
+
+// Parameter tables: the variable code and its units.
+TEST(Grib1Definition, VariablesAndUnits)
+{
+    const struct {
+        int version, centre, table, param, ltype, process;
+        int var;
+        const char *units;
+        int out_ltype, out_level;   // MISSING: as given
+    } rows[] = {
+        {1, 7, 2, 177, 100, 89, 571, "deg", MISSING, MISSING},
+        {1, 7, 129, 212, 100, 89, 491, "dBZ", MISSING, MISSING},
+        {1, 7, 129, 7, 100, 89, MISSING, "-", MISSING, MISSING},
+        {1, 7, 2, 7, 100, 89, 7, "m", MISSING, MISSING},
+        {1, 7, 2, 7, 1, 44, 161, "m", MISSING, MISSING},
+        {1, 7, 2, 61, 1, 89, 61, "kg/m^2", MISSING, MISSING},
+        {1, 7, 2, 250, 1, 89, 250, "-", MISSING, MISSING},
+        {1, 98, 128, 167, 1, 89, 11, "K", 105, 2},
+        {1, 98, 128, 164, 1, 89, 71, "%", 200, 0},
+        {1, 98, 128, 151, 1, 89, 1, "Pa", 102, 0},
+        {1, 98, 128, 229, 1, 89, 229, "", MISSING, MISSING},
+        {1, 98, 128, 11, 100, 89, 11, "K", MISSING, MISSING},
+        {0, 7, 2, 4, 100, 89, 11, "C", MISSING, MISSING},
+        {0, 7, 2, 75, 100, 89, 107, "10 deg", MISSING, MISSING},
+        {0, 7, 2, 99, 100, 89, 99, "", MISSING, MISSING},
+        {0, 98, 2, 4, 100, 89, 4, "", MISSING, MISSING},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::to_string(row.centre) + " " + std::to_string(row.param));
+        Pdb p;
+        p.centre = row.centre;
+        p.table = row.table;
+        p.param = row.param;
+        p.ltype = row.ltype;
+        p.process = row.process;
+        const Bytes b = " " + pdb(p) + Bytes(64, '\0');
+        GRD_report r{};
+        DOM_init(&r.domain);
+        GRD_init(&r);
+        r.version = row.version;
+        GRIB_decode_PDB(reinterpret_cast<const unsigned char *>(b.data()), &r);
+        EXPECT_EQ(r.var, row.var);
+        EXPECT_STREQ(r.units, row.units);
+        EXPECT_EQ(r.ltype, row.out_ltype == MISSING ? row.ltype : row.out_ltype);
+        if (row.out_level != MISSING) EXPECT_EQ(r.level, row.out_level);
+    }
+}
+
+// Octets 42-55 of the ensemble extension.
+Bytes ens_ext(int type, int id, int prod, int prob_var = 0, int prob_type = 0, double low = 0, double up = 0)
+{
+    Bytes e(13, '\0');   // octets 29-41
+    for (int v : {type, id, prod, 0, prob_var, prob_type}) e.push_back(static_cast<char>(v));
+    return e + ibm(low) + ibm(up);
+}
+
+TEST(Grib1Definition, EnsembleCodesAndLabels)
+{
+    const struct {
+        int type, id, prod, param;
+        int var;
+        const char *text;
+    } rows[] = {
+        {3, 4, 1, 7, 19340000 + 4000 + 7, "Ens[+4] "},
+        {1, 0, 1, 7, 19300000 + 7, "Ens[0] "},
+        {2, 2, 1, 11, 19320000 + 2000 + 11, "Ens[-2] "},
+        {5, 0, 2, 11, 19000000 + 11, "Ens mean "},
+        {5, 0, 11, 11, 19001000 + 11, "Ens std dev "},
+    };
+    for (const auto &row : rows) {
+        Pdb p;
+        p.subcentre = 2;
+        p.param = row.param;
+        p.len = 60;
+        p.ext = ens_ext(row.type, row.id, row.prod);
+        const GRD_report r = decode_pdb(p);
+        EXPECT_EQ(r.var, row.var) << row.text;
+        EXPECT_NE(std::string(r.info).find(row.text), std::string::npos) << r.info;
+    }
+    // a sub-centre other than 2 is no ensemble product
+    Pdb plain;
+    plain.len = 60;
+    plain.ext = ens_ext(3, 4, 1);
+    EXPECT_EQ(decode_pdb(plain).var, 7);
+}
+
+TEST(Grib1Definition, ProbabilityCodes)
+{
+    Pdb p;
+    p.subcentre = 2;
+    p.param = 191;
+    p.len = 60;
+    p.ext = ens_ext(5, 0, 0, 61, 1, 2.54, 0);
+    const GRD_report r = decode_pdb(p);
+    const Bytes low = ibm(2.54);
+    const int q = float2int(GRIB_flt_conv(reinterpret_cast<const unsigned char *>(low.data())));
+    EXPECT_EQ(r.var, 191 * 10000000 + 61 * 10000 + 1000 + q);
+    EXPECT_STREQ(r.units, "%");
+    const std::string info = r.info;
+    EXPECT_NE(info.find("Ens prob (%) "), std::string::npos) << info;
+    EXPECT_NE(info.find(" below 2.54"), std::string::npos) << info;
+    EXPECT_NE(info.find("kg/m^2"), std::string::npos) << info;
+
+    // kinds 4 and above are plain probabilities; the text keeps within info
+    const struct {
+        int param, kind;
+        double low, up;
+        const char *text;
+    } rows[] = {
+        {192, 2, 0, 5, "Ens norm prob (%) "},
+        {191, 3, 1, 2, " in 1.00-2.00"},
+        {191, 7, 3, 0, " above 3.00"},
+        {192, 6, 7e75, 7e75, "Prob (%) "},
+    };
+    for (const auto &row : rows) {
+        Pdb k;
+        k.subcentre = 2;
+        k.param = row.param;
+        k.len = 60;
+        k.ext = ens_ext(5, 0, 0, 61, row.kind, row.low, row.up);
+        const GRD_report g = decode_pdb(k);
+        EXPECT_LT(std::strlen(g.info), sizeof g.info);
+        EXPECT_NE(std::string(g.info).find(row.text), std::string::npos) << g.info;
+        EXPECT_EQ(g.var / 10000000, row.param);
+        EXPECT_EQ(g.var / 10000 % 1000, 61);
+        EXPECT_EQ(g.var / 1000 % 10, row.kind);
+    }
+}
+
+TEST(Grib1Definition, NetcdfUnitNames)
+{
+    const struct {
+        int var;
+        const char *name;
+    } rows[] = {{1, "hectopascals"}, {15, "celsius"}, {24, "meters/second"}, {161, "degK"}, {175, "degrees"}, {7, nullptr}};
+    for (const auto &row : rows) {
+        const char *got = GRIB_cdf_units(row.var);
+        if (row.name) EXPECT_STREQ(got, row.name);
+        else EXPECT_EQ(got, nullptr);
+    }
+}
+
+TEST(Grib1Definition, PredefinedGrids)
+{
+    Domain d;
+    DOM_init(&d);
+    GRIB_set_domain(211, &d);
+    EXPECT_EQ(d.proj, PROJ_lamb);
+    EXPECT_EQ(d.nx, 93);
+    EXPECT_EQ(d.ny, 65);
+    EXPECT_FLOAT_EQ(d.plon, -95);
+    EXPECT_FLOAT_EQ(d.param[2], 1);
+    EXPECT_EQ(d.plat, MISSING);
+    GRIB_set_domain(26, &d);
+    EXPECT_EQ(d.proj, PROJ_latlon);
+    EXPECT_EQ(d.nx, 73);
+    EXPECT_EQ(d.ny, 19);
+    EXPECT_FLOAT_EQ(d.clat, -45);
+    const Domain before = d;
+    GRIB_set_domain(99, &d);
+    EXPECT_EQ(std::memcmp(&before, &d, sizeof d), 0);
+}
+
+// ---- grids and data of built products ----
+
+// A 4 x 3 latitude-longitude product of the given data block.
+Bytes latlon_product(const Bds &d, const LatLon &g = LatLon{}, const Pdb &p = Pdb{}, const Bytes &map = "")
+{
+    Pdb q = p;
+    if (!map.empty()) q.flag |= 0x40;
+    return product(pdb(q) + gds_latlon(g) + map + bds(d));
+}
+
+TEST(Grib1Data, ScaledValuesInRowOrder)
+{
+    Bds d;
+    d.x = ramp(12);
+    d.ref = 100;
+    d.e = -1;
+    Pdb p;
+    p.d = 1;
+    // (R + X * 2^E) * 10^-D, rows north to south as stored
+    Decoded n = decode_one(latlon_product(d, LatLon{}, p));
+    ASSERT_EQ(n.result, 1);
+    for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(n.values[i], (100 + i * 0.5f) / 10) << i;
+    EXPECT_FLOAT_EQ(n.rep.domain.clat, 58);
+    EXPECT_FLOAT_EQ(n.rep.domain.clon, 3);
+
+    // scanning mode 0x40 stores the southern row first
+    LatLon south;
+    south.mode = 0x40;
+    south.la1 = 56000;
+    south.la2 = 60000;
+    Decoded s = decode_one(latlon_product(d, south, p));
+    ASSERT_EQ(s.result, 1);
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) EXPECT_FLOAT_EQ(s.values[r * 4 + c], n.values[(2 - r) * 4 + c]);
+    EXPECT_FLOAT_EQ(s.rep.domain.clat, 58);
+}
+
+TEST(Grib1Data, BitMapMarksMissingPoints)
+{
+    const std::vector<int> bits = {1, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0, 1};
+    Bds d;
+    d.x = ramp(8, 1);
+    Decoded r = decode_one(latlon_product(d, LatLon{}, Pdb{}, bms(bits)));
+    ASSERT_EQ(r.result, 1);
+    unsigned next = 1;
+    for (int i = 0; i < 12; i++) {
+        if (bits[static_cast<size_t>(i)]) EXPECT_FLOAT_EQ(r.values[i], static_cast<float>(next++)) << i;
+        else EXPECT_EQ(r.values[i], -9999) << i;
+    }
+}
+
+// Grid 50: rows of 36 - 2m values centred, the southern row first.
+TEST(Grib1Data, DiamondRowsOfGrid50)
+{
+    int total = 0;
+    for (int r = 0; r <= 32; r++) total += 36 - 2 * (r == 0 ? 0 : (r - 1) / 4);
+    Bds d;
+    d.bits = 12;
+    d.x = ramp(total, 1);
+    Pdb p;
+    p.grid = 50;
+    p.flag = 0;
+    Decoded g = decode_one(product(pdb(p) + bds(d)));
+    ASSERT_EQ(g.result, 1);
+    ASSERT_EQ(g.rep.domain.nx, 36);
+    ASSERT_EQ(g.rep.domain.ny, 33);
+    auto row = [&](int r) { return std::vector<float>(g.values.begin() + r * 36, g.values.begin() + r * 36 + 36); };
+    const auto r32 = row(32), r5 = row(5), r0 = row(0);
+    EXPECT_EQ(std::count(r0.begin(), r0.end(), -9999.0f), 0);
+    EXPECT_EQ(r5[0], -9999);
+    EXPECT_EQ(r5[35], -9999);
+    EXPECT_NE(r5[1], -9999);
+    EXPECT_NE(r5[34], -9999);
+    EXPECT_EQ(std::count(r32.begin(), r32.begin() + 7, -9999.0f), 7);
+    EXPECT_EQ(std::count(r32.end() - 7, r32.end(), -9999.0f), 7);
+    EXPECT_FLOAT_EQ(r32[7], 1);            // the block starts with the southern row
+    EXPECT_FLOAT_EQ(r0[35], static_cast<float>(total));
+}
+
+// Grid 21 ends with a pole row; grid 25 repeats the first column at the end.
+TEST(Grib1Data, PoleRowsAndWrapColumn)
+{
+    Bds d;
+    d.bits = 12;
+    d.x = ramp(36 * 37 + 1, 1);
+    Pdb p;
+    p.grid = 21;
+    p.flag = 0;
+    Decoded g = decode_one(product(pdb(p) + bds(d)));
+    ASSERT_EQ(g.result, 1);
+    for (int c = 0; c < 37; c++) EXPECT_FLOAT_EQ(g.values[c], 36 * 37 + 1) << c;
+    EXPECT_FLOAT_EQ(g.values[36 * 37], 1);   // the first block row is the southernmost
+
+    Bds w;
+    w.bits = 12;
+    w.x = ramp(18 * 72 + 1, 1);
+    p.grid = 25;
+    Decoded h = decode_one(product(pdb(p) + bds(w)));
+    ASSERT_EQ(h.result, 1);
+    ASSERT_EQ(h.rep.domain.nx, 73);
+    for (int r = 0; r < 19; r++) EXPECT_FLOAT_EQ(h.values[r * 73 + 72], h.values[r * 73]) << r;
+    for (int c = 0; c < 73; c++) EXPECT_FLOAT_EQ(h.values[c], 18 * 72 + 1);
+}
+
+// Thinned rows: 4 values over 7 columns interpolate, a full row is taken
+// as it is, one value fills its row, an empty row is missing.
+TEST(Grib1Data, ThinnedRowsStretch)
+{
+    const std::vector<int> counts = {4, 7, 1, 0};
+    LatLon g;
+    g.nx = 0xFFFF;
+    g.ny = 4;
+    g.pv = 33;
+    g.dx = 0xFFFF;
+    g.la2 = 54000;
+    for (int n : counts) g.tail += be(n, 2);
+    Bds d;
+    d.x = {10, 20, 30, 40, 1, 2, 3, 4, 5, 6, 7, 99};
+    Decoded t = decode_one(latlon_product(d, g));
+    ASSERT_EQ(t.result, 1);
+    ASSERT_EQ(t.rep.domain.nx, 7);
+    ASSERT_EQ(t.rep.domain.ny, 4);
+    const float want[4][7] = {
+        {10, 15, 20, 25, 30, 35, 40},
+        {1, 2, 3, 4, 5, 6, 7},
+        {99, 99, 99, 99, 99, 99, 99},
+        {-9999, -9999, -9999, -9999, -9999, -9999, -9999},
+    };
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 7; c++) EXPECT_FLOAT_EQ(t.values[r * 7 + c], want[r][c]) << r << "," << c;
+    EXPECT_FLOAT_EQ(t.rep.domain.dx, 1);
+
+    // vertical coordinates before the row counts
+    LatLon v = g;
+    v.nv = 2;
+    v.tail = Bytes(8, '\x41');
+    for (int n : counts) v.tail += be(n, 2);
+    Decoded tv = decode_one(latlon_product(d, v));
+    ASSERT_EQ(tv.result, 1);
+    EXPECT_EQ(tv.values, t.values);
+}
+
+// Descriptions with octet 5 set but no room for row counts after the
+// vertical coordinates are regular, and the data follows the whole block.
+TEST(Grib1Data, VerticalCoordinatesAreNotRows)
+{
+    LatLon g;
+    g.nv = 3;
+    g.pv = 33;
+    g.tail = Bytes(12, '\x42');
+    Bds d;
+    d.x = ramp(12, 5);
+    Decoded r = decode_one(latlon_product(d, g));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.rep.domain.nx, 4);
+    for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(r.values[i], 5 + i);
+}
+
+// Six jumps within a row of 6-bit values: the sixth value and all later
+// values of the product are missing.
+TEST(Grib1Data, ScreenTripsOnSixthJump)
+{
+    GRIB_set_max_bad(5);
+    Bds d;
+    d.bits = 6;
+    for (int i = 0; i < 12; i++) d.x.push_back(i % 2 ? 63 : 0);
+    Pdb p;
+    p.ltype = 1;   // limit 2^(bits-1) = 32
+    Decoded r = decode_one(latlon_product(d, LatLon{}, p));
+    ASSERT_EQ(r.result, 1);
+    // rows of 4: jumps are counted within a row, so no row has six
+    for (int i = 0; i < 12; i++) EXPECT_NE(r.values[i], -9999) << i;
+
+    LatLon wide;
+    wide.nx = 12;
+    wide.ny = 1;
+    Decoded w = decode_one(latlon_product(d, wide, p));
+    ASSERT_EQ(w.result, 1);
+    for (int i = 0; i < 6; i++) EXPECT_NE(w.values[i], -9999) << i;
+    for (int i = 6; i < 12; i++) EXPECT_EQ(w.values[i], -9999) << i;
+    GRIB_set_max_bad(-1);
+}
+
+// Products the decoders refuse (0) or that end inside their values (-1).
+TEST(Grib1Data, DamagedAndUnusableProducts)
+{
+    auto with = [](auto change) {
+        Bds d;
+        d.x = ramp(12);
+        LatLon g;
+        Pdb p;
+        Bytes map;
+        change(d, g, p, map);
+        return latlon_product(d, g, p, map);
+    };
+    const Bytes good = with([](Bds &, LatLon &, Pdb &, Bytes &) {});
+    const struct {
+        const char *what;
+        Bytes file;
+        int result;
+    } rows[] = {
+        {"data block shorter than its values", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.len = 15; }), 0},
+        {"file ends inside the values", good.substr(0, good.size() - 9), -1},
+        {"file ends inside the data header", good.substr(0, good.size() - 18), -1},
+        {"bit map shorter than the points",
+         with([](Bds &d, LatLon &, Pdb &, Bytes &m) {
+             d.x = ramp(4);
+             m = be(7, 3) + Bytes(1, '\0') + be(0, 2) + Bytes(1, '\xF0');   // 8 bits for 12 points
+         }),
+         0},
+        {"predefined bit map", with([](Bds &, LatLon &, Pdb &, Bytes &m) { m = bms(std::vector<int>(12, 1), 5); }), 0},
+        {"no columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 0; }), 0},
+        {"no rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 0; }), 0},
+        {"65535 columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 65535; }), 0},
+        {"5000 thinned rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 5000; g.pv = 33; }), 0},
+        {"spherical harmonics", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x80; }), 0},
+        {"second-order packing", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x40; }), 0},
+        {"extended flags", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x10; }), 0},
+        {"32 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 32; d.x = ramp(12); }), 0},
+        {"255 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 255; d.x.clear(); }), 0},
+        {"IBM exponent 0x7F", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.ref_octets = "\x7F\xFF\xFF\xFF"; }), 0},
+        {"scale 2^32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = 32767; }), 0},
+        {"D -32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = -32767; }), 0},
+        {"scale 2^-32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = -32767; }), 1},
+        {"D 32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = 32767; }), 1},
+        {"unknown grid without description",
+         product(pdb([] { Pdb p; p.grid = 99; p.flag = 0; return p; }()) + bds([] { Bds d; d.x = ramp(12); return d; }())), 0},
+        {"grid 50 of another size", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.grid = 50; }), 0},
+        {"grid description of 10 octets", product(pdb(Pdb{}) + be(10, 3) + Bytes(7, '\0') + bds(Bds{})), 0},
+        {"definition block of 10 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 10; }), 1},
+        {"definition block of 451 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 451; }), 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        auto all = decode_bytes(row.file);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].result, row.result);
+        for (float v : all[0].values) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+// Blocks of unusual length are read exactly: the grid description after a
+// short or long definition block is found, and its codes are unchanged.
+TEST(Grib1Data, DefinitionBlockLengths)
+{
+    for (int len : {10, 27, 28, 60, 451, 469, 1200}) {
+        SCOPED_TRACE(len);
+        Pdb p;
+        p.len = len;
+        p.ext = Bytes(static_cast<size_t>(std::max(len - 28, 0)), '\x33');
+        Bds d;
+        d.x = ramp(12, 3);
+        Decoded r = decode_one(latlon_product(d, LatLon{}, p));
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.rep.var, 7);
+        EXPECT_EQ(r.rep.domain.nx, 4);
+        for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(r.values[i], 3 + i);
+        // octets beyond a short block read as zero
+        EXPECT_EQ(r.rep.level, len >= 12 ? 500 : 0);
+    }
+}
+
+// One row or one column never divides by zero.
+TEST(Grib1Data, SingleRowsAndColumns)
+{
+    LatLon row;
+    row.ny = 1;
+    row.res = 0;
+    row.nx = 4;
+    row.lo2 = 6000;
+    Bds d;
+    d.x = ramp(4);
+    Decoded r = decode_one(latlon_product(d, row));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_FLOAT_EQ(r.rep.domain.dx, 2);
+    EXPECT_TRUE(std::isfinite(r.rep.domain.clat));
+
+    // a Mercator column takes the stored increments
+    Bytes merc = be(42, 3) + Bytes(1, '\0') + Bytes(1, '\xFF') + Bytes(1, '\x01') + be(1, 2) + be(4, 2) + sm24(10000) +
+                 sm24(-70000) + Bytes(1, '\x80') + sm24(16000) + sm24(-70000) + sm24(20000) + Bytes(1, '\0') +
+                 Bytes(1, '\x40') + be(5000, 3) + be(5000, 3) + Bytes(8, '\0');
+    ASSERT_EQ(merc.size(), 42u);
+    Decoded m = decode_one(product(pdb(Pdb{}) + merc + bds(d)));
+    ASSERT_EQ(m.result, 1);
+    EXPECT_EQ(m.rep.domain.proj, PROJ_merc);
+    EXPECT_TRUE(std::isfinite(m.rep.domain.dx));
+    EXPECT_TRUE(std::isfinite(m.rep.domain.dy));
+    EXPECT_NEAR(m.rep.domain.clon, -70, 0.01);
+
+    // a thinned grid one column wide
+    LatLon thin;
+    thin.nx = 0xFFFF;
+    thin.ny = 4;
+    thin.pv = 33;
+    for (int i = 0; i < 4; i++) thin.tail += be(1, 2);
+    Decoded t = decode_one(latlon_product(d, thin));
+    ASSERT_EQ(t.result, 1);
+    EXPECT_EQ(t.rep.domain.nx, 1);
+    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(t.values[i], i);
+}
+
+// Latitude-longitude spacing without increments, and grid 38's wide step.
+TEST(Grib1Data, LatLonSpacing)
+{
+    LatLon g;
+    g.nx = 144;
+    g.ny = 73;
+    g.la1 = 90000;
+    g.la2 = -90000;
+    g.lo1 = 0;
+    g.lo2 = 357500;
+    g.res = 0;
+    Bds d;
+    d.bits = 0;
+    Decoded r = decode_one(latlon_product(d, g));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_FLOAT_EQ(r.rep.domain.dx, 2.5);
+    EXPECT_FLOAT_EQ(r.rep.domain.dy, 2.5);
+    EXPECT_FLOAT_EQ(r.rep.domain.clat, 0);
+
+    LatLon w;
+    w.nx = 2;
+    w.ny = 2;
+    w.la1 = 90000;
+    w.la2 = 52500;
+    w.res = 0;
+    Pdb p;
+    p.grid = 38;
+    Decoded s = decode_one(latlon_product(d, w, p));
+    ASSERT_EQ(s.result, 1);
+    EXPECT_FLOAT_EQ(s.rep.domain.dx, 1.25);
+    EXPECT_FLOAT_EQ(s.rep.domain.dy, 37.5);
+}
