@@ -34,8 +34,9 @@ struct ForeignSlot {
 std::array<ForeignSlot, GRD_MAX_FILES> fslot;
 
 constexpr int TEXT_LEN = 50;              /* "string_len": texts with their NUL */
+/* largest grid: its values must fit one allocation counted in ints */
 constexpr long long SIZE_LIMIT = INT_MAX / static_cast<long long>(sizeof(float));
-constexpr int ATT_TEXT_LIMIT = 1 << 16;   /* longer attribute texts are ignored */
+constexpr int ATT_LIMIT = 1 << 16;        /* longer attributes are ignored */
 constexpr float FILL = MISSING;           /* fill value of the own layout */
 constexpr double HUGE_VALUE = 1e30;       /* foreign values above it are missing */
 
@@ -52,12 +53,6 @@ struct NcQuiet {
 void nc_warn(const char *func, const char *what)
 {
     MESS_print(M_warn, "%s: netCDF error on %s: %s\n", func, what, nc_strerror(ncerr));
-}
-
-/* Bounded copy that always terminates. */
-void put_text(char *dst, size_t size, const std::string &src)
-{
-    std::snprintf(dst, size, "%s", src.c_str());
 }
 
 /* ---- variables and values ---- */
@@ -171,7 +166,7 @@ bool att_number(int id, int var, const char *name, double *out)
 {
     nc_type t;
     int len = 0;
-    if (ncattinq(id, var, name, &t, &len) == -1 || len < 1 || len > ATT_TEXT_LIMIT) return false;
+    if (ncattinq(id, var, name, &t, &len) == -1 || len < 1 || len > ATT_LIMIT) return false;
     switch (t) {
     case NC_BYTE: return att_typed<signed char>(id, var, name, len, out);
     case NC_UBYTE: return att_typed<unsigned char>(id, var, name, len, out);
@@ -193,7 +188,7 @@ bool att_text(int id, int var, const char *name, std::string *out)
     out->clear();
     nc_type t;
     int len = 0;
-    if (ncattinq(id, var, name, &t, &len) == -1 || t != NC_CHAR || len < 0 || len > ATT_TEXT_LIMIT)
+    if (ncattinq(id, var, name, &t, &len) == -1 || t != NC_CHAR || len < 0 || len > ATT_LIMIT)
         return false;
     std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
     if (len > 0 && ncattget(id, var, name, buf.data()) == -1) return false;
@@ -930,7 +925,8 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     if (gf->var[k] == 0) {
         std::string long_name;
         att_text(id, var, "long_name", &long_name);
-        put_text(grd->info, sizeof(grd->info), long_name + " (" + units + ")");
+        const std::string label = long_name + " (" + units + ")";
+        strntcpy(grd->info, label.c_str(), sizeof(grd->info) - 1);
     } else {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, units.c_str(), grd->info);
     }
