@@ -104,6 +104,7 @@ TEST(GribStream, WrappingFixturesStepProductByProduct)
             EXPECT_EQ(wmo_header(), std::string(s.header).substr(0, 18));
             EXPECT_EQ(GRIB_get_version(), s.version);
             EXPECT_EQ(std::memcmp(GRIB_get_data_ptr(), "GRIB", 4), 0);
+            EXPECT_EQ(GRIB_get_type(fd), 'B');   // octet 3 of the block in hand
             EXPECT_EQ(GRIB_next(fd, 1), s.end);
             EXPECT_EQ(tell(fd), s.end);
         }
