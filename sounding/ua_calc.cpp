@@ -52,6 +52,7 @@ float member(const UPA_level &l, int m)
 
 void set_member(UPA_level &l, int m, float v)
 {
+    v = UPA_finite(v);
     switch (m) {
     case M_P: l.p = v; break;
     case M_H: l.h = v; break;
@@ -85,7 +86,7 @@ double column_value(Kind kind, const UPA_level &l)
     switch (kind) {
     case Kind::pres: return minus_log_p(l.p);
     case Kind::hght: return l.h;
-    default: return missing(l.t) ? FMISS : pot_temp(to_kelvin(l.t), l.p);
+    default: return missing(l.t) ? FMISS : UPA_finite(pot_temp(to_kelvin(l.t), l.p));
     }
 }
 
@@ -124,6 +125,8 @@ bool finite_value(double v) { return std::isfinite(v) && std::fabs(v) < 1e30; }
 } // namespace
 
 /* ---- Levels and coordinates ---- */
+
+float UPA_finite(float v) { return std::isfinite(v) ? v : FMISS; }
 
 int UPA_level_init(UPA_level *lev)
 {
@@ -326,7 +329,7 @@ int UPA_calc_height(UPA_level *level, int num)
                 double dz = hydro_thick(t_end, level[0].p, level[end].p);
                 t = t_end + LAPSE * dz / 2;
             }
-            level[0].h = static_cast<float>(level[end].h - hydro_thick(t, level[0].p, level[end].p));
+            level[0].h = UPA_finite(static_cast<float>(level[end].h - hydro_thick(t, level[0].p, level[end].p)));
         }
 
         if (end - start > 1) {
@@ -346,7 +349,7 @@ int UPA_calc_height(UPA_level *level, int num)
                     double dz = hydro_thick(t_lo, lo.p, hi.p);
                     t = lapse_temp(level[0], lo.h + dz / 2);
                 }
-                hi.h = static_cast<float>(lo.h + hydro_thick(t, lo.p, hi.p));
+                hi.h = UPA_finite(static_cast<float>(lo.h + hydro_thick(t, lo.p, hi.p)));
             }
             if (real_end) {
                 float integrated = level[end].h;
@@ -356,7 +359,8 @@ int UPA_calc_height(UPA_level *level, int num)
                     double err = static_cast<double>(integrated) - known;
                     for (int k = start + 1; k < end; k++)
                         if (!missing(level[k].h) && !missing(level[k].p))
-                            level[k].h = static_cast<float>(level[k].h - (level[k].p - p0) * err / (p1 - p0));
+                            level[k].h = UPA_finite(
+                                static_cast<float>(level[k].h - (level[k].p - p0) * err / (p1 - p0)));
                 }
             }
         }
@@ -382,7 +386,7 @@ int UPA_calc_press(UPA_level *level, int num)
         if (missing(s.h)) {
             if (!missing(e.p) && !missing(s.p) && !missing(e.h) && e.p > 0 && s.p > 0) {
                 double t = (!missing(s.t) && !missing(e.t)) ? (s.t + e.t) / 2.0 + KELVIN : KELVIN;
-                s.h = static_cast<float>(e.h + hydro_thick(t, e.p, s.p));
+                s.h = UPA_finite(static_cast<float>(e.h + hydro_thick(t, e.p, s.p)));
             } else {
                 s.h = 0;
             }
@@ -495,7 +499,7 @@ int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_lev
         result = 1;
         break;
     case 4: l1 = freezing_level(sm, sm_num); result = 1; break;
-    case 5: l1 = lcl_pres(to_kelvin(sfc->t), to_kelvin(sfc->td), sfc->p); result = 1; break;
+    case 5: l1 = UPA_finite(lcl_pres(to_kelvin(sfc->t), to_kelvin(sfc->td), sfc->p)); result = 1; break;
     case 6: l1 = mwnd->p; result = 1; break;
     case 7: l1 = trop->p; result = 1; break;
     default: {
@@ -633,7 +637,9 @@ int top_coord(int coord) { return coord == 1 ? 100 : coord; }
 
 /* ---- Layer means ---- */
 
-float variable_calc(int type, const UPA_level *lev)
+namespace {
+
+float level_variable(int type, const UPA_level *lev)
 {
     if (!lev) return FMISS;
     float t = to_kelvin(lev->t), td = to_kelvin(lev->td), p = lev->p;
@@ -657,6 +663,10 @@ float variable_calc(int type, const UPA_level *lev)
     }
 }
 
+} // namespace
+
+float variable_calc(int type, const UPA_level *lev) { return UPA_finite(level_variable(type, lev)); }
+
 float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top)
 {
     int code = var_code(val);
@@ -678,7 +688,7 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     walk_sum(pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
              &weight);
     if (weight == 0) return FMISS;
-    return static_cast<float>(sum / (2 * weight));
+    return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
 
 int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top, float *Wbar,
@@ -699,13 +709,13 @@ int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
         int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
-        walk_sum(pts, n, M_T, [](const UPA_level &l) { return pot_temp(to_kelvin(l.t), l.p); }, &sum,
+        walk_sum(pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
                  &weight);
-        if (weight != 0) obar = static_cast<float>(sum / (2 * weight));
+        if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
         n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
-        walk_sum(pts, n, M_TD, [](const UPA_level &l) { return mix_ratio(to_kelvin(l.td), l.p); },
+        walk_sum(pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
-        if (weight != 0) wbar = static_cast<float>(sum / (2 * weight));
+        if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
     if (MESS_check(TRACE)) MESS_print(TRACE, "%f %f\n", wbar, obar);
     if (Wbar) *Wbar = wbar;
@@ -776,7 +786,7 @@ int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top,
                 float dir, spd;
                 vect2wind(static_cast<float>(su / (2 * sw)), static_cast<float>(sv / (2 * sw)), &dir,
                           &spd);
-                out = {dir, static_cast<float>(ss / (2 * sw))};
+                out = {UPA_finite(dir), UPA_finite(static_cast<float>(ss / (2 * sw)))};
                 result = missing(T.dir) ? 0 : 1;
             }
             if (trace) MESS_print(TRACE, "%f %f\n", out.dir, out.spd);
@@ -796,7 +806,7 @@ float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, floa
     int b = UPA_interp(lev, num, coord, bottom, &B);
     if (missing(B.p) || B.p < 500) return FMISS;
     if (num == 1) {
-        *Wbar = mix_ratio(to_kelvin(B.td), B.p);
+        *Wbar = UPA_finite(mix_ratio(to_kelvin(B.td), B.p));
         return 0;
     }
     float w;
@@ -806,6 +816,7 @@ float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, floa
     } else {
         w = mix_ratio(to_kelvin(B.td), B.p);
     }
+    w = UPA_finite(w);
     *Wbar = w;
     /* Without moisture there is no mixing-ratio line to meet. */
     if (missing(w) || w <= 0) return FMISS;
@@ -814,7 +825,7 @@ float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, floa
     int j = -1, c = -1;
     for (int k = std::max(b, 0); k < n; k++) {
         if (missing(lev[k].t) || missing(lev[k].p) || lev[k].p <= 0) continue;
-        if (temp_on_mixrat(w, lev[k].p) > lev[k].t + KELVIN) {
+        if (UPA_finite(temp_on_mixrat(w, lev[k].p)) > lev[k].t + KELVIN) {
             c = k;
             break;
         }
@@ -827,13 +838,13 @@ float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, floa
     float pj = lev[j].p, pc_lev = lev[c].p;
     float pc = (pj + pc_lev) / 2, d = (pj - pc_lev) / 2;
     for (int it = 0; it < 12; it++) {
-        float tw = temp_on_mixrat(w, pc);
-        float te = interp_temp(lev[j].t, lev[c].t, pj, pc_lev, pc);
-        if (missing(te)) return FMISS;
+        float tw = UPA_finite(temp_on_mixrat(w, pc));
+        float te = UPA_finite(interp_temp(lev[j].t, lev[c].t, pj, pc_lev, pc));
+        if (missing(te) || missing(tw)) return FMISS;
         double diff = tw - (te + KELVIN);
         if (diff * diff < 2e-5) break;
         pc += diff > 0 ? d : -d;
         d /= 2;
     }
-    return pc;
+    return UPA_finite(pc);
 }

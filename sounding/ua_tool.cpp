@@ -77,8 +77,8 @@ struct StartParcel {
  * missing values. */
 bool condensation(StartParcel &sp)
 {
-    sp.plcl = lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p);
-    sp.tlcl = missing(sp.plcl) ? FMISS : lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl);
+    sp.plcl = UPA_finite(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
+    sp.tlcl = missing(sp.plcl) ? FMISS : UPA_finite(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
     return !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
 }
 
@@ -90,9 +90,9 @@ bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick,
         float w, theta;
         layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
         float p = sp.env.p;
-        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(temp_on_dryad(theta, p));
+        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_dryad(theta, p)));
         /* A dry layer (mixing ratio 0) has no dew point. */
-        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(temp_on_mixrat(w, p));
+        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_mixrat(w, p)));
     }
     return condensation(sp);
 }
@@ -134,7 +134,7 @@ Pair interp_pair(UPA_level *lev, int num, int coord, float bottom, float top)
     return pr;
 }
 
-float theta_of(const UPA_level &l) { return pot_temp(to_kelvin(l.t), l.p); }
+float theta_of(const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }
 
 } // namespace
 
@@ -142,7 +142,7 @@ float thickness(UPA_level *lev, int num, int coord, float bottom, float top)
 {
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     if (missing(pr.b.h) || missing(pr.t.h)) return FMISS;
-    return std::fabs(pr.t.h - pr.b.h);
+    return UPA_finite(std::fabs(pr.t.h - pr.b.h));
 }
 
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -150,7 +150,7 @@ float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return -(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h);
+    return UPA_finite(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
 }
 
 float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -159,7 +159,7 @@ float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float t
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return (tt - tb) / (pr.t.h - pr.b.h);
+    return UPA_finite((tt - tb) / (pr.t.h - pr.b.h));
 }
 
 float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -167,7 +167,7 @@ float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, fl
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || pr.t.p == pr.b.p) return FMISS;
-    return (tt - tb) / (pr.b.p - pr.t.p);
+    return UPA_finite((tt - tb) / (pr.b.p - pr.t.p));
 }
 
 float static_stability(UPA_level *lev, int num, int coord, float level)
@@ -182,8 +182,9 @@ float static_stability(UPA_level *lev, int num, int coord, float level)
     float tb = theta_of(pr.b), tt = theta_of(pr.t), tm = theta_of(M);
     if (missing(tb) || missing(tt) || missing(tm) || missing(M.t)) return FMISS;
     double t_m = M.t + KELVIN;
-    return static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
-                              / (pr.t.p - pr.b.p));
+    if (missing(M.p) || M.p == 0 || tm == 0) return FMISS;
+    return UPA_finite(static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
+                                         / (pr.t.p - pr.b.p)));
 }
 
 float precip_water(const UPA_level *lev, int num)
@@ -202,15 +203,15 @@ float precip_water(const UPA_level *lev, int num)
         int j = i + 1;
         while (j < n && !usable(j)) j++;
         if (j >= n) break;
-        float qi = spec_hum(to_kelvin(lev[i].td), lev[i].p);
-        float qj = spec_hum(to_kelvin(lev[j].td), lev[j].p);
+        float qi = UPA_finite(spec_hum(to_kelvin(lev[i].td), lev[i].p));
+        float qj = UPA_finite(spec_hum(to_kelvin(lev[j].td), lev[j].p));
         if (!missing(qi) && !missing(qj)) {
             sum += (lev[i].p - lev[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
             pairs++;
         }
         i = j;
     }
-    return pairs > 0 ? static_cast<float>(sum) : FMISS;
+    return pairs > 0 ? UPA_finite(static_cast<float>(sum)) : FMISS;
 }
 
 float freezing_level(const UPA_level *lev, int num)
@@ -228,7 +229,7 @@ float freezing_level(const UPA_level *lev, int num)
         while (j < n && !usable(j)) j++;
         if (j >= n) break;
         float b = lev[j].t;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return linear_interp(0, a, b, lev[i].p, lev[j].p);
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return UPA_finite(linear_interp(0, a, b, lev[i].p, lev[j].p));
     }
     return FMISS;
 }
@@ -241,7 +242,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
      * not used, and so never counts as below zero. */
     auto wb = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return to_celsius(wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        return to_celsius(UPA_finite(wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
     for (int i = 0; i < n - 1; i++) {
         float a = wb(i);
@@ -251,7 +252,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
         float b = FMISS;
         while (j < n && missing(b = wb(j))) j++;
         if (j >= n) break;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return linear_interp(0, a, b, lev[i].p, lev[j].p);
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return UPA_finite(linear_interp(0, a, b, lev[i].p, lev[j].p));
         i = j - 1;
     }
     return FMISS;
@@ -265,7 +266,7 @@ float max_temperature(UPA_level *lev, int num, int coord, float bottom, float th
     if (missing(T.t) || missing(B.p) || B.p <= 0) return FMISS;
     float theta = theta_of(T);
     if (missing(theta)) return FMISS;
-    return temp_on_dryad(theta, B.p);
+    return UPA_finite(temp_on_dryad(theta, B.p));
 }
 
 int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
@@ -275,7 +276,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return eq_pot_temp(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p);
+        return UPA_finite(eq_pot_temp(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
     };
     int k = 0;
     float prev = FMISS;
@@ -348,9 +349,9 @@ float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level 
         return FMISS;
     double te = (static_cast<double>(env1->t) + env2->t) / 2;
     if (te + KELVIN <= 0) return FMISS;
-    return static_cast<float>((static_cast<double>(env2->h) - env1->h)
-                              * ((static_cast<double>(par1->t) + par2->t) / 2 - te) * GRAV
-                              / (te + KELVIN));
+    return UPA_finite(static_cast<float>((static_cast<double>(env2->h) - env1->h)
+                                         * ((static_cast<double>(par1->t) + par2->t) / 2 - te) * GRAV
+                                         / (te + KELVIN)));
 }
 
 /* ---- Parcel and stability indices ---- */
@@ -386,7 +387,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (!valid) return give_up(out);
     out.plcl = sp.plcl;
     out.tlcl = sp.tlcl;
-    float theta_p = pot_temp(sp.tlcl, sp.plcl);
+    float theta_p = UPA_finite(pot_temp(sp.tlcl, sp.plcl));
     UPA_level lcl_env;
     int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &lcl_env);
     if (!missing(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
@@ -417,7 +418,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     for (int i = 1; i < npts; i++) {
         UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
         UPA_level P2 = E2;
-        float td = temp_on_dryad(theta_p, pts[i].lev.p);
+        float td = UPA_finite(temp_on_dryad(theta_p, pts[i].lev.p));
         P2.t = missing(td) || td <= 0 ? FMISS : to_celsius(td);
         raise_cap(E2, P2);
         float e = energy_calc(&P1, &P2, &E1, &E2);
@@ -432,7 +433,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     }
 
     /* Moist ascent in 10 hPa steps up to the last level. */
-    out.Satad = thetae_on_satad(sp.tlcl, sp.plcl);
+    out.Satad = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
     float p_last = FMISS;
     for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
     int state = 0;
@@ -444,7 +445,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         UPA_level E2 = interp_at(lev, n, COORD_PRES, p);
         if (missing(E2.t)) break;
         UPA_level P2 = E2;
-        float tp = temp_on_satad(out.Satad, p);
+        float tp = UPA_finite(temp_on_satad(out.Satad, p));
         if (missing(tp)) break;
         P2.t = to_celsius(tp);
         raise_cap(E2, P2);
@@ -485,6 +486,9 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         E1 = E2;
     }
     if (out.Bplus > 0) out.wmax = std::sqrt(2 * out.Bplus);
+    for (float *f : {&out.Satad, &out.plcl, &out.tlcl, &out.cap, &out.lfc, &out.el, &out.mpl, &out.Bel,
+                     &out.Bmpl, &out.Bplus, &out.Bminus, &out.wmax})
+        *f = UPA_finite(*f);
     if (params) *params = out;
     return 1;
 }
@@ -495,18 +499,18 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
     int n = std::min(num, UPA_MAX_LEVELS);
     StartParcel sp;
     if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
-    float label = thetae_on_satad(sp.tlcl, sp.plcl);
+    float label = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
     UPA_level E;
     int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &E);
     float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
     for (int k = s; k < n && !missing(lev[k].p) && lev[k].p > 500; k++) {
         if (missing(lev[k].t)) continue;
-        float tp = temp_on_satad(label, lev[k].p);
+        float tp = UPA_finite(temp_on_satad(label, lev[k].p));
         if (missing(tp)) continue;
         float d = static_cast<float>(lev[k].t - (tp - KELVIN));
         if (missing(best) || d > best) best = d;
     }
-    return best;
+    return UPA_finite(best);
 }
 
 float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
@@ -523,8 +527,9 @@ float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick
         tp = temp_on_dryad(pot_temp(to_kelvin(sp.par.t), sp.par.p), T.p);
     else
         tp = temp_on_satad(thetae_on_satad(sp.tlcl, sp.plcl), T.p);
+    tp = UPA_finite(tp);
     if (missing(tp) || tp <= 0) return FMISS;
-    return static_cast<float>(T.t - (tp - KELVIN));
+    return UPA_finite(static_cast<float>(T.t - (tp - KELVIN)));
 }
 
 namespace {
@@ -551,7 +556,7 @@ Mandatory3 fixed_levels(UPA_level *lev, int num)
 /* Static energy of a level in cal/g: heat, height and latent terms. */
 float static_energy(const UPA_level &l)
 {
-    float w = mix_ratio(to_kelvin(l.td), l.p);
+    float w = UPA_finite(mix_ratio(to_kelvin(l.td), l.p));
     if (missing(l.t) || missing(l.h) || missing(w)) return FMISS;
     return static_cast<float>(0.24 * (l.t + KELVIN) + l.h * 980.0 * 100 / 4.2e7 + 0.6 * w);
 }
@@ -602,7 +607,7 @@ float sweat_index(UPA_level *lev, int num)
     if (a.dir >= 135 && a.dir <= 250 && c.dir >= 210 && c.dir <= 310 && turn > 0 && !missing(a.spd)
         && !missing(c.spd) && a.spd >= 15 && c.spd >= 15)
         sum += 125 * (0.2 + std::sin(turn * DEG_TO_RAD));
-    return static_cast<float>(sum);
+    return UPA_finite(static_cast<float>(sum));
 }
 
 float energy_index(UPA_level *lev, int num)
@@ -610,7 +615,7 @@ float energy_index(UPA_level *lev, int num)
     Mandatory3 m = fixed_levels(lev, num);
     float e850 = static_energy(m.l850), e500 = static_energy(m.l500);
     if (missing(e850) || missing(e500) || missing(m.l500.td)) return FMISS;
-    return e500 - e850;
+    return UPA_finite(e500 - e850);
 }
 
 /* ---- Wind, shear and helicity ---- */
@@ -644,6 +649,9 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
 {
     HELICITY_params out = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
     auto done = [windp, &out](int r) {
+        for (float *f : {&out.dir_shr, &out.pos_hel, &out.neg_hel, &out.tot_hel, &out.ave_hel, &out.rel_hel,
+                         &out.hor_vort, &out.stm_vort})
+            *f = UPA_finite(*f);
         if (windp) *windp = out;
         return r;
     };
@@ -730,6 +738,8 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
 {
     SHEAR_params out = {FMISS, FMISS};
     auto done = [windp, &out](int r) {
+        out.pos_shr = UPA_finite(out.pos_shr);
+        out.neg_shr = UPA_finite(out.neg_shr);
         if (windp) *windp = out;
         return r;
     };
@@ -803,8 +813,9 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
             wind_ms(deep.dir, deep.spd, &u2, &v2);
             if (!missing(u1) && !missing(u2)) {
                 double s = std::hypot(static_cast<double>(u2) - u1, static_cast<double>(v2) - v1);
-                s_out = static_cast<float>(s);
-                if (!missing(cape) && cape >= 0 && s != 0) b_out = static_cast<float>(cape / (0.5 * s * s));
+                s_out = UPA_finite(static_cast<float>(s));
+                if (!missing(cape) && cape >= 0 && s != 0)
+                    b_out = UPA_finite(static_cast<float>(cape / (0.5 * s * s)));
                 result = 0;
             }
         }
@@ -823,5 +834,5 @@ float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WI
     HELICITY_params hp;
     helicity(lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
     if (missing(hp.pos_hel) || missing(cape)) return FMISS;
-    return static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000);
+    return UPA_finite(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
 }

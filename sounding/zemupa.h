@@ -115,6 +115,10 @@ typedef struct {
  * potential temperature; any other code interpolates as pressure. */
 constexpr int UPA_MAX_LEVELS = 300;   /* capacity of the interpolation */
 
+/* v itself when it is a finite number, else -9999: no NaN or infinity
+ * leaves the sounding computations. */
+float UPA_finite(float v);
+
 int UPA_level_init(UPA_level *lev);
 int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
                       UPA_level *result, int num_result);
