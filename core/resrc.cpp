@@ -499,9 +499,12 @@ int RES_conv_data(const char *data, void *out, DEF_convert cvt)
     if (!data) return 0;
     if (convert_state(data, cvt)) return 1;
     if (!out) return 0;
-    /* Domain strings are decoded by the region module, which is not part
-     * of this library yet: the destination is left as it was. */
-    if (cvt == CV_region || cvt == CV_domain) return 0;
+    if (cvt == CV_region || cvt == CV_domain) {
+        /* The decoder records its result in FL_domain; the record is kept
+         * whatever the result. */
+        DOM_decode(data, static_cast<Domain *>(out));
+        return 1;
+    }
     convert_into(data, out, cvt);
     return 1;
 }

@@ -962,6 +962,8 @@ Domain *MAP_get_domain(Domain *dom)
     return dom;
 }
 
+int MAP_print_domain() { return DOM_print(M_print, &domain); }
+
 int MAP_proj_str(const char *proj) { return DOM_proj_str(proj); }
 
 int MAP_proj(int proj)

@@ -333,13 +333,17 @@ TEST(ResConvert, DeviceLetters)
     for (const Case &c : cases) EXPECT_EQ(RES_set_device(c.name), c.type) << c.name;
 }
 
-TEST(ResConvert, DomainKindsAreNotConverted)
+TEST(ResConvert, DomainKindsDecodeTheDomainString)
 {
     Domain dom{};
-    dom.nx = 17;
-    EXPECT_EQ(RES_conv_data("us", &dom, CV_region), 0);
-    EXPECT_EQ(RES_conv_data("ps,40,-100", &dom, CV_domain), 0);
-    EXPECT_EQ(dom.nx, 17);
+    EXPECT_EQ(RES_conv_data("ps,40,-100", &dom, CV_domain), 1);
+    EXPECT_EQ(dom.proj, 1);
+    EXPECT_EQ(dom.clat, 40.0f);
+    EXPECT_EQ(dom.nx, 25);
+    EXPECT_EQ(FLAG_get(FL_domain), 1);
+    // An invalid text still counts as converted; the decoder records -1.
+    EXPECT_EQ(RES_conv_data("foo,bar,baz", &dom, CV_region), 1);
+    EXPECT_EQ(FLAG_get(FL_domain), -1);
 }
 
 // ---- Conversions into program state ----

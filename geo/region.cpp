@@ -1,0 +1,685 @@
+/* Domain strings and regions.
+ * Turns domain strings ("proj:plat:plon,clat,clon,nx,ny,dx,dy", stations,
+ * region names) into Domain records and back, and keeps the region menu
+ * read from the region file "zem.reg" with the built-in regions, the region
+ * prompt switch and the nesting depth of region look-ups. */
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zem.h"
+#include "zemcty.h"
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+/* Message levels of the decoder's traces and of unreadable region files. */
+constexpr M_type M_TRACE = 0x40000000;
+constexpr M_type M_FILE_TRACE = 0x80000000;
+
+/* Region menu: 23 rows; at most 19 regions (rows 1-19) come from a file,
+ * the row after the last one ends the table. */
+constexpr int MENU_ROWS = 23;
+constexpr int FILE_ROWS = 20;
+/* A description is cut at 20 characters in the menu. */
+constexpr int DESC_LEN = 20;
+/* An answer word longer than a menu answer (19) could not be typed or
+ * read back, so such a region stays out of the menu. */
+constexpr int ABBR_LEN = 19;
+/* Region-file lines are read up to 500 characters; the rest is ignored. */
+constexpr size_t LINE_LEN = 500;
+/* Region look-ups nest when a region's domain string names another region
+ * or file; deeper chains are taken as a loop. */
+constexpr int MAX_NEST = 8;
+
+/* Default size and spacing of a domain given by its centre. */
+constexpr int DEF_NX = 25;
+constexpr int DEF_NY = 17;
+constexpr float DEF_SPACING = 1.2f;
+
+/* Menu texts of file regions; rows of reg_menu point into them. */
+char menu_names[FILE_ROWS][DESC_LEN + 1];
+char menu_abbrs[FILE_ROWS][ABBR_LEN + 1];
+
+/* The region menu; the first DOM_read_menu empties rows 1-19, every read
+ * refills them from row 1 on. */
+MENU_item reg_menu[MENU_ROWS] = {
+    {"Return to previous menu", "back", 0, {1}},
+    {"Contiguous US",           "us",   1, {1}},
+    {"New England",             "ne",   1, {1}},
+    {"Atlantic",                "at",   1, {1}},
+    {"Southeastern",            "se",   1, {1}},
+    {"Midwestern",              "mw",   1, {1}},
+    {"Southern Plains",         "sp",   1, {1}},
+    {"Northwestern",            "nw",   1, {1}},
+    {"Southwestern",            "sw",   1, {1}},
+    {"Variable",                "var",  1, {1}},
+};
+
+/* Menu variant shown by the region prompt. */
+int reg_menu_type = 0;
+
+/* 0 until a region file was read into the menu, then the row after its
+ * last region. */
+int num_regs = 0;
+
+/* 1 while the region prompt is active; turned off by DOM_set_prompt_region
+ * and by the first domain taken from the resources. */
+int prompt_region = 1;
+
+/* Set once the built-in menu rows have been emptied by DOM_read_menu. */
+bool menu_emptied = false;
+
+/* Depth of nested region look-ups in the decoder. */
+int nest_depth = 0;
+
+/* ---- built-in regions ---- */
+
+struct Region {
+    const char *name;
+    float clat, clon;  /* centre, degrees */
+    float spacing;     /* dx = dy, 100 km */
+    bool asked;        /* the centre is asked for */
+};
+
+/* All polar stereographic, 25 by 17 points, origin longitude at the centre. */
+const Region regions[] = {
+    {"us",  39,    -97,  2.3f,        false},
+    {"ne",  42,    -76,  0.9f,        false},
+    {"at",  37,    -82,  0.9f,        false},
+    {"se",  31,    -88,  1.1f,        false},
+    {"mw",  43,    -93,  1.1f,        false},
+    {"sp",  32.5f, -100, 1.2f,        false},
+    {"nw",  44,    -112, 1.0f,        false},
+    {"sw",  37,    -112, 1.0f,        false},
+    {"var", FMISS, FMISS, DEF_SPACING, true},
+};
+
+/* ---- patterns ---- */
+
+/* Defaults a pattern applies after it matched. */
+enum {
+    SET_PS = 1,       /* polar stereographic */
+    SET_GRID = 2,     /* nx 25, ny 17 */
+    SET_DY_DX = 4,    /* dy = dx */
+    SET_SPACING = 8,  /* dx = dy = 1.2 */
+    SET_BY_CODE = 16, /* size words take nx, ny from the centre items */
+    SET_REGION = 32,  /* the result is 2 */
+};
+
+struct Pattern {
+    bool size_word;  /* tried only when the first item is "size" */
+    int kinds[8];    /* item kinds, 0 ends the list */
+    int defaults;
+    const char *trace;
+};
+
+/* Tried in this order; the first pattern that converts every item wins. */
+const Pattern patterns[] = {
+    {true,  {1, 7, 8},                     0,                              "%2d proj,nx,ny\n"},
+    {false, {1, 3, 5, 6, 7, 8, 9, 10},     0,                              "%2d proj,plon,clat,clon,nx,ny,dx,dy\n"},
+    {false, {1, 5, 6, 7, 8, 9, 10},        0,                              "%2d proj,clat,clon,nx,ny,dx,dy\n"},
+    {false, {1, 3, 5, 6, 9, 10},           SET_GRID,                       "%2d proj,plon,clat,clon,dx,dy\n"},
+    {false, {1, 5, 6, 7, 8, 9},            SET_DY_DX,                      "%2d proj,clat,clon,nx,ny,dx\n"},
+    {false, {5, 6, 7, 8, 9, 10},           SET_PS,                         "%2d clat,clon,nx,ny,dx,dy\n"},
+    {false, {1, 5, 6, 9, 10},              SET_GRID,                       "%2d proj,clat,clon,dx,dy\n"},
+    {false, {5, 6, 7, 8, 9},               SET_PS | SET_DY_DX,             "%2d clat,clon,nx,ny,dx\n"},
+    {false, {1, 5, 6, 9},                  SET_GRID | SET_DY_DX,           "%2d proj,clat,clon,dx\n"},
+    {false, {5, 6, 7, 8},                  SET_PS | SET_SPACING,           "%2d clat,clon,nx,ny\n"},
+    {false, {5, 6, 9},                     SET_PS | SET_GRID | SET_DY_DX,  "%2d clat,clon,dx\n"},
+    {false, {1, 5, 6},                     SET_BY_CODE,                    "%2d proj,clat,clon\n"},
+    {false, {5, 6},                        SET_PS | SET_GRID | SET_SPACING, "%2d clat,clon\n"},
+    {false, {4},                           SET_PS | SET_GRID | SET_SPACING, "%2d id:###\n"},
+    {false, {11},                          SET_REGION,                     "%2d reg:REG\n"},
+};
+
+bool missing(float v) { return v == FMISS; }
+
+/* ---- item conversion ---- */
+
+/* A number item: the leading number of the text, trailing characters
+ * ignored; an empty item leaves the member missing.  Values that are no
+ * finite number fail, so no NaN or infinity enters a domain. */
+bool float_item(const char *text, float *value)
+{
+    if (!*text) return true;
+    char *end = nullptr;
+    float v = std::strtof(text, &end);
+    if (end == text || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+/* A count item: the leading integer; one beyond the int range fails. */
+bool int_item(const char *text, int *value)
+{
+    if (!*text) return true;
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+/* An origin field: its number, 0 when it holds none. */
+float origin_field(const char *text)
+{
+    float v = std::strtof(text, nullptr);
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+/* Projection item: word[:e]:plat:plon:param0:...:param3, or word:plon. */
+bool proj_item(const char *text, Domain *d)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    if (parse_string(text, ':', &argc, &argv) != 0) return false;
+    int code = DOM_proj_str(argv[0]);
+    if (code == -1) {
+        d->proj = PROJ_pstereo;
+        free_parsed_array(argc, argv);
+        return false;
+    }
+    d->proj = code;
+    int fields = argc - 1;
+    if (fields == 1) {
+        d->plon = origin_field(argv[1]);
+    } else if (fields >= 2) {
+        int i = 1;
+        if (std::strcmp(argv[i], "e") == 0) {
+            d->ellipse = 1;
+            i++;
+        }
+        if (i < argc) d->plat = origin_field(argv[i++]);
+        if (i < argc) d->plon = origin_field(argv[i++]);
+        for (int p = 0; p < 4 && i < argc; p++, i++)
+            if (*argv[i]) d->param[p] = std::strtof(argv[i], nullptr);
+    }
+    free_parsed_array(argc, argv);
+    return true;
+}
+
+bool is_station_item(const char *text) { return strnicmp(text, "id:", 3) == 0; }
+
+/* Station item: "id:" and an identifier, or "id:" file ':' identifier. */
+bool station_item(const char *text, Domain *d)
+{
+    if (!is_station_item(text)) return false;
+    std::string rest(text + 3);
+    std::string file;
+    size_t colon = rest.find(':');
+    if (colon != std::string::npos) {
+        file = rest.substr(0, colon);
+        rest.erase(0, colon + 1);
+    }
+    if (rest.empty()) return false;
+    float lat = FMISS, lon = FMISS;
+    if (!CTY_get_loc(file.empty() ? nullptr : file.c_str(), rest.c_str(), &lat, &lon)) return false;
+    d->clat = lat;
+    d->clon = lon;
+    return true;
+}
+
+/* Decodes a region's domain string into d; a loop of regions naming each
+ * other ends at MAX_NEST instead of exhausting the stack. */
+bool nested_decode(const char *domstr, Domain *d)
+{
+    if (nest_depth >= MAX_NEST) {
+        MESS_print(M_warn, "DOM_decode: Regions nested too deep: %s\n", domstr);
+        return false;
+    }
+    nest_depth++;
+    int result = DOM_decode(domstr, d);
+    nest_depth--;
+    return result != -1;
+}
+
+/* Region item: "fi:" file, file ':' name, file ':' (load the menu), or a
+ * name in "zem.reg" or built in.  A region that is found nowhere fails,
+ * so an unknown name is invalid instead of a half-filled domain. */
+bool region_item(const char *text, Domain *d)
+{
+    if (std::strncmp(text, "id:", 3) == 0) return false;
+    char domstr[DOM_STR_LEN];
+    if (std::strncmp(text, "fi:", 3) == 0)
+        return DOM_search_file(text + 3, nullptr, domstr) && nested_decode(domstr, d);
+
+    const char *colon = std::strchr(text, ':');
+    if (colon) {
+        std::string file(text, static_cast<size_t>(colon - text));
+        if (!colon[1]) return DOM_read_menu(file.c_str()) == 1;
+        return DOM_search_file(file.c_str(), colon + 1, domstr) && nested_decode(domstr, d);
+    }
+    /* A line whose domain string is its own name stands for the built-in
+     * region of that name. */
+    if (DOM_search_file("zem.reg", text, domstr) && stricmp(domstr, text) != 0)
+        return nested_decode(domstr, d);
+    if (DOM_get_def_region(text, d)) return true;
+    DOM_init(d);
+    return false;
+}
+
+bool convert_item(int kind, const char *text, Domain *d)
+{
+    switch (kind) {
+    case DOM_ITEM_proj:    return proj_item(text, d);
+    case DOM_ITEM_plon:    return float_item(text, &d->plon);
+    case DOM_ITEM_station: return station_item(text, d);
+    case DOM_ITEM_clat:    return float_item(text, &d->clat);
+    case DOM_ITEM_clon:    return float_item(text, &d->clon);
+    case DOM_ITEM_nx:      return int_item(text, &d->nx);
+    case DOM_ITEM_ny:      return int_item(text, &d->ny);
+    case DOM_ITEM_dx:      return float_item(text, &d->dx);
+    case DOM_ITEM_dy:      return float_item(text, &d->dy);
+    case DOM_ITEM_region:  return region_item(text, d);
+    default:               return false;
+    }
+}
+
+/* Tries one pattern (kinds up to the first 0) on the items. */
+int set_params(int argc, char **argv, Domain *d, const int *kinds, int nkinds)
+{
+    /* A centre-latitude slot holding "id:..." takes a station, which also
+     * stands for the centre longitude that follows. */
+    std::vector<int> slots;
+    for (int i = 0; i < nkinds && kinds[i] != 0; i++) {
+        int pos = static_cast<int>(slots.size());
+        if (kinds[i] == DOM_ITEM_clat && pos < argc && is_station_item(argv[pos])) {
+            slots.push_back(DOM_ITEM_station);
+            if (i + 1 < nkinds && kinds[i + 1] == DOM_ITEM_clon) i++;
+            continue;
+        }
+        slots.push_back(kinds[i]);
+    }
+    if (static_cast<int>(slots.size()) != argc) return -1;
+
+    DOM_init(d);
+    if (stricmp(argv[0], "miss") == 0 || stricmp(argv[0], "none") == 0) return 0;
+    for (int i = 0; i < argc; i++)
+        if (!convert_item(slots[i], argv[i], d)) return slots[i];
+    return 0;
+}
+
+/* A float count truncated to an int; MISSING when it does not fit. */
+int trunc_count(float v)
+{
+    if (missing(v) || !(v > INT_MIN && v < INT_MAX)) return MISSING;
+    return static_cast<int>(v);
+}
+
+void apply_defaults(int defaults, Domain *d)
+{
+    if (defaults & SET_PS) d->proj = PROJ_pstereo;
+    if (defaults & SET_GRID) {
+        d->nx = DEF_NX;
+        d->ny = DEF_NY;
+    }
+    if (defaults & SET_SPACING) d->dx = d->dy = DEF_SPACING;
+    if (defaults & SET_DY_DX) d->dy = d->dx;
+    if (defaults & SET_BY_CODE) {
+        if (d->proj == PROJ_size) {
+            d->nx = trunc_count(d->clat);
+            d->ny = trunc_count(d->clon);
+            d->clat = d->clon = FMISS;
+        } else {
+            d->nx = DEF_NX;
+            d->ny = DEF_NY;
+            d->dx = d->dy = d->proj == PROJ_zoom ? 1.0f : DEF_SPACING;
+        }
+    }
+}
+
+/* Height of the domain, (ny - 1) dy, for the station priority; MISSING
+ * when either is unset, so an unset domain takes the smallest priority. */
+float domain_height(const Domain *d)
+{
+    if (d->ny == MISSING || missing(d->dy)) return FMISS;
+    return static_cast<float>((d->ny - 1.0) * d->dy);
+}
+
+/* ---- region file ---- */
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+/* Opens a region file along file_path.  Names of pipes and standard
+ * streams are refused: a domain string read from a data file must not
+ * run a command or read the terminal. */
+FilePtr open_region_file(const char *file)
+{
+    FilePtr fp(nullptr, fclose);
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), file ? file : "", path);
+    if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));
+    if (!fp) MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
+    return fp;
+}
+
+/* One line without its newline and carriage return, cut at LINE_LEN;
+ * false at the end of the file. */
+bool read_region_line(FILE *fp, std::string &line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(fp)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < LINE_LEN) line.push_back(static_cast<char>(c));
+    }
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+/* The blank-separated words of a line. */
+std::vector<std::string> line_words(const std::string &line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+/* Region lines the menu and the listing read: not comments, not blank. */
+bool is_region_line(const std::string &line, std::vector<std::string> &words)
+{
+    if (!line.empty() && line[0] == '#') return false;
+    words = line_words(line);
+    return !words.empty();
+}
+
+/* Fills menu row i from a region line; false when the line is hidden
+ * (display number 0 or none) or cannot be a menu row. */
+bool fill_menu_row(int i, const std::vector<std::string> &words)
+{
+    if (words.size() < 3 || words[0].size() > ABBR_LEN) return false;
+    char *end = nullptr;
+    long show = std::strtol(words[2].c_str(), &end, 10);
+    if (end == words[2].c_str() || show == 0) return false;
+
+    snprintf(menu_abbrs[i], sizeof menu_abbrs[i], "%s", words[0].c_str());
+    snprintf(menu_names[i], sizeof menu_names[i], "%s", words[1].c_str());
+    fill_string(menu_names[i], '_', ' ');
+    MENU_item &row = reg_menu[i];
+    row = MENU_item{};
+    row.name = menu_names[i];
+    row.abbr = menu_abbrs[i];
+    row.index = i;
+    row.disp[0] = 1;
+    return true;
+}
+
+/* Reads the configured domain resource into domain when it is set:
+ * 1 with *result DOM_decode's result, 0 when unset. */
+bool decode_resource(const char *name, Domain *domain, int *result)
+{
+    const char *text = RES_get(name);
+    if (!text) return false;
+    *result = DOM_decode(text, domain);
+    return true;
+}
+
+/* Decodes the answer word of the first menu region (MISSING without one). */
+int first_region(Domain *domain)
+{
+    if (num_regs == 0) DOM_read_menu("zem.reg");
+    return DOM_decode(reg_menu[1].name ? reg_menu[1].abbr : nullptr, domain);
+}
+
+} // namespace
+
+/* ---- Domain strings ---- */
+
+int DOM_set_params(int paramc, char **paramv, Domain *domain,
+                   int i1, int i2, int i3, int i4, int i5, int i6, int i7, int i8)
+{
+    if (!paramv || !domain || paramc < 1) return -1;
+    const int kinds[8] = {i1, i2, i3, i4, i5, i6, i7, i8};
+    return set_params(paramc, paramv, domain, kinds, 8);
+}
+
+int DOM_decode(const char *str, Domain *domain)
+{
+    if (!domain) return -1;
+    DOM_init(domain);
+    if (!str || !*str || stricmp(str, "miss") == 0) return MISSING;
+
+    int argc = 0;
+    char **argv = nullptr;
+    int result = -1;
+    if (parse_string(str, ',', &argc, &argv) == 0) {
+        MESS_print(M_TRACE, "******** PARSING DOMAIN: %d %s\n", argc, str);
+        for (const Pattern &p : patterns) {
+            if (p.size_word && stricmp(argv[0], "size") != 0) continue;
+            if (set_params(argc, argv, domain, p.kinds, 8) != 0) continue;
+            apply_defaults(p.defaults, domain);
+            MESS_print(M_TRACE, p.trace, 0);
+            result = (p.defaults & SET_REGION) ? 2 : 1;
+            break;
+        }
+        free_parsed_array(argc, argv);
+    }
+    if (result == -1) {
+        MESS_print(M_warn, "DOM_decode: Invalid plot domain\n");
+        DOM_init(domain);
+    }
+    FLAG_set(FL_domain, result);
+    FILE_set_key('r', str);
+    DOM_set_base_prior(domain_height(domain));
+    return result;
+}
+
+int DOM_get_def_region(const char *region, Domain *domain)
+{
+    if (!domain) return 0;
+    domain->proj = PROJ_pstereo;
+    domain->nx = DEF_NX;
+    domain->ny = DEF_NY;
+    domain->dx = domain->dy = DEF_SPACING;
+    if (!region) return 0;
+    for (const Region &r : regions) {
+        if (stricmp(region, r.name) != 0) continue;
+        if (r.asked) {
+            domain->clat = ZEM_promptf("Enter the central latitude: ");
+            domain->clon = ZEM_promptf("Enter the central longitude: ");
+        } else {
+            domain->clat = r.clat;
+            domain->clon = r.clon;
+        }
+        domain->dx = domain->dy = r.spacing;
+        domain->plon = domain->clon;
+        DOM_set_base_prior(domain_height(domain));
+        FLAG_set(FL_domain, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int DOM_print(M_type mess, Domain *domain)
+{
+    if (!domain || !MESS_check(mess)) return 0;
+    std::string text = DOM_proj_word(domain->proj);
+    if (domain->ellipse) text += ":e";
+    /* A missing origin is written as the centre that MAP_domain puts in its
+     * place, so that the string reads back on the same hemisphere. */
+    const float fields[5] = {
+        missing(domain->plat) ? domain->clat : domain->plat,
+        missing(domain->plon) ? domain->clon : domain->plon,
+        domain->param[0], domain->param[1], domain->param[2],
+    };
+    char num[SET_NUM_LEN];
+    for (float v : fields) {
+        text += ':';
+        if (missing(v)) continue;
+        snprintf(num, sizeof num, "%3.3f", static_cast<double>(v));
+        text += num;
+    }
+    char tail[4 * SET_NUM_LEN + 64];
+    snprintf(tail, sizeof tail, ",%3.3f,%3.3f,%d,%d,%4.4f,%4.4f\n", static_cast<double>(domain->clat),
+             static_cast<double>(domain->clon), domain->nx, domain->ny, static_cast<double>(domain->dx),
+             static_cast<double>(domain->dy));
+    text += tail;
+    MESS_print(mess, "%s", text.c_str());
+    return 0;
+}
+
+float DOM_aspect(Domain *domain)
+{
+    if (!domain || domain->nx <= 1 || domain->ny <= 1) return 1.0f;
+    return static_cast<float>((domain->nx - 1.0) / (domain->ny - 1.0));
+}
+
+/* ---- Region file and menu ---- */
+
+int DOM_read_menu(const char *file)
+{
+    if (!menu_emptied) {
+        for (int i = 1; i < FILE_ROWS; i++) reg_menu[i] = MENU_item{};
+        menu_emptied = true;
+    }
+    FilePtr fp = open_region_file(file);
+    if (!fp) return 0;
+
+    int i = 1;
+    std::string line;
+    std::vector<std::string> words;
+    while (i < FILE_ROWS && read_region_line(fp.get(), line)) {
+        if (!is_region_line(line, words)) continue;
+        if (fill_menu_row(i, words)) i++;
+    }
+    num_regs = i;
+    reg_menu[i] = MENU_item{};
+    return 1;
+}
+
+int DOM_search_file(const char *file, const char *str, char *domstr)
+{
+    if (!domstr) return 0;
+    FilePtr fp = open_region_file(file);
+    if (!fp) return 0;
+    std::string line;
+    while (read_region_line(fp.get(), line)) {
+        if (!line.empty() && line[0] == '#') continue;
+        std::vector<std::string> words = line_words(line);
+        /* An empty or blank line ends the regions of the file. */
+        if (words.empty()) return 0;
+        const std::string *found = nullptr;
+        if (words.size() < 4) found = &words[0];
+        else if (!str || stricmp(str, words[0].c_str()) == 0) found = &words[3];
+        if (!found) continue;
+        /* A domain string that does not fit is refused, not cut into a
+         * different domain. */
+        if (found->size() >= static_cast<size_t>(DOM_STR_LEN)) {
+            MESS_print(M_warn, "DOM_search_file: Domain string too long: %s\n", found->c_str());
+            return 0;
+        }
+        snprintf(domstr, DOM_STR_LEN, "%s", found->c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int DOM_print_file(const char *file)
+{
+    FilePtr fp = open_region_file(file);
+    if (!fp) return 0;
+    MESS_print(M_print, " Abbr    Description\n");
+    std::string line;
+    std::vector<std::string> words;
+    while (read_region_line(fp.get(), line)) {
+        if (!is_region_line(line, words)) continue;
+        MESS_print(M_print, "%-8s %-50s\n", words[0].c_str(), words.size() > 1 ? words[1].c_str() : "");
+    }
+    return 0;
+}
+
+/* ---- Configured domain and the region prompt ---- */
+
+int DOM_get_region(Domain *domain, int flag)
+{
+    if (!domain) return 0;
+    DOM_init(domain);
+    int result = 0;
+    if ((flag == 1 || flag == 3 || flag == 4) && decode_resource("plot_domain", domain, &result)) return result;
+    if (decode_resource("region", domain, &result)) return result;
+    if (flag == 4) return first_region(domain);
+    return 0;
+}
+
+int DOM_get_grid_domain(Domain *domain)
+{
+    if (!domain) return 0;
+    int result = 0;
+    for (const char *name : {"grid_domain", "region", "plot_domain"})
+        if (decode_resource(name, domain, &result)) return result;
+    return 0;
+}
+
+int DOM_set_prompt_region(int val)
+{
+    prompt_region = val;
+    return 0;
+}
+
+int DOM_prompt_region(Domain *domain, int flag)
+{
+    if (!prompt_region || !domain) return 0;
+
+    /* Domains from the resources answer the prompt for the rest of the run;
+     * an invalid one is fatal. */
+    int result = MISSING;
+    bool decoded = false;
+    if (flag == 1 && RES_get("plot_domain")) {
+        DOM_init(domain);
+        decoded = decode_resource("plot_domain", domain, &result);
+    }
+    if (result == MISSING && RES_get("region")) decoded = decode_resource("region", domain, &result);
+    if (decoded) {
+        prompt_region = 0;
+        if (result == -1) {
+            MESS_print(M_error, "Invalid domain\n");
+            ZEM_exit(43);
+        }
+        if (result > 0) return result;
+    }
+
+    if (num_regs == 0) DOM_read_menu("zem.reg");
+    if (FLAG_batch() == 1) return first_region(domain);
+
+    char answer[PROMPT_LEN];
+    for (int tries = 0; tries < 5; tries++) {
+        answer[0] = '\0';
+        int choice = MENU_process("\n        Region Menu\n", reg_menu, reg_menu_type, "Enter the region: ", answer,
+                                  MENU_EXIT | MENU_BACK);
+        if (choice == -1) ZEM_exit(0);
+        if (choice == 0) return 0;
+        if (stricmp(answer, "list") == 0) {
+            DOM_print_file("zem.reg");
+            continue;
+        }
+        result = DOM_decode(answer, domain);
+        if (result == -1) {
+            MESS_print(M_warn, "Invalid domain\n");
+            continue;
+        }
+        return result;
+    }
+    return -1;
+}
+
+const char *DOM_get_region_name(int region)
+{
+    if (region < 0 || region >= MENU_ROWS) return nullptr;
+    return reg_menu[region].name;
+}
