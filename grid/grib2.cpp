@@ -72,6 +72,19 @@ int table_read = 0;
 /* Section body buffer of the stream decoders. */
 std::vector<unsigned char> sect_buf;
 
+/* Work arrays of the data decoder, kept from field to field (at the size
+ * of the largest field) so that a file's fields do not each allocate and
+ * release them. */
+struct Work {
+    std::vector<float> vals;          /* values of the present points */
+    std::vector<float> field;         /* values of every point, storage order */
+    std::vector<int64_t> iv;          /* integers of complex packing */
+    std::vector<unsigned char> miss;  /* missing flags of complex packing */
+    std::vector<uint32_t> gref, gwidth;
+    std::vector<long long> glen;
+};
+Work work;
+
 /* ---- octet readers: octet n of a section is at sec[n - 1] ---- */
 
 unsigned oct(const unsigned char *s, int n) { return s[n - 1]; }
@@ -703,6 +716,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     grd->date = ref_date;
     /* nothing of the previous product is inherited */
     grd->var = grd->ltype = grd->level = grd->time = MISSING;
+    grd->model = 0;
     grd->units[0] = '\0';
     grd->info[0] = '\0';
     ens = GribEns{0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
@@ -924,8 +938,11 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     }
     Bits bits{body + off, static_cast<uint64_t>(blen - off) * 8, 0};
     const uint64_t ung = static_cast<uint64_t>(ng);
-    std::vector<uint32_t> gref(ng), gwidth(ng);
-    std::vector<long long> glen(ng);
+    std::vector<uint32_t> &gref = work.gref, &gwidth = work.gwidth;
+    std::vector<long long> &glen = work.glen;
+    gref.resize(ng);
+    gwidth.resize(ng);
+    glen.resize(ng);
     if (!bits.has(ung * pk.num_bits_gref)) return warn("GRIB_DS", "data section too short");
     for (long g = 0; g < ng; g++) gref[g] = bits.get(pk.num_bits_gref);
     bits.align();
@@ -950,9 +967,10 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     if (!bits.has(value_bits)) return warn("GRIB_DS", "data section too short");
 
     /* integers of the present values; missing points flagged */
-    std::vector<int64_t> iv;
-    iv.reserve(n);
-    std::vector<unsigned char> miss(n, 0);
+    std::vector<int64_t> &iv = work.iv;
+    iv.clear();
+    std::vector<unsigned char> &miss = work.miss;
+    miss.assign(n, 0);
     const int mt = pk.miss_type;
     const uint32_t gmax = pk.num_bits_gref ? static_cast<uint32_t>((1ULL << pk.num_bits_gref) - 1) : 0;
     long k = 0;
@@ -978,17 +996,16 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     }
     if (pk.tmpl == 3 && !iv.empty()) {
         /* undo the differencing in wrapping arithmetic: no overflow faults */
-        std::vector<uint64_t> u(iv.begin(), iv.end());
-        const uint64_t um = static_cast<uint64_t>(hmin);
+        auto u = [](int64_t x) { return static_cast<uint64_t>(x); };
+        const uint64_t um = u(hmin);
+        iv[0] = h1;
         if (pk.order == 1) {
-            u[0] = static_cast<uint64_t>(h1);
-            for (size_t i = 1; i < u.size(); i++) u[i] = u[i] + um + u[i - 1];
+            for (size_t i = 1; i < iv.size(); i++) iv[i] = static_cast<int64_t>(u(iv[i]) + um + u(iv[i - 1]));
         } else {
-            u[0] = static_cast<uint64_t>(h1);
-            if (u.size() > 1) u[1] = static_cast<uint64_t>(h2);
-            for (size_t i = 2; i < u.size(); i++) u[i] = u[i] + um + 2 * u[i - 1] - u[i - 2];
+            if (iv.size() > 1) iv[1] = h2;
+            for (size_t i = 2; i < iv.size(); i++)
+                iv[i] = static_cast<int64_t>(u(iv[i]) + um + 2 * u(iv[i - 1]) - u(iv[i - 2]));
         }
-        for (size_t i = 0; i < u.size(); i++) iv[i] = static_cast<int64_t>(u[i]);
     }
     vals.resize(n);
     size_t j = 0;
@@ -1137,7 +1154,7 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     if (use_map && static_cast<long long>(bmb.size()) * 8 < npts) return warn("GRIB_DS", "bit map shorter than the grid");
     if (pk.data_pnts > npts) return warn("GRIB_DS", "more values than grid points");
 
-    Values vals;
+    Values &vals = work.vals;
     const unsigned char *body = sec + 5;
     const long blen = len - 5;
     int ok = 0;
@@ -1153,17 +1170,20 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     if (!ok) return 0;
 
     /* spread the values over the points the bit map marks present */
-    std::vector<float> field(npts, MISSING);
+    const float *field = vals.data();
     if (use_map) {
+        work.field.assign(npts, MISSING);
         size_t k = 0;
         for (long i = 0; i < npts && k < vals.size(); i++)
-            if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) field[i] = vals[k++];
+            if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) work.field[i] = vals[k++];
+        field = work.field.data();
     } else {
-        std::copy(vals.begin(), vals.end(), field.begin());
+        vals.resize(npts, MISSING);
+        field = vals.data();
     }
     if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
-    if (thin) place_thin(field.data(), grd->grid);
-    else place_regular(field.data(), grd->grid);
+    if (thin) place_thin(field, grd->grid);
+    else place_regular(field, grd->grid);
     return 1;
 }
 

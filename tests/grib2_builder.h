@@ -280,7 +280,7 @@ inline void walk(const Bytes &file,
         const auto *m = reinterpret_cast<const unsigned char *>(file.data() + at);
         uint64_t total = 0;
         for (int i = 8; i < 16; i++) total = (total << 8) | m[i];
-        if (m[7] != 2 || total < 20 || at + total > file.size()) {
+        if (m[7] != 2 || total < 20 || total > file.size() - at) {
             at += 4;
             continue;
         }
