@@ -186,10 +186,18 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
     Kind kind = kind_of(coord);
     if (kind == Kind::theta) UPA_calc_temp(levels, n);
 
+    /* The coordinate column.  Pressure coordinates are formed only for the
+     * levels a search reaches (a logarithm each), heights and thetas for
+     * all levels at once. */
     std::array<double, UPA_MAX_LEVELS> col;
+    const double unset = std::nan("");
     int usable = n;
     bool seen = false;
     for (int k = 0; k < n; k++) {
+        if (kind == Kind::pres) {
+            col[k] = unset;
+            continue;
+        }
         col[k] = column_value(kind, levels[k]);
         if (kind == Kind::theta) {
             /* theta ends where the temperatures end above known ones */
@@ -200,7 +208,10 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             if (col[k] != FMISS) seen = true;
         }
     }
-
+    auto c = [&](int k) {
+        if (std::isnan(col[k])) col[k] = column_value(kind, levels[k]);
+        return col[k];
+    };
     double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
     int ret = usable;
     if (!result || !values) return ret;
@@ -211,17 +222,21 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
         if (missing(value)) continue;
         if (kind == Kind::pres && value <= 0) continue;
         double x = kind == Kind::pres ? minus_log_p(value) : value;
-        if (usable == 0 || (col[0] != FMISS && x < col[0] - tol)) {
+        if (usable == 0 || (c(0) != FMISS && x < c(0) - tol)) {
             ret = 0;
             continue;
         }
-        if (col[0] != FMISS && x < col[0]) {
+        if (c(0) != FMISS && x < c(0)) {
             res = levels[0];
             ret = 0;
             continue;
         }
+        /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
         int i = 1;
-        while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
+        if (kind == Kind::pres)
+            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
+        else
+            while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
         ret = i;
 
         for (int m = 0; m < NUM_MEMBERS; m++) {
@@ -239,31 +254,31 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             while (hi < usable && missing(member(levels[hi], m))) hi++;
             bool has_lo = lo >= 0, has_hi = hi < usable;
             float v = FMISS;
-            if (!has_lo && has_hi && col[hi] == x) {
+            if (!has_lo && has_hi && c(hi) == x) {
                 v = member(levels[hi], m);
-            } else if (has_lo && col[lo] == x) {
+            } else if (has_lo && c(lo) == x) {
                 /* a value on a level gives that level's member, also when
                  * no level above carries it */
                 v = member(levels[lo], m);
-            } else if (!has_lo || !has_hi || col[lo] == FMISS || col[hi] == FMISS) {
+            } else if (!has_lo || !has_hi || c(lo) == FMISS || c(hi) == FMISS) {
                 v = FMISS;
-            } else if (col[lo] == x) {
+            } else if (c(lo) == x) {
                 v = member(levels[lo], m);
-            } else if (col[hi] == x) {
+            } else if (c(hi) == x) {
                 v = member(levels[hi], m);
-            } else if (col[hi] == col[lo]) {
+            } else if (c(hi) == c(lo)) {
                 v = member(levels[lo], m);
             } else if (m == M_P && levels[lo].p - levels[hi].p > MAX_PRES_GAP) {
-                if (x < col[lo] + tol) {
+                if (x < c(lo) + tol) {
                     v = levels[lo].p;
-                } else if (x > col[hi] - tol) {
+                } else if (x > c(hi) - tol) {
                     v = levels[hi].p;
                 } else {
                     UPA_level_init(&res);
                     break;
                 }
             } else {
-                double f = (x - col[lo]) / (col[hi] - col[lo]);
+                double f = (x - c(lo)) / (c(hi) - c(lo));
                 double a = member(levels[lo], m), b = member(levels[hi], m);
                 double d = b - a;
                 double out;
@@ -387,7 +402,8 @@ int UPA_calc_press(UPA_level *level, int num)
             if (!missing(e.p) && !missing(s.p) && !missing(e.h) && e.p > 0 && s.p > 0) {
                 double t = (!missing(s.t) && !missing(e.t)) ? (s.t + e.t) / 2.0 + KELVIN : KELVIN;
                 s.h = UPA_finite(static_cast<float>(e.h + hydro_thick(t, e.p, s.p)));
-            } else {
+            } else if (start == 0) {
+                /* the bottom of a report without elevation: sea level */
                 s.h = 0;
             }
         }

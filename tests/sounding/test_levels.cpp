@@ -262,6 +262,13 @@ TEST(LevelFill, PressuresFromHeights)
     EXPECT_EQ(UPA_calc_press(none.data(), 3), 0);
     for (const UPA_level &l : none) EXPECT_EQ(l.p, M);
 
+    // A pressure level without a height and nothing above to place it keeps
+    // its height missing; only a bottom level without one is put at sea level.
+    std::vector<UPA_level> upper = {L(M, M, 10, M, 180, 10), L(500, M, -20, M, 250, 40)};
+    UPA_calc_press(upper.data(), 2);
+    EXPECT_EQ(upper[1].h, M);
+    EXPECT_EQ(upper[0].h, 0);
+
     // An isothermal 250 K layer between two known pressures is recovered exactly.
     auto p_of = [](double h) { return 1000.0 * std::exp(-9.8 * h / (287.05 * 250.0)); };
     std::vector<UPA_level> iso;
