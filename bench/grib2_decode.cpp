@@ -2,9 +2,8 @@
 // eta.grb read with values through the grid reader, best of 5, beside the
 // ecCodes C API (loaded at run time when the library is installed; multi-
 // field messages on, codes_get_double_array for the values).
+#include "eccodes_api.h"
 #include "zemgrd.h"
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,29 +44,6 @@ long read_all(const char *path)
     }
     GRD_close(fd);
     return count;
-}
-
-// The ecCodes C API entry points this benchmark uses.
-struct EcCodes {
-    void *lib = nullptr;
-    void *(*handle_new_from_file)(void *, FILE *, int, int *) = nullptr;
-    int (*get_size)(void *, const char *, size_t *) = nullptr;
-    int (*get_double_array)(void *, const char *, double *, size_t *) = nullptr;
-    int (*handle_delete)(void *) = nullptr;
-    void (*multi_support_on)(void *) = nullptr;
-};
-
-bool load_eccodes(EcCodes &ec)
-{
-    for (const char *name : {"libeccodes.so", "libeccodes.so.0"})
-        if ((ec.lib = dlopen(name, RTLD_NOW))) break;
-    if (!ec.lib) return false;
-    ec.handle_new_from_file = reinterpret_cast<decltype(ec.handle_new_from_file)>(dlsym(ec.lib, "codes_handle_new_from_file"));
-    ec.get_size = reinterpret_cast<decltype(ec.get_size)>(dlsym(ec.lib, "codes_get_size"));
-    ec.get_double_array = reinterpret_cast<decltype(ec.get_double_array)>(dlsym(ec.lib, "codes_get_double_array"));
-    ec.handle_delete = reinterpret_cast<decltype(ec.handle_delete)>(dlsym(ec.lib, "codes_handle_delete"));
-    ec.multi_support_on = reinterpret_cast<decltype(ec.multi_support_on)>(dlsym(ec.lib, "codes_grib_multi_support_on"));
-    return ec.handle_new_from_file && ec.get_size && ec.get_double_array && ec.handle_delete && ec.multi_support_on;
 }
 
 long eccodes_all(const EcCodes &ec, const char *path)
