@@ -17,7 +17,7 @@ namespace {
 using namespace cdftest;
 
 // Creates name as an own-layout netCDF grid file of max_x by max_y.
-int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024)
+int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024, int grid_type = 0)
 {
     int type = GFILE_cdf;
     int fd = GRD_open(name.c_str(), 1, &type);
@@ -26,7 +26,7 @@ int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024)
     DATE_init(&info.date);
     info.max_x = max_x;
     info.max_y = max_y;
-    info.grid_type = 0;
+    info.grid_type = grid_type;
     info.date.year = year;
     info.date.month = 1;
     info.date.day = 10;
@@ -211,6 +211,36 @@ TEST(CdfGrid, WrittenGridsReadBack)
         EXPECT_EQ(g.r.version, w.version);
         expect_same_grid(g.r, w);
     }
+    GRD_close(fd);
+}
+
+TEST(CdfGrid, CoordinateArrayFilesKeepValuesAndDescriptionWithoutADomain)
+{
+    zemtest::enter_scratch_dir();
+    int fd = create_cdf("k1.nc", 3, 2, 2024, 1);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    make_grid(&g.r, PROJ_latlon, 3, 2);
+    int num = 0;
+    ASSERT_EQ(GRD_cdf_write(fd, &g.r, &num), 0);
+    GRD_close(fd);
+    Header h;
+    fd = open_cdf("k1.nc", &h.info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(h.info.grid_type, 1);
+    GRD_file *gf = GRD_get_gfile(fd);
+    EXPECT_EQ(gf->grid, 1);
+    EXPECT_GE(gf->x_coord_id, 0);
+    EXPECT_EQ(gf->proj_id, -1);
+    Rec back;
+    int n = 0;
+    ASSERT_EQ(GRD_cdf_read(fd, &back.r, 0, &n), 0);
+    EXPECT_EQ(back.r.domain.proj, MISSING);   // the coordinate arrays are not read
+    EXPECT_EQ(back.r.domain.clat, MISSING);
+    EXPECT_EQ(back.r.level, 500);
+    ASSERT_EQ(back.r.domain.nx, 3);
+    ASSERT_EQ(back.r.domain.ny, 2);
+    for (int i = 0; i < 6; i++) EXPECT_FLOAT_EQ(back.r.grid[i], g.r.grid[i]);
     GRD_close(fd);
 }
 
