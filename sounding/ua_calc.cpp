@@ -138,8 +138,7 @@ int UPA_level_init(UPA_level *lev)
 float UPA_get_level(int coord, const UPA_level *level)
 {
     if (!level) return FMISS;
-    if (coord == 1 || coord == 100 || coord == 101 || coord == 102 || coord == 115 || coord == 116)
-        return static_cast<float>(minus_log_p(level->p));
+    if (pressure_like(coord)) return static_cast<float>(minus_log_p(level->p));
     if (coord >= 103 && coord <= 106) return level->h;
     if (coord == 113 || coord == 114) return static_cast<float>(column_value(Kind::theta, *level));
     return FMISS;
@@ -151,23 +150,42 @@ float UPA_sfc_pres(const UPA_level *lev, const int *ind)
     return lev[*ind].p;
 }
 
+namespace {
+
+/* Default layer thickness above and below a level, by coordinate kind;
+ * codes outside the named kinds have none. */
+struct ThickDefault {
+    Kind kind;
+    float above, below;
+};
+const ThickDefault THICK_DEFAULTS[] = {
+    {Kind::pres,  10, 20},    /* hPa */
+    {Kind::hght,  50, 200},   /* m */
+    {Kind::theta, 5,  2},     /* K */
+};
+
+float default_thick(int coord, bool above)
+{
+    Kind kind = kind_of(coord);
+    if (kind == Kind::pres && !pressure_like(coord)) return FMISS;
+    for (const ThickDefault &row : THICK_DEFAULTS)
+        if (row.kind == kind) return above ? row.above : row.below;
+    return FMISS;
+}
+
+} // namespace
+
 float UPA_thick_top(int coord, float bottom, float thick)
 {
-    if (missing(bottom)) return FMISS;
-    Kind kind = kind_of(coord);
-    bool known = pressure_like(coord) || kind != Kind::pres;
-    if (missing(thick) && known) thick = pressure_like(coord) ? 10 : kind == Kind::hght ? 50 : 5;
-    if (missing(thick)) return FMISS;
+    if (missing(thick)) thick = default_thick(coord, true);
+    if (missing(bottom) || missing(thick)) return FMISS;
     return pressure_like(coord) ? bottom - thick : bottom + thick;
 }
 
 float UPA_thick_bottom(int coord, float top, float thick)
 {
-    if (missing(top)) return FMISS;
-    Kind kind = kind_of(coord);
-    bool known = pressure_like(coord) || kind != Kind::pres;
-    if (missing(thick) && known) thick = pressure_like(coord) ? 20 : kind == Kind::hght ? 200 : 2;
-    if (missing(thick)) return FMISS;
+    if (missing(thick)) thick = default_thick(coord, false);
+    if (missing(top) || missing(thick)) return FMISS;
     return pressure_like(coord) ? top + thick : top - thick;
 }
 

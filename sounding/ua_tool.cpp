@@ -117,7 +117,7 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 
 namespace {
 
-/* The levels at bottom and top, or false when a member needed is missing. */
+/* The levels interpolated at bottom and top; all missing without a sounding. */
 struct Pair {
     UPA_level b, t;
 };
