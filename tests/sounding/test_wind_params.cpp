@@ -47,7 +47,7 @@ void expect_all_missing(const HELICITY_params &hp, const char *what)
 
 } // namespace
 
-TEST(Helicity, CircularHodographMatchesTheDiscreteSum)
+TEST(StormHelicity, CircularHodographMatchesTheDiscreteSum)
 {
     WIND storm = {240, 20};
     double r_kt = 15, step = 9;
@@ -69,7 +69,7 @@ TEST(Helicity, CircularHodographMatchesTheDiscreteSum)
     EXPECT_NEAR(hp.dir_shr, -90, 0.05);
 }
 
-TEST(Helicity, EnergyHelicityIndex)
+TEST(StormHelicity, EnergyHelicityIndex)
 {
     // 20 steps of 0-2000 m giving a positive helicity of 200 m2/s2.
     WIND storm = {240, 20};
@@ -86,7 +86,7 @@ TEST(Helicity, EnergyHelicityIndex)
     EXPECT_EQ(energy_helicity(s.data(), 0, 100, 1000, &storm, 2000), M);
 }
 
-TEST(Helicity, LayersThatCannotBeComputedOrEndEarly)
+TEST(StormHelicity, LayersThatCannotBeComputedOrEndEarly)
 {
     auto veer = [](float h) { return 135 + 135 * h / 3000; }; // south-east to west
     auto spd = [](float h) { return 10 + h / 100; };
@@ -120,7 +120,7 @@ TEST(Helicity, LayersThatCannotBeComputedOrEndEarly)
     EXPECT_EQ(hp.pos_hel, M);
 }
 
-TEST(Helicity, NorthernTurnWrapsToPositive)
+TEST(StormHelicity, NorthernTurnWrapsToPositive)
 {
     std::vector<UPA_level> s = {{1000, 0, 10, 5, 350, 20}, {990, 100, 10, 5, 10, 20}};
     WIND calm = {0, 0};
@@ -130,7 +130,7 @@ TEST(Helicity, NorthernTurnWrapsToPositive)
     EXPECT_GT(hp.pos_hel, 0);
 }
 
-TEST(Shear, VeeringBackingAndSpeedShear)
+TEST(LayerShear, VeeringBackingAndSpeedShear)
 {
     struct Row {
         const char *what;
@@ -157,7 +157,7 @@ TEST(Shear, VeeringBackingAndSpeedShear)
     }
 }
 
-TEST(Shear, LayersThatCannotBeComputedOrEndEarly)
+TEST(LayerShear, LayersThatCannotBeComputedOrEndEarly)
 {
     auto veer = [](float h) { return 135 + 135 * h / 3000; };
     auto spd = [](float h) { return 10 + h / 100; };
