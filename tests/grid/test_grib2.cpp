@@ -279,6 +279,8 @@ TEST(Grib2Files, GfsTemperatureAt500hPa)
     const Decoded &t = got.at(100);
     EXPECT_EQ(t.rep.var, 11);
     EXPECT_STREQ(t.rep.units, "K");
+    EXPECT_STREQ(t.rep.info, "500 mb Temperature (K)");
+    EXPECT_STREQ(t.rep.datim, "5 day GFS valid 12Z SAT 15 JAN 11");
     EXPECT_EQ(t.rep.ltype, 100);
     EXPECT_EQ(t.rep.level, 500);
     EXPECT_EQ(t.rep.time, 120);
