@@ -108,6 +108,65 @@ typedef struct {
 
 /* ---- sounding/thm_tool.cpp: current sounding, hand-over, analysis, tables ---- */
 
+/* The current sounding: identifier (19 characters kept), WMO number, date,
+ * date label (39 characters kept), surface, tropopause, maximum-wind and
+ * parcel levels, storm motion and the analysis record.  The level arrays
+ * stay the caller's; the module keeps the pointers. */
+int THERM_set_id(const char *str, int val);
+char *THERM_get_id(void);
+int THERM_get_wmo(void);
+int THERM_set_date(const Date *date);
+int UPA_set_datim(const char *str);
+char *UPA_get_datim(void);
+int THERM_set_storm(const WIND *wind);
+WIND THERM_get_storm(void);
+UPA_level *THERM_get_SM(void);
+int THERM_get_SM_num(void);
+UPA_level *THERM_get_WM(void);
+int THERM_get_WM_num(void);
+UPA_level *THERM_get_sfc(void);
+float THERM_get_sfc_level(int ltype);
+UPA_level *THERM_get_parcel(void);
+int THERM_set_trop(const UPA_level *lev);
+int THERM_set_mwnd(const UPA_level *lev);
+UPA_level *THERM_get_trop(void);
+UPA_level *THERM_get_mwnd(void);
+int THERM_init_values(THERM_values *values);
+THERM_values *THERM_get_values(void);
+
+/* Hand-over: the arrays become the current sounding with surface pressure
+ * pr; the plot parameters are read again, the surface level, the 0-6000 m
+ * mean wind and the storm motion recomputed. */
+int THERM_set_data(float pr, UPA_level *smi, int smi_num, UPA_level *wmi, int wmi_num);
+int THERM_calc_storm(void);
+int THERM_param(void);
+int UPA_calc_wind(UPA_level *sm, int sm_num, UPA_level *wm, int wm_num);
+int UPA_sm_interp(int coord, const float *values, UPA_level *result, int num_result);
+int UPA_wm_interp(int coord, const float *values, UPA_level *result, int num_result);
+
+/* Storm motion from a mean wind: 30 degrees to the right at 75 % of the
+ * speed; both members -9999 without a mean direction. */
+WIND THERM_storm_from_mean(WIND mean);
+
+/* The analysis of the current sounding into the analysis record. */
+int THERM_calc(void);
+
+/* Text tables of the current sounding through the message classes. */
+int THERM_sig_table(void);
+int THERM_indices(void);
+int THERM_wind_table(void);
+int THERM_wind(void);
+int THERM_storm_table(void);
+
+/* ---- sounding/ua_print.cpp: level and wind table rows ---- */
+
+/* Header (level null) or one row of the level and wind tables; mess1 the
+ * class of the basic columns, mess2 of the derived ones.  A null storm
+ * prints the wind row without its storm-relative part. */
+int UPA_print_level(M_type mess1, M_type mess2, int ind, const UPA_level *level);
+int UPA_print_wind(M_type mess1, M_type mess2, int ind, const UPA_level *level, const WIND *storm);
+int UPA_set_miss_dash(void);
+
 /* ---- sounding/ua_calc.cpp: level interpolation, hydrostatics, level codes, layer means ---- */
 
 /* Vertical coordinates (level-type codes): 1 the current surface; 100,
