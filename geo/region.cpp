@@ -310,8 +310,9 @@ int set_params(int argc, char **argv, Domain *d, const int *kinds, int nkinds)
 /* A float count truncated to an int; MISSING when it does not fit. */
 int trunc_count(float v)
 {
-    if (missing(v) || !(v > INT_MIN && v < INT_MAX)) return MISSING;
-    return static_cast<int>(v);
+    double x = v;
+    if (missing(v) || !(x > INT_MIN && x < INT_MAX)) return MISSING;
+    return static_cast<int>(x);
 }
 
 void apply_defaults(int defaults, Domain *d)
