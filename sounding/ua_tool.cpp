@@ -503,8 +503,9 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
     UPA_level E;
     int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &E);
     float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
-    for (int k = s; k < n && !missing(lev[k].p) && lev[k].p > 500; k++) {
-        if (missing(lev[k].t)) continue;
+    for (int k = s; k < n; k++) {
+        if (missing(lev[k].p) || missing(lev[k].t)) continue;
+        if (lev[k].p <= 500) break;
         float tp = UPA_finite(temp_on_satad(label, lev[k].p));
         if (missing(tp)) continue;
         float d = static_cast<float>(lev[k].t - (tp - KELVIN));

@@ -211,6 +211,15 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
     EXPECT_LT(cs, 0);
     EXPECT_NEAR(cs, 0, 0.1) << "the difference at the saturated start";
 
+    // A capping layer 4 C warmer than the parcel at 850 and 800 hPa; a level
+    // without a pressure inside the range does not end the search.
+    std::vector<UPA_level> capped = around_parcel([](float p) { return p == 850 || p == 800 ? 4.0f : -3.0f; });
+    EXPECT_NEAR(cap_strength(capped.data(), n, 100, 1000, 0), 4, 0.1);
+    parcel_calc(capped.data(), n, nullptr, 100, 1000, 0, &pp);
+    EXPECT_NEAR(pp.cap, 4, 0.1);
+    capped[3].p = M; // 850 hPa
+    EXPECT_NEAR(cap_strength(capped.data(), n, 100, 1000, 0), 4, 0.1);
+
     // Lifted index above the LCL follows the saturated adiabat.
     EXPECT_NEAR(lifted_index(warm.data(), n, 100, 1000, 0, 500), -3, 0.1);
 
