@@ -551,7 +551,8 @@ double scaled(const unsigned char *sec, int f_oct, int v_oct)
     if (f == -127 || (oct(sec, v_oct) == 0xFF && oct(sec, v_oct + 1) == 0xFF)) return MISSING;
     double v = static_cast<double>(s32(sec, v_oct));
     if (f != 0) v *= std::pow(10.0, -f);
-    return v;
+    /* beyond any level or limit, and beyond what a float holds */
+    return std::fabs(v) < 1e30 ? v : MISSING;
 }
 
 /* Level formulas of the edition 1 level codes. */

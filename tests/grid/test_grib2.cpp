@@ -911,6 +911,7 @@ TEST(Grib2Product, ParameterTableRows)
     EXPECT_STREQ(rep.units, "K_with_a_long_");
     RES_put("file_path", "/nonexistent_zem_dir");
     EXPECT_EQ(GRIB_get_ver2_param(7, 0, 2, 2).ind, MISSING);
+    RES_put("file_path", zemtest::data_path("").c_str());
 }
 
 // ---- through the grid reader ----
@@ -1037,5 +1038,37 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
                 at += (size_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
             }
         }
+    }
+}
+
+TEST(Grib2Product, ProbabilityLimitsAndKinds)
+{
+    struct { const char *what; int process, ptype, f_up; long long up; int kind; float upper; } cases[] = {
+        {"above 273.15 K",        4, 1, 2,    27315, 2,       273.15f},
+        {"between, process 5",    5, 2, 0,    300,   3,       300.0f},
+        {"unlisted type",         4, 9, 0,    1,     MISSING, 1.0f},
+        {"limit past any float",  4, 1, 0xFE, 5,     2,       MISSING},
+    };
+    for (const auto &c : cases) {
+        g2b::Product p;
+        p.tmpl = 5;
+        p.process = c.process;
+        Bytes extra("\x01\x0A", 2);
+        g2b::put(extra, c.ptype, 1);
+        g2b::put(extra, 0xFF, 1);           // no lower limit
+        g2b::put(extra, 0xFFFFFFFF, 4);
+        g2b::put(extra, c.f_up, 1);
+        g2b::put_sm(extra, c.up, 4);
+        p.extra = extra;
+        const Bytes sec = g2b::pds(p);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1);
+        GribEns e;
+        EXPECT_EQ(GRIB2_get_ens(&e), 1) << c.what;
+        EXPECT_EQ(rep.var, 191) << c.what;
+        EXPECT_EQ(e.ens_prob_var, 11) << c.what;
+        EXPECT_EQ(e.ens_prob_type, c.kind) << c.what;
+        EXPECT_EQ(e.ens_prob_low, MISSING) << c.what;
+        EXPECT_NEAR(e.ens_prob_up, c.upper, 1e-3) << c.what;
     }
 }
