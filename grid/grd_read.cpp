@@ -539,9 +539,11 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     }
     if (gf->type == GFILE_text4) {
         std::getc(f);   /* the newline after the domain string */
-        /* domain strings are decoded by the region module, not yet built */
-        MESS_print(M_warn, "GRD_read: Cannot decode domain string: %s\n", word);
-        return -1;
+        if (DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
+            MESS_print(M_warn, "GRD_read: Bad domain string: %s\n", word);
+            DOM_init(&grd->domain);
+            return -1;
+        }
     } else {
         if (word[0] == ':') {
             copy_text(grd->units, sizeof(grd->units), word + 1);

@@ -207,7 +207,7 @@ TEST(OwnRead, ExternalValueFileFailures)
     // (external-data line): each read with values gives -1 and no array
     const char *lines[] = {
         "A missing.txt 0 1 1",
-        "A |touch ran_command 0 1 1",   // a plain file name, never a command
+        "A |touch${IFS}ran_command 0 1 1",   // a plain file name, never a command
         "A short.txt 0 1 1",            // ends early
         "A short.txt 999 1 1",          // offset past the end
         "A short.txt -4 1 1",
@@ -499,4 +499,57 @@ TEST(OwnWrite, ValueFormatSetByTheUser)
     Rec back;
     ASSERT_EQ(read_product("f.grd", 0, &back.r), 0);
     EXPECT_FLOAT_EQ(back.r.grid[1], 5010.25f);
+}
+
+TEST(OwnRead, DomainStringRecords)
+{
+    zemtest::enter_scratch_dir();
+    // text values: no descriptor line, version 0
+    zemtest::write_file("t4.grd", "ZEMGRID4\n12Z 10 JAN 11\n9-FIRST\nll,40,-100,3,2,1,1\n1 2 3\n4 5 6\n"
+                                  "12Z 11 JAN 11\n9-SECOND\nll,40,-100,2,1,1,1\n7 8\n");
+    GRD_info info{};
+    DATE_init(&info.date);
+    int fd = open_read("t4.grd", &info);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(info.date.day, 10);
+    EXPECT_EQ(GRD_get_gfile(fd)->itype, 0);
+    Rec g;
+    int num = 1;
+    ASSERT_EQ(GRD_read(fd, &g.r, 1, &num), 0);   // step over the first by a header read
+    EXPECT_STREQ(g.r.info, "SECOND");
+    num = 0;
+    ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
+    GRD_close(fd);
+    EXPECT_EQ(g.r.version, 0);
+    EXPECT_STREQ(g.r.info, "FIRST");
+    EXPECT_EQ(g.r.domain.proj, PROJ_latlon);
+    EXPECT_FLOAT_EQ(g.r.domain.clat, 40);
+    EXPECT_FLOAT_EQ(g.r.domain.clon, -100);
+    EXPECT_EQ(g.r.domain.nx, 3);
+    EXPECT_EQ(g.r.domain.ny, 2);
+    EXPECT_FLOAT_EQ(g.r.grid[5], 6);
+
+    // binary values: the ninth character 'B', a descriptor line, big-endian floats
+    const unsigned char vals[9] = {0x3f, 0xc0, 0, 0, 0xc0, 0x20, 0, 0, '\n'};
+    zemtest::write_file("t4b.grd", "ZEMGRID4B\n12Z 10 JAN 11\n0-BIN\n7 3 96 1 100 500 0 11:K\nll,40,-100,2,1,1,1\n" +
+                                       std::string(reinterpret_cast<const char *>(vals), 9));
+    fd = open_read("t4b.grd");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GRD_get_gfile(fd)->itype, GFILE_binary);
+    num = 0;
+    ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
+    GRD_close(fd);
+    EXPECT_EQ(g.r.version, 3);
+    EXPECT_EQ(g.r.var, 11);
+    EXPECT_STREQ(g.r.units, "K");
+    EXPECT_FLOAT_EQ(g.r.grid[0], 1.5);
+    EXPECT_FLOAT_EQ(g.r.grid[1], -2.5);
+
+    // a string that is no domain, or one without a usable size, ends the scan
+    for (const char *dom : {"nonsense,1,2", "size,0,0", "ll,40,-100,-3,2,1,1"}) {
+        zemtest::write_file("t4x.grd", std::string("ZEMGRID4\n12Z 10 JAN 11\n0-X\n") + dom + "\n1 2 3\n");
+        Rec x;
+        EXPECT_EQ(read_product("t4x.grd", 0, &x.r), -1) << dom;
+        EXPECT_EQ(x.r.grid, nullptr) << dom;
+    }
 }
