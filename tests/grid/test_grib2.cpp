@@ -723,7 +723,7 @@ TEST(Grib2Data, SpatialDifferencing)
 
 TEST(Grib2Data, ComplexGroupLengthsMustAddUpToTheValues)
 {
-    for (long last : {1L, 5L}) {   // fewer, more
+    for (long last : {5L, 7L}) {   // fewer, more
         g2b::BitWriter w;
         w.bits(1, 8);
         const Bytes msg = field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(0, 1, 0, 0, 6, 1, last, 0)),
