@@ -96,6 +96,8 @@ int prev = 0;
  * 1 when the product just read was itself such a further field. */
 int cont = 0;
 int pcont = 0;
+/* Where the message of the product just read begins (its wrapping). */
+long msg_start = -1;
 /* Slot whose scan the state above describes (-1 none), and whether cont
  * and new_pos describe its current product yet (not after a restart). */
 int scan_fd = -1;
@@ -685,17 +687,18 @@ char GRIB_get_type(int grd_fd)
     return static_cast<char>(GRIB_get_data_ptr()[3]);
 }
 
-int GRIB_get_raw(int grd_fd, char **out, int *size)
+namespace {
+
+/* Reads the product (or message) beginning at pos into *out; the copy's
+ * length, or -1. */
+int copy_product(int grd_fd, FILE *f, long pos, char **out, int *size)
 {
-    FILE *f = stream_of(grd_fd);
-    if (!f || !out || !size) return -1;
-    const long pos = GRD_get_pos(grd_fd);
     if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
     if (GRIB_header(grd_fd) < 0) return -1;
     const long end = GRIB_next(grd_fd, 1);
-    std::fseek(f, pos, SEEK_SET);
     const long len = end - pos;
     if (end < 0 || len <= 0 || len > GRIB_MAX_PRODUCT) return -1;
+    if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
     std::unique_ptr<char, FreeDel> own;
     char *buf = *out;
     if (!buf) {
@@ -707,11 +710,25 @@ int GRIB_get_raw(int grd_fd, char **out, int *size)
         return -1;
     }
     const size_t n = std::fread(buf, 1, static_cast<size_t>(len), f);
-    std::fseek(f, pos, SEEK_SET);
     if (n == 0) return -1;
     if (own) *out = own.release();
     *size = static_cast<int>(len);
     return static_cast<int>(n);
+}
+
+}  // namespace
+
+int GRIB_get_raw(int grd_fd, char **out, int *size)
+{
+    FILE *f = stream_of(grd_fd);
+    if (!f || !out || !size) return -1;
+    const long cur = GRD_get_pos(grd_fd);
+    /* a further field has no wrapping or indicator of its own: the copy
+     * is of the whole message that holds it */
+    const long pos = pcont && msg_start >= 0 && msg_start < cur ? msg_start : cur;
+    const int n = copy_product(grd_fd, f, pos, out, size);
+    std::fseek(f, cur, SEEK_SET);
+    return n;
 }
 
 /* ---- edition 2 sections ---- */
@@ -793,11 +810,13 @@ void release_values(GRD_report *grd)
 }
 
 /* Where the product after the current message begins: after its "7777"
- * when that was just read, else at the end its indicator gives. */
-long after_message(FILE *f)
+ * when that was just read, else at the end its indicator gives; then
+ * after the trailer of an own or LDM bulletin, as GRIB_next counts it. */
+long after_message(int grd_fd, FILE *f)
 {
-    if (sect == -1 || msg_end < 0) return std::ftell(f);
-    return msg_end;
+    const GRD_file *gf = GRD_get_gfile(grd_fd);
+    const int trailer = gf && (gf->itype == 1 || gf->itype == 2) ? 4 : 0;
+    return (sect == -1 || msg_end < 0 ? std::ftell(f) : msg_end) + trailer;
 }
 
 enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2 };
@@ -846,7 +865,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         }
         if (r < 0) {
             cont = 0;
-            GRD_set_new_pos(after_message(f));
+            GRD_set_new_pos(after_message(grd_fd, f));
             return WALK_ERROR;
         }
         if (r == 0) {
@@ -855,21 +874,21 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         }
         if (!seek_to(f, end)) {
             cont = 0;
-            GRD_set_new_pos(after_message(f));
+            GRD_set_new_pos(after_message(grd_fd, f));
             return WALK_ERROR;
         }
     }
     if (!found) {
         cont = 0;
-        GRD_set_new_pos(after_message(f));
+        GRD_set_new_pos(after_message(grd_fd, f));
         return failed ? WALK_FAIL : WALK_NO_DATA;
     }
     if (sect == -1) {
-        GRD_set_new_pos(std::ftell(f));
+        GRD_set_new_pos(after_message(grd_fd, f));
         cont = 0;
     } else if (sect < 0 || sect > 7) {
         cont = 0;
-        GRD_set_new_pos(after_message(f));
+        GRD_set_new_pos(after_message(grd_fd, f));
     } else {
         /* a further field begins with the section header just read */
         GRD_set_new_pos(std::ftell(f) - 5);
@@ -893,7 +912,10 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
 {
     const long pos = std::ftell(f);
     GRD_set_cur_pos(pos);
-    if (!cont && GRIB_header(grd_fd) < 0) return -1;
+    if (!cont) {
+        msg_start = pos;
+        if (GRIB_header(grd_fd) < 0) return -1;
+    }
     cur_known = true;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
@@ -973,6 +995,7 @@ void restart(int grd_fd)
     GRD_set_new_pos(-1);
     cont = pcont = 0;
     cur_known = false;
+    msg_start = -1;
     idx_off = -1;
     idx_field = 0;
     idx_desc[0] = '\0';
@@ -1128,6 +1151,7 @@ int index_decode(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_typ
     if (!seek_to(f, idx_off)) return -1;
     cont = pcont = 0;
     if (idx_field > 0) {
+        msg_start = idx_off;
         if (GRIB_header(grd_fd) < 0) return -1;
         for (int k = 0; k < idx_field; k++) {
             Scratch s;
@@ -1179,8 +1203,14 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         if (rep_type == 1 || rep_type == 2) return index_header(gf, grd, rep_type);
         return index_decode(grd_fd, gf, f, grd, rep_type, grdnum);
     }
+    const long at = std::ftell(f);
     if (n < gf->num) {
         restart(grd_fd);
+    } else if (at != GRD_get_pos(grd_fd)) {
+        /* positioned from outside (GRD_setpos): a new product starts there */
+        GRD_set_cur_pos(at);
+        cont = pcont = 0;
+        cur_known = false;
     } else if (n == gf->num) {
         cont = pcont;
     }

@@ -622,6 +622,54 @@ TEST(GribRead, ProductCopiesWrittenAndReadBack)
     GRD_close(fd);
 }
 
+// A further field has no wrapping of its own: its copy is the whole
+// message, and copying leaves the scan where it was.
+TEST(GribRead, CopyOfFurtherFieldIsItsMessage)
+{
+    zemtest::enter_scratch_dir();
+    const g2b::Bytes m1 = ldm(message({{0, 10}, {2, 100}}), 1), m2 = ldm(message({{3, 200}}), 2);
+    zemtest::write_file("c.grib", m1 + m2);
+    int fd = open_grib("c.grib");
+    ASSERT_GE(fd, 0);
+    const float base[] = {10, 100, 200};
+    const std::string copies[] = {m1, m1, m2};
+    for (int n = 0; n < 3; n++) {
+        SCOPED_TRACE(n);
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, n), 0);
+        char *copy = nullptr;
+        int size = 0;
+        ASSERT_EQ(GRIB_get_raw(fd, &copy, &size), static_cast<int>(copies[n].size()));
+        EXPECT_EQ(std::string(copy, size), copies[n]);
+        std::free(copy);
+        ASSERT_EQ(read_product(fd, r, 0, n), 0);
+        EXPECT_FLOAT_EQ(first_value(r), base[n]);
+    }
+    GRD_close(fd);
+}
+
+// GRD_setpos makes the product found from an offset the one of a number.
+TEST(GribRead, SetposStartsAProductThere)
+{
+    zemtest::enter_scratch_dir();
+    const g2b::Bytes m1 = message({{0, 10}, {2, 100}}), m2 = message({{3, 200}, {4, 300}});
+    zemtest::write_file("s.grib", m1 + m2);
+    int fd = open_grib("s.grib");
+    ASSERT_GE(fd, 0);
+    Report r;
+    ASSERT_EQ(read_product(fd, r, 0, 1), 0);   // a further field: cont state set
+    EXPECT_EQ(GRD_setpos(fd, static_cast<long>(m1.size()), 7), 1);
+    ASSERT_EQ(read_product(fd, r, 0, 7), 0);
+    EXPECT_FLOAT_EQ(first_value(r), 200);
+    ASSERT_EQ(read_product(fd, r, 0, 8), 0);
+    EXPECT_FLOAT_EQ(first_value(r), 300);
+    EXPECT_EQ(read_product(fd, r, 1, 9), -1);
+    // and from the start again
+    ASSERT_EQ(read_product(fd, r, 0, 0), 0);
+    EXPECT_FLOAT_EQ(first_value(r), 10);
+    GRD_close(fd);
+}
+
 TEST(GribRead, FilesWithoutProducts)
 {
     zemtest::enter_scratch_dir();
