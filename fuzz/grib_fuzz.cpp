@@ -9,16 +9,8 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "zemgrd.h"
-
-static bool write_temp(char *path, const uint8_t *data, size_t size)
-{
-    int fd = mkstemp(path);
-    if (fd == -1) return false;
-    bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
-    return ok;
-}
 
 static void scan(const char *grib, const char *index)
 {
@@ -64,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char grib[] = "/tmp/grib_fuzz.XXXXXX";
     char index[] = "/tmp/grib_fuzz_idx.XXXXXX";
     if (split == size) {
-        if (write_temp(grib, data, size)) scan(grib, nullptr);
+        if (fuzz_write_temp(grib, data, size)) scan(grib, nullptr);
         unlink(grib);
         return 0;
     }
-    const bool ok = write_temp(index, data, split) &&
-                    write_temp(grib, data + split + mlen, size - split - mlen);
+    const bool ok = fuzz_write_temp(index, data, split) &&
+                    fuzz_write_temp(grib, data + split + mlen, size - split - mlen);
     if (ok) {
         scan(grib, index);
         scan(grib, nullptr);
