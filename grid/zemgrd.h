@@ -283,6 +283,63 @@ int GRD_init(GRD_report *grid);
 int GRD_is_math_func(const char *str);
 int GRD_is_vect_func(const char *str);
 
+/* Record copies.  GRD_copy shares the value array (only one of the two
+ * records may release it later); GRD_move hands it over and empties the
+ * source; GRD_copy_info copies the description (datim, units, date,
+ * domain, source, version, model, type) and leaves grid2 without values,
+ * keeping its info and codes.  GRD_set_info fills a header for a new file. */
+int GRD_copy(GRD_report *grid2, const GRD_report *grid1);
+int GRD_move(GRD_report *grid2, GRD_report *grid1);
+int GRD_copy_info(GRD_report *grid2, const GRD_report *grid1);
+int GRD_set_info(GRD_info *info, const Date *date, const Domain *domain);
+
+/* The grid table: GRD_TABLE_SIZE records parallel to the variable list,
+ * emptied on first use.  Slot indices are not range-tested. */
+constexpr int GRD_TABLE_SIZE = 60;
+GRD_report *GRD_get_grids();
+GRD_report *GRD_get_grid(int ind);
+int GRD_init_grids();
+int GRD_set_grid(int ind, const GRD_report *grd);
+int GRD_set_grid_info(int ind, const char *str);
+char *GRD_get_grid_info(int ind);
+int GRD_set_grid_date(int ind, const Date *date, const char *str);
+int GRD_set_grid_domain(int ind, const Domain *dom);
+int GRD_get_grid_domain(int ind, Domain *dom);
+int GRD_set_var(int ind);
+int GRD_alloc_grid(int ind);
+
+/* Module settings: refinement factor of slot domains (above 0, initially
+ * 1) and the data date (null datim: the date of the last file name). */
+int GRD_set_grid_factor(int fact);
+int GRD_get_grid_factor();
+int GRD_set_date(const Date *datim);
+int GRD_get_date(Date *datim);
+
+/* Search keys: GRD_set_params fills a key (unused variable codes -9999);
+ * GRD_test gives 1 when the grid matches the key and the grid-type
+ * filter `type` (-9999 any), else 0. */
+int GRD_set_params(VAR_data *params, int time, int ltype, int level, int var);
+int GRD_test(const GRD_report *grid, const VAR_data *params, int type);
+
+#include "zemupa.h"   /* UPA_level of the sounding extraction */
+
+/* Sounding extraction.  The level array must hold GRD_SOUND_MIN_LEVELS
+ * records; GRD_get_sound gives 1 with *num levels and *sfcp (hPa), 0 when
+ * too few grid values were found (the array is then unusable).  The
+ * spacing is 50 hPa, or 25 after GRD_set_sound_dp(25) ("dpres=25"). */
+constexpr int GRD_SOUND_MIN_LEVELS = 42;
+int GRD_snd_param();
+int GRD_set_sound_dp(float dp);
+int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, float *sfcp);
+
+/* Bilinear readout at grid coordinates (column gx, row gy from the first
+ * stored row); -9999 outside the grid or next to a missing value.
+ * GRD_get_value_domain takes a point in the projection coordinates of
+ * `domain` (or of the current domain when domain is null or has no
+ * projection) and leaves its grid coordinates in *x, *y. */
+float GRD_get_value(const GRD_report *grid, float gx, float gy);
+float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, float *y);
+
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 
 #endif
