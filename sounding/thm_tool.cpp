@@ -488,6 +488,10 @@ THERM_values *THERM_get_values(void) { return &values; }
 
 int THERM_param(void)
 {
+    /* The parcel follows the resource as it reads now: without a "par"
+     * word the 100 hPa mixed layer, whatever an earlier word chose. */
+    par_type = PAR_LAYER;
+    par_thick = 100.0f;
     int argc = 0;
     char **argv = nullptr;
     RES_getvals("plot_param", &argc, &argv);
