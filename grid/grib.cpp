@@ -235,7 +235,8 @@ int GRIB_bit_read(int grd_fd)
     while (data_bits < bpval) {
         if (bit_limit >= 0 && data_bytes >= bit_limit) return -1;
         if (!f && !(f = stream_of(grd_fd))) return -1;
-        const int c = std::getc(f);
+        /* one octet at a time, so no lock per octet (single-threaded) */
+        const int c = getc_unlocked(f);
         if (c == EOF) return -1;
         data_bytes++;
         temp_data = (temp_data << 8) + c;
