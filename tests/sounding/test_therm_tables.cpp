@@ -1,0 +1,334 @@
+// Text tables of the current sounding: whole runs compared with golden
+// texts at three message settings, the pause pattern of long tables, the
+// risk texts at their bounds, the conditional lines and their fillers.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "therm_sample.h"
+
+using namespace thermtest;
+
+namespace {
+
+const std::string PAUSE = "Press return to continue\n";
+
+// The sounding program's order for one sounding: hand-over, significant
+// levels, analysis, indices, wind levels, wind parameters, storm table.
+std::string program_run(std::vector<UPA_level> &s, float psfc = 1000)
+{
+    int n = static_cast<int>(s.size());
+    capture();
+    THERM_set_data(psfc, s.data(), n, s.data(), n);
+    THERM_sig_table();
+    THERM_calc();
+    THERM_indices();
+    THERM_wind_table();
+    THERM_wind();
+    THERM_storm_table();
+    return captured();
+}
+
+// Compares with the golden file; GOLDEN_UPDATE=1 rewrites it instead.
+void expect_golden(const std::string &text, const std::string &name)
+{
+    std::string path = zemtest::fixture("sounding/" + name);
+    const char *update = std::getenv("GOLDEN_UPDATE");
+    if (update && *update == '1') zemtest::write_file(path, text);
+    EXPECT_EQ(text, zemtest::read_file(path)) << name;
+}
+
+void golden_setup()
+{
+    zemtest::enter_scratch_dir();
+    answer_pauses();
+    UPA_level trop = {200, 11980, -53, -63, 270, 75};
+    UPA_level mwnd = {250, 10600, -45, -55, 265, 80};
+    THERM_set_trop(&trop);
+    THERM_set_mwnd(&mwnd);
+}
+
+int count(const std::string &text, const std::string &piece)
+{
+    int n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
+    return n;
+}
+
+} // namespace
+
+TEST(ThermGolden, DefaultMaskInteractive)
+{
+    golden_setup();
+    FLAG_set_batch(0);
+    std::vector<UPA_level> s = sample();
+    std::string out = program_run(s);
+    expect_golden(out, "tables_default.txt");
+    // Significant levels, indices (three parts) and wind parameters pause.
+    EXPECT_EQ(count(out, PAUSE), 5);
+    EXPECT_EQ(out.find("Wind level data"), std::string::npos);
+    EXPECT_EQ(out.find("Storm Parameters"), std::string::npos);
+}
+
+TEST(ThermGolden, Out3Interactive)
+{
+    golden_setup();
+    FLAG_set_batch(0);
+    MESS_set_str("out3");
+    std::vector<UPA_level> s = sample();
+    std::string out = program_run(s);
+    expect_golden(out, "tables_out3.txt");
+    EXPECT_NE(out.find("Wind level data"), std::string::npos);
+    EXPECT_NE(out.find("Storm Parameters"), std::string::npos);
+    // Every table but the storm table ends with a pause.
+    EXPECT_EQ(count(out, PAUSE), 6);
+}
+
+TEST(ThermGolden, BatchOut2HasNoPauses)
+{
+    golden_setup();
+    FLAG_set_batch(1);
+    MESS_set_str("out2");
+    std::vector<UPA_level> s = sample();
+    std::string out = program_run(s);
+    expect_golden(out, "tables_batch_out2.txt");
+    EXPECT_EQ(count(out, PAUSE), 0);
+}
+
+TEST(ThermTables, NopageWordStopsEveryPause)
+{
+    zemtest::enter_scratch_dir();
+    answer_pauses();
+    FLAG_set_batch(0);
+    MESS_set_str("out3");
+    RES_put("plot_param", "nopage");
+    std::vector<UPA_level> s = sample();
+    EXPECT_EQ(count(program_run(s), PAUSE), 0);
+}
+
+TEST(ThermTables, SignificantLevelPausesPerPage)
+{
+    zemtest::enter_scratch_dir();
+    answer_pauses();
+    FLAG_set_batch(0);
+    RES_put("plot_param", "");
+    MESS_set_page(1);
+    MESS_set(0, 0x1000);
+    struct Row {
+        int levels;
+        std::vector<int> pause_after;  // rows (level index, -2 TRP, -3 WND) followed by a pause
+    } rows[] = {
+        {19, {18, -3}},          // the page pause after row 18, none after TRP (c = 20)
+        {17, {-2, -3}},          // c = 18: a pause after TRP
+        {3, {-3}},
+        {41, {18, 40, -3}},      // pages at 18 and 40
+    };
+    for (const Row &r : rows) {
+        std::vector<UPA_level> s;
+        for (int i = 0; i < r.levels; i++) s.push_back({1000.0f - 20 * i, M, 20.0f - i, M, M, M});
+        capture();
+        THERM_set_data(1000, s.data(), r.levels, s.data(), r.levels);
+        THERM_sig_table();
+        std::string out = captured();
+        std::vector<int> got;
+        int last = 0;
+        size_t from = 0;
+        while (from < out.size()) {
+            size_t end = out.find('\n', from);
+            std::string line = out.substr(from, end - from);
+            if (line + "\n" == PAUSE)
+                got.push_back(last);
+            else if (line.rfind("SFC ", 0) == 0)
+                last = 0;
+            else if (line.rfind("TRP ", 0) == 0)
+                last = -2;
+            else if (line.rfind("WND ", 0) == 0)
+                last = -3;
+            else if (line.size() > 3 && std::isdigit(static_cast<unsigned char>(line[2])))
+                last = std::atoi(line.c_str());
+            from = end + 1;
+        }
+        EXPECT_EQ(got, r.pause_after) << r.levels << " levels";
+    }
+}
+
+TEST(ThermTables, RiskTextsAtTheirBounds)
+{
+    std::vector<UPA_level> s = sample();
+    int n = static_cast<int>(s.size());
+    FLAG_set_batch(1);
+    MESS_set(0, 0xFFFFF);
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    THERM_calc();
+    THERM_values *v = THERM_get_values();
+    struct Row {
+        float *member;
+        const char *line;
+        float value;
+        const char *risk;
+    } rows[] = {
+        {&v->li, "Lifted Index:", 2.5f, "None"},
+        {&v->li, "Lifted Index:", 2, "Showers probable"},
+        {&v->li, "Lifted Index:", 0, "Thunderstorms probable"},
+        {&v->li, "Lifted Index:", -2, "Severe thunderstorms possible"},
+        {&v->li, "Lifted Index:", -4, "Severe thunderstorms probable"},
+        {&v->si, "Showalter Index:", 3, "Showers probable"},
+        {&v->si, "Showalter Index:", 3.1f, "None"},
+        {&v->si, "Showalter Index:", -6, "Severe thunderstorms probable"},
+        {&v->si, "Showalter Index:", -5.9f, "Severe thunderstorms possible"},
+        {&v->tt, "Total Totals Index:", 43.9f, "None"},
+        {&v->tt, "Total Totals Index:", 44, "Scattered moderate thunderstorms"},
+        {&v->tt, "Total Totals Index:", 49, "Scattered heavy thunderstorms"},
+        {&v->tt, "Total Totals Index:", 55, "Severe Thunderstorms probable"},
+        {&v->k, "K Index:", 14, "None"},
+        {&v->k, "K Index:", 15, "< 20 % chance of thunderstorms"},
+        {&v->k, "K Index:", 20, "20-40 % chance of thunderstorms"},
+        {&v->k, "K Index:", 29.9f, "40-60 % chance of thunderstorms"},
+        {&v->k, "K Index:", 30, "60-80 % chance of thunderstorms"},
+        {&v->k, "K Index:", 35, "> 80 % chance of thunderstorms"},
+        {&v->sweat, "Sweat Index:", 299, "None"},
+        {&v->sweat, "Sweat Index:", 300, "Showers and thunderstorms possible"},
+        {&v->sweat, "Sweat Index:", 400, "Severe Thunderstorms possible"},
+        {&v->ei, "Energy Index:", 0.5f, "None"},
+        {&v->ei, "Energy Index:", 0, "Scattered severe thunderstorms"},
+        {&v->ei, "Energy Index:", -2, "Severe Thunderstorms probable"},
+    };
+    for (const Row &r : rows) {
+        float keep = *r.member;
+        *r.member = r.value;
+        capture();
+        THERM_indices();
+        std::vector<std::string> l = lines_with(captured(), r.line);
+        *r.member = keep;
+        ASSERT_EQ(l.size(), 1u) << r.line;
+        EXPECT_EQ(l[0].substr(l[0].find("Risk: ") + 6), r.risk) << r.line << " " << r.value;
+    }
+}
+
+TEST(ThermTables, ConditionalIndexLines)
+{
+    std::vector<UPA_level> s = sample();
+    int n = static_cast<int>(s.size());
+    FLAG_set_batch(1);
+    MESS_set(0, 0xFFFFF);
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    THERM_calc();
+    THERM_values *v = THERM_get_values();
+    struct Row {
+        float *member;
+        float value;
+        const char *present;  // a piece that must show, or null
+        const char *absent;   // a piece that must not show, or null
+    } rows[] = {
+        {&v->ccl, -9999, nullptr, "Conv cond level"},
+        {&v->ccl, -1, "Conv cond level (CCL): None\n", "Mean mixing ratio"},
+        {&v->parcel.lfc, -1, "Lev Free Conv (LFC):     none\n", nullptr},
+        {&v->wb0, -1, "Wetbulb zero:        Below ground\n", "Wetbulb zero:           "},
+        {&v->thick, -9999, nullptr, "1000-500 mb thick"},
+        {&v->plcl, -9999, nullptr, "Sfc-Lift cond lev"},
+        {&v->parcel.Bplus, -9999, nullptr, "CAPE (B+)"},
+        {&v->ct, -9999, "  Conv temperature:     -9999.00 C = -9999.00 F\n", nullptr},
+    };
+    for (const Row &r : rows) {
+        float keep = *r.member;
+        *r.member = r.value;
+        capture();
+        THERM_indices();
+        std::string out = captured();
+        *r.member = keep;
+        if (r.present) {
+            EXPECT_NE(out.find(r.present), std::string::npos) << r.present;
+        }
+        if (r.absent) {
+            EXPECT_EQ(out.find(r.absent), std::string::npos) << r.absent;
+        }
+        if (r.member == &v->parcel.lfc) {
+            EXPECT_EQ(lines_with(out, "Lev Free Conv").size(), 1u);
+        }
+    }
+}
+
+TEST(ThermTables, FreezingCrossingsLowestFirst)
+{
+    // Surface at -3 C, a warm nose, cold again aloft: three crossings.
+    std::vector<UPA_level> s = {
+        {1000, 100, -3, -5, M, M}, {950, 500, 1, -1, M, M},  {900, 950, 3, 0, M, M},
+        {850, 1400, -1, -3, M, M}, {800, 1900, 2, -4, M, M}, {700, 3000, -8, -12, M, M},
+    };
+    int n = static_cast<int>(s.size());
+    FLAG_set_batch(1);
+    MESS_set(0, 0xFFFFF);
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    THERM_calc();
+    capture();
+    THERM_indices();
+    std::vector<std::string> l = lines_with(captured(), "Freezing level:");
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0], "Freezing level:      Surface below freezing");
+    auto line = [](float p, float h) {
+        char buf[120];
+        snprintf(buf, sizeof buf, "Freezing level:         %7.2f mb = %8.2f m = %8.2f ft", p, h, h * 3.2808f);
+        return std::string(buf);
+    };
+    float p1 = 1000 - 50 * 3.0f / 4, h1 = 100 + 400 * 3.0f / 4;
+    EXPECT_EQ(l[1], line(p1, h1));
+    float p2 = 900 - 50 * 3.0f / 4, h2 = 950 + 450 * 3.0f / 4;
+    EXPECT_EQ(l[2], line(p2, h2));
+    EXPECT_EQ(l[3].substr(0, 33), line(850 - 50 / 3.0f, 0).substr(0, 33));
+    EXPECT_EQ(l[4].substr(0, 33), line(800 - 100 * 0.2f, 0).substr(0, 33));
+}
+
+TEST(ThermTables, StormTableFillersWithoutStormOrWinds)
+{
+    zemtest::enter_scratch_dir();
+    FLAG_set_batch(1);
+    MESS_set_str("out3");
+    std::vector<UPA_level> s = sample();
+    int n = static_cast<int>(s.size());
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    WIND none = {M, M};
+    THERM_set_storm(&none);
+    THERM_calc();
+    capture();
+    THERM_storm_table();
+    std::vector<std::string> rows = lines_with(captured(), "|");
+    // Three heading lines with '|', then the nine depths.
+    ASSERT_EQ(rows.size(), 3u + 9u);
+    for (size_t i = 3; i < rows.size(); i++) {
+        // Mean wind present, inflow blank; no helicity without a storm motion.
+        EXPECT_EQ(rows[i].substr(14, 9), "       | ") << rows[i];
+        EXPECT_EQ(rows[i].substr(rows[i].size() - 31), "                              |") << rows[i];
+        EXPECT_EQ(rows[i].find("-9999"), std::string::npos) << rows[i];
+    }
+
+    for (UPA_level &l : s) l.dir = l.spd = M;
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    THERM_calc();
+    capture();
+    THERM_storm_table();
+    rows = lines_with(captured(), "|");
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[3], " 500   NO DATA       |               |                              |");
+}
+
+TEST(ThermTables, DegenerateSoundingsPrintNoNonNumbers)
+{
+    zemtest::enter_scratch_dir();
+    FLAG_set_batch(1);
+    MESS_set_str("out3");
+    std::vector<std::vector<UPA_level>> cases = {
+        {},
+        {{1000, 100, 20, 10, 180, 10}},
+        {{1000, 100, 20, M, 180, 10}, {500, 5600, -10, M, 250, 40}},
+        {{1000, M, M, M, M, M}, {500, M, M, M, M, M}},
+        {{1000, 100, 20, 10, 180, 10}, {1000, 100, 20, 10, 180, 10}},
+        {{1000, 100, -40, -45, 0, 0}, {900, 900, -42, -47, 0, 0}, {500, 5000, -60, -65, 0, 0}},
+    };
+    for (size_t c = 0; c < cases.size(); c++) {
+        std::vector<UPA_level> s = cases[c];
+        std::string out = program_run(s);
+        for (const char *bad : {"nan", "NaN", "inf", "INF"})
+            EXPECT_EQ(out.find(bad), std::string::npos) << "case " << c << ": " << out;
+    }
+}
