@@ -389,11 +389,12 @@ long present_points(long n)
 struct Unpacker {
     int grd_fd;
     double ref, sfac, scale;
+    bool has_map;
     bool eof = false;
 
     float next()
     {
-        if (!GRIB_BMB_read()) return MISSING;
+        if (has_map && !GRIB_BMB_read()) return MISSING;
         const int x = GRIB_bit_read(grd_fd);
         if (x < 0) {
             eof = true;
@@ -438,6 +439,7 @@ void release_product_tables()
     bitmap.clear();
     bitmap.shrink_to_fit();
     GRIB_set_bitmap(nullptr, 0);
+    GRIB_set_bit_limit(-1);
     thin = false;
     thin_rows.clear();
 }
@@ -1029,7 +1031,7 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
     GRIB_clear_bits();
     GRIB_set_bit_limit(len - 11);
 
-    Unpacker u{grd_fd, ref, sfac, dscale};
+    Unpacker u{grd_fd, ref, sfac, dscale, !bitmap.empty()};
     std::vector<float> tmp;
     for (const BlockRow &r : rows) {
         GRIB_screen_row();
@@ -1061,7 +1063,6 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
             return -1;
         }
     }
-    GRIB_set_bit_limit(-1);
     return 1;
 }
 
