@@ -150,6 +150,26 @@ TEST(GribRead, JumpsLandOnTheRightField)
     }
 }
 
+// The edition 1 example product with its grid description dropped and a
+// grid number that has no predefined grid.
+std::string edition1_without_grid()
+{
+    std::string p = zemtest::read_file(examples + "regular_latlon_surface.grib1").substr(0, 1100);
+    auto u24 = [&](size_t at) {
+        return (static_cast<unsigned char>(p[at]) << 16) | (static_cast<unsigned char>(p[at + 1]) << 8) |
+               static_cast<unsigned char>(p[at + 2]);
+    };
+    const size_t pdb = 8, gds = pdb + u24(pdb);
+    std::string q = p.substr(0, gds) + p.substr(gds + u24(gds));
+    q[pdb + 6] = static_cast<char>(250);                      // grid number
+    q[pdb + 7] = static_cast<char>(q[pdb + 7] & ~0x80);       // no grid description
+    const size_t len = q.size();
+    q[4] = static_cast<char>(len >> 16);
+    q[5] = static_cast<char>(len >> 8);
+    q[6] = static_cast<char>(len);
+    return q;
+}
+
 struct Expect {
     int result;
     float first;   // first value, or -1 for none
@@ -178,6 +198,7 @@ TEST(GribRead, UndecodableProductsAreSkipped)
          {{0, -1}, good}},
         {"data section too short", g2b::message(0, {head, grid, f[0], f[1], f[2], short_ds}),
          {{0, -1}, good}},
+        {"edition 1 grid without description", edition1_without_grid(), {{0, -1}, good}},
         {"edition 1 spherical harmonics",
          zemtest::read_file(examples + "spherical_pressure_level.grib1"), {{0, -1}, good}},
         {"second field too short",
