@@ -49,6 +49,17 @@ void golden_setup()
     THERM_set_mwnd(&mwnd);
 }
 
+// The sounding handed over and analysed in batch mode at the default mask.
+THERM_values *analysed(std::vector<UPA_level> &s)
+{
+    int n = static_cast<int>(s.size());
+    FLAG_set_batch(1);
+    MESS_set(0, 0xFFFFF);
+    THERM_set_data(1000, s.data(), n, s.data(), n);
+    THERM_calc();
+    return THERM_get_values();
+}
+
 int count(const std::string &text, const std::string &piece)
 {
     int n = 0;
@@ -156,12 +167,7 @@ TEST(ThermTables, SignificantLevelPausesPerPage)
 TEST(ThermTables, RiskTextsAtTheirBounds)
 {
     std::vector<UPA_level> s = sample();
-    int n = static_cast<int>(s.size());
-    FLAG_set_batch(1);
-    MESS_set(0, 0xFFFFF);
-    THERM_set_data(1000, s.data(), n, s.data(), n);
-    THERM_calc();
-    THERM_values *v = THERM_get_values();
+    THERM_values *v = analysed(s);
     struct Row {
         float *member;
         const char *line;
@@ -209,12 +215,7 @@ TEST(ThermTables, RiskTextsAtTheirBounds)
 TEST(ThermTables, ConditionalIndexLines)
 {
     std::vector<UPA_level> s = sample();
-    int n = static_cast<int>(s.size());
-    FLAG_set_batch(1);
-    MESS_set(0, 0xFFFFF);
-    THERM_set_data(1000, s.data(), n, s.data(), n);
-    THERM_calc();
-    THERM_values *v = THERM_get_values();
+    THERM_values *v = analysed(s);
     struct Row {
         float *member;
         float value;
