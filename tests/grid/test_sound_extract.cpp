@@ -1,0 +1,408 @@
+// Sounding extraction from model grids: the bilinear point readout, the
+// "dpres" plot parameter, and whole soundings from own-format grid files
+// of constant fields and from a real GRIB forecast file.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "testutil.h"
+#include "zemgrd.h"
+
+namespace {
+
+constexpr float M = static_cast<float>(MISSING);
+
+// ---- GRD_get_value ----
+
+// A 3 by 2 grid: row 0 holds 1 2 3, row 1 holds 4 5 6.
+struct SmallGrid {
+    float values[6] = {1, 2, 3, 4, 5, 6};
+    GRD_report rec;
+    SmallGrid()
+    {
+        GRD_init(&rec);
+        DOM_init(&rec.domain);
+        rec.domain.nx = 3;
+        rec.domain.ny = 2;
+        rec.grid = values;
+    }
+};
+
+TEST(GridValue, BilinearReadoutAndLimits)
+{
+    SmallGrid g;
+    struct Row { float gx, gy, want; const char *what; };
+    const Row rows[] = {
+        {0, 0, 1, "first point"},
+        {2, 1, 6, "last point"},
+        {0.5f, 0.5f, 3, "centre of the first cell"},
+        {1.25f, 0, 2.25f, "along a row"},
+        {0, 0.75f, 3.25f, "along a column"},
+        {2, 0.5f, 4.5f, "last column: blend in y of its two values"},
+        {0.5f, 1, 4.5f, "last row: blend in x of its two values"},
+        {2.00005f, 1, 6, "within the 0.0001 margin past the last point"},
+        {-0.01f, 0, M, "left of the grid"},
+        {0, -0.01f, M, "above the first row"},
+        {2.001f, 0, M, "right of the grid"},
+        {0, 1.001f, M, "below the last row"},
+        {NAN, 0, M, "NaN column"},
+        {0, NAN, M, "NaN row"},
+        {INFINITY, 0, M, "infinite column"},
+        {1e30f, 1e30f, M, "far outside"},
+    };
+    for (const Row &r : rows) EXPECT_FLOAT_EQ(GRD_get_value(&g.rec, r.gx, r.gy), r.want) << r.what;
+}
+
+TEST(GridValue, CornerValuesOfTheSpecification)
+{
+    // Corner values 1, 2, 3, 4 (A, B, C, D) at (0.5, 0.5) give 2.5.
+    float v[4] = {1, 2, 3, 4};
+    GRD_report rec;
+    GRD_init(&rec);
+    DOM_init(&rec.domain);
+    rec.domain.nx = rec.domain.ny = 2;
+    rec.grid = v;
+    EXPECT_FLOAT_EQ(GRD_get_value(&rec, 0.5f, 0.5f), 2.5f);
+}
+
+TEST(GridValue, MissingCornerOrNoValues)
+{
+    SmallGrid g;
+    g.values[4] = M;   // column 1, row 1
+    // Missing in any corner gives missing, even at weight 0.
+    EXPECT_EQ(GRD_get_value(&g.rec, 0, 0), M);
+    EXPECT_EQ(GRD_get_value(&g.rec, 0.5f, 0.5f), M);
+    EXPECT_FLOAT_EQ(GRD_get_value(&g.rec, 2, 0), 3);   // corners in column 2 only
+    g.values[4] = NAN;
+    EXPECT_EQ(GRD_get_value(&g.rec, 0.5f, 0.5f), M);
+
+    SmallGrid none;
+    none.rec.grid = nullptr;
+    EXPECT_EQ(GRD_get_value(&none.rec, 0, 0), M);
+    SmallGrid bad;
+    bad.rec.domain.nx = 0;
+    EXPECT_EQ(GRD_get_value(&bad.rec, 0, 0), M);
+    EXPECT_EQ(GRD_get_value(nullptr, 0, 0), M);
+}
+
+TEST(GridValue, ReadoutByProjectionCoordinates)
+{
+    // Latitude-longitude grid of 3 by 2 points, 1 degree apart, centred at 40N 90W.
+    SmallGrid g;
+    g.rec.domain.proj = PROJ_latlon;
+    g.rec.domain.clat = 40;
+    g.rec.domain.clon = -90;
+    g.rec.domain.dx = g.rec.domain.dy = 1;
+    MAP_domain(&g.rec.domain);
+    float x, y;
+    ASSERT_EQ(MAP_tran(39.75f, -89.5f, &x, &y), 1);
+    // rows at 40.5 and 39.5 N, columns at 91, 90 and 89 W
+    EXPECT_FLOAT_EQ(GRD_get_value_domain(&g.rec, nullptr, &x, &y), 4.75f);
+    EXPECT_NEAR(x, 1.5f, 1e-4);
+    EXPECT_NEAR(y, 0.75f, 1e-4);
+
+    // The same point in the coordinates of another domain; that domain
+    // is current again afterwards.
+    Domain other;
+    DOM_init(&other);
+    other.proj = PROJ_latlon;
+    other.clat = 45;
+    other.clon = -80;
+    other.dx = other.dy = 1;
+    other.nx = other.ny = 21;
+    MAP_domain(&other);
+    ASSERT_EQ(MAP_tran(39.75f, -89.5f, &x, &y), 1);
+    EXPECT_NEAR(GRD_get_value_domain(&g.rec, &other, &x, &y), 4.75f, 1e-4);
+    EXPECT_NEAR(MAP_get_clat(), 45, 1e-6);
+}
+
+// ---- Soundings from own-format files ----
+
+// Heights and temperatures (K) of the fixture's isobaric levels (see
+// tests/fixtures/sound/make_sound.py); winds u -10, v 0, humidity 100 %.
+struct IsoLevel { int p; float h, t; };
+const IsoLevel iso_levels[] = {
+    {1000, 111, 287.43f}, {950, 540, 284.64f},   {925, 762, 283.20f},   {900, 989, 281.72f},
+    {850, 1457, 278.68f}, {800, 1949, 275.48f},  {750, 2466, 272.12f},  {700, 3012, 268.57f},
+    {650, 3591, 264.81f}, {600, 4206, 260.81f},  {550, 4865, 256.53f},  {500, 5574, 251.92f},
+    {450, 6344, 246.91f}, {400, 7185, 241.45f},  {350, 8117, 235.39f},  {300, 9164, 228.58f},
+    {250, 10363, 220.79f}, {200, 11775, 211.61f}, {150, 13509, 200.34f}, {100, 15797, 185.47f},
+};
+
+// Surface grids of the fixture: 2 m temperature 290 K at 100 %, 10 m wind u -5, v 0.
+constexpr float SFC_T = 290.0f;
+
+struct Sounding {
+    int result = -1;
+    int num = -1;
+    float sfcp = M;
+    std::vector<UPA_level> levels;
+    std::string out, err;
+};
+
+Sounding extract(const std::string &path, float lat, float lon)
+{
+    Sounding s;
+    s.levels.assign(300, UPA_level{});
+    int type = 0;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    if (fd < 0) return s;
+    GRD_info info;
+    GRD_getinfo(fd, &info);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    s.result = GRD_get_sound(fd, lat, lon, s.levels.data(), &s.num, &s.sfcp);
+    s.out = testing::internal::GetCapturedStdout();
+    s.err = testing::internal::GetCapturedStderr();
+    GRD_close(fd);
+    if (s.result == 1) s.levels.resize(static_cast<size_t>(s.num));
+    return s;
+}
+
+class SoundFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RES_put("file_path", zemtest::data_path("").c_str());
+        FLAG_set(FL_time, 12);
+    }
+    static std::string file(const char *name) { return zemtest::fixture(std::string("sound/") + name); }
+};
+
+// The rows a sounding of the fixture must have: the isobaric levels on
+// the spacing from 1000 hPa up, those under the surface with their height
+// only, the surface row (when sfcp is given) below the first level above
+// it, every other level with the fixture's values.
+void expect_fixture_sounding(const Sounding &s, bool dp25, float sfcp, float sfc_t, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(s.result, 1) << s.err;
+    size_t k = 0;
+    bool placed = sfcp == M;
+    auto next = [&]() -> const UPA_level * { return k < s.levels.size() ? &s.levels[k++] : nullptr; };
+    const UPA_level *below = nullptr;
+    for (const IsoLevel &lev : iso_levels) {
+        if (!dp25 && lev.p % 50 != 0) continue;
+        if (!placed && lev.p < sfcp) {
+            placed = true;
+            const UPA_level *sfc = next();
+            ASSERT_NE(sfc, nullptr);
+            EXPECT_FLOAT_EQ(sfc->p, sfcp) << "surface row";
+            EXPECT_NEAR(sfc->t, sfc_t - 273.15f, 0.01) << "surface temperature";
+            EXPECT_NEAR(sfc->td, dew_temp(sfc_t, 100) - 273.15f, 1e-3) << "surface dew point at 100 %";
+            EXPECT_NEAR(sfc->dir, 90, 1e-3) << "surface wind from the east";
+            EXPECT_NEAR(sfc->spd, 9.72f, 1e-3) << "5 m/s in knots";
+            // the surface height comes from the hydrostatic fill, between its neighbours
+            EXPECT_GT(sfc->h, below ? below->h : 0.0f);
+            EXPECT_LT(sfc->h, static_cast<float>(lev.h));
+        }
+        const UPA_level *got = next();
+        ASSERT_NE(got, nullptr) << lev.p << " hPa";
+        EXPECT_FLOAT_EQ(got->p, static_cast<float>(lev.p));
+        EXPECT_FLOAT_EQ(got->h, lev.h) << lev.p << " hPa";
+        if (lev.p > sfcp && sfcp != M) {
+            // under the ground: only the height stays
+            EXPECT_EQ(got->t, M) << lev.p << " hPa";
+            EXPECT_EQ(got->td, M) << lev.p << " hPa";
+            EXPECT_EQ(got->dir, M) << lev.p << " hPa";
+            EXPECT_EQ(got->spd, M) << lev.p << " hPa";
+        } else {
+            EXPECT_NEAR(got->t, lev.t - 273.15f, 1e-3) << lev.p << " hPa";
+            EXPECT_NEAR(got->td, dew_temp(lev.t, 100) - 273.15f, 1e-3) << lev.p << " hPa";
+            EXPECT_NEAR(got->dir, 90, 1e-3) << lev.p << " hPa";
+            EXPECT_NEAR(got->spd, 19.44f, 1e-3) << lev.p << " hPa";
+        }
+        below = got;
+    }
+    EXPECT_EQ(k, s.levels.size()) << "rows past the fixture's levels";
+    EXPECT_FLOAT_EQ(s.sfcp, sfcp == M ? 1000.0f : sfcp);
+}
+
+TEST_F(SoundFixture, RowsEqualTheFixtureValues)
+{
+    struct Case { const char *file; bool dp25; float sfcp; };
+    const Case cases[] = {
+        {"sfc970.zgrd", false, 970},            // surface between 1000 and 950
+        {"sfc970_nounits.zgrd", false, 970},    // no units: Pa
+        {"sfc970_hpa.zgrd", false, 970},        // units hPa
+        {"sfc710.zgrd", false, 710},            // 1000-750 under the ground
+        {"nosfc.zgrd", false, M},               // no surface row
+    };
+    for (const Case &c : cases) {
+        Sounding s = extract(file(c.file), 40.0f, -90.0f);
+        expect_fixture_sounding(s, c.dp25, c.sfcp, SFC_T, c.file);
+        EXPECT_NE(s.out.find("Searching file for grids...\n"), std::string::npos);
+        EXPECT_STREQ(UPA_get_datim(), "12Z 10 JAN 11");
+    }
+}
+
+TEST_F(SoundFixture, QuarterSpacingAddsIntermediateLevels)
+{
+    // "dpres=25" among the plot parameters: 925 hPa is taken; a high
+    // surface above the first ten slots (775 hPa) is still placed, and
+    // every slot under it loses its data.
+    RES_put("plot_param", "nopage,dpres=25");
+    GRD_snd_param();
+    for (const char *name : {"sfc970.zgrd", "sfc710.zgrd"}) {
+        Sounding s = extract(file(name), 40.0f, -90.0f);
+        expect_fixture_sounding(s, true, name[3] == '9' ? 970 : 710, SFC_T, name);
+    }
+}
+
+TEST_F(SoundFixture, SpacingWords)
+{
+    // Only 25 changes the spacing; the word is read in any case with any
+    // one separator.
+    struct Row { const char *param; bool dp25; };
+    const Row rows[] = {
+        {"dpres=30", false}, {"dpres", false}, {"dpres=", false}, {"nopage", false}, {"DPRES:25", true},
+    };
+    for (const Row &r : rows) {
+        testing::FLAGS_gtest_death_test_style = "threadsafe";
+        EXPECT_EXIT(
+            {
+                RES_put("plot_param", r.param);
+                GRD_snd_param();
+                Sounding s = extract(file("nosfc.zgrd"), 40.0f, -90.0f);
+                const bool has925 = std::any_of(s.levels.begin(), s.levels.end(),
+                                                [](const UPA_level &l) { return l.p == 925; });
+                std::exit(s.result == 1 && has925 == r.dp25 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << r.param;
+    }
+}
+
+TEST_F(SoundFixture, SurfaceFieldsInterpolatedWhenMissing)
+{
+    // No 2 m grids: the surface temperature and humidity come from 1000
+    // and 950 hPa, linear in pressure.
+    Sounding s = extract(file("sfc970_no2m.zgrd"), 40.0f, -90.0f);
+    const float t = 287.43f + (284.64f - 287.43f) * (970.0f - 1000.0f) / (950.0f - 1000.0f);
+    expect_fixture_sounding(s, false, 970, t, "sfc970_no2m.zgrd");
+}
+
+TEST_F(SoundFixture, ImplausibleSurfacePressureIsNoSurface)
+{
+    // 97000 labelled hPa: not a surface pressure; warned and left out.
+    Sounding s = extract(file("sfc_badunits.zgrd"), 40.0f, -90.0f);
+    expect_fixture_sounding(s, false, M, SFC_T, "sfc_badunits.zgrd");
+    EXPECT_NE(s.err.find("Surface pressure"), std::string::npos) << s.err;
+}
+
+TEST_F(SoundFixture, TooFewGrids)
+{
+    struct Case { const char *file; float lat, lon; int time; const char *count; };
+    const Case cases[] = {
+        {"sfc970.zgrd", 10.0f, 10.0f, 12, ": 0\n"},   // outside the grid
+        {"sfc970.zgrd", 40.0f, -90.0f, 24, ": 1\n"},  // only the hour-24 grid
+        {"sfc970.zgrd", NAN, NAN, 12, ": 0\n"},       // no position at all
+    };
+    for (const Case &c : cases) {
+        FLAG_set(FL_time, c.time);
+        Sounding s = extract(file(c.file), c.lat, c.lon);
+        EXPECT_EQ(s.result, 0);
+        EXPECT_EQ(s.num, 0);
+        EXPECT_NE(s.err.find(std::string("GRD_get_sound: Too few grids to make sounding") + c.count),
+                  std::string::npos)
+            << s.err;
+    }
+}
+
+TEST_F(SoundFixture, GridsOfVariableZeroAndOtherHoursPassedOver)
+{
+    // sfc970.zgrd holds a 500 hPa grid of variable 0 (value 12345) and a
+    // 500 hPa temperature of hour 24 (999 K) among the hour-12 grids.
+    Sounding s = extract(file("sfc970.zgrd"), 40.0f, -90.0f);
+    ASSERT_EQ(s.result, 1);
+    auto it = std::find_if(s.levels.begin(), s.levels.end(), [](const UPA_level &l) { return l.p == 500; });
+    ASSERT_NE(it, s.levels.end());
+    EXPECT_FLOAT_EQ(it->h, 5574);
+    EXPECT_NEAR(it->t, 251.92f - 273.15f, 1e-3);
+    EXPECT_NEAR(it->dir, 90, 1e-3);
+    EXPECT_NEAR(it->spd, 19.44f, 1e-3);
+
+    // Any time (-9999): the later hour-24 grid replaces the hour-12 value.
+    FLAG_set(FL_time, MISSING);
+    s = extract(file("sfc970.zgrd"), 40.0f, -90.0f);
+    ASSERT_EQ(s.result, 1);
+    it = std::find_if(s.levels.begin(), s.levels.end(), [](const UPA_level &l) { return l.p == 500; });
+    ASSERT_NE(it, s.levels.end());
+    EXPECT_NEAR(it->t, 999 - 273.15f, 1e-3);
+}
+
+// ---- A real forecast file against an independent reader ----
+
+const char *const GFS_FILE = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
+
+// Per isobaric level, the values of the four grid points around the
+// point, as ecCodes' grib_ls reports them for one parameter.
+std::vector<std::pair<int, std::vector<float>>> nearest_values(const char *short_name, float lat, float lon)
+{
+    char cmd[512];
+    std::snprintf(cmd, sizeof cmd,
+                  "grib_ls -l %g,%g,4 -p level -w typeOfLevel=isobaricInhPa,shortName=%s %s 2>/dev/null",
+                  lat, lon, short_name, GFS_FILE);
+    std::vector<std::pair<int, std::vector<float>>> rows;
+    FILE *p = popen(cmd, "r");
+    if (!p) return rows;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream in(line);
+        int level;
+        float v[4];
+        if (!(in >> level >> v[0] >> v[1] >> v[2] >> v[3])) continue;
+        rows.push_back({level, {v[0], v[1], v[2], v[3]}});
+    }
+    pclose(p);
+    return rows;
+}
+
+TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
+{
+    if (!std::ifstream(GFS_FILE) || std::system("grib_ls -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the GFS example file or grib_ls is not installed";
+    const float lat = 41.3f, lon = -88.7f;
+    FLAG_set(FL_time, 120);
+    Sounding s = extract(GFS_FILE, lat, lon);
+    ASSERT_EQ(s.result, 1) << s.err;
+    ASSERT_GT(s.sfcp, 900);
+    ASSERT_LT(s.sfcp, 1050);
+
+    const auto heights = nearest_values("gh", lat, lon);
+    const auto temps = nearest_values("t", lat, lon);
+    const auto us = nearest_values("u", lat, lon);
+    const auto vs = nearest_values("v", lat, lon);
+    ASSERT_FALSE(temps.empty());
+    // grib_ls prints about four significant digits
+    auto bracketed = [](float got, const std::vector<float> &near, float slack) {
+        const auto [lo, hi] = std::minmax_element(near.begin(), near.end());
+        return got >= *lo - slack && got <= *hi + slack;
+    };
+    auto find = [](const std::vector<std::pair<int, std::vector<float>>> &rows, int level) {
+        for (const auto &r : rows)
+            if (r.first == level) return &r.second;
+        return static_cast<const std::vector<float> *>(nullptr);
+    };
+    int checked = 0;
+    for (const UPA_level &l : s.levels) {
+        if (l.p == s.sfcp || l.p < 50 || l.p > s.sfcp) continue;   // the isobaric levels above the ground
+        const int level = static_cast<int>(l.p);
+        SCOPED_TRACE(level);
+        const auto *h = find(heights, level), *t = find(temps, level), *u = find(us, level), *v = find(vs, level);
+        ASSERT_TRUE(h && t && u && v);
+        EXPECT_TRUE(bracketed(l.h, *h, 0.5f)) << l.h;
+        EXPECT_TRUE(bracketed(l.t + 273.15f, *t, 0.05f)) << l.t;
+        float uu, vv;
+        ASSERT_EQ(wind2vect(l.dir, l.spd / 1.944f, &uu, &vv), 0);
+        EXPECT_TRUE(bracketed(uu, *u, 0.05f)) << uu;
+        EXPECT_TRUE(bracketed(vv, *v, 0.05f)) << vv;
+        checked++;
+    }
+    EXPECT_GE(checked, 15);
+}
+
+} // namespace
