@@ -1036,18 +1036,15 @@ int read_index_line(GRD_file *gf)
 
 int index_position(int grd_fd, GRD_file *gf, int n)
 {
-    if (n < gf->num || (n == gf->num && gf->num == 0)) {
-        const bool first = n == gf->num;
+    /* product 0 is the first line: read it when going back, and when no
+     * line has been read since the index was rewound */
+    if (n < gf->num || idx_off < 0 || (n == gf->num && gf->num == 0)) {
         std::rewind(gf->hfile);
         idx_off = -1;
         idx_field = 0;
         if (read_index_line(gf) < 0) return -1;
-        if (first) {
-            MESS_print(DEBUG_READ, "GRIB HDR2: %ld %s\n", idx_off, idx_desc);
-            cont = pcont;
-        } else {
-            cont = pcont = 0;
-        }
+        if (n == 0) MESS_print(DEBUG_READ, "GRIB HDR2: %ld %s\n", idx_off, idx_desc);
+        cont = pcont = 0;
         gf->num = 0;
     } else if (n == gf->num) {
         cont = pcont;

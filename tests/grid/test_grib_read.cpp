@@ -477,6 +477,12 @@ TEST(GribRead, IndexServesDescriptionsAndFields)
     zemtest::write_file("i.idx", f.index);
     int fd = open_indexed("i.grib", "i.idx");
     ASSERT_GE(fd, 0);
+    {
+        // straight to the last line, before any other
+        Report r;
+        ASSERT_EQ(read_product(fd, r, 1, 2), 0);
+        EXPECT_EQ(r.rep.var, 11);
+    }
     const HeaderCase cases[] = {
         {0, 7, 89, 211, 24, 100, 500, 7, 10},
         {1, 7, 89, 211, 24, 100, 500, 33, 100},
@@ -565,7 +571,7 @@ TEST(GribRead, EtaIndexMatchesScan)
     std::vector<Summary> scan;
     int fd = open_grib(examples + "eta.grb");
     ASSERT_GE(fd, 0);
-    const std::vector<int> with_values = {0, 11, 12, 103, 104, 107, 108, 180};
+    const std::vector<int> with_values = {0, 11, 12, 103, 104, 107, 180, 108};
     std::map<int, Summary> values;
     for (int n = 0; n < 181; n++) {
         Report r;
@@ -592,6 +598,11 @@ TEST(GribRead, EtaIndexMatchesScan)
         EXPECT_EQ(r.rep.var, scan[n].var) << n;
         EXPECT_EQ(r.rep.level, scan[n].level) << n;
     }
+    GRD_close(fd);
+
+    // a fresh scan that starts with the values of further fields
+    fd = open_indexed(examples + "eta.grb", "eta.idx");
+    ASSERT_GE(fd, 0);
     for (int k = static_cast<int>(with_values.size()) - 1; k >= 0; k--) {
         const int n = with_values[k];
         SCOPED_TRACE(n);
