@@ -51,7 +51,8 @@ int use_hdrfile = 1;
  * (GRD_set_format).  14 characters and the terminator. */
 char format[15] = "";
 /* Consecutive code-22 GRID messages up to the last one read: 1 read as
- * u, 2 as v (GRID reader; cleared by GRD_clear_wind_dec). */
+ * u, 2 as v (set by the GRID reader from its message table; cleared by
+ * GRD_clear_wind_dec). */
 int wind_dec = 0;
 
 constexpr int SIZE_LIMIT = INT_MAX / static_cast<int>(sizeof(float));

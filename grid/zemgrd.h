@@ -95,7 +95,10 @@ long GRD_get_new_pos();
 int GRD_set_cur_pos(long pos);
 int GRD_set_new_pos(long pos);
 
-/* GRID-code wind state: a GRIB edition 0/1 read with values clears it. */
+/* GRID-code wind state: the count of consecutive code-22 messages up to
+ * the last one read.  Each message's wind role comes from the messages
+ * before it in its own file, so no other file's reads can shift it; a
+ * GRIB edition 0/1 read with values clears the count all the same. */
 int GRD_clear_wind_dec();
 
 /* ---- grid/grd_cdf.cpp: netCDF grid files and foreign model netCDF ---- */
