@@ -845,6 +845,8 @@ int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type)
     if (len > PDB_KEEP && !skip_octets(f, len - PDB_KEEP)) return -1;
     GRIB_move_data_ptr(ed1 ? 7 : 3);
     dump_octets(b + 1, 32);
+    /* codes the block may leave unset must not keep the previous product's */
+    grd->time = grd->level = grd->var = MISSING;
     GRIB_decode_PDB(b, grd);
     GRIB_set_var(grd);
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,

@@ -77,13 +77,52 @@ std::vector<Decoded> decode_slot(int fd, int max = 1000)
     return out;
 }
 
-std::vector<Decoded> decode_file(const std::string &path, int max = 1000)
+// The block decoders alone on a file, as decode_slot reads it.
+std::vector<Decoded> decode_blocks(const std::string &path, int max = 1000)
 {
     int type = GFILE_grib;
     const int fd = GRD_open(path.c_str(), 0, &type);
     EXPECT_GE(fd, 0) << path;
     if (fd < 0) return {};
     auto out = decode_slot(fd, max);
+    GRD_close(fd);
+    return out;
+}
+
+// The edition 0/1 products of a file read with values by a GRD_read scan;
+// result 1 with values, 0 for a product that could not be decoded.
+std::vector<Decoded> scan_slot(int fd, int max = 1000)
+{
+    std::vector<Decoded> out;
+    GRD_info info{};
+    DATE_init(&info.date);
+    if (GRD_getinfo(fd, &info) != 0) return out;
+    GRD_report rep{};
+    DOM_init(&rep.domain);
+    for (int n = 0; n < max; n++) {
+        int num = n;
+        const int r = GRD_read(fd, &rep, 0, &num);
+        if (r < 0) break;
+        if (r != 0 || rep.version == 2) continue;
+        Decoded d;
+        d.rep = rep;
+        d.rep.grid = nullptr;
+        d.result = rep.grid ? 1 : 0;
+        if (rep.grid) d.values.assign(rep.grid, rep.grid + static_cast<size_t>(rep.domain.nx) * rep.domain.ny);
+        d.pos = GRD_get_pos(fd);
+        out.push_back(d);
+    }
+    std::free(rep.grid);
+    return out;
+}
+
+std::vector<Decoded> decode_file(const std::string &path, int max = 1000)
+{
+    int type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    EXPECT_GE(fd, 0) << path;
+    if (fd < 0) return {};
+    auto out = scan_slot(fd, max);
     GRD_close(fd);
     return out;
 }
@@ -292,12 +331,13 @@ Bytes product(const Bytes &body)
     return "GRIB" + be(8 + static_cast<long>(body.size()) + 4, 3) + "\x01" + body + "7777";
 }
 
-// Decodes the products of a built file.
-std::vector<Decoded> decode_bytes(const Bytes &file, int max = 1000)
+// Reads the products of a built file; with `blocks` through the block
+// decoders alone, which tell a file ending inside a product (-1).
+std::vector<Decoded> decode_bytes(const Bytes &file, bool blocks = false)
 {
     const std::string dir = zemtest::enter_scratch_dir();
     zemtest::write_file("t.grb", file);
-    return decode_file(dir + "/t.grb", max);
+    return blocks ? decode_blocks(dir + "/t.grb") : decode_file(dir + "/t.grb");
 }
 
 Decoded decode_one(const Bytes &file)
@@ -397,7 +437,7 @@ TEST(Grib1Decode, LatLonCodesDomainAndEndOfFile)
     int type = GFILE_grib;
     const int fd = GRD_open((examples + "regular_latlon_surface.grib1").c_str(), 0, &type);
     ASSERT_GE(fd, 0);
-    auto all = decode_slot(fd);
+    auto all = scan_slot(fd);
     ASSERT_EQ(all.size(), 1u);
     const GRD_report &r = all[0].rep;
     EXPECT_EQ(r.source, 98);
@@ -419,10 +459,15 @@ TEST(Grib1Decode, LatLonCodesDomainAndEndOfFile)
     EXPECT_FLOAT_EQ(all[0].values[0], 279.0f);
     EXPECT_NE(r.info[0], '\0');
     // after the product only the padding is left
-    std::fseek(GRD_get_gfile(fd)->file, 0, SEEK_SET);
-    ASSERT_EQ(GRIB_header(fd), 1);
-    ASSERT_GT(GRIB_next(fd, 1), 0);
-    EXPECT_EQ(GRIB_header(fd), -1);
+    GRD_report rep{};
+    DOM_init(&rep.domain);
+    int num = 1;
+    EXPECT_EQ(GRD_read(fd, &rep, 0, &num), -1);
+    std::free(rep.grid);
+    // the block decoders alone find the same
+    auto blocks = decode_slot(fd);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].values, all[0].values);
     GRD_close(fd);
 }
 
@@ -712,7 +757,9 @@ TEST(Grib1Definition, VariablesAndUnits)
         EXPECT_EQ(r.var, row.var);
         EXPECT_STREQ(r.units, row.units);
         EXPECT_EQ(r.ltype, row.out_ltype == MISSING ? row.ltype : row.out_ltype);
-        if (row.out_level != MISSING) EXPECT_EQ(r.level, row.out_level);
+        if (row.out_level != MISSING) {
+            EXPECT_EQ(r.level, row.out_level);
+        }
     }
 }
 
@@ -1065,7 +1112,7 @@ TEST(Grib1Data, DamagedAndUnusableProducts)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        auto all = decode_bytes(row.file);
+        auto all = decode_bytes(row.file, true);
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0].result, row.result);
         for (float v : all[0].values) EXPECT_TRUE(std::isfinite(v));
@@ -1163,4 +1210,26 @@ TEST(Grib1Data, LatLonSpacing)
     ASSERT_EQ(s.result, 1);
     EXPECT_FLOAT_EQ(s.rep.domain.dx, 1.25);
     EXPECT_FLOAT_EQ(s.rep.domain.dy, 37.5);
+}
+
+// A code the block leaves unset is missing, not the previous product's.
+TEST(Grib1Data, UnsetCodesDoNotCarryOver)
+{
+    Bds d;
+    d.x = ramp(12);
+    Pdb first;
+    first.p1 = 6;
+    first.table = 2;
+    Pdb second;
+    second.range = 7;        // no time code
+    second.ltype = 8;        // no level code
+    second.table = 129;      // parameter 7 has no code in table 129
+    auto all = decode_bytes(latlon_product(d, LatLon{}, first) + latlon_product(d, LatLon{}, second));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].rep.time, 6);
+    EXPECT_EQ(all[0].rep.level, 500);
+    EXPECT_EQ(all[0].rep.var, 7);
+    EXPECT_EQ(all[1].rep.time, MISSING);
+    EXPECT_EQ(all[1].rep.level, MISSING);
+    EXPECT_EQ(all[1].rep.var, MISSING);
 }
