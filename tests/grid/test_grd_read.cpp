@@ -79,6 +79,7 @@ TEST(GridDetect, RealFiles)
 {
     EXPECT_EQ(GRD_chktype(gfs_grib2), GFILE_grib);
     EXPECT_EQ(GRD_chktype(zemtest::fixture("grid/small.nc").c_str()), GFILE_cdf);
+    EXPECT_EQ(GRD_chktype(zemtest::fixture("cdf/gfs_foreign.nc").c_str()), GFILE_cdf);   // made by cdo
     EXPECT_EQ(GRD_chktype(zemtest::fixture("grid/gfs_t500.zgrd").c_str()), GFILE_text);
     EXPECT_EQ(GRD_chktype(zemtest::fixture("grid/several.grid").c_str()), GFILE_gridcode);
 }
