@@ -338,14 +338,14 @@ TEST_F(SoundFixture, GridsOfVariableZeroAndOtherHoursPassedOver)
 
 const char *const GFS_FILE = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
 
-// Per isobaric level, the values of the four grid points around the
-// point, as ecCodes' grib_ls reports them for one parameter.
-std::vector<std::pair<int, std::vector<float>>> nearest_values(const char *short_name, float lat, float lon)
+// Per level, the values of the four grid points around the point, as
+// ecCodes' grib_ls reports them for one parameter and level type.
+std::vector<std::pair<int, std::vector<float>>> nearest_values(const char *short_name, float lat, float lon,
+                                                                const char *level_type = "isobaricInhPa")
 {
     char cmd[512];
-    std::snprintf(cmd, sizeof cmd,
-                  "grib_ls -l %g,%g,4 -p level -w typeOfLevel=isobaricInhPa,shortName=%s %s 2>/dev/null",
-                  lat, lon, short_name, GFS_FILE);
+    std::snprintf(cmd, sizeof cmd, "grib_ls -l %g,%g,4 -p level -w typeOfLevel=%s,shortName=%s %s 2>/dev/null",
+                  lat, lon, level_type, short_name, GFS_FILE);
     std::vector<std::pair<int, std::vector<float>>> rows;
     FILE *p = popen(cmd, "r");
     if (!p) return rows;
@@ -403,6 +403,23 @@ TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
         checked++;
     }
     EXPECT_GE(checked, 15);
+
+    // The surface row: pressure from Pa, 2 m temperature, 10 m wind.
+    const auto sp = nearest_values("sp", lat, lon, "surface");
+    const auto t2 = nearest_values("2t", lat, lon, "heightAboveGround");
+    const auto u10 = nearest_values("10u", lat, lon, "heightAboveGround");
+    const auto v10 = nearest_values("10v", lat, lon, "heightAboveGround");
+    ASSERT_TRUE(sp.size() == 1 && t2.size() == 1 && u10.size() == 1 && v10.size() == 1);
+    std::vector<float> sp_hpa;
+    for (float v : sp[0].second) sp_hpa.push_back(v / 100);
+    EXPECT_TRUE(bracketed(s.sfcp, sp_hpa, 0.01f)) << s.sfcp;
+    const auto sfc = std::find_if(s.levels.begin(), s.levels.end(), [&](const UPA_level &l) { return l.p == s.sfcp; });
+    ASSERT_NE(sfc, s.levels.end());
+    EXPECT_TRUE(bracketed(sfc->t + 273.15f, t2[0].second, 0.05f)) << sfc->t;
+    float uu, vv;
+    ASSERT_EQ(wind2vect(sfc->dir, sfc->spd / 1.944f, &uu, &vv), 0);
+    EXPECT_TRUE(bracketed(uu, u10[0].second, 0.05f)) << uu;
+    EXPECT_TRUE(bracketed(vv, v10[0].second, 0.05f)) << vv;
 }
 
 } // namespace
