@@ -4,7 +4,9 @@
  * of the plot parameters, the 0-6000 m mean wind and storm motion, the
  * identifier, date and date label, and the analysis record; runs the
  * analysis and prints its text tables through the message classes. */
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,32 +298,32 @@ void print_stability()
     float l700 = fin(lifted_index(sm, sm_num, COORD_PRES, sfc.p, 100, 700));
     if (!missing(v.cap)) MESS_print(C_IND2, "Cap Strength:            %6.2f C\n", v.cap);
     if (!missing(v.li)) {
-        MESS_print(C_IND1, "Lifted Index:            %6.2f C Risk: ", v.li);
-        MESS_print(C_IND1, "%s", risk_text(li_risk, v.li, true));
+        MESS_print(C_IND1, "Lifted Index:            %6.2f C Risk: %s", v.li,
+                   risk_text(li_risk, v.li, true));
     }
     if (!missing(l300)) MESS_print(C_IND2, "Lifted Index @300 mb:    %6.2f C\n", l300);
     if (!missing(l700)) MESS_print(C_IND2, "Lifted Index @700 mb:    %6.2f C\n", l700);
     if (!missing(v.si)) {
-        MESS_print(C_IND1, "Showalter Index:         %6.2f C Risk: ", v.si);
-        MESS_print(C_IND1, "%s", risk_text(si_risk, v.si, true));
+        MESS_print(C_IND1, "Showalter Index:         %6.2f C Risk: %s", v.si,
+                   risk_text(si_risk, v.si, true));
     }
     if (!missing(v.tt)) {
-        MESS_print(C_IND1, "Total Totals Index:      %6.2f C Risk: ", v.tt);
-        MESS_print(C_IND1, "%s", risk_text(tt_risk, v.tt, false));
+        MESS_print(C_IND1, "Total Totals Index:      %6.2f C Risk: %s", v.tt,
+                   risk_text(tt_risk, v.tt, false));
         MESS_print(C_IND2, "  Vertical Totals Index: %6.2f C\n", fin(vertical_totals(sm, sm_num)));
         MESS_print(C_IND2, "  Cross Totals Index:    %6.2f C\n", fin(cross_totals(sm, sm_num)));
     }
     if (!missing(v.k)) {
-        MESS_print(C_IND1, "K Index:                 %6.2f   Risk: ", v.k);
-        MESS_print(C_IND1, "%s", risk_text(k_risk, v.k, false));
+        MESS_print(C_IND1, "K Index:                 %6.2f   Risk: %s", v.k,
+                   risk_text(k_risk, v.k, false));
     }
     if (!missing(v.sweat)) {
-        MESS_print(C_IND2, "Sweat Index:             %6.2f   Risk: ", v.sweat);
-        MESS_print(C_IND2, "%s", risk_text(sweat_risk, v.sweat, false));
+        MESS_print(C_IND2, "Sweat Index:             %6.2f   Risk: %s", v.sweat,
+                   risk_text(sweat_risk, v.sweat, false));
     }
     if (!missing(v.ei)) {
-        MESS_print(C_IND2, "Energy Index:            %6.2f   Risk: ", v.ei);
-        MESS_print(C_IND2, "%s", risk_text(ei_risk, v.ei, true));
+        MESS_print(C_IND2, "Energy Index:            %6.2f   Risk: %s", v.ei,
+                   risk_text(ei_risk, v.ei, true));
     }
     pause(C_IND1);
 }
@@ -355,49 +357,70 @@ void print_parcel()
     pause(C_PAR1);
 }
 
+/* A row of the storm table gathered in one buffer and printed as one
+ * message: every piece has the table's class. */
+struct RowText {
+    /* The widest row is 80 characters. */
+    char buf[160] = "";
+    size_t len = 0;
+    void add(const char *format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(buf + len, sizeof buf - len, format, args);
+        va_end(args);
+        if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof buf - 1);
+    }
+};
+
 /* One row of the storm table for the layer from the surface to depth d. */
 void storm_row(float d, bool deep, float su, float sv)
 {
-    MESS_print(C_STORM, "%4.0f  ", d);
+    RowText row;
+    row.add("%4.0f  ", d);
     float top = missing(sfc.h) ? FMISS : sfc.h + d;
 
     WIND mw = {FMISS, FMISS};
     if (layer_wind_mean(wm, wm_num, COORD_HGHT, sfc.h, top, &mw) == 1) {
-        MESS_print(C_STORM, "%3.0f %3.0f ", fin(mw.dir), fin(mw.spd));
+        row.add("%3.0f %3.0f ", fin(mw.dir), fin(mw.spd));
         float u, v, rd = FMISS, rs = FMISS;
         wind2vect(mw.dir, scaled(mw.spd, KT_TO_MS), &u, &v);
         /* Without a storm motion there is no inflow: the filler, not the
          * difference with -9999. */
         if (!missing(su) && !missing(u)) vect2wind(u - su, v - sv, &rd, &rs);
-        if (missing(rd))
-            MESS_print(C_STORM, "       | ");
+        if (missing(fin(rd)))
+            row.add("       | ");
         else
-            MESS_print(C_STORM, "%3.0f %3.0f| ", fin(rd), scaled(rs, MS_TO_KT));
+            row.add("%3.0f %3.0f| ", rd, scaled(rs, MS_TO_KT));
     } else {
-        MESS_print(C_STORM, " NO DATA       | ");
+        row.add(" NO DATA       | ");
     }
 
     SHEAR_params sh;
     missing_record(&sh);
     if (shear_layer(wm, wm_num, COORD_HGHT, sfc.h, top, nullptr, &sh) == 1 && !missing(fin(sh.pos_shr))) {
         clean_record(&sh);
-        MESS_print(C_STORM, "%4.1f %4.1f %4.1f|", sh.pos_shr * 1000, scaled(sh.neg_shr, 1000),
-                   scaled(sum_of(sh.pos_shr, sh.neg_shr), 1000));
+        row.add("%4.1f %4.1f %4.1f|", sh.pos_shr * 1000, scaled(sh.neg_shr, 1000),
+                scaled(sum_of(sh.pos_shr, sh.neg_shr), 1000));
     } else {
-        MESS_print(C_STORM, "              |");
+        row.add("              |");
     }
 
     HELICITY_params hp;
     missing_record(&hp);
     if (helicity(wm, wm_num, COORD_HGHT, sfc.h, top, &storm, &hp) == 1) {
         clean_record(&hp);
-        MESS_print(C_STORM, "%5.1f%6.1f%6.1f ", hp.pos_hel, hp.neg_hel, hp.tot_hel);
-        MESS_print(C_STORM, deep ? "%6.1f %5.2f| " : "%6.1f %5.2f|", scaled(hp.ave_hel, 1000), hp.rel_hel);
-        MESS_print(C_STORM, deep ? "%4.1f %4.1f\n" : "%5.1f%5.1f\n", scaled(hp.hor_vort, 1000),
-                   scaled(hp.stm_vort, 1000));
+        row.add("%5.1f%6.1f%6.1f ", hp.pos_hel, hp.neg_hel, hp.tot_hel);
+        if (deep)
+            row.add("%6.1f %5.2f| %4.1f %4.1f\n", scaled(hp.ave_hel, 1000), hp.rel_hel, scaled(hp.hor_vort, 1000),
+                    scaled(hp.stm_vort, 1000));
+        else
+            row.add("%6.1f %5.2f|%5.1f%5.1f\n", scaled(hp.ave_hel, 1000), hp.rel_hel, scaled(hp.hor_vort, 1000),
+                    scaled(hp.stm_vort, 1000));
     } else {
-        MESS_print(C_STORM, "                              |\n");
+        row.add("                              |\n");
     }
+    MESS_print(C_STORM, "%s", row.buf);
 }
 
 } // namespace
@@ -723,6 +746,8 @@ int THERM_wind(void)
 int THERM_storm_table(void)
 {
     static const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
+    /* Nine layer means, shears and helicities for a table nobody sees. */
+    if (!MESS_check(C_STORM)) return 0;
     float su, sv;
     wind2vect(storm.dir, scaled(storm.spd, KT_TO_MS), &su, &sv);
     if (!std::isfinite(su) || !std::isfinite(sv)) su = sv = FMISS;

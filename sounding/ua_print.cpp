@@ -2,7 +2,10 @@
  * (significant levels, traces of levels) and of the wind-level table,
  * printed piece by piece at a basic and a derived message class.  State:
  * whether a missing value of a level row prints as a dash. */
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include "zemupa.h"
 
 namespace {
@@ -27,53 +30,83 @@ const Label labels[] = {
     {-7, " EL "}, {-8, "MPL "}, {-9, "WBZ "}, {-10, "FRZ "},
 };
 
+/* One printed line gathered from its pieces: only the pieces whose class
+ * the mask shows, handed to the message service once at the classes that
+ * contributed, so that a table row costs one message instead of fifteen
+ * (each message without a newline flushes the terminal). */
+class Line {
+public:
+    void add(M_type cls, const char *format, ...) __attribute__((format(printf, 3, 4)))
+    {
+        if (!MESS_check(cls)) return;
+        shown_ |= cls;
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(buf_ + len_, sizeof buf_ - len_, format, args);
+        va_end(args);
+        if (n > 0) len_ = std::min(len_ + static_cast<size_t>(n), sizeof buf_ - 1);
+    }
+    void print() const
+    {
+        if (len_) MESS_print(shown_, "%s", buf_);
+    }
+
+private:
+    /* A row of the widest table is under 100 characters. */
+    char buf_[256] = "";
+    size_t len_ = 0;
+    M_type shown_ = 0;
+};
+
 /* A formula result: missing when it is -9999 or not a finite number. */
 float formula(float v) { return UPA_finite(v); }
 
 /* One column of a level row: the value by its format, or the blank or
  * dashed filler of the column's width. */
-void column(M_type cls, const char *format, float v, const char *blank, const char *dash)
+void column(Line &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
 {
     if (missing(v))
-        MESS_print(cls, "%s", miss_dash ? dash : blank);
+        line.add(cls, "%s", miss_dash ? dash : blank);
     else
-        MESS_print(cls, format, v);
+        line.add(cls, format, v);
 }
 
 void level_header(M_type m1, M_type m2)
 {
     const char *d39 = "---------------------------------------";
     const char *d40 = "----------------------------------------";
-    MESS_print(m1, "%s", d39);
-    MESS_print(m2, "%s", d40);
-    MESS_print(m1, "\n");
-    MESS_print(m1, "LEV PRES  HGHT  TEMP  DEWP  RH ");
-    MESS_print(m2, " DD   WETB ");
-    MESS_print(m1, "DIR SPD");
-    MESS_print(m2, " THETA THE-V THE-W THE-E   W");
-    MESS_print(m1, "\n");
-    MESS_print(m1, "     mb     m     C     C    %% ");
-    MESS_print(m2, "  C     C  ");
-    MESS_print(m1, "deg knt");
-    MESS_print(m2, "   K     K     K     K    g/kg");
-    MESS_print(m1, "\n");
-    MESS_print(m1, "%s", d39);
-    MESS_print(m2, "%s", d40);
-    MESS_print(m1, "\n");
+    Line dashes, names, units;
+    dashes.add(m1, "%s", d39);
+    dashes.add(m2, "%s", d40);
+    dashes.add(m1, "\n");
+    names.add(m1, "LEV PRES  HGHT  TEMP  DEWP  RH ");
+    names.add(m2, " DD   WETB ");
+    names.add(m1, "DIR SPD");
+    names.add(m2, " THETA THE-V THE-W THE-E   W");
+    names.add(m1, "\n");
+    units.add(m1, "     mb     m     C     C    %% ");
+    units.add(m2, "  C     C  ");
+    units.add(m1, "deg knt");
+    units.add(m2, "   K     K     K     K    g/kg");
+    units.add(m1, "\n");
+    dashes.print();
+    names.print();
+    units.print();
+    dashes.print();
 }
 
-void level_label(M_type m1, int ind, float p)
+void level_label(Line &line, M_type m1, int ind, float p)
 {
     if (ind == -1 && p > 500) {
-        MESS_print(m1, "SFC ");
+        line.add(m1, "SFC ");
         return;
     }
     for (const Label &l : labels)
         if (l.ind == ind) {
-            MESS_print(m1, "%s", l.text);
+            line.add(m1, "%s", l.text);
             return;
         }
-    MESS_print(m1, "%3d ", ind);
+    line.add(m1, "%3d ", ind);
 }
 
 void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
@@ -94,25 +127,27 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     float the = moist ? formula(eq_pot_temp(t, td, l.p)) : FMISS;
     float w = !missing(td) && !missing(l.p) ? formula(mix_ratio(td, l.p)) : FMISS;
 
-    level_label(m1, ind, l.p);
+    Line line;
+    level_label(line, m1, ind, l.p);
     if (missing(l.p))
-        MESS_print(m1, "%s", miss_dash ? "   - " : "     ");
+        line.add(m1, "%s", miss_dash ? "   - " : "     ");
     else
-        MESS_print(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
-    column(m1, "%5.0f ", l.h, "      ", "    - ");
-    column(m1, "%5.1f ", l.t, "      ", "    - ");
-    column(m1, "%5.1f ", l.td, "      ", "    - ");
-    column(m1, "%3.0f ", rh, "    ", "  - ");
-    column(m2, "%4.1f ", dd, "     ", "   - ");
-    column(m2, "%5.1f ", wb, "      ", "    - ");
-    column(m1, "%3.0f ", l.dir, "    ", "  - ");
-    column(m1, "%3.0f ", l.spd, "    ", "  - ");
-    column(m2, "%5.1f ", theta, "      ", "    - ");
-    column(m2, "%5.1f ", thv, "      ", "    - ");
-    column(m2, "%5.1f ", thw, "      ", "    - ");
-    column(m2, "%5.1f ", the, "      ", "    - ");
-    column(m2, "%5.2f", w, "     ", "    -");
-    MESS_print(m1, "\n");
+        line.add(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
+    column(line, m1, "%5.0f ", l.h, "      ", "    - ");
+    column(line, m1, "%5.1f ", l.t, "      ", "    - ");
+    column(line, m1, "%5.1f ", l.td, "      ", "    - ");
+    column(line, m1, "%3.0f ", rh, "    ", "  - ");
+    column(line, m2, "%4.1f ", dd, "     ", "   - ");
+    column(line, m2, "%5.1f ", wb, "      ", "    - ");
+    column(line, m1, "%3.0f ", l.dir, "    ", "  - ");
+    column(line, m1, "%3.0f ", l.spd, "    ", "  - ");
+    column(line, m2, "%5.1f ", theta, "      ", "    - ");
+    column(line, m2, "%5.1f ", thv, "      ", "    - ");
+    column(line, m2, "%5.1f ", thw, "      ", "    - ");
+    column(line, m2, "%5.1f ", the, "      ", "    - ");
+    column(line, m2, "%5.2f", w, "     ", "    -");
+    line.add(m1, "\n");
+    line.print();
 }
 
 /* The storm-relative part of the wind table exists only with a storm
@@ -139,13 +174,15 @@ void wind_header(M_type m1, M_type m2, const WIND *storm)
     MESS_print(m1, "\nWind level data\n");
     if (rel) MESS_print(m2, "   Storm motion: %3.0f at %3.0f knt\n", storm->dir, UPA_finite(storm->spd));
     for (int i = 0; i < 5; i++) {
-        MESS_print(m1, "%s", left[i]);
+        Line line;
+        line.add(m1, "%s", left[i]);
         if (rel) {
-            MESS_print(m2, "%s", right[i]);
-            MESS_print(either, "\n");
+            line.add(m2, "%s", right[i]);
+            line.add(either, "\n");
         } else {
-            MESS_print(m1, "\n");
+            line.add(m1, "\n");
         }
+        line.print();
     }
 }
 
@@ -159,31 +196,34 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     su = UPA_finite(su);
     sv = UPA_finite(sv);
 
-    MESS_print(m1, "%3d  ", ind);
-    if (missing(l.p)) MESS_print(m1, "     "); else MESS_print(m1, "%4.0f ", l.p);
-    if (missing(l.h)) MESS_print(m1, "       "); else MESS_print(m1, "%5.0f  ", l.h);
-    if (missing(l.dir)) MESS_print(m1, "    "); else MESS_print(m1, "%3.0f ", l.dir);
-    if (missing(l.spd)) MESS_print(m1, "    "); else MESS_print(m1, "%3.0f ", l.spd);
-    if (missing(u)) MESS_print(m1, "      "); else MESS_print(m1, "%5.1f ", u * KT_TO_MS);
-    if (missing(v)) MESS_print(m1, "     "); else MESS_print(m1, "%5.1f", v * KT_TO_MS);
+    Line line;
+    line.add(m1, "%3d  ", ind);
+    if (missing(l.p)) line.add(m1, "     "); else line.add(m1, "%4.0f ", l.p);
+    if (missing(l.h)) line.add(m1, "       "); else line.add(m1, "%5.0f  ", l.h);
+    if (missing(l.dir)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.dir);
+    if (missing(l.spd)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.spd);
+    if (missing(u)) line.add(m1, "      "); else line.add(m1, "%5.1f ", u * KT_TO_MS);
+    if (missing(v)) line.add(m1, "     "); else line.add(m1, "%5.1f", v * KT_TO_MS);
     if (missing(u) || missing(su) || missing(v) || missing(sv)) {
-        MESS_print(m1, "\n");
+        line.add(m1, "\n");
+        line.print();
         return;
     }
     float du = u - su, dv = v - sv, rd, rs;
     vect2wind(du, dv, &rd, &rs);
     rd = UPA_finite(rd);
     rs = UPA_finite(rs);
-    if (missing(rd)) MESS_print(m2, " |     "); else MESS_print(m2, " | %3.0f ", rd);
-    if (missing(rs)) MESS_print(m2, "    "); else MESS_print(m2, "%3.0f ", rs);
+    if (missing(rd)) line.add(m2, " |     "); else line.add(m2, " | %3.0f ", rd);
+    if (missing(rs)) line.add(m2, "    "); else line.add(m2, "%3.0f ", rs);
     if (missing(rd)) {
-        MESS_print(m2, "      ");
-        MESS_print(m2, "      ");
+        line.add(m2, "      ");
+        line.add(m2, "      ");
     } else {
-        MESS_print(m2, "%5.1f ", du * KT_TO_MS);
-        MESS_print(m2, "%5.1f ", dv * KT_TO_MS);
+        line.add(m2, "%5.1f ", du * KT_TO_MS);
+        line.add(m2, "%5.1f ", dv * KT_TO_MS);
     }
-    MESS_print(m1 | m2, "\n");
+    line.add(m1 | m2, "\n");
+    line.print();
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+// Speed of the full sounding analysis: hand-over, THERM_calc and the five
+// text tables formatted into an output buffer, repeated on one real
+// sounding laid out on 40 levels; prints soundings per second and the
+// peak resident memory.
+// Usage (from the source directory): bench_sounding_analysis [FILE.snd [SECONDS]]
+//   FILE defaults to tests/fixtures/sounding/amazon.snd (a GFS grid point,
+//   see that directory's README), interpolated every 22.5 hPa from its
+//   surface to 100 hPa; SECONDS (default 2) is the timing span.
+#include "zemupa.h"
+
+#include <sys/resource.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int LEVELS = 40;
+
+// Rows "p h t td dir spd" of a sounding text file; '#' lines are comments.
+std::vector<UPA_level> read_snd(const char *path)
+{
+    std::vector<UPA_level> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        UPA_level l;
+        if (row >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd) out.push_back(l);
+    }
+    return out;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string path = argc > 1 ? argv[1] : "tests/fixtures/sounding/amazon.snd";
+    double span = argc > 2 ? std::atof(argv[2]) : 2.0;
+    std::vector<UPA_level> raw = read_snd(path.c_str());
+    if (raw.size() < 2) {
+        std::fprintf(stderr, "bench_sounding_analysis: no sounding in %s\n", path.c_str());
+        return 1;
+    }
+
+    float bottom = raw[0].p, step = (bottom - 100) / (LEVELS - 1);
+    float pres[LEVELS];
+    for (int i = 0; i < LEVELS; i++) pres[i] = bottom - step * i;
+    UPA_level snd[LEVELS];
+    UPA_interp_levels(raw.data(), static_cast<int>(raw.size()), 100, pres, snd, LEVELS);
+
+    /* Every table shown, no pauses; the tables go to a large buffer in
+     * front of the null device, so the cost is their formatting. */
+    FLAG_set_batch(1);
+    MESS_set_str("out3");
+    static char buffer[1 << 20];
+    FILE *sink = std::freopen("/dev/null", "w", stdout);
+    if (!sink) return 1;
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+
+    /* Full run: hand-over, analysis and tables; then the hand-over and
+     * analysis alone, to show what the tables' formatting costs. */
+    auto rate = [&](bool tables, long *count, double *took) {
+        *count = 0;
+        *took = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        while (*took < span) {
+            for (int k = 0; k < 1000; k++) {
+                THERM_set_data(bottom, snd, LEVELS, snd, LEVELS);
+                if (tables) THERM_sig_table();
+                THERM_calc();
+                if (!tables) continue;
+                THERM_indices();
+                THERM_wind_table();
+                THERM_wind();
+                THERM_storm_table();
+            }
+            *count += 1000;
+            *took = seconds_since(t0);
+        }
+        std::fflush(stdout);
+    };
+    long count, count_calc;
+    double took, took_calc;
+    rate(true, &count, &took);
+    rate(false, &count_calc, &took_calc);
+
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    std::fprintf(stderr, "%s: %d levels\n", path.c_str(), LEVELS);
+    std::fprintf(stderr, "analysis and five tables: %ld in %.2f s: %.0f soundings/s\n", count, took, count / took);
+    std::fprintf(stderr, "analysis alone:           %ld in %.2f s: %.0f soundings/s\n", count_calc, took_calc,
+                 count_calc / took_calc);
+    std::fprintf(stderr, "peak memory %ld kB\n", ru.ru_maxrss);
+    return 0;
+}
