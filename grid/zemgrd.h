@@ -344,4 +344,33 @@ float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, flo
 
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 
+/* One piece of a mosaic model: its place in the mosaic, the grid type its
+ * grids must have (-9999 any) and its file-name convention. */
+constexpr int GRD_SPEC_MAX = 12;
+constexpr int GRD_SPEC_NAME_LEN = 20;   /* a piece or model name with its terminator */
+typedef struct {
+    int x, y;
+    int type;
+    char name[GRD_SPEC_NAME_LEN];
+} GRD_spec;
+
+/* Grid input set-up from the resources model, grid_type, in_file, input,
+ * grid_num and the table "model.lup" (0).  GRD_get_spec gives the piece
+ * table with its count (0: no mosaic) and mosaic size. */
+int GRD_in_file();
+const GRD_spec *GRD_get_spec(int *nspec, int *nx, int *ny);
+
+/* Station prompt: 2 for a latitude,longitude text, 1 for a station of the
+ * database, 0 when not found or out of range.  id holds GRD_ID_LEN bytes. */
+constexpr int GRD_ID_LEN = 20;
+int GRD_prompt_id(char *id, float *lat, float *lon);
+
+/* Forecast-time prompt: 1 with flag FL_time set, 0 when the user went back
+ * or the time resource was used.  GRD_get_times gives the words of the
+ * last chosen time text (valid until the next choice). */
+int GRD_set_prompt_time(int val);
+int GRD_read_time_menu();
+int GRD_prompt_time();
+char **GRD_get_times(int *ntimes);
+
 #endif
