@@ -312,6 +312,19 @@ TEST_F(SoundFixture, TooFewGrids)
     }
 }
 
+TEST_F(SoundFixture, GridTypeResourceFilters)
+{
+    // The fixture's grids are of grid number 3.
+    RES_put("grid_type", "211");
+    Sounding s = extract(file("nosfc.zgrd"), 40.0f, -90.0f);
+    EXPECT_EQ(s.result, 0);
+    EXPECT_NE(s.err.find("Too few grids to make sounding: 0\n"), std::string::npos) << s.err;
+    RES_put("grid_type", "3");
+    s = extract(file("nosfc.zgrd"), 40.0f, -90.0f);
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.num, 19);
+}
+
 TEST_F(SoundFixture, GridsOfVariableZeroAndOtherHoursPassedOver)
 {
     // sfc970.zgrd holds a 500 hPa grid of variable 0 (value 12345) and a
