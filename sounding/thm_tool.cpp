@@ -360,8 +360,9 @@ void print_parcel()
 /* A row of the storm table gathered in one buffer and printed as one
  * message: every piece has the table's class. */
 struct RowText {
-    /* The widest row is 80 characters. */
-    char buf[160] = "";
+    /* The widest row is 80 characters; room for 15 values of the widest
+     * floats (about 45 characters each). */
+    char buf[768] = "";
     size_t len = 0;
     void add(const char *format, ...) __attribute__((format(printf, 2, 3)))
     {

@@ -52,8 +52,9 @@ public:
     }
 
 private:
-    /* A row of the widest table is under 100 characters. */
-    char buf_[256] = "";
+    /* A row of the widest table is under 100 characters; room for 14
+     * columns of the widest floats (about 45 characters each). */
+    char buf_[1024] = "";
     size_t len_ = 0;
     M_type shown_ = 0;
 };

@@ -164,6 +164,37 @@ TEST(ThermTables, SignificantLevelPausesPerPage)
     }
 }
 
+TEST(ThermTables, WindLevelPausesPerPage)
+{
+    zemtest::enter_scratch_dir();
+    answer_pauses();
+    FLAG_set_batch(0);
+    RES_put("plot_param", "");
+    MESS_set_page(1);
+    MESS_set(0, 0xFFFFFF);
+    struct Row {
+        int levels;
+        int pauses;  // with the default page length 22; the table always ends with one
+    } rows[] = {
+        {5, 1},   // the closing pause only
+        {18, 1},  // row 17 (N - 5) no page pause, then the closing one
+        {19, 1},  // the page pause after row 18 ends the table: no second one
+        {20, 2},  // page pause after row 18, then the closing one
+        {41, 2},  // rows 18 and 40 pause; 41 % 22 = 19 = N - 3, none after
+    };
+    for (const Row &r : rows) {
+        std::vector<UPA_level> s;
+        for (int i = 0; i < r.levels; i++) s.push_back({1000.0f - 20 * i, 100.0f * i, 20, 10, 250, 30});
+        THERM_set_data(1000, s.data(), r.levels, s.data(), r.levels);
+        capture();
+        THERM_wind_table();
+        std::string out = captured();
+        EXPECT_EQ(count(out, PAUSE), r.pauses) << r.levels << " levels";
+        EXPECT_TRUE(out.size() >= PAUSE.size() && out.compare(out.size() - PAUSE.size(), PAUSE.size(), PAUSE) == 0)
+            << r.levels << " levels";
+    }
+}
+
 TEST(ThermTables, RiskTextsAtTheirBounds)
 {
     std::vector<UPA_level> s = sample();
