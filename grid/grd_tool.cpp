@@ -637,7 +637,12 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         if (k == SOUND_KEYS) continue;   /* the keys are disjoint: one match at most */
 
         grdnum = prod;
-        if (GRD_read(grd_fd, &rec, 0, &grdnum) != 0) break;
+        /* a product whose values cannot be read gives nothing; the next
+         * header read decides whether the file goes on */
+        if (GRD_read(grd_fd, &rec, 0, &grdnum) != 0) {
+            GRD_free(&rec);
+            continue;
+        }
         MAP_domain(&rec.domain);
         float x, y;
         MAP_tran(lat, lon, &x, &y);
