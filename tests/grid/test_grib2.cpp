@@ -1019,6 +1019,7 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
                                      packed({2, 5, 1, 0, 3, 3}, 4))},
         {"run_length_digits", field_message(small_grid(0, 13, 2), g2b::drs_run_length(26, 4, 3, {5, 15, 25}, 1),
                                             g2b::bms(255), packed({2, 5, 6}, 4))},
+        {"jpeg", zemtest::read_file(zemtest::fixture("grib2/eta_first_jpeg.grib2"))},
         {"two_fields", g2b::message(0, {g2b::ids(), small_grid(), g2b::pds({}), g2b::drs(0, 3, 0, 0, 0, 8),
                                         g2b::bms(0, {1, 1, 0, 0, 0, 1}), g2b::ds(packed({1, 2, 3}, 8)),
                                         g2b::pds({}), g2b::drs(0, 3, 0, 0, 0, 8), g2b::bms(254),
