@@ -24,8 +24,10 @@ constexpr double LAPSE = 0.0065;
 constexpr double T_SEA = 288.15;
 constexpr double T_TROPO = 216.65;
 
-/* Debug trace class of the layer walks (fourth class bit c). */
+/* Debug trace class of the layer walks (fourth class bit c), and of the
+ * bounds of the mean wind printed as level rows (bit d). */
 constexpr M_type TRACE = 0x40000000;
+constexpr M_type LEVEL_TRACE = 0x80000000;
 
 /* Pressure levels of larger difference than this (hPa) are too far apart
  * to interpolate a pressure between them by height or theta. */
@@ -195,9 +197,12 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
                       UPA_level *result, int num_result)
 {
     if (coord == 1) {
-        /* The surface of the current sounding is placed by the sounding
-         * module; without it the surface level is not known here. */
-        if (result && num_result > 0) UPA_level_init(&result[0]);
+        /* the current sounding's surface, whatever value is asked for */
+        const UPA_level *sfc = THERM_get_sfc();
+        if (result && num_result > 0) result[0] = *sfc;
+        int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
+        for (int k = 0; k < n; k++)
+            if (levels[k].p == sfc->p) return k;
         return 0;
     }
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
@@ -576,6 +581,24 @@ int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_lev
     return result;
 }
 
+int UPA_level_decode(const VAR_data *var, int *coord, float *lev1, float *lev2, float *thick)
+{
+    return UPA_level_decode_on(var, THERM_get_sfc(), THERM_get_trop(), THERM_get_mwnd(), THERM_get_SM(),
+                               THERM_get_SM_num(), coord, lev1, lev2, thick);
+}
+
+int UPA_calc_wind_layer(const VAR_data *var, WIND *wind)
+{
+    int coord;
+    float lev1, lev2, thick;
+    UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
+    WIND out;
+    if (layer_wind_mean(THERM_get_WM(), THERM_get_WM_num(), coord, lev1, lev2, &out) != 1)
+        out = {FMISS, FMISS};
+    if (wind) *wind = out;
+    return 0;
+}
+
 int UPA_is_maxt(const VAR_data *var)
 {
     if (!var || var->ltype != 101) return 0;
@@ -781,6 +804,10 @@ int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top,
             if (trace)
                 MESS_print(TRACE, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.dir, B.spd, T.dir,
                            T.spd);
+            if (MESS_check(LEVEL_TRACE)) {
+                UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 1, &B);
+                UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 2, &T);
+            }
             UPA_walk_point pts[UPA_MAX_LEVELS + 2];
             int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
             double su = 0, sv = 0, ss = 0, sw = 0;

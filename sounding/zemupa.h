@@ -199,6 +199,10 @@ int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_lev
                         const UPA_level *mwnd, const UPA_level *sm, int sm_num, int *coord,
                         float *lev1, float *lev2, float *thick);
 int UPA_is_maxt(const VAR_data *var);
+/* The same on the current sounding; the layer-mean wind of an entry on
+ * the current wind levels (both members -9999 without a complete mean). */
+int UPA_level_decode(const VAR_data *var, int *coord, float *lev1, float *lev2, float *thick);
+int UPA_calc_wind_layer(const VAR_data *var, WIND *wind);
 
 /* Level codes: index 1-16 of a mandatory pressure level, else 0; a layer
  * of half-thickness delta around a level entry. */

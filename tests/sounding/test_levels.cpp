@@ -391,3 +391,50 @@ TEST(LevelCodes, DecodingOnTheCurrentLevels)
         EXPECT_EQ(UPA_is_maxt(&var), m.want) << m.ltype << " " << m.level;
     }
 }
+
+TEST(CurrentSounding, SurfaceCoordinateLevelCodesAndLayerWind)
+{
+    std::vector<UPA_level> s = {L(1000, 100, 20, 15, 180, 10), L(950, 550, 17, 12, 200, 20),
+                                L(850, 1500, 10, 5, 220, 30), L(700, 3100, 0, -10, 240, 40),
+                                L(500, 5700, -15, -30, 260, 50)};
+    int n = static_cast<int>(s.size());
+    THERM_set_data(950, s.data(), n, s.data(), n);
+    const UPA_level sfc = *THERM_get_sfc();
+    ASSERT_EQ(sfc.p, 950);
+
+    // The surface coordinate gives the surface level whatever value is asked for.
+    for (float v : {M, 0.f, 300.f, 950.f}) {
+        UPA_level got;
+        EXPECT_EQ(UPA_interp(s.data(), n, 1, v, &got), 1) << v;
+        expect_level(got, sfc, "surface coordinate");
+    }
+    EXPECT_NEAR(mean_value("temp", s.data(), n, 1, 5, 700), mean_value("temp", s.data(), n, 100, 950, 700), 1e-5)
+        << "a surface bottom with a pressure top";
+
+    VAR_data var{};
+    var.ltype = 106;
+    var.level = 30000; // 0-3000 m above ground
+    int coord;
+    float l1, l2, th;
+    EXPECT_EQ(UPA_level_decode(&var, &coord, &l1, &l2, &th), 2);
+    EXPECT_EQ(coord, 106);
+    EXPECT_EQ(l1, 3550);
+    EXPECT_EQ(l2, 550);
+
+    var.ltype = 101;
+    var.level = 95070; // 950-700 hPa
+    WIND w, want;
+    EXPECT_EQ(UPA_calc_wind_layer(&var, &w), 0);
+    layer_wind_mean(s.data(), n, 101, 950, 700, &want);
+    EXPECT_EQ(w.dir, want.dir);
+    EXPECT_EQ(w.spd, want.spd);
+    var.level = 70095; // unpacked larger first: the same layer
+    UPA_calc_wind_layer(&var, &w);
+    EXPECT_EQ(w.spd, want.spd);
+
+    var.ltype = 100;
+    var.level = 200; // above the winds: no complete mean
+    UPA_calc_wind_layer(&var, &w);
+    EXPECT_EQ(w.dir, M);
+    EXPECT_EQ(w.spd, M);
+}
