@@ -1,0 +1,471 @@
+/* grd_plt.cpp - grid input set-up and the station and forecast-time prompts.
+ * Owns the mosaic piece table (GRD_spec rows) read from "model.lup", the
+ * forecast-time menu (built in, or from the program's ".tim" file) and the
+ * words of the last chosen time text. */
+#include "zemgrd.h"
+#include "zemcty.h"
+#include "zemresrc.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* ---- Grid input set-up state ---- */
+
+/* The mosaic pieces; filled by GRD_in_file when the model resource names
+ * a table entry, the first piece's name also by an in_file convention. */
+GRD_spec grid_spec[GRD_SPEC_MAX];
+/* Pieces in use (0: the model is a single file); reset only when the
+ * model resource is present. */
+int nspec = 0;
+/* Mosaic size in pieces: columns, rows. */
+int spec_nx = 0, spec_ny = 0;
+/* The current model name; the default model of "model.lup" or "ngm". */
+std::string model_name = "ngm";
+
+/* ---- Prompt state ---- */
+
+/* While non-zero the time prompt asks; 0 once the time resource was used. */
+int time_prompt = 1;
+/* Set once the program's time-menu file has been tried. */
+bool time_init = false;
+/* The words of the last chosen time text and their count (GRD_get_times). */
+int ntimes = 0;
+char **times = nullptr;
+
+/* Built-in forecast-time menu; a file menu replaces rows 1 onward.  Index
+ * 999 marks "Initialized" (time 0); the other built-in rows carry their
+ * time in hours as their index. */
+constexpr int TIM_ROWS = 40;
+constexpr int INDEX_INIT = 999;
+constexpr int INDEX_FILE = 1;
+MENU_item tim_menu[TIM_ROWS] = {
+    {"Back to previous menu", "back", 0,   {1}},
+    {"Initialized",           "init", 999, {1}},
+    {"3 hour",                "h03",  3,   {0}},
+    {"6 hour",                "h06",  6,   {1}},
+    {"9 hour",                "h09",  9,   {0}},
+    {"12 hour",               "h12",  12,  {1}},
+    {"18 hour",               "h18",  18,  {1}},
+    {"24 hour",               "h24",  24,  {1}},
+    {"30 hour",               "h30",  30,  {1}},
+    {"36 hour",               "h36",  36,  {1}},
+    {"42 hour",               "h42",  42,  {1}},
+    {"48 hour",               "h48",  48,  {1}},
+    {"60 hour",               "h60",  60,  {1}},
+    {"3 day",                 "d3",   72,  {1}},
+    {"3.5 day",               "e3",   84,  {1}},
+    {"4 day",                 "d4",   96,  {1}},
+    {"4.5 day",               "e4",   108, {1}},
+    {"5 day",                 "d5",   120, {1}},
+    {"5.5 day",               "e5",   132, {1}},
+    {"6 day",                 "d6",   144, {1}},
+    {"6.5 day",               "e6",   156, {1}},
+    {"7 day",                 "d7",   168, {1}},
+    {"7.5 day",               "e7",   180, {1}},
+    {"8 day",                 "d8",   192, {1}},
+    {"8.5 day",               "e8",   204, {1}},
+    {"9 day",                 "d9",   216, {1}},
+    {"9.5 day",               "e9",   228, {1}},
+    {"10 day",                "d0",   240, {1}},
+    {nullptr,                 nullptr, 0,  {0}},
+};
+/* True while rows 1 onward are the built-in rows (their index is the time). */
+bool builtin_menu = true;
+
+/* Built-in models: FL_model value and file-name convention. */
+struct BuiltinModel {
+    const char *name;
+    int model;
+    const char *conv;
+};
+const BuiltinModel builtin_models[] = {
+    {"ngm",   2,  "grib_ngm"},
+    {"ngme",  2,  "grib_ngme"},
+    {"eta",   3,  "grib_eta"},
+    {"ruc",   4,  "grib_ruc"},
+    {"lfm",   1,  "grib_lfm"},
+    {"avn",   15, "grib_avn"},
+    {"mrf",   15, "grib_mrf"},
+    {"ecmwf", 20, "grib_ecmwf"},
+    {"sww",   31, "grib_sww"},
+    {"sst",   32, "grib_sst"},
+    {"sca",   33, "grib_sca"},
+};
+
+/* Longest model or piece name kept (the name fields hold 19 and the end). */
+constexpr size_t NAME_KEEP = GRD_SPEC_NAME_LEN - 1;
+
+/* Selects a file-name convention by name (FILE_set_name edits its text). */
+void select_convention(const std::string &name)
+{
+    char buf[FILE_NAME_LEN];
+    snprintf(buf, sizeof buf, "%s", name.c_str());
+    FILE_set_name(buf);
+}
+
+/* Cuts a name to NAME_KEEP characters, warning when it was longer. */
+std::string cut_name(const std::string &name, const char *what)
+{
+    if (name.size() <= NAME_KEEP) return name;
+    MESS_print(M_warn, "GRD_in_file: %s name cut to %d characters: %s\n", what, static_cast<int>(NAME_KEEP), name.c_str());
+    return name.substr(0, NAME_KEEP);
+}
+
+/* One word of the model table with the line it stands on. */
+struct TableWord {
+    std::string text;
+    int line;
+};
+
+/* The words of the model table, in order. */
+std::vector<TableWord> table_words(FILE *fp)
+{
+    std::vector<TableWord> words;
+    char line[FGETLINE_LEN + 1];
+    int lineno = 0;
+    while (fgetline(fp, line) >= 0) {
+        std::istringstream in(line);
+        std::string w;
+        while (in >> w) words.push_back({w, lineno});
+        lineno++;
+    }
+    return words;
+}
+
+/* Fills the piece table from a mosaic size word ("%dx%d") and a piece
+ * list; numbers that cannot be read stay 1. */
+void read_pieces(const std::string &size, const std::string &list, int grid_type)
+{
+    spec_nx = spec_ny = 1;
+    int cols = 1, rows = 1;
+    int got = sscanf(size.c_str(), "%dx%d", &cols, &rows);
+    if (got >= 1 && cols > 0) spec_nx = cols;
+    if (got >= 2 && rows > 0) spec_ny = rows;
+
+    int total = 0;
+    char **pieces = nullptr;
+    parse_string(list.c_str(), ',', &total, &pieces);
+    int count = total;
+    if (count > GRD_SPEC_MAX) {
+        MESS_print(M_warn, "GRD_in_file: only the first %d of %d pieces are used\n", GRD_SPEC_MAX, count);
+        count = GRD_SPEC_MAX;
+    }
+    int x = 0, y = 0;
+    for (int k = 0; k < count; k++) {
+        std::string name = pieces[k];
+        int type = grid_type;
+        size_t hash = name.find('#');
+        if (hash != std::string::npos) {
+            type = atoi(name.c_str() + hash + 1);
+            name.erase(hash);
+        }
+        GRD_spec &s = grid_spec[k];
+        s.x = x;
+        s.y = y;
+        s.type = type;
+        snprintf(s.name, sizeof s.name, "%s", cut_name(name, "Piece").c_str());
+        if (++x >= spec_nx) {
+            x = 0;
+            y++;
+        }
+    }
+    free_parsed_array(total, pieces);
+    nspec = count;
+    if (nspec > 0) select_convention(grid_spec[0].name);
+}
+
+/* Searches the model table for the model name: true when an entry matched. */
+bool search_table(const std::vector<TableWord> &words, int grid_type)
+{
+    size_t k = 0;
+    while (k < words.size()) {
+        const TableWord &w = words[k];
+        if (w.text[0] == '#') {   /* a comment runs to the end of its line */
+            while (k < words.size() && words[k].line == w.line) k++;
+            continue;
+        }
+        if (stricmp(w.text.c_str(), model_name.c_str()) == 0) {
+            std::string size = k + 1 < words.size() ? words[k + 1].text : "";
+            std::string list = k + 2 < words.size() ? words[k + 2].text : "";
+            read_pieces(size, list, grid_type);
+            return true;
+        }
+        k += 3;
+    }
+    return false;
+}
+
+/* Takes the model from the built-in list, or names its convention
+ * "grib_" + model. */
+void builtin_model()
+{
+    for (const BuiltinModel &m : builtin_models)
+        if (stricmp(m.name, model_name.c_str()) == 0) {
+            FLAG_set(FL_model, m.model);
+            select_convention(m.conv);
+            return;
+        }
+    select_convention("grib_" + model_name);
+}
+
+/* Applies the ',' words of a resource: format words, and with conv set
+ * the other words as file-name conventions. */
+void input_words(const char *resource, bool conv)
+{
+    int count = 0;
+    char **words = nullptr;
+    RES_getvals(resource, &count, &words);
+    for (int k = 0; k < count; k++) {
+        const char *w = words[k];
+        if (conv ? strnicmp(w, "zem", 3) == 0 : stricmp(w, "zem") == 0)
+            FLAG_set(FL_grid_format, 3);
+        else if (conv ? strnicmp(w, "cdf", 3) == 0 : stricmp(w, "cdf") == 0)
+            FLAG_set(FL_grid_format, 12);
+        else if (stricmp(w, "grib") == 0)
+            FLAG_set(FL_grid_format, 23);
+        else if (conv) {
+            select_convention(w);
+            snprintf(grid_spec[0].name, sizeof grid_spec[0].name, "%s", w);
+        }
+    }
+    free_parsed_array(count, words);
+}
+
+/* Closes a stdio stream when its owner goes. */
+struct FileCloser {
+    void operator()(FILE *fp) const { fclose(fp); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+/* Opens a table under the file_path resource. */
+FilePtr open_table(const char *name)
+{
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    return FilePtr(FILE_open(path, "r"));
+}
+
+} // namespace
+
+int GRD_in_file()
+{
+    model_name = "ngm";
+    FilePtr table = open_table("model.lup");
+    std::vector<TableWord> words;
+    if (table) {
+        words = table_words(table.get());
+        /* the first word is the default model name, even a comment word */
+        if (!words.empty()) model_name = cut_name(words[0].text, "Model");
+    }
+
+    int grid_type = MISSING;
+    RES_getval("grid_type", &grid_type, CV_int);
+
+    bool matched = false;
+    const char *model = RES_get("model");
+    if (model) {
+        model_name = cut_name(model, "Model");
+        nspec = 0;
+        if (table) matched = search_table(words, grid_type);
+    }
+    if (!matched) builtin_model();
+
+    input_words("in_file", true);
+    input_words("input", false);
+
+    const char *grid_num = RES_get("grid_num");
+    if (grid_num) FILE_set_ext_info(grid_num);
+    return 0;
+}
+
+const GRD_spec *GRD_get_spec(int *num, int *nx, int *ny)
+{
+    if (num) *num = nspec;
+    if (nx) *nx = spec_nx;
+    if (ny) *ny = spec_ny;
+    return grid_spec;
+}
+
+/* ---- Station prompt ---- */
+
+namespace {
+
+/* Latitude and longitude of a "lat,lon" text: 2 when both were read, 1 or
+ * 0 when fewer (a lone number is a WMO station number); -1 for numbers
+ * that are no position (not finite, |lat| > 90 or |lon| > 360). */
+int parse_position(const char *text, float *lat, float *lon)
+{
+    float la = 0, lo = 0;
+    int got = sscanf(text, "%f,%f", &la, &lo);
+    if (got != 2) return got < 0 ? 0 : got;
+    if (!std::isfinite(la) || !std::isfinite(lo) || std::fabs(la) > 90.0f || std::fabs(lo) > 360.0f)
+        return -1;
+    *lat = la;
+    *lon = lo;
+    return 2;
+}
+
+} // namespace
+
+int GRD_prompt_id(char *id, float *lat, float *lon)
+{
+    if (!id || !lat || !lon) return 0;
+    std::string text;
+    const char *res = RES_get("identifier");
+    if (res) {
+        text = res;
+    } else {
+        /* an empty answer leaves nothing to look up: ask again */
+        char answer[PROMPT_LEN];
+        do {
+            answer[0] = '\0';
+            ZEM_prompts("\nEnter a station or lat,lon: ", answer, PROMPT_LEN);
+        } while (!answer[0]);
+        text = answer;
+    }
+    if (text.size() >= static_cast<size_t>(GRD_ID_LEN))
+        MESS_print(M_warn, "Station text cut to %d characters: %s\n", GRD_ID_LEN - 1, text.c_str());
+    snprintf(id, GRD_ID_LEN, "%s", text.c_str());
+
+    int result = 0;
+    int pos = parse_position(text.c_str(), lat, lon);
+    if (pos == 2) {
+        result = 2;
+    } else if (pos == 1 || pos == 0) {
+        CTY_data station;
+        CTY_data_init(&station);
+        if (CTY_get("sao.cty", text.c_str(), &station)) {
+            *lat = station.lat;
+            *lon = station.lon;
+            result = 1;
+        }
+    }
+    FILE_set_key('i', id);
+    return result;
+}
+
+/* ---- Forecast-time prompt ---- */
+
+namespace {
+
+/* Shows time-menu rows whose rule holds an item "mo=" followed by the
+ * current model name (compared without regard to case). */
+int show_time_row(const char *rule)
+{
+    int count = 0;
+    char **items = nullptr;
+    parse_string(rule, ',', &count, &items);
+    int shown = 0;
+    for (int k = 0; k < count && !shown; k++)
+        if (strnicmp(items[k], "mo=", 3) == 0 && stricmp(items[k] + 3, model_name.c_str()) == 0) shown = 1;
+    free_parsed_array(count, items);
+    return shown;
+}
+
+/* Replaces the chosen time words with the ',' words of text. */
+void set_times(const char *text)
+{
+    free_parsed_array(ntimes, times);
+    ntimes = 0;
+    times = nullptr;
+    parse_string(text, ',', &ntimes, &times);
+}
+
+/* The time code of an answer: a built-in row by its index, anything else
+ * by decoding its first word.  False when it names no time. */
+bool answer_time(const char *answer, int index, int *time)
+{
+    if (builtin_menu && index == INDEX_INIT) {
+        *time = 0;
+        return true;
+    }
+    if (builtin_menu && index > 0 && index != MISSING) {
+        *time = index;
+        return true;
+    }
+    std::string first(answer);
+    first = first.substr(0, first.find(','));
+    return VAR_dec_time(first.c_str(), time) != 0;
+}
+
+/* The index of the first row whose answer word or shown text is text. */
+int find_row(const char *text)
+{
+    for (int r = 0; r < TIM_ROWS && (r == 0 || tim_menu[r].name); r++) {
+        const MENU_item &row = tim_menu[r];
+        if ((row.abbr && stricmp(row.abbr, text) == 0) || (row.name && stricmp(row.name, text) == 0))
+            return row.index;
+    }
+    return MISSING;
+}
+
+} // namespace
+
+int GRD_set_prompt_time(int val)
+{
+    time_prompt = val;
+    return 0;
+}
+
+int GRD_read_time_menu()
+{
+    time_init = true;
+    char prog[KEY_LEN], name[FILE_NAME_LEN];
+    RES_get_progname(prog);
+    snprintf(name, sizeof name, "%s.tim", prog);
+    FilePtr fp = open_table(name);
+    if (!fp) return 0;
+    for (int r = 1; r < TIM_ROWS; r++) tim_menu[r] = MENU_item{nullptr, nullptr, 0, {0}};
+    /* rows 1 to 38 are filled so that one row is left to end the menu */
+    MENU_read_file(fp.get(), tim_menu, TIM_ROWS, show_time_row);
+    builtin_menu = false;
+    return 1;
+}
+
+char **GRD_get_times(int *num)
+{
+    if (num) *num = ntimes;
+    return times;
+}
+
+int GRD_prompt_time()
+{
+    if (!time_init) GRD_read_time_menu();
+    if (!time_prompt) return 0;
+
+    int time = MISSING;
+    const char *res = RES_get("time");
+    if (res) {
+        time_prompt = 0;
+        char text[200];
+        snprintf(text, sizeof text, "%s", res);
+        /* a resource that names no time ends the loop, not "any time" */
+        if (!text[0] || !answer_time(text, find_row(text), &time)) {
+            MESS_print(M_warn, "Not a forecast time: %s\n", text);
+            return 0;
+        }
+        set_times(text);
+    } else {
+        char answer[PROMPT_LEN];
+        for (;;) {
+            answer[0] = '\0';
+            int index = MENU_process("\n        Forecast Time Menu\n", tim_menu, 0, "Enter the time: ", answer,
+                                     MENU_BACK | MENU_EXIT);
+            if (index == 0) return 0;
+            if (index < 0 && index != MISSING) ZEM_exit(0);
+            /* an empty answer or a word that is no time asks again */
+            if (answer[0] && answer_time(answer, index, &time)) break;
+            if (answer[0]) MESS_print(M_warn, "Not a forecast time: %s\n", answer);
+        }
+        set_times(answer);
+    }
+    FLAG_set(FL_time, time);
+    return 1;
+}

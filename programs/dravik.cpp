@@ -1,0 +1,109 @@
+/* dravik.cpp - the sounding program: reads its configuration, opens a grid
+ * file, asks for a station and forecast times, and for each time extracts a
+ * sounding at the station and prints its analysis tables.  Keeps the plot
+ * domain of the diagrams as its only file-scope state. */
+#include "zem.h"
+#include "zemresrc.h"
+#include "zemgrd.h"
+#include "zemupa.h"
+
+#include <cstdio>
+
+namespace {
+
+/* Plot domain of every diagram: all-missing unless plot_domain is set. */
+Domain domain;
+
+/* Levels of the sounding array; extraction fills at most
+ * GRD_SOUND_MIN_LEVELS of them, the rest is room for the sounding module. */
+constexpr int SOUND_LEVELS = 300;
+
+/* Exit status of a run with one chosen time that gave no sounding. */
+constexpr int STATUS_NO_SOUNDING = 10;
+/* Exit status when the station cannot be found. */
+constexpr int STATUS_NO_STATION = 31;
+
+/* Warning-class bit of the open and station failures. */
+constexpr M_type WARN_MAIN = 0x40;
+/* Output-class bit of the sounding heading. */
+constexpr M_type OUT_HEADING = 0x1000;
+
+/* The sounding array; the sounding module keeps pointers into it, so it
+ * lives as long as the program. */
+UPA_level sm[SOUND_LEVELS];
+
+/* Prints the heading and the tables of the current sounding. */
+void print_sounding(const char *id, float lat, float lon)
+{
+    MESS_print(OUT_HEADING, "Date: %s\n", UPA_get_datim());
+    MESS_print(OUT_HEADING, "Station: %s\n", id);
+    if (lat != MISSING) MESS_print(OUT_HEADING, "Latitude:  %6.2f\n", lat);
+    if (lon != MISSING) MESS_print(OUT_HEADING, "Longitude: %6.2f\n", lon);
+    THERM_sig_table();
+    THERM_calc();
+    THERM_indices();
+    THERM_wind_table();
+    THERM_wind();
+    THERM_storm_table();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    DOM_init(&domain);
+    RES_init(argc, argv, RES_dravik_keyed, RES_dravik_positional);
+
+    if (FLAG_help()) {
+        char temp_str[150];
+        RES_get_progname(temp_str);
+        MESS_print(M_print, "%s: This program contours existing grids on a background map\n", temp_str);
+        RES_help_print(temp_str, RES_dravik_keyed, RES_dravik_positional);
+        ZEM_exit(0);
+    }
+
+    GRD_in_file();
+    RES_getval("plot_domain", &domain, CV_domain);
+    MESS_print_prog("MODEL GRIDDED SOUNDING PLOTTING");
+
+    char file[FILE_NAME_LEN] = "";
+    FILE_get_file("Enter the grid filename: ", file);
+    Date file_date;
+    FILE_get_date(&file_date);
+    THERM_set_date(&file_date);
+
+    int file_type = 0;
+    int grd_fd = GRD_open(file, 0, &file_type);
+    if (grd_fd == -1) {
+        MESS_print(WARN_MAIN, "Unable to open grid file:%s\n", file);
+        return -1;
+    }
+    MESS_print(M_mess, "Reading from grid file:%s\n", file);
+    if (FILE_hdr_set_date(&file_date, file)) GRD_hdr_open(grd_fd, file);
+    GRD_info info;
+    GRD_getinfo(grd_fd, &info);
+    GRD_snd_param();
+
+    char id[GRD_ID_LEN] = "";
+    float lat = MISSING, lon = MISSING;
+    if (GRD_prompt_id(id, &lat, &lon) == 0) {
+        MESS_print(WARN_MAIN, "Station not found\n");
+        ZEM_exit(STATUS_NO_STATION);
+    }
+    THERM_set_id(id, MISSING);
+
+    int tried = 0, made = 0;
+    while (GRD_prompt_time()) {
+        tried++;
+        int num = 0;
+        float sfcp = MISSING;
+        if (!GRD_get_sound(grd_fd, lat, lon, sm, &num, &sfcp)) continue;
+        made++;
+        THERM_set_data(sfcp, sm, num, sm, num);
+        print_sounding(id, lat, lon);
+    }
+    /* A run that asked for one time without a terminal to choose another
+     * reports that it made nothing, as the grid plots do. */
+    if (tried == 1 && made == 0 && (FLAG_batch() || RES_get("time"))) ZEM_exit(STATUS_NO_SOUNDING);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds an optimised dravik and
+# runs it in batch mode on the bundled model file (GFS, 12Z 10 Jan 2011,
+# 120-hour forecast) at 40N 90W, printing the sounding and its analysis.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/deps.sh build
+
+build="$root/build-release"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target dravik
+
+# A run of its own: no inherited configuration, tables from data/, grid
+# files from the bundled fixture directory; "#2011011012" asks for the
+# file of that date under the grid file naming convention.
+for v in $(env | sed -n 's/^\(zem[^=]*\)=.*/\1/p'); do unset "$v"; done
+export TZ=UTC
+export zemfile="$root/data/"
+exec "$build/dravik" -ba -me out2 -gp "$root/tests/fixtures/model" \
+    -id 40.0,-90.0 -ft h120 -pl none '#2011011012'
