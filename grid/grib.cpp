@@ -1136,8 +1136,11 @@ int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
     if (rep_type == 2) {
         static_assert(sizeof(grd->info) >= VAR_LABEL_LEN, "info holds a variable label");
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
-        DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
-                                 sizeof(grd->datim));
+        /* the model code of the label, as the block decoders give it;
+         * index numbers too large for it give none */
+        const long long model = grd->source * 1000LL + grd->model;
+        DATE_make_label_for_time(grd->time, model < INT_MIN || model > INT_MAX ? MISSING : (int)model,
+                                 &grd->date, grd->datim, sizeof(grd->datim));
     }
     return 0;
 }
