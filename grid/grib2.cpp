@@ -26,6 +26,9 @@ int grid_ok = 0;
 /* Row order: 1 south to north, -1 north to south; xalt 1 alternate rows reversed. */
 int ydir = 1;
 int xalt = 0;
+/* 1 when rows run west (0x80) or columns are stored first (0x20): such
+ * grids are described but their values would land mirrored or transposed. */
+int scan_unusable = 0;
 /* Quasi-regular grid: thin 1 and the points of each stored row. */
 int thin = 0;
 std::vector<int> thin_rows;
@@ -186,6 +189,7 @@ void row_order(int scan)
     MESS_print(0x80000000, "Gridpoint direction: %x : %s\n", scan,
                ydir == 1 ? "south to north" : "north to south");
     if (scan & 0x10) xalt = 1;
+    if (scan & (0x80 | 0x20)) scan_unusable = 1;
 }
 
 /* Composite grid number in 64 bits; -9999 when it does not fit an int. */
@@ -368,6 +372,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     MESS_print(0x80000000, "GDS: %d\n", tmpl);
     ydir = 1;
     xalt = 0;
+    scan_unusable = 0;
     thin = 0;
     thin_rows.clear();
     grid_ok = 0;
@@ -1147,6 +1152,7 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     grd->domain = dv;
     if (!sec || len < 5) return warn("GRIB_DS", "data section too short");
     if (!grid_ok) return warn("GRIB_DS", "grid not described");
+    if (scan_unusable) return warn("GRIB_DS", "scanning mode not supported");
     if (!pk.valid) return warn("GRIB_DS", pk.why);
     if (bm_state == BM_bad) return warn("GRIB_DS", "bit map not usable");
     long npts = static_cast<long>(dv.nx) * dv.ny;

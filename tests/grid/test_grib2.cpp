@@ -649,6 +649,13 @@ TEST(Grib2Data, ScanningModes)
         ASSERT_EQ(d.ds, 1);
         EXPECT_EQ(d.values, c.grid) << std::hex << c.scan;
     }
+    // rows running west and columns stored first are refused, not mirrored
+    for (int scan : {0x80, 0x20}) {
+        const Decoded d = only_field(field_message(small_grid(scan), g2b::drs(0, 6, 0, 0, 0, 8), g2b::bms(255),
+                                                   packed({1, 2, 3, 4, 5, 6}, 8)));
+        EXPECT_EQ(d.gds, 1) << std::hex << scan;
+        EXPECT_EQ(d.ds, 0) << std::hex << scan;
+    }
 }
 
 namespace {
