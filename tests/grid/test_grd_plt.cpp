@@ -1,0 +1,368 @@
+// Grid input set-up (model table, built-in models, input words, mosaic
+// pieces) and the station and forecast-time prompts, driven by resources
+// or by answers on standard input.
+#include "testutil.h"
+#include "core/child_run.h"
+
+#include "zemgrd.h"
+#include "zemresrc.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using zemtest::run_in_child;
+
+// A run named "dravik" with the tables under dir (and no name_conv there,
+// so a selected convention name stands as the file-name template).
+void start_run(const std::string &dir)
+{
+    static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
+    RES_setCL(1, const_cast<char **>(args));
+    RES_put("file_path", (dir + "/").c_str());
+    FLAG_reset(MISSING);
+}
+
+// The file-name template now selected.
+std::string current_template()
+{
+    char conv[2 * FILE_NAME_LEN + 16];
+    FILE_get_name_conv(conv);
+    char tmpl[FILE_NAME_LEN] = "";
+    int late = 0;
+    sscanf(conv, "%d %159s", &late, tmpl);
+    return tmpl;
+}
+
+struct InFileCase {
+    const char *table;     // model.lup text, null for no file
+    const char *model;     // model resource, null when unset
+    const char *in_file;   // in_file resource, null when unset
+    const char *input;     // input resource, null when unset
+    const char *conv;      // selected convention
+    int fl_model;          // FL_model afterwards
+    int nspec;
+    int format;            // FL_grid_format afterwards
+};
+
+const InFileCase in_file_cases[] = {
+    // no table, no model: the built-in default
+    {nullptr,              nullptr, nullptr,      nullptr, "grib_ngm",   2,       0, MISSING},
+    // the table's first word is the default, its entries are not searched
+    {"eta 1x1 a\neta 2x1 a,b\n", nullptr, nullptr,      nullptr, "grib_eta",   3,       0, MISSING},
+    // even a comment word serves as the default model name
+    {"#x\n",               nullptr, nullptr,      nullptr, "grib_#x",    MISSING, 0, MISSING},
+    // a model resource found neither in the table nor in the list
+    {"ngm 1x1 n\n",        "gfs",   nullptr,      nullptr, "grib_gfs",   MISSING, 0, MISSING},
+    {nullptr,              "ECMWF", nullptr,      nullptr, "grib_ecmwf", 20,      0, MISSING},
+    // format words: the last of each kind wins
+    {nullptr,              nullptr, "cdf,grib",   nullptr, "grib_ngm",   2,       0, 23},
+    {nullptr,              nullptr, "ZEMgrid",    nullptr, "grib_ngm",   2,       0, 3},
+    {nullptr,              nullptr, "cdfx",       nullptr, "grib_ngm",   2,       0, 12},
+    {nullptr,              nullptr, "my_conv",    nullptr, "my_conv",    2,       0, MISSING},
+    {nullptr,              nullptr, nullptr,      "cdf",   "grib_ngm",   2,       0, 12},
+    // input takes whole words only
+    {nullptr,              nullptr, nullptr,      "cdfx",  "grib_ngm",   2,       0, MISSING},
+    // comments skip their line; an entry is three words
+    {"ngm 1x1 n # eta 1x1 e\nmos 2x1 p,q\n", "mos", nullptr, nullptr, "p", MISSING, 2, MISSING},
+    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "p", MISSING, 2, MISSING},
+};
+
+TEST(GridInputSetup, ModelTableBuiltinModelsAndInputWords)
+{
+    for (const InFileCase &c : in_file_cases) {
+        std::string where = std::string("table ") + (c.table ? c.table : "(none)") + " model "
+                            + (c.model ? c.model : "-") + " in_file " + (c.in_file ? c.in_file : "-");
+        auto r = run_in_child("", [&]() {
+            std::string dir = zemtest::enter_scratch_dir();
+            start_run(dir);
+            if (c.table) zemtest::write_file(dir + "/model.lup", c.table);
+            if (c.model) RES_put("model", c.model);
+            if (c.in_file) RES_put("in_file", c.in_file);
+            if (c.input) RES_put("input", c.input);
+            GRD_in_file();
+            int nspec = -1;
+            GRD_get_spec(&nspec, nullptr, nullptr);
+            return current_template() + " " + std::to_string(FLAG_get(FL_model)) + " " + std::to_string(nspec)
+                   + " " + std::to_string(FLAG_get(FL_grid_format));
+        });
+        EXPECT_EQ(r.result, std::string(c.conv) + " " + std::to_string(c.fl_model) + " " + std::to_string(c.nspec)
+                                + " " + std::to_string(c.format))
+            << where;
+    }
+}
+
+TEST(GridInputSetup, MosaicPiecesTakePositionsTypesAndInFileName)
+{
+    auto r = run_in_child("", []() {
+        std::string dir = zemtest::enter_scratch_dir();
+        start_run(dir);
+        zemtest::write_file(dir + "/model.lup", "ngm 1x1 n\nquad 2x2 a,b#212,c,d\n");
+        RES_put("model", "quad");
+        RES_put("grid_type", "5");
+        RES_put("in_file", "repl");
+        RES_put("grid_num", "g3");
+        GRD_in_file();
+        int n = 0, nx = 0, ny = 0;
+        const GRD_spec *s = GRD_get_spec(&n, &nx, &ny);
+        std::string out = std::to_string(n) + " " + std::to_string(nx) + "x" + std::to_string(ny);
+        for (int k = 0; k < n; k++)
+            out += " " + std::string(s[k].name) + "(" + std::to_string(s[k].x) + "," + std::to_string(s[k].y) + ")"
+                   + std::to_string(s[k].type);
+        return out + " " + current_template() + " " + FILE_get_ext_info();
+    });
+    EXPECT_EQ(r.result, "4 2x2 repl(0,0)5 b(1,0)212 c(0,1)5 d(1,1)5 repl g3");
+}
+
+TEST(GridInputSetup, OverlongTablesAreCutWithWarnings)
+{
+    auto r = run_in_child("", []() {
+        std::string dir = zemtest::enter_scratch_dir();
+        start_run(dir);
+        // 13 pieces, one name of 25 characters, a size word that does not read
+        zemtest::write_file(dir + "/model.lup",
+                            "ngm 1x1 n\nbig zz p0123456789abcdefghijklmn,b,c,d,e,f,g,h,i,j,k,l,m\n");
+        RES_put("model", "big");
+        GRD_in_file();
+        int n = 0, nx = 0, ny = 0;
+        const GRD_spec *s = GRD_get_spec(&n, &nx, &ny);
+        return std::to_string(n) + " " + std::to_string(nx) + "x" + std::to_string(ny) + " " + s[0].name + " "
+               + std::to_string(s[11].x) + "," + std::to_string(s[11].y) + " " + s[11].name;
+    });
+    // a size that cannot be read stays 1 by 1: every piece is a row of its own
+    EXPECT_EQ(r.result, "12 1x1 p0123456789abcdefgh 0,11 l");
+    EXPECT_NE(r.err.find("only the first 12 of 13 pieces"), std::string::npos);
+    EXPECT_NE(r.err.find("Piece name cut to 19 characters"), std::string::npos);
+}
+
+// ---- Station prompt ----
+
+struct IdCase {
+    const char *identifier;
+    int result;
+    float lat, lon;
+    const char *id;   // the station text kept
+};
+
+const IdCase id_cases[] = {
+    {"40.5,-89.9",      2, 40.5f, -89.9f, "40.5,-89.9"},
+    {"-90,360",         2, -90.f, 360.f,  "-90,360"},
+    {"KPIA",            1, 40.67f, -89.68f, "KPIA"},
+    {"peoria",          1, 40.67f, -89.68f, "peoria"},
+    {"72530",           1, 41.98f, -87.90f, "72530"},    // a lone number is a WMO number
+    {"NOSUCH",          0, 0, 0, "NOSUCH"},
+    {"nan,0",           0, 0, 0, "nan,0"},
+    {"10,inf",          0, 0, 0, "10,inf"},
+    {"90.5,0",          0, 0, 0, "90.5,0"},
+    {"0,-360.5",        0, 0, 0, "0,-360.5"},
+    // the position is read from the whole text, the kept text is cut
+    {"40.1234567890123456,-90.25", 2, 40.1234567890123456f, -90.25f, "40.1234567890123456"},
+};
+
+TEST(StationPrompt, IdentifierResourceTable)
+{
+    for (const IdCase &c : id_cases) {
+        auto r = run_in_child("", [&]() {
+            start_run(zemtest::fixture("cty"));
+            RES_put("city_file", "stations.cty");
+            RES_put("identifier", c.identifier);
+            char id[GRD_ID_LEN] = "";
+            float lat = 0, lon = 0;
+            int res = GRD_prompt_id(id, &lat, &lon);
+            char out[120];
+            snprintf(out, sizeof out, "%d %.4f %.4f %s", res, res ? lat : 0.f, res ? lon : 0.f, id);
+            char key[FILE_KEY_LEN] = "";
+            FILE_get_key('i', key);
+            return std::string(out) + "|" + key;
+        });
+        char want[120];
+        snprintf(want, sizeof want, "%d %.4f %.4f %s|%s", c.result, c.lat, c.lon, c.id, c.id);
+        EXPECT_EQ(r.result, want) << c.identifier;
+        // a position never reads the station database
+        if (c.result == 2) {
+            EXPECT_EQ(r.out.find("Searching the city database"), std::string::npos) << c.identifier;
+        }
+        EXPECT_EQ(r.err.find("cut to 19") != std::string::npos, strlen(c.identifier) > 19) << c.identifier;
+    }
+}
+
+TEST(StationPrompt, AnswersAskAgainOnEmptyLinesAndEndOnExit)
+{
+    auto r = run_in_child("\n   \n40,-90\n", []() {
+        start_run(zemtest::fixture("cty"));
+        char id[GRD_ID_LEN] = "";
+        float lat = 0, lon = 0;
+        int res = GRD_prompt_id(id, &lat, &lon);
+        return std::to_string(res) + " " + id;
+    });
+    EXPECT_EQ(r.result, "2 40,-90");
+    size_t first = r.out.find("Enter a station or lat,lon: ");
+    ASSERT_NE(first, std::string::npos);
+    // three prompts for two empty answers and one position
+    size_t second = r.out.find("Enter a station or lat,lon: ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(r.out.find("Enter a station or lat,lon: ", second + 1), std::string::npos);
+
+    auto e = run_in_child("EXIT\n", []() {
+        char id[GRD_ID_LEN] = "";
+        float lat = 0, lon = 0;
+        GRD_prompt_id(id, &lat, &lon);
+        return std::string("returned");
+    });
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.result, "");
+}
+
+// ---- Forecast-time prompt ----
+
+// Runs the time prompt twice and reports both results, FL_time and the
+// chosen words.
+std::string two_prompts()
+{
+    int first = GRD_prompt_time();
+    int time = FLAG_get(FL_time);
+    int n = 0;
+    char **words = GRD_get_times(&n);
+    std::string out = std::to_string(first) + " " + std::to_string(time) + " " + std::to_string(n);
+    for (int k = 0; k < n; k++) out += std::string(" ") + words[k];
+    return out + " / " + std::to_string(GRD_prompt_time());
+}
+
+struct TimeResourceCase {
+    const char *time;
+    const char *expect;
+};
+
+const TimeResourceCase time_resource_cases[] = {
+    {"h12,h24,h36", "1 12 3 h12 h24 h36 / 0"},
+    {"init",        "1 0 1 init / 0"},
+    {"Initialized", "1 0 1 Initialized / 0"},
+    {"10 day",      "1 240 1 10 day / 0"},     // a built-in row by its shown text
+    {"d0",          "1 240 1 d0 / 0"},
+    {"e3",          "1 84 1 e3 / 0"},
+    {"miss",        "1 -9999 1 miss / 0"},      // the explicit any-time
+    {"bogus",       "0 -9999 0 / 0"},           // no time: the loop ends
+    {"",            "0 -9999 0 / 0"},
+};
+
+TEST(TimePrompt, TimeResourceAnswersOnce)
+{
+    for (const TimeResourceCase &c : time_resource_cases) {
+        auto r = run_in_child("", [&]() {
+            start_run(zemtest::enter_scratch_dir());
+            FLAG_set(FL_time, MISSING);
+            RES_put("time", c.time);
+            return two_prompts();
+        });
+        EXPECT_EQ(r.result, c.expect) << c.time << r.err;
+    }
+}
+
+struct TimeAnswerCase {
+    const char *answers;
+    const char *expect;
+};
+
+const TimeAnswerCase time_answer_cases[] = {
+    {"2\n",           "1 6 1 h06"},     // hidden rows h03 and h09 take no number
+    {"3\n",           "1 12 1 h12"},
+    {"1\n",           "1 0 1 init"},
+    {"12\n",          "1 84 1 e3"},
+    {"25\n",          "1 240 1 d0"},    // the last shown row, "10 day"
+    {"30\n",          "1 30 1 30"},     // beyond the shown rows: a time in hours
+    {"h15\n",         "1 15 1 h15"},
+    {"D0\n",          "1 240 1 d0"},
+    {"miss\n",        "1 -9999 1 miss"},
+    {"h12,h24\n",     "1 12 2 h12 h24"},
+    {"bogus\n\nh06\n", "1 6 1 h06"},   // no time and empty answers ask again
+    {"0\n",           "0"},
+    {"back\n",        "0"},
+};
+
+TEST(TimePrompt, MenuAnswersFromStandardInput)
+{
+    for (const TimeAnswerCase &c : time_answer_cases) {
+        auto r = run_in_child(c.answers, []() {
+            start_run(zemtest::enter_scratch_dir());
+            int res = GRD_prompt_time();
+            if (!res) return std::string("0");
+            int n = 0;
+            char **words = GRD_get_times(&n);
+            std::string out = "1 " + std::to_string(FLAG_get(FL_time)) + " " + std::to_string(n);
+            for (int k = 0; k < n; k++) out += std::string(" ") + words[k];
+            return out;
+        });
+        EXPECT_EQ(r.result, c.expect) << c.answers;
+        EXPECT_NE(r.out.find("        Forecast Time Menu\n"), std::string::npos);
+    }
+    // the exit row and an "exit" answer end the program with status 0
+    for (const char *answers : {"-1\n", "exit\n"}) {
+        auto r = run_in_child(answers, []() {
+            start_run(zemtest::enter_scratch_dir());
+            GRD_prompt_time();
+            return std::string("returned");
+        });
+        EXPECT_EQ(r.status, 0) << answers;
+        EXPECT_EQ(r.result, "") << answers;
+    }
+}
+
+TEST(TimePrompt, MenuFileRowsAndDisplayRules)
+{
+    struct Case {
+        const char *file;
+        const char *answers;
+        const char *expect;   // result, FL_time
+        const char *shown;    // a text the menu shows, or null
+        const char *hidden;   // a text it must not show, or null
+    };
+    const Case cases[] = {
+        // file rows are decoded by their answer word; '_' shows as a blank
+        {"h05 Five_hours 1\nh07 Seven 1\n", "2\n", "1 7", "Five hours", nullptr},
+        // rule 0 hides a row, and the next shown row takes its place
+        {"h05 Five 0\nh07 Seven 1\n", "1\n", "1 7", "Seven", "Five"},
+        // the model rule shows rows of the current model only
+        {"h05 Five mo=ngm\nh07 Seven mo=eta\n", "1\n", "1 5", "Five", "Seven"},
+        // every row hidden: the back row alone
+        {"h05 Five 0\nh07 Seven 0\n", "1\n", "1 1", nullptr, "Five"},
+    };
+    for (const Case &c : cases) {
+        auto r = run_in_child(c.answers, [&]() {
+            std::string dir = zemtest::enter_scratch_dir();
+            start_run(dir);
+            zemtest::write_file(dir + "/dravik.tim", c.file);
+            GRD_in_file();
+            int res = GRD_prompt_time();
+            return std::to_string(res) + " " + std::to_string(FLAG_get(FL_time));
+        });
+        EXPECT_EQ(r.result, c.expect) << c.file;
+        if (c.shown) {
+            EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.file;
+        }
+        if (c.hidden) {
+            EXPECT_EQ(r.out.find(c.hidden), std::string::npos) << c.file;
+        }
+    }
+}
+
+TEST(TimePrompt, MenuFileOfFiftyRowsKeepsThirtyEight)
+{
+    auto r = run_in_child("38\n39\n", []() {
+        std::string dir = zemtest::enter_scratch_dir();
+        start_run(dir);
+        std::string text;
+        for (int k = 1; k <= 50; k++) text += "h" + std::to_string(k) + " Row_" + std::to_string(k) + " 1\n";
+        zemtest::write_file(dir + "/dravik.tim", text);
+        EXPECT_EQ(GRD_read_time_menu(), 1);
+        GRD_prompt_time();
+        int first = FLAG_get(FL_time);
+        GRD_prompt_time();
+        return std::to_string(first) + " " + std::to_string(FLAG_get(FL_time));
+    });
+    // row 38 is the last; 39 matches no row and is read as hours
+    EXPECT_EQ(r.result, "38 39");
+    EXPECT_EQ(r.out.find("Row 39"), std::string::npos);
+}
+
+} // namespace
