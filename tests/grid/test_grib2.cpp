@@ -1080,3 +1080,25 @@ TEST(Grib2Product, ProbabilityLimitsAndKinds)
         EXPECT_NEAR(e.ens_prob_up, c.upper, 1e-3) << c.what;
     }
 }
+
+TEST(Grib2Data, OneRowJpegStreamWithoutBitMapInScanOrder)
+{
+    // gfs.grb product 207's 3593 present values as a one-row stream, placed
+    // on a 3593 by 1 grid without a bit map
+    const std::string fixture = zemtest::read_file(zemtest::fixture("grib2/gfs_207_bitmap_jpeg.grib2"));
+    Bytes drs, data;
+    g2b::walk(fixture, [&](int, int num, const unsigned char *sec, long len) {
+        if (num == 5) drs.assign(reinterpret_cast<const char *>(sec), len);
+        if (num == 7) data.assign(reinterpret_cast<const char *>(sec) + 5, len - 5);
+    });
+    const auto with_map = decode(fixture, true);
+    ASSERT_EQ(with_map.size(), 1u);
+    ASSERT_EQ(with_map[0].ds, 1);
+    std::vector<float> present;   // rows run north to south: storage order
+    for (float v : with_map[0].values)
+        if (v != MISSING) present.push_back(v);
+    ASSERT_EQ(present.size(), 3593u);
+    const Decoded row = only_field(field_message(small_grid(0, 3593, 1), drs, g2b::bms(255), data));
+    ASSERT_EQ(row.ds, 1);
+    EXPECT_EQ(row.values, present);
+}
