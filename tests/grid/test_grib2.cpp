@@ -1102,3 +1102,26 @@ TEST(Grib2Data, OneRowJpegStreamWithoutBitMapInScanOrder)
     ASSERT_EQ(row.ds, 1);
     EXPECT_EQ(row.values, present);
 }
+
+TEST(Grib2Read, RefusedProductHoldsNoValuesAndTheScanGoesOn)
+{
+    if (!have_examples("ecmwf_tigge.grb")) GTEST_SKIP();
+    int type = GFILE_grib;
+    const int fd = GRD_open((examples + "ecmwf_tigge.grb").c_str(), 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info;
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    GRD_report rep = empty_report();
+    rep.grid = static_cast<float *>(std::malloc(sizeof(float)));
+    testing::internal::CaptureStderr();
+    int num = 2;
+    const int r = GRD_read(fd, &rep, 0, &num);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(rep.grid, nullptr);
+    EXPECT_NE(rep.var, MISSING);   // described
+    EXPECT_NE(warning.find("GRIB_DS: product 2: grid not described"), std::string::npos) << warning;
+    num = 3;
+    EXPECT_EQ(GRD_read(fd, &rep, 1, &num), 0);
+    GRD_close(fd);
+}
