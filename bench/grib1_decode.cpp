@@ -1,6 +1,6 @@
 // Decoding speed of GRIB edition 1 files: every product of
 // cl00010000_ecoclimap_rot.grib1 and rotated_ll.grib1 decoded with values
-// 50 times through the block decoders, beside the ecCodes C API (loaded at
+// 50 times by GRD_read scans, beside the ecCodes C API (loaded at
 // run time when the library is installed; codes_get_double_array for the
 // values).  Prints milliseconds per pass and the ratio.
 #include "zemgrd.h"
@@ -19,23 +19,21 @@ const char *const files[] = {
 };
 constexpr int PASSES = 50;
 
-// Products decoded with values in one pass over the open slot.
+// Products read with values in one GRD_read scan of the open slot; the
+// record keeps its value array from product to product, as a caller's does.
 long decode_all(int fd)
 {
-    FILE *f = GRD_get_gfile(fd)->file;
-    std::fseek(f, 0, SEEK_SET);
+    GRD_info info{};
+    DATE_init(&info.date);
+    if (GRD_getinfo(fd, &info) != 0) return -1;
     long count = 0;
     GRD_report grd{};
     DOM_init(&grd.domain);
-    for (;;) {
-        const long pos = std::ftell(f);
-        GRD_set_cur_pos(pos);
-        if (GRIB_header(fd) < 0) break;
-        std::free(grd.grid);
-        GRD_init(&grd);
-        if (GRIB1_decode(fd, &grd, 0) == 1) count++;
-        std::fseek(f, pos, SEEK_SET);
-        if (GRIB_header(fd) < 0 || GRIB_next(fd, 1) <= pos) break;
+    for (int n = 0;; n++) {
+        int num = n;
+        const int r = GRD_read(fd, &grd, 0, &num);
+        if (r < 0) break;
+        if (r == 0 && grd.grid) count++;
     }
     std::free(grd.grid);
     return count;

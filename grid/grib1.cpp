@@ -475,7 +475,7 @@ long present_points(long n)
 /* Unpacks the values of the block, row by row, into grd->grid. */
 struct Unpacker {
     int grd_fd;
-    double ref, sfac, scale;
+    double step, base;   /* 10^-D * 2^E and 10^-D * R */
     bool has_map;
     bool eof = false;
 
@@ -488,7 +488,7 @@ struct Unpacker {
             return MISSING;
         }
         if (GRIB_get_bad() == 1) return MISSING;
-        return static_cast<float>(scale * (x * sfac + ref));
+        return static_cast<float>(step * x + base);
     }
 };
 
@@ -1119,7 +1119,7 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
     GRIB_clear_bits();
     GRIB_set_bit_limit(len - 11);
 
-    Unpacker u{grd_fd, ref, sfac, dscale, !bitmap.empty()};
+    Unpacker u{grd_fd, dscale * sfac, dscale * ref, !bitmap.empty()};
     std::vector<float> tmp;
     for (const BlockRow &r : rows) {
         GRIB_screen_row();
