@@ -870,6 +870,107 @@ int VAR_make_var_form_datatype(int ind, char *str);
 int VAR_make_vardata_form_datatype(const VAR_data *var, char *str);
 int VAR_param_decode(void);
 
+/* ---- geo/var_req.cpp: the request table and parser, variable menus and file ---- */
+
+/* Bounds of the request table and of the parser's texts (characters
+ * without the terminator); past them entries are dropped and texts cut,
+ * with a warning. */
+constexpr int VAR_MAX_ENTRIES = 60;
+constexpr int VAR_BASE_DEPTH = 10;      /* default entries, the setup's first included */
+constexpr int VAR_ENTRY_TEXT_MAX = 49;
+constexpr int VAR_BRACKET_TEXT_MAX = 499;
+constexpr int VAR_MACRO_MAX = 999;      /* VAR_lookup's str holds VAR_MACRO_MAX + 1 */
+constexpr int VAR_CONTEXT_MAX = 19;     /* model, level and time texts */
+constexpr int VAR_MENU_NAME_LEN = 80;   /* VAR_search_name_file's name buffer */
+
+/* Life cycle of the request table.  VAR_setup returns 1 when the request
+ * gave at least one entry; VAR_copy copies dat1 into dat2 without its
+ * type, units and format. */
+int VAR_setup(const char *filename, const char *var_str);
+int VAR_init(void);
+int VAR_reset(void);
+int VAR_data_init(VAR_data *data);
+int VAR_copy(VAR_data *dat2, const VAR_data *dat1);
+
+/* Accessors of entry ind (0 .. VAR_get_num() - 1); an index outside the
+ * table gives null, MISSING, or 0 from the setters.  The key texts live
+ * in one static buffer each, overwritten by the next call. */
+VAR_data *VAR_get_vars(void);
+VAR_data *VAR_get_var(int ind);
+int VAR_get_num(void);
+int VAR_set_num(int num);
+char *VAR_get_name(int ind);
+int VAR_get_time(int ind);
+char *VAR_get_time_key(int ind);
+char *VAR_get_level_key(int ind);
+int VAR_get_type(int ind);
+int VAR_set_type(int ind, int val);
+int VAR_get_flag(int ind);
+int VAR_set_flag(int ind, int val);
+char *VAR_get_units(int ind);
+char *VAR_get_format(int ind);
+
+/* Context texts the menu display rules test (cut to VAR_CONTEXT_MAX). */
+int VAR_set_model_str(const char *str);
+int VAR_set_level_str(const char *str);
+int VAR_set_time_str(const char *str);
+char *VAR_get_model_str(void);
+char *VAR_get_level_str(void);
+char *VAR_get_time_str(void);
+
+/* Entry classification: 1 or 0 for entry ind (0 outside the table). */
+int VAR_is_REG(int ind);
+int VAR_is_SUBREG(int ind);
+int VAR_is_FUNC(int ind);
+int VAR_is_SUBFUNC(int ind);
+int VAR_is_COMP(int ind);
+int VAR_is_VECT(int ind);
+int VAR_is_FUNC_VECT(int ind);
+int VAR_is_SUBFUNC_VECT(int ind);
+int VAR_is_CALC(int ind);
+int VAR_is_SUBCALC(int ind);
+int VAR_is_LABEL(int ind);
+int VAR_is_PLOT(int ind);
+int VAR_is_SUBPLOT(int ind);
+int VAR_is_DATA(int ind);
+int VAR_is_plot_VECT(int ind);
+int VAR_is_plot_FUNC(int ind);
+int VAR_is_plot_FUNC_VECT(int ind);
+int VAR_is_type_MAP(int ind);
+int VAR_is_FRAME(int ind);
+int VAR_is_PANEL(int ind);
+int VAR_is_type_PLOT(int ind);
+int VAR_is_type_GRID(int ind);
+int VAR_is_type_CONT(int ind);
+int VAR_is_plot_CONT(int ind);
+int VAR_is_type_VECT(int ind);
+int VAR_is_plot_PLOT(int ind);
+int VAR_is_plot_GRID(int ind);
+int VAR_is_subplot_GRID(int ind);
+int VAR_is_calc_GRID(int ind);
+int VAR_is_fit_GRID(int ind);
+int VAR_is_get_GRID(int ind);
+
+/* The request parser.  VAR_base_push returns -1 when the default stack
+ * is full; VAR_lookup writes at most VAR_MACRO_MAX characters into str. */
+int VAR_process(const char *str);
+int VAR_process_var(const char *str, int flag);
+int VAR_base_push(void);
+int VAR_lookup(const char *name, char *str);
+
+/* The variable file and its menu.  VAR_menu's string holds a menu
+ * answer (PROMPT_LEN bytes); VAR_search_name_file's name holds
+ * VAR_MENU_NAME_LEN bytes. */
+int VAR_open_file(const char *file);
+int VAR_read_menu(void);
+int VAR_menu(const char *title, const char *prompt, char *string, int flag);
+int VAR_menu_display(const char *fstr, const char *ustr);
+int VAR_print_file(void);
+int VAR_search_name_file(const char *str, char *name);
+int VAR_print(M_type lev, const VAR_data *data);
+int VAR_print_all(M_type lev);
+int VAR_print_info(M_type lev, const VAR_data *data);
+
 /* ---- plot/plt_labl.cpp: the plot label type ---- */
 
 /* The label type (LAB_min .. LAB_comp; LAB_norm until set).  The setter
