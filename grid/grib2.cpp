@@ -273,6 +273,7 @@ int gds_latlon(const unsigned char *sec, long len)
     MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E\n", dv.clat, dv.clon);
     MESS_print(0x80000000, "Grid size: %3.2fx%3.2f\n", dv.dx, dv.dy);
     row_order(static_cast<int>(oct(sec, 72)));
+    DOM_print(M_debug, &dv);
     return 1;
 }
 
