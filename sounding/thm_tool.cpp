@@ -38,6 +38,9 @@ constexpr M_type C_SIG1 = 0x1000, C_SIG2 = 0x2000;
 constexpr M_type C_IND_HEAD = 0xF0000, C_IND1 = 0x4000, C_IND2 = 0x8000;
 constexpr M_type C_PAR1 = 0x10000, C_PAR2 = 0x20000;
 constexpr M_type C_WTAB1 = 0x100000, C_WTAB2 = 0x200000, C_STORM = 0x400000;
+/* The wind-level table pauses at the storm table's class: both show only
+ * with "out3". */
+constexpr M_type C_WTAB_PAUSE = C_STORM;
 constexpr M_type C_WIND1 = 0x40000, C_WIND2 = 0x80000;
 constexpr M_type C_TRACE = 0x80000000;
 
@@ -50,7 +53,8 @@ int sm_num = 0;
 /* Wind levels (caller's storage, often the same array); set by the hand-over. */
 UPA_level *wm = nullptr;
 int wm_num = 0;
-/* Station identifier and WMO number's text key; set by THERM_set_id. */
+/* Station identifier, at most 19 characters; set by THERM_set_id, which
+ * also makes it the file-name key 'i'. */
 char id[20] = "";
 /* Date of the sounding; set by THERM_set_date. */
 Date file_date = {};
@@ -118,7 +122,7 @@ float height_at(float p) { return fin(sounding_at(p).h); }
 float feet(float h) { return scaled(h, M_TO_FT); }
 
 /* One pause of a table at its class. */
-void pause(M_type cls) { MESS_hold(cls, PAUSE); }
+void table_pause(M_type cls) { MESS_hold(cls, PAUSE); }
 
 /* The page length, or 0 when it cannot page (a length below 1). */
 int page_len()
@@ -287,7 +291,7 @@ void print_variables()
     } else if (v.ccl == -1) {
         MESS_print(C_IND2, "Conv cond level (CCL): None\n");
     }
-    pause(C_IND2);
+    table_pause(C_IND2);
 }
 
 /* Second part of the indices: stability indices with their risks. */
@@ -325,7 +329,7 @@ void print_stability()
         MESS_print(C_IND2, "Energy Index:            %6.2f   Risk: %s", v.ei,
                    risk_text(ei_risk, v.ei, true));
     }
-    pause(C_IND1);
+    table_pause(C_IND1);
 }
 
 /* Third part of the indices: the lifted parcel. */
@@ -354,7 +358,7 @@ void print_parcel()
     if (!missing(pp.Bel)) MESS_print(C_PAR2, "B at Equ Level:        %8.2f J/kg\n", pp.Bel);
     if (!missing(pp.mpl))
         print_pressure_line(C_PAR2, "Max Parcel Lev (MPL):  %8.2f mb = %8.2f m = %8.2f ft\n", pp.mpl);
-    pause(C_PAR1);
+    table_pause(C_PAR1);
 }
 
 /* A row of the storm table gathered in one buffer and printed as one
@@ -682,12 +686,12 @@ int THERM_sig_table(void)
     UPA_print_level(C_SIG1, C_SIG2, 0, nullptr);
     for (int i = 0; i < sm_num; i++) {
         UPA_print_level(C_SIG1, C_SIG2, sm[i].p == sfc.p ? -1 : i, &sm[i]);
-        if (n && i % n == n - 4) pause(C_SIG1);
+        if (n && i % n == n - 4) table_pause(C_SIG1);
     }
     UPA_print_level(C_SIG1, C_SIG2, -2, &trop);
-    if (n && (sm_num + 1) % n == n - 4) pause(C_SIG1);
+    if (n && (sm_num + 1) % n == n - 4) table_pause(C_SIG1);
     UPA_print_level(C_SIG1, C_SIG2, -3, &mwnd);
-    pause(C_SIG1);
+    table_pause(C_SIG1);
     return 0;
 }
 
@@ -705,9 +709,9 @@ int THERM_wind_table(void)
     UPA_print_wind(C_WTAB1, C_WTAB2, 0, nullptr, &storm);
     for (int i = 0; i < wm_num; i++) {
         UPA_print_wind(C_WTAB1, C_WTAB2, i, &wm[i], &storm);
-        if (n && i % n == n - 4) pause(C_STORM);
+        if (n && i % n == n - 4) table_pause(C_WTAB_PAUSE);
     }
-    if (!(n && wm_num % n == n - 3)) pause(C_STORM);
+    if (!(n && wm_num % n == n - 3)) table_pause(C_WTAB_PAUSE);
     return 0;
 }
 
@@ -740,7 +744,7 @@ int THERM_wind(void)
         MESS_print(C_WIND2, "Bulk Rich Number:       %7.2f\n", v.brn);
         MESS_print(C_WIND2, "Bulk Shear:             %7.2f m/s\n", v.bshear);
     }
-    pause(C_WIND1);
+    table_pause(C_WIND1);
     return 0;
 }
 
