@@ -1,0 +1,222 @@
+/* vezere.h - kernel extensions: the attribute bundle, the named colour
+ * table, and the non-GKS services of the kernel modules (transform
+ * conversions, colour allocation, graphics contexts, fonts, workstation
+ * accessors and type tests), one group per source file. */
+#ifndef VEZERE_H
+#define VEZERE_H
+
+#include "gks.h"
+
+/* ---- Attribute bundle (colors.cpp) ---- */
+
+/* Drawing attributes; MISSING leaves a setting unchanged. */
+struct Gattribs {
+    int color;
+    float width;
+    float height;
+    float expan;
+    int style;
+    int fill_pat;
+    int font;
+};
+
+/* One colour-table entry: a name and components 0-1. */
+constexpr int CLR_NAME_LEN = 20;          /* 19 characters and the end */
+constexpr int CLR_MAX = 256;              /* entries 0-255 */
+struct RGB { char name[CLR_NAME_LEN]; float red, grn, blu; };
+
+/* Colour words with fixed indices. */
+constexpr int CLR_none = -1;
+constexpr int CLR_end = -2;
+constexpr int CLR_pblk = 500, CLR_pbblk = 501, CLR_ptblk = 502, CLR_pwht = 503,
+              CLR_pbwht = 504, CLR_ptwht = 505, CLR_pgry = 506, CLR_pbgry = 507,
+              CLR_ptgry = 508;
+
+/* ---- graphics/colors.cpp: named colour table and attribute strings ---- */
+
+int CLR_read_table(const char *filename);
+int CLR_add(const char *name, float red, float grn, float blu);
+int CLR_clear_table();
+int CLR_get_num();
+int CLR_get_num_fill();
+int CLR_get_ind(const char *name);
+const char *CLR_get_name(int ind);
+int CLR_get_rgb(int ind, float *red, float *grn, float *blu);
+int ATTR_parse_fill_pat(const char *str);
+int ATTR_parse_marker(const char *str);
+int ATTR_parse_style(const char *str);
+int ATTRIB_init(Gattribs *attrib);
+int ATTRIB_update(Gattribs *attr1, const Gattribs *attr2);
+int ATTRIB_parse(const char *str, Gattribs *attrib);
+int ATTRIB_get(const char *resrc, const char *def, Gattribs *attrib);
+int ATTRIB_print(const Gattribs *attrib);
+
+/* ---- graphics/gks_tool.cpp: high-level graphics layer ---- */
+
+int GPH_set_color(int ind, float red, float grn, float blu);
+
+/* ---- graphics/gks_tran.cpp: transforms and coordinate conversion ---- */
+
+/* Clamps of converted coordinates: window pixels and file-device units. */
+constexpr float G_PIXEL_CLAMP = 30000.0f;
+constexpr float G_DEVICE_CLAMP = 100000.0f;
+int ginit_tran(int type);
+Gint gpts_in_win(Gint num_pt, const Gpt *array_pt);
+int gget_xviewport(XRectangle *clip_rect);
+int gget_gviewport(Grectangle *clip_rect);
+int greset_clip();
+int gprint_win();
+float xW_NDC(float x);
+float yW_NDC(float y);
+float xW_p(float x);
+float yW_p(float y);
+float xp_W(float x);
+float yp_W(float y);
+float xW_ps(float x);
+float yW_ps(float y);
+float xNDC_p(float x);
+float yNDC_p(float y);
+float xNDC_ps(float x);
+float yNDC_ps(float y);
+float xW_trans(float x, int t1, int t2);
+float yW_trans(float y, int t1, int t2);
+
+/* ---- graphics/gks_colr.cpp: kernel colour table and allocation ---- */
+
+constexpr int G_BACK_IND = 256;     /* the background's entry */
+int galloc_colr(int ind, float ired, float igrn, float iblu);
+int gis_color_near(int ind, float ired, float igrn, float iblu, int flag);
+int gis_valid_colr(int ind);
+int gget_color_ind(int ind);
+int gget_back_color();
+int gget_color_rgb(int ind, float *r, float *g, float *b);
+int gget_color_rgb256(int ind, int *r, int *g, int *b);
+int gget_color_rgb_Xval(int red, int grn, int blu);
+int gget_max_colr();
+int ginit_xcolr();
+int ginit_background();
+int gquery_xcolor(int ind);
+int gset_background(const char *back);
+int gset_local_colormap(int val);
+int gset_rw_colors(int ind);
+int gset_inverse(int val);
+int gget_inverse();
+int gset_def_cmap(Colormap map);
+Colormap gget_def_cmap();
+int gset_user_cmap(Colormap map);
+Colormap gget_user_cmap();
+Colormap gget_colormap();
+
+/* ---- graphics/gks_line.cpp: polyline and line attributes ---- */
+
+int gset_line_print_bold(int val);
+int gget_line_print_bold();
+int gget_line_colr();
+GC gget_line_gc();
+int ginit_line(int type);
+int greset_line();
+int gset_line_gc_func(int func);
+int gget_line_gc_func();
+int gxline(Window window, XPoint *pt1, XPoint *pt2);
+int gxrect(Window window, XPoint *pt1, XPoint *pt2);
+
+/* ---- graphics/gks_fill.cpp: fill area ---- */
+
+int gset_fill_print_solid(int val);
+int gget_fill_print_solid();
+int gget_fill_colr();
+GC gget_fill_gc();
+int ginit_fill(int type);
+int greset_fill();
+int gdel_fill_pat();
+int gfill_test(int pat, int x, int y);
+
+/* ---- graphics/gks_mark.cpp: polymarker ---- */
+
+int gget_marker_colr();
+GC gget_marker_gc();
+int ginit_marker(int type);
+int greset_marker();
+int draw_marker(float x, float y, float size);
+int mark_draw(int npt, const Gpt *pts);
+
+/* ---- graphics/gks_text.cpp: text and stroke fonts ---- */
+
+constexpr int G_FONT_STORE = 15000;   /* glyph bytes of one stroke font */
+constexpr int G_MAX_FONTS = 40;       /* entries of the font list */
+int text(float ox, float oy, const unsigned char *string);
+int read_font(const char *name);
+int gsetup_fonts();
+int gget_font_index(const char *str);
+int gset_font_list(const char *list);
+int gget_num_fonts();
+int gset_font_drop(int ind);
+int gget_font_drop();
+int gget_text_colr();
+GC gget_text_gc();
+int ginit_text(int type);
+int greset_text();
+
+/* ---- graphics/gks_x11.cpp: workstation state and window services ---- */
+
+int Xerror_handler(Display *dpy, XErrorEvent *error);
+int XerrorIO_handler(Display *dpy);
+int ginit_plot(int type);
+int gget_win_depth();
+int gset_win_size(int width, int height);
+int gget_root_size(int *width, int *height);
+int gget_win_size(int *width, int *height);
+int gget_win_offset(int *x, int *y);
+int gset_xsize(int x, int y);
+int gset_xoff(int x, int y);
+int gget_window_width();
+int gget_window_height();
+int gresize_window(int width, int height);
+int gclear_region(const Glim *lim);
+Gint gmessage(Gint ws_id, const char *message);
+int gset_prog_name(const char *str);
+char *gget_prog_name();
+int gset_win_title(const char *str);
+char *gget_win_title();
+int gset_win_title_extra(const char *str);
+int gget_win_title_extra(char *str);
+int gset_win_type(int val);
+int gget_win_type();
+int gtype_is_WIN();
+int gtype_is_PIX();
+int gtype_is_WIN_PIX();
+int gtype_is_PS();
+int gtype_is_HPGL();
+int gtype_is_META();
+int gget_ws_id();
+int gset_pix_mode(int mode);
+int gchk_graphics();
+int gset_geometry(const char *geom);
+int gset_iconic(int iconic);
+int gset_fixed_size();
+int gset_icon_bitmap(const unsigned char *bits);
+int gupdate_window();
+int gsync();
+int gbell(int len);
+Display *gget_display();
+int gget_screen();
+Window gget_root_window();
+Window gget_base_window();
+int gset_base_window(Pixmap win);
+int gset_draw_window(Window win);
+Window gget_draw_window();
+int gget_red_mask();
+int gget_grn_mask();
+int gget_blu_mask();
+GC gget_root_gc();
+Visual *gget_visual();
+int gset_cursor(int type);
+int gset_cursor_type(int type);
+int gget_cursor_type();
+int gerr_printf(const char *func, const char *mess, ...) __attribute__((format(printf, 2, 3)));
+int gset_refresh_callback(int val, void (*func)());
+/* Display-list recording: off until the display list lands, so the
+ * primitives' records hold nothing to replay. */
+int gget_redraw();
+
+#endif
