@@ -335,8 +335,8 @@ Bytes product(const Bytes &body)
 // decoders alone, which tell a file ending inside a product (-1).
 std::vector<Decoded> decode_bytes(const Bytes &file, bool blocks = false)
 {
-    const std::string dir = zemtest::enter_scratch_dir();
-    zemtest::write_file("t.grb", file);
+    static const std::string dir = zemtest::enter_scratch_dir();   // one per test process
+    zemtest::write_file(dir + "/t.grb", file);
     return blocks ? decode_blocks(dir + "/t.grb") : decode_file(dir + "/t.grb");
 }
 
@@ -1232,4 +1232,27 @@ TEST(Grib1Data, UnsetCodesDoNotCarryOver)
     EXPECT_EQ(all[1].rep.time, MISSING);
     EXPECT_EQ(all[1].rep.level, MISSING);
     EXPECT_EQ(all[1].rep.var, MISSING);
+}
+
+// A product cut anywhere is refused (the file ended: -1) until its last
+// value is in the file; a reader's scan of the cut file ends.
+TEST(Grib1Data, CutAnywhere)
+{
+    Bds d;
+    d.x = ramp(12, 1);   // 12 octets of values and one octet of padding
+    const Bytes full = latlon_product(d, LatLon{}, Pdb{}, bms(std::vector<int>(12, 1)));
+    const size_t complete = full.size() - 5;
+    for (size_t cut = 0; cut < full.size(); cut++) {
+        SCOPED_TRACE(cut);
+        const Bytes part = full.substr(0, cut);
+        for (const Decoded &p : decode_bytes(part, true)) {
+            EXPECT_EQ(p.result == 1, cut >= complete);
+            if (p.result == 1) {
+                EXPECT_EQ(p.values[11], 12);
+            }
+        }
+        for (const Decoded &p : decode_bytes(part)) {
+            EXPECT_EQ(p.result == 1, cut >= complete);
+        }
+    }
 }
