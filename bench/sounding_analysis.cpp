@@ -2,10 +2,14 @@
 // text tables formatted into an output buffer, repeated on one real
 // sounding laid out on 40 levels; prints soundings per second and the
 // peak resident memory.
-// Usage (from the source directory): bench_sounding_analysis [FILE.snd [SECONDS]]
+// Usage (from the source directory):
+//   bench_sounding_analysis [FILE.snd [SECONDS [DRAVIK]]]
 //   FILE defaults to tests/fixtures/sounding/amazon.snd (a GFS grid point,
-//   see that directory's README), interpolated every 22.5 hPa from its
-//   surface to 100 hPa; SECONDS (default 2) is the timing span.
+//   see that directory's README), laid out on 40 levels from its surface
+//   to 100 hPa; SECONDS (default 2) is the timing span.  With the path of
+//   a built dravik, a second figure: its batch run on the bundled model
+//   file (tests/fixtures/model) from start to last table, best of 5,
+//   beside ecCodes' "grib_ls -l 40,-90" reading the same point.
 #include "zemupa.h"
 
 #include <sys/resource.h>
@@ -39,6 +43,36 @@ std::vector<UPA_level> read_snd(const char *path)
 double seconds_since(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Best wall time of five runs of a shell command; -1 when it fails.
+double best_of_5(const std::string &command)
+{
+    double best = -1;
+    for (int i = 0; i < 5; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) return -1;
+        double t = seconds_since(t0);
+        if (best < 0 || t < best) best = t;
+    }
+    return best;
+}
+
+// dravik's batch run beside grib_ls on the bundled model file.
+void program_figure(const std::string &dravik)
+{
+    const std::string grib = "tests/fixtures/model/gfs_11011012.grb";
+    std::string run = "env -i PATH=\"$PATH\" TZ=UTC zemfile=data/ " + dravik
+                      + " -ba -me out2 -gp tests/fixtures/model -id 40.0,-90.0 -ft h120 -pl none"
+                        " '#2011011012' >/dev/null 2>&1";
+    std::string ls = "grib_ls -l 40,-90 " + grib + " >/dev/null 2>&1";
+    double t_dravik = best_of_5(run), t_ls = best_of_5(ls);
+    if (t_dravik < 0 || t_ls < 0) {
+        std::fprintf(stderr, "program run: %s failed\n", t_dravik < 0 ? "dravik" : "grib_ls");
+        return;
+    }
+    std::fprintf(stderr, "dravik batch run %.3f s, grib_ls -l 40,-90 %.3f s: ratio %.2f\n", t_dravik, t_ls,
+                 t_dravik / t_ls);
 }
 
 } // namespace
@@ -102,5 +136,6 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "analysis alone:           %ld in %.2f s: %.0f soundings/s\n", count_calc, took_calc,
                  count_calc / took_calc);
     std::fprintf(stderr, "peak memory %ld kB\n", ru.ru_maxrss);
+    if (argc > 3) program_figure(argv[3]);
     return 0;
 }
