@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "therm_sample.h"
@@ -362,5 +363,76 @@ TEST(ThermTables, DegenerateSoundingsPrintNoNonNumbers)
         std::string out = program_run(s);
         for (const char *bad : {"nan", "NaN", "inf", "INF"})
             EXPECT_EQ(out.find(bad), std::string::npos) << "case " << c << ": " << out;
+    }
+}
+
+namespace {
+
+// Rows "p h t td dir spd" of a sounding fixture; '#' lines are comments.
+std::vector<UPA_level> read_snd(const std::string &path)
+{
+    std::vector<UPA_level> out;
+    std::istringstream in(zemtest::read_file(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        UPA_level l;
+        if (row >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd) out.push_back(l);
+    }
+    return out;
+}
+
+} // namespace
+
+// Three real model soundings (GFS, 15 Jan 2011): a dry winter plateau, the
+// humid Amazon, the northern Australian monsoon.  The values printed when
+// this test was written stand in the comments; the ranges say what is
+// physically sensible for each.
+TEST(ThermTables, RealSoundingsAreSensible)
+{
+    FLAG_set_batch(1);
+    MESS_set_str("out2");
+    RES_put("plot_param", "");
+    struct Row {
+        const char *file;
+        float pw_lo, pw_hi;    // precipitable water, inches
+        float li_lo, li_hi;    // lifted index, C
+        float cape_lo, cape_hi;
+        bool lfc;              // a level of free convection exists
+    } rows[] = {
+        // 0.36 in, LI 12.8, CAPE 67, no LFC, storm 325/19
+        {"colorado.snd", 0.2f, 0.6f, 8, 18, 0, 200, false},
+        // 2.45 in, LI -0.9, CAPE 153, LFC 808 hPa, storm 123/8
+        {"amazon.snd", 2.0f, 2.8f, -3, 1, 50, 600, true},
+        // 2.38 in, LI -3.0, CAPE 806, LFC 803 hPa, storm 143/9
+        {"north_australia.snd", 2.0f, 2.8f, -5, -1, 400, 1500, true},
+    };
+    for (const Row &r : rows) {
+        std::vector<UPA_level> s = read_snd(zemtest::fixture("sounding/" + std::string(r.file)));
+        ASSERT_GT(s.size(), 10u) << r.file;
+        int n = static_cast<int>(s.size());
+        capture();
+        THERM_set_data(s[0].p, s.data(), n, s.data(), n);
+        THERM_sig_table();
+        THERM_calc();
+        THERM_indices();
+        THERM_wind();
+        std::string out = captured();
+        const THERM_values *v = THERM_get_values();
+        EXPECT_GE(v->precip, r.pw_lo) << r.file;
+        EXPECT_LE(v->precip, r.pw_hi) << r.file;
+        EXPECT_GE(v->li, r.li_lo) << r.file;
+        EXPECT_LE(v->li, r.li_hi) << r.file;
+        EXPECT_GE(v->parcel.Bplus, r.cape_lo) << r.file;
+        EXPECT_LE(v->parcel.Bplus, r.cape_hi) << r.file;
+        EXPECT_EQ(v->parcel.lfc > 0, r.lfc) << r.file;
+        // The surface-air condensation level lies above the surface.
+        EXPECT_LT(v->plcl, s[0].p) << r.file;
+        EXPECT_GT(v->plcl, 500) << r.file;
+        EXPECT_NE(THERM_get_storm().dir, M) << r.file;
+        EXPECT_EQ(out.rfind("SFC ", 0), std::string::npos) << r.file;  // the header comes first
+        EXPECT_NE(out.find("\nSFC "), std::string::npos) << r.file;
+        EXPECT_EQ(out.find("nan"), std::string::npos) << r.file;
     }
 }
