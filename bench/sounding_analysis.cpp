@@ -11,34 +11,18 @@
 //   file (tests/fixtures/model) from start to last table, best of 5,
 //   beside ecCodes' "grib_ls -l 40,-90" reading the same point.
 #include "zemupa.h"
+#include "../tests/sounding/snd_file.h"
 
 #include <sys/resource.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int LEVELS = 40;
-
-// Rows "p h t td dir spd" of a sounding text file; '#' lines are comments.
-std::vector<UPA_level> read_snd(const char *path)
-{
-    std::vector<UPA_level> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream row(line);
-        UPA_level l;
-        if (row >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd) out.push_back(l);
-    }
-    return out;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point t0)
 {
@@ -81,7 +65,7 @@ int main(int argc, char **argv)
 {
     std::string path = argc > 1 ? argv[1] : "tests/fixtures/sounding/amazon.snd";
     double span = argc > 2 ? std::atof(argv[2]) : 2.0;
-    std::vector<UPA_level> raw = read_snd(path.c_str());
+    std::vector<UPA_level> raw = sndfile::read(path);
     if (raw.size() < 2) {
         std::fprintf(stderr, "bench_sounding_analysis: no sounding in %s\n", path.c_str());
         return 1;

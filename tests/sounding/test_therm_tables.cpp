@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
+#include "snd_file.h"
 #include "therm_sample.h"
 
 using namespace thermtest;
@@ -366,25 +366,6 @@ TEST(ThermTables, DegenerateSoundingsPrintNoNonNumbers)
     }
 }
 
-namespace {
-
-// Rows "p h t td dir spd" of a sounding fixture; '#' lines are comments.
-std::vector<UPA_level> read_snd(const std::string &path)
-{
-    std::vector<UPA_level> out;
-    std::istringstream in(zemtest::read_file(path));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream row(line);
-        UPA_level l;
-        if (row >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd) out.push_back(l);
-    }
-    return out;
-}
-
-} // namespace
-
 // Three real model soundings (GFS, 15 Jan 2011): a dry winter plateau, the
 // humid Amazon, the northern Australian monsoon.  The values printed when
 // this test was written stand in the comments; the ranges say what is
@@ -409,7 +390,7 @@ TEST(ThermTables, RealSoundingsAreSensible)
         {"north_australia.snd", 2.0f, 2.8f, -5, -1, 400, 1500, true},
     };
     for (const Row &r : rows) {
-        std::vector<UPA_level> s = read_snd(zemtest::fixture("sounding/" + std::string(r.file)));
+        std::vector<UPA_level> s = sndfile::read(zemtest::fixture("sounding/" + std::string(r.file)));
         ASSERT_GT(s.size(), 10u) << r.file;
         int n = static_cast<int>(s.size());
         capture();
