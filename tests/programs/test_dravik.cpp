@@ -1,0 +1,273 @@
+// The dravik program end to end: each case runs the built binary in a
+// child process with a scrubbed environment (PATH, TZ=UTC and, where the
+// case needs the tables, zemfile pointing at data/), answers piped to its
+// standard input, and its status and output checked.
+#include "testutil.h"
+
+#include "zem.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string DRAVIK = ZEM_BINARY_DIR "/dravik";
+
+struct DravikRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs dravik with args, input on standard input, and an environment of
+// PATH, TZ and, unless tables is false, zemfile.
+DravikRun run_dravik(const std::vector<std::string> &args, const std::string &input = "", bool tables = true)
+{
+    char dir_templ[] = "/tmp/zemdravik.XXXXXX";
+    std::string dir = mkdtemp(dir_templ);
+    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+    zemtest::write_file(in, input);
+
+    std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"};
+    if (tables) env_text.push_back("zemfile=" + zemtest::data_path(""));
+    std::vector<char *> argv, envp;
+    argv.push_back(const_cast<char *>(DRAVIK.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string &e : env_text) envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        /* the child runs in the scratch directory, away from any defaults file */
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(open(in.c_str(), O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        execve(DRAVIK.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    DravikRun r;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = zemtest::read_file(out);
+    r.err = zemtest::read_file(err);
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+// A fixture named literally (the '@' keeps the naming convention out).
+std::string literal(const std::string &name) { return "@" + zemtest::fixture(name); }
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// The significant-level rows of the output by pressure: height and
+// temperature columns as printed ("" when blank).
+std::map<int, std::pair<std::string, std::string>> level_rows(const std::string &out)
+{
+    std::map<int, std::pair<std::string, std::string>> rows;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 22 || line.compare(0, 3, "SFC") == 0) continue;
+        int lev = 0, pres = 0;
+        if (sscanf(line.c_str(), "%3d %4d", &lev, &pres) != 2 || line[3] != ' ') continue;
+        auto trim = [](std::string s) {
+            size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+        };
+        rows[pres] = {trim(line.substr(8, 6)), trim(line.substr(14, 6))};
+    }
+    return rows;
+}
+
+TEST(DravikHelp, PrintsHelpAndEndsWithoutTouchingTheFile)
+{
+    std::string expected = zemtest::read_file(zemtest::fixture("core/dravik_help.txt"));
+    size_t v = expected.find("VERSION");
+    ASSERT_NE(v, std::string::npos);
+    expected.replace(v, 7, ZEM_version());
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-h"}, {"-h", "nosuch"}, {"-ba", "-h"}}) {
+        DravikRun r = run_dravik(args, "", false);
+        EXPECT_EQ(r.status, 0) << args.back();
+        EXPECT_EQ(r.out, "dravik: This program contours existing grids on a background map\n" + expected) << args.back();
+        EXPECT_EQ(r.err.find("Unable to open"), std::string::npos);
+    }
+}
+
+TEST(DravikStart, EndingsBeforeTheTimeLoop)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *input;
+        int status;
+        const char *message;   // expected on standard error, or ""
+    };
+    const Case cases[] = {
+        {{"/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
+        {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
+        {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        // "exit" at the file, station and time prompts
+        {{}, "exit\n", 0, ""},
+        {{literal("sound/sfc970.zgrd")}, "Exit\n", 0, ""},
+        {{"-id", "40,-90", literal("sound/sfc970.zgrd")}, "exit\n", 0, ""},
+        {{"-id", "40,-90", literal("sound/sfc970.zgrd")}, "-1\n", 0, ""},
+    };
+    for (const Case &c : cases) {
+        // the missing file is named as it stands, without the naming convention
+        bool tables = c.args.empty() || c.args.back() != "/tmp/missing.grd";
+        DravikRun r = run_dravik(c.args, c.input, tables);
+        std::string where = c.input;
+        for (const std::string &a : c.args) where += " " + a;
+        EXPECT_EQ(r.status, c.status) << where << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << where << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Date:"), std::string::npos) << where;
+    }
+}
+
+TEST(DravikSounding, ConstantFieldsGiveTheirValues)
+{
+    DravikRun r = run_dravik({"-id", "40.0,-90.0", "-ft", "h12", "-pl", "none", "-pp", "nopage",
+                        literal("sound/sfc970.zgrd")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("MODEL GRIDDED SOUNDING PLOTTING"), std::string::npos);
+    EXPECT_NE(r.out.find("Reading from grid file:"), std::string::npos);
+    EXPECT_NE(r.out.find("Searching file for grids...\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Date: 12Z 10 JAN 11\nStation: 40.0,-90.0\nLatitude:   40.00\nLongitude: -90.00\n"),
+              std::string::npos);
+    // no pauses with nopage
+    EXPECT_EQ(r.out.find("Press return"), std::string::npos);
+
+    // the fixture's standard-atmosphere levels: height, T = Td at 100 %,
+    // u -10 m/s from 90 degrees at 19 kt
+    EXPECT_NE(r.out.find("\n 11  500  5574 -21.2 -21.2 100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  90  19 "), std::string::npos);
+    // the surface at 970 hPa stands between 1000 and 950; 1000 keeps its height only
+    auto rows = level_rows(r.out);
+    ASSERT_TRUE(rows.count(1000));
+    EXPECT_EQ(rows[1000].first, "111");
+    EXPECT_EQ(rows[1000].second, "");
+    EXPECT_NE(r.out.find("\n  0 1000   111  "), std::string::npos);
+    EXPECT_NE(r.out.find("\nSFC  970 "), std::string::npos);
+    EXPECT_LT(r.out.find("\nSFC  970 "), r.out.find("\n  2  950 "));
+    EXPECT_EQ(rows.count(925), 0u);
+    // the analysis follows the level table
+    EXPECT_NE(r.out.find("Sounding variables and indices"), std::string::npos);
+}
+
+TEST(DravikSounding, SpacingSurfaceAndGridCoverage)
+{
+    struct Case {
+        const char *file;
+        const char *id;
+        const char *param;
+        int status;
+        const char *present;   // text the output holds
+        const char *absent;    // text it must not hold, or null
+    };
+    const Case cases[] = {
+        {"sound/sfc970.zgrd", "40.0,-90.0", "nopage,dpres=25", 0, "\n  3  925 ", nullptr},
+        // without surface pressure no level is inserted: 1000 hPa keeps its values
+        {"sound/nosfc.zgrd", "40.0,-90.0", "nopage", 0, "\nSFC 1000   111  14.3  14.3", "\n  1  970 "},
+        // a point outside the grid finds no values; the only time is then a failure
+        {"sound/sfc970.zgrd", "10,10", "nopage", 10, "Too few grids to make sounding: 0", "Date:"},
+    };
+    for (const Case &c : cases) {
+        DravikRun r = run_dravik({"-id", c.id, "-ft", "h12", "-pl", "none", "-pp", c.param, literal(c.file)});
+        EXPECT_EQ(r.status, c.status) << c.file << " " << c.id;
+        std::string all = r.out + r.err;
+        EXPECT_NE(all.find(c.present), std::string::npos) << c.file << " " << c.id << "\n" << all;
+        if (c.absent) {
+            EXPECT_EQ(all.find(c.absent), std::string::npos) << c.file << " " << c.id;
+        }
+    }
+}
+
+TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
+{
+    // "2" is hour 6 and "h15" hour 15 (no grids), "3" hour 12 (a sounding),
+    // "bogus" is no time and is asked again, "0" goes back and ends the run
+    DravikRun r = run_dravik({"-id", "40,-90", "-pl", "none", "-pp", "nopage", literal("sound/sfc970.zgrd")},
+                       "2\n3\nbogus\nh15\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "Forecast Time Menu"), 5u);
+    EXPECT_EQ(count_of(r.out, "Date: 12Z 10 JAN 11"), 1u);
+    EXPECT_EQ(count_of(r.err, "Too few grids to make sounding"), 2u);
+    EXPECT_NE(r.err.find("Not a forecast time: bogus"), std::string::npos);
+
+    // batch mode with one chosen time that gives no sounding, and with one that does
+    DravikRun none = run_dravik({"-ba", "-id", "40,-90", "-ft", "h06", literal("sound/sfc970.zgrd")});
+    EXPECT_EQ(none.status, 10);
+    EXPECT_EQ(none.out.find("MODEL GRIDDED"), std::string::npos);
+    EXPECT_EQ(none.out.find("Reading from grid file"), std::string::npos);
+    DravikRun one = run_dravik({"-ba", "-id", "40,-90", "-ft", "h12", "-pl", "none", literal("sound/sfc970.zgrd")});
+    EXPECT_EQ(one.status, 0) << one.err;
+    // a time resource that names no time ends the loop without a sounding
+    DravikRun bad = run_dravik({"-id", "40,-90", "-ft", "soon", "-pl", "none", literal("sound/sfc970.zgrd")});
+    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(bad.out.find("Searching file"), std::string::npos);
+}
+
+TEST(DravikRealFile, RunCommandAndValuesOfAnIndependentReader)
+{
+    const std::string root = ZEM_SOURCE_DIR;
+    // the README's run command, as scripts/run.sh gives it
+    DravikRun r = run_dravik({"-ba", "-me", "out2", "-gp", root + "/tests/fixtures/model", "-id", "40.0,-90.0", "-ft",
+                        "h120", "-pl", "none", "#2011011012"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Date: 5 day GFS valid 12Z SAT 15 JAN 11\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nSFC  996 "), std::string::npos);
+    EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos);
+    EXPECT_NE(r.out.find("Wind Parameters"), std::string::npos);
+    EXPECT_EQ(r.out.find("nan"), std::string::npos);
+    // the file holds hour 120 only
+    DravikRun other = run_dravik({"-ba", "-gp", root + "/tests/fixtures/model", "-id", "40.0,-90.0", "-ft", "h12",
+                            "#2011011012"});
+    EXPECT_EQ(other.status, 10);
+
+    // between grid points every level's temperature lies within the four
+    // nearest values that ecCodes reads at the point
+    if (system("command -v grib_ls >/dev/null 2>&1") != 0) GTEST_SKIP() << "grib_ls not installed";
+    const std::string file = zemtest::fixture("model/gfs_11011012.grb");
+    DravikRun at = run_dravik({"-ba", "-me", "out1", "-id", "41.3,-88.7", "-ft", "h120", "-pl", "none", "@" + file});
+    ASSERT_EQ(at.status, 0) << at.err;
+    auto rows = level_rows(at.out);
+    std::string cmd = "grib_ls -p level -l 41.3,-88.7,4 -w typeOfLevel=isobaricInhPa,shortName=t " + file;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256];
+    int checked = 0;
+    while (fgets(line, sizeof line, p)) {
+        int level = 0;
+        float v[4];
+        if (sscanf(line, "%d %f %f %f %f", &level, &v[0], &v[1], &v[2], &v[3]) != 5 || !rows.count(level)) continue;
+        const std::string &t = rows[level].second;
+        if (t.empty()) continue;
+        float lo = v[0], hi = v[0];
+        for (float x : v) lo = std::min(lo, x), hi = std::max(hi, x);
+        float k = std::stof(t) + 273.15f;
+        // the table prints tenths
+        EXPECT_GE(k, lo - 0.06f) << level;
+        EXPECT_LE(k, hi + 0.06f) << level;
+        checked++;
+    }
+    pclose(p);
+    EXPECT_GE(checked, 18);
+}
+
+} // namespace
