@@ -893,7 +893,8 @@ int VAR_data_init(VAR_data *data);
 int VAR_copy(VAR_data *dat2, const VAR_data *dat1);
 
 /* Accessors of entry ind (0 .. VAR_get_num() - 1); an index outside the
- * table gives null, MISSING, or 0 from the setters.  The key texts live
+ * table gives null (VAR_get_var), an empty text, MISSING, or 0 from the
+ * setters; VAR_set_num refuses a count outside 0 .. VAR_MAX_ENTRIES (-1).  The key texts live
  * in one static buffer each, overwritten by the next call. */
 VAR_data *VAR_get_vars(void);
 VAR_data *VAR_get_var(int ind);
