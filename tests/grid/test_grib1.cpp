@@ -1256,3 +1256,37 @@ TEST(Grib1Data, CutAnywhere)
         }
     }
 }
+
+// Edition 0: no stored length, the definition block right after "GRIB"
+// (or after four zero octets), no decimal scale; edition 1 products whose
+// length has zero middle octets are not taken for that form.
+TEST(Grib1Data, EditionZeroLayouts)
+{
+    Bds d;
+    d.x = ramp(12, 1);
+    d.e = -1;
+    Pdb p;
+    p.len = 24;
+    p.table = 3;   // octet 8 of the file: 1 or 2 would name an edition
+    p.param = 4;   // old temperature number
+    p.d = 2;       // not used by edition 0
+    const Bytes rest = gds_latlon(LatLon{}) + bds(d) + "7777";
+    const Bytes plain = "GRIB" + pdb(p) + rest;
+    const Bytes padded = "GRIB" + Bytes(4, '\0') + pdb(p) + rest;
+    const struct {
+        Bytes file;
+        size_t products;
+    } rows[] = {{plain, 1}, {padded, 1}, {plain + padded, 2}};
+    for (const auto &row : rows) {
+        auto all = decode_bytes(row.file);
+        ASSERT_EQ(all.size(), row.products);
+        for (const Decoded &r : all) {
+            ASSERT_EQ(r.result, 1);
+            EXPECT_EQ(r.rep.version, 0);
+            EXPECT_EQ(r.rep.var, 11);
+            EXPECT_STREQ(r.rep.units, "C");
+            EXPECT_EQ(r.rep.level, 500);
+            for (int i = 0; i < 12; i++) EXPECT_FLOAT_EQ(r.values[i], (1 + i) * 0.5f);
+        }
+    }
+}
