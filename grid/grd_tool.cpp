@@ -299,6 +299,20 @@ int GRD_get_grid_domain(int ind, Domain *dom)
     return 0;
 }
 
+int GRD_set_var(int ind)
+{
+    table_ready();
+    const VAR_data *v = VAR_get_var(ind);
+    if (!v) return 0;   /* no such request entry: nothing to describe the slot by */
+    GRD_report &g = grids[ind];
+    g.ltype = v->ltype;
+    g.level = v->level;
+    g.time = v->time;
+    g.var = v->var[0];
+    strntcpy(g.units, v->units, sizeof g.units - 1);
+    return 0;
+}
+
 int GRD_alloc_grid(int ind)
 {
     table_ready();

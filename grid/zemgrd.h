@@ -308,6 +308,7 @@ char *GRD_get_grid_info(int ind);
 int GRD_set_grid_date(int ind, const Date *date, const char *str);
 int GRD_set_grid_domain(int ind, const Domain *dom);
 int GRD_get_grid_domain(int ind, Domain *dom);
+int GRD_set_var(int ind);        /* from entry ind of the variable request */
 int GRD_alloc_grid(int ind);
 
 /* Module settings: refinement factor of slot domains (above 0, initially

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "testutil.h"
 #include "zemgrd.h"
 
 namespace {
@@ -199,6 +200,26 @@ TEST(GridTable, SlotSettersAndEmptying)
     EXPECT_EQ(GRD_alloc_grid(7), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(GRD_get_grid(7)->grid, nullptr);
+}
+
+TEST(GridTable, SlotDescribedByItsRequestEntry)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", dir.c_str());
+    zemtest::write_file(dir + "/variable.lup", "11 t Temperature\n7 z Geopotential_height\n");
+    FLAG_reset(MISSING);
+    ASSERT_EQ(VAR_setup(nullptr, "12:p500:t:C:ln"), 1);
+    GRD_set_var(0);
+    const GRD_report *g = GRD_get_grid(0);
+    EXPECT_EQ(g->time, 12);
+    EXPECT_EQ(g->ltype, 100);
+    EXPECT_EQ(g->level, 500);
+    EXPECT_EQ(g->var, 11);
+    EXPECT_STREQ(g->units, "C");
+    // a slot past the request's entries keeps its description
+    GRD_set_var(1);
+    EXPECT_EQ(GRD_get_grid(1)->var, MISSING);
+    EXPECT_EQ(GRD_get_grid(1)->units[0], '\0');
 }
 
 TEST(GridTable, DomainRefinedByTheFactor)
