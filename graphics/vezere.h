@@ -78,12 +78,18 @@ float xNDC_p(float x);
 float yNDC_p(float y);
 float xNDC_ps(float x);
 float yNDC_ps(float y);
+/* World points to 16-bit window pixels (half added, truncated); each world
+ * point is also copied into record when it is not null. */
+int gconv_pixels(int num_pt, const Gpt *pts, XPoint *out, Gpt *record);
 float xW_trans(float x, int t1, int t2);
 float yW_trans(float y, int t1, int t2);
 
 /* ---- graphics/gks_colr.cpp: kernel colour table and allocation ---- */
 
 constexpr int G_BACK_IND = 256;     /* the background's entry */
+/* The checks of the attribute colour setters: a valid index, a printer
+ * colour as index 1 on the window, a defined pixel; -1 with the message. */
+int gcheck_attr_colr(const char *func, int *ind);
 int galloc_colr(int ind, float ired, float igrn, float iblu);
 int gis_color_near(int ind, float ired, float igrn, float iblu, int flag);
 int gis_valid_colr(int ind);
@@ -113,7 +119,7 @@ int gset_line_print_bold(int val);
 int gget_line_print_bold();
 int gget_line_colr();
 GC gget_line_gc();
-int ginit_line(int type);
+int ginit_line(int type);   /* kinds 0-4; -1 frees the context */
 int greset_line();
 int gset_line_gc_func(int func);
 int gget_line_gc_func();
@@ -162,6 +168,8 @@ int greset_text();
 int Xerror_handler(Display *dpy, XErrorEvent *error);
 int XerrorIO_handler(Display *dpy);
 int ginit_plot(int type);
+/* 1 when the kernel is open, else "GKS not opened" under func and 0. */
+int gcheck_open(const char *func);
 int gget_win_depth();
 int gset_win_size(int width, int height);
 int gget_root_size(int *width, int *height);
@@ -215,8 +223,10 @@ int gset_cursor_type(int type);
 int gget_cursor_type();
 int gerr_printf(const char *func, const char *mess, ...) __attribute__((format(printf, 2, 3)));
 int gset_refresh_callback(int val, void (*func)());
-/* Display-list recording: off until the display list lands, so the
- * primitives' records hold nothing to replay. */
+
+/* ---- graphics/gks_obj.cpp: display list ---- */
+
+void *gnew_obj(int type, int values, int size, const void *data);
 int gget_redraw();
 
 #endif

@@ -1,0 +1,200 @@
+/* gks_fill.cpp - fill areas and the fill attributes (colour index,
+ * interior style, pattern index, solid printing), the window's fill
+ * graphics context and the twenty 8 x 8 stipple patterns.  State: the
+ * attributes, the pattern table and its X bitmaps. */
+#include "vezere.h"
+#include "zem.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int FIXED_POINTS = 10;       /* fill areas up to this size convert without allocation */
+constexpr int NUM_PATTERNS = 20;       /* pattern indices 0-19 */
+
+int fill_color = 1;                    /* colour index */
+Gfill_int_style fill_inter_style = GSOLID;  /* interior style */
+int fill_inter_index = 1;              /* pattern index */
+int print_solid = 0;                   /* 1: printers fill black, not grey */
+GC fill_gc = nullptr;                  /* context of fills on the window or pixmap */
+Pixmap fill_pat[NUM_PATTERNS] = {};    /* the patterns as X bitmaps */
+
+/* Pattern rows from the top; bit 0 is the leftmost pixel (X bitmap order). */
+const unsigned char bitmap[NUM_PATTERNS][8] = {
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  /*  0 sol */
+    {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55},  /*  1 st  */
+    {0x55, 0x00, 0x55, 0x00, 0x55, 0x00, 0x55, 0x00},  /*  2 ost */
+    {0x24, 0x11, 0x82, 0x48, 0x42, 0x11, 0x28, 0x84},  /*  3 rst */
+    {0x33, 0x33, 0x00, 0x00, 0xcc, 0xcc, 0x00, 0x00},  /*  4 lst */
+    {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33},  /*  5 vln */
+    {0x03, 0x06, 0x0c, 0x18, 0x30, 0x60, 0xc0, 0x81},  /*  6 dlr */
+    {0x81, 0xc0, 0x60, 0x30, 0x18, 0x0c, 0x06, 0x03},  /*  7 drl */
+    {0xff, 0xff, 0x00, 0x00, 0xff, 0xff, 0x00, 0x00},  /*  8 hln */
+    {0xc3, 0x66, 0x3c, 0x18, 0x3c, 0x66, 0xc3, 0x81},  /*  9 hat */
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  /* 10 clr */
+    {0x40, 0x10, 0x20, 0x01, 0x00, 0x04, 0x08, 0x02},  /* 11 1%  */
+    {0x08, 0xa0, 0x44, 0x11, 0x22, 0x10, 0x81, 0x44},  /* 12 2%  */
+    {0x45, 0x28, 0x94, 0x43, 0x50, 0x09, 0x52, 0xa8},  /* 13 3%  */
+    {0x19, 0xca, 0x34, 0x1a, 0xe1, 0x32, 0xa5, 0xcc},  /* 14 4%  */
+    {0x55, 0xdc, 0x3b, 0xe2, 0x97, 0xaa, 0x65, 0x3e},  /* 15 5%  */
+    {0x7a, 0xe5, 0x5f, 0xab, 0xf5, 0xeb, 0x5e, 0xb5},  /* 16 6%  */
+    {0xfe, 0xbb, 0xf5, 0x6f, 0xfe, 0xd7, 0xbd, 0xeb},  /* 17 7%  */
+    {0xfd, 0xff, 0xef, 0x7f, 0xdf, 0xfe, 0xf7, 0xaf},  /* 18 8%  */
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},  /* 19 9%  */
+};
+
+Display *fill_display()
+{
+    Display *dpy = gget_display();
+    return (gtype_is_WIN_PIX() && dpy && fill_gc) ? dpy : nullptr;
+}
+
+void set_stipple(Display *dpy)
+{
+    if (fill_pat[fill_inter_index]) XSetStipple(dpy, fill_gc, fill_pat[fill_inter_index]);
+}
+
+} // namespace
+
+Gint gfill_area(Gint num_pt, const Gpt *array_pt)
+{
+    /* Nothing may be read from an empty point list. */
+    if (num_pt < 1 || !array_pt) {
+        gerr_printf("gfill_area", "invalid number of points: %d\n", num_pt);
+        return -1;
+    }
+    if (!gpts_in_win(num_pt, array_pt)) return 0;
+    /* The metafile writer takes its branch here. */
+
+    XPoint fixed[FIXED_POINTS];
+    std::vector<XPoint> big;
+    XPoint *pts = fixed;
+    if (num_pt > FIXED_POINTS && gtype_is_WIN_PIX()) {
+        try {
+            big.resize(static_cast<size_t>(num_pt));
+        } catch (const std::bad_alloc &) {
+            gerr_printf("gfill_area", "malloc error\n");
+            return -1;
+        }
+        pts = big.data();
+    }
+    Gpt *rec = static_cast<Gpt *>(gnew_obj(70, num_pt, num_pt * static_cast<int>(sizeof(Gpt)), nullptr));
+    if (gtype_is_WIN_PIX()) {
+        gconv_pixels(num_pt, array_pt, pts, gget_redraw() ? rec : nullptr);
+        Display *dpy = fill_display();
+        Window win = gget_draw_window();
+        if (dpy && win) {
+            XFillPolygon(dpy, win, fill_gc, pts, num_pt, Complex, CoordModeOrigin);
+            XDrawLines(dpy, win, fill_gc, pts, num_pt, CoordModeOrigin);
+        }
+    }
+    /* The PostScript and HPGL writers take their branches here. */
+    return 0;
+}
+
+Gint gset_fill_colr_ind(Gint fill_colr_ind)
+{
+    if (fill_colr_ind == fill_color) return 0;
+    if (!gcheck_open("gset_fill_colr_ind")) return -1;
+    int ind = fill_colr_ind;
+    if (gcheck_attr_colr("gset_fill_colr_ind", &ind) < 0) return -1;
+    fill_color = ind;
+    gnew_obj(75, ind, 0, nullptr);
+    if (Display *dpy = fill_display())
+        XSetForeground(dpy, fill_gc, static_cast<unsigned long>(gget_color_ind(ind)));
+    return 0;
+}
+
+Gint gset_fill_int_style(Gfill_int_style fill_int_style)
+{
+    if (fill_int_style == fill_inter_style) return 0;
+    if (!gcheck_open("gset_fill_int_style")) return -1;
+    fill_inter_style = fill_int_style;
+    gnew_obj(73, fill_int_style, 0, nullptr);
+    if (Display *dpy = fill_display()) {
+        /* hollow and hatch keep the X fill style as it was */
+        if (fill_int_style == GSOLID) {
+            XSetFillStyle(dpy, fill_gc, FillSolid);
+        } else if (fill_int_style == GPAT) {
+            XSetFillStyle(dpy, fill_gc, FillStippled);
+            set_stipple(dpy);
+        }
+    }
+    return 0;
+}
+
+Gint gset_fill_style_ind(Gint fill_style_ind)
+{
+    if (fill_style_ind == fill_inter_index) return 0;
+    if (!gcheck_open("gset_fill_style_ind")) return -1;
+    if (fill_style_ind < 0 || fill_style_ind >= NUM_PATTERNS) {
+        gerr_printf("gset_fill_style_ind", "invalid style index: %d\n", fill_style_ind);
+        return -1;
+    }
+    fill_inter_index = fill_style_ind;
+    gnew_obj(74, fill_style_ind, 0, nullptr);
+    if (Display *dpy = fill_display()) set_stipple(dpy);
+    return 0;
+}
+
+int gset_fill_print_solid(int val)
+{
+    print_solid = val;
+    gnew_obj(76, val, 0, nullptr);
+    return 0;
+}
+
+int gget_fill_print_solid() { return print_solid; }
+int gget_fill_colr() { return fill_color; }
+GC gget_fill_gc() { return fill_gc; }
+
+int ginit_fill(int type)
+{
+    Display *dpy = gget_display();
+    if (!dpy) return 0;
+    if (type == -1 || type == 0) {
+        if (fill_gc) XFreeGC(dpy, fill_gc);
+        fill_gc = nullptr;
+        gdel_fill_pat();
+    }
+    Window win = gget_root_window();
+    if (type == 0 && win) {
+        fill_gc = XCreateGC(dpy, win, 0, nullptr);
+        for (int i = 0; i < NUM_PATTERNS; i++)
+            fill_pat[i] = XCreateBitmapFromData(dpy, win, reinterpret_cast<const char *>(bitmap[i]), 8, 8);
+    }
+    if ((type == 0 || type == 1) && fill_gc) {
+        XRectangle clip;
+        gget_xviewport(&clip);
+        XSetClipRectangles(dpy, fill_gc, 0, 0, &clip, 1, Unsorted);
+        XSetFillStyle(dpy, fill_gc, FillSolid);
+        XSetForeground(dpy, fill_gc, WhitePixel(dpy, gget_screen()));
+        XSetBackground(dpy, fill_gc, BlackPixel(dpy, gget_screen()));
+    }
+    return 0;
+}
+
+int greset_fill()
+{
+    fill_inter_style = GSOLID;
+    fill_inter_index = 1;
+    fill_color = 1;
+    return 0;
+}
+
+int gdel_fill_pat()
+{
+    Display *dpy = gget_display();
+    for (Pixmap &p : fill_pat) {
+        if (p && dpy) XFreePixmap(dpy, p);
+        p = 0;
+    }
+    return 0;
+}
+
+int gfill_test(int pat, int x, int y)
+{
+    if (pat < 0 || pat >= NUM_PATTERNS) return 0;
+    return bitmap[pat][((y % 8) + 8) % 8] & (1 << (((x % 8) + 8) % 8));
+}

@@ -1,0 +1,584 @@
+/* gks_text.cpp - text: stroke fonts scaled, stretched, rotated and aligned
+ * about the text point and drawn as stroke runs, or X server fonts ('#'
+ * names) drawn unscaled on the window.  Owns the stroke-font file format
+ * and the font list (resource font_list, a "fi:" list file or zem.fnl).
+ * State: the text attributes, the drop shadow, the loaded font (glyph
+ * store, index, widths) and the font list. */
+#include "vezere.h"
+#include "zem.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int NUM_CODES = 256;         /* character codes 0-255 */
+constexpr int RUN_POINTS = 30;         /* a stroke run reaches the device in one call */
+constexpr int ABBR_LEN = 9;            /* font-list abbreviation */
+constexpr int NAME_LEN = 99;           /* font-list font name */
+constexpr int LIST_LEN = 79;           /* font list set by the program */
+constexpr int PATH_LEN = 79;           /* joined font file name */
+constexpr int FILE_LIST_MAX = 10;      /* entries of a "fi:" list file */
+constexpr int SPACE_WIDTH = 40;        /* width of the space, font units */
+constexpr int FONT_FILE_MAX = 1 << 20; /* a font file larger than this is not a font */
+constexpr float FONT_UNITS = 105;      /* base line to cap line */
+
+struct FontEntry { char abbr[ABBR_LEN + 1]; char name[NAME_LEN + 1]; };
+struct FileCloser { void operator()(FILE *f) const { if (f) fclose(f); } };
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+int text_color = 1;                    /* colour index */
+float text_width = 1;                  /* stroke line width */
+float text_height = 0.01f;             /* height in world units (105 font units) */
+float text_expan = 1;                  /* expansion of widths and advances */
+float text_space = 0.25f;              /* gap: 100 x this font units */
+float text_char_space = 0;             /* fixed pitch when above 0 */
+int horiz_align = GNORMAL_HOR;         /* Gtext_hor */
+int vert_align = GNORMAL_VERT;         /* Gtext_ver */
+float upx = 0, upy = 1;                /* up vector, length 1 */
+int font_ind = 1;                      /* current font, 1-based into the list */
+int drop_shadow = 0;                   /* shadow copies of text and markers */
+
+int font_type = 0;                     /* 0 none, 1 stroke font, 2 X server font */
+unsigned char font_db[G_FONT_STORE];   /* glyph store of the stroke font */
+int font_len = 0;                      /* bytes in use in font_db */
+int font_index[NUM_CODES];             /* glyph offset per code, -1 none */
+unsigned char font_size[NUM_CODES];    /* width per code, font units */
+XFontStruct *font_info = nullptr;      /* the loaded X server font */
+FontEntry fonts[G_MAX_FONTS];          /* the font list */
+int num_fonts = 0;                     /* entries in use */
+char font_list[LIST_LEN + 1] = "";     /* font list set by the program */
+GC text_gc = nullptr;                  /* context of text on the window or pixmap */
+
+Display *text_display()
+{
+    Display *dpy = gget_display();
+    return (gtype_is_WIN_PIX() && dpy && text_gc) ? dpy : nullptr;
+}
+
+void clear_index()
+{
+    for (int i = 0; i < NUM_CODES; i++) {
+        font_index[i] = -1;
+        font_size[i] = 0;
+    }
+}
+
+/* A whole token as an int; false for words, fractions and overflow. */
+bool token_int(const std::string &tok, int *value)
+{
+    const char *b = tok.data(), *e = b + tok.size();
+    if (b != e && *b == '+') b++;
+    auto r = std::from_chars(b, e, *value);
+    return r.ec == std::errc() && r.ptr == e && b != e;
+}
+
+/* Parses a stroke-font text into the store and index; false when it
+ * breaks the format (the caller then empties the index). */
+bool parse_font(const std::string &data)
+{
+    std::vector<std::string> tok;
+    size_t i = 0, n = data.size();
+    while (i < n) {
+        while (i < n && std::isspace(static_cast<unsigned char>(data[i]))) i++;
+        size_t s = i;
+        while (i < n && !std::isspace(static_cast<unsigned char>(data[i]))) i++;
+        if (i > s) tok.emplace_back(data, s, i - s);
+    }
+    size_t t = 0;
+    int v = 0;
+    if (tok.empty() || !token_int(tok[0], &v)) return false;
+    t = 1;
+    font_len = 0;
+    bool labels = v != 255;
+    if (labels)
+        t++;                         /* skip the form word */
+    else
+        font_db[font_len++] = 255;   /* offset 0: an empty glyph */
+    for (;;) {
+        if (t >= tok.size() || !token_int(tok[t++], &v)) return false;
+        if (v != 254 && (v < 0 || v > 255)) return false;
+        if (font_len >= G_FONT_STORE) return false;
+        font_db[font_len++] = 255;    /* 254 ends the data, stored as an end byte */
+        if (v == 254) break;
+        font_db[font_len - 1] = static_cast<unsigned char>(v);
+        if (v == 255 && labels) t++;  /* the glyph's label */
+    }
+    for (int c = 0; c < NUM_CODES; c++) {
+        if (t >= tok.size() || !token_int(tok[t++], &v)) return false;
+        if (v < -1 || v >= font_len) return false;
+        font_index[c] = v;
+    }
+    return true;
+}
+
+/* Width of a glyph: the largest x of its pairs, within the store. */
+int glyph_width(int off)
+{
+    int w = 0;
+    for (int p = off; p + 1 < font_len && font_db[p] != 255; p += 2) {
+        int x = font_db[p] >= 128 ? font_db[p] - 128 : font_db[p];
+        if (font_db[p] != 254 && x > w) w = x;
+    }
+    return w;
+}
+
+/* Reads a file whole, up to FONT_FILE_MAX bytes; false past that. */
+bool read_all(FILE *f, std::string *out)
+{
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof(buf), f)) > 0) {
+        out->append(buf, got);
+        if (out->size() > static_cast<size_t>(FONT_FILE_MAX)) return false;
+    }
+    return true;
+}
+
+int char_width(unsigned char c) { return font_index[c] >= 0 ? font_size[c] : (c == ' ' ? SPACE_WIDTH : 0); }
+
+/* Advance of one character in font units before the expansion. */
+float advance(int width)
+{
+    if (text_char_space > 0) return text_char_space * (100 * text_space + 100);
+    return static_cast<float>(width) + 100 * text_space;
+}
+
+void flush_run(XPoint *run, int j)
+{
+    Display *dpy = text_display();
+    if (dpy && gget_draw_window()) XDrawLines(dpy, gget_draw_window(), text_gc, run, j, CoordModeOrigin);
+}
+
+/* Next word of a list file, cut to max characters; false at the end. */
+bool next_word(FILE *f, char *word, int max)
+{
+    int c;
+    while ((c = fgetc(f)) != EOF && std::isspace(c)) {}
+    if (c == EOF) return false;
+    int n = 0;
+    for (; c != EOF && !std::isspace(c); c = fgetc(f))
+        if (n < max) word[n++] = static_cast<char>(c);
+    word[n] = '\0';
+    return true;
+}
+
+/* One line of a list file (bounded), without its newline; false at the end. */
+bool next_line(FILE *f, std::string *line)
+{
+    line->clear();
+    int c;
+    while ((c = fgetc(f)) != EOF && c != '\n')
+        if (line->size() < 4096) line->push_back(static_cast<char>(c));
+    return c != EOF || !line->empty();
+}
+
+void add_font(const char *abbr, const char *name)
+{
+    if (num_fonts >= G_MAX_FONTS) return;
+    strntcpy(fonts[num_fonts].abbr, abbr, ABBR_LEN);
+    strntcpy(fonts[num_fonts].name, name, NAME_LEN);
+    num_fonts++;
+}
+
+void read_list_file(const char *name)
+{
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    FilePtr f(FILE_open(path, "r"));
+    if (!f) {
+        MESS_print(M_warn, "gsetup_fonts: unable to load font list file: %s\n", path);
+        return;
+    }
+    char abbr[ABBR_LEN + 1], fname[NAME_LEN + 1];
+    while (num_fonts < FILE_LIST_MAX && next_word(f.get(), abbr, ABBR_LEN) &&
+           next_word(f.get(), fname, NAME_LEN))
+        add_font(abbr, fname);
+}
+
+void read_default_list()
+{
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), "zem.fnl", path);
+    FilePtr f(FILE_open(path, "r"));
+    if (!f) return;
+    std::string line;
+    while (num_fonts < G_MAX_FONTS && next_line(f.get(), &line)) {
+        size_t a = line.find_first_not_of(" \t\r");
+        if (a == std::string::npos) continue;
+        size_t ae = line.find_first_of(" \t\r", a);
+        size_t ns = ae == std::string::npos ? ae : line.find_first_not_of(" \t", ae);
+        if (ns == std::string::npos) break;
+        std::string abbr = line.substr(a, ae - a);
+        char name[NAME_LEN + 1];
+        strntcpy(name, line.c_str() + ns, NAME_LEN);
+        wstrim_string(name);
+        add_font(abbr.c_str(), name);
+    }
+}
+
+} // namespace
+
+int read_font(const char *name)
+{
+    if (!gchk_graphics() || !name) return -1;
+    clear_index();
+    if (name[0] == '#') {
+        Display *dpy = gget_display();
+        XFontStruct *fs = dpy ? XLoadQueryFont(dpy, name + 1) : nullptr;
+        if (!fs) {
+            MESS_print(M_warn, "read_font: unable to load font: %s\n", name + 1);
+            return -1;
+        }
+        if (font_info) XFreeFont(dpy, font_info);
+        font_info = fs;
+        if (text_gc) XSetFont(dpy, text_gc, fs->fid);
+        font_type = 2;
+        return 0;
+    }
+    char full[FILE_NAME_LEN], path[PATH_LEN + 1];
+    FILE_add_path(RES_get("file_path"), name, full);
+    strntcpy(path, full, PATH_LEN);
+    FilePtr f(FILE_open(path, "r"));
+    std::string data;
+    if (!f || !read_all(f.get(), &data) || !parse_font(data)) {
+        clear_index();
+        font_len = 0;
+        MESS_print(M_warn, "read_font: unable to load font file: %s\n", path);
+        return -1;
+    }
+    font_type = 1;
+    for (int c = 0; c < NUM_CODES; c++)
+        if (font_index[c] >= 0) font_size[c] = static_cast<unsigned char>(glyph_width(font_index[c]));
+    font_size[' '] = SPACE_WIDTH;
+    return 0;
+}
+
+int gsetup_fonts()
+{
+    num_fonts = 0;
+    const char *list = font_list[0] ? font_list : RES_get("font_list");
+    Display *dpy = gget_display();
+    if ((!list || !list[0]) && dpy) list = XGetDefault(dpy, gget_prog_name(), "font_list");
+    if (list && list[0]) {
+        if (!strnicmp(list, "fi:", 3)) {
+            read_list_file(list + 3);
+        } else {
+            int argc = 0;
+            char **argv = nullptr;
+            parse_string(list, ',', &argc, &argv);
+            for (int i = 0; i < argc; i++) add_font("", argv[i]);
+            free_parsed_array(argc, argv);
+        }
+    } else {
+        read_default_list();
+    }
+    if (num_fonts > 0) {
+        int f = (font_ind >= 1 && font_ind <= num_fonts) ? font_ind : 1;
+        return read_font(fonts[f - 1].name);
+    }
+    return read_font("modern.fnt");
+}
+
+int gget_font_index(const char *str)
+{
+    if (!str) return 1;
+    if (std::isdigit(static_cast<unsigned char>(str[0]))) return atoi(str);
+    for (int i = 0; i < num_fonts; i++)
+        if (!stricmp(fonts[i].abbr, str)) return i + 1;
+    return 1;
+}
+
+int gset_font_list(const char *list)
+{
+    strntcpy(font_list, list ? list : "", LIST_LEN);
+    return 1;
+}
+
+int gget_num_fonts() { return num_fonts; }
+
+int text(float ox, float oy, const unsigned char *string)
+{
+    if (!string) return 0;
+    size_t n = std::strlen(reinterpret_cast<const char *>(string));
+    float p = text_char_space;
+    float len = 0;
+    for (size_t i = 0; i < n; i++) {
+        int w = char_width(string[i]);
+        if (i + 1 < n)
+            len += advance(w);
+        else
+            len += p > 0 ? 100 * p : static_cast<float>(w);
+    }
+    len *= text_expan;
+    int hoff = 0, voff = 0;
+    switch (horiz_align) {
+    case GCENTER_HOR: hoff = -(static_cast<int>(len) / 2); break;
+    case GRIGHT_HOR: hoff = -static_cast<int>(len); break;
+    default: break;
+    }
+    switch (vert_align) {
+    case GNORMAL_VERT: case GBASE_VERT: voff = -35; break;
+    case GTOP_VERT: voff = -160; break;
+    case GCAP_VERT: voff = -140; break;
+    case GHALF_VERT: voff = -85; break;
+    default: break;
+    }
+    /* The file devices set up their pens here. */
+    float k = text_height / FONT_UNITS;
+    XPoint run[RUN_POINTS];
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = string[i];
+        int off = font_index[c];
+        if (off < 0) {
+            if (c == ' ') hoff = static_cast<int>(static_cast<float>(hoff) + text_expan * advance(SPACE_WIDTH));
+            continue;
+        }
+        int j = 0;
+        /* the walk never passes the stored bytes */
+        for (int q = off; q + 1 < font_len && font_db[q] != 255; q += 2) {
+            int gx = font_db[q], gy = font_db[q + 1];
+            bool up = gx >= 128;
+            float g = static_cast<float>(up ? gx - 128 : gx);
+            float xx = k * (g * text_expan + static_cast<float>(hoff));
+            float yy = k * static_cast<float>(gy + voff);
+            float x = ox + upy * xx + upx * yy;
+            float y = oy - upx * xx + upy * yy;
+            XPoint pt;
+            pt.x = static_cast<short>(static_cast<int>(0.5f + xW_p(x)));
+            pt.y = static_cast<short>(static_cast<int>(0.5f + yW_p(y)));
+            if (up) {
+                if (j > 1) flush_run(run, j);
+                run[0] = pt;
+                j = 1;
+            } else {
+                run[j++] = pt;
+                if (j == RUN_POINTS) {
+                    flush_run(run, j);
+                    run[0] = pt;
+                    j = 1;
+                }
+            }
+        }
+        hoff = static_cast<int>(static_cast<float>(hoff) + text_expan * advance(font_size[c]));
+        if (j > 1) flush_run(run, j);
+    }
+    return 0;
+}
+
+Gint gtext(const Gpt *text_pos, const Gchar *char_string)
+{
+    if (!gcheck_open("gtext")) return -1;
+    if (!text_pos || !char_string || !char_string[0]) return 0;
+    /* The text metafile writer takes its branch here. */
+    size_t len = std::strlen(char_string);
+    int size = static_cast<int>(sizeof(Gpt) + len + 1);
+    auto *rec = static_cast<unsigned char *>(gnew_obj(50, 1, size, nullptr));
+    if (rec && gget_redraw()) {
+        std::memcpy(rec, text_pos, sizeof(Gpt));
+        std::memcpy(rec + sizeof(Gpt), char_string, len + 1);
+    }
+    float x = text_pos->x, y = text_pos->y;
+    const auto *str = reinterpret_cast<const unsigned char *>(char_string);
+    /* A shadow switches the context's colour: only with a display. */
+    Display *dpy = text_display();
+    if (font_type == 1) {
+        if (drop_shadow > 0 && dpy) {
+            float px = xW_p(x + 1) - xW_p(x), py = yW_p(y + 1) - yW_p(y);
+            float dx = px != 0 ? 1 / px : 0, dy = py != 0 ? 1 / py : 0;
+            XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+            for (int k = 0; k < drop_shadow; k++)
+                text(x + static_cast<float>(k) * dx, y + static_cast<float>(k) * dy, str);
+            XSetForeground(dpy, text_gc, static_cast<unsigned long>(gget_color_ind(text_color)));
+        }
+        text(x, y, str);
+    } else if (font_type == 2 && dpy && font_info && gget_draw_window()) {
+        int px = static_cast<int>(xW_p(x) + 0.5f), py = static_cast<int>(yW_p(y) + 0.5f);
+        int n = static_cast<int>(len);
+        int w = XTextWidth(font_info, char_string, n);
+        int h = 0, v = 0;
+        if (horiz_align == GCENTER_HOR) h = -(w / 2);
+        else if (horiz_align == GRIGHT_HOR) h = -w;
+        if (vert_align == GTOP_VERT || vert_align == GCAP_VERT) v = font_info->ascent;
+        else if (vert_align == GHALF_VERT) v = font_info->ascent / 2;
+        else if (vert_align == GBOTTOM_VERT) v = -font_info->descent;
+        Window win = gget_draw_window();
+        if (drop_shadow > 0) {
+            XSetForeground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+            for (int k = 0; k < drop_shadow; k++)
+                XDrawString(dpy, win, text_gc, px + h + k, py + v + k, char_string, n);
+            XSetForeground(dpy, text_gc, static_cast<unsigned long>(gget_color_ind(text_color)));
+        }
+        XDrawString(dpy, win, text_gc, px + h, py + v, char_string, n);
+    }
+    return 0;
+}
+
+Gint gset_fontprec(const Gfontprec *fontprec)
+{
+    if (!fontprec) return -1;
+    if (fontprec->font == font_ind) return 0;
+    font_ind = fontprec->font;
+    gnew_obj(59, 1, sizeof(Gfontprec), fontprec);
+    if (num_fonts > 0) {
+        if (font_ind < 1 || font_ind > num_fonts) {
+            MESS_print(M_warn, "gset_fontprec: invalid font id: %d\n", font_ind);
+            return -1;
+        }
+        read_font(fonts[font_ind - 1].name);
+    }
+    return 0;
+}
+
+Gint gset_text_colr_ind(Gint text_colr_ind)
+{
+    if (!gcheck_open("gset_text_colr_ind")) return -1;
+    int ind = text_colr_ind;
+    if (gcheck_attr_colr("gset_text_colr_ind", &ind) < 0) return -1;
+    if (ind == text_color) return 0;
+    text_color = ind;
+    gnew_obj(56, ind, 0, nullptr);
+    if (Display *dpy = text_display())
+        XSetForeground(dpy, text_gc, static_cast<unsigned long>(gget_color_ind(ind)));
+    return 0;
+}
+
+/* The float setters: refuse negatives and NaN, skip the current value,
+ * store and record. */
+static int set_float(const char *func, const char *mess, float value, float *state, int kind,
+                     bool refuse_negative)
+{
+    if (!std::isfinite(value) || (refuse_negative && value < 0)) {
+        gerr_printf(func, mess, value);
+        return -1;
+    }
+    if (value == *state) return 0;
+    *state = value;
+    gnew_obj(kind, 1, sizeof(float), state);
+    return 0;
+}
+
+Gint gset_char_ht(Gfloat char_ht)
+{
+    return set_float("gset_char_ht", "invalid character height: %f\n", char_ht, &text_height, 57, true);
+}
+
+Gint gset_expan(Gfloat expansion)
+{
+    return set_float("gset_expan", "invalid expansion factor: %f\n", expansion, &text_expan, 55, true);
+}
+
+Gint gset_text_width(Gfloat textwidth)
+{
+    if (gtype_is_PS() && textwidth == 0) textwidth = 1;
+    int r = set_float("gset_text_width", "invalid text width: %f\n", textwidth, &text_width, 61, true);
+    if (r == 0)
+        if (Display *dpy = text_display()) {
+            XGCValues v;
+            v.line_width = static_cast<int>(text_width);
+            XChangeGC(dpy, text_gc, GCLineWidth, &v);
+        }
+    return r;
+}
+
+Gint gset_space(Gfloat space)
+{
+    return set_float("gset_space", "invalid character gap: %f\n", space, &text_space, 53, false);
+}
+
+Gint gset_char_space(Gfloat space)
+{
+    return set_float("gset_char_space", "invalid character spacing: %f\n", space, &text_char_space, 54,
+                     false);
+}
+
+Gint gset_char_up_vec(const Gpt *char_up_vec)
+{
+    if (!char_up_vec) return -1;
+    float vx = char_up_vec->x, vy = char_up_vec->y;
+    double len = std::sqrt(double(vx) * vx + double(vy) * vy);
+    /* A zero or non-finite vector has no direction to draw along. */
+    if (!std::isfinite(len) || len == 0) {
+        gerr_printf("gset_char_up_vec", "invalid up vector: %f,%f\n", vx, vy);
+        return -1;
+    }
+    if (vx == upx && vy == upy) return 0;
+    gnew_obj(58, 1, sizeof(Gpt), char_up_vec);
+    upx = static_cast<float>(vx / len);
+    upy = static_cast<float>(vy / len);
+    return 0;
+}
+
+Gint gset_text_align(const Gtext_align *text_align)
+{
+    if (!text_align) return -1;
+    if (text_align->hor == horiz_align && text_align->ver == vert_align) return 0;
+    horiz_align = text_align->hor;
+    vert_align = text_align->ver;
+    gnew_obj(60, 1, sizeof(Gtext_align), text_align);
+    return 0;
+}
+
+Gint ginq_text_align(Gint *err, Gtext_align *text_align)
+{
+    *err = 0;
+    text_align->hor = static_cast<Gtext_hor>(horiz_align);
+    text_align->ver = static_cast<Gtext_ver>(vert_align);
+    return 0;
+}
+
+Gint gset_text_path(Gtext_path) { return 0; }
+
+int gset_font_drop(int ind)
+{
+    drop_shadow = ind;
+    return 0;
+}
+
+int gget_font_drop() { return drop_shadow; }
+int gget_text_colr() { return text_color; }
+GC gget_text_gc() { return text_gc; }
+
+int ginit_text(int type)
+{
+    Display *dpy = gget_display();
+    if (!dpy) return 0;
+    if (type == -1 || type == 0) {
+        if (text_gc) XFreeGC(dpy, text_gc);
+        text_gc = nullptr;
+    }
+    if (type == 0 && gget_root_window()) {
+        text_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
+        if (font_info) XSetFont(dpy, text_gc, font_info->fid);
+    }
+    if ((type == 0 || type == 1) && text_gc) {
+        XRectangle clip;
+        gget_xviewport(&clip);
+        XSetClipRectangles(dpy, text_gc, 0, 0, &clip, 1, Unsorted);
+        XSetForeground(dpy, text_gc, WhitePixel(dpy, gget_screen()));
+        XSetBackground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+        XSetLineAttributes(dpy, text_gc, 1, LineSolid, CapProjecting, JoinBevel);
+    }
+    return 0;
+}
+
+int greset_text()
+{
+    text_color = 1;
+    text_width = 1;
+    text_height = 0.01f;
+    text_expan = 1;
+    text_space = 0.25f;
+    text_char_space = 0;
+    horiz_align = GNORMAL_HOR;
+    vert_align = GNORMAL_VERT;
+    upx = 0;
+    upy = 1;
+    font_ind = 1;
+    return 0;
+}

@@ -1,0 +1,696 @@
+/* gks_x11.cpp - the kernel's one workstation: opening the kernel and the
+ * own X window, the X error handlers, the attribute (re)initialisation,
+ * and the workstation services (sizes, closing, clearing, titles, type
+ * tests, cursors, the error printer, accessors to the X objects).
+ * All workstation state lives here; the other kernel modules read it
+ * through the accessors. */
+#include "vezere.h"
+#include "zem.h"
+
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int DEF_WIDTH = 640;         /* own window size when none is set */
+constexpr int DEF_HEIGHT = 512;
+constexpr int NUM_CURSORS = 9;         /* cursor types 0-8 */
+constexpr int MAX_X_ERRORS = 25;       /* reported X errors that end the run */
+constexpr int ICON_SIZE = 48;          /* icon bitmap is 48 x 48, one bit deep */
+constexpr int ICON_BYTES = ICON_SIZE * ICON_SIZE / 8;
+constexpr int PROG_LEN = 19;           /* X resource name */
+constexpr int TITLE_LEN = 59;          /* window title */
+constexpr int TITLE_EXTRA_LEN = 79;    /* title with its extra text */
+constexpr int GEOM_LEN = 39;           /* geometry set by the program */
+
+/* The icon: a framed box with a rising diagonal, made once at start. */
+constexpr std::array<unsigned char, ICON_BYTES> make_icon()
+{
+    std::array<unsigned char, ICON_BYTES> bits{};
+    for (int y = 0; y < ICON_SIZE; y++)
+        for (int x = 0; x < ICON_SIZE; x++) {
+            bool on = x < 2 || y < 2 || x >= ICON_SIZE - 2 || y >= ICON_SIZE - 2 ||
+                      x + y == ICON_SIZE - 1 || x + y == ICON_SIZE;
+            if (on) bits[y * 6 + x / 8] |= static_cast<unsigned char>(1 << (x % 8));
+        }
+    return bits;
+}
+
+Display *display = nullptr;            /* the X connection; stays open after a close */
+int screen = 0;                        /* default screen of the connection */
+Visual *visual = nullptr;              /* root visual of that screen */
+int depth = 0;                         /* root depth (10 on file devices) */
+Window root_window = 0;                /* the window shown */
+Pixmap base_window = 0;                /* backing pixmap with the finished drawing */
+Window draw_window = 0;                /* where primitives draw (a frame or base_window) */
+GC root_gc = nullptr;                  /* default context for clearing and copying */
+Cursor cursors[NUM_CURSORS] = {};      /* cursors of types 0-8, made at opening */
+int cursor = 0;                        /* the cursor type last set */
+unsigned long fore_colr = 0;           /* foreground pixel of the window */
+unsigned long back_colr = 0;           /* background pixel of the window */
+int red_mask = 0, grn_mask = 0, blu_mask = 0;  /* colour masks of the visual */
+int win_type = 0;                      /* Gws_type of the workstation; 0 none yet */
+int root_width = DEF_WIDTH, root_height = DEF_HEIGHT;  /* X window size */
+int win_width = DEF_WIDTH, win_height = DEF_HEIGHT;    /* drawing area, device units */
+int win_x = 0, win_y = 0;              /* offset of the drawing area */
+int fixed_size = 0;                    /* next window gets a fixed size */
+int icon = 0;                          /* next window opens iconic */
+int pix_mode = 0;                      /* handshake with a foreign window's owner */
+FILE *err_file = nullptr;              /* error stream; null: the printer is silent */
+int Xerror = 0;                        /* set by the X error handler */
+int Xerror_print = 1;                  /* 0 while errors are only recorded */
+int num_error = 0;                     /* X errors reported so far */
+int open_graphics = 0;                 /* 1 while a workstation is open */
+char geometry[GEOM_LEN + 1] = "";      /* geometry set by the program */
+char prog_name[PROG_LEN + 1] = "D11_Udaza";   /* X resource name */
+char win_title[TITLE_LEN + 1] = "D11_Udaza";  /* window title */
+std::array<unsigned char, ICON_BYTES> zem_bits = make_icon();  /* icon bitmap */
+int refresh = 0;                       /* hold-loop refresh interval, seconds */
+void (*refresh_CB)() = nullptr;        /* hold-loop refresh function */
+
+/* Cursor-font glyphs of cursor types 0-8. */
+const unsigned int cursor_glyphs[NUM_CURSORS] = {
+    XC_X_cursor, XC_left_ptr, XC_fleur, XC_exchange, XC_dot,
+    XC_pencil, XC_tcross, XC_xterm, XC_watch,
+};
+
+/* The window's size hints and geometry (steps 2-4 of the opening). */
+void window_hints(XSizeHints *hints)
+{
+    std::memset(hints, 0, sizeof(*hints));
+    hints->flags = PPosition | PSize;
+    hints->x = 100;
+    hints->y = 100;
+    hints->width = win_width > 0 ? win_width : DEF_WIDTH;
+    hints->height = win_height > 0 ? win_height : DEF_HEIGHT;
+
+    const char *geom = RES_get("geometry");
+    if (geometry[0]) geom = geometry;
+    if (!geom || !geom[0]) geom = XGetDefault(display, prog_name, "geometry");
+    if (geom && geom[0]) {
+        int x = 0, y = 0;
+        unsigned int w = 0, h = 0;
+        int mask = XParseGeometry(geom, &x, &y, &w, &h);
+        if ((mask & WidthValue) && (mask & HeightValue) && w > 0 && h > 0) {
+            hints->width = static_cast<int>(w);
+            hints->height = static_cast<int>(h);
+            hints->flags |= USSize;
+        }
+        if ((mask & XValue) && (mask & YValue)) {
+            if (mask & XNegative) x += DisplayWidth(display, screen) - hints->width;
+            if (mask & YNegative) y += DisplayHeight(display, screen) - hints->height;
+            hints->x = x;
+            hints->y = y;
+            hints->flags |= USPosition;
+        }
+    }
+    if (fixed_size) {
+        hints->min_width = hints->max_width = hints->width;
+        hints->min_height = hints->max_height = hints->height;
+        hints->flags |= PMinSize | PMaxSize;
+    }
+}
+
+/* Opening of the own window; -1 with its message when it fails. */
+int open_own_window()
+{
+    win_type = WIN;
+    XSizeHints hints;
+    window_hints(&hints);
+    if (getenv("zeminverse")) gset_inverse(1);
+    if (gget_inverse()) {
+        back_colr = WhitePixel(display, screen);
+        fore_colr = BlackPixel(display, screen);
+    } else {
+        back_colr = BlackPixel(display, screen);
+        fore_colr = WhitePixel(display, screen);
+    }
+
+    Xerror_print = 0;
+    Xerror = 0;
+    XSetWindowAttributes attr;
+    attr.background_pixel = back_colr;
+    attr.border_pixel = fore_colr;
+    attr.backing_store = Always;
+    attr.colormap = DefaultColormap(display, screen);
+    attr.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                      EnterWindowMask | LeaveWindowMask | ButtonMotionMask | ExposureMask |
+                      StructureNotifyMask | FocusChangeMask;
+    root_window = XCreateWindow(display, RootWindow(display, screen), hints.x, hints.y,
+                                static_cast<unsigned>(hints.width), static_cast<unsigned>(hints.height),
+                                5, depth, InputOutput, visual,
+                                CWBackPixel | CWBorderPixel | CWBackingStore | CWColormap | CWEventMask,
+                                &attr);
+    XSync(display, False);
+    if (Xerror || !root_window) {
+        Xerror_print = 1;
+        root_window = 0;
+        MESS_print(M_warn, "gopen_ws: unable to open window\n");
+        return -1;
+    }
+    Xerror_print = 1;
+
+    char title[TITLE_LEN + 1];
+    snprintf(title, sizeof(title), "%s", win_title);
+    fill_string(title, '_', ' ');
+    XSetStandardProperties(display, root_window, title, title, None, nullptr, 0, &hints);
+
+    XWMHints wm;
+    std::memset(&wm, 0, sizeof(wm));
+    wm.flags = InputHint | StateHint | IconPixmapHint;
+    wm.input = True;
+    const char *iconic = XGetDefault(display, prog_name, "iconic");
+    int res_icon = 0;
+    if (RES_getval("icon", &res_icon, CV_bool) && res_icon) icon = 1;
+    wm.initial_state = ((iconic && !stricmp(iconic, "on")) || icon) ? IconicState : NormalState;
+    wm.icon_pixmap = XCreatePixmapFromBitmapData(
+        display, root_window, reinterpret_cast<char *>(zem_bits.data()), ICON_SIZE, ICON_SIZE,
+        BlackPixel(display, screen), WhitePixel(display, screen), 1);
+    XSetWMHints(display, root_window, &wm);
+
+    root_gc = XCreateGC(display, root_window, 0, nullptr);
+    XClassHint class_hint;
+    class_hint.res_name = prog_name;
+    char class_name[] = "Zem";
+    class_hint.res_class = class_name;
+    XSetClassHint(display, root_window, &class_hint);
+    base_window = XCreatePixmap(display, root_window, static_cast<unsigned>(hints.width),
+                                static_cast<unsigned>(hints.height), static_cast<unsigned>(depth));
+    draw_window = base_window;
+
+    XMapWindow(display, root_window);
+    XSync(display, False);
+    XEvent event;
+    XWindowEvent(display, root_window, ExposureMask | StructureNotifyMask, &event);
+
+    ginit_xcolr();
+    XWindowAttributes wattr;
+    XGetWindowAttributes(display, root_window, &wattr);
+    win_width = root_width = wattr.width;
+    win_height = root_height = wattr.height;
+    if (wattr.visual) {
+        red_mask = static_cast<int>(wattr.visual->red_mask);
+        grn_mask = static_cast<int>(wattr.visual->green_mask);
+        blu_mask = static_cast<int>(wattr.visual->blue_mask);
+    }
+
+    XClearWindow(display, root_window);
+    XSetForeground(display, root_gc, back_colr);
+    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
+                   static_cast<unsigned>(root_height));
+    XSetForeground(display, root_gc, fore_colr);
+
+    for (int i = 0; i < NUM_CURSORS; i++) cursors[i] = XCreateFontCursor(display, cursor_glyphs[i]);
+    XSync(display, False);
+    return 0;
+}
+
+} // namespace
+
+/* ---- X error handlers ---- */
+
+int Xerror_handler(Display *dpy, XErrorEvent *error)
+{
+    Xerror = 1;
+    if (!Xerror_print) return 0;
+    char text[80] = "";
+    char request[60] = "";
+    char key[16];
+    XGetErrorText(dpy, error->error_code, text, sizeof(text));
+    snprintf(key, sizeof(key), "%d", error->request_code);
+    XGetErrorDatabaseText(dpy, "XRequest", key, "", request, sizeof(request));
+    MESS_print(M_warn, "X11 error: %s in %s\n", text, request);
+    if (++num_error >= MAX_X_ERRORS) {
+        MESS_print(M_error, "X11 error: too many errors\n");
+        exit(4);
+    }
+    return 0;
+}
+
+int XerrorIO_handler(Display *)
+{
+    MESS_print(M_error, "Fatal X11 Error\n");
+    exit(4);
+    return 0;
+}
+
+/* ---- Kernel opening and closing ---- */
+
+Gint gopen_gks(const Gchar *err_f, Gint)
+{
+    if (!err_f) {
+        err_file = stderr;
+        return 0;
+    }
+    FILE *file = FILE_open(err_f, "w");
+    if (!file) return 1;
+    if (err_file && err_file != stderr && err_file != stdout) fclose(err_file);
+    err_file = file;
+    return 0;
+}
+
+Gint gclose_gks()
+{
+    /* The printer keeps reporting after a close: the stream falls back to
+     * standard error. */
+    if (err_file && err_file != stderr && err_file != stdout) fclose(err_file);
+    err_file = stderr;
+    return 0;
+}
+
+Gint gemergency_close_gks() { return 0; }
+
+int ginit_plot(int type)
+{
+    if (type == -1) return -1;
+    greset_text();
+    greset_line();
+    greset_marker();
+    greset_fill();
+    ginit_tran(type);
+    ginit_text(type);
+    ginit_line(type);
+    ginit_marker(type);
+    ginit_fill(type);
+    if (type == 0) {
+        Xerror = 0;
+        Xerror_print = 1;
+        if (gtype_is_PIX()) gset_rw_colors(0);
+    }
+    if ((type == 0 || type == 1) && display) {
+        XGCValues values;
+        values.line_width = 0;
+        values.line_style = LineSolid;
+        values.join_style = JoinBevel;
+        const unsigned long mask = GCLineWidth | GCLineStyle | GCJoinStyle;
+        GC gcs[] = {gget_line_gc(), gget_marker_gc(), gget_text_gc(), gget_fill_gc()};
+        for (GC gc : gcs)
+            if (gc) XChangeGC(display, gc, mask, &values);
+        XSync(display, False);
+    }
+    return 0;
+}
+
+Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    parse_string(conn_id, ',', &argc, &argv);
+    const char *print = getenv("zemprint");
+    if (ws_type == PS && print && !stricmp(print, "hpgl")) ws_type = HPGL;
+
+    /* The file devices and foreign windows open with their own modules. */
+    if (ws_type != WIN) {
+        MESS_print(M_warn, "gopen_ws: workstation type %d is not available\n", ws_type);
+        free_parsed_array(argc, argv);
+        return -1;
+    }
+
+    XSetErrorHandler(Xerror_handler);
+    XSetIOErrorHandler(XerrorIO_handler);
+    const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
+    if (!display) display = XOpenDisplay(name);
+    free_parsed_array(argc, argv);
+    if (!display) {
+        MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
+        return -1;
+    }
+    screen = DefaultScreen(display);
+    depth = DefaultDepth(display, screen);
+    visual = DefaultVisual(display, screen);
+    gset_def_cmap(DefaultColormap(display, screen));
+
+    if (open_own_window() < 0) return -1;
+
+    open_graphics = 1;
+    ginit_plot(0);
+    gsetup_fonts();
+    ginit_background();
+    gsync();
+    gset_cursor(8);
+    return 0;
+}
+
+/* ---- Closing and clearing ---- */
+
+Gint gactivate_ws(Gint) { return 0; }
+Gint gdeactivate_ws(Gint) { return 0; }
+
+Gint gclose_ws(Gint)
+{
+    if (!open_graphics) return -1;
+    if (gtype_is_WIN() && display) {
+        if (root_window) {
+            XUnmapWindow(display, root_window);
+            XDestroyWindow(display, root_window);
+        }
+        if (base_window) XFreePixmap(display, base_window);
+        root_window = base_window = draw_window = 0;
+    }
+    if (gtype_is_WIN_PIX() && display) {
+        /* kind -1 frees each module's graphics context */
+        ginit_line(-1);
+        ginit_marker(-1);
+        ginit_fill(-1);
+        ginit_text(-1);
+        gdel_fill_pat();
+        if (root_gc) XFreeGC(display, root_gc);
+        root_gc = nullptr;
+        if (gtype_is_WIN() && gget_user_cmap()) {
+            XFreeColormap(display, gget_user_cmap());
+            gset_user_cmap(0);
+        }
+        XSync(display, False);
+    }
+    win_width = win_height = 0;
+    open_graphics = 0;
+    return 0;
+}
+
+Gint gclear_ws(Gint, Gclear_flag)
+{
+    if (!gtype_is_WIN() || !display || !base_window) return 0;
+    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
+    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
+                   static_cast<unsigned>(root_height));
+    XSetForeground(display, root_gc, fore_colr);
+    return 0;
+}
+
+int gclear_region(const Glim *lim)
+{
+    if (!lim) return 0;
+    gnew_obj(25, 1, sizeof(Glim), lim);
+    if (gtype_is_WIN_PIX() && display && draw_window) {
+        float x0 = xW_p(lim->x_min), x1 = xW_p(lim->x_max);
+        float y0 = yW_p(lim->y_max), y1 = yW_p(lim->y_min);
+        int ix = static_cast<int>(x0 + 0.5f), iy = static_cast<int>(y0 + 0.5f);
+        int w = static_cast<int>(x1 - x0 + 0.5f), h = static_cast<int>(y1 - y0 + 0.5f);
+        if (w > 0 && h > 0) {
+            XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
+            XFillRectangle(display, draw_window, root_gc, ix, iy, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h));
+            XSetForeground(display, root_gc, fore_colr);
+        }
+    }
+    return 0;
+}
+
+Gint gmessage(Gint, const char *message)
+{
+    if (message) gnew_obj(5, 1, static_cast<int>(std::strlen(message)) + 1, message);
+    return 0;
+}
+
+/* ---- Sizes ---- */
+
+int gget_win_depth() { return depth; }
+
+int gset_win_size(int width, int height)
+{
+    win_width = width;
+    win_height = height;
+    ginit_tran(10);
+    return 0;
+}
+
+int gget_root_size(int *width, int *height)
+{
+    *width = root_width;
+    *height = root_height;
+    return 0;
+}
+
+int gget_win_size(int *width, int *height)
+{
+    *width = win_width;
+    *height = win_height;
+    return 0;
+}
+
+int gget_win_offset(int *x, int *y)
+{
+    *x = win_x;
+    *y = win_y;
+    return 0;
+}
+
+int gset_xsize(int x, int y)
+{
+    win_width = x;
+    win_height = y;
+    if (display && root_window && x > 0 && y > 0) {
+        XResizeWindow(display, root_window, static_cast<unsigned>(x), static_cast<unsigned>(y));
+        XSync(display, False);
+    }
+    return 0;
+}
+
+int gset_xoff(int x, int y)
+{
+    win_x = x;
+    win_y = y;
+    return 0;
+}
+
+int gget_window_width() { return win_width; }
+int gget_window_height() { return win_height; }
+
+/* Replaces the backing pixmap by one of w x h holding the old one's top-left
+ * cw x ch. */
+static void renew_pixmap(int w, int h, int cw, int ch)
+{
+    Pixmap pix = XCreatePixmap(display, root_window, static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), static_cast<unsigned>(depth));
+    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
+    XFillRectangle(display, pix, root_gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSetForeground(display, root_gc, fore_colr);
+    if (base_window && cw > 0 && ch > 0)
+        XCopyArea(display, base_window, pix, root_gc, 0, 0, static_cast<unsigned>(cw),
+                  static_cast<unsigned>(ch), 0, 0);
+    if (base_window) XFreePixmap(display, base_window);
+    base_window = draw_window = pix;
+}
+
+int gresize_window(int width, int height)
+{
+    if (!display || !root_window) return 0;
+    if (width > 0 && height > 0) {
+        XClearWindow(display, root_window);
+        win_width = root_width = width;
+        win_height = root_height = height;
+        XResizeWindow(display, root_window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        renew_pixmap(width, height, width, height);
+    } else {
+        XWindowAttributes wattr;
+        XGetWindowAttributes(display, root_window, &wattr);
+        if (wattr.width == win_width && wattr.height == win_height) return 0;
+        XClearWindow(display, root_window);
+        if (width == -1) renew_pixmap(wattr.width, wattr.height, win_width, win_height);
+        win_width = root_width = wattr.width;
+        win_height = root_height = wattr.height;
+    }
+    return 1;
+}
+
+/* ---- Names and titles ---- */
+
+int gset_prog_name(const char *str)
+{
+    if (str) strntcpy(prog_name, str, PROG_LEN);
+    return 0;
+}
+
+char *gget_prog_name() { return prog_name; }
+
+int gset_win_title(const char *str)
+{
+    if (str) strntcpy(win_title, str, TITLE_LEN);
+    if (!display || !root_window) return -1;
+    XStoreName(display, root_window, win_title);
+    XSetIconName(display, root_window, win_title);
+    XSync(display, False);
+    return 0;
+}
+
+char *gget_win_title() { return win_title; }
+
+int gset_win_title_extra(const char *str)
+{
+    if (!display || !root_window) return -1;
+    char name[TITLE_EXTRA_LEN + 1];
+    if (!str || !str[0])
+        snprintf(name, sizeof(name), "%s", win_title);
+    else
+        snprintf(name, sizeof(name), "%s %s", win_title, str);
+    XStoreName(display, root_window, name);
+    XSync(display, False);
+    return 0;
+}
+
+int gget_win_title_extra(char *str)
+{
+    str[0] = '\0';
+    if (!display || !root_window) return -1;
+    char *name = nullptr;
+    if (!XFetchName(display, root_window, &name) || !name) return -1;
+    size_t tlen = std::strlen(win_title);
+    if (std::strlen(name) > tlen + 1) strntcpy(str, name + tlen + 1, TITLE_EXTRA_LEN);
+    XFree(name);
+    return 0;
+}
+
+/* ---- Workstation type ---- */
+
+int gset_win_type(int val)
+{
+    win_type = val;
+    return 0;
+}
+
+int gget_win_type() { return win_type; }
+int gtype_is_WIN() { return win_type == WIN; }
+int gtype_is_PIX() { return win_type == PIX; }
+int gtype_is_WIN_PIX() { return win_type == WIN || win_type == PIX; }
+int gtype_is_PS() { return win_type == PS; }
+int gtype_is_HPGL() { return win_type == HPGL; }
+int gtype_is_META() { return win_type == META; }
+int gget_ws_id() { return 1; }
+
+int gset_pix_mode(int mode)
+{
+    pix_mode = mode;
+    return 0;
+}
+
+int gchk_graphics() { return open_graphics; }
+
+int gcheck_open(const char *func)
+{
+    if (open_graphics) return 1;
+    gerr_printf(func, "GKS not opened\n");
+    return 0;
+}
+
+/* ---- Settings for the next opening ---- */
+
+int gset_geometry(const char *geom)
+{
+    if (geom) strntcpy(geometry, geom, GEOM_LEN);
+    return 1;
+}
+
+int gset_iconic(int iconic)
+{
+    icon = iconic;
+    return 1;
+}
+
+int gset_fixed_size()
+{
+    fixed_size = 1;
+    return 1;
+}
+
+int gset_icon_bitmap(const unsigned char *bits)
+{
+    if (bits) std::memcpy(zem_bits.data(), bits, ICON_BYTES);
+    return 0;
+}
+
+/* ---- Drawing surface and X objects ---- */
+
+int gupdate_window()
+{
+    if (!display || !root_window || !base_window) return -1;
+    XCopyArea(display, base_window, root_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
+              static_cast<unsigned>(root_height), 0, 0);
+    gsync();
+    return 0;
+}
+
+int gsync()
+{
+    if (gtype_is_WIN_PIX() && display) XSync(display, False);
+    return 0;
+}
+
+int gbell(int len)
+{
+    if (gtype_is_WIN_PIX() && display) {
+        XBell(display, len ? len : 50);
+        XSync(display, False);
+    }
+    return 0;
+}
+
+Display *gget_display() { return display; }
+int gget_screen() { return screen; }
+Window gget_root_window() { return root_window; }
+Window gget_base_window() { return base_window; }
+
+int gset_base_window(Pixmap win)
+{
+    base_window = win;
+    return 0;
+}
+
+int gset_draw_window(Window win)
+{
+    draw_window = win ? win : base_window;
+    return 0;
+}
+
+Window gget_draw_window() { return draw_window; }
+int gget_red_mask() { return red_mask; }
+int gget_grn_mask() { return grn_mask; }
+int gget_blu_mask() { return blu_mask; }
+GC gget_root_gc() { return root_gc; }
+Visual *gget_visual() { return visual; }
+
+/* ---- Cursors ---- */
+
+int gset_cursor_type(int type)
+{
+    int old = cursor;
+    if (type >= 0 && type < NUM_CURSORS && display && root_window && cursors[type])
+        XDefineCursor(display, root_window, cursors[type]);
+    cursor = type;
+    return old;
+}
+
+int gset_cursor(int type)
+{
+    if (!gtype_is_WIN_PIX()) return 0;
+    int old = gset_cursor_type(type);
+    gsync();
+    return old;
+}
+
+int gget_cursor_type() { return cursor; }
+
+/* ---- Errors and callbacks ---- */
+
+int gerr_printf(const char *func, const char *mess, ...)
+{
+    if (!err_file) return 0;
+    char text[80];
+    va_list args;
+    va_start(args, mess);
+    vsnprintf(text, sizeof(text), mess, args);
+    va_end(args);
+    MESS_print(M_warn, "%s: ", func);
+    MESS_print(M_warn, "%s\n", text);
+    return 0;
+}
+
+int gset_refresh_callback(int val, void (*func)())
+{
+    refresh = val;
+    refresh_CB = func;
+    return 0;
+}
