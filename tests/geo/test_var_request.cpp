@@ -310,6 +310,12 @@ TEST(VarRequest, InheritedTimeAndLevel)
                    {{"g", 5, ANY, 24, 100, 850, ANY, nullptr, nullptr},
                     {"t", 1, ANY, 24, 100, 850, 11, nullptr, nullptr},
                     {"z", 1, ANY, 18, 100, 500, 7, nullptr, nullptr}});
+    // a bracket left open inside a group takes its default entry with it:
+    // the entry after the group has the request's defaults again
+    expect_entries("12:p700:g{t,6:p500:f(u},z", {{"g", 5, ANY, 12, 100, 700, ANY, nullptr, nullptr},
+                                                  {"t", 1, ANY, 12, 100, 700, 11, nullptr, nullptr},
+                                                  {"f", 2, ANY, 6, 100, 500, ANY, nullptr, nullptr},
+                                                  {"z", 0, ANY, 0, MISSING, MISSING, 7, nullptr, nullptr}});
     // the prompt flags feed the first default entry
     FLAG_set(FL_time, 6);
     FLAG_set(FL_ltype, 100);
@@ -327,7 +333,8 @@ TEST(VarRequest, MacrosFromTheVariableFile)
         "t Temperature 1 t:C\n"
         "a Loop_a 1 b\n"
         "b Loop_b 1 a\n"
-        "ws Wind_speed 1 wspd(u, v)\n");
+        "ws Wind_speed 1 wspd(u, v)\n"
+        "r Recursive 1 g(r)\n");
     ASSERT_EQ(VAR_open_file("req.var"), 1);
     expect_entries("12:sfc:thk", {{"sub", 2, ANY, 12, 1, 0, ANY, nullptr, nullptr},
                                   {"z", 10, ANY, 12, 100, 500, 7, nullptr, nullptr},
@@ -347,6 +354,12 @@ TEST(VarRequest, MacrosFromTheVariableFile)
     std::string out = captured([] { VAR_setup(nullptr, "a"); });
     EXPECT_NE(out.find("nested too deep"), std::string::npos);
     EXPECT_EQ(VAR_get_num(), 1);
+    // a macro calling itself inside a function stops there as well
+    out = captured([] { VAR_setup(nullptr, "r"); });
+    EXPECT_NE(out.find("nested too deep"), std::string::npos);
+    EXPECT_GT(VAR_get_num(), 1);
+    EXPECT_LE(VAR_get_num(), 10);
+    EXPECT_STREQ(VAR_get_name(0), "g");
 
     char def[VAR_MACRO_MAX + 1];
     EXPECT_EQ(VAR_lookup("thk", def), 1);
