@@ -252,17 +252,25 @@ FilePtr open_table(const char *name)
     return FilePtr(FILE_open(path, "r"));
 }
 
+/* Makes name the current model, also the catalogue's model text that the
+ * menu display rules test. */
+void set_model(const std::string &name)
+{
+    model_name = name;
+    VAR_set_model_str(model_name.c_str());
+}
+
 } // namespace
 
 int GRD_in_file()
 {
-    model_name = "ngm";
+    set_model("ngm");
     FilePtr table = open_table("model.lup");
     std::vector<TableWord> words;
     if (table) {
         words = table_words(table.get());
         /* the first word is the default model name, even a comment word */
-        if (!words.empty()) model_name = cut_name(words[0].text, "Model");
+        if (!words.empty()) set_model(cut_name(words[0].text, "Model"));
     }
 
     int grid_type = MISSING;
@@ -271,7 +279,7 @@ int GRD_in_file()
     bool matched = false;
     const char *model = RES_get("model");
     if (model) {
-        model_name = cut_name(model, "Model");
+        set_model(cut_name(model, "Model"));
         nspec = 0;
         if (table) matched = search_table(words, grid_type);
     }
@@ -355,8 +363,8 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
 
 namespace {
 
-/* Shows time-menu rows whose rule holds an item "mo=" followed by the
- * current model name (compared without regard to case). */
+/* Shows time-menu rows whose rule holds an item "mo=" followed by a
+ * display rule that the current model text passes. */
 int show_time_row(const char *rule)
 {
     int count = 0;
@@ -364,7 +372,7 @@ int show_time_row(const char *rule)
     parse_string(rule, ',', &count, &items);
     int shown = 0;
     for (int k = 0; k < count && !shown; k++)
-        if (strnicmp(items[k], "mo=", 3) == 0 && stricmp(items[k] + 3, model_name.c_str()) == 0) shown = 1;
+        if (strnicmp(items[k], "mo=", 3) == 0 && VAR_menu_display(items[k] + 3, VAR_get_model_str()) == 1) shown = 1;
     free_parsed_array(count, items);
     return shown;
 }

@@ -37,58 +37,59 @@ std::string current_template()
 
 struct InFileCase {
     const char *table;     // model.lup text, null for no file
-    const char *model;     // model resource, null when unset
+    const char *model_res; // model resource, null when unset
     const char *in_file;   // in_file resource, null when unset
     const char *input;     // input resource, null when unset
     const char *conv;      // selected convention
     int fl_model;          // FL_model afterwards
     int nspec;
     int format;            // FL_grid_format afterwards
+    const char *model;     // the catalogue's model text afterwards
 };
 
 const InFileCase in_file_cases[] = {
     // no table, no model: the built-in default
-    {nullptr,              nullptr, nullptr,      nullptr, "grib_ngm",   2,       0, MISSING},
+    {nullptr,              nullptr, nullptr,      nullptr, "grib_ngm",   2,       0, MISSING, "ngm"},
     // the table's first word is the default, its entries are not searched
-    {"eta 1x1 a\neta 2x1 a,b\n", nullptr, nullptr,      nullptr, "grib_eta",   3,       0, MISSING},
+    {"eta 1x1 a\neta 2x1 a,b\n", nullptr, nullptr,      nullptr, "grib_eta",   3,       0, MISSING, "eta"},
     // even a comment word serves as the default model name
-    {"#x\n",               nullptr, nullptr,      nullptr, "grib_#x",    MISSING, 0, MISSING},
+    {"#x\n",               nullptr, nullptr,      nullptr, "grib_#x",    MISSING, 0, MISSING, "#x"},
     // a model resource found neither in the table nor in the list
-    {"ngm 1x1 n\n",        "gfs",   nullptr,      nullptr, "grib_gfs",   MISSING, 0, MISSING},
-    {nullptr,              "ECMWF", nullptr,      nullptr, "grib_ecmwf", 20,      0, MISSING},
+    {"ngm 1x1 n\n",        "gfs",   nullptr,      nullptr, "grib_gfs",   MISSING, 0, MISSING, "gfs"},
+    {nullptr,              "ECMWF", nullptr,      nullptr, "grib_ecmwf", 20,      0, MISSING, "ECMWF"},
     // format words: the last of each kind wins
-    {nullptr,              nullptr, "cdf,grib",   nullptr, "grib_ngm",   2,       0, 23},
-    {nullptr,              nullptr, "ZEMgrid",    nullptr, "grib_ngm",   2,       0, 3},
-    {nullptr,              nullptr, "cdfx",       nullptr, "grib_ngm",   2,       0, 12},
-    {nullptr,              nullptr, "my_conv",    nullptr, "my_conv",    2,       0, MISSING},
-    {nullptr,              nullptr, nullptr,      "cdf",   "grib_ngm",   2,       0, 12},
+    {nullptr,              nullptr, "cdf,grib",   nullptr, "grib_ngm",   2,       0, 23, "ngm"},
+    {nullptr,              nullptr, "ZEMgrid",    nullptr, "grib_ngm",   2,       0, 3, "ngm"},
+    {nullptr,              nullptr, "cdfx",       nullptr, "grib_ngm",   2,       0, 12, "ngm"},
+    {nullptr,              nullptr, "my_conv",    nullptr, "my_conv",    2,       0, MISSING, "ngm"},
+    {nullptr,              nullptr, nullptr,      "cdf",   "grib_ngm",   2,       0, 12, "ngm"},
     // input takes whole words only
-    {nullptr,              nullptr, nullptr,      "cdfx",  "grib_ngm",   2,       0, MISSING},
+    {nullptr,              nullptr, nullptr,      "cdfx",  "grib_ngm",   2,       0, MISSING, "ngm"},
     // comments skip their line; an entry is three words
-    {"ngm 1x1 n # eta 1x1 e\nmos 2x1 p,q\n", "mos", nullptr, nullptr, "p", MISSING, 2, MISSING},
-    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "p", MISSING, 2, MISSING},
+    {"ngm 1x1 n # eta 1x1 e\nmos 2x1 p,q\n", "mos", nullptr, nullptr, "p", MISSING, 2, MISSING, "mos"},
+    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "p", MISSING, 2, MISSING, "MOS"},
 };
 
 TEST(GridInputSetup, ModelTableBuiltinModelsAndInputWords)
 {
     for (const InFileCase &c : in_file_cases) {
         std::string where = std::string("table ") + (c.table ? c.table : "(none)") + " model "
-                            + (c.model ? c.model : "-") + " in_file " + (c.in_file ? c.in_file : "-");
+                            + (c.model_res ? c.model_res : "-") + " in_file " + (c.in_file ? c.in_file : "-");
         auto r = run_in_child("", [&]() {
             std::string dir = zemtest::enter_scratch_dir();
             start_run(dir);
             if (c.table) zemtest::write_file(dir + "/model.lup", c.table);
-            if (c.model) RES_put("model", c.model);
+            if (c.model_res) RES_put("model", c.model_res);
             if (c.in_file) RES_put("in_file", c.in_file);
             if (c.input) RES_put("input", c.input);
             GRD_in_file();
             int nspec = -1;
             GRD_get_spec(&nspec, nullptr, nullptr);
             return current_template() + " " + std::to_string(FLAG_get(FL_model)) + " " + std::to_string(nspec)
-                   + " " + std::to_string(FLAG_get(FL_grid_format));
+                   + " " + std::to_string(FLAG_get(FL_grid_format)) + " " + VAR_get_model_str();
         });
         EXPECT_EQ(r.result, std::string(c.conv) + " " + std::to_string(c.fl_model) + " " + std::to_string(c.nspec)
-                                + " " + std::to_string(c.format))
+                                + " " + std::to_string(c.format) + " " + c.model)
             << where;
     }
 }
@@ -324,6 +325,8 @@ TEST(TimePrompt, MenuFileRowsAndDisplayRules)
         {"h05 Five 0\nh07 Seven 1\n", "1\n", "1 7", "Seven", "Five"},
         // the model rule shows rows of the current model only
         {"h05 Five mo=ngm\nh07 Seven mo=eta\n", "1\n", "1 5", "Five", "Seven"},
+        // model rules are display patterns: alternatives and negation
+        {"h05 Five mo=x|n*\nh07 Seven mo=~ngm\n", "1\n", "1 5", "Five", "Seven"},
         // every row hidden: the back row alone
         {"h05 Five 0\nh07 Seven 0\n", "1\n", "1 1", nullptr, "Five"},
     };
