@@ -244,6 +244,12 @@ int read_font(const char *name)
     char full[FILE_NAME_LEN], path[PATH_LEN + 1];
     FILE_add_path(RES_get("file_path"), name, full);
     strntcpy(path, full, PATH_LEN);
+    return gload_stroke_font(path);
+}
+
+int gload_stroke_font(const char *path)
+{
+    clear_index();
     FilePtr f(FILE_open(path, "r"));
     std::string data;
     if (!f || !read_all(f.get(), &data) || !parse_font(data)) {
@@ -301,6 +307,15 @@ int gset_font_list(const char *list)
 }
 
 int gget_num_fonts() { return num_fonts; }
+
+const char *gget_font_name(int ind)
+{
+    return (ind >= 1 && ind <= num_fonts) ? fonts[ind - 1].name : nullptr;
+}
+
+int gget_font_width(int c) { return (c >= 0 && c < NUM_CODES) ? char_width(static_cast<unsigned char>(c)) : 0; }
+
+int gget_font_type() { return font_type; }
 
 int text(float ox, float oy, const unsigned char *string)
 {

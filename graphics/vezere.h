@@ -152,10 +152,15 @@ constexpr int G_FONT_STORE = 15000;   /* glyph bytes of one stroke font */
 constexpr int G_MAX_FONTS = 40;       /* entries of the font list */
 int text(float ox, float oy, const unsigned char *string);
 int read_font(const char *name);
+/* Loads a stroke-font file by its full name (read_font's file step). */
+int gload_stroke_font(const char *path);
 int gsetup_fonts();
 int gget_font_index(const char *str);
 int gset_font_list(const char *list);
 int gget_num_fonts();
+const char *gget_font_name(int ind);   /* list entry 1..num, or null */
+int gget_font_width(int c);            /* width of a code in the loaded font */
+int gget_font_type();                  /* 0 none, 1 stroke, 2 X server font */
 int gset_font_drop(int ind);
 int gget_font_drop();
 int gget_text_colr();

@@ -1,0 +1,228 @@
+// Named colour table, colour words, style/pattern/marker words and
+// attribute strings, without a workstation.
+#include "testutil.h"
+#include "vezere.h"
+#include "zem.h"
+
+#include <cmath>
+
+namespace {
+
+const char *FOUR_LINES = "black 0 0 0\nwhite 1 1 1\nEND\nred #ff0000\n";
+
+void expect_rgb(int ind, float r, float g, float b)
+{
+    float rr, gg, bb;
+    CLR_get_rgb(ind, &rr, &gg, &bb);
+    EXPECT_NEAR(rr, r, 1e-4) << ind;
+    EXPECT_NEAR(gg, g, 1e-4) << ind;
+    EXPECT_NEAR(bb, b, 1e-4) << ind;
+}
+
+}  // namespace
+
+TEST(ColorTable, FourLineFileFromResourceSetsEntriesAndFillColours)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/four.clr", FOUR_LINES);
+    RES_put("file_path", dir.c_str());
+    RES_put("color_table", "four.clr");
+    CLR_read_table(nullptr);
+    EXPECT_EQ(CLR_get_num(), 3);
+    EXPECT_EQ(CLR_get_num_fill(), 2);
+    EXPECT_STREQ(CLR_get_name(2), "red");
+    expect_rgb(2, 1, 0, 0);
+    EXPECT_EQ(CLR_get_ind("RED"), 2);
+}
+
+TEST(ColorTable, DefaultNameLeavesFillCountAndCommentsCountPositions)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/zem.clr", std::string(FOUR_LINES) + "# trailing comment\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table(nullptr);
+    EXPECT_EQ(CLR_get_num(), 4);    // the comment's position counts
+    EXPECT_EQ(CLR_get_num_fill(), 0);
+}
+
+TEST(ColorTable, SecondFileContinuesAfterFirst)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/a.clr", "black 0 0 0\nwhite 1 1 1\n");
+    zemtest::write_file(dir + "/b.clr", "blue 0 0 1\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table("a.clr,missing.clr,b.clr");
+    EXPECT_EQ(CLR_get_num(), 3);
+    EXPECT_STREQ(CLR_get_name(2), "blue");
+}
+
+TEST(ColorTable, BadLinesAreSkippedOrClampedNeverWrittenOutside)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    // A negative number and one past the table name no entry; components
+    // outside 0-1 are clamped; a line of neither form is a black entry.
+    zemtest::write_file(dir + "/bad.clr",
+                        "-3 neg 1 1 1\n300 far 1 1 1\nbright 2 -1 nan\n\r\nplain\n"
+                        "250 late 0 0 1\nx 0 0 0\ny 0 0 0\nz 0 0 0\nw 0 0 0\nv 0 0 0\nu 0 0 0\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table("bad.clr");
+    EXPECT_EQ(CLR_get_ind("neg"), -1);
+    EXPECT_EQ(CLR_get_ind("far"), -1);
+    EXPECT_EQ(CLR_get_ind("bright"), 0);
+    expect_rgb(0, 0, 0, 0);           // "nan" is no number: neither form, black
+    EXPECT_STREQ(CLR_get_name(1), "");
+    EXPECT_STREQ(CLR_get_name(2), "plain");
+    EXPECT_EQ(CLR_get_ind("late"), 250);
+    EXPECT_EQ(CLR_get_ind("w"), 254);
+    EXPECT_EQ(CLR_get_ind("v"), 255);
+    EXPECT_EQ(CLR_get_ind("u"), -1);  // past entry 255
+    EXPECT_EQ(CLR_get_num(), 256);
+
+    zemtest::write_file(dir + "/clamp.clr", "hot 2 -1 0.5\n");
+    CLR_read_table("clamp.clr");
+    expect_rgb(0, 1, 0, 0.5f);
+}
+
+TEST(ColorWords, WordsToIndices)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/t.clr", "black 0 0 0\nwhite 1 1 1\nred 1 0 0\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table("t.clr");
+    const struct { const char *word; int ind; } rows[] = {
+        {"", -1}, {"end", -2}, {"END", -2}, {"none", -1}, {"OFF", -1}, {"Back", -1},
+        {"pblk", 500}, {"pbgry", 507}, {"ptgry", 508}, {"Red", 2}, {"12", 12},
+        {"7abc", 7}, {"purple", -1}, {"#12", -1}, {"#gg0000", -1}, {"#256000000", -1},
+        {"#12a456789", -1},
+    };
+    for (const auto &r : rows) EXPECT_EQ(CLR_get_ind(r.word), r.ind) << r.word;
+    EXPECT_EQ(CLR_get_ind(nullptr), -1);
+    EXPECT_EQ(CLR_get_num(), 3);      // refused '#' words add nothing
+}
+
+TEST(ColorWords, HashWordsAddOneEntryEach)
+{
+    CLR_clear_table();
+    int g = CLR_get_ind("#00ff00");
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(CLR_get_ind("#00FF00"), g);   // found again by name
+    EXPECT_EQ(CLR_get_num(), 1);
+    expect_rgb(g, 0, 1, 0);
+    int d = CLR_get_ind("#000255000");
+    EXPECT_EQ(d, 1);
+    expect_rgb(d, 0, 1, 0);
+}
+
+TEST(ColorWords, FullTableAndEmptyTableQueries)
+{
+    CLR_clear_table();
+    EXPECT_STREQ(CLR_get_name(0), "");
+    expect_rgb(-4, 0, 0, 0);
+    for (int i = 0; i < 256; i++) CLR_add("c", i / 255.0f, 0, 0);
+    EXPECT_EQ(CLR_get_num(), 256);
+    // A full table answers with its nearest entry and does not grow.
+    EXPECT_EQ(CLR_add("more", 100 / 255.0f, 0.001f, 0), 100);
+    EXPECT_EQ(CLR_get_num(), 256);
+    EXPECT_STREQ(CLR_get_name(-1), "");
+    EXPECT_STREQ(CLR_get_name(999), "c");   // past the end: the last entry
+}
+
+TEST(AttributeWords, StylesPatternsMarkers)
+{
+    const struct { const char *w; int style, fill, marker; } rows[] = {
+        {"sol", 1, 0, 0},     {"DSH", 2, 0, 0},   {"llsdsh", 4, 0, 0}, {"dot", 5, 0, 8},
+        {"hat", 0, 9, 0},     {"XX", 0, 9, 5},    {"\\\\", 0, 6, 0},    {"5%", 5, 15, 5},
+        {"50", 50, 50, 50},   {"circle", 0, 0, 4}, {"o", 0, 0, 4},     {"v", 0, 0, 9},
+        {"7", 7, 7, 7},       {"plusminus", 0, 0, 2}, {"itri", 0, 0, 9}, {"#", 0, 0, 6},
+        {"zzz", 0, 0, 0},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(ATTR_parse_style(r.w), r.style) << r.w;
+        EXPECT_EQ(ATTR_parse_fill_pat(r.w), r.fill) << r.w;
+        EXPECT_EQ(ATTR_parse_marker(r.w), r.marker) << r.w;
+    }
+}
+
+TEST(AttributeStrings, ItemsFillTheBundle)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/t.clr", "black 0 0 0\nwhite 1 1 1\nred 1 0 0\nblue 0 0 1\nmagenta 1 0 1\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table("t.clr");
+
+    Gattribs a;
+    ATTRIB_init(&a);
+    ATTRIB_parse("magenta:s4", &a);
+    EXPECT_EQ(a.color, 4);
+    EXPECT_EQ(a.style, 4);
+    EXPECT_EQ(a.width, MISSING);
+
+    ATTRIB_init(&a);
+    ATTRIB_parse("red:wi=2:st=dsh:fi=hat", &a);
+    EXPECT_EQ(a.color, 2);
+    EXPECT_FLOAT_EQ(a.width, 2);
+    EXPECT_EQ(a.style, 2);
+    EXPECT_EQ(a.fill_pat, 9);
+
+    ATTRIB_init(&a);
+    ATTRIB_parse("co=blue:hi=0.8:te=1.2:fo=1", &a);
+    EXPECT_EQ(a.color, 3);
+    EXPECT_FLOAT_EQ(a.height, 0.8f);
+    EXPECT_FLOAT_EQ(a.expan, 1.2f);
+    EXPECT_EQ(a.font, 1);
+
+    ATTRIB_init(&a);
+    ATTRIB_parse(":w3", &a);
+    EXPECT_EQ(a.color, MISSING);
+    EXPECT_FLOAT_EQ(a.width, 3);
+    a.fill_pat = 5;
+    ATTRIB_parse(":fM", &a);
+    EXPECT_EQ(a.fill_pat, MISSING);
+
+    // Odd strings: empty items, a NaN value, a huge number, a colour-like first item.
+    ATTRIB_init(&a);
+    ATTRIB_parse("::::", &a);
+    ATTRIB_parse("hi=nan:s99999999999", &a);
+    EXPECT_EQ(a.color, MISSING);
+    EXPECT_EQ(a.height, MISSING);
+    EXPECT_GT(a.style, 0);
+    ATTRIB_parse("s4", &a);
+    EXPECT_EQ(a.color, -1);
+}
+
+TEST(AttributeStrings, GetParsesDefaultThenResourceAndUpdateSkipsMissing)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/zem.clr", "black 0 0 0\nwhite 1 1 1\n");
+    RES_put("file_path", dir.c_str());
+    CLR_read_table(nullptr);
+    Gattribs a;
+    ATTRIB_init(&a);
+    EXPECT_EQ(ATTRIB_get("color_text", "white", &a), 0);
+    EXPECT_EQ(a.color, 1);
+    RES_put("color_text", "black:wi=2");
+    ATTRIB_init(&a);
+    EXPECT_EQ(ATTRIB_get("color_text", "white", &a), 1);
+    EXPECT_EQ(a.color, 0);
+    EXPECT_FLOAT_EQ(a.width, 2);
+
+    Gattribs b;
+    ATTRIB_init(&b);
+    b.style = 3;
+    b.color = -1;
+    ATTRIB_update(&a, &b);
+    EXPECT_EQ(a.style, 3);
+    EXPECT_EQ(a.color, -1);
+    EXPECT_FLOAT_EQ(a.width, 2);
+}
+
+TEST(ColorTable, ShippedTableHasFixedEntriesFirst)
+{
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    const char *names[] = {"black", "white", "red", "green", "blue", "yellow", "cyan", "magenta",
+                           "brown", "gray", "LMagenta", "LBlue", "LCyan", "LGreen", "LRed", "DGray", "LGray"};
+    for (int i = 0; i < 17; i++) EXPECT_STREQ(CLR_get_name(i), names[i]);
+    EXPECT_LE(CLR_get_num(), 256);
+    expect_rgb(CLR_get_ind("SteelBlue"), 70 / 255.0f, 130 / 255.0f, 180 / 255.0f);
+}
