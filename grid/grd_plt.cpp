@@ -1,7 +1,7 @@
 /* grd_plt.cpp - grid input set-up and the station and forecast-time prompts.
  * Owns the mosaic piece table (GRD_spec rows) read from "model.lup", the
- * forecast-time menu (built in, or from the program's ".tim" file) and the
- * words of the last chosen time text. */
+ * forecast-time menu (built in, or from the program's ".tim" file), the
+ * words of the last chosen time text and the chosen variable request. */
 #include "zemgrd.h"
 #include "zemcty.h"
 #include "zemresrc.h"
@@ -38,6 +38,14 @@ bool time_init = false;
 /* The words of the last chosen time text and their count (GRD_get_times). */
 int ntimes = 0;
 char **times = nullptr;
+
+/* While non-zero the variable prompt asks; 0 once the variable resource
+ * was used. */
+int variable_prompt = 1;
+/* Set once the program's variable file has been opened. */
+bool variable_init = false;
+/* The chosen variable request text. */
+char variable[GRD_VARIABLE_LEN] = "";
 
 /* Built-in forecast-time menu; a file menu replaces rows 1 onward.  Index
  * 999 marks "Initialized" (time 0); the other built-in rows carry their
@@ -476,4 +484,56 @@ int GRD_prompt_time()
     }
     FLAG_set(FL_time, time);
     return 1;
+}
+
+/* ---- Variable prompt ---- */
+
+namespace {
+
+/* Longest request handed to the request parser. */
+constexpr size_t REQUEST_MAX = 199;
+
+} // namespace
+
+int GRD_set_prompt_variable(int val)
+{
+    variable_prompt = val;
+    return 0;
+}
+
+const char *GRD_get_variable()
+{
+    return variable;
+}
+
+int GRD_prompt_variable()
+{
+    if (!variable_init) {
+        VAR_open_file(nullptr);
+        variable_init = true;
+    }
+    VAR_read_menu();
+    if (!variable_prompt) return 0;
+
+    int result = 1;
+    const char *res = RES_get("variable");
+    if (res) {
+        snprintf(variable, sizeof variable, "%s", res);
+        variable_prompt = 0;
+    } else {
+        /* an empty answer names no request: ask again */
+        do {
+            variable[0] = '\0';
+            result = VAR_menu("\n        Variable Menu\n", "Enter the variable: ", variable, MENU_BACK | MENU_EXIT);
+            if (result == 0) return 0;
+            if (result < 0 && result != MISSING) ZEM_exit(0);
+        } while (!variable[0]);
+    }
+    std::string request(variable);
+    if (request.size() > REQUEST_MAX) {
+        MESS_print(M_warn, "Variable request cut to %d characters: %s\n", static_cast<int>(REQUEST_MAX), variable);
+        request.resize(REQUEST_MAX);
+    }
+    VAR_setup(nullptr, request.c_str());
+    return result;
 }

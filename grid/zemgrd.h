@@ -374,4 +374,12 @@ int GRD_read_time_menu();
 int GRD_prompt_time();
 char **GRD_get_times(int *ntimes);
 
+/* Variable prompt: the menu result (1 for the variable resource) with the
+ * request parsed into the variable list, 0 when the user went back or the
+ * resource was used.  GRD_get_variable gives the chosen request text. */
+constexpr int GRD_VARIABLE_LEN = 300;
+int GRD_set_prompt_variable(int val);
+int GRD_prompt_variable();
+const char *GRD_get_variable();
+
 #endif

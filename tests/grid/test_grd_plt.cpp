@@ -369,3 +369,67 @@ TEST(TimePrompt, MenuFileOfFiftyRowsKeepsThirtyEight)
 }
 
 } // namespace
+
+// ---- Variable prompt ----
+
+namespace {
+
+// Runs the variable prompt twice with a variable file "dravik.var" and
+// reports both results, the request text and the parsed entries.
+std::string variable_prompts(const char *resource)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    start_run(dir);
+    zemtest::write_file(dir + "/dravik.var", "t500 Temp_500 1 t\nt850 Temp_850 mo=eta t\nhgt Height 1 gh\n");
+    if (resource) RES_put("variable", resource);
+    GRD_in_file();
+    int first = GRD_prompt_variable();
+    std::string out = std::to_string(first) + " [" + GRD_get_variable() + "] " + std::to_string(VAR_get_num());
+    if (VAR_get_num() > 0) out += std::string(" ") + VAR_get_name(0);
+    return out;
+}
+
+} // namespace
+
+TEST(VariablePrompt, ResourceAnswersOnceAndMenuAnswers)
+{
+    struct Case {
+        const char *resource;   // variable resource, null to answer the menu
+        const char *answers;
+        const char *expect;
+    };
+    const Case cases[] = {
+        {"t",     "",          "1 [t] 1 t"},
+        // the answer word of a file row is a macro of its request
+        {nullptr, "1\n",       "1 [t500] 1 t"},
+        // rows whose rule does not hold for the model take no number
+        {nullptr, "2\n",       "1 [hgt] 1 gh"},
+        {nullptr, "\n\nt\n",   "-9999 [t] 1 t"},   // empty answers ask again
+        {nullptr, "0\n",       "0 [0] 0"},
+    };
+    for (const Case &c : cases) {
+        auto r = run_in_child(c.answers, [&]() { return variable_prompts(c.resource); });
+        EXPECT_EQ(r.result, c.expect) << (c.resource ? c.resource : c.answers) << r.err;
+    }
+
+    // the resource is used once
+    auto once = run_in_child("", []() {
+        variable_prompts("t");
+        return std::to_string(GRD_prompt_variable());
+    });
+    EXPECT_EQ(once.result, "0");
+
+    // the exit row ends the program with status 0
+    auto e = run_in_child("-1\n", []() { return variable_prompts(nullptr); });
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.result, "");
+}
+
+TEST(VariablePrompt, LongRequestIsCutWithAWarning)
+{
+    std::string request = "t";
+    while (request.size() < 250) request += ",t";
+    auto r = run_in_child("", [&]() { return variable_prompts(request.c_str()); });
+    EXPECT_EQ(r.result.substr(0, 2), "1 ");
+    EXPECT_NE(r.err.find("Variable request cut to 199 characters"), std::string::npos);
+}
