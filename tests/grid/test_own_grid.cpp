@@ -252,6 +252,31 @@ TEST(OwnRead, DamagedRecordsEndTheScan)
         Rec h;
         EXPECT_EQ(read_product("d.grd", 0, &h.r, 1), -1) << c.what << " (header read)";
     }
+
+    // binary records: the size decides how far a header read skips, so a
+    // bad or cut one must end the scan rather than move the file back or
+    // past its end; a good record after it is never reached
+    const std::string head3 = "ZEMGRID\n12Z 10 JAN 11\n3-T\n7 3 96 1 100 500 0 11\n";
+    const std::string good = "12Z 11 JAN 11\n3-T\n7 3 96 1 100 500 0 11\nLL 0 0 1 1 1 1\n" +
+                             std::string("\x3f\xc0\x00\x00\n", 5);
+    const struct {
+        const char *what;
+        std::string body;
+    } binary[] = {
+        {"values end early", "LL 0 0 1 1 3 2\n" + std::string(8, '\x41')},
+        {"nx negative", "LL 0 0 1 1 -3 2\n"},
+        {"ny zero", "LL 0 0 1 1 3 0\n"},
+        {"product overflows", "LL 0 0 1 1 65536 65536\n"},
+    };
+    for (const auto &c : binary) {
+        zemtest::write_file("b.grd", head3 + c.body + (c.what[0] == 'v' ? "" : good));
+        for (int rep_type : {0, 1}) {
+            Rec g;
+            EXPECT_EQ(read_product("b.grd", 0, &g.r, rep_type), -1) << c.what << " " << rep_type;
+            EXPECT_EQ(g.r.grid, nullptr) << c.what;
+            EXPECT_EQ(read_product("b.grd", 1, &g.r, rep_type), -1) << c.what << " " << rep_type;
+        }
+    }
 }
 
 TEST(OwnRead, NotFiniteValuesBecomeMissing)
