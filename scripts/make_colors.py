@@ -15,6 +15,9 @@ import sys
 RGB_FILES = ["/usr/share/X11/rgb.txt", "/etc/X11/rgb.txt"]
 MAX_ENTRIES = 256
 MAX_NAME = 19
+# Names Debian adds to rgb.txt that X servers' built-in colour databases
+# (Xvfb's among them) do not know: the table keeps to names a server parses.
+NOT_IN_SERVERS = {"debianred"}
 
 # Fixed entries: name and 0-255 components, one row a line.
 FIXED = [
@@ -64,7 +67,8 @@ def main():
         if len(parts) != 4:
             continue          # names of several words
         r, g, b, name = int(parts[0]), int(parts[1]), int(parts[2]), parts[3]
-        if any(c.isdigit() for c in name) or len(name) > MAX_NAME or name.lower() in seen:
+        if any(c.isdigit() for c in name) or len(name) > MAX_NAME or name.lower() in seen \
+                or name.lower() in NOT_IN_SERVERS:
             continue
         if len(entries) >= MAX_ENTRIES:
             break
