@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +32,11 @@ constexpr long IND_OFF = 40;                  /* indicator's place in the buffer
  * length read from the file is taken as damage, not as a request. */
 constexpr long DATA_CAP = 16L * 1024 * 1024;
 constexpr int SCREEN_RING = 20;               /* values the screen looks back on */
+/* Octets the bit reader takes from the stream per read: a data block of a
+ * large grid in one or two reads under an octet limit, and no long
+ * overshoot to give back when a caller reads without one. */
+constexpr long AHEAD_LIMITED = 1L << 20;
+constexpr long AHEAD_OPEN = 1L << 16;
 
 /* ---- bit reader and screen (primed per product by the data decoders) ---- */
 
@@ -43,6 +49,16 @@ int64_t temp_data = 0;
 /* Octets read since GRIB_set_bit_limit, and how many it allows (-1 any). */
 long data_bytes = 0;
 long bit_limit = -1;
+/* Octets the reader took from a stream in one read and has not moved into
+ * the accumulator yet: ahead[ahead_pos, ahead_end) came from ahead_file,
+ * the stream of slot ahead_fd (-1 none), which then stood at ahead_stop.
+ * Anything else that uses the stream first gives them back (give_back). */
+std::vector<unsigned char> ahead;
+size_t ahead_pos = 0;
+size_t ahead_end = 0;
+int ahead_fd = -1;
+FILE *ahead_file = nullptr;
+long ahead_stop = -1;
 
 /* Bit map of the current product (owned by its decoder), its length in
  * octets and the index of the next bit; null means every point present. */
@@ -114,10 +130,66 @@ struct FreeDel {
     void operator()(char *p) const { std::free(p); }
 };
 
-FILE *stream_of(int grd_fd)
+FILE *file_of(int grd_fd)
 {
     GRD_file *gf = GRD_get_gfile(grd_fd);
     return gf ? gf->file : nullptr;
+}
+
+/* Drops the bit reader's lookahead and, when its stream still stands where
+ * the read left it, moves the stream back to the first octet not taken,
+ * so that the stream is where reading octet by octet would have left it.
+ * A stream the caller moved meanwhile is left where it is. */
+void drop_ahead()
+{
+    ahead_pos = ahead_end = 0;
+    ahead_fd = -1;
+    ahead_file = nullptr;
+    ahead_stop = -1;
+}
+
+void give_back()
+{
+    if (ahead_pos < ahead_end && ahead_fd >= 0) {
+        FILE *f = file_of(ahead_fd);
+        if (f && f == ahead_file && std::ftell(f) == ahead_stop)
+            std::fseek(f, ahead_stop - static_cast<long>(ahead_end - ahead_pos), SEEK_SET);
+    }
+    drop_ahead();
+}
+
+/* The slot's stream, for a caller that reads or moves it itself. */
+FILE *stream_of(int grd_fd)
+{
+    give_back();
+    return file_of(grd_fd);
+}
+
+/* Takes the next octets of the slot's stream into the lookahead, never
+ * beyond the octet limit; false when none are left or the read fails. */
+bool fill_ahead(int grd_fd)
+{
+    give_back();
+    FILE *f = file_of(grd_fd);
+    if (!f) return false;
+    long want = bit_limit >= 0 ? std::min(bit_limit - data_bytes, AHEAD_LIMITED) : AHEAD_OPEN;
+    if (want <= 0) return false;
+    if (static_cast<long>(ahead.size()) < want) {
+        try {
+            ahead.resize(static_cast<size_t>(want));
+        } catch (const std::bad_alloc &) {
+            want = static_cast<long>(ahead.size());
+            if (want <= 0) return false;
+        }
+    }
+    const size_t got = std::fread(ahead.data(), 1, static_cast<size_t>(want), f);
+    if (got == 0) return false;
+    ahead_pos = 0;
+    ahead_end = got;
+    ahead_fd = grd_fd;
+    ahead_file = f;
+    ahead_stop = std::ftell(f);
+    return true;
 }
 
 long be_uint(const unsigned char *p, int n)
@@ -210,6 +282,7 @@ int GRIB_get_bpval()
 
 int GRIB_clear_bits()
 {
+    give_back();
     data_bits = 0;
     temp_data = 0;
     return 0;
@@ -217,6 +290,7 @@ int GRIB_clear_bits()
 
 int GRIB_set_bit_limit(long octets)
 {
+    give_back();
     data_bytes = 0;
     bit_limit = octets < 0 ? -1 : octets;
     return 0;
@@ -231,15 +305,14 @@ int GRIB_bit_read(int grd_fd)
 {
     /* wider values would not fit the int result beside the -1 */
     if (bpval < 0 || bpval > 31) return -1;
-    FILE *f = nullptr;
+    /* octets taken ahead from another slot's stream are not this one's */
+    if (grd_fd != ahead_fd && ahead_pos < ahead_end) give_back();
     while (data_bits < bpval) {
         if (bit_limit >= 0 && data_bytes >= bit_limit) return -1;
-        if (!f && !(f = stream_of(grd_fd))) return -1;
-        /* one octet at a time, so no lock per octet (single-threaded) */
-        const int c = getc_unlocked(f);
-        if (c == EOF) return -1;
+        /* octets come from memory, read from the stream in large blocks */
+        if (ahead_pos == ahead_end && !fill_ahead(grd_fd)) return -1;
         data_bytes++;
-        temp_data = (temp_data << 8) + c;
+        temp_data = (temp_data << 8) + ahead[ahead_pos++];
         data_bits += 8;
     }
     const int left = data_bits - bpval;
@@ -801,6 +874,7 @@ struct Scratch {
 
 bool seek_to(FILE *f, long off)
 {
+    drop_ahead();   /* the stream moves: octets taken ahead are stale */
     return off >= 0 && std::fseek(f, off, SEEK_SET) == 0;
 }
 
@@ -1172,6 +1246,7 @@ int index_decode(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_typ
 
 int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
 {
+    give_back();
     GRD_file *gf = GRD_get_gfile(grd_fd);
     if (!gf || !gf->file || !info) return -1;
     info->grid_type = 0;
@@ -1188,6 +1263,7 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
 
 int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
 {
+    give_back();
     GRD_file *gf = GRD_get_gfile(grd_fd);
     if (!gf || !gf->file || !grd || !grdnum || *grdnum < 0) return -1;
     FILE *f = gf->file;
