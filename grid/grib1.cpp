@@ -829,6 +829,12 @@ int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
     return 1;
 }
 
+int GRIB_set_ens(const GribEns *e)
+{
+    if (e) ens = *e;
+    return 0;
+}
+
 int GRIB_set_var(GRD_report *grd)
 {
     if (!grd) return 0;
@@ -849,16 +855,26 @@ int GRIB_set_var(GRD_report *grd)
             info += buf;
         }
         info += VAR_str(text, grd->var, grd->units);
-        grd->var += 19280000 + ens.ens_type * 20000 + ens.ens_id * 1000;
+        /* an edition 2 member of unknown kind (-9999) has no member code; a
+         * plain or garbled code would let requests take it for another field */
+        const long long code = grd->var + 19280000LL + ens.ens_type * 20000LL + ens.ens_id * 1000LL;
+        const bool known = grd->var != MISSING && ens.ens_type >= 0 && ens.ens_id >= 0;
+        grd->var = known && code <= INT_MAX ? static_cast<int>(code) : MISSING;
+    } else if (ens.ens == 1 && ens.ens_prod == MISSING && !prob) {
+        /* an ensemble product of unknown kind is neither a member, a mean
+         * nor the plain field: it gets no variable code */
+        VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
+        grd->var = MISSING;
+        return 0;
     } else if (ens.ens == 1 && ens.ens_prod == 2 && !prob) {
         level_label();
         info += "Ens mean ";
-        grd->var += 19000000;
+        if (grd->var != MISSING) grd->var += 19000000;
         info += VAR_str(text, grd->var, grd->units);
     } else if (ens.ens == 1 && (ens.ens_prod == 11 || ens.ens_prod == 12) && !prob) {
         level_label();
         info += "Ens std dev ";
-        grd->var += 19001000;
+        if (grd->var != MISSING) grd->var += 19001000;
         info += VAR_str(text, grd->var, grd->units);
     } else if (!prob) {
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
@@ -892,7 +908,8 @@ int GRIB_set_var(GRD_report *grd)
             if (q < 0) q = 5000 - q;
             code += kind * 1000LL + q;
         }
-        grd->var = code > INT_MAX ? MISSING : static_cast<int>(code);
+        /* no code without the variable the probability is about */
+        grd->var = code > INT_MAX || ens.ens_prob_var < 0 ? MISSING : static_cast<int>(code);
     }
     /* the label is cut to the record's info text */
     std::snprintf(grd->info, sizeof grd->info, "%s", info.c_str());

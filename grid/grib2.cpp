@@ -765,9 +765,10 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     MESS_print(0x40000000, "Level type: %d\n", grd->ltype);
     MESS_print(0x40000000, "Level: %d\n", grd->level);
     MESS_print(0x40000000, "Variable: %d %s\n", grd->var, grd->units);
-    /* the label of a plain product; ensemble and probability codes and
-     * labels come from the edition 0/1 variable builder */
-    if (!ens.ens) VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
+    /* the variable builder of edition 0/1 makes the codes and labels of
+     * plain, ensemble and probability products alike */
+    GRIB_set_ens(&ens);
+    GRIB_set_var(grd);
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
                              static_cast<int>(sizeof grd->datim));
     return 1;

@@ -202,6 +202,20 @@ int GRIB1_decode(int grd_fd, GRD_report *grd, int rep_type);
 /* Product definition block in memory, data[n] octet n (data[1] .. data[55]
  * must be addressable): the codes of the report; 1. */
 int GRIB_decode_PDB(const unsigned char *data, GRD_report *grd);
+/* Ensemble state of the product in hand (edition 1 extension or edition 2
+ * product template), read by the variable-code builder. */
+typedef struct {
+    int ens;            /* 1 ensemble or probability product */
+    int ens_type;       /* 1 control, 2 negative, 3 positive perturbation, 5 derived */
+    int ens_id;         /* member number */
+    int ens_prod;       /* 1 member, 2 mean, 11 spread, 0 probability; -9999 unknown */
+    int ens_smooth;
+    int ens_prob_var;   /* variable code the probability refers to */
+    int ens_prob_type;  /* 1-8, -9999 unknown */
+    float ens_prob_low, ens_prob_up;   /* limits, -9999 missing */
+} GribEns;
+/* Makes an edition 2 product's ensemble state the one GRIB_set_var reads; 0. */
+int GRIB_set_ens(const GribEns *ens);
 /* Ensemble and probability variable codes and the info label; 0. */
 int GRIB_set_var(GRD_report *grd);
 /* Units of grd->var (edition 0 and centre 98 local codes converted); 0. */
@@ -223,18 +237,6 @@ typedef struct {
     char units[30];
     char lname[80];
 } GribParam;
-
-/* Ensemble state of the product in hand, read by the variable-code builder. */
-typedef struct {
-    int ens;            /* 1 ensemble or probability product */
-    int ens_type;       /* 1 control, 2 negative, 3 positive perturbation, 5 derived */
-    int ens_id;         /* member number */
-    int ens_prod;       /* 1 member, 2 mean, 11 spread, 0 probability; -9999 unknown */
-    int ens_smooth;
-    int ens_prob_var;   /* variable code the probability refers to */
-    int ens_prob_type;  /* 1-8, -9999 unknown */
-    float ens_prob_low, ens_prob_up;   /* limits, -9999 missing */
-} GribEns;
 
 int GribParam_init(GribParam *param);
 GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);

@@ -1051,11 +1051,14 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
 
 TEST(Grib2Product, ProbabilityLimitsAndKinds)
 {
-    struct { const char *what; int process, ptype, f_up; long long up; int kind; float upper; } cases[] = {
-        {"above 273.15 K",        4, 1, 2,    27315, 2,       273.15f},
-        {"between, process 5",    5, 2, 0,    300,   3,       300.0f},
-        {"unlisted type",         4, 9, 0,    1,     MISSING, 1.0f},
-        {"limit past any float",  4, 1, 0xFE, 5,     2,       MISSING},
+    // The code is 191 * 10^7 + variable * 10^4 + kind * 1000 + the packed
+    // limit (5000 minus a negative packing, so a missing limit gives 5399);
+    // a kind outside 1-8 adds nothing.
+    struct { const char *what; int process, ptype, f_up; long long up; int kind; float upper; int var; } cases[] = {
+        {"above 273.15 K",        4, 1, 2,    27315, 2,       273.15f, 1910112227},
+        {"between, process 5",    5, 2, 0,    300,   3,       300.0f,  1910118399},
+        {"unlisted type",         4, 9, 0,    1,     MISSING, 1.0f,    1910110000},
+        {"limit past any float",  4, 1, 0xFE, 5,     2,       MISSING, 1910117399},
     };
     for (const auto &c : cases) {
         g2b::Product p;
@@ -1073,7 +1076,8 @@ TEST(Grib2Product, ProbabilityLimitsAndKinds)
         ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1);
         GribEns e;
         EXPECT_EQ(GRIB2_get_ens(&e), 1) << c.what;
-        EXPECT_EQ(rep.var, 191) << c.what;
+        EXPECT_EQ(rep.var, c.var) << c.what;
+        EXPECT_STREQ(rep.units, "%") << c.what;
         EXPECT_EQ(e.ens_prob_var, 11) << c.what;
         EXPECT_EQ(e.ens_prob_type, c.kind) << c.what;
         EXPECT_EQ(e.ens_prob_low, MISSING) << c.what;
