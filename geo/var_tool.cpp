@@ -1290,6 +1290,23 @@ int VAR_make_devtype(int time, int ltype, int level, const char *variable, const
     return 0;
 }
 
+/* Entry labels of the request table; an index outside it gives an empty
+ * label.  Their variable text is made in an 80-character buffer. */
+int VAR_make_var_datatype(int ind, char *str)
+{
+    const VAR_data *var = VAR_get_var(ind);
+    put_text(str, VAR_LABEL_LEN, var ? entry_label(var, VAR_TEXT_LEN, false) : std::string());
+    return 0;
+}
+
+int VAR_make_var_form_datatype(int ind, char *str)
+{
+    const VAR_data *var = VAR_get_var(ind);
+    put_text(str, VAR_FORM_LABEL_LEN,
+             var ? entry_label(var, VAR_TEXT_LEN, true) : std::string());
+    return 0;
+}
+
 int VAR_make_vardata_form_datatype(const VAR_data *var, char *str)
 {
     if (!var) {

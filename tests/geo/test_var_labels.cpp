@@ -223,6 +223,35 @@ TEST(VarLabel, NamedDevicesAndEntryFormats)
     }
 }
 
+TEST(VarLabel, RequestEntryLabels)
+{
+    tables_in_scratch();
+    FLAG_reset(MISSING);
+    ASSERT_EQ(VAR_setup(nullptr, "12-6avg:p850:t:C:ln:co=red"), 1);
+    char str[VAR_FORM_LABEL_LEN];
+    struct Case {
+        int label_type;
+        const char *plain, *form;
+    } cases[] = {
+        {LAB_norm, "6 hour avg 850 mb Temperature (C)", "6 hour avg 850 mb Temperature (C)"},
+        {LAB_comp, "6 hour avg 850 mb Temperature (C)",
+         "6 hour avg 850 mb Temperature (C) - co=red"},
+        {LAB_simp, "6 hour avg 850 mb t (C)", "6 hour avg 850 mb t (C)"},
+    };
+    for (const Case &c : cases) {
+        PLT_set_label_type(c.label_type);
+        EXPECT_EQ(VAR_make_var_datatype(0, str), 0);
+        EXPECT_STREQ(str, c.plain) << c.label_type;
+        EXPECT_EQ(VAR_make_var_form_datatype(0, str), 0);
+        EXPECT_STREQ(str, c.form) << c.label_type;
+    }
+    // an index outside the table has no label
+    EXPECT_EQ(VAR_make_var_datatype(VAR_MAX_ENTRIES, str), 0);
+    EXPECT_STREQ(str, "");
+    EXPECT_EQ(VAR_make_var_form_datatype(-1, str), 0);
+    EXPECT_STREQ(str, "");
+}
+
 // Labels longer than their buffers are cut, never written past them: a grid
 // record's info text holds VAR_LABEL_LEN bytes.
 TEST(VarLabel, LongLabelsStayWithinTheirBuffers)
