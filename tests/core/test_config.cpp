@@ -284,7 +284,7 @@ TEST_F(Config, EnvironmentTimeZoneIsApplied)
     init_dravik({});
     char label[DATE_LABEL_LEN];
     DATE_make_label(&d, label);
-    EXPECT_NE(std::string(label).find("EST"), std::string::npos) << label;
+    EXPECT_STREQ(label, "7:00 AM EST [1200Z]  5 JAN 24");
 }
 
 // ---- Loop windows on the defaults path ----

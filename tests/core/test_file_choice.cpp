@@ -257,6 +257,12 @@ TEST(InputFileChoice, AcceptanceTable)
         {"positional list", nullptr, false, "list", "", 0, {"24051012.grb", "24051006.grb"}, 0},
         {"answer by date", nullptr, false, nullptr, "24051012\n", 101, {"DATE 2024 5 10 12 " + f12}, 0},
         {"answer cu-2", nullptr, false, nullptr, "cu-2\n", 101, {"Current filename: " + f12}, 0},
+        {"answer CU-2", nullptr, false, nullptr, "CU-2\n", 101, {"Current filename: " + f12}, 0},
+        {"answer LA", nullptr, false, nullptr, "LA\n", 101, {"Current filename: " + f12}, 0},
+        {"answer # and a date", nullptr, false, nullptr, "#2024051012\n", 101,
+         {"Current filename: " + f12, "DATE 2024 5 10 12"}, 0},
+        {"answer # and a missing date", nullptr, false, nullptr, "#2024051013\nexit\n", 0,
+         {"File not found: " + dir + "/24051013.grb"}, 1},
         {"positional name", nullptr, false, "24051012", "", 101, {"DATE 2024 5 10 12 " + f12}, 0},
         {"positional missing name", nullptr, false, "24051013", "", 100, {}, 0},
         // An empty answer names nothing and counts; it never selects
