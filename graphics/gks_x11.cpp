@@ -1,7 +1,8 @@
 /* gks_x11.cpp - the kernel's one workstation: opening the kernel and the
  * own X window, the X error handlers, the attribute (re)initialisation,
- * and the workstation services (sizes, closing, clearing, titles, type
- * tests, cursors, the error printer, accessors to the X objects).
+ * the workstation services (sizes, closing, clearing, segments, titles,
+ * type tests, cursors, the error printer, accessors to the X objects) and
+ * the hold loop that keeps the window up until the user ends it.
  * All workstation state lives here; the other kernel modules read it
  * through the accessors. */
 #include "vezere.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -119,6 +121,7 @@ void window_hints(XSizeHints *hints)
 int open_own_window()
 {
     win_type = WIN;
+    gset_cache(1);
     XSizeHints hints;
     window_hints(&hints);
     if (getenv("zeminverse")) gset_inverse(1);
@@ -173,6 +176,8 @@ int open_own_window()
     XSetWMHints(display, root_window, &wm);
 
     root_gc = XCreateGC(display, root_window, 0, nullptr);
+    /* Copies from pixmaps never need exposures: no NoExpose events. */
+    XSetGraphicsExposures(display, root_gc, False);
     XClassHint class_hint;
     class_hint.res_name = prog_name;
     char class_name[] = "Zem";
@@ -224,6 +229,8 @@ int Xerror_handler(Display *dpy, XErrorEvent *error)
     snprintf(key, sizeof(key), "%d", error->request_code);
     XGetErrorDatabaseText(dpy, "XRequest", key, "", request, sizeof(request));
     MESS_print(M_warn, "X11 error: %s in %s\n", text, request);
+    /* No X request may be made inside Xlib's handlers (and none reaches a
+     * dead connection): the frames' pixmaps are left to the server. */
     if (++num_error >= MAX_X_ERRORS) {
         MESS_print(M_error, "X11 error: too many errors\n");
         exit(4);
@@ -271,6 +278,7 @@ int ginit_plot(int type)
     greset_line();
     greset_marker();
     greset_fill();
+    ginit_loop();
     ginit_tran(type);
     ginit_text(type);
     ginit_line(type);
@@ -281,6 +289,7 @@ int ginit_plot(int type)
         Xerror_print = 1;
         if (gtype_is_PIX()) gset_rw_colors(0);
     }
+    if (type == 0 || type == 1) ginit_event(type);
     if ((type == 0 || type == 1) && display) {
         XGCValues values;
         values.line_width = 0;
@@ -327,10 +336,12 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     if (open_own_window() < 0) return -1;
 
     open_graphics = 1;
+    ginit_objs();
     ginit_plot(0);
     gsetup_fonts();
     ginit_background();
     gsync();
+    gcheck_event();
     gset_cursor(8);
     return 0;
 }
@@ -344,6 +355,8 @@ Gint gclose_ws(Gint)
 {
     if (!open_graphics) return -1;
     if (gtype_is_WIN() && display) {
+        gdelete_all_frames();
+        greset_zoom();
         if (root_window) {
             XUnmapWindow(display, root_window);
             XDestroyWindow(display, root_window);
@@ -367,6 +380,7 @@ Gint gclose_ws(Gint)
         XSync(display, False);
     }
     win_width = win_height = 0;
+    if (gtype_is_WIN()) gclear_objs();
     open_graphics = 0;
     return 0;
 }
@@ -378,6 +392,7 @@ Gint gclear_ws(Gint, Gclear_flag)
     XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
                    static_cast<unsigned>(root_height));
     XSetForeground(display, root_gc, fore_colr);
+    gclear_objs();
     return 0;
 }
 
@@ -403,6 +418,26 @@ int gclear_region(const Glim *lim)
 Gint gmessage(Gint, const char *message)
 {
     if (message) gnew_obj(5, 1, static_cast<int>(std::strlen(message)) + 1, message);
+    return 0;
+}
+
+/* ---- Segments: marks in the display list (the metafile writes its own) ---- */
+
+int gcreate_seg(Gint seg_name)
+{
+    gnew_obj(81, seg_name, 0, nullptr);
+    return 0;
+}
+
+int gclose_seg(Gint seg_name)
+{
+    gnew_obj(82, seg_name, 0, nullptr);
+    return 0;
+}
+
+int gdel_seg(Gint seg_name)
+{
+    gdel_seg_objs(seg_name);
     return 0;
 }
 
@@ -494,6 +529,8 @@ int gresize_window(int width, int height)
         win_width = root_width = wattr.width;
         win_height = root_height = wattr.height;
     }
+    greset_zoom();
+    gdelete_all_frames();
     return 1;
 }
 
@@ -692,5 +729,54 @@ int gset_refresh_callback(int val, void (*func)())
 {
     refresh = val;
     refresh_CB = func;
+    return 0;
+}
+
+/* ---- The hold loop ---- */
+
+namespace {
+
+constexpr float IDLE_SHORT = 0.1f;     /* polling sleep for the first rounds */
+constexpr float IDLE_LONG = 0.5f;      /* and after IDLE_ROUNDS rounds without input */
+constexpr int IDLE_ROUNDS = 50;
+
+} // namespace
+
+Gint ghold(Gint)
+{
+    if (!gtype_is_WIN()) return 0;
+    gcheck_event();
+    gsync();
+    if (gget_looping()) ZEM_init_time();
+    gset_input_mode(1);
+    time_t due = time(nullptr) + refresh;
+    int idle = 0;
+    while (gget_input_mode() && open_graphics) {
+        int frames = gget_num_images();
+        if (frames >= 2 && gget_looping()) {
+            gset_cursor(3);
+            gloop_sleep();
+            if (gis_mapped()) gdisplay_frame(ginc_frame(0));
+            ZEM_init_time();
+            gcheck_event();
+            idle = 0;
+        } else if (refresh > 0) {
+            gset_cursor(frames >= 2 ? 4 : 6);
+            ZEM_sleep(idle < IDLE_ROUNDS ? IDLE_SHORT : IDLE_LONG);
+            if (idle < IDLE_ROUNDS) idle++;
+            if (gcheck_event() > 0) idle = 0;
+        } else {
+            gset_cursor(frames >= 2 ? 4 : 6);
+            gwait_event();
+        }
+        if (refresh > 0 && refresh_CB && time(nullptr) > due) {
+            refresh_CB();
+            due += refresh;
+        }
+    }
+    gset_input_mode(0);
+    gbell(50);
+    gset_cursor(0);
+    gsync();
     return 0;
 }
