@@ -157,10 +157,9 @@ int open_own_window()
     }
     Xerror_print = 1;
 
-    char title[TITLE_LEN + 1];
-    snprintf(title, sizeof(title), "%s", win_title);
-    fill_string(title, '_', ' ');
-    XSetStandardProperties(display, root_window, title, title, None, nullptr, 0, &hints);
+    /* The title keeps its blanks, so the title extras show the same. */
+    fill_string(win_title, '_', ' ');
+    XSetStandardProperties(display, root_window, win_title, win_title, None, nullptr, 0, &hints);
 
     XWMHints wm;
     std::memset(&wm, 0, sizeof(wm));
@@ -191,6 +190,8 @@ int open_own_window()
     XSync(display, False);
     XEvent event;
     XWindowEvent(display, root_window, ExposureMask | StructureNotifyMask, &event);
+    /* The map taken here marks the window mapped for the frame loop. */
+    if (event.type == MapNotify) gprocess_x11_event(&event);
 
     ginit_xcolr();
     XWindowAttributes wattr;
