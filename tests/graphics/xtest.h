@@ -31,24 +31,10 @@ public:
     explicit Server(const std::string &screens = "-screen 0 1280x1024x24")
     {
         if (system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-        int fd[2];
-        if (pipe(fd) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fd[0]);
-            std::string cmd = "exec Xvfb -displayfd " + std::to_string(fd[1]) + " " + screens +
-                              " -noreset -nolisten tcp 2>/dev/null >/dev/null";
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fd[1]);
-        char buf[32] = "";
-        ssize_t n = read(fd[0], buf, sizeof(buf) - 1);
-        close(fd[0]);
-        if (n <= 0) return;
-        buf[n] = '\0';
-        display_ = ":" + std::string(buf).substr(0, std::string(buf).find('\n'));
-        setenv("DISPLAY", display_.c_str(), 1);
+        // Servers starting at the same time can race for a display
+        // number; the loser exits, and is started again.
+        for (int attempt = 0; attempt < 10 && display_.empty(); attempt++) start(screens);
+        if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
     }
     ~Server() { stop(); }
     void stop()
@@ -63,6 +49,43 @@ public:
     const std::string &name() const { return display_; }
 
 private:
+    void start(const std::string &screens)
+    {
+        int fd[2];
+        if (pipe(fd) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fd[0]);
+            std::string cmd = "exec Xvfb -displayfd " + std::to_string(fd[1]) + " " + screens +
+                              " -noreset -nolisten tcp 2>/dev/null >/dev/null";
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fd[1]);
+        char buf[32] = "";
+        ssize_t n = read(fd[0], buf, sizeof(buf) - 1);
+        close(fd[0]);
+        if (n <= 0) {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return;
+        }
+        buf[n] = '\0';
+        std::string name = ":" + std::string(buf).substr(0, std::string(buf).find('\n'));
+        // The number must be this server's: one that lost a race for it
+        // may report it and exit.
+        Display *dpy = XOpenDisplay(name.c_str());
+        if (dpy && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            XCloseDisplay(dpy);
+            display_ = name;
+            return;
+        }
+        if (dpy) XCloseDisplay(dpy);
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
     pid_t pid_ = -1;
     pid_t owner_ = getpid();   // forked children never stop it
     std::string display_;
