@@ -335,6 +335,26 @@ TEST(WindowColours, PseudoColorCellsAreRedefinedInPlace)
     EXPECT_EQ(q.green, 65535);
 }
 
+TEST(WindowColours, FullColormapGivesTheNearestSharedColour)
+{
+    setenv("LOCAL_CMAP", "1", 1);
+    gset_rw_colors(0);
+    OPEN_OR_SKIP(".1");
+    unsetenv("LOCAL_CMAP");
+    if (gget_visual()->c_class != PseudoColor) GTEST_SKIP() << "screen 1 is not PseudoColor";
+    // 256 shades of red fill the private 8-bit colormap (shade 0 is the
+    // black background's cell).
+    for (int i = 0; i < 256; i++) galloc_colr(i, i / 255.0f, 0, 0);
+    testing::internal::CaptureStderr();
+    // A redefinition with shared colours needs a new cell: there is none,
+    // so the nearest colour of the colormap, shade 127, is taken.
+    int px = galloc_colr(5, 0.5f, 0.1f, 0);
+    EXPECT_EQ(px, gget_color_ind(127));
+    EXPECT_EQ(galloc_colr(6, 0, 0, 1), gget_color_ind(0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "galloc_colr: colormap full, using the nearest colours\n");   // once
+}
+
 TEST(WindowColours, BackgroundNamesAndClearing)
 {
     gset_background("red");
@@ -359,7 +379,12 @@ TEST(WindowColours, BackgroundNamesAndClearing)
 
 TEST(WindowDump, XwdOfTheWindowEqualsTheReadback)
 {
+    // xwd reads the screen: a small window in the corner that the other
+    // tests' windows (640 x 512 at 100, 100) never cover while they run.
+    gset_xsize(320, 240);
+    gset_geometry("+900+740");
     OPEN_OR_SKIP();
+    XRaiseWindow(gget_display(), gget_root_window());
     if (system("command -v xwd >/dev/null && command -v compare >/dev/null") != 0)
         GTEST_SKIP() << "xwd or ImageMagick missing";
     Gcolr_rep c = {0.2f, 0.6f, 1};
