@@ -261,7 +261,7 @@ int gload_stroke_font(const char *path)
     font_type = 1;
     for (int c = 0; c < NUM_CODES; c++)
         if (font_index[c] >= 0) font_size[c] = static_cast<unsigned char>(glyph_width(font_index[c]));
-    font_size[' '] = SPACE_WIDTH;
+    font_size[static_cast<unsigned char>(' ')] = SPACE_WIDTH;
     return 0;
 }
 
