@@ -67,6 +67,16 @@ Lit lit(const Image &img, unsigned long value)
     return l;
 }
 
+// The count of lit pixels and their bounding box (columns, then rows).
+void expect_lit(const Lit &l, size_t count, int x0, int x1, int y0, int y1)
+{
+    EXPECT_EQ(l.px.size(), count);
+    EXPECT_EQ(l.x0, x0);
+    EXPECT_EQ(l.x1, x1);
+    EXPECT_EQ(l.y0, y0);
+    EXPECT_EQ(l.y1, y1);
+}
+
 }  // namespace
 
 TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
@@ -122,12 +132,7 @@ TEST(WindowPixels, PolylineSolidAndDashed)
     OPEN_OR_SKIP();
     Gpt pts[] = {{0.1f, 0.4f}, {0.9f, 0.4f}};
     ASSERT_EQ(gpolyline(2, pts), 0);
-    Lit l = lit(grab(), white());
-    EXPECT_EQ(l.px.size(), 410u);
-    EXPECT_EQ(l.x0, 51);
-    EXPECT_EQ(l.x1, 460);
-    EXPECT_EQ(l.y0, 307);
-    EXPECT_EQ(l.y1, 307);
+    expect_lit(lit(grab(), white()), 410, 51, 460, 307, 307);
 
     gclear_ws(1, GALWAYS);
     ASSERT_EQ(gset_linetype(2), 0);
@@ -158,18 +163,13 @@ TEST(WindowPixels, FillSolidPatternAndHollow)
     OPEN_OR_SKIP();
     const Gpt sq[] = {{0.2f, 0.2f}, {0.4f, 0.2f}, {0.4f, 0.4f}, {0.2f, 0.4f}};
     ASSERT_EQ(gfill_area(4, sq), 0);
-    Lit l = lit(grab(), white());
-    EXPECT_EQ(l.px.size(), 10609u);
-    EXPECT_EQ(l.x0, 102);
-    EXPECT_EQ(l.x1, 204);
-    EXPECT_EQ(l.y0, 307);
-    EXPECT_EQ(l.y1, 409);
+    expect_lit(lit(grab(), white()), 10609, 102, 204, 307, 409);
 
     gclear_ws(1, GALWAYS);
     gset_fill_int_style(GPAT);
     gset_fill_style_ind(1);
     gfill_area(4, sq);
-    l = lit(grab(), white());
+    Lit l = lit(grab(), white());
     size_t expected = 0;
     for (int y = 307; y <= 409; y++)
         for (int x = 102; x <= 204; x++)
@@ -223,6 +223,14 @@ TEST(WindowPixels, MarkersAndShadows)
     gset_marker_type(1);
     gpolymarker(1, c);
     EXPECT_EQ(lit(grab(), white()).px.size(), 4u);
+
+    // A huge size is held at the pixel clamp: the plus crosses the clip
+    // square of the unit viewport.
+    gclear_ws(1, GALWAYS);
+    gset_marker_type(2);
+    gset_marker_size(1e30f);
+    gpolymarker(1, c);
+    expect_lit(lit(grab(), white()), 512 + 512 - 1, 0, 511, 0, 511);
 
     // Unknown types draw nothing.
     gclear_ws(1, GALWAYS);
