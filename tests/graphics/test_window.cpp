@@ -106,6 +106,11 @@ TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
     EXPECT_STREQ(extra, "");
     gset_win_title(std::string(100, 't').c_str());
     EXPECT_EQ(strlen(gget_win_title()), 59u);
+    gset_win_title_extra(std::string(50, 'e').c_str());
+    XFetchName(gget_display(), gget_root_window(), &name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(strlen(name), 79u);   // title, blank and extra cut together
+    XFree(name);
     gset_prog_name(std::string(40, 'p').c_str());
     EXPECT_EQ(strlen(gget_prog_name()), 19u);
 
@@ -244,6 +249,16 @@ TEST(WindowColours, DefinitionsAndErrors)
     OPEN_OR_SKIP();
     Gcolr_rep red = {1, 0, 0};
     EXPECT_EQ(gset_colr_rep(1, 503, &red), 0);
+    // The background entry is redefined as a shared colour, without the
+    // X error a store into its read-only cell would raise.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gset_colr_rep(1, 256, &red), 0);
+    gsync();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    float br, bg, bb;
+    gget_color_rgb(-1, &br, &bg, &bb);
+    EXPECT_EQ(br, 1);
+    EXPECT_EQ(bg, 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(gset_colr_rep(1, 257, &red), -1);
     EXPECT_EQ(gset_line_colr_ind(7), -1);     // not defined yet
