@@ -123,6 +123,21 @@ TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gpolyline: GKS not opened\n\n");
 }
 
+TEST(WindowOpen, NegativeGeometryCountsFromTheCornerAndInverseIsWhite)
+{
+    gset_geometry("-10-10");
+    setenv("zeminverse", "", 1);
+    OPEN_OR_SKIP();
+    unsetenv("zeminverse");
+    XWindowAttributes wa;
+    XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
+    EXPECT_EQ(wa.x, DisplayWidth(gget_display(), gget_screen()) - 650);
+    EXPECT_EQ(wa.y, DisplayHeight(gget_display(), gget_screen()) - 522);
+    EXPECT_EQ(wa.width, 640);
+    EXPECT_EQ(static_cast<unsigned long>(gget_back_color()), white());
+    EXPECT_EQ(lit(grab(), white()).px.size(), 640u * 512u);
+}
+
 TEST(WindowOpen, OtherWorkstationTypesAreRefused)
 {
     gopen_gks(nullptr, 0);
@@ -402,10 +417,11 @@ TEST(WindowColours, BackgroundNamesAndClearing)
 
 TEST(WindowDump, XwdOfTheWindowEqualsTheReadback)
 {
-    // xwd reads the screen: a small window in the corner that the other
-    // tests' windows (640 x 512 at 100, 100) never cover while they run.
+    // xwd reads the screen: a small window at the right that the other
+    // tests' windows (640 x 512 at 100, 100 and at the lower right corner)
+    // never cover while they run.
     gset_xsize(320, 240);
-    gset_geometry("+900+740");
+    gset_geometry("+900+100");
     OPEN_OR_SKIP();
     XRaiseWindow(gget_display(), gget_root_window());
     if (system("command -v xwd >/dev/null && command -v compare >/dev/null") != 0)
@@ -431,8 +447,9 @@ TEST(WindowDump, XwdOfTheWindowEqualsTheReadback)
             ppm += static_cast<char>(p & static_cast<unsigned long>(gget_blu_mask()));
         }
     zemtest::write_file(dir + "/mem.ppm", ppm);
-    std::string cmd = "xwd -silent -nobdrs -id " + std::to_string(gget_root_window()) + " -out " + dir + "/win.xwd";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string cmd = "xwd -silent -nobdrs -id " + std::to_string(gget_root_window()) + " -out " + dir +
+                      "/win.xwd 2>" + dir + "/xwd.txt";
+    ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/xwd.txt");
     cmd = "compare -metric AE " + dir + "/mem.ppm " + dir + "/win.xwd null: 2>" + dir + "/ae.txt";
     ASSERT_GE(system(cmd.c_str()), 0);
     EXPECT_EQ(std::stoi(zemtest::read_file(dir + "/ae.txt")), 0);
