@@ -7,3 +7,5 @@
 void *gnew_obj(int, int, int, const void *) { return nullptr; }
 
 int gget_redraw() { return 0; }
+
+int gdel_seg_objs(int) { return 0; }

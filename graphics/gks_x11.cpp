@@ -406,6 +406,29 @@ Gint gmessage(Gint, const char *message)
     return 0;
 }
 
+/* Segments mark groups of display-list records; a metafile has none. */
+Gint gcreate_seg(Gint seg_name)
+{
+    /* The metafile writer takes its branch here. */
+    if (gtype_is_META()) return -1;
+    gnew_obj(81, seg_name, 0, nullptr);
+    return 0;
+}
+
+Gint gclose_seg(Gint seg_name)
+{
+    if (gtype_is_META()) return -1;
+    gnew_obj(82, seg_name, 0, nullptr);
+    return 0;
+}
+
+Gint gdel_seg(Gint seg_name)
+{
+    if (gtype_is_META()) return -1;
+    gdel_seg_objs(seg_name);
+    return 0;
+}
+
 /* ---- Sizes ---- */
 
 int gget_win_depth() { return depth; }

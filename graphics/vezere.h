@@ -233,5 +233,6 @@ int gset_refresh_callback(int val, void (*func)());
 
 void *gnew_obj(int type, int values, int size, const void *data);
 int gget_redraw();
+int gdel_seg_objs(int seg_name);
 
 #endif
