@@ -30,6 +30,10 @@ constexpr int PAR_LAYER = 2;
 constexpr int PAR_MAXT = 3;
 constexpr int PAR_LEVEL = 5;
 
+/* Longest plot-parameter word read here: "par", a separator, a word of
+ * 19 characters and two numbers fit with room to spare. */
+constexpr size_t PARAM_WORD_LEN = 80;
+
 /* Text of the table pauses. */
 constexpr const char *PAUSE = "Press return to continue\n";
 
@@ -520,20 +524,24 @@ int THERM_param(void)
      * word the 100 hPa mixed layer, whatever an earlier word chose. */
     par_type = PAR_LAYER;
     par_thick = 100.0f;
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals("plot_param", &argc, &argv);
-    for (int i = 0; i < argc; i++) {
-        const char *w = argv[i];
-        if (!w) continue;
+    /* The ',' words are walked in place: a hand-over allocates nothing. */
+    const char *text = RES_get("plot_param");
+    while (text && *text) {
+        size_t len = std::strcspn(text, ",");
+        /* a word longer than any the soundings read is cut */
+        char w[PARAM_WORD_LEN];
+        size_t keep = std::min(len, sizeof w - 1);
+        std::memcpy(w, text, keep);
+        w[keep] = '\0';
         if (stricmp(w, "page") == 0)
             MESS_set_page(1);
         else if (stricmp(w, "nopage") == 0)
             MESS_set_page(0);
         else if (strnicmp(w, "par", 3) == 0)
             parcel_word(std::strlen(w) > 3 ? w + 4 : "");
+        text += len;
+        if (*text == ',') text++;
     }
-    if (argv) free_parsed_array(argc, argv);
     return 0;
 }
 

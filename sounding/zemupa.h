@@ -158,7 +158,7 @@ int THERM_wind_table(void);
 int THERM_wind(void);
 int THERM_storm_table(void);
 
-/* ---- sounding/ua_print.cpp: level and wind table rows ---- */
+/* ---- sounding/ua_tool.cpp: level and wind table rows ---- */
 
 /* Header (level null) or one row of the level and wind tables; mess1 the
  * class of the basic columns, mess2 of the derived ones.  A null storm
