@@ -81,6 +81,9 @@ int main(int argc, char **argv)
      * front of the null device, so the cost is their formatting. */
     FLAG_set_batch(1);
     MESS_set_str("out3");
+    /* The plot parameters are read at every hand-over, as in a run with
+     * "-pp nopage". */
+    RES_put("plot_param", "nopage");
     static char buffer[1 << 20];
     FILE *sink = std::freopen("/dev/null", "w", stdout);
     if (!sink) return 1;

@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         VAR_dec_format(w, &entry);
         GRD_is_math_func(w);
         GRD_is_vect_func(w);
+        GRD_is_plot_func(w);
 
         char label[VAR_LABEL_LEN], text[VAR_TEXT_LEN], short_word[VAR_WORD_LEN];
         char form[VAR_FORM_LABEL_LEN];

@@ -1080,7 +1080,7 @@ int MAP_grid_untran(float x, float y, float *gx, float *gy)
 }
 
 /* A missing point, or one without a position on either domain, gives
- * MISSING outputs and -1 instead of transforming the missing values. */
+ * MISSING outputs instead of transforming the missing values. */
 int MAP_domain_tran(Domain *domain1, Domain *domain2, float x1, float y1, float *x2, float *y2)
 {
     if (DOM_comp(domain1, domain2)) {
@@ -1101,7 +1101,7 @@ int MAP_domain_tran(Domain *domain1, Domain *domain2, float x1, float y1, float 
     }
     *x2 = x;
     *y2 = y;
-    return missing(x) || missing(y) ? -1 : 0;
+    return 0;
 }
 
 /* ---- Transforms ---- */

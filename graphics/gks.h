@@ -55,6 +55,9 @@ Gint gclose_ws(Gint ws_id);
 Gint gactivate_ws(Gint ws_id);
 Gint gdeactivate_ws(Gint ws_id);
 Gint gclear_ws(Gint ws_id, Gclear_flag clear_flag);
+Gint gcreate_seg(Gint seg_name);
+Gint gclose_seg(Gint seg_name);
+Gint gdel_seg(Gint seg_name);
 
 /* ---- Transforms (gks_tran.cpp) ---- */
 

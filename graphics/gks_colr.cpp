@@ -218,7 +218,9 @@ int galloc_colr(int ind, float ired, float igrn, float iblu)
         color_ind[ind] = static_cast<int>(xc.pixel);
         return color_ind[ind];
     }
-    if (rw_colors) {
+    /* The background is always a shared colour: storing into its cell
+     * would be refused by the server (BadAccess). */
+    if (rw_colors && ind != G_BACK_IND) {
         xc.pixel = static_cast<unsigned long>(color_ind[ind]);
         XStoreColor(dpy, cmap, &xc);
         XSync(dpy, False);

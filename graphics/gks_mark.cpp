@@ -33,6 +33,15 @@ Display *mark_display()
 
 } // namespace
 
+/* A device coordinate as an X coordinate; a huge marker size is held at
+ * the pixel clamp instead of overflowing the conversion. */
+static short x_coord(float v)
+{
+    if (!(v > -G_PIXEL_CLAMP)) return static_cast<short>(-G_PIXEL_CLAMP);
+    if (v > G_PIXEL_CLAMP) return static_cast<short>(G_PIXEL_CLAMP);
+    return static_cast<short>(static_cast<int>(v));
+}
+
 int mark_draw(int npt, const Gpt *pts)
 {
     if (npt < 1 || !pts) return 0;
@@ -40,14 +49,14 @@ int mark_draw(int npt, const Gpt *pts)
     Window win = gget_draw_window();
     if (!dpy || !win) return 0;   /* the file devices stroke their lists here */
     if (npt == 1) {
-        XDrawPoint(dpy, win, mark_gc, static_cast<int>(pts[0].x), static_cast<int>(pts[0].y));
+        XDrawPoint(dpy, win, mark_gc, x_coord(pts[0].x), x_coord(pts[0].y));
         return 0;
     }
     XPoint xp[RING_POINTS];
     int n = npt < RING_POINTS ? npt : RING_POINTS;
     for (int i = 0; i < n; i++) {
-        xp[i].x = static_cast<short>(static_cast<int>(pts[i].x));
-        xp[i].y = static_cast<short>(static_cast<int>(pts[i].y));
+        xp[i].x = x_coord(pts[i].x);
+        xp[i].y = x_coord(pts[i].y);
     }
     XDrawLines(dpy, win, mark_gc, xp, n, CoordModeOrigin);
     return 0;

@@ -8,6 +8,7 @@
 #include "zem.h"
 
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,16 @@ bool read_all(FILE *f, std::string *out)
 
 int char_width(unsigned char c) { return font_index[c] >= 0 ? font_size[c] : (c == ' ' ? SPACE_WIDTH : 0); }
 
+/* A font-unit offset as an integer, truncated; a huge expansion or pitch
+ * is held inside the int range instead of overflowing the conversion. */
+int font_units(float v)
+{
+    constexpr float LIMIT = 1e9f;
+    if (!(v > -LIMIT)) return -static_cast<int>(LIMIT);
+    if (v > LIMIT) return static_cast<int>(LIMIT);
+    return static_cast<int>(v);
+}
+
 /* Advance of one character in font units before the expansion. */
 float advance(int width)
 {
@@ -261,7 +272,7 @@ int gload_stroke_font(const char *path)
     font_type = 1;
     for (int c = 0; c < NUM_CODES; c++)
         if (font_index[c] >= 0) font_size[c] = static_cast<unsigned char>(glyph_width(font_index[c]));
-    font_size[' '] = SPACE_WIDTH;
+    font_size[static_cast<unsigned char>(' ')] = SPACE_WIDTH;
     return 0;
 }
 
@@ -294,7 +305,10 @@ int gsetup_fonts()
 int gget_font_index(const char *str)
 {
     if (!str) return 1;
-    if (std::isdigit(static_cast<unsigned char>(str[0]))) return atoi(str);
+    if (std::isdigit(static_cast<unsigned char>(str[0]))) {
+        long v = strtol(str, nullptr, 10);   /* saturates instead of overflowing */
+        return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+    }
     for (int i = 0; i < num_fonts; i++)
         if (!stricmp(fonts[i].abbr, str)) return i + 1;
     return 1;
@@ -333,8 +347,8 @@ int text(float ox, float oy, const unsigned char *string)
     len *= text_expan;
     int hoff = 0, voff = 0;
     switch (horiz_align) {
-    case GCENTER_HOR: hoff = -(static_cast<int>(len) / 2); break;
-    case GRIGHT_HOR: hoff = -static_cast<int>(len); break;
+    case GCENTER_HOR: hoff = -(font_units(len) / 2); break;
+    case GRIGHT_HOR: hoff = -font_units(len); break;
     default: break;
     }
     switch (vert_align) {
@@ -351,7 +365,7 @@ int text(float ox, float oy, const unsigned char *string)
         unsigned char c = string[i];
         int off = font_index[c];
         if (off < 0) {
-            if (c == ' ') hoff = static_cast<int>(static_cast<float>(hoff) + text_expan * advance(SPACE_WIDTH));
+            if (c == ' ') hoff = font_units(static_cast<float>(hoff) + text_expan * advance(SPACE_WIDTH));
             continue;
         }
         int j = 0;
@@ -380,7 +394,7 @@ int text(float ox, float oy, const unsigned char *string)
                 }
             }
         }
-        hoff = static_cast<int>(static_cast<float>(hoff) + text_expan * advance(font_size[c]));
+        hoff = font_units(static_cast<float>(hoff) + text_expan * advance(font_size[c]));
         if (j > 1) flush_run(run, j);
     }
     return 0;

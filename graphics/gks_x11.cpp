@@ -11,7 +11,9 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -422,22 +424,25 @@ Gint gmessage(Gint, const char *message)
     return 0;
 }
 
-/* ---- Segments: marks in the display list (the metafile writes its own) ---- */
-
-int gcreate_seg(Gint seg_name)
+/* Segments mark groups of display-list records; a metafile has none. */
+Gint gcreate_seg(Gint seg_name)
 {
+    /* The metafile writer takes its branch here. */
+    if (gtype_is_META()) return -1;
     gnew_obj(81, seg_name, 0, nullptr);
     return 0;
 }
 
-int gclose_seg(Gint seg_name)
+Gint gclose_seg(Gint seg_name)
 {
+    if (gtype_is_META()) return -1;
     gnew_obj(82, seg_name, 0, nullptr);
     return 0;
 }
 
-int gdel_seg(Gint seg_name)
+Gint gdel_seg(Gint seg_name)
 {
+    if (gtype_is_META()) return -1;
     gdel_seg_objs(seg_name);
     return 0;
 }
@@ -647,6 +652,27 @@ int gupdate_window()
     if (!display || !root_window || !base_window) return -1;
     XCopyArea(display, base_window, root_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
               static_cast<unsigned>(root_height), 0, 0);
+    gsync();
+    return 0;
+}
+
+/* Copies a rectangle of the drawing (world coordinates of the current
+ * transform) to the window: a partial redraw leaves what else the window
+ * shows, such as the lines of a finished rubber band. */
+int gupdate_region(const Glim *lim)
+{
+    if (!lim || !display || !root_window || !base_window) return -1;
+    int x0 = static_cast<int>(std::floor(std::min(xW_p(lim->x_min), xW_p(lim->x_max))));
+    int x1 = static_cast<int>(std::ceil(std::max(xW_p(lim->x_min), xW_p(lim->x_max))));
+    int y0 = static_cast<int>(std::floor(std::min(yW_p(lim->y_min), yW_p(lim->y_max))));
+    int y1 = static_cast<int>(std::ceil(std::max(yW_p(lim->y_min), yW_p(lim->y_max))));
+    x0 = std::clamp(x0, 0, root_width);
+    x1 = std::clamp(x1, 0, root_width);
+    y0 = std::clamp(y0, 0, root_height);
+    y1 = std::clamp(y1, 0, root_height);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    XCopyArea(display, base_window, root_window, root_gc, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0), x0, y0);
     gsync();
     return 0;
 }

@@ -254,6 +254,7 @@ int gset_iconic(int iconic);
 int gset_fixed_size();
 int gset_icon_bitmap(const unsigned char *bits);
 int gupdate_window();
+int gupdate_region(const Glim *lim);
 int gsync();
 int gbell(int len);
 Display *gget_display();
@@ -274,9 +275,6 @@ int gget_cursor_type();
 int gerr_printf(const char *func, const char *mess, ...) __attribute__((format(printf, 2, 3)));
 int gset_refresh_callback(int val, void (*func)());
 
-int gcreate_seg(Gint seg_name);
-int gclose_seg(Gint seg_name);
-int gdel_seg(Gint seg_name);
 Gint ghold(Gint ws_id);
 
 /* ---- graphics/gks_obj.cpp: display list ---- */

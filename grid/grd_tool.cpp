@@ -116,18 +116,35 @@ const MathFunc math_funcs[] = {
 /* The vector-valued grid functions. */
 const char *const vect_funcs[] = {"grad", "vdiff"};
 
-/* A function word is held in 9 characters; a longer one names no function
- * (a longer name must not match by its first nine letters). */
+/* The functions drawn as vectors, barbs or streamlines. */
+const char *const plot_funcs[] = {"wind", "vect", "stream", "strm"};
+
+/* A function word and its result variable name are each held in 9
+ * characters; a word with a longer part names no function (a longer name
+ * must not match by its first nine letters). */
 constexpr size_t FUNC_NAME_MAX = 9;
 
 /* The part of a word before its first '-' (the whole word without one);
- * empty when the word is null or the part is longer than FUNC_NAME_MAX. */
+ * empty when the word is null or either part is longer than FUNC_NAME_MAX. */
 std::string_view func_part(const char *str)
 {
     if (!str) return {};
     std::string_view word(str);
-    std::string_view part = word.substr(0, word.find('-'));
-    return part.size() > FUNC_NAME_MAX ? std::string_view() : part;
+    size_t dash = word.find('-');
+    std::string_view part = word.substr(0, dash);
+    std::string_view result = dash == std::string_view::npos ? std::string_view() : word.substr(dash + 1);
+    return part.size() > FUNC_NAME_MAX || result.size() > FUNC_NAME_MAX ? std::string_view() : part;
+}
+
+/* 1 when the function part of str is one of names. */
+template <size_t N>
+int in_list(const char *str, const char *const (&names)[N])
+{
+    std::string_view part = func_part(str);
+    if (part.empty()) return 0;
+    for (const char *name : names)
+        if (part == name) return 1;
+    return 0;
 }
 
 } // namespace
@@ -141,14 +158,9 @@ int GRD_is_math_func(const char *str)
     return 0;
 }
 
-int GRD_is_vect_func(const char *str)
-{
-    std::string_view part = func_part(str);
-    if (part.empty()) return 0;
-    for (const char *name : vect_funcs)
-        if (part == name) return 1;
-    return 0;
-}
+int GRD_is_vect_func(const char *str) { return in_list(str, vect_funcs); }
+
+int GRD_is_plot_func(const char *str) { return in_list(str, plot_funcs); }
 
 /* ---- Record copies ---- */
 

@@ -282,11 +282,13 @@ int GRD_free(GRD_report *grid);
 /* GRD_init empties a record without releasing its values (0).  The grid
  * math vocabulary: GRD_is_math_func gives the plot type of a function word
  * (20, 21, 23 vector kinds, 10 others, 0 not a function), GRD_is_vect_func
- * 1 for a vector-valued function; both look at the part before the first
- * '-' and refuse a part longer than 9 characters. */
+ * 1 for a vector-valued function, GRD_is_plot_func 1 for a vector plot
+ * function; all look at the part before the first '-' and refuse a word
+ * either of whose parts is longer than 9 characters. */
 int GRD_init(GRD_report *grid);
 int GRD_is_math_func(const char *str);
 int GRD_is_vect_func(const char *str);
+int GRD_is_plot_func(const char *str);
 
 /* Record copies.  GRD_copy shares the value array (only one of the two
  * records may release it later); GRD_move hands it over and empties the

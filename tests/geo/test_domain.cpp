@@ -320,19 +320,20 @@ TEST(CurrentDomain, ConversionBetweenDomainsRestoresTheCurrentOne)
 
     // A missing point is never transformed.
     x = y = 0;
-    EXPECT_EQ(MAP_domain_tran(&ll, &ps, MISSING, 10, &x, &y), -1);
+    EXPECT_EQ(MAP_domain_tran(&ll, &ps, MISSING, 10, &x, &y), 0);
     EXPECT_EQ(x, MISSING);
     EXPECT_EQ(y, MISSING);
 
     // Outside the orthographic disc there is no position to carry over.
     x = y = 0;
-    EXPECT_EQ(MAP_domain_tran(&ortho, &ll, 70, 10, &x, &y), -1);
+    EXPECT_EQ(MAP_domain_tran(&ortho, &ll, 70, 10, &x, &y), 0);
     EXPECT_EQ(x, MISSING);
     EXPECT_EQ(y, MISSING);
 
     // Hidden on the target: the far side of the orthographic globe.
-    EXPECT_EQ(MAP_domain_tran(&ll, &ortho, 280, 0, &x, &y), -1);
+    EXPECT_EQ(MAP_domain_tran(&ll, &ortho, 280, 0, &x, &y), 0);
     EXPECT_EQ(x, MISSING);
+    EXPECT_EQ(y, MISSING);
 
     EXPECT_EQ(MAP_get_proj(), PROJ_latlon);
     MAP_limits after = current_limits();

@@ -509,20 +509,23 @@ TEST(GridVocabulary, FunctionWordsAndTheirPlotKinds)
 {
     struct Case {
         const char *word;
-        int math, vect;
+        int math, vect, plot;
     } cases[] = {
-        {"wind", 20, 0},       {"vect", 21, 0},          {"stream", 23, 0},     {"strm", 23, 0},
-        {"theta", 10, 0},      {"theta-t", 10, 0},       {"adv-xyz", 10, 0},    {"wchill2", 10, 0},
-        {"Theta", 0, 0},       {"smooth", 0, 0},         {"grad", 0, 1},        {"vdiff-u", 0, 1},
-        {"", 0, 0},            {"-theta", 0, 0},         {"gradient", 0, 0},
+        {"wind", 20, 0, 1},       {"vect", 21, 0, 1},          {"stream", 23, 0, 1},     {"strm-u", 23, 0, 1},
+        {"theta", 10, 0, 0},      {"theta-t", 10, 0, 0},       {"adv-xyz", 10, 0, 0},    {"wchill2", 10, 0, 0},
+        {"Theta", 0, 0, 0},       {"smooth", 0, 0, 0},         {"grad", 0, 1, 0},        {"vdiff-u", 0, 1, 0},
+        {"", 0, 0, 0},            {"-theta", 0, 0, 0},         {"gradient", 0, 0, 0},    {"Wind", 0, 0, 0},
         // a part longer than nine characters names no function
-        {"thetaxxxxx", 0, 0},  {"gradxxxxxxx-u", 0, 0},  {"sub-averyveryverylongname", 10, 0},
+        {"thetaxxxxx", 0, 0, 0},  {"gradxxxxxxx-u", 0, 0, 0},  {"sub-averylongname", 0, 0, 0},
+        {"vect-averylongname", 0, 0, 0},  {"sub-ninechars", 10, 0, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(GRD_is_math_func(c.word), c.math) << c.word;
         EXPECT_EQ(GRD_is_vect_func(c.word), c.vect) << c.word;
+        EXPECT_EQ(GRD_is_plot_func(c.word), c.plot) << c.word;
     }
     EXPECT_EQ(GRD_is_math_func(nullptr), 0);
+    EXPECT_EQ(GRD_is_plot_func(nullptr), 0);
 }
 
 TEST(GridVocabulary, InitEmptiesTheRecordButKeepsItsDomainAndValues)

@@ -150,44 +150,43 @@ TEST(AttributeStrings, ItemsFillTheBundle)
     RES_put("file_path", dir.c_str());
     CLR_read_table("t.clr");
 
+    // Members in order: colour, width, height, expansion, style, fill, font.
+    const int M = MISSING;
+    const float F = MISSING;
+    const struct { const char *str; Gattribs want; } rows[] = {
+        {"magenta:s4", {4, F, F, F, 4, M, M}},
+        {"red:wi=2:st=dsh:fi=hat", {2, 2, F, F, 2, 9, M}},
+        {"co=blue:hi=0.8:te=1.2:fo=1", {3, F, 0.8f, 1.2f, M, M, 1}},
+        {"RED:WI=3:fp=//:sc=2:t4:e0.5", {2, 3, 2, 0.5f, M, 7, 4}},
+        {":w3", {M, 3, F, F, M, M, M}},
+        {"s4", {-1, F, F, F, M, M, M}},          // a first item is a colour word
+        {"::::", {M, F, F, F, M, M, M}},
+        {"hi=nan:te=inf", {M, F, F, F, M, M, M}},  // non-finite values change nothing
+        {"", {M, F, F, F, M, M, M}},
+    };
+    for (const auto &r : rows) {
+        Gattribs a;
+        ATTRIB_init(&a);
+        ATTRIB_parse(r.str, &a);
+        EXPECT_EQ(a.color, r.want.color) << r.str;
+        EXPECT_FLOAT_EQ(a.width, r.want.width) << r.str;
+        EXPECT_FLOAT_EQ(a.height, r.want.height) << r.str;
+        EXPECT_FLOAT_EQ(a.expan, r.want.expan) << r.str;
+        EXPECT_EQ(a.style, r.want.style) << r.str;
+        EXPECT_EQ(a.fill_pat, r.want.fill_pat) << r.str;
+        EXPECT_EQ(a.font, r.want.font) << r.str;
+    }
+
+    // Items change only what they name; "fM" unsets the fill; a huge
+    // style number saturates instead of overflowing.
     Gattribs a;
     ATTRIB_init(&a);
-    ATTRIB_parse("magenta:s4", &a);
-    EXPECT_EQ(a.color, 4);
-    EXPECT_EQ(a.style, 4);
-    EXPECT_EQ(a.width, MISSING);
-
-    ATTRIB_init(&a);
-    ATTRIB_parse("red:wi=2:st=dsh:fi=hat", &a);
-    EXPECT_EQ(a.color, 2);
-    EXPECT_FLOAT_EQ(a.width, 2);
-    EXPECT_EQ(a.style, 2);
-    EXPECT_EQ(a.fill_pat, 9);
-
-    ATTRIB_init(&a);
-    ATTRIB_parse("co=blue:hi=0.8:te=1.2:fo=1", &a);
-    EXPECT_EQ(a.color, 3);
-    EXPECT_FLOAT_EQ(a.height, 0.8f);
-    EXPECT_FLOAT_EQ(a.expan, 1.2f);
-    EXPECT_EQ(a.font, 1);
-
-    ATTRIB_init(&a);
-    ATTRIB_parse(":w3", &a);
-    EXPECT_EQ(a.color, MISSING);
-    EXPECT_FLOAT_EQ(a.width, 3);
     a.fill_pat = 5;
-    ATTRIB_parse(":fM", &a);
+    a.width = 2;
+    ATTRIB_parse(":fM:s99999999999", &a);
     EXPECT_EQ(a.fill_pat, MISSING);
-
-    // Odd strings: empty items, a NaN value, a huge number, a colour-like first item.
-    ATTRIB_init(&a);
-    ATTRIB_parse("::::", &a);
-    ATTRIB_parse("hi=nan:s99999999999", &a);
-    EXPECT_EQ(a.color, MISSING);
-    EXPECT_EQ(a.height, MISSING);
     EXPECT_GT(a.style, 0);
-    ATTRIB_parse("s4", &a);
-    EXPECT_EQ(a.color, -1);
+    EXPECT_FLOAT_EQ(a.width, 2);
 }
 
 TEST(AttributeStrings, GetParsesDefaultThenResourceAndUpdateSkipsMissing)

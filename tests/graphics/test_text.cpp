@@ -242,6 +242,12 @@ TEST(TextPixels, LengthAlignmentSpaceAndPitch)
     gset_expan(2);
     draw(100, 200, "ab");
     EXPECT_EQ(lit_white(), row_runs(311, {{100, 140}, {190, 234}}));
+
+    // A huge expansion is held in range: the strokes reach the clip edges.
+    gset_expan(1e30f);
+    align(GCENTER_HOR, GBASE_VERT);
+    draw(100, 200, "ab");
+    EXPECT_EQ(lit_white(), row_runs(311, {{0, 511}}));
 }
 
 TEST(TextPixels, OldFormEmptyGlyphAndUpVector)

@@ -67,6 +67,16 @@ Lit lit(const Image &img, unsigned long value)
     return l;
 }
 
+// The count of lit pixels and their bounding box (columns, then rows).
+void expect_lit(const Lit &l, size_t count, int x0, int x1, int y0, int y1)
+{
+    EXPECT_EQ(l.px.size(), count);
+    EXPECT_EQ(l.x0, x0);
+    EXPECT_EQ(l.x1, x1);
+    EXPECT_EQ(l.y0, y0);
+    EXPECT_EQ(l.y1, y1);
+}
+
 }  // namespace
 
 TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
@@ -96,6 +106,11 @@ TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
     EXPECT_STREQ(extra, "");
     gset_win_title(std::string(100, 't').c_str());
     EXPECT_EQ(strlen(gget_win_title()), 59u);
+    gset_win_title_extra(std::string(50, 'e').c_str());
+    XFetchName(gget_display(), gget_root_window(), &name);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(strlen(name), 79u);   // title, blank and extra cut together
+    XFree(name);
     gset_prog_name(std::string(40, 'p').c_str());
     EXPECT_EQ(strlen(gget_prog_name()), 19u);
 
@@ -106,6 +121,21 @@ TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
     Gpt pts[] = {{0, 0}, {1, 1}};
     EXPECT_EQ(gpolyline(2, pts), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gpolyline: GKS not opened\n\n");
+}
+
+TEST(WindowOpen, NegativeGeometryCountsFromTheCornerAndInverseIsWhite)
+{
+    gset_geometry("-10-10");
+    setenv("zeminverse", "", 1);
+    OPEN_OR_SKIP();
+    unsetenv("zeminverse");
+    XWindowAttributes wa;
+    XGetWindowAttributes(gget_display(), gget_root_window(), &wa);
+    EXPECT_EQ(wa.x, DisplayWidth(gget_display(), gget_screen()) - 650);
+    EXPECT_EQ(wa.y, DisplayHeight(gget_display(), gget_screen()) - 522);
+    EXPECT_EQ(wa.width, 640);
+    EXPECT_EQ(static_cast<unsigned long>(gget_back_color()), white());
+    EXPECT_EQ(lit(grab(), white()).px.size(), 640u * 512u);
 }
 
 TEST(WindowOpen, OtherWorkstationTypesAreRefused)
@@ -122,12 +152,7 @@ TEST(WindowPixels, PolylineSolidAndDashed)
     OPEN_OR_SKIP();
     Gpt pts[] = {{0.1f, 0.4f}, {0.9f, 0.4f}};
     ASSERT_EQ(gpolyline(2, pts), 0);
-    Lit l = lit(grab(), white());
-    EXPECT_EQ(l.px.size(), 410u);
-    EXPECT_EQ(l.x0, 51);
-    EXPECT_EQ(l.x1, 460);
-    EXPECT_EQ(l.y0, 307);
-    EXPECT_EQ(l.y1, 307);
+    expect_lit(lit(grab(), white()), 410, 51, 460, 307, 307);
 
     gclear_ws(1, GALWAYS);
     ASSERT_EQ(gset_linetype(2), 0);
@@ -158,18 +183,13 @@ TEST(WindowPixels, FillSolidPatternAndHollow)
     OPEN_OR_SKIP();
     const Gpt sq[] = {{0.2f, 0.2f}, {0.4f, 0.2f}, {0.4f, 0.4f}, {0.2f, 0.4f}};
     ASSERT_EQ(gfill_area(4, sq), 0);
-    Lit l = lit(grab(), white());
-    EXPECT_EQ(l.px.size(), 10609u);
-    EXPECT_EQ(l.x0, 102);
-    EXPECT_EQ(l.x1, 204);
-    EXPECT_EQ(l.y0, 307);
-    EXPECT_EQ(l.y1, 409);
+    expect_lit(lit(grab(), white()), 10609, 102, 204, 307, 409);
 
     gclear_ws(1, GALWAYS);
     gset_fill_int_style(GPAT);
     gset_fill_style_ind(1);
     gfill_area(4, sq);
-    l = lit(grab(), white());
+    Lit l = lit(grab(), white());
     size_t expected = 0;
     for (int y = 307; y <= 409; y++)
         for (int x = 102; x <= 204; x++)
@@ -224,6 +244,14 @@ TEST(WindowPixels, MarkersAndShadows)
     gpolymarker(1, c);
     EXPECT_EQ(lit(grab(), white()).px.size(), 4u);
 
+    // A huge size is held at the pixel clamp: the plus crosses the clip
+    // square of the unit viewport.
+    gclear_ws(1, GALWAYS);
+    gset_marker_type(2);
+    gset_marker_size(1e30f);
+    gpolymarker(1, c);
+    expect_lit(lit(grab(), white()), 512 + 512 - 1, 0, 511, 0, 511);
+
     // Unknown types draw nothing.
     gclear_ws(1, GALWAYS);
     gset_marker_type(12);
@@ -236,6 +264,16 @@ TEST(WindowColours, DefinitionsAndErrors)
     OPEN_OR_SKIP();
     Gcolr_rep red = {1, 0, 0};
     EXPECT_EQ(gset_colr_rep(1, 503, &red), 0);
+    // The background entry is redefined as a shared colour, without the
+    // X error a store into its read-only cell would raise.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gset_colr_rep(1, 256, &red), 0);
+    gsync();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    float br, bg, bb;
+    gget_color_rgb(-1, &br, &bg, &bb);
+    EXPECT_EQ(br, 1);
+    EXPECT_EQ(bg, 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(gset_colr_rep(1, 257, &red), -1);
     EXPECT_EQ(gset_line_colr_ind(7), -1);     // not defined yet
@@ -335,6 +373,26 @@ TEST(WindowColours, PseudoColorCellsAreRedefinedInPlace)
     EXPECT_EQ(q.green, 65535);
 }
 
+TEST(WindowColours, FullColormapGivesTheNearestSharedColour)
+{
+    setenv("LOCAL_CMAP", "1", 1);
+    gset_rw_colors(0);
+    OPEN_OR_SKIP(".1");
+    unsetenv("LOCAL_CMAP");
+    if (gget_visual()->c_class != PseudoColor) GTEST_SKIP() << "screen 1 is not PseudoColor";
+    // 256 shades of red fill the private 8-bit colormap (shade 0 is the
+    // black background's cell).
+    for (int i = 0; i < 256; i++) galloc_colr(i, i / 255.0f, 0, 0);
+    testing::internal::CaptureStderr();
+    // A redefinition with shared colours needs a new cell: there is none,
+    // so the nearest colour of the colormap, shade 127, is taken.
+    int px = galloc_colr(5, 0.5f, 0.1f, 0);
+    EXPECT_EQ(px, gget_color_ind(127));
+    EXPECT_EQ(galloc_colr(6, 0, 0, 1), gget_color_ind(0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "galloc_colr: colormap full, using the nearest colours\n");   // once
+}
+
 TEST(WindowColours, BackgroundNamesAndClearing)
 {
     gset_background("red");
@@ -359,7 +417,13 @@ TEST(WindowColours, BackgroundNamesAndClearing)
 
 TEST(WindowDump, XwdOfTheWindowEqualsTheReadback)
 {
+    // xwd reads the screen: a small window at the right that the other
+    // tests' windows (640 x 512 at 100, 100 and at the lower right corner)
+    // never cover while they run.
+    gset_xsize(320, 240);
+    gset_geometry("+900+100");
     OPEN_OR_SKIP();
+    XRaiseWindow(gget_display(), gget_root_window());
     if (system("command -v xwd >/dev/null && command -v compare >/dev/null") != 0)
         GTEST_SKIP() << "xwd or ImageMagick missing";
     Gcolr_rep c = {0.2f, 0.6f, 1};
@@ -383,8 +447,9 @@ TEST(WindowDump, XwdOfTheWindowEqualsTheReadback)
             ppm += static_cast<char>(p & static_cast<unsigned long>(gget_blu_mask()));
         }
     zemtest::write_file(dir + "/mem.ppm", ppm);
-    std::string cmd = "xwd -silent -nobdrs -id " + std::to_string(gget_root_window()) + " -out " + dir + "/win.xwd";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string cmd = "xwd -silent -nobdrs -id " + std::to_string(gget_root_window()) + " -out " + dir +
+                      "/win.xwd 2>" + dir + "/xwd.txt";
+    ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/xwd.txt");
     cmd = "compare -metric AE " + dir + "/mem.ppm " + dir + "/win.xwd null: 2>" + dir + "/ae.txt";
     ASSERT_GE(system(cmd.c_str()), 0);
     EXPECT_EQ(std::stoi(zemtest::read_file(dir + "/ae.txt")), 0);

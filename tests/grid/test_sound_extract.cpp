@@ -389,6 +389,7 @@ TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
     const auto temps = nearest_values("t", lat, lon);
     const auto us = nearest_values("u", lat, lon);
     const auto vs = nearest_values("v", lat, lon);
+    const auto rhs = nearest_values("r", lat, lon);
     ASSERT_FALSE(temps.empty());
     // grib_ls prints about four significant digits
     auto bracketed = [](float got, const std::vector<float> &near, float slack) {
@@ -406,13 +407,21 @@ TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
         const int level = static_cast<int>(l.p);
         SCOPED_TRACE(level);
         const auto *h = find(heights, level), *t = find(temps, level), *u = find(us, level), *v = find(vs, level);
-        ASSERT_TRUE(h && t && u && v);
+        const auto *r = find(rhs, level);
+        ASSERT_TRUE(h && t && u && v && r);
         EXPECT_TRUE(bracketed(l.h, *h, 0.5f)) << l.h;
         EXPECT_TRUE(bracketed(l.t + 273.15f, *t, 0.05f)) << l.t;
         float uu, vv;
         ASSERT_EQ(wind2vect(l.dir, l.spd / 1.944f, &uu, &vv), 0);
         EXPECT_TRUE(bracketed(uu, *u, 0.05f)) << uu;
         EXPECT_TRUE(bracketed(vv, *v, 0.05f)) << vv;
+        // the dew point gives back the humidity; the vapour-pressure
+        // inverse behind the dew point drifts in the cold upper levels, so
+        // the check stops at -30 C
+        if (l.t > -30) {
+            const float rh = rel_hum(l.t + 273.15f, l.td + 273.15f);
+            EXPECT_TRUE(bracketed(rh, *r, 0.5f)) << rh;
+        }
         checked++;
     }
     EXPECT_GE(checked, 15);

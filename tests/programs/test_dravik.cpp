@@ -6,6 +6,7 @@
 
 #include "zem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -221,6 +222,68 @@ TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
     DravikRun bad = run_dravik({"-id", "40,-90", "-ft", "soon", "-pl", "none", literal("sound/sfc970.zgrd")});
     EXPECT_EQ(bad.status, 0);
     EXPECT_EQ(bad.out.find("Searching file"), std::string::npos);
+}
+
+// The first number after a label in the output; NAN when the label is not there.
+float value_after(const std::string &out, const std::string &label)
+{
+    size_t at = out.find(label);
+    float v = NAN;
+    if (at == std::string::npos || sscanf(out.c_str() + at + label.size(), "%f", &v) != 1) return NAN;
+    return v;
+}
+
+TEST(DravikRealFile, AnalysisOfTheRunCommandIsPhysicallySensible)
+{
+    // The README's run: GFS 120-hour forecast valid 12Z 15 Jan 2011 at 40N
+    // 90W, a cold, stable mid-winter sounding (surface 996 mb at -1.2 C
+    // under a warm layer near 850 mb, strong westerlies aloft).  The values
+    // it printed when this test was written stand in the comments; the
+    // ranges are what such a sounding can physically give.
+    const std::string root = ZEM_SOURCE_DIR;
+    DravikRun r = run_dravik({"-ba", "-me", "out2", "-gp", root + "/tests/fixtures/model", "-id", "40.0,-90.0", "-ft",
+                              "h120", "-pl", "none", "#2011011012"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Range {
+        const char *label;
+        float lo, hi;
+    };
+    const Range ranges[] = {
+        {"1000-500 mb thick:", 5100, 5700},          // 5407.04 m: a cold air mass
+        {"Precipitable water:", 0.05f, 1.5f},       // 0.58 inches in winter
+        {"Sfc-500 mean rel hum:", 0, 100},          // 77.17 %
+        {"Sfc-Lift cond lev (LCL):", 900, 996},     // 990.60 mb: nearly saturated surface air
+        {"700-500 lapse rate:", 2, 9.8f},           // 5.12 C/km, below the dry adiabatic rate
+        {"Lifted Index:", 0, 40},                   // 20.32 C: stable
+        {"Showalter Index:", 0, 40},                // 10.68 C
+        {"Total Totals Index:", 10, 44},            // 36.67: no thunder
+        {"K Index:", -40, 20},                      // 15.25
+        {"Sweat Index:", 0, 300},                   // 139.91
+        {"CAPE (B+):", 0, 500},                     // 35.62 J/kg, from the warm layer below the LCL
+        {"Conv Inhibition (B-):", 1000, 60000},     // 29905.68 J/kg: with no free convection every
+                                                    // negative step up to 50 mb counts as inhibition
+        {"Lift Cond Lev (LCL):", 850, 996},         // 924.51 mb for the 100 mb mixed layer
+        {"Mean winds (0-6000m):", 240, 320},        // 282.6 at 46.7 kt: westerlies
+        {"Storm rel helicity (0-3000m) pos:", 0, 800},  // 363.7 m2/s2 under veering winds
+        {"Bulk Shear:", 0, 60},                     // 15.42 m/s
+    };
+    for (const Range &c : ranges) {
+        float v = value_after(r.out, c.label);
+        EXPECT_GE(v, c.lo) << c.label << "\n" << r.out;
+        EXPECT_LE(v, c.hi) << c.label;
+    }
+    EXPECT_NE(r.out.find("Lev Free Conv (LFC):     none"), std::string::npos) << "a stable parcel has no LFC";
+    EXPECT_NE(r.out.find("Freezing level:      Surface below freezing"), std::string::npos);
+    // quantities tied to each other
+    float cape = value_after(r.out, "CAPE (B+):"), wmax = value_after(r.out, "Max Up Vert Vel:");
+    EXPECT_NEAR(wmax, std::sqrt(2 * cape), 0.01);
+    float mdir = value_after(r.out, "Mean winds (0-6000m):"), sdir = value_after(r.out, "Storm direction:");
+    EXPECT_NEAR(sdir, mdir + 30, 0.051);
+    size_t at = r.out.find("Storm direction:");
+    float sspd = NAN, mspd = NAN;
+    sscanf(r.out.c_str() + r.out.find(" at ", at) + 4, "%f", &sspd);
+    sscanf(r.out.c_str() + r.out.find(" at ", r.out.find("Mean winds")) + 4, "%f", &mspd);
+    EXPECT_NEAR(sspd, 0.75f * mspd, 0.06);
 }
 
 TEST(DravikRealFile, RunCommandAndValuesOfAnIndependentReader)
