@@ -1,0 +1,196 @@
+// The diagram plot drawn into an open window (the redraw path) and read
+// back from the display list: where the background lines run, the label
+// texts, the sounding and parcel curves, barbs and heights, the values
+// panel, the spacings of the plot parameters and the title.
+#include "plot_util.h"
+
+#include <algorithm>
+#include <chrono>
+
+using plottest::M;
+using plottest::Rec;
+
+namespace {
+
+// Whether a segment of the background passes (x, y) in transform 2.
+bool passes(const std::vector<Rec> &lines, float x, float y, float tol)
+{
+    for (const Rec &r : lines)
+        for (size_t i = 0; i + 1 < r.pts.size(); i++) {
+            Gpt a = r.pts[i], b = r.pts[i + 1];
+            float dx = b.x - a.x, dy = b.y - a.y;
+            float len2 = dx * dx + dy * dy;
+            if (len2 == 0) continue;
+            float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0f, 1.0f);
+            float ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+            if (std::sqrt(ex * ex + ey * ey) < tol) return true;
+        }
+    return false;
+}
+
+bool has(const std::vector<std::string> &list, const std::string &s)
+{
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+int colour(const char *name) { return CLR_get_ind(name); }
+
+}  // namespace
+
+TEST(ThermoPlot, SkewTBackgroundAt500hPa)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    auto all = plottest::records();
+    auto lines = plottest::of(all, 30, "Thermo Diagram");
+    ASSERT_FALSE(lines.empty());
+    std::vector<Rec> iso, dry, moist, mix;
+    for (const Rec &r : lines) {
+        if (r.tran != 2) continue;
+        if (r.color == colour("blue")) iso.push_back(r);
+        if (r.color == colour("green")) dry.push_back(r);
+        if (r.color == colour("cyan")) moist.push_back(r);
+        if (r.color == colour("yellow")) mix.push_back(r);
+    }
+    EXPECT_TRUE(passes(iso, 28.685f, -6.2146f, 0.01f));     // 0 C isotherm
+    EXPECT_TRUE(passes(iso, 20.0f, -std::log(500.0f), 0.01f));   // the 500 hPa isobar
+    float x525 = 0, y525 = 0;                               // 0 C between two isobars
+    MAP_tran(0, 525, &x525, &y525);
+    EXPECT_TRUE(passes(iso, x525, y525, 0.01f));
+    EXPECT_FALSE(passes(iso, x525 + 2, y525, 0.01f));
+    EXPECT_TRUE(passes(dry, -4.031f, -6.2146f, 0.05f));     // 293.15 K dry adiabat
+    EXPECT_TRUE(passes(moist, 19.92f, -6.2146f, 0.1f));     // 20 C moist adiabat
+    EXPECT_TRUE(passes(mix, 32.30f, -6.2146f, 0.05f));      // 10 g/kg
+    EXPECT_TRUE(plottest::all_points_sane(all));
+
+    auto labels = plottest::texts(all, "Thermo Diagram");
+    for (const char *want : {"0.1", "0.2", "0.6", "1.0", "2.0", "3.0", "5.0", "10.0", "20.0", "40.0", "g/kg",
+                             "1000", " 500", "mb", "  0", "C"})
+        EXPECT_TRUE(has(labels, want)) << want;
+    for (const char *absent : {"4.0", "7.5", "15.0", "25.0", "30.0"}) EXPECT_FALSE(has(labels, absent)) << absent;
+}
+
+TEST(ThermoPlot, SpacingsOfTheLineParameter)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    auto count_labels = [](const char *params) {
+        plottest::draw(63, params);
+        auto labels = plottest::texts(plottest::records(), "Thermo Diagram");
+        int pres = 0, temp = 0;
+        for (const std::string &t : labels) {
+            if (t.size() == 4 && t != "g/kg" && t.find('.') == std::string::npos) pres++;
+            if (t.size() == 3 && t.find('.') == std::string::npos) temp++;
+        }
+        return std::pair{pres, temp};
+    };
+    auto [p0, t0] = count_labels("");
+    EXPECT_EQ(p0, 10);    // 1000 .. 100 every 100
+    EXPECT_EQ(t0, 12);    // -80 .. 30 every 10
+    auto [p1, t1] = count_labels("tline=100:5");
+    EXPECT_EQ(p1, 5);     // every 200
+    EXPECT_EQ(t1, 24);    // every 5
+    // A spacing of 0 (or below) keeps its value instead of never ending.
+    auto start = std::chrono::steady_clock::now();
+    auto [p2, t2] = count_labels("tline=0:0:-1:0");
+    EXPECT_EQ(p2, 5);
+    EXPECT_EQ(t2, 24);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(ThermoPlot, SoundingCurvesBarbsAndHeights)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    auto lev = plottest::sample();
+    lev[3].t = M;                 // a level without temperature is bridged
+    lev[4].h = lev[3].h + 150;    // 150 m above the level before: no barb
+    plottest::set_sounding(lev);
+    plottest::draw(62);
+    auto all = plottest::records();
+    auto curves = plottest::of(all, 30, "Sounding");
+    ASSERT_GE(curves.size(), 3u);
+    EXPECT_EQ(curves[0].pts.size(), lev.size() - 1);   // temperature
+    EXPECT_EQ(curves[1].pts.size(), lev.size());       // dew point
+    EXPECT_EQ(curves[2].color, colour("yellow"));      // parcel
+    auto marks = plottest::of(all, 40, "Sounding");
+    EXPECT_EQ(marks.size(), lev.size() - 1);
+    for (const Rec &m : marks) EXPECT_EQ(m.tran, 1);
+    auto heights = plottest::texts(all, "Sounding");
+    EXPECT_TRUE(has(heights, "5700 m"));
+    EXPECT_TRUE(has(heights, "110 m"));
+}
+
+TEST(ThermoPlot, ParcelWithoutTemperatureIsNotDrawn)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    auto lev = plottest::sample();
+    for (auto &l : lev) l.t = l.td = M;    // nothing to interpolate the start from
+    plottest::set_sounding(lev);
+    UPA_level *start = THERM_get_parcel();
+    start->p = 1000;
+    start->t = start->td = M;
+    for (int type : {62, 61, 63, 64, 65}) {
+        plottest::draw(type);
+        auto all = plottest::records();
+        for (const Rec &r : plottest::of(all, 30, "Sounding")) EXPECT_NE(r.tran, 2) << type;
+        EXPECT_TRUE(plottest::all_points_sane(all)) << type;
+    }
+    // a dew point that gives no condensation level: no parcel either
+    lev = plottest::sample();
+    plottest::set_sounding(lev);
+    start = THERM_get_parcel();
+    start->p = 1000;
+    start->t = 20;
+    start->td = 400;
+    plottest::draw(62);
+    auto all = plottest::records();
+    EXPECT_TRUE(plottest::all_points_sane(all));
+}
+
+TEST(ThermoPlot, AllDiagramsDrawSaneLines)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    for (int type : {61, 62, 63, 64, 65, 69}) {
+        plottest::draw(type);
+        auto all = plottest::records();
+        EXPECT_TRUE(plottest::all_points_sane(all)) << type;
+        EXPECT_GT(all.size(), 50u) << type;
+    }
+}
+
+TEST(ThermoPlot, TitleWithAndWithoutNumber)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    struct Case {
+        int wmo;
+        const char *want;
+    } cases[] = {{72201, "KXYZ (72201) Sounding"}, {99999, "KXYZ Sounding"}, {MISSING, "KXYZ Sounding"}};
+    for (const Case &c : cases) {
+        plottest::set_sounding(plottest::sample(), "KXYZ", c.wmo);
+        plottest::draw(62);
+        EXPECT_TRUE(has(plottest::texts(plottest::records(), "Labels"), c.want)) << c.wmo;
+    }
+}
+
+TEST(ThermoPlot, ValuesPanelRows)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample(), "KXYZ", 72201);
+    plottest::draw(62, "data1");
+    auto rows = plottest::texts(plottest::records(), "Thermo Values");
+    ASSERT_FALSE(rows.empty());
+    for (const std::string &r : rows) {
+        std::string key = r.substr(0, r.find(':'));
+        EXPECT_TRUE(has({"WMO", "LAT", "LON", "EL", "TP", "MW", "LCL", "LI", "TT"}, key)) << r;
+    }
+    EXPECT_EQ(rows[0], "WMO:72201");
+    plottest::draw(62, "data");
+    rows = plottest::texts(plottest::records(), "Thermo Values");
+    EXPECT_TRUE(has(rows, "-PARCEL-"));
+    EXPECT_TRUE(has(rows, "-WIND-"));
+    char tt[32];
+    std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
+    EXPECT_TRUE(has(rows, tt));
+}
