@@ -44,7 +44,8 @@ bool wind_point(float dir, float spd, Gpt *pt)
 void pointer_wind(float x, float y, float *dir, float *spd)
 {
     *dir = *spd = MISSING;
-    MAP_untran(x * hodo_dir, y * hodo_dir, dir, spd);
+    /* + 0 turns a -0 into 0, which would print as a direction of "-0" */
+    MAP_untran(x * hodo_dir + 0.0f, y * hodo_dir + 0.0f, dir, spd);
 }
 
 Gattribs item_attr(const char *resrc, int item, const char *def, const Gattribs *preset = nullptr)
