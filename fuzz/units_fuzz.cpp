@@ -20,13 +20,18 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
-/* The scratch directory that file_path names, made once per process. */
+/* The scratch directory that file_path names, made once per process and
+ * removed (empty by then) when the process ends. */
+char scratch[] = "/tmp/zem_units_fuzz.XXXXXX";
+
+void remove_scratch() { rmdir(scratch); }
+
 const std::string &table_dir()
 {
     static const std::string dir = [] {
-        char path[] = "/tmp/zem_units_fuzz.XXXXXX";
-        const char *made = mkdtemp(path);
-        return std::string(made ? made : "/tmp");
+        if (!mkdtemp(scratch)) return std::string("/tmp");
+        std::atexit(remove_scratch);
+        return std::string(scratch);
     }();
     return dir;
 }
