@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace zemtest {
 
@@ -24,6 +28,16 @@ inline std::string enter_scratch_dir()
     if (!dir) return "";
     if (chdir(dir) != 0) return "";
     return dir;
+}
+
+// Removes every inherited configuration variable ("zem..."), so that a
+// test of the configuration sources sees only what it sets itself.
+inline void scrub_environment()
+{
+    std::vector<std::string> names;
+    for (char **e = environ; *e; e++)
+        if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
+    for (const std::string &n : names) unsetenv(n.c_str());
 }
 
 inline void write_file(const std::string &path, const std::string &text)
