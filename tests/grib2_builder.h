@@ -169,8 +169,9 @@ inline Bytes gds_conic(const Conic &g)
     return section(3, b);
 }
 
-// Section 4: templates 4.0 and 4.8 (one time range) with the fields the
-// decoders read; other templates are laid out by the caller's body.
+// Section 4: the octets up to 34 that every template shares, then `extra`
+// (octets 35 on, laid out by the caller) and for the statistical templates
+// 4.8, 4.9, 4.11 and 4.12 one time range after it.
 struct Product {
     int tmpl = 0;
     int cat = 0, num = 0;
@@ -184,7 +185,7 @@ struct Product {
     bool z1_missing = false;
     int stat = 1, range_unit = 1;
     long long range = 6;
-    Bytes extra;   // octets 35 on for templates other than 4.8
+    Bytes extra;   // octets 35 on, before the time range of 4.9, 4.11, 4.12
 };
 
 inline Bytes pds(const Product &p)
@@ -209,7 +210,8 @@ inline Bytes pds(const Product &p)
     put(b, p.t2 == 255 ? 0xFF : p.f2, 1);
     if (p.t2 == 255) put(b, 0xFFFFFFFF, 4);
     else put_sm(b, p.z2, 4);
-    if (p.tmpl == 8) {
+    b += p.extra;
+    if (p.tmpl == 8 || p.tmpl == 9 || p.tmpl == 11 || p.tmpl == 12) {
         put(b, 2024, 2);
         b.append("\x01\x03\x00\x00\x00", 5);   // end of the interval
         put(b, 1, 1);                         // one range
@@ -220,8 +222,6 @@ inline Bytes pds(const Product &p)
         put(b, static_cast<uint64_t>(p.range) & 0xFFFFFFFF, 4);
         put(b, 1, 1);
         put(b, 0, 4);
-    } else {
-        b += p.extra;
     }
     return section(4, b);
 }

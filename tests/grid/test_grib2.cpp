@@ -891,7 +891,7 @@ TEST(Grib2Product, Levels)
     EXPECT_EQ(rep.level, MISSING);
 }
 
-struct TimeCase { const char *what; int tmpl, unit; long long s; int stat, range_unit; long long n; int time; };
+struct TimeCase { const char *what; int tmpl, unit; long long s; int stat, range_unit; long long n; int time; int before = 0; };
 
 TEST(Grib2Product, TimeCodesInEveryUnit)
 {
@@ -909,10 +909,18 @@ TEST(Grib2Product, TimeCodesInEveryUnit)
         {"15-30 minutes",           8, 0,  15,  1, 0,  15, MISSING},
         {"other process",           8, 1,  0,   9, 1,  3,  2000003},
         {"days",                    8, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1},
+        // the range after each template's own octets (probability 13,
+        // member 3, derived forecast 2)
+        {"4.9 days",                9, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1, 13},
+        {"4.9 hours",               9, 1,  12,  1, 1,  12, 4000000 + 12 * 1001 + 12, 13},
+        {"4.11 maximum",            11, 1, 6,   2, 1,  6,  6000000 + 6 * 1001 + 6,   3},
+        {"4.11 other process",      11, 1, 6,   8, 1,  6,  2000000 + 6 * 1001 + 6,   3},
+        {"4.12 3-hour units",       12, 10, 2,  1, 10, 1,  4000000 + 6 * 1001 + 3,   2},
     };
     for (const TimeCase &c : cases) {
         g2b::Product p;
         p.tmpl = c.tmpl, p.unit = c.unit, p.ftime = c.s, p.stat = c.stat, p.range_unit = c.range_unit, p.range = c.n;
+        p.extra = Bytes(static_cast<size_t>(c.before), '\0');
         const Bytes sec = g2b::pds(p);
         GRD_report rep = empty_report();
         ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1) << c.what;
