@@ -129,6 +129,39 @@ inline Bytes gds_latlon(const LatLon &g)
     return section(3, b);
 }
 
+// Section 3, template 3.10 (Mercator); longitudes as stored, 0-360.
+struct Mercator {
+    long long ni = 5, nj = 4;
+    double la1 = 10, lo1 = 170, la2 = 20, lo2 = 190, lad = 20;
+    long di_mm = 500000000, dj_mm = 500000000;   // 500 km
+    int scan = 0x40;
+};
+
+inline Bytes gds_mercator(const Mercator &g)
+{
+    Bytes b;
+    put(b, 0, 1);
+    put(b, static_cast<uint64_t>(g.ni * g.nj) & 0xFFFFFFFF, 4);
+    put(b, 0, 1);
+    put(b, 0, 1);
+    put(b, 10, 2);                      // template 3.10
+    put(b, 6, 1);
+    b.append(15, '\0');
+    put(b, static_cast<uint64_t>(g.ni) & 0xFFFFFFFF, 4);
+    put(b, static_cast<uint64_t>(g.nj) & 0xFFFFFFFF, 4);
+    put_angle(b, g.la1);
+    put_angle(b, g.lo1);
+    put(b, 0x30, 1);                    // resolution flags
+    put_angle(b, g.lad);
+    put_angle(b, g.la2);
+    put_angle(b, g.lo2);
+    put(b, g.scan, 1);
+    put_angle(b, 0);                    // grid orientation
+    put(b, static_cast<uint64_t>(g.di_mm), 4);
+    put(b, static_cast<uint64_t>(g.dj_mm), 4);
+    return section(3, b);
+}
+
 // Section 3, templates 3.20 and 3.30 (Lambert adds the secant latitudes).
 struct Conic {
     int tmpl = 20;

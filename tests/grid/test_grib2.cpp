@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -651,6 +652,32 @@ TEST(Grib2Grid, QuasiRegularRowsSpreadOverTheWidestRow)
     EXPECT_EQ(d.values, want);
 }
 
+TEST(Grib2Grid, MercatorAcrossTheDateLine)
+{
+    // 170 E eastward to 170 W (stored 190 E, normalised -170): the east
+    // end gains 360, so the grid is centred on the date line with the
+    // spacing of 20 degrees over 4 steps, not on 0 E with a negative span
+    g2b::Mercator crossing;
+    g2b::Mercator plain = crossing;
+    plain.lo1 = 10, plain.lo2 = 30;
+    struct { const char *what; g2b::Mercator g; float clon; } cases[] = {
+        {"across the date line", crossing, 180},
+        {"east of Greenwich",    plain,    20},
+    };
+    for (const auto &c : cases) {
+        const Bytes sec = g2b::gds_mercator(c.g);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 1) << c.what;
+        EXPECT_EQ(rep.domain.proj, PROJ_merc) << c.what;
+        EXPECT_NEAR(std::fmod(rep.domain.clon + 360, 360), c.clon, 1e-3) << c.what;
+        EXPECT_NEAR(std::fmod(rep.domain.plon + 360, 360), c.clon, 1e-3) << c.what;
+        EXPECT_NEAR(rep.domain.clat, 15, 0.2) << c.what;
+        // 5 degrees of longitude per step: 5 / 360 of the equator's
+        // 400.75 (in 100 km) on a sphere of radius 63.7122
+        EXPECT_NEAR(rep.domain.dx, 2 * std::numbers::pi * 63.7122 * 5 / 360, 1e-3) << c.what;
+    }
+}
+
 TEST(Grib2Grid, ProjectionCentreFlagAndLambertCentre)
 {
     for (int flag : {0, 0x80}) {
@@ -1090,6 +1117,8 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
         {"simple_lambert", field_message(g2b::gds_conic(lambert), g2b::drs(0, 20, 0, 0, 0, 4), g2b::bms(255),
                                          packed(std::vector<uint32_t>(20, 3), 4))},
         {"simple_polar", field_message(g2b::gds_conic(polar), g2b::drs(0, 20, 0, 0, 0, 0), g2b::bms(255), "")},
+        {"simple_mercator", field_message(g2b::gds_mercator(g2b::Mercator()), g2b::drs(0, 20, 0, 0, 0, 4),
+                                          g2b::bms(255), packed(std::vector<uint32_t>(20, 5), 4))},
         {"complex", field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(1, 1, 0, 4, 6, 1, 6, 1)),
                                   g2b::bms(255), groups.b)},
         {"spatial", field_message(small_grid(), g2b::drs(3, 6, 0, 0, 0, 8, complex_rest(0, 1, 0, 4, 6, 1, 6, 1, 1, 2)),
