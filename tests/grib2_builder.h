@@ -129,6 +129,23 @@ inline Bytes gds_latlon(const LatLon &g)
     return section(3, b);
 }
 
+// Section 3 octets 6-38 of a regular grid of template `tmpl`: spherical
+// earth, ni by nj points.
+inline Bytes grid_head(int tmpl, long long ni, long long nj)
+{
+    Bytes b;
+    put(b, 0, 1);                       // source of the grid definition
+    put(b, static_cast<uint64_t>(ni * nj) & 0xFFFFFFFF, 4);
+    put(b, 0, 1);                       // no list of row lengths
+    put(b, 0, 1);
+    put(b, tmpl, 2);
+    put(b, 6, 1);                       // shape of the earth
+    b.append(15, '\0');                 // radius and axes
+    put(b, static_cast<uint64_t>(ni) & 0xFFFFFFFF, 4);
+    put(b, static_cast<uint64_t>(nj) & 0xFFFFFFFF, 4);
+    return b;
+}
+
 // Section 3, template 3.10 (Mercator); longitudes as stored, 0-360.
 struct Mercator {
     long long ni = 5, nj = 4;
@@ -139,16 +156,7 @@ struct Mercator {
 
 inline Bytes gds_mercator(const Mercator &g)
 {
-    Bytes b;
-    put(b, 0, 1);
-    put(b, static_cast<uint64_t>(g.ni * g.nj) & 0xFFFFFFFF, 4);
-    put(b, 0, 1);
-    put(b, 0, 1);
-    put(b, 10, 2);                      // template 3.10
-    put(b, 6, 1);
-    b.append(15, '\0');
-    put(b, static_cast<uint64_t>(g.ni) & 0xFFFFFFFF, 4);
-    put(b, static_cast<uint64_t>(g.nj) & 0xFFFFFFFF, 4);
+    Bytes b = grid_head(10, g.ni, g.nj);
     put_angle(b, g.la1);
     put_angle(b, g.lo1);
     put(b, 0x30, 1);                    // resolution flags
@@ -174,16 +182,7 @@ struct Conic {
 
 inline Bytes gds_conic(const Conic &g)
 {
-    Bytes b;
-    put(b, 0, 1);
-    put(b, static_cast<uint64_t>(g.nx * g.ny) & 0xFFFFFFFF, 4);
-    put(b, 0, 1);
-    put(b, 0, 1);
-    put(b, g.tmpl, 2);
-    put(b, 6, 1);
-    b.append(15, '\0');
-    put(b, static_cast<uint64_t>(g.nx) & 0xFFFFFFFF, 4);
-    put(b, static_cast<uint64_t>(g.ny) & 0xFFFFFFFF, 4);
+    Bytes b = grid_head(g.tmpl, g.nx, g.ny);
     put_angle(b, g.la1);
     put_angle(b, g.lo1 < 0 ? g.lo1 + 360 : g.lo1);
     put(b, 0x08, 1);
