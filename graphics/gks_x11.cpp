@@ -1,7 +1,8 @@
 /* gks_x11.cpp - the kernel's one workstation: opening the kernel and the
  * own X window, the X error handlers, the attribute (re)initialisation,
- * and the workstation services (sizes, closing, clearing, titles, type
- * tests, cursors, the error printer, accessors to the X objects).
+ * the workstation services (sizes, closing, clearing, segments, titles,
+ * type tests, cursors, the error printer, accessors to the X objects) and
+ * the hold loop that keeps the window up until the user ends it.
  * All workstation state lives here; the other kernel modules read it
  * through the accessors. */
 #include "vezere.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -65,6 +67,9 @@ int Xerror = 0;                        /* set by the X error handler */
 int Xerror_print = 1;                  /* 0 while errors are only recorded */
 int num_error = 0;                     /* X errors reported so far */
 int open_graphics = 0;                 /* 1 while a workstation is open */
+/* Recording as it stood before the opening: what a device, the frames or
+ * the redraw variable switch off lasts until that workstation closes. */
+int redraw_at_open = 1;
 char geometry[GEOM_LEN + 1] = "";      /* geometry set by the program */
 char prog_name[PROG_LEN + 1] = "D11_Udaza";   /* X resource name */
 char win_title[TITLE_LEN + 1] = "D11_Udaza";  /* window title */
@@ -119,6 +124,7 @@ void window_hints(XSizeHints *hints)
 int open_own_window()
 {
     win_type = WIN;
+    gset_cache(1);
     XSizeHints hints;
     window_hints(&hints);
     if (getenv("zeminverse")) gset_inverse(1);
@@ -154,10 +160,9 @@ int open_own_window()
     }
     Xerror_print = 1;
 
-    char title[TITLE_LEN + 1];
-    snprintf(title, sizeof(title), "%s", win_title);
-    fill_string(title, '_', ' ');
-    XSetStandardProperties(display, root_window, title, title, None, nullptr, 0, &hints);
+    /* The title keeps its blanks, so the title extras show the same. */
+    fill_string(win_title, '_', ' ');
+    XSetStandardProperties(display, root_window, win_title, win_title, None, nullptr, 0, &hints);
 
     XWMHints wm;
     std::memset(&wm, 0, sizeof(wm));
@@ -173,6 +178,8 @@ int open_own_window()
     XSetWMHints(display, root_window, &wm);
 
     root_gc = XCreateGC(display, root_window, 0, nullptr);
+    /* Copies from pixmaps never need exposures: no NoExpose events. */
+    XSetGraphicsExposures(display, root_gc, False);
     XClassHint class_hint;
     class_hint.res_name = prog_name;
     char class_name[] = "Zem";
@@ -186,6 +193,8 @@ int open_own_window()
     XSync(display, False);
     XEvent event;
     XWindowEvent(display, root_window, ExposureMask | StructureNotifyMask, &event);
+    /* The map taken here marks the window mapped for the frame loop. */
+    if (event.type == MapNotify) gprocess_x11_event(&event);
 
     ginit_xcolr();
     XWindowAttributes wattr;
@@ -224,6 +233,8 @@ int Xerror_handler(Display *dpy, XErrorEvent *error)
     snprintf(key, sizeof(key), "%d", error->request_code);
     XGetErrorDatabaseText(dpy, "XRequest", key, "", request, sizeof(request));
     MESS_print(M_warn, "X11 error: %s in %s\n", text, request);
+    /* No X request may be made inside Xlib's handlers (and none reaches a
+     * dead connection): the frames' pixmaps are left to the server. */
     if (++num_error >= MAX_X_ERRORS) {
         MESS_print(M_error, "X11 error: too many errors\n");
         exit(4);
@@ -271,6 +282,7 @@ int ginit_plot(int type)
     greset_line();
     greset_marker();
     greset_fill();
+    ginit_loop();
     ginit_tran(type);
     ginit_text(type);
     ginit_line(type);
@@ -281,6 +293,7 @@ int ginit_plot(int type)
         Xerror_print = 1;
         if (gtype_is_PIX()) gset_rw_colors(0);
     }
+    if (type == 0 || type == 1) ginit_event(type);
     if ((type == 0 || type == 1) && display) {
         XGCValues values;
         values.line_width = 0;
@@ -297,6 +310,7 @@ int ginit_plot(int type)
 
 Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 {
+    redraw_at_open = gget_redraw();
     int argc = 0;
     char **argv = nullptr;
     parse_string(conn_id, ',', &argc, &argv);
@@ -324,13 +338,18 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     visual = DefaultVisual(display, screen);
     gset_def_cmap(DefaultColormap(display, screen));
 
-    if (open_own_window() < 0) return -1;
+    if (open_own_window() < 0) {
+        gset_redraw(redraw_at_open);
+        return -1;
+    }
 
     open_graphics = 1;
+    ginit_objs();
     ginit_plot(0);
     gsetup_fonts();
     ginit_background();
     gsync();
+    gcheck_event();
     gset_cursor(8);
     return 0;
 }
@@ -344,6 +363,8 @@ Gint gclose_ws(Gint)
 {
     if (!open_graphics) return -1;
     if (gtype_is_WIN() && display) {
+        gdelete_all_frames();
+        greset_zoom();
         if (root_window) {
             XUnmapWindow(display, root_window);
             XDestroyWindow(display, root_window);
@@ -367,7 +388,9 @@ Gint gclose_ws(Gint)
         XSync(display, False);
     }
     win_width = win_height = 0;
+    if (gtype_is_WIN()) gclear_objs();
     open_graphics = 0;
+    gset_redraw(redraw_at_open);
     return 0;
 }
 
@@ -378,6 +401,7 @@ Gint gclear_ws(Gint, Gclear_flag)
     XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
                    static_cast<unsigned>(root_height));
     XSetForeground(display, root_gc, fore_colr);
+    gclear_objs();
     return 0;
 }
 
@@ -517,6 +541,8 @@ int gresize_window(int width, int height)
         win_width = root_width = wattr.width;
         win_height = root_height = wattr.height;
     }
+    greset_zoom();
+    gdelete_all_frames();
     return 1;
 }
 
@@ -715,5 +741,54 @@ int gset_refresh_callback(int val, void (*func)())
 {
     refresh = val;
     refresh_CB = func;
+    return 0;
+}
+
+/* ---- The hold loop ---- */
+
+namespace {
+
+constexpr float IDLE_SHORT = 0.1f;     /* polling sleep for the first rounds */
+constexpr float IDLE_LONG = 0.5f;      /* and after IDLE_ROUNDS rounds without input */
+constexpr int IDLE_ROUNDS = 50;
+
+} // namespace
+
+Gint ghold(Gint)
+{
+    if (!gtype_is_WIN()) return 0;
+    gcheck_event();
+    gsync();
+    if (gget_looping()) ZEM_init_time();
+    gset_input_mode(1);
+    time_t due = time(nullptr) + refresh;
+    int idle = 0;
+    while (gget_input_mode() && open_graphics) {
+        int frames = gget_num_images();
+        if (frames >= 2 && gget_looping()) {
+            gset_cursor(3);
+            gloop_sleep();
+            if (gis_mapped()) gdisplay_frame(ginc_frame(0));
+            ZEM_init_time();
+            gcheck_event();
+            idle = 0;
+        } else if (refresh > 0) {
+            gset_cursor(frames >= 2 ? 4 : 6);
+            ZEM_sleep(idle < IDLE_ROUNDS ? IDLE_SHORT : IDLE_LONG);
+            if (idle < IDLE_ROUNDS) idle++;
+            if (gcheck_event() > 0) idle = 0;
+        } else {
+            gset_cursor(frames >= 2 ? 4 : 6);
+            gwait_event();
+        }
+        if (refresh > 0 && refresh_CB && time(nullptr) > due) {
+            refresh_CB();
+            due += refresh;
+        }
+    }
+    gset_input_mode(0);
+    gbell(50);
+    gset_cursor(0);
+    gsync();
     return 0;
 }

@@ -53,7 +53,52 @@ int ATTRIB_print(const Gattribs *attrib);
 
 /* ---- graphics/gks_tool.cpp: high-level graphics layer ---- */
 
+constexpr int GSTROKE_PREC = 2;        /* text precision of the stroke fonts */
+struct Gaspect { float x, y; };
+struct Gcenter { int x, y; };          /* placement: 2 centred, 3 upper edge, else 0 */
+
+int GPH_setup(Gint *ws_id, Gint *ws_type, float asp_ratio, Glim *offset);
+int GPH_begin(Gint *ws_id, Gconn_id conn_id, Gint *ws_type);
+int GPH_reset(Gint *ws_id, Gint *ws_type, float asp_ratio, Glim *offset);
+int GPH_panel(Gint *ws_id, Gint *ws_type, float asp_ratio, Glim *offset);
+int GPH_hold(Gint ws_id);
+int GPH_end(Gint ws_id);
+int GPH_set_win_title();
+int GPH_device_prompt(int *ws_type);
+/* Splits "dev,connection"; conn_id holds G_CONN_LEN characters. */
+constexpr int G_CONN_LEN = 160;
+int gdevice_setup(const char *str, char *conn_id);
+int ginq_maxview(Gint ws_type, Gfloat *xvp, Gfloat *yvp);
+int gset_aspect(const Glim *vin, Glim *vout, Gaspect asp, Gcenter center);
+int GPH_set_view_size(float sx, float sy, float ox, float oy);
+int GPH_get_view_size(Glim *limit);
+float GPH_get_vert_win_size();
+int GPH_trans(int trans);
+int GPH_view(int tran, const Glim *view);
+int GPH_win(int tran, const Glim *win);
+int GPH_get_view(int tran, Glim *view);
+int GPH_get_win(int tran, Glim *win);
+int GPH_print_view(const Glim *view);
+int GPH_line_attr(const Gattribs *attrib);
+int GPH_fill_attr(const Gattribs *attrib);
+int GPH_mark_attr(const Gattribs *attrib, float scale);
+int GPH_text_attr(const Gattribs *attrib, float scale);
 int GPH_set_color(int ind, float red, float grn, float blu);
+int GPH_text_font(const char *str);
+int GPH_set_def_font(const char *str);
+int GPH_text_align(int x, int y);
+int GPH_get_text_align(int *x, int *y);
+int GPH_text_rotate(float rot);
+int GPH_line(Gfloat x1, Gfloat y1, Gfloat x2, Gfloat y2);
+int GPH_mark(Gfloat x1, Gfloat y1);
+int GPH_border(const Glim *limit);
+int GPH_rect(Gfloat x1, Gfloat y1, Gfloat x2, Gfloat y2);
+int GPH_frect(Gfloat x1, Gfloat y1, Gfloat x2, Gfloat y2);
+int GPH_circle(float x, float y, float rad);
+int GPH_fcircle(float x, float y, float rad);
+int GPH_pprint(const Gpt *pt, const char *str);
+int GPH_pprintf(const Gpt *pt, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int GPH_printf(Gfloat x1, Gfloat y1, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 /* ---- graphics/gks_tran.cpp: transforms and coordinate conversion ---- */
 
@@ -229,10 +274,112 @@ int gget_cursor_type();
 int gerr_printf(const char *func, const char *mess, ...) __attribute__((format(printf, 2, 3)));
 int gset_refresh_callback(int val, void (*func)());
 
+int gcreate_seg(Gint seg_name);
+int gclose_seg(Gint seg_name);
+int gdel_seg(Gint seg_name);
+Gint ghold(Gint ws_id);
+
 /* ---- graphics/gks_obj.cpp: display list ---- */
 
-void *gnew_obj(int type, int values, int size, const void *data);
+/* One recorded drawing call: its kind, a count, index or number, and an
+ * owned copy of its data (or null). */
+struct drawable {
+    int type;
+    drawable *next;
+    int values;
+    void *data;
+};
+using drawobj = drawable;
+
+int ginit_objs();
+int gset_cache(int val);
+int gget_cache();
+int gset_redraw(int val);
 int gget_redraw();
-int gdel_seg_objs(int seg_name);
+/* Records func to be called with data (a heap block the list then owns). */
+int gset_redraw_func(void (*func)(char *), char *data);
+void *gnew_obj(int type, int values, int size, const void *data);
+int gclear_objs();
+int gdel_seg_objs(Gint seg_name);
+int gobj_redraw_funcs(drawobj *ptr);
+int gobj_redraw_plot();
+int gobj_print_plot();
+int gobj_print_meta();
+int gget_num_objs();                   /* records in the list */
+const drawobj *gget_first_obj();       /* the first record, or null */
+/* Test hook: the allocator of records and their data (null: malloc). */
+int gset_obj_alloc(void *(*alloc)(size_t));
+
+/* ---- graphics/gks_evnt.cpp: events ---- */
+
+/* Event types of the plot callback. */
+constexpr int EV_key = 2;
+constexpr int EV_button = 3;
+using Gmouse_callback = void (*)(int type, char *str, float x, float y);
+
+int gset_mouse_callback(Gmouse_callback func);
+int ginit_event(int type);
+int gis_mapped();
+int gset_input_mode(int val);
+int gget_input_mode();
+int gset_rubber_band(int val);
+int gset_rubber_band_points(const Gpt *array_pt, int num_pt, int constraint);
+int gset_rubber_band_limits(const Gpt *array_pt);
+int gcheck_event();
+/* The event check inside a drawing: serves exposes and map changes only,
+ * leaving every other event queued, in order, for the next gcheck_event. */
+int gcheck_draw_event();
+int gwait_event();
+int gprocess_x11_event(XEvent *event);
+int gprint_event();
+
+/* ---- graphics/gks_loop.cpp: animation frames ---- */
+
+constexpr int G_MAX_FRAMES = 128;      /* frames of the table */
+constexpr int G_FRAME_DATA = 50;       /* caller data bytes per frame */
+int ginit_loop();
+int gget_num_images();
+int gget_cur_frame();
+int gget_looping();
+float gget_loop_delay();
+int gget_loop_direct();
+int gcreate_frame(int ind);
+int gclear_frame(int ind);
+int gselect_frame(int ind);
+int gswitch_frame(int ind1, int ind2);
+int gcopy_frame(int dest, int src);
+int gdisplay_frame(int ind);
+int gdelete_frame(int ind);
+int gdelete_all_frames();
+int gset_looping(int ind);
+int gtoggle_loop(int val);
+int gset_loop_direct(int ind);
+int gset_loop_delay(int ind, float delay);
+int ginc_loop_delay(float inc);
+float gget_frame_delay(int ind);
+int ginc_frame(int step);
+Window gget_frame_id(int ind);
+int gset_frame_id(int ind, Window id);
+int gset_image_data(int ind, const char *data, int size);
+int gget_image_data(int ind, char *data);
+int gprint_frame_ids();
+int gset_loop_title(int val);
+int gloop_sleep();
+
+/* ---- graphics/gks_zoom.cpp: window zoom ---- */
+
+constexpr int G_MAX_ZOOM = 1024;       /* largest magnification */
+int gget_zoom();
+float xZ_p(float x);
+float yZ_p(float y);
+int gzoom(int ind, int x, int y, int factor, int flag);
+int gunzoom();
+int greset_zoom();
+/* Pixel replication of one image in place: the region of factor L around
+ * (cx, cy) of a width x height image fills the image.  bpp is the bits
+ * per pixel (32, 24, 16, 8, 4 or 1; others leave the image); the region's
+ * corner is returned in x0, y0.  Returns 1 when replicated, else 0. */
+int gzoom_replicate(unsigned char *data, int width, int height, int bytes_per_line, int bpp,
+                    int cx, int cy, int factor, int *x0, int *y0);
 
 #endif
