@@ -171,6 +171,15 @@ TEST(Prompt, OverlongLineIsReadInPieces)
         return std::string(first) + "|" + second;
     });
     EXPECT_EQ(r.result, std::string(79, 'a') + "|bbbb");
+
+    // A line of exactly 79 characters is one answer, its newline included:
+    // the next question gets the next line, not an empty answer.
+    ChildResult exact = run_in_child(std::string(79, 'c') + "\n42\n", [] {
+        char first[128] = "";
+        ZEM_prompts("", first, 100);
+        return std::string(first) + "|" + std::to_string(ZEM_promptd(""));
+    });
+    EXPECT_EQ(exact.result, std::string(79, 'c') + "|42");
 }
 
 TEST(Prompt, EndOfInputEndsTheProgram)
