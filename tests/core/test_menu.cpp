@@ -369,6 +369,24 @@ TEST(Menu, ProcessMapsAnswersToRows)
     }
 }
 
+TEST(Menu, BackRowAnswerWordGivesItsIndex)
+{
+    // Row 0 answers "back" with index 50, apart from the number 0 and "main".
+    TestMenu m(3);
+    struct Case {
+        const char *answer;
+        int index;
+    };
+    const Case cases[] = {{"back", 50}, {"BACK", 50}, {"0", 0}, {"main", 0}, {"-1", -1}, {"r2", 102}};
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child(std::string(c.answer) + "\n", [&m] {
+            char word[20] = "";
+            return std::to_string(MENU_process("Title", m.rows.data(), 0, "? ", word, 3));
+        });
+        EXPECT_EQ(r.result, std::to_string(c.index)) << c.answer;
+    }
+}
+
 TEST(Menu, QuestionMarkListsAnswerWords)
 {
     ChildResult r = run_in_child("?\nemag\n", [] {
