@@ -126,6 +126,10 @@ float GRIB_ieee_float_conv(const unsigned char *pc);
  * straight from the slot's stream.  -1 when the file ends, when the octet
  * limit is used up or when the width is outside 0-31: never a value. */
 int GRIB_bit_read(int grd_fd);
+/* Up to n values into out, as n GRIB_bit_read calls would give them; the
+ * count read: fewer when the file or the octet limit ends first, or (the
+ * screen on) after the value that made the product fail the screen. */
+long GRIB_bit_read_n(int grd_fd, int *out, long n);
 int GRIB_set_bpval(int bits);       /* 0; -1 (reads then give -1) outside 0-31 */
 int GRIB_get_bpval();
 int GRIB_clear_bits();              /* empty the accumulator (octet boundary) */
