@@ -99,7 +99,8 @@ void init_file(GRD_file *gf)
 /* Bounded copy that always terminates (size is the buffer's size). */
 void copy_text(char *dst, size_t size, const char *src)
 {
-    std::snprintf(dst, size, "%s", src ? src : "");
+    if (size == 0) return;
+    strntcpy(dst, src ? src : "", static_cast<int>(size) - 1);
 }
 
 /* Reads one line without its newline (the newline is consumed); a line
