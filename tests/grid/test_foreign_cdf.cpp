@@ -614,7 +614,7 @@ TEST(ForeignCdf, GfsFixtureProductsAndValues)
 
 TEST(ForeignCdf, GfsFixtureMatchesTheGribFileAtEveryPoint)
 {
-    if (!have_tool("grib_get_data")) GTEST_SKIP() << "grib_get_data not installed";
+    ASSERT_TRUE(have_tool("grib_get_data")) << "the test command installs libeccodes-tools";
     Header h;
     int fd = open_cdf(zemtest::fixture("cdf/gfs_foreign.nc"), &h.info);
     ASSERT_GE(fd, 0);
@@ -714,7 +714,7 @@ TEST(ForeignCdf, GfsFixtureAgreesWithTheOwnFileAndSurvivesEveryOwnFormat)
         GRD_close(rfd);
     }
 
-    if (!have_tool("ncdump")) return;
+    ASSERT_TRUE(have_tool("ncdump")) << "the test command installs netcdf-bin";
     const std::string dump = run("ncdump -h gfs.11");
     for (const char *want : {"grid = UNLIMITED ; // (4 currently)", "x = 144 ;", "y = 73 ;", "string_len = 50 ;",
                              ":source = \"ZEM\" ;", ":year = 2011s ;"}) {
