@@ -39,6 +39,9 @@ constexpr long long SIZE_LIMIT = INT_MAX / static_cast<long long>(sizeof(float))
 constexpr int ATT_LIMIT = 1 << 16;        /* longer attributes are ignored */
 constexpr float FILL = MISSING;           /* fill value of the own layout */
 constexpr double HUGE_VALUE = 1e30;       /* foreign values above it are missing */
+/* Values of a foreign grid read in one call: a few rows of the largest
+ * model grids, so the work buffers stay small. */
+constexpr long ROW_BLOCK = 1L << 18;
 
 /* netCDF calls made here report failure by their result: ncopts 0 keeps
  * the library from printing or ending the process, and is set back to
@@ -721,15 +724,18 @@ bool index_ok(const ForeignSlot &fs, const std::vector<long> &idx)
     return true;
 }
 
-/* Latitude-longitude domain from the coordinate variables: both 1-D with
- * at least two values; false otherwise.  *flip is true when the file's
- * first row is the southernmost. */
+/* Latitude-longitude domain from the coordinate variables: both 1-D over
+ * the y and x dimensions, with at least two values; false otherwise.
+ * *flip is true when the file's first row is the southernmost. */
 bool latlon_domain(GRD_file *gf, Domain *dom, bool *flip)
 {
     const int id = gf->fd;
     Shape la, lo;
     if (!var_shape(id, gf->lat1_id, &la) || !var_shape(id, gf->lon1_id, &lo)) return false;
     if (la.dims.size() != 1 || lo.dims.size() != 1 || la.len[0] < 2 || lo.len[0] < 2) return false;
+    /* coordinates over other dimensions do not describe the rows and
+     * columns, whose counts would then come from nothing in the file */
+    if (la.dims[0] != gf->y_dim || lo.dims[0] != gf->x_dim) return false;
     double lat0, lat1, lon0, lon1;
     if (!get_one(id, gf->lat1_id, 0, &lat0) || !get_one(id, gf->lat1_id, 1, &lat1) ||
         !get_one(id, gf->lon1_id, 0, &lon0) || !get_one(id, gf->lon1_id, 1, &lon1))
@@ -941,19 +947,30 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     }
     if (!alloc_values(grd)) return -1;
     const Screen sc = make_screen(id, var, true);
-    std::vector<double> row(static_cast<size_t>(nxr));
+    /* rows come in blocks of up to ROW_BLOCK values when x varies fastest
+     * in the file (the rows of a block then follow one another), else
+     * one row a call */
+    const long rows_per_read = fs.pos_x > fs.pos_y ? std::max(1L, ROW_BLOCK / nxr) : 1;
+    std::vector<double> block(static_cast<size_t>(std::min<long>(rows_per_read, ny) * nxr));
     std::vector<long> count(probe.size(), 1);
     count[fs.pos_x] = nxr;
-    for (long s = 0; s < ny; s++) {
-        const std::vector<long> start = point_index(fs, ti, li, s, 0);
-        if (!get_numbers(id, var, fs.type, start.data(), count.data(), row.size(), row.data())) {
+    for (long s0 = 0; s0 < ny; s0 += rows_per_read) {
+        const long nrows = std::min(rows_per_read, ny - s0);
+        count[fs.pos_y] = nrows;
+        const std::vector<long> start = point_index(fs, ti, li, s0, 0);
+        if (!get_numbers(id, var, fs.type, start.data(), count.data(), static_cast<size_t>(nrows * nxr),
+                         block.data())) {
             nc_warn("GRD_read", "values");
             drop_values(grd);
             return -1;
         }
-        float *out = grd->grid + (flip ? ny - 1 - s : s) * static_cast<long>(nx);
-        for (long x = 0; x < nxr; x++) out[x] = screen_value(sc, row[x]);
-        if (wrap) out[nx - 1] = out[0];
+        for (long k = 0; k < nrows; k++) {
+            const long s = s0 + k;
+            const double *row = block.data() + k * nxr;
+            float *out = grd->grid + (flip ? ny - 1 - s : s) * static_cast<long>(nx);
+            for (long x = 0; x < nxr; x++) out[x] = screen_value(sc, row[x]);
+            if (wrap) out[nx - 1] = out[0];
+        }
     }
     *grdnum = static_cast<int>(n);
     return 0;
