@@ -11,8 +11,10 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -976,6 +978,75 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     return 0;
 }
 
+/* ---- classic header check ---- */
+
+/* Walks the header of a classic netCDF file (versions 1, 2 and 5) and
+ * refuses counts and lengths that the rest of the file cannot hold. */
+struct HeaderWalk {
+    FILE *f;
+    long size;
+    int w;              /* octets of a count: 4, or 8 in version 5 */
+    bool ok = true;
+
+    long left() const
+    {
+        const long p = std::ftell(f);
+        return p < 0 ? 0 : size - p;
+    }
+    unsigned long long num(int n)
+    {
+        unsigned char b[8];
+        if (!ok || std::fread(b, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+            ok = false;
+            return 0;
+        }
+        unsigned long long v = 0;
+        for (int i = 0; i < n; i++) v = (v << 8) | b[i];
+        return v;
+    }
+    void skip(unsigned long long n)
+    {
+        if (!ok || n > static_cast<unsigned long long>(left())) ok = false;
+        else std::fseek(f, static_cast<long>(n), SEEK_CUR);
+    }
+    /* a count of things of at least `min` octets each */
+    unsigned long long count(long min)
+    {
+        const unsigned long long n = num(w);
+        if (ok && n > static_cast<unsigned long long>(left() / min)) ok = false;
+        return ok ? n : 0;
+    }
+    void name()
+    {
+        const unsigned long long n = count(1);
+        skip((n + 3) & ~3ULL);
+    }
+    /* a list's tag and count: 0 and 0 for an absent list */
+    unsigned long long list(unsigned long long tag, long min)
+    {
+        const unsigned long long t = num(4);
+        const unsigned long long n = count(min);
+        if (ok && t != tag && (t != 0 || n != 0)) ok = false;
+        return ok ? n : 0;
+    }
+    void attributes()
+    {
+        const unsigned long long n = list(0x0C, w + 4 + w);
+        for (unsigned long long i = 0; ok && i < n; i++) {
+            name();
+            const int size = type_size(num(4));
+            if (size == 0) ok = false;
+            else skip((count(size) * size + 3) & ~3ULL);
+        }
+    }
+    static int type_size(unsigned long long t)
+    {
+        /* byte, char, short, int, float, double, ubyte, ushort, uint, int64, uint64 */
+        static const int sizes[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+        return t < sizeof(sizes) / sizeof(sizes[0]) ? sizes[t] : 0;
+    }
+};
+
 GRD_file *cdf_slot(int grd_fd)
 {
     GRD_file *gf = GRD_get_gfile(grd_fd);
@@ -985,6 +1056,38 @@ GRD_file *cdf_slot(int grd_fd)
 } // namespace
 
 /* ---- entry points of the grid file interface ---- */
+
+int GRD_cdf_check(const char *filename)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(filename, "rb"), std::fclose);
+    if (!f) return 0;   /* the library says why it cannot open it */
+    unsigned char magic[4];
+    if (std::fread(magic, 1, 4, f.get()) != 4 || std::memcmp(magic, "CDF", 3) != 0) return 0;
+    const int version = magic[3];
+    if (version != 1 && version != 2 && version != 5) return -1;
+    std::fseek(f.get(), 0, SEEK_END);
+    const long size = std::ftell(f.get());
+    std::fseek(f.get(), 4, SEEK_SET);
+    HeaderWalk h{f.get(), size, version == 5 ? 8 : 4};
+    h.num(h.w);   /* the record count */
+    const unsigned long long ndims = h.list(0x0A, 2L * h.w);
+    for (unsigned long long i = 0; h.ok && i < ndims; i++) {
+        h.name();
+        h.num(h.w);
+    }
+    h.attributes();
+    const int begin = version == 1 ? 4 : 8;
+    const unsigned long long nvars = h.list(0x0B, 4L * h.w + 4 + begin);
+    for (unsigned long long i = 0; h.ok && i < nvars; i++) {
+        h.name();
+        h.skip(h.count(h.w) * h.w);   /* the dimension ids */
+        h.attributes();
+        if (HeaderWalk::type_size(h.num(4)) == 0) h.ok = false;
+        h.num(h.w);
+        h.num(begin);
+    }
+    return h.ok ? 0 : -1;
+}
 
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
 {

@@ -109,6 +109,9 @@ int GRD_clear_wind_dec();
  * foreign model files (itype non-zero, read only).  Same arguments and
  * results as the interface functions; each sets ncopts itself. */
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info);
+/* -1 when the header of a classic netCDF file holds counts or lengths its
+ * file cannot hold (the library would trust them), else 0. */
+int GRD_cdf_check(const char *filename);
 int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
 int GRD_cdf_putinfo(int grd_fd, GRD_info *info);
 int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
