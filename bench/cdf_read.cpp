@@ -104,6 +104,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *path = argv[1];
+    RES_put("file_path", ZEM_DATA_DIR);   /* the variable and model tables of the labels */
     setenv("GRIDVAR", "absv", 0);
     const int runs = 5;
 

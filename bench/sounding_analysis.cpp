@@ -12,6 +12,7 @@
 //   beside ecCodes' "grib_ls -l 40,-90" reading the same point.
 #include "zemupa.h"
 #include "../tests/sounding/snd_file.h"
+#include "bench_time.h"
 
 #include <sys/resource.h>
 #include <chrono>
@@ -23,24 +24,6 @@
 namespace {
 
 constexpr int LEVELS = 40;
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Best wall time of five runs of a shell command; -1 when it fails.
-double best_of_5(const std::string &command)
-{
-    double best = -1;
-    for (int i = 0; i < 5; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) return -1;
-        double t = seconds_since(t0);
-        if (best < 0 || t < best) best = t;
-    }
-    return best;
-}
 
 // dravik's batch run beside grib_ls on the bundled model file.
 void program_figure(const std::string &dravik)

@@ -65,6 +65,14 @@ void read_answer(const char *prompt, char *line)
         MESS_print(M_warn, "End of input\n");
         ZEM_exit(0);
     }
+    /* A line of exactly PROMPT_LEN - 1 characters fills the buffer with
+     * its newline still unread; that newline must not come back as an
+     * empty next answer. */
+    size_t len = strlen(line);
+    if (len == PROMPT_LEN - 1 && line[len - 1] != '\n') {
+        int c = getchar();
+        if (c != '\n' && c != EOF) ungetc(c, stdin);
+    }
     wstrim_string(line);
 }
 

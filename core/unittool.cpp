@@ -156,6 +156,17 @@ std::vector<std::string> table_words(const char *line)
     return words;
 }
 
+/* Reads one line of any length without its newline; false at the end of
+ * the file.  A NUL byte in the line ends its words, as in any text. */
+bool read_table_line(FILE *fp, std::string &line)
+{
+    line.clear();
+    int c = std::fgetc(fp);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(fp)) line.push_back(static_cast<char>(c));
+    return true;
+}
+
 /* Looks the pair up in the unit table.  A pair the table does not list,
  * or a table that cannot be opened, keeps scale 1 and offset 0, so the
  * factors alone convert; the missing table is reported once per run
@@ -173,12 +184,8 @@ void look_up(const std::string &iname, const std::string &oname, double &scale, 
         return;
     }
     std::string line;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, fp.get())) {
-        line += chunk;
-        if (line.back() != '\n' && !std::feof(fp.get())) continue;  /* a line longer than the chunk */
+    while (read_table_line(fp.get(), line)) {
         const std::vector<std::string> w = table_words(line.c_str());
-        line.clear();
         if (w.size() < 3 || !same_text(w[0], iname) || !same_text(w[1], oname)) continue;
         read_conversion(w[2], scale, offset);
         MESS_print(TRACE, "%s %s %s %f %f\n", w[0].c_str(), w[1].c_str(), w[2].c_str(), scale, offset);

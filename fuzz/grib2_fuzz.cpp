@@ -31,6 +31,9 @@ static void decode(const std::string &bytes, bool values)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // the parameter and variable tables of the source tree, as a program has them
+    static const bool tables = [] { RES_put("file_path", ZEM_DATA_DIR); return true; }();
+    (void)tables;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     decode(bytes, false);
     decode(bytes, true);

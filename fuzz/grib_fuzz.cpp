@@ -44,6 +44,9 @@ static void scan(const char *grib, const char *index)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // the parameter and variable tables of the source tree, as a program has them
+    static const bool tables = [] { RES_put("file_path", ZEM_DATA_DIR); return true; }();
+    (void)tables;
     static const char mark[] = "#GRIBDATA\n";
     const size_t mlen = sizeof(mark) - 1;
     size_t split = size;

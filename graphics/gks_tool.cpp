@@ -55,6 +55,11 @@ void read_word(char *word, int size)
     char line[PROMPT_LINE + 1] = "";
     word[0] = '\0';
     if (!fgets(line, sizeof(line), stdin)) return;
+    /* The rest of an over-long answer is no answer to the next prompt. */
+    if (!std::strchr(line, '\n')) {
+        int c;
+        while ((c = getchar()) != EOF && c != '\n') {}
+    }
     const char *p = line + std::strspn(line, " \t");
     size_t n = std::strcspn(p, " \t\r\n");
     strntcpy(word, p, static_cast<int>(std::min(n, static_cast<size_t>(size - 1))));

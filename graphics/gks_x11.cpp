@@ -69,6 +69,9 @@ int Xerror = 0;                        /* set by the X error handler */
 int Xerror_print = 1;                  /* 0 while errors are only recorded */
 int num_error = 0;                     /* X errors reported so far */
 int open_graphics = 0;                 /* 1 while a workstation is open */
+/* Recording as it stood before the opening: what a device, the frames or
+ * the redraw variable switch off lasts until that workstation closes. */
+int redraw_at_open = 1;
 char geometry[GEOM_LEN + 1] = "";      /* geometry set by the program */
 char prog_name[PROG_LEN + 1] = "D11_Udaza";   /* X resource name */
 char win_title[TITLE_LEN + 1] = "D11_Udaza";  /* window title */
@@ -309,6 +312,7 @@ int ginit_plot(int type)
 
 Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 {
+    redraw_at_open = gget_redraw();
     int argc = 0;
     char **argv = nullptr;
     parse_string(conn_id, ',', &argc, &argv);
@@ -336,7 +340,10 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     visual = DefaultVisual(display, screen);
     gset_def_cmap(DefaultColormap(display, screen));
 
-    if (open_own_window() < 0) return -1;
+    if (open_own_window() < 0) {
+        gset_redraw(redraw_at_open);
+        return -1;
+    }
 
     open_graphics = 1;
     ginit_objs();
@@ -385,6 +392,7 @@ Gint gclose_ws(Gint)
     win_width = win_height = 0;
     if (gtype_is_WIN()) gclear_objs();
     open_graphics = 0;
+    gset_redraw(redraw_at_open);
     return 0;
 }
 

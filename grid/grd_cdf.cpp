@@ -11,8 +11,10 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ constexpr long long SIZE_LIMIT = INT_MAX / static_cast<long long>(sizeof(float))
 constexpr int ATT_LIMIT = 1 << 16;        /* longer attributes are ignored */
 constexpr float FILL = MISSING;           /* fill value of the own layout */
 constexpr double HUGE_VALUE = 1e30;       /* foreign values above it are missing */
+/* Values of a foreign grid read in one call: a few rows of the largest
+ * model grids, so the work buffers stay small. */
+constexpr long ROW_BLOCK = 1L << 18;
 
 /* netCDF calls made here report failure by their result: ncopts 0 keeps
  * the library from printing or ending the process, and is set back to
@@ -721,15 +726,18 @@ bool index_ok(const ForeignSlot &fs, const std::vector<long> &idx)
     return true;
 }
 
-/* Latitude-longitude domain from the coordinate variables: both 1-D with
- * at least two values; false otherwise.  *flip is true when the file's
- * first row is the southernmost. */
+/* Latitude-longitude domain from the coordinate variables: both 1-D over
+ * the y and x dimensions, with at least two values; false otherwise.
+ * *flip is true when the file's first row is the southernmost. */
 bool latlon_domain(GRD_file *gf, Domain *dom, bool *flip)
 {
     const int id = gf->fd;
     Shape la, lo;
     if (!var_shape(id, gf->lat1_id, &la) || !var_shape(id, gf->lon1_id, &lo)) return false;
     if (la.dims.size() != 1 || lo.dims.size() != 1 || la.len[0] < 2 || lo.len[0] < 2) return false;
+    /* coordinates over other dimensions do not describe the rows and
+     * columns, whose counts would then come from nothing in the file */
+    if (la.dims[0] != gf->y_dim || lo.dims[0] != gf->x_dim) return false;
     double lat0, lat1, lon0, lon1;
     if (!get_one(id, gf->lat1_id, 0, &lat0) || !get_one(id, gf->lat1_id, 1, &lat1) ||
         !get_one(id, gf->lon1_id, 0, &lon0) || !get_one(id, gf->lon1_id, 1, &lon1))
@@ -941,23 +949,103 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     }
     if (!alloc_values(grd)) return -1;
     const Screen sc = make_screen(id, var, true);
-    std::vector<double> row(static_cast<size_t>(nxr));
+    /* rows come in blocks of up to ROW_BLOCK values when x varies fastest
+     * in the file (the rows of a block then follow one another), else
+     * one row a call */
+    const long rows_per_read = fs.pos_x > fs.pos_y ? std::max(1L, ROW_BLOCK / nxr) : 1;
+    std::vector<double> block(static_cast<size_t>(std::min<long>(rows_per_read, ny) * nxr));
     std::vector<long> count(probe.size(), 1);
     count[fs.pos_x] = nxr;
-    for (long s = 0; s < ny; s++) {
-        const std::vector<long> start = point_index(fs, ti, li, s, 0);
-        if (!get_numbers(id, var, fs.type, start.data(), count.data(), row.size(), row.data())) {
+    for (long s0 = 0; s0 < ny; s0 += rows_per_read) {
+        const long nrows = std::min(rows_per_read, ny - s0);
+        count[fs.pos_y] = nrows;
+        const std::vector<long> start = point_index(fs, ti, li, s0, 0);
+        if (!get_numbers(id, var, fs.type, start.data(), count.data(), static_cast<size_t>(nrows * nxr),
+                         block.data())) {
             nc_warn("GRD_read", "values");
             drop_values(grd);
             return -1;
         }
-        float *out = grd->grid + (flip ? ny - 1 - s : s) * static_cast<long>(nx);
-        for (long x = 0; x < nxr; x++) out[x] = screen_value(sc, row[x]);
-        if (wrap) out[nx - 1] = out[0];
+        for (long k = 0; k < nrows; k++) {
+            const long s = s0 + k;
+            const double *row = block.data() + k * nxr;
+            float *out = grd->grid + (flip ? ny - 1 - s : s) * static_cast<long>(nx);
+            for (long x = 0; x < nxr; x++) out[x] = screen_value(sc, row[x]);
+            if (wrap) out[nx - 1] = out[0];
+        }
     }
     *grdnum = static_cast<int>(n);
     return 0;
 }
+
+/* ---- classic header check ---- */
+
+/* Walks the header of a classic netCDF file (versions 1, 2 and 5) and
+ * refuses counts and lengths that the rest of the file cannot hold. */
+struct HeaderWalk {
+    FILE *f;
+    long size;
+    int w;              /* octets of a count: 4, or 8 in version 5 */
+    bool ok = true;
+
+    long left() const
+    {
+        const long p = std::ftell(f);
+        return p < 0 ? 0 : size - p;
+    }
+    unsigned long long num(int n)
+    {
+        unsigned char b[8];
+        if (!ok || std::fread(b, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+            ok = false;
+            return 0;
+        }
+        unsigned long long v = 0;
+        for (int i = 0; i < n; i++) v = (v << 8) | b[i];
+        return v;
+    }
+    void skip(unsigned long long n)
+    {
+        if (!ok || n > static_cast<unsigned long long>(left())) ok = false;
+        else std::fseek(f, static_cast<long>(n), SEEK_CUR);
+    }
+    /* a count of things of at least `min` octets each */
+    unsigned long long count(long min)
+    {
+        const unsigned long long n = num(w);
+        if (ok && n > static_cast<unsigned long long>(left() / min)) ok = false;
+        return ok ? n : 0;
+    }
+    void name()
+    {
+        const unsigned long long n = count(1);
+        skip((n + 3) & ~3ULL);
+    }
+    /* a list's tag and count: 0 and 0 for an absent list */
+    unsigned long long list(unsigned long long tag, long min)
+    {
+        const unsigned long long t = num(4);
+        const unsigned long long n = count(min);
+        if (ok && t != tag && (t != 0 || n != 0)) ok = false;
+        return ok ? n : 0;
+    }
+    void attributes()
+    {
+        const unsigned long long n = list(0x0C, w + 4 + w);
+        for (unsigned long long i = 0; ok && i < n; i++) {
+            name();
+            const int size = type_size(num(4));
+            if (size == 0) ok = false;
+            else skip((count(size) * size + 3) & ~3ULL);
+        }
+    }
+    static int type_size(unsigned long long t)
+    {
+        /* byte, char, short, int, float, double, ubyte, ushort, uint, int64, uint64 */
+        static const int sizes[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+        return t < sizeof(sizes) / sizeof(sizes[0]) ? sizes[t] : 0;
+    }
+};
 
 GRD_file *cdf_slot(int grd_fd)
 {
@@ -968,6 +1056,38 @@ GRD_file *cdf_slot(int grd_fd)
 } // namespace
 
 /* ---- entry points of the grid file interface ---- */
+
+int GRD_cdf_check(const char *filename)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(filename, "rb"), std::fclose);
+    if (!f) return 0;   /* the library says why it cannot open it */
+    unsigned char magic[4];
+    if (std::fread(magic, 1, 4, f.get()) != 4 || std::memcmp(magic, "CDF", 3) != 0) return 0;
+    const int version = magic[3];
+    if (version != 1 && version != 2 && version != 5) return -1;
+    std::fseek(f.get(), 0, SEEK_END);
+    const long size = std::ftell(f.get());
+    std::fseek(f.get(), 4, SEEK_SET);
+    HeaderWalk h{f.get(), size, version == 5 ? 8 : 4};
+    h.num(h.w);   /* the record count */
+    const unsigned long long ndims = h.list(0x0A, 2L * h.w);
+    for (unsigned long long i = 0; h.ok && i < ndims; i++) {
+        h.name();
+        h.num(h.w);
+    }
+    h.attributes();
+    const int begin = version == 1 ? 4 : 8;
+    const unsigned long long nvars = h.list(0x0B, 4L * h.w + 4 + begin);
+    for (unsigned long long i = 0; h.ok && i < nvars; i++) {
+        h.name();
+        h.skip(h.count(h.w) * h.w);   /* the dimension ids */
+        h.attributes();
+        if (HeaderWalk::type_size(h.num(4)) == 0) h.ok = false;
+        h.num(h.w);
+        h.num(begin);
+    }
+    return h.ok ? 0 : -1;
+}
 
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
 {

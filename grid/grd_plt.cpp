@@ -52,7 +52,6 @@ char variable[GRD_VARIABLE_LEN] = "";
  * time in hours as their index. */
 constexpr int TIM_ROWS = 40;
 constexpr int INDEX_INIT = 999;
-constexpr int INDEX_FILE = 1;
 MENU_item tim_menu[TIM_ROWS] = {
     {"Back to previous menu", "back", 0,   {1}},
     {"Initialized",           "init", 999, {1}},

@@ -1091,6 +1091,8 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         /* appending to a netCDF grid file is not supported: a slot without
          * a dataset would let savers report writes that never happen */
         if (f_access != 0 && f_access != 1) return -1;
+        /* a damaged header can make the library allocate without bound */
+        if (f_access == 0 && GRD_cdf_check(filename) < 0) return -1;
         ncopts = 0;
         int id = f_access == 0 ? ncopen(filename, NC_NOWRITE) : nccreate(filename, NC_CLOBBER);
         if (id < 0) return -1;

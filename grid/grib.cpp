@@ -337,6 +337,51 @@ int GRIB_bit_read(int grd_fd)
     return static_cast<int>(val);
 }
 
+long GRIB_bit_read_n(int grd_fd, int *out, long n)
+{
+    if (bpval < 0 || bpval > 31 || n <= 0) return 0;
+    if (bad_max > 0) {
+        /* the screen judges value by value: stop after one that trips it */
+        const bool was_bad = bad == 1;
+        for (long i = 0; i < n; i++) {
+            const int v = GRIB_bit_read(grd_fd);
+            if (v < 0) return i;
+            out[i] = v;
+            if (!was_bad && bad == 1) return i + 1;
+        }
+        return n;
+    }
+    if (grd_fd != ahead_fd && ahead_pos < ahead_end) give_back();
+    /* the loop of GRIB_bit_read on local copies of the reader's state */
+    int64_t acc = temp_data;
+    int bits = data_bits;
+    long taken = data_bytes;
+    const long limit = bit_limit;
+    long i = 0;
+    for (; i < n; i++) {
+        while (bits < bpval) {
+            if (limit >= 0 && taken >= limit) break;
+            if (ahead_pos == ahead_end) {
+                data_bytes = taken;   /* fill_ahead keeps to the octet limit */
+                if (!fill_ahead(grd_fd)) break;
+            }
+            taken++;
+            acc = (acc << 8) + ahead[ahead_pos++];
+            bits += 8;
+        }
+        if (bits < bpval) break;
+        const int left = bits - bpval;
+        out[i] = static_cast<int>(acc >> left);
+        bits = left;
+        acc &= (int64_t{1} << left) - 1;
+    }
+    temp_data = acc;
+    data_bits = bits;
+    data_bytes = taken;
+    if (i > 0) prev_val = out[i - 1];
+    return i;
+}
+
 int GRIB_set_bitmap(const unsigned char *map, long octets)
 {
     bmb = octets > 0 ? map : nullptr;

@@ -490,6 +490,35 @@ struct Unpacker {
         if (GRIB_get_bad() == 1) return MISSING;
         return static_cast<float>(step * x + base);
     }
+
+    /* count values in a row, as count calls of next() give them; without
+     * a bit map the packed values are read in one go */
+    void row(float *out, int count)
+    {
+        if (has_map) {
+            for (int c = 0; c < count; c++) out[c] = next();
+            return;
+        }
+        packed.resize(static_cast<size_t>(count));
+        int done = 0;
+        while (done < count) {
+            const bool was_bad = GRIB_get_bad() == 1;
+            const int got = static_cast<int>(GRIB_bit_read_n(grd_fd, packed.data() + done, count - done));
+            const bool now_bad = GRIB_get_bad() == 1;
+            for (int c = done; c < done + got; c++)
+                out[c] = was_bad ? static_cast<float>(MISSING) : static_cast<float>(step * packed[c] + base);
+            /* the value that failed the screen is missing, as are the later ones */
+            if (!was_bad && now_bad && got > 0) out[done + got - 1] = MISSING;
+            done += got;
+            if (done < count && (got == 0 || was_bad || !now_bad)) {
+                eof = true;
+                for (int c = done; c < count; c++) out[c] = MISSING;
+                return;
+            }
+        }
+    }
+
+    std::vector<int> packed;   /* packed values of the row in hand */
 };
 
 /* Fills the array row `out` of nx points from the L values of a thinned
@@ -1136,14 +1165,14 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
     GRIB_clear_bits();
     GRIB_set_bit_limit(len - 11);
 
-    Unpacker u{grd_fd, dscale * sfac, dscale * ref, !bitmap.empty()};
+    Unpacker u{grd_fd, dscale * sfac, dscale * ref, !bitmap.empty(), false, {}};
     std::vector<float> tmp;
     for (const BlockRow &r : rows) {
         GRIB_screen_row();
         float *out = vals + static_cast<size_t>(r.dest) * nx;
         switch (r.kind) {
         case ROW_FULL:
-            for (int c = 0; c < nx; c++) out[c] = u.next();
+            u.row(out, nx);
             break;
         case ROW_POLE: {
             const float v = u.next();
@@ -1151,15 +1180,16 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
             break;
         }
         case ROW_WRAP:
-            for (int c = 0; c < nx - 1; c++) out[c] = u.next();
+            u.row(out, nx - 1);
             out[nx - 1] = out[0];
             break;
         case ROW_CENTRED:
-            for (int c = 0; c < nx; c++) out[c] = c < r.pad || c >= nx - r.pad ? MISSING : u.next();
+            for (int c = 0; c < r.pad; c++) out[c] = out[nx - 1 - c] = MISSING;
+            u.row(out + r.pad, nx - 2 * r.pad);
             break;
         case ROW_THIN:
             tmp.resize(static_cast<size_t>(r.count));
-            for (float &v : tmp) v = u.next();
+            u.row(tmp.data(), r.count);
             stretch_row(tmp, out, nx);
             break;
         }

@@ -1037,7 +1037,7 @@ int unpack_jpeg(const unsigned char *body, long blen, Values &vals)
     int x0 = 0, y0 = 0, w = 0, h = 0, *samples = nullptr;
     if (JPEG2000_decode(body, blen, n, &x0, &y0, &w, &h, &samples) != 0) {
         MESS_print(M_warn, "jpc_decode error\n");
-        return 0;
+        return warn("GRIB_DS", "JPEG 2000 code stream not decodable");
     }
     std::unique_ptr<int, void (*)(void *)> own(samples, std::free);
     MESS_print(0x40000000, "JAS %d %d = %d %d = %d %d = %d\n", dv.nx, dv.ny, x0, y0, w, h, w * h);

@@ -109,6 +109,9 @@ int GRD_clear_wind_dec();
  * foreign model files (itype non-zero, read only).  Same arguments and
  * results as the interface functions; each sets ncopts itself. */
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info);
+/* -1 when the header of a classic netCDF file holds counts or lengths its
+ * file cannot hold (the library would trust them), else 0. */
+int GRD_cdf_check(const char *filename);
 int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
 int GRD_cdf_putinfo(int grd_fd, GRD_info *info);
 int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
@@ -126,6 +129,10 @@ float GRIB_ieee_float_conv(const unsigned char *pc);
  * straight from the slot's stream.  -1 when the file ends, when the octet
  * limit is used up or when the width is outside 0-31: never a value. */
 int GRIB_bit_read(int grd_fd);
+/* Up to n values into out, as n GRIB_bit_read calls would give them; the
+ * count read: fewer when the file or the octet limit ends first, or (the
+ * screen on) after the value that made the product fail the screen. */
+long GRIB_bit_read_n(int grd_fd, int *out, long n);
 int GRIB_set_bpval(int bits);       /* 0; -1 (reads then give -1) outside 0-31 */
 int GRIB_get_bpval();
 int GRIB_clear_bits();              /* empty the accumulator (octet boundary) */

@@ -19,6 +19,7 @@ export TZ=UTC
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+unset DISPLAY
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
@@ -26,9 +27,14 @@ if command -v Xvfb >/dev/null; then
   fifo="$(mktemp -u)"; mkfifo "$fifo"
   Xvfb -displayfd 4 -screen 0 1280x1024x24 -screen 1 1024x768x8 -nolisten tcp 4>"$fifo" 2>/dev/null &
   xvfb_pid=$!
-  read -r disp < "$fifo"
+  # Xvfb writes its display number once it accepts clients; nothing read
+  # means it failed, and the window tests then report their own failure.
+  if read -r disp < "$fifo"; then
+    export DISPLAY=":$disp"
+  else
+    echo "Xvfb did not start; the window tests will fail" >&2
+  fi
   rm -f "$fifo"
-  export DISPLAY=":$disp"
 fi
 
 cd "$build"

@@ -129,6 +129,47 @@ inline Bytes gds_latlon(const LatLon &g)
     return section(3, b);
 }
 
+// Section 3 octets 6-38 of a regular grid of template `tmpl`: spherical
+// earth, ni by nj points.
+inline Bytes grid_head(int tmpl, long long ni, long long nj)
+{
+    Bytes b;
+    put(b, 0, 1);                       // source of the grid definition
+    put(b, static_cast<uint64_t>(ni * nj) & 0xFFFFFFFF, 4);
+    put(b, 0, 1);                       // no list of row lengths
+    put(b, 0, 1);
+    put(b, tmpl, 2);
+    put(b, 6, 1);                       // shape of the earth
+    b.append(15, '\0');                 // radius and axes
+    put(b, static_cast<uint64_t>(ni) & 0xFFFFFFFF, 4);
+    put(b, static_cast<uint64_t>(nj) & 0xFFFFFFFF, 4);
+    return b;
+}
+
+// Section 3, template 3.10 (Mercator); longitudes as stored, 0-360.
+struct Mercator {
+    long long ni = 5, nj = 4;
+    double la1 = 10, lo1 = 170, la2 = 20, lo2 = 190, lad = 20;
+    long di_mm = 500000000, dj_mm = 500000000;   // 500 km
+    int scan = 0x40;
+};
+
+inline Bytes gds_mercator(const Mercator &g)
+{
+    Bytes b = grid_head(10, g.ni, g.nj);
+    put_angle(b, g.la1);
+    put_angle(b, g.lo1);
+    put(b, 0x30, 1);                    // resolution flags
+    put_angle(b, g.lad);
+    put_angle(b, g.la2);
+    put_angle(b, g.lo2);
+    put(b, g.scan, 1);
+    put_angle(b, 0);                    // grid orientation
+    put(b, static_cast<uint64_t>(g.di_mm), 4);
+    put(b, static_cast<uint64_t>(g.dj_mm), 4);
+    return section(3, b);
+}
+
 // Section 3, templates 3.20 and 3.30 (Lambert adds the secant latitudes).
 struct Conic {
     int tmpl = 20;
@@ -141,16 +182,7 @@ struct Conic {
 
 inline Bytes gds_conic(const Conic &g)
 {
-    Bytes b;
-    put(b, 0, 1);
-    put(b, static_cast<uint64_t>(g.nx * g.ny) & 0xFFFFFFFF, 4);
-    put(b, 0, 1);
-    put(b, 0, 1);
-    put(b, g.tmpl, 2);
-    put(b, 6, 1);
-    b.append(15, '\0');
-    put(b, static_cast<uint64_t>(g.nx) & 0xFFFFFFFF, 4);
-    put(b, static_cast<uint64_t>(g.ny) & 0xFFFFFFFF, 4);
+    Bytes b = grid_head(g.tmpl, g.nx, g.ny);
     put_angle(b, g.la1);
     put_angle(b, g.lo1 < 0 ? g.lo1 + 360 : g.lo1);
     put(b, 0x08, 1);
@@ -169,8 +201,9 @@ inline Bytes gds_conic(const Conic &g)
     return section(3, b);
 }
 
-// Section 4: templates 4.0 and 4.8 (one time range) with the fields the
-// decoders read; other templates are laid out by the caller's body.
+// Section 4: the octets up to 34 that every template shares, then `extra`
+// (octets 35 on, laid out by the caller) and for the statistical templates
+// 4.8, 4.9, 4.11 and 4.12 one time range after it.
 struct Product {
     int tmpl = 0;
     int cat = 0, num = 0;
@@ -184,7 +217,7 @@ struct Product {
     bool z1_missing = false;
     int stat = 1, range_unit = 1;
     long long range = 6;
-    Bytes extra;   // octets 35 on for templates other than 4.8
+    Bytes extra;   // octets 35 on, before the time range of 4.9, 4.11, 4.12
 };
 
 inline Bytes pds(const Product &p)
@@ -209,7 +242,8 @@ inline Bytes pds(const Product &p)
     put(b, p.t2 == 255 ? 0xFF : p.f2, 1);
     if (p.t2 == 255) put(b, 0xFFFFFFFF, 4);
     else put_sm(b, p.z2, 4);
-    if (p.tmpl == 8) {
+    b += p.extra;
+    if (p.tmpl == 8 || p.tmpl == 9 || p.tmpl == 11 || p.tmpl == 12) {
         put(b, 2024, 2);
         b.append("\x01\x03\x00\x00\x00", 5);   // end of the interval
         put(b, 1, 1);                         // one range
@@ -220,8 +254,6 @@ inline Bytes pds(const Product &p)
         put(b, static_cast<uint64_t>(p.range) & 0xFFFFFFFF, 4);
         put(b, 1, 1);
         put(b, 0, 4);
-    } else {
-        b += p.extra;
     }
     return section(4, b);
 }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace zemtest {
 
@@ -16,14 +20,44 @@ inline std::string fixture(const std::string &name) { return std::string(ZEM_FIX
 inline std::string source_path(const std::string &name) { return std::string(ZEM_SOURCE_DIR) + "/" + name; }
 inline std::string data_path(const std::string &name) { return std::string(ZEM_SOURCE_DIR) + "/data/" + name; }
 
+// Scratch directories made by this test process, removed when it ends so
+// that repeated runs leave nothing behind in /tmp.  Children forked by a
+// test end without removing them: their parent may still be using them.
+inline std::vector<std::string> *scratch_dirs = nullptr;
+inline pid_t scratch_owner = 0;
+
+inline void remove_scratch_dirs()
+{
+    if (!scratch_dirs || getpid() != scratch_owner) return;
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    for (const std::string &dir : *scratch_dirs) std::filesystem::remove_all(dir, ec);
+}
+
 // Makes a fresh empty directory, changes into it, and returns its path.
 inline std::string enter_scratch_dir()
 {
     char templ[] = "/tmp/zemtest.XXXXXX";
     const char *dir = mkdtemp(templ);
     if (!dir) return "";
+    if (!scratch_dirs || getpid() != scratch_owner) {
+        scratch_dirs = new std::vector<std::string>;
+        scratch_owner = getpid();
+        std::atexit(remove_scratch_dirs);
+    }
+    scratch_dirs->push_back(dir);
     if (chdir(dir) != 0) return "";
     return dir;
+}
+
+// Removes every inherited configuration variable ("zem..."), so that a
+// test of the configuration sources sees only what it sets itself.
+inline void scrub_environment()
+{
+    std::vector<std::string> names;
+    for (char **e = environ; *e; e++)
+        if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
+    for (const std::string &n : names) unsetenv(n.c_str());
 }
 
 inline void write_file(const std::string &path, const std::string &text)

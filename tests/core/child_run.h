@@ -42,6 +42,7 @@ inline ChildResult run_in_child(const std::string &input, const std::function<st
         std::string text = body();
         write_file(res, text);
         fflush(nullptr);
+        remove_scratch_dirs();  // those the child made; _exit runs no exit handlers
         _exit(0);
     }
     ChildResult r;

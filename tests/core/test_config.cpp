@@ -19,22 +19,12 @@
 #include <utility>
 #include <vector>
 
-extern char **environ;
-
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
-
-void scrub_environment()
-{
-    std::vector<std::string> names;
-    for (char **e = environ; *e; e++)
-        if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
-    for (const std::string &n : names) unsetenv(n.c_str());
-}
 
 // Runs RES_init for dravik with these words after the program name.  The
 // words live as long as the process, as a program's argv does.
@@ -120,7 +110,7 @@ class Config : public testing::Test {
 protected:
     void SetUp() override
     {
-        scrub_environment();
+        zemtest::scrub_environment();
         dir = zemtest::enter_scratch_dir();
         ASSERT_FALSE(dir.empty());
     }

@@ -528,6 +528,7 @@ TEST(DateWindow, ForcedHourAppliesWithoutDecodeHour)
 
 TEST(DateStartUp, DisplayZoneAndDecodeHourComeFromTheConfiguration)
 {
+    zemtest::scrub_environment();
     zemtest::enter_scratch_dir();
     setenv("zemtz", "-EST:-5", 1);
     setenv("zemdecode_hour", "cu-3", 1);

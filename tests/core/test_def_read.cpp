@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-extern char **environ;
-
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -27,10 +25,7 @@ class DefRead : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<std::string> names;
-        for (char **e = environ; *e; e++)
-            if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
-        for (const std::string &n : names) unsetenv(n.c_str());
+        zemtest::scrub_environment();
         dir = zemtest::enter_scratch_dir();
         ASSERT_FALSE(dir.empty());
         RES_setCL(1, argv);

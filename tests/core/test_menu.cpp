@@ -171,6 +171,15 @@ TEST(Prompt, OverlongLineIsReadInPieces)
         return std::string(first) + "|" + second;
     });
     EXPECT_EQ(r.result, std::string(79, 'a') + "|bbbb");
+
+    // A line of exactly 79 characters is one answer, its newline included:
+    // the next question gets the next line, not an empty answer.
+    ChildResult exact = run_in_child(std::string(79, 'c') + "\n42\n", [] {
+        char first[128] = "";
+        ZEM_prompts("", first, 100);
+        return std::string(first) + "|" + std::to_string(ZEM_promptd(""));
+    });
+    EXPECT_EQ(exact.result, std::string(79, 'c') + "|42");
 }
 
 TEST(Prompt, EndOfInputEndsTheProgram)
@@ -357,6 +366,24 @@ TEST(Menu, ProcessMapsAnswersToRows)
             return std::to_string(index) + "|" + word;
         });
         EXPECT_EQ(r.result, std::to_string(c.index) + "|" + c.word) << c.answer << " flag " << c.flag;
+    }
+}
+
+TEST(Menu, BackRowAnswerWordGivesItsIndex)
+{
+    // Row 0 answers "back" with index 50, apart from the number 0 and "main".
+    TestMenu m(3);
+    struct Case {
+        const char *answer;
+        int index;
+    };
+    const Case cases[] = {{"back", 50}, {"BACK", 50}, {"0", 0}, {"main", 0}, {"-1", -1}, {"r2", 102}};
+    for (const Case &c : cases) {
+        ChildResult r = run_in_child(std::string(c.answer) + "\n", [&m] {
+            char word[20] = "";
+            return std::to_string(MENU_process("Title", m.rows.data(), 0, "? ", word, 3));
+        });
+        EXPECT_EQ(r.result, std::to_string(c.index)) << c.answer;
     }
 }
 

@@ -366,6 +366,17 @@ TEST(ResConvert, BatchKeepsAnExplicitMessageSetting)
     EXPECT_EQ(MESS_get(), 0xF0FFFu);
 }
 
+TEST(ResConvert, ExplicitLevelAfterBatchWins)
+{
+    // Batch first lowers the mask to print, error and warn; a level item
+    // converted afterwards sets the mask itself.
+    RES_conv_data("", nullptr, CV_batch);
+    EXPECT_EQ(MESS_get(), 0xFFu);
+    EXPECT_EQ(RES_conv_data("out2", nullptr, CV_mess), 1);
+    EXPECT_EQ(MESS_get(), 0xFFFFFu);
+    EXPECT_EQ(FLAG_batch(), 1);
+}
+
 TEST(ResConvert, FileDispositionWords)
 {
     struct Case {

@@ -119,6 +119,25 @@ TEST(Units, TableEntriesScaleAndOffset)
     expect_conversions(rows, 1e-4f);
 }
 
+TEST(Units, DamagedTableLinesAreReadSafely)
+{
+    // A line beginning with NUL bytes and a line longer than any buffer:
+    // the entries around them are still found.
+    const std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", dir.c_str());
+    std::string table = "K C -273.15\n";
+    table += std::string(40, '\0') + "# damaged\n";
+    table += "mm in *0.03937008 " + std::string(1000, 'x') + "\n";
+    table += "C F *1.8+32\n";
+    zemtest::write_file(dir + "/units.lup", table);
+    const Conversion rows[] = {
+        {300,  "K",  "C",  26.85f},
+        {100,  "C",  "F",  212},
+        {254,  "mm", "in", 10},
+    };
+    expect_conversions(rows, 1e-4f);
+}
+
 TEST(Units, OnePairIsReadFromTheTableOnce)
 {
     const std::string table = table_in_scratch("K C -273.15\nC K +273.15\n");

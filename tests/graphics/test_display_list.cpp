@@ -80,8 +80,9 @@ TEST(DisplayList, RealDataReplayEqualsTheDrawing)
 namespace {
 
 // Recording switched off one way: drawing adds nothing and the replay
-// refuses; a window opened afterwards records again unless the variable
-// or the X resource says no.
+// refuses.  The variable, the X resource and "noredraw" (set before the
+// plot opens) keep it off for the next window; what the frame selection
+// switches off lasts for its window only.
 void check_recording_off(const std::string &what, bool reopen_records)
 {
     if (what == "zemredraw") setenv("zemredraw", "No", 1);
@@ -89,16 +90,15 @@ void check_recording_off(const std::string &what, bool reopen_records)
         if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
         xtest::set_resources("D11_Udaza.redraw: NO\n");
     }
-    if (!xtest::open_window()) GTEST_SKIP() << "no X server";
-    EXPECT_EQ(gget_redraw(), what == "zemredraw" || what == "resource" ? 0 : 1);
     if (what == "noredraw") gset_redraw(0);
+    if (!xtest::open_window()) GTEST_SKIP() << "no X server";
+    EXPECT_EQ(gget_redraw(), what == "frame" ? 1 : 0);
     if (what == "frame") gselect_frame(gcreate_frame(0));
     EXPECT_EQ(gget_redraw(), 0);
     GPH_line(0, 0, 1, 1);
     EXPECT_EQ(gget_num_objs(), 0);
     EXPECT_EQ(gobj_redraw_plot(), -1);
     gclose_ws(1);
-    gset_redraw(1);
     gopen_ws(1, nullptr, WIN);
     EXPECT_EQ(gget_redraw(), reopen_records ? 1 : 0);
     gclose_ws(1);
@@ -108,8 +108,8 @@ void check_recording_off(const std::string &what, bool reopen_records)
 
 TEST(DisplayList, RecordingOffByVariable) { check_recording_off("zemredraw", false); }
 TEST(DisplayList, RecordingOffByXResource) { check_recording_off("resource", false); }
-TEST(DisplayList, RecordingOffByNoredrawForThisWindow) { check_recording_off("noredraw", true); }
-TEST(DisplayList, RecordingOffByFrameSelectionForThisWindow) { check_recording_off("frame", true); }
+TEST(DisplayList, RecordingOffByNoredraw) { check_recording_off("noredraw", false); }
+TEST(DisplayList, RecordingOffByFrameSelectionForThisWindowOnly) { check_recording_off("frame", true); }
 
 TEST(DisplayList, RecordingStartsOnAndRestores)
 {

@@ -151,6 +151,9 @@ TEST(Frames, TheTableBoundsAreKept)
     gset_frame_id(128, 1);
     gset_loop_delay(500, 3);
     gselect_frame(-9);
+    xtest::client(dpy(), win(), 62, 8, 2);   // a new frame asked by the loop window
+    gcheck_event();
+    EXPECT_EQ(gget_num_images(), G_MAX_FRAMES);
     EXPECT_EQ(gget_frame_id(128), 0u);
     EXPECT_EQ(gget_frame_id(0), id0);
     std::string err = testing::internal::GetCapturedStderr();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,8 @@ private:
         if (pipe(fd) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // A test process that is killed takes its server with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fd[0]);
             std::string cmd = "exec Xvfb -displayfd " + std::to_string(fd[1]) + " " + screens +
                               " -noreset -nolisten tcp 2>/dev/null >/dev/null";

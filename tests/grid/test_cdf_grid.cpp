@@ -375,6 +375,40 @@ TEST(CdfGrid, WritesThatCannotBeMadeAreRefused)
     GRD_close(fd);
 }
 
+// A header whose counts or lengths the file cannot hold is refused before
+// the library sees it (it would allocate what the counts ask).
+TEST(CdfGrid, HeadersWithImpossibleCountsAreRefused)
+{
+    zemtest::enter_scratch_dir();
+    const std::string good = zemtest::read_file(zemtest::fixture("cdf/own3.nc"));
+    const std::string big("\x0D\x00\x00\x04", 4);
+    const size_t vars = good.find(std::string("\0\0\0\x06values", 10)) - 4;
+    const size_t atts = good.find(std::string("\0\0\0\x06source", 10)) - 4;
+    const struct {
+        const char *what;
+        std::string file;
+        int opens;
+    } rows[] = {
+        {"as written", good, 1},
+        {"dimension count", good.substr(0, 12) + big + good.substr(16), 0},
+        {"name length", good.substr(0, 16) + big + good.substr(20), 0},
+        {"attribute count", good.substr(0, atts) + big + good.substr(atts + 4), 0},
+        {"variable count", good.substr(0, vars) + big + good.substr(vars + 4), 0},
+        {"version 3", good.substr(0, 3) + "\x03" + good.substr(4), 0},
+        {"header cut", good.substr(0, 40), 0},
+        {"the fuzz input that found it", zemtest::read_file(ZEM_SOURCE_DIR "/fuzz/corpus/grid/cdf_huge_dims.nc"), 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        zemtest::write_file("h.nc", r.file);
+        EXPECT_EQ(GRD_cdf_check("h.nc"), r.opens ? 0 : -1);
+        int type = 0;
+        const int fd = GRD_open("h.nc", 0, &type);
+        EXPECT_EQ(fd >= 0, r.opens == 1);
+        GRD_close(fd);
+    }
+}
+
 TEST(CdfGrid, AppendingIsRefusedAndBadSlotsGiveMinusOne)
 {
     zemtest::enter_scratch_dir();

@@ -351,7 +351,7 @@ TEST(ForeignCdf, CoordinatesThatGiveNoDomainAreNeverReadPastTheirEnd)
 {
     const struct {
         const char *file;
-    } rows[] = {{"cdf/bad/lat2d.nc"}, {"cdf/bad/lat1.nc"}};
+    } rows[] = {{"cdf/bad/lat2d.nc"}, {"cdf/bad/lat1.nc"}, {"cdf/bad/lat_other.nc"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.file);
         Header h;
@@ -528,6 +528,42 @@ TEST(ForeignCdf, ModelsGiveTheirGridNumbersAndFixedDomains)
     }
 }
 
+// Grids larger than one read of rows come whole: every value in its place
+// across the reads, the wrap-around column on each row.
+TEST(ForeignCdf, LargeGridsReadInBlocksOfRows)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        FileSpec f;
+        int nx;
+    } rows[] = {
+        {{nullptr, "T", true, true, true, true, 600, 500, 96, 0}, 500},
+        {{nullptr, "T", true, true, true, true, 3700, 72, 69, 84}, 73},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.f.nlat);
+        write_spec_file("big.nc", r.f);
+        Header h;
+        int fd = open_cdf("big.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        Rec g;
+        ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0);
+        ASSERT_EQ(g.r.domain.nx, r.nx);
+        const int ny = r.f.nlat;
+        ASSERT_EQ(g.r.domain.ny, ny);
+        int differ = 0;
+        for (int s = 0; s < ny; s++) {
+            const float *row = g.r.grid + static_cast<size_t>(ny - 1 - s) * r.nx;   // latitudes increase
+            for (int c = 0; c < r.nx; c++) {
+                const float want = 100.f * s + (c < r.f.nlon ? c : 0);
+                if (row[c] != want && differ++ < 5) ADD_FAILURE() << "file row " << s << " column " << c << ": " << row[c];
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        GRD_close(fd);
+    }
+}
+
 /* ---- the GFS fixture ---- */
 
 TEST(ForeignCdf, GfsFilesAreDetectedAndReadThroughTheInterface)
@@ -614,7 +650,7 @@ TEST(ForeignCdf, GfsFixtureProductsAndValues)
 
 TEST(ForeignCdf, GfsFixtureMatchesTheGribFileAtEveryPoint)
 {
-    if (!have_tool("grib_get_data")) GTEST_SKIP() << "grib_get_data not installed";
+    ASSERT_TRUE(have_tool("grib_get_data")) << "the test command installs libeccodes-tools";
     Header h;
     int fd = open_cdf(zemtest::fixture("cdf/gfs_foreign.nc"), &h.info);
     ASSERT_GE(fd, 0);
@@ -714,7 +750,7 @@ TEST(ForeignCdf, GfsFixtureAgreesWithTheOwnFileAndSurvivesEveryOwnFormat)
         GRD_close(rfd);
     }
 
-    if (!have_tool("ncdump")) return;
+    ASSERT_TRUE(have_tool("ncdump")) << "the test command installs netcdf-bin";
     const std::string dump = run("ncdump -h gfs.11");
     for (const char *want : {"grid = UNLIMITED ; // (4 currently)", "x = 144 ;", "y = 73 ;", "string_len = 50 ;",
                              ":source = \"ZEM\" ;", ":year = 2011s ;"}) {

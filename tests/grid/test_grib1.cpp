@@ -486,9 +486,11 @@ TEST(Grib1Decode, RotatedGridWithVerticalCoordinates)
     EXPECT_FLOAT_EQ(*std::max_element(v.begin(), v.end()), v[359 * 496 + 254]);
 }
 
-// 22 products behind a binary header; the century octet is not used.
+// 22 products behind a binary header, which detection does not take for
+// GRIB (the file is opened as GRIB by its type); the century octet is not used.
 TEST(Grib1Decode, ProductsBehindBinaryHeader)
 {
+    EXPECT_EQ(GRD_chktype((examples + "cl00010000_ecoclimap_rot.grib1").c_str()), -1);
     auto all = decode_file(examples + "cl00010000_ecoclimap_rot.grib1");
     ASSERT_EQ(all.size(), 22u);
     for (const Decoded &d : all) {

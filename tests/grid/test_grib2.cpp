@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -107,10 +108,21 @@ struct Stats {
     int dscale;
 };
 
-std::vector<Stats> ecc_stats(const std::string &path)
+// Of the products in [lo, hi) (0-based), or of the whole file: large
+// files are checked in parts, as decoding all their products is slow.
+std::vector<Stats> ecc_stats(const std::string &path, long lo = 0, long hi = -1)
 {
-    std::istringstream in(run("grib_ls -p numberOfMissing,min,max,average,jScansPositively,referenceValue,"
-                              "decimalScaleFactor " + path + " 2>/dev/null"));
+    const std::string keys = "grib_ls -p numberOfMissing,min,max,average,jScansPositively,referenceValue,"
+                             "decimalScaleFactor ";
+    std::string text;
+    if (hi < 0) {
+        text = run(keys + path + " 2>/dev/null");
+    } else {
+        std::string counts;   // "-w count=2/3/4": products 1 to 3
+        for (long k = lo; k < hi; k++) counts += (k > lo ? "/" : "") + std::to_string(k + 1);
+        text = run(keys + "-w count=" + counts + " " + path + " 2>/dev/null");
+    }
+    std::istringstream in(text);
     std::vector<Stats> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -122,11 +134,24 @@ std::vector<Stats> ecc_stats(const std::string &path)
     return out;
 }
 
-// grib_get_data's values, one list per product in its order: of product
-// `index` (0-based), or of every product when index is -1.
+// Products ecCodes counts in a file (fields of multi-field messages each).
+long ecc_count(const std::string &path)
+{
+    std::istringstream in(run("grib_ls -p count " + path + " 2>/dev/null"));
+    long n = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        long count = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%ld %c", &count, &rest) == 1) n++;   // not the summary lines
+    }
+    return n;
+}
+
 std::vector<std::vector<double>> ecc_products(const std::string &path, int index)
 {
-    const std::string text = run("grib_get_data -m -9999 " +
+    // coarse positions and 9 digits: half the text of the default format
+    const std::string text = run("grib_get_data -m -9999 -L '%.0f %.0f' -F %.9g " +
                                  (index >= 0 ? "-w count=" + std::to_string(index + 1) + " " : std::string()) + path);
     std::vector<std::vector<double>> out;
     const char *p = text.c_str();
@@ -212,6 +237,8 @@ struct FileCase {
     long products;
     bool every_point;   // all products point by point, else the first and last
     int constant;       // a product of 0 bits whose data section is empty, or -1
+    long lo = 0;        // the products [lo, hi) that this case reads with values
+    long hi = -1;       // (-1: to the end); large files are checked in parts
 };
 
 // ecCodes takes gfs.grb's product 230 (0 bits, no groups, an empty data
@@ -221,8 +248,14 @@ const FileCase supported_files[] = {
     {"eta.grb",                        181, true,  -1},
     {"ngm.grb",                        5,   true,  -1},
     {"gfs.grb",                        344, false, 230},
-    {"ds.maxt.bin",                    4,   false, -1},
-    {"ds.waveh.bin",                   21,  false, -1},
+    {"ds.maxt.bin",                    4,   false, -1, 0, 1},
+    {"ds.maxt.bin",                    4,   false, -1, 1, 3},
+    {"ds.maxt.bin",                    4,   false, -1, 3, 4},
+    {"ds.waveh.bin",                   21,  false, -1, 0, 1},
+    {"ds.waveh.bin",                   21,  false, -1, 1, 7},
+    {"ds.waveh.bin",                   21,  false, -1, 7, 14},
+    {"ds.waveh.bin",                   21,  false, -1, 14, 20},
+    {"ds.waveh.bin",                   21,  false, -1, 20, 21},
     {"dspr.temp.bin",                  4,   false, -1},
     {"safrica.grib2",                  75,  false, -1},
     {"no-radius-shapeOfEarth-7.grb2",  1,   true,  -1},
@@ -235,38 +268,69 @@ class Grib2Env : public ::testing::Environment {
 };
 const auto *grib2_env = ::testing::AddGlobalTestEnvironment(new Grib2Env);
 
+// Scans a file as callers do: header reads of products 0, 1, 2 ... until
+// the read gives -1, the products in [lo, hi) re-read with values.  The
+// number of products scanned, or -1 when the file does not open.
+long scan_file(const std::string &path, long lo, long hi, const std::function<void(long, Decoded &)> &each)
+{
+    int type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    GRD_info info{};
+    if (fd < 0 || GRD_getinfo(fd, &info) != 0) return -1;
+    GRD_report rep = empty_report();
+    long n = 0;
+    for (;; n++) {
+        int num = static_cast<int>(n);
+        if (GRD_read(fd, &rep, 1, &num) != 0) break;
+        if (n < lo || (hi >= 0 && n >= hi)) continue;
+        num = static_cast<int>(n);
+        Decoded d;
+        d.ds = GRD_read(fd, &rep, 0, &num) == 0 && rep.grid ? 1 : 0;
+        if (rep.grid) d.values.assign(rep.grid, rep.grid + rep.domain.nx * rep.domain.ny);
+        d.rep = rep;
+        d.rep.grid = nullptr;
+        each(n, d);
+    }
+    std::free(rep.grid);
+    GRD_close(fd);
+    return n;
+}
+
 class Grib2Example : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(Grib2Example, EveryProductMatchesEcCodes)
 {
-    {
-        const FileCase &c = GetParam();
-        if (!have_examples(c.file)) GTEST_SKIP() << "example files or ecCodes tools not installed";
-        const std::string path = examples + c.file;
-        const std::vector<Stats> ecc = ecc_stats(path);
-        ASSERT_EQ(static_cast<long>(ecc.size()), c.products) << c.file;
-        const auto all = c.every_point ? ecc_products(path, -1) : std::vector<std::vector<double>>();
-        long count = 0;
-        decode_each(zemtest::read_file(path), true, -1, [&](int k, Decoded &d) {
-            count++;
-            if (k >= c.products) return;
-            const std::string what = std::string(c.file) + " product " + std::to_string(k);
-            if (k == c.constant) {
-                ASSERT_EQ(d.ds, 1) << what;
-                for (float v : d.values) ASSERT_EQ(v, static_cast<float>(ecc[k].ref)) << what;
-                return;
-            }
-            compare_stats(d, ecc[k], what);
-            if (c.every_point) compare_points(d, ecc[k], all.at(k), what);
-            else if (k == 0 || k + 1 == c.products) compare_points(d, ecc[k], ecc_values(path, k), what);
-        });
-        EXPECT_EQ(count, c.products) << c.file;
-    }
+    const FileCase &c = GetParam();
+    if (!have_examples(c.file)) GTEST_SKIP() << "example files or ecCodes tools not installed";
+    const std::string path = examples + c.file;
+    const long lo = c.lo, hi = c.hi < 0 ? c.products : c.hi;
+    const bool whole = lo == 0 && hi == c.products;
+    ASSERT_EQ(ecc_count(path), c.products) << c.file;
+    const std::vector<Stats> ecc = whole ? ecc_stats(path) : ecc_stats(path, lo, hi);
+    ASSERT_EQ(static_cast<long>(ecc.size()), hi - lo) << c.file;
+    const auto all = c.every_point ? ecc_products(path, -1) : std::vector<std::vector<double>>();
+    long checked = 0;
+    const long count = scan_file(path, lo, hi, [&](long k, Decoded &d) {
+        checked++;
+        const Stats &s = ecc[k - lo];
+        const std::string what = std::string(c.file) + " product " + std::to_string(k);
+        if (k == c.constant) {
+            ASSERT_EQ(d.ds, 1) << what;
+            for (float v : d.values) ASSERT_EQ(v, static_cast<float>(s.ref)) << what;
+            return;
+        }
+        compare_stats(d, s, what);
+        if (c.every_point) compare_points(d, s, all.at(k), what);
+        else if (k == 0 || k + 1 == c.products) compare_points(d, s, ecc_values(path, static_cast<int>(k)), what);
+    });
+    EXPECT_EQ(count, c.products) << c.file;
+    EXPECT_EQ(checked, hi - lo) << c.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Grib2Example, ::testing::ValuesIn(supported_files),
                          [](const ::testing::TestParamInfo<FileCase> &info) {
                              std::string name = info.param.file;
+                             if (info.param.hi >= 0) name += "_from_" + std::to_string(info.param.lo);
                              for (char &ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
@@ -352,7 +416,8 @@ TEST(Grib2Files, TimeAndLevelCodes)
     const auto tigge = decode_file(examples + "ecmwf_tigge.grb", false);
     bool two_metre = false, soil = false, mx2t6 = false;
     for (const Decoded &p : tigge) {
-        if (p.rep.ltype == 105 && p.rep.level == 2 && p.rep.time == 120) two_metre = true;
+        // 2 m temperature of the control forecast: the ensemble code of t
+        if (p.rep.var == 19300011 && p.rep.ltype == 105 && p.rep.level == 2 && p.rep.time == 120) two_metre = true;
         if (p.rep.ltype == 112 && p.rep.level == 20) soil = true;
         if (p.rep.time == 6114120) mx2t6 = true;
     }
@@ -585,6 +650,32 @@ TEST(Grib2Grid, QuasiRegularRowsSpreadOverTheWidestRow)
         1, 2, 3, 4, 5,
     };
     EXPECT_EQ(d.values, want);
+}
+
+TEST(Grib2Grid, MercatorAcrossTheDateLine)
+{
+    // 170 E eastward to 170 W (stored 190 E, normalised -170): the east
+    // end gains 360, so the grid is centred on the date line with the
+    // spacing of 20 degrees over 4 steps, not on 0 E with a negative span
+    g2b::Mercator crossing;
+    g2b::Mercator plain = crossing;
+    plain.lo1 = 10, plain.lo2 = 30;
+    struct { const char *what; g2b::Mercator g; float clon; } cases[] = {
+        {"across the date line", crossing, 180},
+        {"east of Greenwich",    plain,    20},
+    };
+    for (const auto &c : cases) {
+        const Bytes sec = g2b::gds_mercator(c.g);
+        GRD_report rep = empty_report();
+        ASSERT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 1) << c.what;
+        EXPECT_EQ(rep.domain.proj, PROJ_merc) << c.what;
+        EXPECT_NEAR(std::fmod(rep.domain.clon + 360, 360), c.clon, 1e-3) << c.what;
+        EXPECT_NEAR(std::fmod(rep.domain.plon + 360, 360), c.clon, 1e-3) << c.what;
+        EXPECT_NEAR(rep.domain.clat, 15, 0.2) << c.what;
+        // 5 degrees of longitude per step: 5 / 360 of the equator's
+        // 400.75 (in 100 km) on a sphere of radius 63.7122
+        EXPECT_NEAR(rep.domain.dx, 2 * std::numbers::pi * 63.7122 * 5 / 360, 1e-3) << c.what;
+    }
 }
 
 TEST(Grib2Grid, ProjectionCentreFlagAndLambertCentre)
@@ -827,7 +918,7 @@ TEST(Grib2Product, Levels)
     EXPECT_EQ(rep.level, MISSING);
 }
 
-struct TimeCase { const char *what; int tmpl, unit; long long s; int stat, range_unit; long long n; int time; };
+struct TimeCase { const char *what; int tmpl, unit; long long s; int stat, range_unit; long long n; int time; int before = 0; };
 
 TEST(Grib2Product, TimeCodesInEveryUnit)
 {
@@ -845,10 +936,18 @@ TEST(Grib2Product, TimeCodesInEveryUnit)
         {"15-30 minutes",           8, 0,  15,  1, 0,  15, MISSING},
         {"other process",           8, 1,  0,   9, 1,  3,  2000003},
         {"days",                    8, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1},
+        // the range after each template's own octets (probability 13,
+        // member 3, derived forecast 2)
+        {"4.9 days",                9, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1, 13},
+        {"4.9 hours",               9, 1,  12,  1, 1,  12, 4000000 + 12 * 1001 + 12, 13},
+        {"4.11 maximum",            11, 1, 6,   2, 1,  6,  6000000 + 6 * 1001 + 6,   3},
+        {"4.11 other process",      11, 1, 6,   8, 1,  6,  2000000 + 6 * 1001 + 6,   3},
+        {"4.12 3-hour units",       12, 10, 2,  1, 10, 1,  4000000 + 6 * 1001 + 3,   2},
     };
     for (const TimeCase &c : cases) {
         g2b::Product p;
         p.tmpl = c.tmpl, p.unit = c.unit, p.ftime = c.s, p.stat = c.stat, p.range_unit = c.range_unit, p.range = c.n;
+        p.extra = Bytes(static_cast<size_t>(c.before), '\0');
         const Bytes sec = g2b::pds(p);
         GRD_report rep = empty_report();
         ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1) << c.what;
@@ -1018,6 +1117,8 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
         {"simple_lambert", field_message(g2b::gds_conic(lambert), g2b::drs(0, 20, 0, 0, 0, 4), g2b::bms(255),
                                          packed(std::vector<uint32_t>(20, 3), 4))},
         {"simple_polar", field_message(g2b::gds_conic(polar), g2b::drs(0, 20, 0, 0, 0, 0), g2b::bms(255), "")},
+        {"simple_mercator", field_message(g2b::gds_mercator(g2b::Mercator()), g2b::drs(0, 20, 0, 0, 0, 4),
+                                          g2b::bms(255), packed(std::vector<uint32_t>(20, 5), 4))},
         {"complex", field_message(small_grid(), g2b::drs(2, 6, 0, 0, 0, 8, complex_rest(1, 1, 0, 4, 6, 1, 6, 1)),
                                   g2b::bms(255), groups.b)},
         {"spatial", field_message(small_grid(), g2b::drs(3, 6, 0, 0, 0, 8, complex_rest(0, 1, 0, 4, 6, 1, 6, 1, 1, 2)),
@@ -1085,16 +1186,26 @@ TEST(Grib2Product, ProbabilityLimitsAndKinds)
     }
 }
 
+namespace {
+
+// Section 5 of a one-field message and the body of its data section.
+void packing_and_stream(const std::string &msg, Bytes *drs, Bytes *data)
+{
+    g2b::walk(msg, [&](int, int num, const unsigned char *sec, long len) {
+        if (num == 5) drs->assign(reinterpret_cast<const char *>(sec), len);
+        if (num == 7) data->assign(reinterpret_cast<const char *>(sec) + 5, len - 5);
+    });
+}
+
+} // namespace
+
 TEST(Grib2Data, OneRowJpegStreamWithoutBitMapInScanOrder)
 {
     // gfs.grb product 207's 3593 present values as a one-row stream, placed
     // on a 3593 by 1 grid without a bit map
     const std::string fixture = zemtest::read_file(zemtest::fixture("grib2/gfs_207_bitmap_jpeg.grib2"));
     Bytes drs, data;
-    g2b::walk(fixture, [&](int, int num, const unsigned char *sec, long len) {
-        if (num == 5) drs.assign(reinterpret_cast<const char *>(sec), len);
-        if (num == 7) data.assign(reinterpret_cast<const char *>(sec) + 5, len - 5);
-    });
+    packing_and_stream(fixture, &drs, &data);
     const auto with_map = decode(fixture, true);
     ASSERT_EQ(with_map.size(), 1u);
     ASSERT_EQ(with_map[0].ds, 1);
@@ -1105,6 +1216,38 @@ TEST(Grib2Data, OneRowJpegStreamWithoutBitMapInScanOrder)
     const Decoded row = only_field(field_message(small_grid(0, 3593, 1), drs, g2b::bms(255), data));
     ASSERT_EQ(row.ds, 1);
     EXPECT_EQ(row.values, present);
+}
+
+TEST(Grib2Data, JpegStreamsThatFailOrDoNotFitAreRefused)
+{
+    // eta.grb's first field as a 93 x 65 stream, with its packing but the
+    // number of values of each grid below
+    Bytes drs, data;
+    packing_and_stream(zemtest::read_file(zemtest::fixture("grib2/eta_first_jpeg.grib2")), &drs, &data);
+    ASSERT_FALSE(drs.empty());
+    auto with_points = [&](long n) {
+        Bytes d = drs;
+        for (int k = 0; k < 4; k++) d[5 + k] = static_cast<char>(n >> (24 - 8 * k));   // octets 6-9
+        return d;
+    };
+    Bytes scrambled = data;
+    for (size_t i = 0; i < scrambled.size(); i += 5) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x3C);
+    const struct { const char *what; long nx, ny; Bytes code; const char *warning; } cases[] = {
+        {"more samples than the grid", 10, 10,  data,             "jpc_decode error\n"},
+        {"fewer samples than the grid", 100, 100, data,           "JPEG 2000 image of another size than the values"},
+        {"not a code stream",          93, 65,  scrambled,        "jpc_decode error\n"},
+        {"cut in half",                93, 65,  data.substr(0, data.size() / 2), "jpc_decode error\n"},
+    };
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        const Decoded d = only_field(field_message(small_grid(0, c.nx, c.ny), with_points(c.nx * c.ny), g2b::bms(255),
+                                                   c.code));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.ds, 0) << c.what;
+        EXPECT_TRUE(d.values.empty()) << c.what;
+        EXPECT_NE(err.find(c.warning), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find("GRIB_DS: product -1: JPEG 2000"), std::string::npos) << c.what << ": " << err;
+    }
 }
 
 TEST(Grib2Read, RefusedProductHoldsNoValuesAndTheScanGoesOn)

@@ -86,7 +86,8 @@ TEST(GribBitReader, TwelveBitValuesThenEndOfFile)
     GRD_close(fd);
 }
 
-// Every width 1-31 over the same octets against a plain bit-by-bit reading.
+// Every width 1-31 over the same octets against a plain bit-by-bit reading,
+// value by value and in runs of values.
 TEST(GribBitReader, EveryWidthMatchesBitByBitReading)
 {
     std::vector<unsigned char> bytes(64);
@@ -95,6 +96,7 @@ TEST(GribBitReader, EveryWidthMatchesBitByBitReading)
     int fd = open_bytes(bytes);
     ASSERT_GE(fd, 0);
     FILE *f = GRD_get_gfile(fd)->file;
+    std::vector<int> want;
     for (int width = 1; width <= 31; width++) {
         SCOPED_TRACE(width);
         std::rewind(f);
@@ -109,8 +111,38 @@ TEST(GribBitReader, EveryWidthMatchesBitByBitReading)
                 expect = expect * 2 + ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
             }
             ASSERT_EQ(GRIB_bit_read(fd), expect) << "value " << k;
+            want.push_back(static_cast<int>(expect));
         }
+        // the same values in runs of 7, and nothing after the last
+        std::rewind(f);
+        GRIB_clear_bits();
+        GRIB_set_bit_limit(-1);
+        std::vector<int> got(want.size() + 7);
+        long n = 0, r;
+        while ((r = GRIB_bit_read_n(fd, got.data() + n, 7)) > 0) n += r;
+        got.resize(static_cast<size_t>(n));
+        EXPECT_EQ(got, want);
+        want.clear();
     }
+    GRD_close(fd);
+}
+
+// Runs of values stop where single reads would give -1: at the octet limit
+// and at the end of the file, keeping what the accumulator holds.
+TEST(GribBitReader, RunsStopAtTheOctetLimitAndTheEnd)
+{
+    int fd = open_values({0x12, 0x34, 0x56, 0x78, 0x9A}, 4);
+    ASSERT_GE(fd, 0);
+    GRIB_set_bit_limit(2);
+    int out[10] = {};
+    EXPECT_EQ(GRIB_bit_read_n(fd, out, 10), 4);
+    EXPECT_EQ(out[3], 4);
+    EXPECT_EQ(GRIB_get_data_bytes(), 2);
+    GRIB_set_bit_limit(-1);
+    EXPECT_EQ(GRIB_bit_read_n(fd, out, 10), 6);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[5], 0xA);
+    EXPECT_EQ(GRIB_bit_read_n(fd, out, 10), 0);
     GRD_close(fd);
 }
 
@@ -201,6 +233,17 @@ TEST(GribScreen, TripsOnTheSixthJumpWithinTwenty)
     EXPECT_EQ(GRIB_get_bad(), 1);   // stays until the next data block
     GRIB_screen_start(128);
     EXPECT_EQ(GRIB_get_bad(), 0);
+    GRD_close(fd);
+
+    // a run of values stops after the one that trips the screen
+    fd = open_values(jump_values(8, {1, 2, 3, 4, 5, 6}), 8);
+    ASSERT_GE(fd, 0);
+    GRIB_screen_start(128);
+    GRIB_screen_row();
+    int out[8] = {};
+    EXPECT_EQ(GRIB_bit_read_n(fd, out, 8), 7);
+    EXPECT_EQ(GRIB_get_bad(), 1);
+    EXPECT_EQ(GRIB_bit_read_n(fd, out, 8), 1);
     GRD_close(fd);
 }
 

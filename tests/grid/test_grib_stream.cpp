@@ -153,6 +153,29 @@ TEST(GribStream, SearchFindsProductAfterDecoys)
     }
 }
 
+// An own header line loses its last three characters; a line of three or
+// fewer leaves an empty header, not a cut before the text.
+TEST(GribStream, ShortOwnHeaderLines)
+{
+    zemtest::enter_scratch_dir();
+    const std::string p1 = zemtest::read_file(examples + "regular_latlon_surface.grib1");
+    const struct {
+        const char *line;
+        const char *header;
+    } cases[] = {{"** A\n", ""}, {"** AB\n", ""}, {"** ABC\n", ""}, {"** ABCD\n", "A"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        zemtest::write_file("h.grib", c.line + p1);
+        int fd = open_grib("h.grib");
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(GRIB_header(fd), 1);
+        EXPECT_EQ(GRD_get_gfile(fd)->itype, 1);
+        const std::string h = wmo_header();
+        EXPECT_EQ(h.substr(0, h.find('\0')), c.header);
+        GRD_close(fd);
+    }
+}
+
 struct LengthCase {
     std::string product;
     long end;   // what GRIB_next gives with the stream after the indicator

@@ -1,0 +1,103 @@
+// Fuzz target of unit conversion: the input is the unit table
+// "units.lup" (found through file_path in a scratch directory), and each
+// of its first lines also serves as unit texts: the whole line and its
+// first two words are converted into each other, taken as a unit to
+// scale, and as a "name (units)" label to split and change.  Every text
+// written must fit its buffer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include "zem.h"
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+/* The scratch directory that file_path names, made once per process and
+ * removed (empty by then) when the process ends. */
+char scratch[] = "/tmp/zem_units_fuzz.XXXXXX";
+
+void remove_scratch() { rmdir(scratch); }
+
+const std::string &table_dir()
+{
+    static const std::string dir = [] {
+        if (!mkdtemp(scratch)) return std::string("/tmp");
+        std::atexit(remove_scratch);
+        return std::string(scratch);
+    }();
+    return dir;
+}
+
+std::string word(const std::string &line, int n)
+{
+    size_t at = 0;
+    for (int k = 0;; k++) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return "";
+        const size_t end = line.find_first_of(" \t", at);
+        if (k == n) return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (end == std::string::npos) return "";
+        at = end;
+    }
+}
+
+void use_line(const std::string &line)
+{
+    const std::string a = word(line, 0), b = word(line, 1);
+    for (float value : {300.0f, -9999.0f, 0.0f, 1e30f}) {
+        UNIT_cvt(value, a.c_str(), b.c_str());
+        UNIT_cvt(value, b.c_str(), a.c_str());
+        UNIT_cvt(value, line.c_str(), b.c_str());
+        UNIT_cvt(value, a.c_str(), line.c_str());
+    }
+
+    char out[UNIT_LABEL_LEN + 1];
+    out[UNIT_LABEL_LEN] = 'z';
+    UNIT_scale(line.c_str(), 1e-5f, "/s", out);
+    check(out[UNIT_LABEL_LEN] == 'z');
+
+    char var[UNIT_NAME_LEN + 1], units[UNIT_LEN + 1];
+    var[UNIT_NAME_LEN] = units[UNIT_LEN] = 'z';
+    UNIT_parse(line.c_str(), var, units);
+    check(var[UNIT_NAME_LEN] == 'z' && units[UNIT_LEN] == 'z');
+
+    char label[UNIT_LABEL_LEN + 1];
+    std::snprintf(label, UNIT_LABEL_LEN, "%s", line.c_str());
+    label[UNIT_LABEL_LEN] = 'z';
+    UNIT_change(label, b.c_str());
+    check(label[UNIT_LABEL_LEN] == 'z');
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bool ready = (MESS_set_str("none"), RES_put("file_path", table_dir().c_str()), true);
+    (void)ready;
+
+    const std::string table = table_dir() + "/units.lup";
+    FILE *f = std::fopen(table.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text = text.substr(0, text.find('\0'));
+    size_t start = 0;
+    for (int n = 0; n < 4 && start <= text.size(); n++) {
+        const size_t nl = text.find('\n', start);
+        use_line(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    std::remove(table.c_str());
+    return 0;
+}
