@@ -275,11 +275,9 @@ int ghpgl_open_ws(int argc, char **argv)
     gset_cache(0);
     gset_redraw(0);
     gset_win_type(HPGL);
-    char name[NAME_LEN + 1] = "zem.hpgl";
-    const char *env_name = getenv("zemhp_out");
-    if (argc > 0 && argv[0][0]) strntcpy(name, argv[0], NAME_LEN);
-    else if (env_name && env_name[0]) strntcpy(name, env_name, NAME_LEN);
-    if (!ghpgl_open_file(name)) {
+    char name[NAME_LEN + 1];
+    const char *const vars[] = {"zemhp_out", nullptr};
+    if (!gfile_output_name(argc, argv, vars, "zem.hpgl", name) || !ghpgl_open_file(name)) {
         gerr_printf("gopen_ws", "unable to open HPGL file\n");
         return -1;
     }

@@ -428,11 +428,9 @@ int gmeta_open_ws(int argc, char **argv)
         }
     }
     char name[NAME_LEN + 1];
-    strntcpy(name, meta_type ? "zem.cgm" : "zem.meta", NAME_LEN);
-    const char *env_name = getenv("zemmeta_out");
-    if (argc > 0 && argv[0][0]) strntcpy(name, argv[0], NAME_LEN);
-    else if (env_name && env_name[0]) strntcpy(name, env_name, NAME_LEN);
-    if (!gmeta_open_file(name)) {
+    const char *const vars[] = {"zemmeta_out", nullptr};
+    if (!gfile_output_name(argc, argv, vars, meta_type ? "zem.cgm" : "zem.meta", name) ||
+        !gmeta_open_file(name)) {
         gerr_printf("gopen_ws", "unable to open metafile\n");
         return -1;
     }

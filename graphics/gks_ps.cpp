@@ -423,17 +423,26 @@ int gps_raster(const unsigned char *data, int width, int height, int bytes_line,
 
 /* ---- Workstation opening ---- */
 
+int gfile_output_name(int argc, char **argv, const char *const *vars, const char *def, char *name)
+{
+    const char *pick = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
+    for (; !pick && *vars; vars++)
+        if (const char *v = getenv(*vars); v && v[0]) pick = v;
+    if (!pick) pick = def;
+    /* a longer name would be cut into another file's name */
+    if (std::strlen(pick) > NAME_LEN) return 0;
+    std::strcpy(name, pick);
+    return 1;
+}
+
 int gps_open_ws(int argc, char **argv)
 {
     gset_cache(0);
     gset_redraw(0);
     gset_win_type(PS);
-    char name[NAME_LEN + 1] = "zem.ps";
-    const char *env_name = getenv("zemps_print");
-    if (!env_name || !env_name[0]) env_name = getenv("PSPRINT");
-    if (argc > 0 && argv[0][0]) strntcpy(name, argv[0], NAME_LEN);
-    else if (env_name && env_name[0]) strntcpy(name, env_name, NAME_LEN);
-    if (!gps_open_file(name)) {
+    char name[NAME_LEN + 1];
+    const char *const vars[] = {"zemps_print", "PSPRINT", nullptr};
+    if (!gfile_output_name(argc, argv, vars, "zem.ps", name) || !gps_open_file(name)) {
         gerr_printf("gopen_ws", "unable to open postscript file\n");
         return -1;
     }

@@ -164,6 +164,10 @@ int gps_raster(const unsigned char *data, int width, int height, int bytes_line,
 /* Paper size of a paper word ("a4", "letter", ...), landscape width by
  * height in inches; 0 when the word names no paper. */
 int gps_paper_size(const char *word, float *w, float *h);
+/* The output name of a file device: a non-empty item 0, else the first
+ * set variable of vars (null-ended), else def; 0 when it is longer than
+ * the opening holds (79 characters). */
+int gfile_output_name(int argc, char **argv, const char *const *vars, const char *def, char *name);
 /* The device's part of the workstation opening: output, options,
  * drawing area, geometry and prologue; -1 when the output fails. */
 int gps_open_ws(int argc, char **argv);
