@@ -120,9 +120,10 @@ inline void draw_world_section(const Glim &v)
     gpolyline(static_cast<int>(curve.size()), curve.data());
     gset_fill_colr_ind(2);
     box(-8, 5, -2, 25, true);
-    // a line leaving the window is clipped to the viewport
+    // a line leaving the window (not the drawing area) is clipped to the
+    // viewport
     gset_line_colr_ind(3);
-    line(0, 50, 30, 150);
+    line(0, 50, 12, 110);
     gsel_norm_tran(1);
 }
 
