@@ -345,7 +345,7 @@ bool replay(Reader &r, const std::string &key)
     }
     if (key == "FA_INT") {
         int v;
-        if (!r.integer(&v)) return false;
+        if (!r.integer(&v) || v < GHOLLOW || v > GHATCH) return false;
         set_int_style(v);
         return true;
     }
@@ -357,7 +357,10 @@ bool replay(Reader &r, const std::string &key)
     }
     if (key == "TE_ALGN") {
         int h, v;
-        if (!r.integer(&h) || !r.integer(&v)) return false;
+        /* only the alignments the kernel knows */
+        if (!r.integer(&h) || !r.integer(&v) || h < GNORMAL_HOR || h > GRIGHT_HOR || v < GNORMAL_VERT ||
+            v > GBOTTOM_VERT)
+            return false;
         Gtext_align a = {static_cast<Gtext_hor>(h), static_cast<Gtext_ver>(v)};
         gset_text_align(&a);
         return true;

@@ -318,8 +318,10 @@ int open_foreign_window(int argc, char **argv)
     root_window = win ? win : pix;
     if (spec[0] == '+' && n == 5) gset_user_cmap(cmap);
 
+    /* A pixmap has no name and takes no messages: only a window given in
+     * the '+' form is asked (an X error otherwise). */
     char *name = nullptr;
-    if (XFetchName(display, root_window, &name) && name) {
+    if (win && XFetchName(display, root_window, &name) && name) {
         char *cut = std::strstr(name, " [");
         if (cut) *cut = '\0';
         strntcpy(win_title, name, TITLE_LEN);
@@ -341,7 +343,7 @@ int open_foreign_window(int argc, char **argv)
         blu_mask = static_cast<int>(visual->blue_mask);
     }
 
-    if (pix_mode == 2) {
+    if (pix_mode == 2 && win) {
         send_owner(MSG_NEW_FRAME);
         XSync(display, False);
         /* The owner shows '+' after its title while it makes the frame. */
@@ -560,7 +562,7 @@ Gint gclose_ws(Gint)
         }
         XSync(display, False);
     }
-    if (gtype_is_PIX() && display && pix_mode == 9 && root_window) {
+    if (gtype_is_PIX() && display && pix_mode == 9 && root_window != base_window) {
         send_owner(MSG_END_HOLD);
         XSync(display, False);
     }

@@ -6,11 +6,12 @@
 #ifndef ZEM_TEST_CARD_H
 #define ZEM_TEST_CARD_H
 
-#include "testutil.h"
 #include "vezere.h"
 #include "zem.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ inline const Colour colours[] = {
 // (null: the device's defaults), with the shipped stroke fonts.
 inline int open(Gint type, const char *conn)
 {
-    RES_put("file_path", zemtest::data_path("").c_str());
+    RES_put("file_path", ZEM_DATA_DIR);   /* the shipped stroke fonts */
     gopen_gks(nullptr, 0);
     char buf[G_CONN_LEN] = "";
     if (conn) snprintf(buf, sizeof(buf), "%s", conn);

@@ -93,6 +93,7 @@ TEST(ForeignWindow, SpecificationForms)
     unsigned long win = 0, pix = 0;
     ASSERT_EQ(sscanf(first_word(dir + "/zividev.win").c_str(), "+%lu:%lu", &win, &pix), 2);
     zemtest::write_file(dir + "/ids", "+" + std::to_string(win) + ":" + std::to_string(pix) + ":300x200\n");
+    std::filesystem::copy_file(zemtest::data_path("modern.fnt"), dir + "/modern.fnt");   // the file path's font
     gopen_gks(nullptr, 0);
     RES_put("file_path", dir.c_str());
     char hex[40];
@@ -107,8 +108,12 @@ TEST(ForeignWindow, SpecificationForms)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.conn);
+        // a pixmap without its window is never asked for a name or sent a
+        // message (the owner keeps its hold for the later rows)
+        gset_pix_mode(r.root == r.draw ? 9 : 0);
         char buf[G_CONN_LEN];
         snprintf(buf, sizeof buf, "%s", r.conn.c_str());
+        testing::internal::CaptureStderr();
         ASSERT_EQ(gopen_ws(1, buf, PIX), 0);
         EXPECT_EQ(gget_root_window(), r.root);
         EXPECT_EQ(gget_draw_window(), r.draw);
@@ -117,7 +122,9 @@ TEST(ForeignWindow, SpecificationForms)
         EXPECT_EQ(w, r.w);
         EXPECT_EQ(h, r.h);
         gclose_ws(1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
+    gset_pix_mode(0);
     // the panel form on a window counts from the top
     RES_put("geometry", "P2x2+1+0");
     char w3[] = ",W";

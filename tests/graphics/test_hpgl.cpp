@@ -2,6 +2,7 @@
 // without the PCL wrapper, rotation and appending; pen widths, fill
 // shades and line breaks; the fill shade of a new file; and the test
 // card parsed by hp2xx.
+#include "testutil.h"   // first: gtest before the X headers
 #include "test_card.h"
 
 #include <sstream>

@@ -3,6 +3,7 @@
 // skipped records) and its refusals of bad input; the CGM's bytes, its
 // 16-bit points and split polylines, a walk over the card's CGM; and the
 // card's text metafile replayed onto PostScript.
+#include "testutil.h"   // first: gtest before the X headers
 #include "test_card.h"
 
 #include <cstdint>
@@ -158,6 +159,9 @@ TEST(Metafile, ReaderRefusesBadInput)
         {"missing colour fields", "ZEMMETA\nCLR 1 3 0.5\n", ""},
         {"missing transform fields", "ZEMMETA\nWIN 1 0 0\n", ""},
         {"fractional integer", "ZEMMETA\nTR 1.5\n", ""},
+        {"no such interior style", "ZEMMETA\nFA_INT 6\n", ""},
+        {"no such alignment", "ZEMMETA\nTE_ALGN 22 3\n", ""},
+        {"no such vertical alignment", "ZEMMETA\nTE_ALGN 1 6\n", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -3,6 +3,7 @@
 // change, grey levels, the image raster, appending and pipes; and the
 // test card rendered by Ghostscript (exit 0, no complaint, the page box,
 // the EPS box, a red fill).
+#include "testutil.h"   // first: gtest before the X headers
 #include "test_card.h"
 
 #include <fstream>

@@ -108,11 +108,11 @@ TEST(WindowOpen, FreshWindowSizeTitleAndBlackBackground)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gpolyline: GKS not opened\n\n");
 }
 
-TEST(WindowOpen, OtherWorkstationTypesAreRefused)
+TEST(WindowOpen, UnknownWorkstationTypesAreRefused)
 {
     gopen_gks(nullptr, 0);
     testing::internal::CaptureStderr();
-    for (int type : {PS, HPGL, META, PIX}) EXPECT_EQ(gopen_ws(1, nullptr, type), -1) << type;
+    for (int type : {0, 2, 7}) EXPECT_EQ(gopen_ws(1, nullptr, type), -1) << type;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(gchk_graphics(), 0);
 }
