@@ -67,15 +67,17 @@ float printer_gray(int color)
     return 0.7f;
 }
 
-/* Writes a grey setting when it is not current; no RGB colour is current
- * afterwards, so the next RGB line writes its colour again. */
-void put_gray(float g)
+/* Writes a grey setting when it is not current: black, white and the
+ * printer grey by their short forms, a table grey with three decimals.
+ * No RGB colour is current afterwards, so the next RGB line writes its
+ * colour again. */
+void put_gray(float g, bool table = false)
 {
     if (g == gray_level) return;
-    if (g == 0) gps_printf("0 setgray\n");
+    if (table) gps_printf("%3.3f setgray\n", g);
+    else if (g == 0) gps_printf("0 setgray\n");
     else if (g == 1) gps_printf("1 setgray\n");
-    else if (g == 0.7f) gps_printf(".7 setgray\n");
-    else gps_printf("%3.3f setgray\n", g);
+    else gps_printf(".7 setgray\n");
     gray_level = g;
     ps_col_ind = -1;
 }
@@ -341,7 +343,7 @@ int gps_set_fill_color(int color)
     } else if (color == -1) {
         put_gray(1);
     } else {
-        put_gray(gps_get_gray(color));
+        put_gray(gps_get_gray(color), true);
     }
     return 0;
 }

@@ -492,3 +492,42 @@ TEST(PostScript, ColourFillRendersItsColour)
     EXPECT_NEAR(img.at(x, y, 0), 127, 1);
     EXPECT_NEAR(img.at(x, y, 1), 127, 1);
 }
+
+TEST(PostScript, StrokeRunsMessagesAndClearedRegions)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    // one glyph, 'A': a pen-up pair and 35 strokes
+    std::string font = "255 128 35";
+    for (int i = 1; i <= 35; i++) font += " " + std::to_string(i) + " " + std::to_string(35 + (i % 2) * 10);
+    font += " 255 254";
+    for (int c = 0; c < 256; c++) font += c == 'A' ? " 1" : " -1";
+    zemtest::write_file(dir + "/runs.fnt", font + "\n");
+    ASSERT_EQ(card::open(PS, "t.ps"), 0);
+    ASSERT_EQ(gload_stroke_font((dir + "/runs.fnt").c_str()), 0);
+    Gpt at = {0.5f, 0.5f};
+    gtext(&at, "A");
+    gmessage(1, "a note");
+    Glim r = {0.1f, 0.2f, 0.3f, 0.4f};
+    gclear_region(&r);
+    gclose_ws(1);
+    std::string s = body_of("t.ps");
+    size_t te = s.find("%%TE:0.500000 0.500000 A\n");
+    ASSERT_NE(te, std::string::npos);
+    std::istringstream in(s.substr(te));
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> lines;
+    while (std::getline(in, line) && line.rfind("%%", 0) != 0) lines.push_back(line);
+    // np, the move, 29 strokes, stroke, np, a move to the 29th stroke's end,
+    // the other 6 strokes, stroke
+    ASSERT_EQ(lines.size(), 1u + 1 + 29 + 2 + 1 + 6 + 1);
+    EXPECT_EQ(lines[0], "np");
+    EXPECT_NE(lines[1].find(" mv"), std::string::npos);
+    EXPECT_EQ(lines[31], "stroke");
+    EXPECT_EQ(lines[32], "np");
+    EXPECT_EQ(lines[33].substr(0, lines[33].size() - 2), lines[30].substr(0, lines[30].size() - 2));
+    EXPECT_EQ(lines.back(), "stroke");
+    EXPECT_TRUE(card::contains(s, "%%Message: a note\n"));
+    EXPECT_TRUE(card::contains(s, "%%CLR\nnp\n"));
+    EXPECT_TRUE(card::contains(s, "cp\n1 setgray\nfill\n"));
+}
