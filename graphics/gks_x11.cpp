@@ -477,14 +477,21 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     const char *print = getenv("zemprint");
     if (ws_type == PS && print && !stricmp(print, "hpgl")) ws_type = HPGL;
 
-    /* The file devices open with their own modules. */
+    /* The file devices open with their own modules.  They and the foreign
+     * window switch recording and events off; a failed opening leaves both
+     * as they were. */
+    int recording = gget_redraw(), events = gget_cache();
     if (ws_type == PS || ws_type == HPGL || ws_type == META) {
         depth = 10;
         int kind = ws_type == PS ? 2 : ws_type == HPGL ? 3 : 4;
         int r = ws_type == PS ? gps_open_ws(argc, argv)
                 : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
         free_parsed_array(argc, argv);
-        if (r < 0) return -1;
+        if (r < 0) {
+            gset_redraw(recording);
+            gset_cache(events);
+            return -1;
+        }
         open_graphics = 1;
         ginit_objs();
         ginit_plot(kind);
@@ -515,7 +522,11 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 
     int opened = ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
     free_parsed_array(argc, argv);
-    if (opened < 0) return -1;
+    if (opened < 0) {
+        gset_redraw(recording);
+        gset_cache(events);
+        return -1;
+    }
 
     open_graphics = 1;
     ginit_objs();

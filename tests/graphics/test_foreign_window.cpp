@@ -75,9 +75,13 @@ TEST(ForeignWindow, NewFrameAndEndOfTheOwnersHold)
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(err.find("no answer"), std::string::npos) << err;
-    // the owner showed '+' while it made the frame, and has cleared it
-    char extra[80];
-    gget_win_title_extra(extra);
+    // the owner shows '+' while it makes the frame, then clears it (the
+    // opening may have looked before the owner took the message)
+    char extra[80] = "+";
+    for (int i = 0; i < 500 && extra[0]; i++) {
+        gget_win_title_extra(extra);
+        if (extra[0]) usleep(10000);
+    }
     EXPECT_STREQ(extra, "");
     gset_pix_mode(9);
     gclose_ws(1);

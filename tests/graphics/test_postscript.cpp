@@ -168,6 +168,7 @@ TEST(PostScript, OutputThatCannotBeOpenedOrIsTooLongIsRefused)
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(card::contains(err, "gopen_ws: unable to open postscript file\n")) << err;
         EXPECT_EQ(gchk_graphics(), 0);
+        EXPECT_EQ(gget_redraw(), 1);   // recording as it was before
     }
     EXPECT_FALSE(std::filesystem::exists(long_name));
     EXPECT_FALSE(std::filesystem::exists(long_name.substr(0, 79)));
