@@ -208,7 +208,6 @@ int gset_ximage_params(IMG_report *img, XImage *ximg)
     ximg->byte_order = img->byte_order ? MSBFirst : LSBFirst;
     ximg->bitmap_bit_order = ximg->byte_order;
     ximg->bitmap_unit = 32;
-    ximg->bitmap_pad = 32;
     ximg->depth = D;
     ximg->bits_per_pixel = img->depth == 24 ? img->bits_pixel : (D == 15 ? 16 : D);
     if (img->depth == 24) {
@@ -230,6 +229,9 @@ int gset_ximage_params(IMG_report *img, XImage *ximg)
             calloc(static_cast<size_t>(ximg->bytes_per_line) * static_cast<size_t>(std::max(img->height, 0)), 1));
         if (!ximg->data) return 0;
     }
+    /* Rows are as long as packed (3 x width bytes, or an image's own
+     * rows): a pad of 32 bits would claim more than each row holds. */
+    ximg->bitmap_pad = ximg->bytes_per_line % 4 == 0 ? 32 : ximg->bytes_per_line % 2 == 0 ? 16 : 8;
     ximg->red_mask = ximg->green_mask = ximg->blue_mask = 0xffff;
     ximg->obdata = nullptr;
     auto *out = reinterpret_cast<unsigned char *>(ximg->data);
@@ -302,8 +304,11 @@ int gset_ximage_params(IMG_report *img, XImage *ximg)
             }
         }
     }
-    XInitImage(ximg);   /* the access functions of the image */
     trace_ximage(ximg);
+    if (!XInitImage(ximg)) {   /* sets the image's access functions */
+        free_packed(ximg, img);
+        return 0;
+    }
     return 1;
 }
 
