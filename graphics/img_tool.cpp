@@ -659,7 +659,9 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
     if (separate) {
         char name[LINE_LEN + 1];
         if (fscanf(ifile.get(), " %159s", name) != 1) name[0] = '\0';
-        File pfile(FILE_open(name, "r"));
+        /* The name comes from the file: it may not start a command or
+         * read the program's own input. */
+        File pfile(name[0] != '|' && !FILE_is_stdio(name) ? FILE_open(name, "r") : nullptr);
         if (!pfile) {
             MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", name);
             return 0;

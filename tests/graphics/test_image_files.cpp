@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <vector>
 
 using imgtest::Image;
 using imgtest::Rgb;
@@ -269,6 +271,8 @@ TEST(OwnFormat, BadInputIsRefusedWithAMessage)
         {"C block cut", "ZEMIMGC\n\n\n2 2\nab", "Truncated header"},
         {"bad Z stream", "ZEMIMGZ\n\n\n4 4\n" + junk, "Invalid compressed data"},
         {"missing pixel file", "ZEMIMG*\n\n\n2 2\nnot_there.raw\n", "Unable to open pixel file"},
+        {"pixel file a command", "ZEMIMG*\n\n\n2 2\n|touch_made_by_pipe\n", "Unable to open pixel file"},
+        {"pixel file standard input", "ZEMIMG*\n\n\n2 2\n-\n", "Unable to open pixel file"},
     };
     for (const auto &r : rows) {
         zemtest::write_file("bad.img", r.text);
@@ -280,6 +284,7 @@ TEST(OwnFormat, BadInputIsRefusedWithAMessage)
         EXPECT_EQ(img->data, nullptr) << r.name;
         EXPECT_EQ(img->colors, nullptr) << r.name;
     }
+    EXPECT_FALSE(FILE_exist("touch_made_by_pipe"));
     testing::internal::CaptureStderr();
     Image none;
     EXPECT_EQ(IMG_read("no_such.img", none.get(), 0), 0);
@@ -427,6 +432,70 @@ TEST(GifRead, BadInputIsRefusedWithAMessage)
     Image whole;
     zemtest::write_file("notrailer.gif", rose.substr(0, rose.size() - 1));
     EXPECT_EQ(IMG_read("notrailer.gif", whole.get(), 0), 1);
+}
+
+// An LZW stream of 8-bit indices from an encoder that, once the table is
+// full, goes on with 12-bit codes and no clear code (a "deferred clear",
+// which GIF allows and some encoders write).
+static std::string deferred_clear_codes(const std::vector<int> &pixels)
+{
+    std::map<std::pair<int, int>, int> table;
+    std::string bytes;
+    uint32_t acc = 0;
+    int nbits = 0, width = 9, next = 258;
+    auto put = [&](int code) {
+        acc |= static_cast<uint32_t>(code) << nbits;
+        nbits += width;
+        while (nbits >= 8) {
+            bytes += static_cast<char>(acc & 255);
+            acc >>= 8;
+            nbits -= 8;
+        }
+    };
+    put(256);
+    int w = pixels[0];
+    for (size_t i = 1; i < pixels.size(); i++) {
+        auto it = table.find({w, pixels[i]});
+        if (it != table.end()) {
+            w = it->second;
+            continue;
+        }
+        put(w);
+        if (next < 4096) {
+            table[{w, pixels[i]}] = next++;
+            if (next > (1 << width) && width < 12) width++;
+        }
+        w = pixels[i];
+    }
+    put(w);
+    put(257);
+    if (nbits > 0) bytes += static_cast<char>(acc & 255);
+    std::string blocks;
+    for (size_t i = 0; i < bytes.size(); i += 255) {
+        std::string part = bytes.substr(i, 255);
+        blocks += static_cast<char>(part.size());
+        blocks += part;
+    }
+    return blocks;
+}
+
+TEST(GifRead, FullTablesWithoutAClearCodeAreRead)
+{
+    if (!imgtest::have("giftopnm")) GTEST_SKIP() << "netpbm missing";
+    zemtest::enter_scratch_dir();
+    const int w = 300, h = 200;
+    std::vector<int> pixels(w * h);
+    unsigned state = 99;
+    for (int &p : pixels) p = (state = state * 1103515245u + 12345u) >> 28;   // 16 colours
+    std::string gif = "GIF89a" + std::string("\x2C\x01\xC8\x00\xF7\x00\x00", 7);
+    for (int i = 0; i < 256; i++) gif += std::string{static_cast<char>(i), static_cast<char>(255 - i), 0};
+    gif += std::string("\x2C\0\0\0\0\x2C\x01\xC8\x00\x00\x08", 11);
+    gif += deferred_clear_codes(pixels) + std::string("\0\x3B", 2);
+    zemtest::write_file("deferred.gif", gif);
+    Image img;
+    ASSERT_EQ(IMG_read("deferred.gif", img.get(), 0), 1);
+    for (int i = 0; i < w * h; i++) ASSERT_EQ(img->data[i], pixels[i]) << i;
+    EXPECT_EQ(imgtest::differ(imgtest::colours(img.r), imgtest::netpbm("giftopnm", "deferred.gif")), 0);
 }
 
 TEST(GifWrite, RoundTripsAndNetpbmAgree)

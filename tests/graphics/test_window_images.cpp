@@ -1,5 +1,5 @@
-// Window images on a private Xvfb with a 24-bit TrueColor screen 0 and an
-// 8-bit PseudoColor screen 1: captures and their GIF, PNG, X window dump
+// Window images on a private Xvfb with a 24-bit TrueColor screen 0, an
+// 8-bit PseudoColor screen 1 and a 16-bit screen 2: captures and their GIF, PNG, X window dump
 // and own-format dumps against the window's own pixels (giftopnm,
 // pngtopnm, xwdtopnm, identify, pngcheck), xwd's root dumps read back,
 // images placed in the viewport, palettes mapped on the 8-bit screen,
@@ -16,7 +16,7 @@ using imgtest::Rgb;
 
 namespace {
 
-const char *SCREENS = "-screen 0 1280x1024x24 -screen 1 1024x768x8";
+const char *SCREENS = "-screen 0 1280x1024x24 -screen 1 1024x768x8 -screen 2 320x240x16";
 
 // Opens the kernel's window on screen 0 or 1 of the private server.
 bool open_on(int screen, const char *geometry = nullptr)
@@ -26,7 +26,7 @@ bool open_on(int screen, const char *geometry = nullptr)
     RES_put("file_path", zemtest::data_path("").c_str());
     if (geometry) gset_geometry(geometry);
     gopen_gks(nullptr, 0);
-    std::string conn = s.name() + (screen ? ".1" : ".0");
+    std::string conn = s.name() + "." + std::to_string(screen);
     std::vector<char> buf(conn.begin(), conn.end());
     buf.push_back('\0');
     return gopen_ws(1, buf.data(), WIN) == 0;
@@ -327,6 +327,35 @@ TEST(WindowImages, PalettePackingOnTrueColor)
     ASSERT_EQ(x.blue_mask, 0xFFu);
     const unsigned char *p = reinterpret_cast<unsigned char *>(x.data);
     EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{255, 127, 0, 0, 0, 255}));
+    free(x.data);
+}
+
+TEST(WindowImages, PalettePackingOnSixteenBits)
+{
+    OPEN_ON_OR_SKIP(2);
+    if (gget_win_depth() != 16) GTEST_SKIP() << "screen 2 is not 16 bits deep";
+    Image img;
+    IMG_init(img.get());
+    img->width = 3;
+    img->height = 1;
+    img->depth = 8;
+    img->bytes_line = 3;
+    img->data = static_cast<unsigned char *>(calloc(3, 1));
+    img->data[0] = 1;
+    img->data[1] = 2;
+    img->num_colors = 3;
+    img->colors = static_cast<IMG_color *>(calloc(3, sizeof(IMG_color)));
+    img->colors[1] = {1, 1, 1};
+    img->colors[2] = {1, 0, 0};
+    MESS_set(1, 0x40000000);
+    testing::internal::CaptureStdout();
+    XImage x;
+    memset(&x, 0, sizeof(x));
+    ASSERT_EQ(gset_ximage_params(img.get(), &x), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("mask: 11-5-31 5-6-63 0-5-31"), std::string::npos) << out;
+    const unsigned char *p = reinterpret_cast<unsigned char *>(x.data);
+    EXPECT_EQ(std::vector<int>(p, p + 6), (std::vector<int>{0xFF, 0xFF, 0xF8, 0, 0, 0}));
     free(x.data);
 }
 
