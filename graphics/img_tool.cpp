@@ -261,22 +261,29 @@ int deflate_chunk(FILE *ofile, const unsigned char *chunk, int len, unsigned cha
     return status == Z_STREAM_END ? 0 : -1;
 }
 
-/* The 8-bit body without a table: width bytes of each row, plain or in
- * streams of ZBLOCK_IN pixels. */
-void write_byte_body(FILE *ofile, const IMG_report *image, int kind)
-{
-    if (kind != 1) {
-        for (int y = 0; y < image->height; y++)
-            fwrite(image->data + static_cast<size_t>(y) * image->bytes_line, 1, image->width, ofile);
-        return;
-    }
-    std::unique_ptr<unsigned char[]> chunk(new unsigned char[ZBLOCK_IN]);
-    std::unique_ptr<unsigned char[]> out(new unsigned char[ZBLOCK_OUT]);
+/* Writes the body's rows of width bytes, plain or compressed in streams
+ * of ZBLOCK_IN pixels. */
+struct BodyWriter {
+    FILE *ofile;
+    bool zipped;
+    std::unique_ptr<unsigned char[]> chunk, out;
     int fill = 0;
-    for (int y = 0; y < image->height; y++) {
-        const unsigned char *row = image->data + static_cast<size_t>(y) * image->bytes_line;
-        for (int x = 0; x < image->width;) {
-            int n = std::min(image->width - x, ZBLOCK_IN - fill);
+
+    BodyWriter(FILE *f, bool z) : ofile(f), zipped(z)
+    {
+        if (zipped) {
+            chunk.reset(new unsigned char[ZBLOCK_IN]);
+            out.reset(new unsigned char[ZBLOCK_OUT]);
+        }
+    }
+    void row(const unsigned char *row, int width)
+    {
+        if (!zipped) {
+            fwrite(row, 1, static_cast<size_t>(width), ofile);
+            return;
+        }
+        for (int x = 0; x < width;) {
+            int n = std::min(width - x, ZBLOCK_IN - fill);
             std::memcpy(chunk.get() + fill, row + x, static_cast<size_t>(n));
             fill += n;
             x += n;
@@ -286,8 +293,12 @@ void write_byte_body(FILE *ofile, const IMG_report *image, int kind)
             }
         }
     }
-    if (fill > 0) deflate_chunk(ofile, chunk.get(), fill, out.get());
-}
+    void finish()
+    {
+        if (zipped && fill > 0) deflate_chunk(ofile, chunk.get(), fill, out.get());
+        fill = 0;
+    }
+};
 
 /* One byte for a pixel value of any other layout. */
 unsigned char pixel_byte(uint32_t v, int bits)
@@ -700,17 +711,21 @@ int IMG_write(const char *filename, IMG_report *image, int kind)
     fprintf(ofile.get(), "%s\n%s\n", image->datim, image->info);
     write_geometry(ofile.get(), image);
 
+    /* Width pixels a row, one byte each: the geometry line gives width, so
+     * row padding would skew every following row.  Every kind of image is
+     * compressed under "ZEMIMGZ", which the reader expects. */
+    BodyWriter body(ofile.get(), kind == 1);
     if (image->depth == 8 && image->num_colors <= 0) {
-        write_byte_body(ofile.get(), image, kind);
-        return 1;
+        for (int y = 0; y < image->height; y++)
+            body.row(image->data + static_cast<size_t>(y) * image->bytes_line, image->width);
+    } else {
+        std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(image->width)]);
+        for (int y = 0; y < image->height; y++) {
+            for (int x = 0; x < image->width; x++) row[x] = pixel_byte(IMG_pixel(image, x, y), bits);
+            body.row(row.get(), image->width);
+        }
     }
-    /* One byte per pixel, width pixels a row: the geometry line gives
-     * width, so row padding would skew every following row. */
-    std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(image->width)]);
-    for (int y = 0; y < image->height; y++) {
-        for (int x = 0; x < image->width; x++) row[x] = pixel_byte(IMG_pixel(image, x, y), bits);
-        fwrite(row.get(), 1, static_cast<size_t>(image->width), ofile.get());
-    }
+    body.finish();
     return 1;
 }
 

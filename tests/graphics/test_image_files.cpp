@@ -198,21 +198,22 @@ TEST(OwnFormat, PaddedRowsAreWrittenAtTheWidth)
     // An 8-bit window 641 pixels wide has rows of 644 bytes: the file
     // says 641, so every row must hold 641 pixels.
     zemtest::enter_scratch_dir();
-    for (int ncolors : {0, 4}) {
-        Image img;
-        grey_image(img.get(), 641, 5, 644, [](int x, int y) { return (x + 7 * y) % 4; });
-        if (ncolors) {
-            img->colors = static_cast<IMG_color *>(calloc(4, sizeof(IMG_color)));
-            img->num_colors = 4;
+    for (int ncolors : {0, 4})
+        for (int kind : {0, 1}) {
+            Image img;
+            grey_image(img.get(), 641, 5, 644, [](int x, int y) { return (x + 7 * y) % 4; });
+            if (ncolors) {
+                img->colors = static_cast<IMG_color *>(calloc(4, sizeof(IMG_color)));
+                img->num_colors = 4;
+            }
+            ASSERT_EQ(IMG_write("p.img", img.get(), kind), 1);
+            Image back;
+            ASSERT_EQ(IMG_read("p.img", back.get(), 0), 1);
+            ASSERT_EQ(back->bytes_line, 641);
+            for (int y = 0; y < 5; y++)
+                for (int x = 0; x < 641; x++)
+                    ASSERT_EQ(back->data[y * 641 + x], (x + 7 * y) % 4) << x << "," << y << " colours " << ncolors << " kind " << kind;
         }
-        ASSERT_EQ(IMG_write("p.img", img.get(), 0), 1);
-        Image back;
-        ASSERT_EQ(IMG_read("p.img", back.get(), 0), 1);
-        ASSERT_EQ(back->bytes_line, 641);
-        for (int y = 0; y < 5; y++)
-            for (int x = 0; x < 641; x++)
-                ASSERT_EQ(back->data[y * 641 + x], (x + 7 * y) % 4) << x << "," << y << " colours " << ncolors;
-    }
     // A 1-bit image: bits least significant first, one byte a pixel.
     Image bits;
     grey_image(bits.get(), 10, 2, 4, [](int, int) { return 0; });
@@ -307,6 +308,26 @@ TEST(ImageRecord, CopyDuplicatesThePixelArrayExactly)
         dst.data[0] = 99;
         EXPECT_EQ(src->data[0], 0);
         free(dst.data);
+    }
+}
+
+TEST(ImageRecord, PrintShowsEveryFieldInOrder)
+{
+    Image img;
+    grey_image(img.get(), 4, 3, 4, [](int, int) { return 0; });
+    snprintf(img->info, sizeof(img->info), "GIF");
+    testing::internal::CaptureStdout();
+    IMG_print(M_print, img.get());
+    std::string out = testing::internal::GetCapturedStdout();
+    const char *lines[] = {"Source: 0\n", "Version: 0\n", "Date: \n", "Info: GIF\n", "Type: 0\n", "Size: 4x3\n",
+                           "Resolution: 0.00x0.00\n", "Offset: 0.00x0.00\n", "Depth: 8\n", "Bits per pixel: 0\n",
+                           "Bytes per line: 4\n", "Bytes order: 1\n", "Number of colors: 0\n",
+                           "Tranparent colors: -1\n"};
+    size_t pos = 0;
+    for (const char *l : lines) {
+        size_t at = out.find(l, pos);
+        ASSERT_NE(at, std::string::npos) << l << " in " << out;
+        pos = at + strlen(l);
     }
 }
 

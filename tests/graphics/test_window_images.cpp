@@ -152,6 +152,18 @@ TEST(WindowCapture, TrueColorDumpsHoldTheWindowsPixels)
     EXPECT_EQ(st, 0) << check;
     EXPECT_NE(check.find("card_24"), std::string::npos) << check;
 
+    // Transparency marks the background's palette index (black here).
+    GIF_transparent(1);
+    ASSERT_EQ(GIF_dump("t.gif"), 1);
+    GIF_transparent(0);
+    std::string t = zemtest::read_file("t.gif");
+    int table = 2 << (t[10] & 7);
+    size_t gce = 13 + 3 * table;
+    ASSERT_EQ(t.substr(gce, 6), std::string("\x21\xF9\x04\x01\x0A\x00", 6));
+    int index = static_cast<unsigned char>(t[gce + 6]);
+    EXPECT_EQ(t.substr(13 + 3 * index, 3), std::string(3, '\0'));
+    EXPECT_EQ(imgtest::differ(imgtest::netpbm("giftopnm", "t.gif"), ref), 0);
+
     // The dump read back through IMG_read: the same header and pixels.
     Image back;
     ASSERT_EQ(IMG_read("w.xwd", back.get(), 0), 1);
