@@ -1116,4 +1116,12 @@ void HODO_callback(int type, char *str, float x, float y);
 int HODO_check_locate(float dir1, float spd1, float dir2, float spd2);
 int HODO_plot_param(void);
 
+/* ---- plot: the plot frame's corner labels and view margin ---- */
+
+/* The text of label position lab (0-5: upper left, centre, right, lower
+ * left, centre, right) of overlay over, and the frame's view margin; the
+ * plot frame registers both for image dumps (IMG_set_plot_funcs). */
+const char *PLT_get_label(int lab, int over);
+float PLT_get_view_offset();
+
 #endif
