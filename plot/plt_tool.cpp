@@ -9,6 +9,7 @@
 #include "zem.h"
 #include "zemcty.h"
 #include "zemgrd.h"
+#include "zemimg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-/* Writers of the image files and the PostScript options; linked in when
- * the image and file-device modules are. */
-int XWD_dump(const char *filename) __attribute__((weak));
-int GIF_dump(const char *filename) __attribute__((weak));
-int IMG_dump(const char *filename) __attribute__((weak));
-int PNG_dump(const char *filename) __attribute__((weak));
-int GIF_interlace(int val) __attribute__((weak));
-int GIF_transparent(int val) __attribute__((weak));
-int gps_set_colorPS(int val) __attribute__((weak));
-int gps_set_reverse(int val) __attribute__((weak));
 
 namespace {
 
@@ -203,19 +193,15 @@ void set_font(const char *w)
 
 void set_pscolor(const char *)
 {
-    if (gps_set_colorPS) gps_set_colorPS(1);
+    gps_set_colorPS(1);
     gset_inverse(1);
 }
 
 void set_psrev(const char *)
 {
-    if (gps_set_reverse) gps_set_reverse(1);
+    gps_set_reverse(1);
 }
 
-void set_gif_inter(int val)
-{
-    if (GIF_interlace) GIF_interlace(val);
-}
 
 const ParamWord param_words[] = {
     {"full",        0, [](const char *) { PLT_set_view_offset(0); }},
@@ -236,9 +222,9 @@ const ParamWord param_words[] = {
     {"loc_pr",      6, set_loc_pr},
     {"vp_size",     7, set_vp_size},
     {"font",        4, set_font},
-    {"gif_inter",   0, [](const char *) { set_gif_inter(1); }},
-    {"gif_norm",    0, [](const char *) { set_gif_inter(0); }},
-    {"gif_trans",   0, [](const char *) { if (GIF_transparent) GIF_transparent(1); }},
+    {"gif_inter",   0, [](const char *) { GIF_interlace(1); }},
+    {"gif_norm",    0, [](const char *) { GIF_interlace(0); }},
+    {"gif_trans",   0, [](const char *) { GIF_transparent(1); }},
     {"inv",         0, [](const char *) { gset_inverse(1); }},
     {"lcmap",       0, [](const char *) { gset_local_colormap(1); }},
     {"nolcmap",     0, [](const char *) { gset_local_colormap(0); }},
@@ -374,6 +360,8 @@ void diagram_box_domain(Domain *dom, float x0, float y0, float x1, float y1)
 int PLT_open(float aspect)
 {
     PLT_param_decode();
+    /* the own-format dump stores the corner labels and the margin */
+    IMG_set_plot_funcs(PLT_get_label, PLT_get_view_offset);
     dis_view = view_off;
     if (FLAG_getplot(DRAW_all) == 0 || FLAG_get(FL_plot_type) == PLOT_none) return -1;
     GPH_setup(&work_id, &wk_type, aspect, &dis_view);
@@ -599,7 +587,7 @@ void write_dump(const DumpWriter &w, const Date *date)
                 total <= static_cast<size_t>(DUMP_PATH_MAX);
     if (fits) FILE_add_path(path, name, full);
     else strntcpy(full, name, FILE_NAME_LEN - 1);
-    if (fits && w.write && w.write(full) == 1) MESS_print(M_mess, w.done, full);
+    if (fits && w.write(full) == 1) MESS_print(M_mess, w.done, full);
     else MESS_print(M_warn, w.failed, full);
 }
 
