@@ -416,4 +416,6 @@ void HODO_callback(int, char *str, float x, float y)
         THERM_storm_table();
     }
     if (std::strcmp(str, "s-Alt") == 0) THERM_out_raw();
+    /* readouts and tables show at once, also when the output is a file or pipe */
+    std::fflush(stdout);
 }

@@ -982,6 +982,7 @@ int THERM_switch_plots(const char *str, float, float)
     THERM_plot(&dom);
     PLT_set_zoom(0);
     gsel_norm_tran(2);
+    gupdate_window();
     return 0;
 }
 
@@ -1001,4 +1002,6 @@ void THERM_callback(int, char *str, float x, float y)
         THERM_indices();
     }
     if (std::strcmp(str, "s-Alt") == 0) THERM_out_raw();
+    /* readouts and tables show at once, also when the output is a file or pipe */
+    std::fflush(stdout);
 }
