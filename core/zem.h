@@ -1049,6 +1049,14 @@ int PLT_print_values(const char *event, float x, float y);
 int PLT_set_bar(int val);
 int PLT_bar(void);
 int PLT_get_full_lab(void);
+/* Helpers of the plots' parameter and colour decoders. */
+struct Gattribs;
+int PLT_read_numbers(const char *text, float *vals, int max);
+int PLT_set_spacing(const char *func, const char *name, float value, float *spacing);
+/* Item `item` (from 1) of a comma-separated colour resource parsed over
+ * the presets; an absent or empty item takes def. */
+Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset = nullptr);
+int PLT_item_given(const char *resrc, int item);
 
 /* ---- plot/map.cpp: map set-up and map settings ---- */
 

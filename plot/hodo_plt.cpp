@@ -48,37 +48,6 @@ void pointer_wind(float x, float y, float *dir, float *spd)
     MAP_untran(x * hodo_dir + 0.0f, y * hodo_dir + 0.0f, dir, spd);
 }
 
-Gattribs item_attr(const char *resrc, int item, const char *def, const Gattribs *preset = nullptr)
-{
-    Gattribs a;
-    ATTRIB_init(&a);
-    if (preset) a = *preset;
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    const char *text = (item - 1 < argc && argv[item - 1][0]) ? argv[item - 1] : def;
-    ATTRIB_parse(text, &a);
-    free_parsed_array(argc, argv);
-    return a;
-}
-
-bool item_given(const char *resrc, int item)
-{
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    bool given = item - 1 < argc && argv[item - 1][0];
-    free_parsed_array(argc, argv);
-    return given;
-}
-
-/* A spacing at or below 0 would never end its loop: it keeps its value. */
-void set_spacing(float *dest, float v, const char *name)
-{
-    if (v > 0 && std::isfinite(v)) *dest = v;
-    else MESS_print(M_warn, "HODO_plot_param: %s spacing %g ignored\n", name, static_cast<double>(v));
-}
-
 void text_at(float x, float y, const char *text)
 {
     Gpt pt = {x, y};
@@ -234,17 +203,11 @@ int HODO_plot_param(void)
             float v = std::strtof(w + 7, &end);
             if (end != w + 7 && std::isfinite(v)) minpr = v;
         } else if (!strnicmp(w, "hline", 5) && std::strlen(w) > 6) {
-            float *dest[] = {&dline, &sline};
-            const char *names[] = {"direction", "speed"};
-            const char *text = w + 6;
-            for (int k = 0; k < 2 && *text; k++) {
-                char *end = nullptr;
-                float v = std::strtof(text, &end);
-                if (end == text) break;
-                set_spacing(dest[k], v, names[k]);
-                if (*end != ':') break;
-                text = end + 1;
-            }
+            /* 'hline=d:s' */
+            float v[2];
+            int n = PLT_read_numbers(w + 6, v, 2);
+            if (n >= 1) PLT_set_spacing("HODO_plot_param", "direction", v[0], &dline);
+            if (n >= 2) PLT_set_spacing("HODO_plot_param", "speed", v[1], &sline);
         }
     }
     free_parsed_array(argc, argv);
@@ -264,10 +227,10 @@ int HODO_check_locate(float dir1, float spd1, float dir2, float spd2)
 int HODO_diagram(void)
 {
     if (!FLAG_getplot(DRAW_grid)) return -1;
-    Gattribs rays = item_attr("color_hodo", 1, "blue");
-    Gattribs rings = item_attr("color_hodo", 2, "blue");
-    Gattribs dir_text = item_attr("color_hodtxt", 1, "lblue");
-    Gattribs spd_text = item_attr("color_hodtxt", 2, "lblue");
+    Gattribs rays = PLT_item_attr("color_hodo", 1, "blue");
+    Gattribs rings = PLT_item_attr("color_hodo", 2, "blue");
+    Gattribs dir_text = PLT_item_attr("color_hodtxt", 1, "lblue");
+    Gattribs spd_text = PLT_item_attr("color_hodtxt", 2, "lblue");
     PLT_mess("Hodograph");
     PLT_border(1);
     gsel_norm_tran(2);
@@ -349,7 +312,7 @@ int HODO_diagram(void)
 int HODO_data(void)
 {
     if (!FLAG_getplot(DRAW_data)) return -1;
-    bool first_given = item_given("color_hodo", 3);
+    bool first_given = PLT_item_given("color_hodo", 3);
     Gattribs lower, upper;
     ATTRIB_init(&lower);
     ATTRIB_init(&upper);
@@ -357,16 +320,16 @@ int HODO_data(void)
         lower.width = 3;
         upper.width = 2;
     }
-    plot_line = item_attr("color_hodo", 3, gget_inverse() ? "black" : "white", &lower);
+    plot_line = PLT_item_attr("color_hodo", 3, gget_inverse() ? "black" : "white", &lower);
     Gattribs upper_def = first_given ? plot_line : upper;
     if (!first_given) ATTRIB_parse("cyan", &upper_def);
     upper_def.width = upper.width;
-    plot_line2 = item_attr("color_hodo", 4, "", &upper_def);
+    plot_line2 = PLT_item_attr("color_hodo", 4, "", &upper_def);
     Gattribs mark_def;
     ATTRIB_init(&mark_def);
     mark_def.color = first_given ? plot_line.color : CLR_get_ind("red");
-    plot_mark = item_attr("color_hodo", 5, "", &mark_def);
-    plot_text = item_attr("color_hodtxt", 3, "lred");
+    plot_mark = PLT_item_attr("color_hodo", 5, "", &mark_def);
+    plot_text = PLT_item_attr("color_hodtxt", 3, "lred");
 
     PLT_mess("Sounding");
     if (plot_line.color == -1) return 0;

@@ -57,25 +57,10 @@ const char *value_at(const char *word, size_t pos)
     return std::strlen(word) > pos ? word + pos : nullptr;
 }
 
-/* Up to max ':'-separated numbers from text; the count read. */
-int read_numbers(const char *text, float *vals, int max)
-{
-    int n = 0;
-    while (text && *text && n < max) {
-        char *end = nullptr;
-        float v = std::strtof(text, &end);
-        if (end == text || !std::isfinite(v)) break;
-        vals[n++] = v;
-        if (*end != ':') break;
-        text = end + 1;
-    }
-    return n;
-}
-
 int read_int(const char *text, int *val)
 {
     float v = 0;
-    if (read_numbers(text, &v, 1) != 1 || std::fabs(v) > 1e9f) return 0;
+    if (PLT_read_numbers(text, &v, 1) != 1 || std::fabs(v) > 1e9f) return 0;
     *val = static_cast<int>(v);
     return 1;
 }
@@ -116,7 +101,7 @@ void set_min_size(const char *w)
 void set_over(const char *w)
 {
     float v[2];
-    int n = read_numbers(value_at(w, 5), v, 2);
+    int n = PLT_read_numbers(value_at(w, 5), v, 2);
     if (n >= 1) PLT_set_overlay_base(static_cast<int>(std::clamp(v[0], -1e6f, 1e6f)));
     if (n == 2) PLT_set_num_overlay(static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)));
 }
@@ -124,7 +109,7 @@ void set_over(const char *w)
 void set_lalo(const char *w)
 {
     float v[4];
-    int n = read_numbers(value_at(w, 5), v, 4);
+    int n = PLT_read_numbers(value_at(w, 5), v, 4);
     if (n < 1) return;
     MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? static_cast<int>(std::clamp(v[2], -1e6f, 1e6f)) : 0,
                n >= 4 ? static_cast<int>(std::clamp(v[3], -1e6f, 1e6f)) : 0);
@@ -139,7 +124,7 @@ void set_gridx(const char *w)
 void set_skip(const char *w)
 {
     float v[2];
-    int n = read_numbers(value_at(w, 9), v, 2);
+    int n = PLT_read_numbers(value_at(w, 9), v, 2);
     if (n < 1) return;
     int x = static_cast<int>(std::clamp(v[0], -1e6f, 1e6f));
     CONT_set_skip(x, n == 2 ? static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)) : x);
@@ -148,7 +133,7 @@ void set_skip(const char *w)
 void set_plot_off(const char *w)
 {
     float v[2];
-    int n = read_numbers(value_at(w, 8), v, 2);
+    int n = PLT_read_numbers(value_at(w, 8), v, 2);
     if (n >= 1) CONT_set_plot_offset(v[0], n == 2 ? v[1] : v[0]);
 }
 
@@ -168,7 +153,7 @@ void set_bar(const char *w)
 {
     CONT_set_bar(2);
     float v[2];
-    if (read_numbers(value_at(w, 4), v, 2) == 2) CONT_set_bar_range(v[1], v[0]);
+    if (PLT_read_numbers(value_at(w, 4), v, 2) == 2) CONT_set_bar_range(v[1], v[0]);
 }
 
 void set_grdfmt(const char *w)
@@ -675,6 +660,58 @@ int PLT_param_decode(void)
         free_parsed_array(argc, argv);
     }
     return 0;
+}
+
+/* Up to max ':'-separated numbers from text; the count read.  The text
+ * is a nul-terminated word: nothing past it is read. */
+int PLT_read_numbers(const char *text, float *vals, int max)
+{
+    int n = 0;
+    while (text && *text && n < max) {
+        char *end = nullptr;
+        float v = std::strtof(text, &end);
+        if (end == text || !std::isfinite(v)) break;
+        vals[n++] = v;
+        if (*end != ':') break;
+        text = end + 1;
+    }
+    return n;
+}
+
+/* A line spacing of a plot's parameters: at or below 0 the line loops
+ * would never end, so the spacing keeps its value, with a warning. */
+int PLT_set_spacing(const char *func, const char *name, float value, float *spacing)
+{
+    if (value > 0 && std::isfinite(value)) {
+        *spacing = value;
+        return 0;
+    }
+    MESS_print(M_warn, "%s: %s spacing %g ignored\n", func, name, static_cast<double>(value));
+    return -1;
+}
+
+Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset)
+{
+    Gattribs a;
+    ATTRIB_init(&a);
+    if (preset) a = *preset;
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    ATTRIB_parse(given ? argv[item - 1] : def, &a);
+    free_parsed_array(argc, argv);
+    return a;
+}
+
+int PLT_item_given(const char *resrc, int item)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    int given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    free_parsed_array(argc, argv);
+    return given;
 }
 
 /* ---- Shared handlers ---- */

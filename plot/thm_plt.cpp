@@ -98,34 +98,6 @@ struct Curve {
     }
 };
 
-/* An item of a comma-separated colour resource as attributes, with its
- * preset and default; absent or empty items take the default. */
-Gattribs item_attr(const char *resrc, int item, const char *def, const Gattribs *preset = nullptr)
-{
-    Gattribs a;
-    ATTRIB_init(&a);
-    if (preset) a = *preset;
-    const char *text = def;
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    if (item - 1 < argc && argv[item - 1][0]) text = argv[item - 1];
-    ATTRIB_parse(text, &a);
-    free_parsed_array(argc, argv);
-    return a;
-}
-
-/* Whether an item was given in a colour resource. */
-bool item_given(const char *resrc, int item)
-{
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    bool given = item - 1 < argc && argv[item - 1][0];
-    free_parsed_array(argc, argv);
-    return given;
-}
-
 const char *inv_default(const char *normal, const char *inverted)
 {
     return gget_inverse() ? inverted : normal;
@@ -563,14 +535,6 @@ Glim panel_strip()
 
 /* ---- Plot parameters ---- */
 
-/* A spacing from the plot parameters: at or below 0 the loops over it
- * would never end, so it keeps its value. */
-void set_spacing(float *dest, float v, const char *name)
-{
-    if (v > 0 && std::isfinite(v)) *dest = v;
-    else MESS_print(M_warn, "THERM_plot_param: %s spacing %g ignored\n", name, static_cast<double>(v));
-}
-
 /* ---- Events ---- */
 
 void print_readout(float x, float y)
@@ -781,14 +745,14 @@ int THERM_diagram(void)
     ATTRIB_init(&small);
     small.expan = 0.8f;
     const char *mix_def = inv_default("yellow", "brown");
-    Gattribs isobar = item_attr("color_therm", 1, "blue");
-    Gattribs isotherm = item_attr("color_therm", 2, "blue");
-    Gattribs dry = item_attr("color_therm", 3, "green");
-    Gattribs moist = item_attr("color_therm", 4, "cyan", &dashed);
-    Gattribs mix = item_attr("color_therm", 5, mix_def, &dotdash);
-    Texts texts = {item_attr("color_thrmtxt", 1, "lblue", &small), item_attr("color_thrmtxt", 2, "lblue"),
-                   item_attr("color_thrmtxt", 3, "off"), item_attr("color_thrmtxt", 4, "off"),
-                   item_attr("color_thrmtxt", 5, mix_def)};
+    Gattribs isobar = PLT_item_attr("color_therm", 1, "blue");
+    Gattribs isotherm = PLT_item_attr("color_therm", 2, "blue");
+    Gattribs dry = PLT_item_attr("color_therm", 3, "green");
+    Gattribs moist = PLT_item_attr("color_therm", 4, "cyan", &dashed);
+    Gattribs mix = PLT_item_attr("color_therm", 5, mix_def, &dotdash);
+    Texts texts = {PLT_item_attr("color_thrmtxt", 1, "lblue", &small), PLT_item_attr("color_thrmtxt", 2, "lblue"),
+                   PLT_item_attr("color_thrmtxt", 3, "off"), PLT_item_attr("color_thrmtxt", 4, "off"),
+                   PLT_item_attr("color_thrmtxt", 5, mix_def)};
 
     PLT_mess("Thermo Diagram");
     gsel_norm_tran(2);
@@ -828,9 +792,9 @@ int THERM_data(void)
 {
     if (!FLAG_getplot(DRAW_data)) return -1;
     const char *def = inv_default("white", "black");
-    Gattribs temp = item_attr("color_sound", 1, def);
-    Gattribs dew = item_attr("color_sound", 2, item_given("color_sound", 1) ? "" : def, &temp);
-    Gattribs parcel = item_attr("color_sound", 3, inv_default("yellow", "brown"));
+    Gattribs temp = PLT_item_attr("color_sound", 1, def);
+    Gattribs dew = PLT_item_attr("color_sound", 2, PLT_item_given("color_sound", 1) ? "" : def, &temp);
+    Gattribs parcel = PLT_item_attr("color_sound", 3, inv_default("yellow", "brown"));
     Gattribs wind;
     ATTRIB_init(&wind);
     ATTRIB_get("color_wind", def, &wind);
@@ -944,18 +908,13 @@ int THERM_plot_param(void)
         else if (!stricmp(w, "parcel")) par = 1;
         else if (!stricmp(w, "noparcel")) par = 0;
         else if (!strnicmp(w, "tline", 5) && std::strlen(w) > 6) {
-            float *dest[] = {&pline, &tline, &oline, &eline, &mline};
-            const char *names[] = {"isobar", "isotherm", "dry adiabat", "moist adiabat", "mixing ratio"};
-            const char *text = w + 6;
-            for (int k = 0; k < 5 && *text; k++) {
-                char *end = nullptr;
-                float v = std::strtof(text, &end);
-                if (end == text) break;
-                if (k == 4) mline = std::isfinite(v) ? v : mline;
-                else set_spacing(dest[k], v, names[k]);
-                if (*end != ':') break;
-                text = end + 1;
-            }
+            /* 'tline=p:t:o:e:m'; numbers not given keep their values */
+            float v[5];
+            int n = PLT_read_numbers(w + 6, v, 5);
+            float *dest[] = {&pline, &tline, &oline, &eline};
+            const char *names[] = {"isobar", "isotherm", "dry adiabat", "moist adiabat"};
+            for (int k = 0; k < n && k < 4; k++) PLT_set_spacing("THERM_plot_param", names[k], v[k], dest[k]);
+            if (n == 5) mline = v[4];   /* 0 or below: the fixed list */
         }
     }
     free_parsed_array(argc, argv);

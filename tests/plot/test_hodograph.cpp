@@ -118,3 +118,18 @@ TEST(Hodograph, StormMotionDrag)
     auto rows = plottest::texts(plottest::records(), "Thermo Values");
     EXPECT_NE(std::find(rows.begin(), rows.end(), "STM:0/30"), rows.end());
 }
+
+TEST(Hodograph, ZeroSpacingsKeepTheirValues)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(winds());
+    auto count = [](const char *params) {
+        plottest::draw(69, params);
+        return plottest::of(plottest::records(), 30, "Hodograph").size();
+    };
+    size_t normal = count("");
+    EXPECT_EQ(normal, 4u + 10u);      // rays every 45 degrees, rings every 25 kt
+    EXPECT_EQ(count("hline=0:0"), normal);
+    EXPECT_EQ(count("hline=-45:-1"), normal);
+    EXPECT_EQ(count("hline=90:50"), 2u + 5u);
+}

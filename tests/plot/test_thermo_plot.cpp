@@ -194,3 +194,59 @@ TEST(ThermoPlot, ValuesPanelRows)
     std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
     EXPECT_TRUE(has(rows, tt));
 }
+
+TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    RES_put("color_therm", "off,,red:s1,,off");
+    RES_put("color_thrmtxt", ",off,,green");
+    plottest::draw(62);
+    auto all = plottest::records();
+    int blue = 0, red = 0, cyan = 0, yellow = 0;
+    for (const Rec &r : plottest::of(all, 30, "Thermo Diagram")) {
+        if (r.tran != 2) continue;
+        blue += r.color == colour("blue");
+        red += r.color == colour("red");
+        cyan += r.color == colour("cyan");
+        yellow += r.color == colour("yellow");
+    }
+    EXPECT_GT(blue, 0);      // the isotherms keep their default
+    EXPECT_GT(red, 0);       // dry adiabats as given
+    EXPECT_GT(cyan, 0);      // moist adiabats: default (dashed preset)
+    EXPECT_EQ(yellow, 0);    // mixing-ratio lines off
+    auto labels = plottest::texts(all, "Thermo Diagram");
+    EXPECT_TRUE(has(labels, "1000"));      // pressure labels keep their default
+    EXPECT_FALSE(has(labels, "C"));        // temperature labels off
+    EXPECT_TRUE(has(labels, "g/kg"));      // mixing-ratio labels keep theirs
+    bool moist_label = false;              // moist labels on: their theta-e values
+    for (const std::string &t : labels) moist_label = moist_label || t == "335";
+    EXPECT_TRUE(moist_label);
+    RES_put("color_therm", "");
+    RES_put("color_thrmtxt", "");
+}
+
+// Opened by the plot itself with an image dump: the plot is dumped and
+// closed without holding the window; "nodata" narrows the right margin.
+TEST(ThermoPlot, OpenWithADumpDoesNotHold)
+{
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    RES_put("image_path", dir.c_str());
+    FLAG_set(FL_device, WIN);
+    FLAG_resetplot(1);
+    plottest::set_sounding(plottest::sample());
+    RES_put("plot_param", "gif,nodata");
+    FLAG_set(FL_plot_type, 62);
+    Domain dom;
+    DOM_init(&dom);
+    THERM_plot(&dom);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/zem.gif"));
+    EXPECT_EQ(gchk_graphics(), 0);
+    Glim m;
+    PLT_get_view_offsets(&m);
+    EXPECT_FLOAT_EQ(m.x_max, 0.04f);
+    EXPECT_FLOAT_EQ(m.x_min, 0.05f);
+    EXPECT_EQ(PLT_get_label(0, 0)[0], '\0');   // the store is emptied at the close
+}

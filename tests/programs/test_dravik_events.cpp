@@ -253,3 +253,27 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.status(), 0);
 }
+
+// The run command's PNG dump: the batch run draws the skew-T into its
+// window and writes it whole; at 0 C and 525 hPa (between two isobars)
+// the picture has the isotherms' blue.
+TEST(DravikEvents, PngDumpOfTheRunCommand)
+{
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    if (system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+    std::string dir = zemtest::enter_scratch_dir();
+    std::string cmd = "cd " + dir + " && DISPLAY=" + xtest::server().name() + " zemfile=" + zemtest::data_path("") +
+                      " TZ=UTC ASAN_OPTIONS=detect_leaks=0 " + DRAVIK + " -ba -gp " + MODEL +
+                      " -id 40.0,-90.0 -ft h120 -pp png=skewt.png '#2011011012' >out 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/out");
+    ASSERT_TRUE(std::filesystem::exists(dir + "/skewt.png"));
+    EXPECT_EQ(xtest::run("identify -format '%wx%h' " + dir + "/skewt.png"), "640x512");
+    // the plot box of a 640 x 512 window (0.8 high in its coordinates),
+    // 639 pixels to the unit
+    float frac_x = (26.80f + 50) / 100, frac_y = (std::log(1050.0f) - std::log(525.0f)) / std::log(10.5f);
+    float ndc_x = 0.05f + frac_x * 0.8f, ndc_y = 0.040364f + frac_y * 0.727272f;
+    int px = static_cast<int>(std::lround(ndc_x * 639)), py = static_cast<int>(std::lround(511 - ndc_y * 639));
+    std::string pixels = xtest::run("convert " + dir + "/skewt.png -crop 3x3+" + std::to_string(px - 1) + "+" +
+                                    std::to_string(py - 1) + " txt:- 2>/dev/null");
+    EXPECT_NE(pixels.find("#0000FF"), std::string::npos) << px << "," << py << "\n" << pixels;
+}
