@@ -250,3 +250,60 @@ TEST(ThermoPlot, OpenWithADumpDoesNotHold)
     EXPECT_FLOAT_EQ(m.x_min, 0.05f);
     EXPECT_EQ(PLT_get_label(0, 0)[0], '\0');   // the store is emptied at the close
 }
+
+TEST(PlotLabels, ResourceItemsOverlaysAndFullLabels)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    gclear_objs();
+    for (const char *t : {"zero", "one", "two"}) {
+        PLT_label_up_left(t);
+        PLT_label_low_right(t);
+        PLT_next_overlay();
+    }
+    RES_put("label", "ul:Test,lr1:Extra,uc9:nine,ll");
+    PLT_labels();
+    auto texts = plottest::texts(plottest::records(), "Labels");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Test"), 1);
+    EXPECT_FALSE(has(texts, "one"));      // a ':' item draws the first row only
+    EXPECT_TRUE(has(texts, "Extra"));     // lower right, overlay 1
+    EXPECT_TRUE(has(texts, "two"));
+    EXPECT_STREQ(PLT_get_label(1, 5), "nine");   // "9" counts as overlay 5
+    RES_put("label", "");
+
+    // "fullab": every label inside the plot box
+    RES_put("plot_param", "fullab");
+    PLT_param_decode();
+    PLT_set_view_offsets(0.05f, 0.15f, 0.05f, 0.04f);
+    plottest::draw(62);
+    Glim box;
+    PLT_get_view(&box);
+    for (const Rec &r : plottest::of(plottest::records(), 50, "Labels")) {
+        EXPECT_GT(r.pts[0].y, box.y_min) << r.text;
+        EXPECT_LT(r.pts[0].y, box.y_max) << r.text;
+    }
+}
+
+TEST(PlotFrame, MessagesAndDumpNamesAreBounded)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    gclear_objs();
+    PLT_mess("%s", std::string(300, 'm').c_str());
+    const drawobj *o = gget_first_obj();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(o->data)), std::string(79, 'm'));
+
+    std::string dir = zemtest::enter_scratch_dir();
+    RES_put("image_path", dir.c_str());
+    PLT_set_dump(DUMP_png, ("@" + std::string(120, 'd') + ".png").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PLT_dump(0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    PLT_set_dump(DUMP_png, "short.png");
+    EXPECT_EQ(PLT_dump(0), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/short.png"));
+    PLT_set_dump(DUMP_none, "");
+}
