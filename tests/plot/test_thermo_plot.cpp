@@ -307,3 +307,41 @@ TEST(PlotFrame, MessagesAndDumpNamesAreBounded)
     EXPECT_TRUE(std::filesystem::exists(dir + "/short.png"));
     PLT_set_dump(DUMP_none, "");
 }
+
+namespace {
+
+// The slope of the 0 C isotherm on the window, in pixels (1 at 45 degrees).
+float isotherm_slope()
+{
+    float x0, y0, x1, y1;
+    gsel_norm_tran(2);
+    MAP_tran(0, 900, &x0, &y0);
+    MAP_tran(0, 300, &x1, &y1);
+    return (yW_p(y0) - yW_p(y1)) / (xW_p(x1) - xW_p(x0));
+}
+
+}  // namespace
+
+// A window of another shape redraws the diagram with its box refitted:
+// the skew-T's isotherms stay at 45 degrees.
+TEST(ThermoPlot, ResizeKeepsTheSkewTIsothermsAt45Degrees)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    PLT_set_resize_func(THERM_plot);
+    EXPECT_NEAR(isotherm_slope(), 1, 0.01);
+    gclear_objs();
+    XResizeWindow(gget_display(), gget_root_window(), 900, 420);
+    XSync(gget_display(), False);
+    for (int i = 0; i < 100 && gget_window_width() != 900; i++) {
+        gcheck_event();
+        usleep(10000);
+    }
+    ASSERT_EQ(gget_window_width(), 900);
+    EXPECT_FALSE(plottest::of(plottest::records(), 30, "Thermo Diagram").empty());   // redrawn
+    EXPECT_NEAR(isotherm_slope(), 1, 0.01);
+    Glim box;
+    PLT_get_view(&box);
+    EXPECT_NEAR((box.x_max - box.x_min) / (box.y_max - box.y_min), 1.1, 1e-3);
+}
