@@ -162,13 +162,6 @@ void end_drag(float x, float y)
     }
     THERM_calc();
     THERM_plot_values();
-    Glim box, size;
-    PLT_get_view(&box);
-    GPH_get_view_size(&size);
-    Glim strip = {box.x_max + 0.05f, size.x_max, size.y_min, size.y_max};
-    gsel_norm_tran(1);
-    gupdate_region(&strip);
-    gsel_norm_tran(2);
     code = 0;
 }
 

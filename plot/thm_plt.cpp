@@ -515,26 +515,6 @@ struct Panel {
     }
 };
 
-/* Shows the redrawn panel on the window, leaving the rest (and the lines
- * of a finished drag) as they are. */
-void show_panel(const Glim &strip)
-{
-    gsel_norm_tran(1);
-    gupdate_region(&strip);
-    gsel_norm_tran(2);
-}
-
-Glim panel_strip()
-{
-    Glim box;
-    PLT_get_view(&box);
-    Glim size;
-    GPH_get_view_size(&size);
-    return {box.x_max + 0.05f, std::max(size.x_max, box.x_max + 0.05f), 0, std::max(size.y_max, 1.0f)};
-}
-
-/* ---- Plot parameters ---- */
-
 /* ---- Events ---- */
 
 void print_readout(float x, float y)
@@ -628,7 +608,6 @@ void end_drag(float x, float y)
     else sm[plev].td = t;
     THERM_calc();
     THERM_plot_values();
-    show_panel(panel_strip());
 }
 
 } // namespace
@@ -890,6 +869,9 @@ int THERM_plot_values(void)
         }
         panel.rows(panel_wind, static_cast<int>(std::size(panel_wind)), v);
     }
+    /* the panel alone is copied to the window, so a redraw after an edit
+     * leaves the rest (and the lines of a finished drag) as shown */
+    gupdate_region(&clear);
     gsel_norm_tran(2);
     return 0;
 }
