@@ -979,4 +979,12 @@ int VAR_print_info(M_type lev, const VAR_data *data);
 int PLT_get_label_type(void);
 int PLT_set_label_type(int val);
 
+/* ---- plot: the plot frame's corner labels and view margin ---- */
+
+/* The text of label position lab (0-5: upper left, centre, right, lower
+ * left, centre, right) of overlay over, and the frame's view margin; the
+ * plot frame registers both for image dumps (IMG_set_plot_funcs). */
+const char *PLT_get_label(int lab, int over);
+float PLT_get_view_offset();
+
 #endif

@@ -6,6 +6,7 @@
  * input mode of the hold, the rubber band and the expose and map flags. */
 #include "vezere.h"
 #include "zem.h"
+#include "zemimg.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -192,8 +193,8 @@ void key_press(XKeyEvent *ev)
             gset_cursor(old);
             break;
         }
-        /* Alt-g and Alt-x (image dumps) reach the callback only until the
-         * GIF and window-dump writers are built. */
+        case XK_g: gdump_window_key('g'); break;
+        case XK_x: gdump_window_key('x'); break;
         case XK_l: gtoggle_loop(-1); break;
         case XK_bracketright: frame_faster(); break;
         case XK_bracketleft: frame_slower(); break;

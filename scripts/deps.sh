@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
             libnetcdf-dev libopenjp2-7-dev libpng-dev zlib1g-dev libx11-dev)
-test_pkgs=(xvfb x11-apps x11-common imagemagick hershey-fonts-data libxtst-dev xdotool
+test_pkgs=(xvfb x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data libxtst-dev xdotool
            netcdf-bin libeccodes-tools cdo python-grib-doc python3-numpy)
 
 want=("${build_pkgs[@]}")

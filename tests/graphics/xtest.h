@@ -65,8 +65,12 @@ private:
             _exit(127);
         }
         close(fd[1]);
+        // The server writes its number and the newline separately: read up
+        // to the newline, or it dies writing into a closed pipe.
         char buf[32] = "";
-        ssize_t n = read(fd[0], buf, sizeof(buf) - 1);
+        ssize_t n = 0;
+        while (n < static_cast<ssize_t>(sizeof(buf)) - 1 && read(fd[0], buf + n, 1) == 1 && buf[n] != '\n')
+            n++;
         close(fd[0]);
         if (n <= 0) {
             waitpid(pid_, nullptr, 0);
