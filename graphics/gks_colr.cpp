@@ -127,7 +127,6 @@ int gcheck_attr_colr(const char *func, int *ind)
 
 Gint gset_colr_rep(Gint ws_id, Gint colr_ind, const Gcolr_rep *colr_rep)
 {
-    (void)ws_id;
     if (!gchk_graphics()) {
         gerr_printf("gset_colr_rep", "GKS not opened\n");
         return -1;
@@ -136,6 +135,13 @@ Gint gset_colr_rep(Gint ws_id, Gint colr_ind, const Gcolr_rep *colr_rep)
     if (!gis_valid_colr(colr_ind) || !colr_rep) {
         gerr_printf("gset_colr_rep", "invalid color index: %d\n", colr_ind);
         return -1;
+    }
+    if (gtype_is_META()) {
+        gmeta_printf("CLR %d %d %f %f %f\n", ws_id, colr_ind, colr_rep->red, colr_rep->green,
+                     colr_rep->blue);
+        /* defined for the attribute setters, with no pixel */
+        if (in_table(colr_ind) && color_ind[colr_ind] == -1) color_ind[colr_ind] = -2;
+        return 0;
     }
     gnew_obj(20, colr_ind, sizeof(Gcolr_rep), colr_rep);
     galloc_colr(colr_ind, colr_rep->red, colr_rep->green, colr_rep->blue);
@@ -183,10 +189,12 @@ int galloc_colr(int ind, float ired, float igrn, float iblu)
     red[ind] = r;
     grn[ind] = g;
     blu[ind] = b;
+    gps_set_color_rep(ind, r, g, b);
 
     Display *dpy = gget_display();
     if (!gtype_is_WIN_PIX() || !dpy) {
-        if (gtype_is_PS() && color_ind[ind] == -1) color_ind[ind] = -2;
+        /* every file device takes a defined entry, pixel or not */
+        if (!gtype_is_WIN_PIX() && color_ind[ind] == -1) color_ind[ind] = -2;
         return 1;
     }
     Colormap cmap = gget_colormap();

@@ -5,6 +5,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -65,7 +66,10 @@ Gint gfill_area(Gint num_pt, const Gpt *array_pt)
         return -1;
     }
     if (!gpts_in_win(num_pt, array_pt)) return 0;
-    /* The metafile writer takes its branch here. */
+    if (gtype_is_META()) {
+        gmeta_points("FA", num_pt, array_pt);
+        return 1;
+    }
 
     XPoint fixed[FIXED_POINTS];
     std::vector<XPoint> big;
@@ -88,8 +92,23 @@ Gint gfill_area(Gint num_pt, const Gpt *array_pt)
             XFillPolygon(dpy, win, fill_gc, pts, num_pt, Complex, CoordModeOrigin);
             XDrawLines(dpy, win, fill_gc, pts, num_pt, CoordModeOrigin);
         }
+    } else if (rec && gget_redraw()) {
+        std::copy(array_pt, array_pt + num_pt, rec);
     }
-    /* The PostScript and HPGL writers take their branches here. */
+    if (gtype_is_PS() && fill_inter_style == GSOLID) {
+        gps_printf("%%%%FA:%d\nnp\n", num_pt);
+        gps_move(array_pt[0].x, array_pt[0].y);
+        for (int i = 1; i < num_pt; i++) gps_line(array_pt[i].x, array_pt[i].y);
+        gps_printf("cp\n");
+        gps_set_fill_color(fill_color);
+        gps_printf("fill\n");
+    } else if (gtype_is_HPGL()) {
+        ghpgl_set_fill_color(fill_color);
+        ghpgl_move(array_pt[0].x, array_pt[0].y);
+        ghpgl_printf("PM0;");
+        for (int i = 1; i < num_pt; i++) ghpgl_line(array_pt[i].x, array_pt[i].y);
+        ghpgl_printf("PM1;PM2;FP;\n");
+    }
     return 0;
 }
 
@@ -100,6 +119,7 @@ Gint gset_fill_colr_ind(Gint fill_colr_ind)
     int ind = fill_colr_ind;
     if (gcheck_attr_colr("gset_fill_colr_ind", &ind) < 0) return -1;
     fill_color = ind;
+    if (gtype_is_META()) return gmeta_printf("FA_CLR %d\n", ind);
     gnew_obj(75, ind, 0, nullptr);
     if (Display *dpy = fill_display())
         XSetForeground(dpy, fill_gc, static_cast<unsigned long>(gget_color_ind(ind)));
@@ -111,6 +131,7 @@ Gint gset_fill_int_style(Gfill_int_style fill_int_style)
     if (fill_int_style == fill_inter_style) return 0;
     if (!gcheck_open("gset_fill_int_style")) return -1;
     fill_inter_style = fill_int_style;
+    if (gtype_is_META()) return gmeta_printf("FA_INT %d\n", fill_int_style);
     gnew_obj(73, fill_int_style, 0, nullptr);
     if (Display *dpy = fill_display()) {
         /* hollow and hatch keep the X fill style as it was */
@@ -132,6 +153,8 @@ Gint gset_fill_style_ind(Gint fill_style_ind)
         gerr_printf("gset_fill_style_ind", "invalid style index: %d\n", fill_style_ind);
         return -1;
     }
+    /* the metafile records the index without keeping it */
+    if (gtype_is_META()) return gmeta_printf("FA_ST %d\n", fill_style_ind);
     fill_inter_index = fill_style_ind;
     gnew_obj(74, fill_style_ind, 0, nullptr);
     if (Display *dpy = fill_display()) set_stipple(dpy);

@@ -47,7 +47,34 @@ Gint gpolyline(Gint num_pt, const Gpt *array_pt)
         return -1;
     }
     if (!gpts_in_win(num_pt, array_pt)) return 0;
-    /* The metafile, PostScript and HPGL writers take their branches here. */
+    if (gtype_is_META()) {
+        if (gmeta_get_type() == 1) gcgm_polyline(num_pt, array_pt);
+        else gmeta_points("PL", num_pt, array_pt);
+        return 1;
+    }
+    if (gtype_is_PS()) {
+        gps_printf("%%%%PL:%d\n", num_pt);
+        gps_set_width(line_color, line_width);
+        gps_set_color(line_color);
+        gps_set_type(line_type);
+        gps_printf("np\n");
+        gps_move(array_pt[0].x, array_pt[0].y);
+        for (int i = 1; i < num_pt; i++) gps_line(array_pt[i].x, array_pt[i].y);
+        gps_printf("stroke\n");
+        return 0;
+    }
+    if (gtype_is_HPGL()) {
+        ghpgl_set_width(line_color, line_width);
+        ghpgl_set_color(line_color);
+        ghpgl_set_type(line_type);
+        ghpgl_move(array_pt[0].x, array_pt[0].y);
+        for (int i = 1; i < num_pt; i++) {
+            ghpgl_line(array_pt[i].x, array_pt[i].y);
+            if ((i + 1) % 10 == 0) ghpgl_printf("\n");
+        }
+        ghpgl_printf("\n");
+        return 0;
+    }
     if (!gtype_is_WIN_PIX()) return 0;
 
     /* The point buffer comes first, so a failed allocation records nothing. */
@@ -78,6 +105,7 @@ Gint gset_line_colr_ind(Gint line_colr_ind)
     if (gcheck_attr_colr("gset_line_colr_ind", &ind) < 0) return -1;
     if (ind == line_color) return 0;
     line_color = ind;
+    if (gtype_is_META()) return gmeta_printf("PL_CLR %d\n", ind);
     gnew_obj(35, ind, 0, nullptr);
     if (Display *dpy = line_display())
         XSetForeground(dpy, line_gc, static_cast<unsigned long>(gget_color_ind(ind)));
@@ -94,6 +122,7 @@ Gint gset_linewidth(Gfloat linewidth)
     if (linewidth == line_width) return 0;
     if (gtype_is_PS() && linewidth == 0) linewidth = 1;
     line_width = linewidth;
+    if (gtype_is_META()) return gmeta_printf("PL_LW %f\n", linewidth);
     gnew_obj(34, 1, sizeof(float), &line_width);
     if (Display *dpy = line_display()) {
         XGCValues v;
@@ -112,6 +141,7 @@ Gint gset_linetype(Gint linetype)
     }
     if (linetype == line_type) return 0;
     line_type = linetype;
+    if (gtype_is_META()) return gmeta_printf("PL_TYPE %d\n", linetype);
     gnew_obj(33, linetype, 0, nullptr);
     if (Display *dpy = line_display()) {
         XGCValues v;

@@ -45,9 +45,22 @@ static short x_coord(float v)
 int mark_draw(int npt, const Gpt *pts)
 {
     if (npt < 1 || !pts) return 0;
+    if (gtype_is_PS()) {
+        gps_printf("np\n");
+        gps_move_abs(pts[0].x, pts[0].y);
+        for (int i = 1; i < npt; i++) gps_line_abs(pts[i].x, pts[i].y);
+        gps_printf("stroke\n");
+        return 0;
+    }
+    if (gtype_is_HPGL()) {
+        ghpgl_move_abs(pts[0].x, pts[0].y);
+        for (int i = 1; i < npt; i++) ghpgl_line_abs(pts[i].x, pts[i].y);
+        ghpgl_printf("\n");
+        return 0;
+    }
     Display *dpy = mark_display();
     Window win = gget_draw_window();
-    if (!dpy || !win) return 0;   /* the file devices stroke their lists here */
+    if (!dpy || !win) return 0;
     if (npt == 1) {
         XDrawPoint(dpy, win, mark_gc, x_coord(pts[0].x), x_coord(pts[0].y));
         return 0;
@@ -128,17 +141,37 @@ Gint gpolymarker(Gint num_pt, const Gpt *array_pt)
 {
     if (!gcheck_open("gpolymarker")) return -1;
     if (num_pt < 1 || !array_pt) return 0;
-    /* The metafile writer takes its branch here. */
+    if (gtype_is_META()) {
+        gmeta_points("PM", num_pt, array_pt);
+        return 0;
+    }
     Gpt *rec = static_cast<Gpt *>(gnew_obj(40, num_pt, num_pt * static_cast<int>(sizeof(Gpt)), nullptr));
     bool copy = rec && gget_redraw();
-    /* The PostScript and HPGL set-up and sizes join here; the window's
-     * marker is 10 pixels per unit of size. */
+    /* 10 device units per unit of size: pixels, or their size in points
+     * (0.72) and plotter units (10.15) at 100 pixels to the inch. */
     float size = 10 * marker_height;
+    bool file = gtype_is_PS() || gtype_is_HPGL();
+    if (gtype_is_PS()) {
+        gps_printf("%%%%PM:%d\n", num_pt);
+        gps_set_width(marker_color, marker_width);
+        gps_set_color(marker_color);
+        gps_set_type(1);
+        size *= 0.72f;
+    } else if (gtype_is_HPGL()) {
+        ghpgl_set_width(marker_color, marker_width);
+        ghpgl_set_color(marker_color);
+        ghpgl_set_type(1);
+        size *= 10.15f;
+    }
     int drop = gget_font_drop();
     /* A shadow switches the context's colour: only with a display. */
     Display *dpy = mark_display();
     for (int i = 0; i < num_pt; i++) {
         if (copy) rec[i] = array_pt[i];
+        if (file) {
+            draw_marker(xW_ps(array_pt[i].x), yW_ps(array_pt[i].y), size);
+            continue;
+        }
         if (!gtype_is_WIN_PIX()) continue;
         float cx = xW_p(array_pt[i].x) + 0.5f, cy = yW_p(array_pt[i].y) + 0.5f;
         if (drop > 0 && dpy) {
@@ -158,6 +191,7 @@ Gint gset_marker_colr_ind(Gint marker_colr_ind)
     if (gcheck_attr_colr("gset_marker_colr_ind", &ind) < 0) return -1;
     if (ind == marker_color) return 0;
     marker_color = ind;
+    if (gtype_is_META()) return gmeta_printf("PM_CLR %d\n", ind);
     gnew_obj(45, ind, 0, nullptr);
     if (Display *dpy = mark_display())
         XSetForeground(dpy, mark_gc, static_cast<unsigned long>(gget_color_ind(ind)));
@@ -173,6 +207,7 @@ Gint gset_marker_size(Gfloat marker_size)
     }
     if (marker_size == marker_height) return 0;
     marker_height = marker_size;
+    if (gtype_is_META()) return gmeta_printf("PM_SIZE %f\n", marker_size);
     gnew_obj(44, 1, sizeof(float), &marker_height);
     return 0;
 }
@@ -182,6 +217,7 @@ Gint gset_marker_type(Gint markertype)
     if (!gcheck_open("gset_marker_type")) return -1;
     if (markertype == marker_type) return 0;
     marker_type = markertype;
+    if (gtype_is_META()) return gmeta_printf("PM_TYPE %d\n", markertype);
     gnew_obj(43, markertype, 0, nullptr);
     return 0;
 }
@@ -196,6 +232,7 @@ Gint gset_marker_width(Gfloat markwidth)
     if (markwidth == marker_width) return 0;
     if (gtype_is_PS() && markwidth == 0) markwidth = 1;
     marker_width = markwidth;
+    if (gtype_is_META()) return gmeta_printf("PM_WDTH %f\n", markwidth);
     gnew_obj(46, 1, sizeof(float), &marker_width);
     if (Display *dpy = mark_display()) {
         XGCValues v;

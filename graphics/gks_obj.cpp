@@ -1,7 +1,7 @@
 /* gks_obj.cpp - the display list: every drawing call on the window is
  * recorded with a private copy of its data so that the drawing can be
- * replayed on the window (or, with their back-ends, into PostScript and a
- * text metafile).  Records drawable; state: the list, the recording switch
+ * replayed on the window or reprinted into PostScript or a text
+ * metafile.  Records drawable; state: the list, the recording switch
  * (redraw), the event-handling switch (action) and the call count that
  * paces event handling during long drawings. */
 #include "vezere.h"
@@ -240,18 +240,94 @@ int gobj_redraw_plot()
     return 0;
 }
 
-/* The reprints need the PostScript and metafile back-ends; until those
- * devices are built the reprint reports that it cannot write. */
+/* Resets the attribute modules and transforms for a file device, as the
+ * workstation opening does, but keeps the window's frame table: a reprint
+ * must not lose the frames it leaves behind. */
+static void reset_for_file(int kind)
+{
+    greset_text();
+    greset_line();
+    greset_marker();
+    greset_fill();
+    ginit_tran(kind);
+}
+
+/* Replays the whole list onto the file device that the caller opened;
+ * false when there was nothing to replay. */
+static bool replay_to_file()
+{
+    if (!root.next) return false;
+    int old_action = action;
+    redraw = action = 0;
+    for (drawable *obj = root.next; obj; obj = obj->next) gobj_redraw_funcs(obj);
+    action = old_action;
+    return true;
+}
+
 int gobj_print_plot()
 {
-    gerr_printf("gprint_plot", "postscript device not available\n");
-    return -1;
+    int old_type = gget_win_type(), old_redraw = redraw, old_cursor = gget_cursor_type();
+    int w = 0, h = 0;
+    gget_win_size(&w, &h);
+    gset_cursor(8);
+    gset_win_type(PS);
+    const char *name = getenv("zemps_print");
+    if (!name) name = getenv("PSPRINT");
+    if (!name) name = "zem.ps";
+    if (!gps_open_file(name)) {
+        gerr_printf("gprint_plot", "unable to open postscript file\n");
+        gset_win_type(old_type);
+        gset_cursor(old_cursor);
+        return -1;
+    }
+    gps_init();
+    /* The default page's drawing area and one point; set before the
+     * prologue so that an EPS box holds it. */
+    gset_win_size(757, 577);
+    gps_init_file();
+    reset_for_file(2);
+    if (!replay_to_file())
+        MESS_print(M_warn, "gobj_print_plot: No redraw data to make Postscript file from\n");
+    gps_close_file();
+    gset_win_type(old_type);
+    gset_cursor(old_cursor);
+    redraw = old_redraw;
+    gset_win_size(w, h);
+    gcheck_event();
+    gbell(50);
+    redrawn = 1;
+    return 0;
 }
 
 int gobj_print_meta()
 {
-    gerr_printf("gprint_meta", "metafile device not available\n");
-    return -1;
+    int old_type = gget_win_type(), old_redraw = redraw, old_cursor = gget_cursor_type();
+    int old_meta = gmeta_get_type();
+    gset_cursor(8);
+    gset_win_type(META);
+    /* the list is written as text records whatever metafile was last open */
+    gmeta_set_type(0);
+    const char *name = getenv("METAOUT");
+    if (!name) name = "zem.meta";
+    if (!gmeta_open_file(name)) {
+        gerr_printf("gprint_meta", "unable to open metafile\n");
+        gmeta_set_type(old_meta);
+        gset_win_type(old_type);
+        gset_cursor(old_cursor);
+        return -1;
+    }
+    gmeta_init_file();
+    reset_for_file(4);
+    if (!replay_to_file()) MESS_print(M_warn, "gobj_print_meta: No redraw data to make metafile from\n");
+    gmeta_close_file();
+    gmeta_set_type(old_meta);
+    gset_win_type(old_type);
+    gset_cursor(old_cursor);
+    redraw = old_redraw;
+    gcheck_event();
+    gbell(50);
+    redrawn = 1;
+    return 0;
 }
 
 int gget_num_objs()

@@ -358,7 +358,21 @@ int text(float ox, float oy, const unsigned char *string)
     case GHALF_VERT: voff = -85; break;
     default: break;
     }
-    /* The file devices set up their pens here. */
+    bool ps = gtype_is_PS(), hpgl = gtype_is_HPGL();
+    if (ps) {
+        gps_printf("%%%%TE:%f %f %s\n", ox, oy, reinterpret_cast<const char *>(string));
+        gps_set_width(text_color, text_width);
+        gps_set_color(text_color);
+        gps_set_type(1);
+    } else if (hpgl) {
+        ghpgl_set_width(text_color, text_width);
+        ghpgl_set_color(text_color);
+        ghpgl_set_type(1);
+    } else if (gtype_is_META()) {
+        gcgm_set_width(text_color, text_width);
+        gcgm_set_color(text_color);
+        gcgm_set_type(1);
+    }
     float k = text_height / FONT_UNITS;
     XPoint run[RUN_POINTS];
     for (size_t i = 0; i < n; i++) {
@@ -368,6 +382,7 @@ int text(float ox, float oy, const unsigned char *string)
             if (c == ' ') hoff = font_units(static_cast<float>(hoff) + text_expan * advance(SPACE_WIDTH));
             continue;
         }
+        if (ps) gps_printf("np\n");
         int j = 0;
         /* the walk never passes the stored bytes */
         for (int q = off; q + 1 < font_len && font_db[q] != 255; q += 2) {
@@ -378,6 +393,28 @@ int text(float ox, float oy, const unsigned char *string)
             float yy = k * static_cast<float>(gy + voff);
             float x = ox + upy * xx + upx * yy;
             float y = oy - upx * xx + upy * yy;
+            if (ps || hpgl) {
+                /* the file devices take world points and runs of 30 */
+                if (up) {
+                    if (j > 1 && ps) gps_printf("stroke\nnp\n");
+                    if (ps) gps_move(x, y);
+                    else ghpgl_move(x, y);
+                    j = 1;
+                } else {
+                    if (ps) gps_line(x, y);
+                    else ghpgl_line(x, y);
+                    if (++j == RUN_POINTS) {
+                        if (ps) {
+                            gps_printf("stroke\nnp\n");
+                            gps_move(x, y);
+                        } else {
+                            ghpgl_printf("\n");
+                        }
+                        j = 1;
+                    }
+                }
+                continue;
+            }
             XPoint pt;
             pt.x = static_cast<short>(static_cast<int>(0.5f + xW_p(x)));
             pt.y = static_cast<short>(static_cast<int>(0.5f + yW_p(y)));
@@ -395,7 +432,11 @@ int text(float ox, float oy, const unsigned char *string)
             }
         }
         hoff = font_units(static_cast<float>(hoff) + text_expan * advance(font_size[c]));
-        if (j > 1) flush_run(run, j);
+        if (j > 1) {
+            if (ps) gps_printf("stroke\n");
+            else if (hpgl) ghpgl_printf("\n");
+            else flush_run(run, j);
+        }
     }
     return 0;
 }
@@ -404,7 +445,10 @@ Gint gtext(const Gpt *text_pos, const Gchar *char_string)
 {
     if (!gcheck_open("gtext")) return -1;
     if (!text_pos || !char_string || !char_string[0]) return 0;
-    /* The text metafile writer takes its branch here. */
+    if (gtype_is_META() && gmeta_get_type() == 0) {
+        gmeta_printf("TE %f,%f %s\n", text_pos->x, text_pos->y, char_string);
+        return 0;
+    }
     size_t len = std::strlen(char_string);
     int size = static_cast<int>(sizeof(Gpt) + len + 1);
     auto *rec = static_cast<unsigned char *>(gnew_obj(50, 1, size, nullptr));
@@ -453,6 +497,7 @@ Gint gset_fontprec(const Gfontprec *fontprec)
     if (!fontprec) return -1;
     if (fontprec->font == font_ind) return 0;
     font_ind = fontprec->font;
+    if (gtype_is_META()) return gmeta_printf("TE_FNT %d %d\n", fontprec->font, fontprec->prec);
     gnew_obj(59, 1, sizeof(Gfontprec), fontprec);
     if (num_fonts > 0) {
         if (font_ind < 1 || font_ind > num_fonts) {
@@ -471,6 +516,7 @@ Gint gset_text_colr_ind(Gint text_colr_ind)
     if (gcheck_attr_colr("gset_text_colr_ind", &ind) < 0) return -1;
     if (ind == text_color) return 0;
     text_color = ind;
+    if (gtype_is_META()) return gmeta_printf("TE_CLR %d\n", ind);
     gnew_obj(56, ind, 0, nullptr);
     if (Display *dpy = text_display())
         XSetForeground(dpy, text_gc, static_cast<unsigned long>(gget_color_ind(ind)));
@@ -480,7 +526,7 @@ Gint gset_text_colr_ind(Gint text_colr_ind)
 /* The float setters: refuse negatives and NaN, skip the current value,
  * store and record. */
 static int set_float(const char *func, const char *mess, float value, float *state, int kind,
-                     bool refuse_negative)
+                     bool refuse_negative, const char *meta_key)
 {
     if (!std::isfinite(value) || (refuse_negative && value < 0)) {
         gerr_printf(func, mess, value);
@@ -488,24 +534,25 @@ static int set_float(const char *func, const char *mess, float value, float *sta
     }
     if (value == *state) return 0;
     *state = value;
+    if (gtype_is_META()) return gmeta_printf("%s %f\n", meta_key, value);
     gnew_obj(kind, 1, sizeof(float), state);
     return 0;
 }
 
 Gint gset_char_ht(Gfloat char_ht)
 {
-    return set_float("gset_char_ht", "invalid character height: %f\n", char_ht, &text_height, 57, true);
+    return set_float("gset_char_ht", "invalid character height: %f\n", char_ht, &text_height, 57, true, "TE_HGHT");
 }
 
 Gint gset_expan(Gfloat expansion)
 {
-    return set_float("gset_expan", "invalid expansion factor: %f\n", expansion, &text_expan, 55, true);
+    return set_float("gset_expan", "invalid expansion factor: %f\n", expansion, &text_expan, 55, true, "TE_EXP");
 }
 
 Gint gset_text_width(Gfloat textwidth)
 {
     if (gtype_is_PS() && textwidth == 0) textwidth = 1;
-    int r = set_float("gset_text_width", "invalid text width: %f\n", textwidth, &text_width, 61, true);
+    int r = set_float("gset_text_width", "invalid text width: %f\n", textwidth, &text_width, 61, true, "TE_WDTH");
     if (r == 0)
         if (Display *dpy = text_display()) {
             XGCValues v;
@@ -517,13 +564,13 @@ Gint gset_text_width(Gfloat textwidth)
 
 Gint gset_space(Gfloat space)
 {
-    return set_float("gset_space", "invalid character gap: %f\n", space, &text_space, 53, false);
+    return set_float("gset_space", "invalid character gap: %f\n", space, &text_space, 53, false, "TE_SPC");
 }
 
 Gint gset_char_space(Gfloat space)
 {
     return set_float("gset_char_space", "invalid character spacing: %f\n", space, &text_char_space, 54,
-                     false);
+                     false, "TE_CSPC");
 }
 
 Gint gset_char_up_vec(const Gpt *char_up_vec)
@@ -537,6 +584,8 @@ Gint gset_char_up_vec(const Gpt *char_up_vec)
         return -1;
     }
     if (vx == upx && vy == upy) return 0;
+    /* the metafile records the vector as given and keeps the stored one */
+    if (gtype_is_META()) return gmeta_printf("TE_UP %f,%f\n", vx, vy);
     gnew_obj(58, 1, sizeof(Gpt), char_up_vec);
     upx = static_cast<float>(vx / len);
     upy = static_cast<float>(vy / len);
@@ -549,6 +598,7 @@ Gint gset_text_align(const Gtext_align *text_align)
     if (text_align->hor == horiz_align && text_align->ver == vert_align) return 0;
     horiz_align = text_align->hor;
     vert_align = text_align->ver;
+    if (gtype_is_META()) return gmeta_printf("TE_ALGN %d %d\n", horiz_align, vert_align);
     gnew_obj(60, 1, sizeof(Gtext_align), text_align);
     return 0;
 }

@@ -103,8 +103,29 @@ void compute_clip(XRectangle *rect)
     rect->height = static_cast<unsigned short>(h > 0 ? h : 0);
 }
 
-/* Clips the current device to the current viewport.  The file devices
- * add their clip commands here when they open. */
+/* The clip of the file devices: the viewport in device units, widened by
+ * a tenth of a unit so that lines on its edge stay whole. */
+void set_file_clip()
+{
+    float x0 = xNDC_ps(cur_vp.x_min), x1 = xNDC_ps(cur_vp.x_max);
+    float y0 = yNDC_ps(cur_vp.y_min), y1 = yNDC_ps(cur_vp.y_max);
+    if (gtype_is_PS()) {
+        gps_printf("initclip\nnp\n");
+        gps_move_abs(x0 - 0.1f, y0 - 0.1f);
+        gps_line_abs(x0 - 0.1f, y1 + 0.1f);
+        gps_line_abs(x1 + 0.1f, y1 + 0.1f);
+        gps_line_abs(x1 + 0.1f, y0 - 0.1f);
+        gps_printf("cp\nclip\n");
+    } else if (gtype_is_HPGL()) {
+        ghpgl_printf("IW %.0f,%.0f,%.0f,%.0f;\n", x0 - 0.1f, y0 - 0.1f, x1 + 0.1f, y1 + 0.1f);
+    } else if (gtype_is_META() && gmeta_get_type() == 1) {
+        gcgm_control(3, 5, 8, 0);
+        gcgm_ps_point(x0, y0);
+        gcgm_ps_point(x1, y1);
+    }
+}
+
+/* Clips the current device to the current viewport. */
 void set_clip()
 {
     compute_clip(&clip_rect);
@@ -114,6 +135,13 @@ void set_clip()
         for (GC gc : gcs)
             if (gc) XSetClipRectangles(dpy, gc, 0, 0, &clip_rect, 1, Unsorted);
     }
+    set_file_clip();
+}
+
+/* The text metafile record of a transform setting. */
+void meta_rect(const char *key, int num, const Glim *lim)
+{
+    gmeta_printf("%s %d %f %f %f %f\n", key, num, lim->x_min, lim->y_min, lim->x_max, lim->y_max);
 }
 
 } // namespace
@@ -136,6 +164,7 @@ int ginit_tran(int type)
     }
     fit();
     compute_clip(&clip_rect);
+    if (type >= 2 && type <= 4) set_file_clip();
     return 0;
 }
 
@@ -145,6 +174,7 @@ Gint gset_ws_win(Gint ws_id, const Glim *ws_win_lim)
         gerr_printf("gset_ws_win", "invalid workstation window\n");
         return -1;
     }
+    meta_rect("WS_WIN", ws_id, ws_win_lim);
     gnew_obj(11, ws_id, sizeof(Glim), ws_win_lim);
     wkwn = to_coords(ws_win_lim);
     fit();
@@ -158,6 +188,7 @@ Gint gset_ws_vp(Gint ws_id, const Glim *ws_vp_lim)
         gerr_printf("gset_ws_vp", "invalid workstation viewport\n");
         return -1;
     }
+    meta_rect("WS_VP", ws_id, ws_vp_lim);
     gnew_obj(10, ws_id, sizeof(Glim), ws_vp_lim);
     wkvp = to_coords(ws_vp_lim);
     fit();
@@ -175,6 +206,7 @@ Gint gset_win(Gint tran_num, const Glim *win_lim)
         gerr_printf("gset_win", "invalid window\n");
         return -1;
     }
+    meta_rect("WIN", tran_num, win_lim);
     gnew_obj(17, tran_num, sizeof(Glim), win_lim);
     wn[tran_num] = to_coords(win_lim);
     if (tran_num == cur_trans) {
@@ -194,6 +226,7 @@ Gint gset_vp(Gint tran_num, const Glim *vp_lim)
         gerr_printf("gset_vp", "invalid viewport\n");
         return -1;
     }
+    meta_rect("VP", tran_num, vp_lim);
     gnew_obj(16, tran_num, sizeof(Glim), vp_lim);
     vp[tran_num] = to_coords(vp_lim);
     if (tran_num == cur_trans) {
@@ -211,6 +244,7 @@ Gint gsel_norm_tran(Gint tran_num)
         return -1;
     }
     if (tran_num == cur_trans) return 0;
+    gmeta_printf("TR %d\n", tran_num);
     gnew_obj(15, tran_num, 0, nullptr);
     cur_trans = tran_num;
     cur_wn = wn[tran_num];

@@ -11,7 +11,10 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -218,6 +221,168 @@ int open_own_window()
     return 0;
 }
 
+/* ---- A window or pixmap of another process ---- */
+
+constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
+constexpr int MSG_NEW_FRAME = 2;       /* first data byte: the owner makes a new frame */
+constexpr int MSG_END_HOLD = 9;        /* first data byte: the owner ends its hold */
+constexpr int SPEC_LEN = 79;           /* a window specification */
+constexpr float OWNER_POLL = 0.2f;     /* seconds between looks at the owner's title */
+constexpr int OWNER_POLLS = 100;       /* 20 s, then the wait gives up */
+
+/* A loop-window message to the owner of the foreign window. */
+void send_owner(int what)
+{
+    XEvent ev;
+    std::memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = display;
+    ev.xclient.window = root_window;
+    ev.xclient.message_type = static_cast<Atom>(LOOP_MESSAGE);
+    ev.xclient.format = 8;
+    ev.xclient.data.b[0] = static_cast<char>(what);
+    XSendEvent(display, root_window, True, 0, &ev);
+}
+
+/* The first word of a window-id file under the file path; false with the
+ * opening's message when the file cannot be read or the word is too long. */
+bool read_id_file(const char *spec, char *word)
+{
+    char name[FILE_NAME_LEN];
+    if ((spec[0] == 'w' || spec[0] == 'W') && std::isdigit(static_cast<unsigned char>(spec[1])))
+        snprintf(name, sizeof(name), "zividev.%d", atoi(spec + 1));
+    else if (spec[0] == 'w' || spec[0] == 'W')
+        snprintf(name, sizeof(name), "zividev.win");
+    else
+        snprintf(name, sizeof(name), "%s", spec);
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    FILE *f = FILE_open(path, "r");
+    if (!f) {
+        MESS_print(M_warn, "gopen_ws: unable to open window id file\n");
+        return false;
+    }
+    char buf[SPEC_LEN + 2] = "";
+    int n = fscanf(f, "%80s", buf);
+    fclose(f);
+    if (n != 1 || std::strlen(buf) > SPEC_LEN) {
+        MESS_print(M_warn, "gopen_ws: window id not specified\n");
+        return false;
+    }
+    std::strcpy(word, buf);
+    return true;
+}
+
+/* Attaching a window or pixmap of another process (PIX); -1 with its
+ * message when the specification is missing or unusable. */
+int open_foreign_window(int argc, char **argv)
+{
+    win_type = PIX;
+    gset_cache(0);
+    gset_redraw(0);
+    const char *given = argc > 1 ? argv[1] : nullptr;
+    if (!given) given = getenv("zemwindow");
+    if (!given) given = getenv("WINDOW");
+    if (!given) {
+        MESS_print(M_warn, "gopen_ws: window parameters not specified\n");
+        return -1;
+    }
+    /* An over-long specification is no id this opening can hold. */
+    if (!given[0] || std::strlen(given) > SPEC_LEN) {
+        MESS_print(M_warn, "gopen_ws: window id not specified\n");
+        return -1;
+    }
+    char spec[SPEC_LEN + 1];
+    strntcpy(spec, given, SPEC_LEN);
+    win_width = DEF_WIDTH;
+    win_height = DEF_HEIGHT;
+    if (!std::isdigit(static_cast<unsigned char>(spec[0])) && spec[0] != '+' && !read_id_file(given, spec))
+        return -1;
+
+    unsigned long win = 0, pix = 0, cmap = 0;
+    int w = win_width, h = win_height, n = 0;
+    if (spec[0] == '+') {
+        n = sscanf(spec + 1, "%lu:%lu:%dx%d:%lu", &win, &pix, &w, &h, &cmap);
+    } else if (spec[0] == '0' && (spec[1] == 'x' || spec[1] == 'X')) {
+        n = sscanf(spec + 2, "%lx:%dx%d", &pix, &w, &h);
+    } else {
+        n = sscanf(spec, "%lu:%dx%d", &pix, &w, &h);
+    }
+    if (n < 1 || pix == 0 || (spec[0] == '+' && n < 2)) {
+        MESS_print(M_warn, "gopen_ws: window id not specified\n");
+        return -1;
+    }
+    if (w > 0 && h > 0) {
+        win_width = w;
+        win_height = h;
+    }
+    root_width = win_width;
+    root_height = win_height;
+    base_window = draw_window = pix;
+    root_window = win ? win : pix;
+    if (spec[0] == '+' && n == 5) gset_user_cmap(cmap);
+
+    /* A pixmap has no name and takes no messages: only a window given in
+     * the '+' form is asked (an X error otherwise). */
+    char *name = nullptr;
+    if (win && XFetchName(display, root_window, &name) && name) {
+        char *cut = std::strstr(name, " [");
+        if (cut) *cut = '\0';
+        strntcpy(win_title, name, TITLE_LEN);
+        XFree(name);
+    }
+    root_gc = XCreateGC(display, root_window, 0, nullptr);
+    XSetGraphicsExposures(display, root_gc, False);
+    if (gget_inverse()) {
+        back_colr = WhitePixel(display, screen);
+        fore_colr = BlackPixel(display, screen);
+    } else {
+        back_colr = BlackPixel(display, screen);
+        fore_colr = WhitePixel(display, screen);
+    }
+    XSetForeground(display, root_gc, fore_colr);
+    if (visual) {
+        red_mask = static_cast<int>(visual->red_mask);
+        grn_mask = static_cast<int>(visual->green_mask);
+        blu_mask = static_cast<int>(visual->blue_mask);
+    }
+
+    if (pix_mode == 2 && win) {
+        send_owner(MSG_NEW_FRAME);
+        XSync(display, False);
+        /* The owner shows '+' after its title while it makes the frame. */
+        char extra[TITLE_EXTRA_LEN + 1];
+        int polls = 0;
+        for (; polls < OWNER_POLLS; polls++) {
+            gget_win_title_extra(extra);
+            if (extra[0] != '+') break;
+            ZEM_sleep(OWNER_POLL);
+        }
+        if (polls == OWNER_POLLS) MESS_print(M_warn, "gopen_ws: no answer from the window's owner\n");
+    }
+
+    ginit_xcolr();
+    const char *geom = RES_get("geometry");
+    if (geometry[0]) geom = geometry;
+    if (geom && geom[0]) {
+        if (geom[0] == 'P' || geom[0] == 'p') {
+            gpanel_geometry(geom, 0);
+        } else {
+            int gw = 0, gh = 0, gx = 0, gy = 0;
+            int m = sscanf(geom, "%dx%d+%d+%d", &gw, &gh, &gx, &gy);
+            if (m >= 2 && gw > 0 && gh > 0) {
+                win_width = std::min(gw, root_width);
+                win_height = std::min(gh, root_height);
+            }
+            if (m == 4) {
+                win_x = gx;
+                win_y = gy;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 /* ---- X error handlers ---- */
@@ -317,8 +482,30 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     const char *print = getenv("zemprint");
     if (ws_type == PS && print && !stricmp(print, "hpgl")) ws_type = HPGL;
 
-    /* The file devices and foreign windows open with their own modules. */
-    if (ws_type != WIN) {
+    /* The file devices open with their own modules.  They and the foreign
+     * window switch recording and events off; a failed opening leaves both
+     * as they were. */
+    int recording = gget_redraw(), events = gget_cache();
+    if (ws_type == PS || ws_type == HPGL || ws_type == META) {
+        depth = 10;
+        int kind = ws_type == PS ? 2 : ws_type == HPGL ? 3 : 4;
+        int r = ws_type == PS ? gps_open_ws(argc, argv)
+                : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
+        free_parsed_array(argc, argv);
+        if (r < 0) {
+            gset_redraw(recording);
+            gset_cache(events);
+            return -1;
+        }
+        open_graphics = 1;
+        ginit_objs();
+        ginit_plot(kind);
+        gsetup_fonts();
+        ginit_background();
+        gset_cursor(8);
+        return 0;
+    }
+    if (ws_type != WIN && ws_type != PIX) {
         MESS_print(M_warn, "gopen_ws: workstation type %d is not available\n", ws_type);
         free_parsed_array(argc, argv);
         return -1;
@@ -328,8 +515,8 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     XSetIOErrorHandler(XerrorIO_handler);
     const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
     if (!display) display = XOpenDisplay(name);
-    free_parsed_array(argc, argv);
     if (!display) {
+        free_parsed_array(argc, argv);
         MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
         return -1;
     }
@@ -338,8 +525,11 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     visual = DefaultVisual(display, screen);
     gset_def_cmap(DefaultColormap(display, screen));
 
-    if (open_own_window() < 0) {
-        gset_redraw(redraw_at_open);
+    int opened = ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
+    free_parsed_array(argc, argv);
+    if (opened < 0) {
+        gset_redraw(recording);
+        gset_cache(events);
         return -1;
     }
 
@@ -348,6 +538,14 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     ginit_plot(0);
     gsetup_fonts();
     ginit_background();
+    /* "clear": the owner's pixmap starts from the background (the frame
+     * functions serve the own window only) */
+    if (ws_type == PIX && pix_mode == 1) {
+        XSetForeground(display, root_gc, static_cast<unsigned long>(gget_back_color()));
+        XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
+                       static_cast<unsigned>(root_height));
+        XSetForeground(display, root_gc, fore_colr);
+    }
     gsync();
     gcheck_event();
     gset_cursor(8);
@@ -387,8 +585,16 @@ Gint gclose_ws(Gint)
         }
         XSync(display, False);
     }
+    if (gtype_is_PIX() && display && pix_mode == 9 && root_window != base_window) {
+        send_owner(MSG_END_HOLD);
+        XSync(display, False);
+    }
     win_width = win_height = 0;
     if (gtype_is_WIN()) gclear_objs();
+    if (gtype_is_PS()) gps_close_file();
+    if (gtype_is_HPGL()) ghpgl_close_file();
+    if (gtype_is_META()) gmeta_close_file();
+    if (gtype_is_PIX()) root_window = base_window = draw_window = 0;
     open_graphics = 0;
     gset_redraw(redraw_at_open);
     return 0;
@@ -408,7 +614,22 @@ Gint gclear_ws(Gint, Gclear_flag)
 int gclear_region(const Glim *lim)
 {
     if (!lim) return 0;
+    if (gtype_is_META()) {
+        gmeta_printf("CLR_REG %f %f %f %f\n", lim->x_min, lim->y_min, lim->x_max, lim->y_max);
+        return 0;
+    }
     gnew_obj(25, 1, sizeof(Glim), lim);
+    if (gtype_is_PS()) {
+        gps_printf("%%%%CLR\nnp\n");
+        gps_move(lim->x_min, lim->y_min);
+        gps_line(lim->x_min, lim->y_max);
+        gps_line(lim->x_max, lim->y_max);
+        gps_line(lim->x_max, lim->y_min);
+        gps_line(lim->x_min, lim->y_min);
+        gps_printf("cp\n");
+        gps_set_fill_color(-1);
+        gps_printf("fill\n");
+    }
     if (gtype_is_WIN_PIX() && display && draw_window) {
         float x0 = xW_p(lim->x_min), x1 = xW_p(lim->x_max);
         float y0 = yW_p(lim->y_max), y1 = yW_p(lim->y_min);
@@ -426,29 +647,40 @@ int gclear_region(const Glim *lim)
 
 Gint gmessage(Gint, const char *message)
 {
-    if (message) gnew_obj(5, 1, static_cast<int>(std::strlen(message)) + 1, message);
+    if (!message) return 0;
+    gnew_obj(5, 1, static_cast<int>(std::strlen(message)) + 1, message);
+    gmeta_printf("ME %s\n", message);
+    if (gtype_is_PS()) gps_printf("%%%%Message: %s\n", message);
     return 0;
 }
 
 /* Segments mark groups of display-list records; a metafile has none. */
 Gint gcreate_seg(Gint seg_name)
 {
-    /* The metafile writer takes its branch here. */
-    if (gtype_is_META()) return -1;
+    if (gtype_is_META()) {
+        gmeta_printf("SEG_CR %d\n", seg_name);
+        return -1;
+    }
     gnew_obj(81, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gclose_seg(Gint seg_name)
 {
-    if (gtype_is_META()) return -1;
+    if (gtype_is_META()) {
+        gmeta_printf("SEG_CL %d\n", seg_name);
+        return -1;
+    }
     gnew_obj(82, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gdel_seg(Gint seg_name)
 {
-    if (gtype_is_META()) return -1;
+    if (gtype_is_META()) {
+        gmeta_printf("SEG_DE %d\n", seg_name);
+        return -1;
+    }
     gdel_seg_objs(seg_name);
     return 0;
 }
@@ -741,6 +973,46 @@ int gset_refresh_callback(int val, void (*func)())
 {
     refresh = val;
     refresh_CB = func;
+    return 0;
+}
+
+int gpanel_geometry(const char *geom, int file)
+{
+    float nx = 1, ny = 1, ix = 0, iy = 0;
+    if (!geom || (geom[0] != 'P' && geom[0] != 'p')) return -1;
+    sscanf(geom + 1, "%fx%f+%f+%f", &nx, &ny, &ix, &iy);
+    /* A panel of no size, or a fraction that is no number, leaves no
+     * drawing area: the page or window stays whole. */
+    if (!(nx > 0) || !(ny > 0) || !std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(ix) ||
+        !std::isfinite(iy)) {
+        MESS_print(M_warn, "gopen_ws: invalid panel geometry: %s\n", geom);
+        return -1;
+    }
+    float sizex, sizey, offx, offy;
+    if (nx > 1) {
+        nx = std::min(std::floor(nx), 8.0f);
+        ny = std::clamp(std::floor(ny), 1.0f, 8.0f);
+        sizex = 1 / nx;
+        sizey = 1 / ny;
+        offx = ix / nx;
+        offy = file ? 1 - (1 + iy) / ny : iy / ny;
+    } else if (file) {
+        sizex = nx;
+        sizey = ny;
+        offx = ix;
+        offy = iy;
+    } else {
+        /* On a window a fraction and its offset, counted from the top
+         * left, are kept inside the window. */
+        sizex = std::min(nx, 1.0f);
+        sizey = std::min(ny, 1.0f);
+        offx = std::clamp(ix, 0.0f, 1 - sizex);
+        offy = std::clamp(iy, 0.0f, 1 - sizey);
+    }
+    win_x = static_cast<int>(offx * static_cast<float>(win_width));
+    win_y = static_cast<int>(offy * static_cast<float>(win_height));
+    win_width = static_cast<int>(static_cast<float>(win_width) * sizex);
+    win_height = static_cast<int>(static_cast<float>(win_height) * sizey);
     return 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include "gks.h"
 
+#include <cstdio>
+
 /* ---- Attribute bundle (colors.cpp) ---- */
 
 /* Drawing attributes; MISSING leaves a setting unchanged. */
@@ -128,6 +130,98 @@ float yNDC_ps(float y);
 int gconv_pixels(int num_pt, const Gpt *pts, XPoint *out, Gpt *record);
 float xW_trans(float x, int t1, int t2);
 float yW_trans(float y, int t1, int t2);
+
+/* ---- graphics/gks_ps.cpp: PostScript device ---- */
+
+struct IMG_report;
+FILE *gps_open_file(const char *filename);
+int gps_init();
+int gps_set_size(float x, float y);
+int gps_set_EPS(int val);
+int gps_set_orient(int val);
+int gps_set_scale(float val);
+int gps_set_colorPS(int val);
+int gps_get_colorPS();
+int gps_set_reverse(int val);
+int gps_set_base_width(float width);
+int gps_init_file();
+int gps_close_file();
+int gps_set_color_rep(int ind, float red, float green, float blue);
+float gps_get_gray(int ind);
+int gps_set_color(int color);
+int gps_set_fill_color(int color);
+int gps_set_width(int color, float width);
+int gps_set_type(int type);
+int gps_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int gps_move(float x, float y);
+int gps_line(float x, float y);
+int gps_move_abs(float x, float y);
+int gps_line_abs(float x, float y);
+int gps_image(const IMG_report *image, int x, int y);
+/* The raster writer behind gps_image: width x height one-byte pixels,
+ * rows of bytes_line bytes from the top. */
+int gps_raster(const unsigned char *data, int width, int height, int bytes_line, int x, int y);
+/* Paper size of a paper word ("a4", "letter", ...), landscape width by
+ * height in inches; 0 when the word names no paper. */
+int gps_paper_size(const char *word, float *w, float *h);
+/* The output name of a file device: a non-empty item 0, else the first
+ * set variable of vars (null-ended), else def; 0 when it is longer than
+ * the opening holds (79 characters). */
+int gfile_output_name(int argc, char **argv, const char *const *vars, const char *def, char *name);
+/* The device's part of the workstation opening: output, options,
+ * drawing area, geometry and prologue; -1 when the output fails. */
+int gps_open_ws(int argc, char **argv);
+
+/* ---- graphics/gks_hpgl.cpp: HPGL device ---- */
+
+FILE *ghpgl_open_file(const char *filename);
+int ghpgl_init();
+int ghpgl_set_pcl(int value);
+int ghpgl_set_rotate(int value);
+int ghpgl_set_scale(float value);
+int ghpgl_set_base_width(float width);
+int ghpgl_set_colorPS(int val);
+int ghpgl_get_colorPS();
+int ghpgl_set_reverse(int val);
+int ghpgl_set_color_rep(int ind, float red, float green, float blue);
+int ghpgl_init_file();
+int ghpgl_close_file();
+int ghpgl_set_color(int color);
+int ghpgl_set_fill_color(int color);
+int ghpgl_set_width(int color, float width);
+int ghpgl_set_type(int type);
+int ghpgl_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int ghpgl_move(float x, float y);
+int ghpgl_line(float x, float y);
+int ghpgl_move_abs(float x, float y);
+int ghpgl_line_abs(float x, float y);
+int ghpgl_open_ws(int argc, char **argv);
+
+/* ---- graphics/gks_meta.cpp: text metafile and CGM ---- */
+
+int gmeta_set_type(int type);
+int gmeta_get_type();
+FILE *gmeta_open_file(const char *filename);
+int gmeta_init_file();
+int gmeta_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int gmeta_close_file();
+/* 1 when a text metafile (0) or a CGM (1) is open for writing. */
+int gmeta_is_open(int type);
+int gcgm_control(int maj, int min, int len, int param);
+int gcgm_point(float x, float y);
+int gcgm_ps_point(float x, float y);
+int gcgm_polyline(int num_pt, const Gpt *pts);
+int gcgm_set_color(int color);
+int gcgm_set_fill_color(int color);
+int gcgm_set_width(int color, float width);
+int gcgm_set_type(int type);
+int gread_metafile(const char *filename);
+int gmeta_open_ws(int argc, char **argv);
+
+/* Text metafile point lists: "PL"/"FA"/"PM" and the count, four points a
+ * line; a PL record always ends its line, FA and PM only when the count
+ * is not a multiple of four. */
+int gmeta_points(const char *key, int num_pt, const Gpt *pts);
 
 /* ---- graphics/gks_colr.cpp: kernel colour table and allocation ---- */
 
@@ -273,6 +367,9 @@ int gset_cursor_type(int type);
 int gget_cursor_type();
 int gerr_printf(const char *func, const char *mess, ...) __attribute__((format(printf, 2, 3)));
 int gset_refresh_callback(int val, void (*func)());
+/* The panel form "P" nx x ny + ix + iy of a geometry: places the drawing
+ * area in a part of the page (file 1, y upwards) or window (file 0). */
+int gpanel_geometry(const char *geom, int file);
 
 int gcreate_seg(Gint seg_name);
 int gclose_seg(Gint seg_name);

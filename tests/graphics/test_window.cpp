@@ -138,11 +138,11 @@ TEST(WindowOpen, NegativeGeometryCountsFromTheCornerAndInverseIsWhite)
     EXPECT_EQ(lit(grab(), white()).px.size(), 640u * 512u);
 }
 
-TEST(WindowOpen, OtherWorkstationTypesAreRefused)
+TEST(WindowOpen, UnknownWorkstationTypesAreRefused)
 {
     gopen_gks(nullptr, 0);
     testing::internal::CaptureStderr();
-    for (int type : {PS, HPGL, META, PIX}) EXPECT_EQ(gopen_ws(1, nullptr, type), -1) << type;
+    for (int type : {0, 2, 7}) EXPECT_EQ(gopen_ws(1, nullptr, type), -1) << type;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(gchk_graphics(), 0);
 }
