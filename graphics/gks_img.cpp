@@ -13,16 +13,6 @@
 #include <cstring>
 #include <memory>
 
-/* The PostScript raster writer of the file devices; this stand-in only
- * links in until that device is part of the library, whose definition
- * then takes its place. */
-int gps_image(const IMG_report *image, int x, int y);
-__attribute__((weak)) int gps_image(const IMG_report *, int, int)
-{
-    MESS_print(M_warn, "gload_image: PostScript images are not available\n");
-    return 0;
-}
-
 namespace {
 
 constexpr M_type M_trace = 0x40000000;   /* debug traces of packing and capture */

@@ -240,6 +240,18 @@ int gobj_redraw_plot()
     return 0;
 }
 
+/* Resets the attribute modules and transforms for a file device, as the
+ * workstation opening does, but keeps the window's frame table: a reprint
+ * must not lose the frames it leaves behind. */
+static void reset_for_file(int kind)
+{
+    greset_text();
+    greset_line();
+    greset_marker();
+    greset_fill();
+    ginit_tran(kind);
+}
+
 /* Replays the whole list onto the file device that the caller opened;
  * false when there was nothing to replay. */
 static bool replay_to_file()
@@ -273,7 +285,7 @@ int gobj_print_plot()
      * prologue so that an EPS box holds it. */
     gset_win_size(757, 577);
     gps_init_file();
-    ginit_plot(2);
+    reset_for_file(2);
     if (!replay_to_file())
         MESS_print(M_warn, "gobj_print_plot: No redraw data to make Postscript file from\n");
     gps_close_file();
@@ -305,7 +317,7 @@ int gobj_print_meta()
         return -1;
     }
     gmeta_init_file();
-    ginit_plot(4);
+    reset_for_file(4);
     if (!replay_to_file()) MESS_print(M_warn, "gobj_print_meta: No redraw data to make metafile from\n");
     gmeta_close_file();
     gmeta_set_type(old_meta);

@@ -4,6 +4,7 @@
  * every colour index and the grey or colour, width and dash pattern last
  * written, so that a setting is written only when it changes; owns the
  * device options (orientation, EPS, colour, scale, base width, paper). */
+#include "zemimg.h"
 #include "vezere.h"
 #include "zem.h"
 
@@ -511,14 +512,9 @@ int gps_open_ws(int argc, char **argv)
     return 0;
 }
 
-/* The image record comes with the image files; until they are built in,
- * the raster writer is reached through gps_raster alone. */
-#if __has_include("zemimg.h")
-#include "zemimg.h"
-
+/* An image record's pixels through the raster writer. */
 int gps_image(const IMG_report *image, int x, int y)
 {
     if (!image) return 0;
     return gps_raster(image->data, image->width, image->height, image->bytes_line, x, y);
 }
-#endif

@@ -538,7 +538,14 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     ginit_plot(0);
     gsetup_fonts();
     ginit_background();
-    if (ws_type == PIX && pix_mode == 1) gclear_frame(-3);
+    /* "clear": the owner's pixmap starts from the background (the frame
+     * functions serve the own window only) */
+    if (ws_type == PIX && pix_mode == 1) {
+        XSetForeground(display, root_gc, static_cast<unsigned long>(gget_back_color()));
+        XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
+                       static_cast<unsigned>(root_height));
+        XSetForeground(display, root_gc, fore_colr);
+    }
     gsync();
     gcheck_event();
     gset_cursor(8);

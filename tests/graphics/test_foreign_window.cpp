@@ -19,7 +19,9 @@ struct Attached {
         if (!zemtest::LoopWindowStandin::wait_for(id_file)) return;
         RES_put("file_path", zemtest::data_path("").c_str());
         gopen_gks(nullptr, 0);
-        RES_put("file_path", dir.c_str());   // the id file's path, and the fonts' below
+        // the id file's path, with the font the opening loads from it
+        std::filesystem::copy_file(zemtest::data_path("modern.fnt"), dir + "/modern.fnt");
+        RES_put("file_path", dir.c_str());
         char buf[G_CONN_LEN];
         snprintf(buf, sizeof buf, "%s", conn);
         ok = gopen_ws(1, buf, PIX) == 0;
@@ -179,4 +181,25 @@ TEST(ForeignWindow, RefusedSpecifications)
     testing::internal::CaptureStderr();
     EXPECT_EQ(gopen_ws(1, nullptr, PIX), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gopen_ws: window id not specified\n");
+}
+
+TEST(ForeignWindow, ClearModeStartsFromTheBackground)
+{
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    Attached a;
+    ASSERT_TRUE(a.ok);
+    Gcolr_rep red = {1, 0, 0};
+    gset_colr_rep(1, 2, &red);
+    gset_fill_colr_ind(2);
+    Gpt box[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    gfill_area(4, box);
+    int x = static_cast<int>(xW_p(0.5f)), y = static_cast<int>(yW_p(0.5f));
+    Pixmap pix = gget_draw_window();
+    gclose_ws(1);
+    EXPECT_EQ(xtest::pixel(pix, x, y), static_cast<unsigned long>(gget_color_ind(2)));
+    gset_pix_mode(1);
+    char conn[] = ",w3";
+    ASSERT_EQ(gopen_ws(1, conn, PIX), 0);
+    EXPECT_EQ(xtest::pixel(pix, x, y), static_cast<unsigned long>(gget_back_color()));
+    gclose_ws(1);
 }

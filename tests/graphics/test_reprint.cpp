@@ -101,3 +101,19 @@ TEST(Reprint, EmptyListWritesOnlyTheFrameOfTheFile)
     EXPECT_TRUE(card::contains(testing::internal::GetCapturedStderr(), "gprint_plot: unable to open postscript file"));
     EXPECT_EQ(gget_win_type(), WIN);
 }
+
+TEST(Reprint, FramesOfTheWindowOutliveAReprint)
+{
+    OPEN_OR_SKIP();
+    zemtest::enter_scratch_dir();
+    ASSERT_EQ(gcreate_frame(0), 0);
+    ASSERT_EQ(gcreate_frame(1), 1);
+    ASSERT_EQ(gget_num_images(), 2);
+    card::draw(WIN);
+    setenv("PSPRINT", "f.ps", 1);
+    setenv("METAOUT", "f.meta", 1);
+    ASSERT_EQ(gobj_print_plot(), 0);
+    ASSERT_EQ(gobj_print_meta(), 0);
+    EXPECT_EQ(gget_num_images(), 2);
+    EXPECT_NE(gget_frame_id(1), 0u);
+}

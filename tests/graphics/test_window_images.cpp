@@ -150,7 +150,8 @@ TEST(WindowCapture, TrueColorDumpsHoldTheWindowsPixels)
     int st = 0;
     std::string check = imgtest::run("pngcheck -vt w.png 2>&1", &st);
     EXPECT_EQ(st, 0) << check;
-    EXPECT_NE(check.find("card 24"), std::string::npos) << check;   // the window shows '_' as a blank
+    // the opening shows the title's '_' as a blank, and the dump takes that title
+    EXPECT_NE(check.find("card 24"), std::string::npos) << check;
 
     // Transparency marks the background's palette index (black here).
     GIF_transparent(1);
