@@ -972,12 +972,157 @@ int VAR_print(M_type lev, const VAR_data *data);
 int VAR_print_all(M_type lev);
 int VAR_print_info(M_type lev, const VAR_data *data);
 
-/* ---- plot/plt_labl.cpp: the plot label type ---- */
+/* ---- plot/plt_labl.cpp: corner labels, overlays, label type, label texts ---- */
 
-/* The label type (LAB_min .. LAB_comp; LAB_norm until set).  The setter
- * stores any value unchecked and returns 0. */
+/* Positions 0-5 (upper left, centre, right; lower left, centre, right) by
+ * overlay rows 0-5; a text holds at most 69 characters (PLT_get_label).
+ * The label type (LAB_min .. LAB_comp; LAB_norm until set) is stored
+ * unchecked: overlays move it further from 0. */
+int PLT_init_labels(void);
+int PLT_set_overlay(int ind);
+int PLT_set_overlay_base(int ind);
+int PLT_set_num_overlay(int ind);       /* the count is held to the six rows */
+int PLT_next_overlay(void);
+int PLT_get_overlay(void);
+int PLT_get_overlay_base(void);
+int PLT_get_num_over(void);
 int PLT_get_label_type(void);
 int PLT_set_label_type(int val);
+const char *PLT_get_label(int lab, int over);   /* "" outside the store */
+int PLT_label_strcpy(int lab, const char *str);
+int PLT_label_strcat(int lab, const char *str);
+int PLT_label_up_left(const char *str);
+int PLT_label_up_center(const char *str);
+int PLT_label_up_right(const char *str);
+int PLT_label_low_left(const char *str);
+int PLT_label_low_center(const char *str);
+int PLT_label_low_right(const char *str);
+int PLT_label_date(const Date *datim);
+int PLT_label_for_time(long val);
+/* Expands the %-codes of a label text into str, at most size - 1
+ * characters (the frame's label buffer by default). */
+constexpr int PLT_LABEL_FORMAT_LEN = 80;
+int PLT_label_format(const char *form, char *str, int size = PLT_LABEL_FORMAT_LEN);
+
+/* ---- plot/plt_tool.cpp: plot frame, plot parameters, shared handlers ---- */
+
+struct Glim;
+/* A plot's redraw function: opens its plot, or redraws the open one with
+ * the domain given (proj MISSING: the plot's default domain). */
+typedef int (*PLT_redraw_func)(Domain *domain);
+typedef void (*PLT_event_func)(int type, char *str, float x, float y);
+
+/* Image dump kinds of PLT_set_dump. */
+enum { DUMP_none = 0, DUMP_xwd = 1, DUMP_gif = 2, DUMP_img = 3, DUMP_png = 4 };
+constexpr int PLT_DUMP_LEN = 160;      /* dump name or convention, with the terminator */
+
+int PLT_open(float aspect);
+int PLT_reset(float aspect);
+int PLT_panel(float aspect);
+int PLT_close(void);
+[[noreturn]] void PLT_exit(int val);
+int PLT_set_callback(PLT_event_func func);
+int PLT_set_view_offset(float offset);
+int PLT_set_view_offsets(float xn, float xx, float yn, float yx);
+float PLT_get_view_offset(void);
+int PLT_get_view_offsets(Glim *view);
+int PLT_get_view(Glim *view);
+int PLT_get_work_type(void);
+int PLT_border(int val);
+int PLT_mess(const char *mess, ...) __attribute__((format(printf, 1, 2)));
+int PLT_labels(void);
+int PLT_set_dump(int type, const char *filename);
+int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
+int PLT_dump(int frame);
+int PLT_panel_decode(const char *str);
+int PLT_param_decode(void);
+int PLT_set_zoom_func(PLT_redraw_func func);
+int PLT_set_resize_func(PLT_redraw_func func);
+int PLT_set_refresh_func(int sec, PLT_redraw_func func);
+int PLT_set_zoom(int val);
+int PLT_get_zoom(void);
+int PLT_plot_zoom(const char *event, float x, float y);
+int PLT_plot_resize(const char *event, float x, float y);
+void PLT_plot_refresh(void);
+int PLT_print_location(const char *event, float x, float y);
+int PLT_print_values(const char *event, float x, float y);
+int PLT_set_bar(int val);
+int PLT_bar(void);
+int PLT_get_full_lab(void);
+/* Helpers of the plots' parameter and colour decoders. */
+struct Gattribs;
+int PLT_read_numbers(const char *text, float *vals, int max);
+int PLT_set_spacing(const char *func, const char *name, float value, float *spacing);
+/* Item `item` (from 1) of a comma-separated colour resource parsed over
+ * the presets; an absent or empty item takes def. */
+Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset = nullptr);
+int PLT_item_given(const char *resrc, int item);
+
+/* ---- plot/map.cpp: map set-up and map settings ---- */
+
+constexpr int MAP_NAME_LEN = 250;      /* map list, with the terminator */
+constexpr int MAP_FORMAT_LEN = 40;     /* default attribute string, with the terminator */
+int MAP_setup(Domain *domain);
+int MAP_fill_cont(int value);
+int MAP_get_fill_cont(void);
+int MAP_latlon(float lat, float lon, int dt, int ex);
+int MAP_get_latlon(float *lat, float *lon);
+/* The map list and attribute string are cut to their buffers, with a
+ * warning. */
+int MAP_file(const char *file);
+const char *MAP_get_file(void);
+int MAP_set_format(const char *str);
+const char *MAP_get_format(void);
+int MAP_get_window(Glim *wind);
+float MAP_get_vert(void);
+float MAP_get_hor(void);
+
+/* ---- plot/windbarb.cpp: wind barbs, arrows and storm tracks ---- */
+
+/* Directions in degrees the wind blows from, speeds in knots for barbs;
+ * -1 and nothing drawn for a missing, negative or non-finite wind. */
+int WIND_barb(float x, float y, float dir, float spd, float size, float offset);
+int WIND_barb_map(float x, float y, float dir, float spd, float size, float offset);
+int WIND_vect(float x, float y, float dir, float spd, float size, float arrow);
+int WIND_vect_map(float x, float y, float dir, float spd, float size, float arrow);
+int WIND_track(float x, float y, float dir, float spd, float arrow, int maj, int min);
+
+/* ---- plot/cont.cpp: contour settings read by the plot parameters ---- */
+
+int CONT_set_skip(int x, int y);
+int CONT_get_skip(int *x, int *y);
+int CONT_set_plot_offset(float x, float y);
+int CONT_get_plot_offset(float *x, float *y);
+int CONT_set_bar(int value);
+int CONT_get_bar(void);
+int CONT_set_bar_range(float max, float min);
+int CONT_get_bar_range(float *max, float *min);
+
+/* ---- plot/vect_plt.cpp: vector plots ---- */
+
+int VECT_get_vect(void);               /* above 0 while a vector legend is drawn */
+
+/* ---- plot/thm_plt.cpp: thermodynamic diagrams and their events ---- */
+
+int THERM_prompt_plot_type(void);
+int THERM_plot(Domain *domain);
+int THERM_check_domain(Domain *domain);
+int THERM_diagram(void);
+int THERM_data(void);
+int THERM_plot_values(void);
+int THERM_plot_param(void);
+void THERM_callback(int type, char *str, float x, float y);
+int THERM_switch_plots(const char *str, float x, float y);
+/* The default diagram domain of a plot type (proj MISSING for none). */
+int THERM_default_domain(int plot_type, Domain *domain);
+
+/* ---- plot/hodo_plt.cpp: hodograph ---- */
+
+int HODO_diagram(void);
+int HODO_data(void);
+void HODO_callback(int type, char *str, float x, float y);
+int HODO_check_locate(float dir1, float spd1, float dir2, float spd2);
+int HODO_plot_param(void);
 
 /* ---- plot: the plot frame's corner labels and view margin ---- */
 

@@ -357,7 +357,7 @@ int GPH_text_attr(const Gattribs *attrib, float scale)
         Gfontprec fp = {attrib->font, GSTROKE_PREC};
         gset_fontprec(&fp);
     }
-    gset_char_space(0.25f);
+    gset_space(0.25f);   /* the gap between characters; the pitch stays proportional */
     return 0;
 }
 

@@ -894,6 +894,27 @@ int gupdate_window()
     return 0;
 }
 
+/* Copies a rectangle of the drawing (world coordinates of the current
+ * transform) to the window: a partial redraw leaves what else the window
+ * shows, such as the lines of a finished rubber band. */
+int gupdate_region(const Glim *lim)
+{
+    if (!lim || !display || !root_window || !base_window) return -1;
+    int x0 = static_cast<int>(std::floor(std::min(xW_p(lim->x_min), xW_p(lim->x_max))));
+    int x1 = static_cast<int>(std::ceil(std::max(xW_p(lim->x_min), xW_p(lim->x_max))));
+    int y0 = static_cast<int>(std::floor(std::min(yW_p(lim->y_min), yW_p(lim->y_max))));
+    int y1 = static_cast<int>(std::ceil(std::max(yW_p(lim->y_min), yW_p(lim->y_max))));
+    x0 = std::clamp(x0, 0, root_width);
+    x1 = std::clamp(x1, 0, root_width);
+    y0 = std::clamp(y0, 0, root_height);
+    y1 = std::clamp(y1, 0, root_height);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    XCopyArea(display, base_window, root_window, root_gc, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0), x0, y0);
+    gsync();
+    return 0;
+}
+
 int gsync()
 {
     if (gtype_is_WIN_PIX() && display) XSync(display, False);

@@ -348,6 +348,7 @@ int gset_iconic(int iconic);
 int gset_fixed_size();
 int gset_icon_bitmap(const unsigned char *bits);
 int gupdate_window();
+int gupdate_region(const Glim *lim);
 int gsync();
 int gbell(int len);
 Display *gget_display();
@@ -371,9 +372,6 @@ int gset_refresh_callback(int val, void (*func)());
  * area in a part of the page (file 1, y upwards) or window (file 0). */
 int gpanel_geometry(const char *geom, int file);
 
-int gcreate_seg(Gint seg_name);
-int gclose_seg(Gint seg_name);
-int gdel_seg(Gint seg_name);
 Gint ghold(Gint ws_id);
 
 /* ---- graphics/gks_obj.cpp: display list ---- */

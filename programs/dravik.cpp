@@ -1,6 +1,7 @@
 /* dravik.cpp - the sounding program: reads its configuration, opens a grid
  * file, asks for a station and forecast times, and for each time extracts a
- * sounding at the station and prints its analysis tables.  Keeps the plot
+ * sounding at the station, prints its analysis tables and draws the
+ * diagrams the plot-type prompt yields.  Keeps the plot
  * domain of the diagrams as its only file-scope state. */
 #include "zem.h"
 #include "zemresrc.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
         made++;
         THERM_set_data(sfcp, sm, num, sm, num);
         print_sounding(id, lat, lon);
+        while (THERM_prompt_plot_type()) THERM_plot(&domain);
     }
     /* A run that asked for one time without a terminal to choose another
      * reports that it made nothing, as the grid plots do. */

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include "zemupa.h"
 
 namespace {
@@ -772,4 +773,82 @@ int THERM_storm_table(void)
     MESS_print(C_STORM, "-------------------------------------------------------------------------------\n");
     for (float d : depths) storm_row(d, d > 3000, su, sv);
     return 0;
+}
+
+/* ---- Sounding point-data file ---- */
+
+namespace {
+
+/* A column of a row: the value, or its missing mark. */
+void raw_column(FILE *f, const char *format, const char *dash, float v)
+{
+    if (missing(v) || !std::isfinite(v)) std::fputs(dash, f);
+    else std::fprintf(f, format, v);
+}
+
+void raw_row(FILE *f, const char *label, const UPA_level &l)
+{
+    std::fprintf(f, "%s%4.0f ", label, l.p);
+    raw_column(f, "%5.0f ", "    - ", l.h);
+    raw_column(f, " %5.1f ", "     - ", l.t);
+    raw_column(f, "%5.1f ", "    - ", l.td);
+    raw_column(f, "%4.0f ", "   - ", l.dir);
+    raw_column(f, "%3.0f", "  - ", l.spd);
+    std::fputs("\n", f);
+}
+
+/* The name convention of the sounding file: "upa_snd", or the one the
+ * out_file words choose (the last one wins; "gif" words are the dumps'). */
+std::string raw_convention()
+{
+    std::string conv = "upa_snd";
+    int argc = 0;
+    char **argv = nullptr;
+    if (RES_getvals("out_file", &argc, &argv) <= 0) return conv;
+    for (int i = 0; i < argc; i++) {
+        const char *w = argv[i];
+        if (strnicmp(w, "gif", 3) == 0) continue;
+        if (strnicmp(w, "raw", 3) == 0) conv = std::strlen(w) <= 3 ? "upa_snd" : std::string(w + 4);
+        else conv = w;
+    }
+    free_parsed_array(argc, argv);
+    return conv;
+}
+
+} // namespace
+
+int THERM_out_raw(void)
+{
+    char conv[FILE_NAME_LEN];
+    strntcpy(conv, raw_convention().c_str(), FILE_NAME_LEN - 1);
+    FILE_set_name(conv);
+    char name[FILE_NAME_LEN] = "";
+    FILE_set_date(&file_date, name);
+    FILE *f = FILE_open(name, "w");
+    if (!f) {
+        MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", name);
+        return 0;
+    }
+    char label[DATE_LABEL_LEN];
+    DATE_make_label(&file_date, label);
+    std::fprintf(f, "ZEMRAW\n%s\n!%s Sounding\n", label, id);
+    std::fputs(" Lev   P     H     T     Td    Dir Spd $\n", f);
+    UPA_calc_wind(sm, sm_num, wm, wm_num);
+    char row[8];
+    for (int i = 0; i < sm_num; i++) {
+        if (sm[i].p == sfc.p) std::snprintf(row, sizeof(row), " SFC ");
+        else std::snprintf(row, sizeof(row), "%4d ", i % 10000);
+        raw_row(f, row, sm[i]);
+    }
+    for (int i = 0; i < wm_num; i++) {
+        if (i == 0) std::snprintf(row, sizeof(row), "WIND ");
+        else std::snprintf(row, sizeof(row), "%4d ", i % 10000);
+        raw_row(f, row, wm[i]);
+    }
+    if (!missing(trop.p)) raw_row(f, "TROP ", trop);
+    if (!missing(mwnd.p)) raw_row(f, "MWND ", mwnd);
+    std::fputs("\n", f);
+    std::fclose(f);
+    MESS_print(0x200, "Written raw file to: %s\n", name);
+    return 1;
 }

@@ -157,6 +157,9 @@ int THERM_indices(void);
 int THERM_wind_table(void);
 int THERM_wind(void);
 int THERM_storm_table(void);
+/* Writes the current sounding as a point-data file named by the
+ * convention "upa_snd" (or the out_file words); 1 written, 0 not opened. */
+int THERM_out_raw(void);
 
 /* ---- sounding/ua_tool.cpp: level and wind table rows ---- */
 
@@ -270,5 +273,8 @@ float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WI
 /* ---- sounding/ua_merge.cpp: merging report levels into level arrays ---- */
 
 /* ---- sounding/ua_read.cpp: upper-air files ---- */
+/* The station prompt of the upper-air station choice: armed (1) or not. */
+int UPA_set_prompt(int val);
+int UPA_get_prompt(void);
 
 #endif

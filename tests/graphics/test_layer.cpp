@@ -80,7 +80,10 @@ TEST(Layer, AttributesAndShapesAsRecorded)
     a.height = 1.5f;
     GPH_text_attr(&a, 0.02f);
     EXPECT_FLOAT_EQ(*static_cast<float *>(last_of(57)->data), 0.03f);
-    EXPECT_FLOAT_EQ(*static_cast<float *>(last_of(54)->data), 0.25f);   // character spacing
+    // a gap of 0.25 between characters (the start value, so no record) and
+    // no fixed pitch, which would set every character 31 font units on
+    EXPECT_EQ(last_of(53), nullptr);
+    EXPECT_EQ(last_of(54), nullptr);
 
     Gcolr_rep red = {1, 0, 0};
     gset_colr_rep(1, 3, &red);

@@ -3,6 +3,7 @@
 // case needs the tables, zemfile pointing at data/), answers piped to its
 // standard input, and its status and output checked.
 #include "testutil.h"
+#include "dravik_run.h"
 
 #include "zem.h"
 
@@ -17,52 +18,6 @@
 #include <vector>
 
 namespace {
-
-const std::string DRAVIK = ZEM_BINARY_DIR "/dravik";
-
-struct DravikRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs dravik with args, input on standard input, and an environment of
-// PATH, TZ and, unless tables is false, zemfile.
-DravikRun run_dravik(const std::vector<std::string> &args, const std::string &input = "", bool tables = true)
-{
-    char dir_templ[] = "/tmp/zemdravik.XXXXXX";
-    std::string dir = mkdtemp(dir_templ);
-    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
-    zemtest::write_file(in, input);
-
-    std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"};
-    if (tables) env_text.push_back("zemfile=" + zemtest::data_path(""));
-    std::vector<char *> argv, envp;
-    argv.push_back(const_cast<char *>(DRAVIK.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string &e : env_text) envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        /* the child runs in the scratch directory, away from any defaults file */
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(open(in.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        execve(DRAVIK.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    DravikRun r;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = zemtest::read_file(out);
-    r.err = zemtest::read_file(err);
-    std::filesystem::remove_all(dir);
-    return r;
-}
 
 // A fixture named literally (the '@' keeps the naming convention out).
 std::string literal(const std::string &name) { return "@" + zemtest::fixture(name); }

@@ -1,0 +1,865 @@
+/* plt_tool.cpp - the plot frame between the plot drivers and the graphics
+ * layer: opening, resetting and closing a plot, the plot box and its
+ * margins, the corner labels and border, image dumps and panel layouts;
+ * the general plot parameters; and the event handlers every plot callback
+ * shares (zoom box, unzoom, redraw, resize, refresh, value readout).
+ * State: the workstation, margins and plot box, the dump setting, the
+ * registered callback and redraw functions, and the zoom state. */
+#include "vezere.h"
+#include "zem.h"
+#include "zemcty.h"
+#include "zemgrd.h"
+#include "zemimg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int MESS_LEN = 80;           /* a stage message: 79 characters and the end */
+constexpr int DUMP_NAME_MAX = 99;      /* a dump name built from its convention */
+constexpr int DUMP_PATH_MAX = 159;     /* the same with its path */
+constexpr M_type M_printd = 0x8;       /* interactive readouts */
+constexpr M_type M_messb = 0x200;      /* "New domain: " */
+constexpr M_type M_messa = 0x100;      /* domains of a zoom */
+
+Gint work_id = 1;                      /* workstation of the open plot */
+Gint wk_type = 0;                      /* its type */
+Glim view_off = {0, 0, 0.04f, 0.04f};  /* margins left, right, bottom, top (fractions of the panel) */
+Glim dis_view = {0, 1, 0, 1};          /* plot box in transform 1, as fitted last */
+Glim dis_size = {0, 1, 0, 1};          /* panel box, read when labels are drawn */
+int border = 1;                        /* 1: the labels step draws the box outline */
+int full_lab = 0;                      /* 1: labels inside the plot box ("fullab") */
+float view_offset = 0;                 /* last single margin of PLT_set_view_offset */
+int dump = DUMP_none;                  /* image dump kind, never cleared */
+char dump_file[PLT_DUMP_LEN] = "";     /* its name convention or template */
+PLT_event_func callback = nullptr;     /* the plot's event callback */
+PLT_redraw_func zoom_func = nullptr;   /* called after zoom, unzoom and redraw keys */
+PLT_redraw_func resize_func = nullptr; /* called after a window resize */
+PLT_redraw_func refresh_func = nullptr;/* called by the timed refresh */
+
+int zoom = 0;                          /* zooms since the domain was saved */
+Domain orig_dom;                       /* domain before the first zoom */
+float xp = 0, yp = 0;                  /* press point of the zoom box */
+int code = 0;                          /* 1 while a zoom box is dragged */
+int bar = 0;                           /* 1 once the colour bar was claimed */
+
+/* ---- Word helpers of the plot parameters ---- */
+
+/* The value of a word that starts at pos, or null when the word ends
+ * before it: a bare keyword is never read past its end. */
+const char *value_at(const char *word, size_t pos)
+{
+    return std::strlen(word) > pos ? word + pos : nullptr;
+}
+
+int read_int(const char *text, int *val)
+{
+    float v = 0;
+    if (PLT_read_numbers(text, &v, 1) != 1 || std::fabs(v) > 1e9f) return 0;
+    *val = static_cast<int>(v);
+    return 1;
+}
+
+/* A dump word ("gif", "gif=name"): the name after the fourth character. */
+void dump_word(int kind, const char *word)
+{
+    const char *name = value_at(word, 4);
+    PLT_set_dump(kind, name ? name : "");
+}
+
+/* The keyword table of the general plot parameters, tested in order:
+ * len 0 matches the whole word, else the first len letters. */
+struct ParamWord {
+    const char *key;
+    int len;
+    void (*act)(const char *word);
+};
+
+void set_shadow(const char *w)
+{
+    int n = 0;
+    gset_font_drop(read_int(value_at(w, 7), &n) && n >= 1 ? n : 4);
+}
+
+void set_max_bad(const char *w)
+{
+    int n = 0;
+    GRIB_set_max_bad(read_int(value_at(w, 8), &n) && n >= 1 ? n : 5);
+}
+
+void set_min_size(const char *w)
+{
+    int n = 0;
+    FILE_set_min_size(read_int(value_at(w, 9), &n) && n >= 1 ? n : 0);
+}
+
+void set_over(const char *w)
+{
+    float v[2];
+    int n = PLT_read_numbers(value_at(w, 5), v, 2);
+    if (n >= 1) PLT_set_overlay_base(static_cast<int>(std::clamp(v[0], -1e6f, 1e6f)));
+    if (n == 2) PLT_set_num_overlay(static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)));
+}
+
+void set_lalo(const char *w)
+{
+    float v[4];
+    int n = PLT_read_numbers(value_at(w, 5), v, 4);
+    if (n < 1) return;
+    MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? static_cast<int>(std::clamp(v[2], -1e6f, 1e6f)) : 0,
+               n >= 4 ? static_cast<int>(std::clamp(v[3], -1e6f, 1e6f)) : 0);
+}
+
+void set_gridx(const char *w)
+{
+    int n = 0;
+    if (read_int(value_at(w, 5), &n)) GRD_set_grid_factor(n);
+}
+
+void set_skip(const char *w)
+{
+    float v[2];
+    int n = PLT_read_numbers(value_at(w, 9), v, 2);
+    if (n < 1) return;
+    int x = static_cast<int>(std::clamp(v[0], -1e6f, 1e6f));
+    CONT_set_skip(x, n == 2 ? static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)) : x);
+}
+
+void set_plot_off(const char *w)
+{
+    float v[2];
+    int n = PLT_read_numbers(value_at(w, 8), v, 2);
+    if (n >= 1) CONT_set_plot_offset(v[0], n == 2 ? v[1] : v[0]);
+}
+
+void set_plot_grid(const char *w)
+{
+    int n = 0;
+    MAP_set_plot_limit(read_int(value_at(w, 9), &n) ? n : 1);
+}
+
+void set_loc_pr(const char *w)
+{
+    int n = 0;
+    if (read_int(value_at(w, 7), &n)) DOM_set_loc_prior(n);
+}
+
+void set_bar(const char *w)
+{
+    CONT_set_bar(2);
+    float v[2];
+    if (PLT_read_numbers(value_at(w, 4), v, 2) == 2) CONT_set_bar_range(v[1], v[0]);
+}
+
+void set_grdfmt(const char *w)
+{
+    if (std::strlen(w) > 7) GRD_set_format(w + 7);
+}
+
+void set_tz(const char *w)
+{
+    if (const char *v = value_at(w, 3)) DATE_set_TZ(v);
+}
+
+void set_vp_size(const char *w)
+{
+    if (const char *v = value_at(w, 8)) PLT_panel_decode(v);
+}
+
+void set_font(const char *w)
+{
+    if (const char *v = value_at(w, 5)) GPH_set_def_font(v);
+}
+
+void set_pscolor(const char *)
+{
+    gps_set_colorPS(1);
+    gset_inverse(1);
+}
+
+void set_psrev(const char *)
+{
+    gps_set_reverse(1);
+}
+
+
+const ParamWord param_words[] = {
+    {"full",        0, [](const char *) { PLT_set_view_offset(0); }},
+    {"fullab",      0, [](const char *) { PLT_set_view_offset(0); full_lab = 1; }},
+    {"nopage",      0, [](const char *) { MESS_set_page(0); }},
+    {"page",        0, [](const char *) { MESS_set_page(1); }},
+    {"noredraw",    0, [](const char *) { gset_redraw(0); }},
+    {"id",          0, [](const char *) { CTY_set_id_type(0); }},
+    {"wmo",         0, [](const char *) { CTY_set_id_type(1); }},
+    {"cod_wmo",     0, [](const char *) { CTY_set_id_type(2); }},
+    {"tz",          2, set_tz},
+    {"over",        4, set_over},
+    {"lalo",        4, set_lalo},
+    {"gridx",       5, set_gridx},
+    {"plt_skip",    8, set_skip},
+    {"plt_off",     7, set_plot_off},
+    {"plt_grid",    8, set_plot_grid},
+    {"loc_pr",      6, set_loc_pr},
+    {"vp_size",     7, set_vp_size},
+    {"font",        4, set_font},
+    {"gif_inter",   0, [](const char *) { GIF_interlace(1); }},
+    {"gif_norm",    0, [](const char *) { GIF_interlace(0); }},
+    {"gif_trans",   0, [](const char *) { GIF_transparent(1); }},
+    {"inv",         0, [](const char *) { gset_inverse(1); }},
+    {"lcmap",       0, [](const char *) { gset_local_colormap(1); }},
+    {"nolcmap",     0, [](const char *) { gset_local_colormap(0); }},
+    {"rwclr",       0, [](const char *) { gset_rw_colors(1); }},
+    {"norwclr",     0, [](const char *) { gset_rw_colors(0); }},
+    {"nolooptitle", 0, [](const char *) { gset_loop_title(0); }},
+    {"pscolor",     0, set_pscolor},
+    {"psrev",       0, set_psrev},
+    {"clear",       0, [](const char *) { gset_pix_mode(1); }},
+    {"new",         0, [](const char *) { gset_pix_mode(2); }},
+    {"kill",        0, [](const char *) { gset_pix_mode(9); }},
+    {"bar",         3, set_bar},
+    {"nobar",       0, [](const char *) { CONT_set_bar(-2); }},
+    {"nohdr",       0, [](const char *) { GRD_use_hdr_file(0); }},
+    {"shadow",      6, set_shadow},
+    {"max_bad",     7, set_max_bad},
+    {"min_size",    8, set_min_size},
+    {"grdfmt",      6, set_grdfmt},
+    {"gif",         3, [](const char *w) { dump_word(DUMP_gif, w); }},
+    {"png",         3, [](const char *w) { dump_word(DUMP_png, w); }},
+    {"img",         3, [](const char *w) { dump_word(DUMP_img, w); }},
+    {"xwd",         3, [](const char *w) { dump_word(DUMP_xwd, w); }},
+};
+
+bool word_matches(const ParamWord &p, const char *word)
+{
+    return p.len == 0 ? stricmp(word, p.key) == 0 : strnicmp(word, p.key, p.len) == 0;
+}
+
+/* ---- Labels ---- */
+
+constexpr int NUM_POS = 6;
+const char *const pos_names[NUM_POS] = {"ul", "uc", "ur", "ll", "lc", "lr"};
+
+int position_of(const char *item)
+{
+    for (int i = 0; i < NUM_POS; i++)
+        if (strnicmp(item, pos_names[i], 2) == 0) return i;
+    return -1;
+}
+
+/* Applies the items of the resource label; fixed[i] marks a position set
+ * by a ':' item, which then draws its first row only. */
+void apply_label_resource(bool *fixed)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    if (RES_getvals("label", &argc, &argv) <= 0) return;
+    for (int i = 0; i < argc; i++) {
+        const char *item = argv[i];
+        PLT_set_overlay(0);
+        int pos = position_of(item);
+        if (pos < 0) continue;
+        if (item[2] == ':') {
+            char text[PLT_LABEL_FORMAT_LEN];
+            PLT_label_format(item + 3, text, sizeof(text));
+            PLT_label_strcpy(pos, text);
+            fixed[pos] = true;
+            continue;
+        }
+        if (std::strlen(item) < 4) continue;
+        int over = item[2] - '0';
+        if (over < 0) continue;
+        PLT_set_overlay(std::min(over, 5));
+        PLT_label_strcpy(pos, item + 4);
+        PLT_set_overlay(0);
+    }
+    free_parsed_array(argc, argv);
+}
+
+/* ---- Redraws ---- */
+
+/* Calls a redraw function under the wait cursor and shows the result. */
+void redraw(PLT_redraw_func func, Domain *dom, bool tran0)
+{
+    if (tran0) gsel_norm_tran(0);
+    int old = gset_cursor(8);
+    if (func) func(dom);
+    gsel_norm_tran(2);
+    gupdate_window();
+    gset_cursor(old);
+}
+
+bool is_map(int proj) { return proj >= PROJ_pstereo && proj <= PROJ_sat; }
+
+/* The tephigram's window is its unrotated temperature and ln(theta) plane,
+ * turned 45 degrees about the view's lower-left corner: the domain of a
+ * box is the unrotated point under its lower-left corner, with the box's
+ * extents (the larger scale of the two keeps the whole box in view). */
+void teph_box_domain(Domain *dom, float x0, float y0, float w, float h)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float sx = w / (lim.x_max - lim.x_min), sy = h / (lim.y_max - lim.y_min);
+    float s = std::max(sx, sy);
+    float t = MISSING, p = MISSING;
+    MAP_untran(x0, y0, &t, &p);
+    float theta = pot_temp(t + 273.15f, p);
+    dom->clat = t;
+    dom->clon = theta;
+    dom->dx = s * (lim.x_max - lim.x_min);
+    dom->dy = theta * static_cast<float>(std::expm1(s * (lim.y_max - lim.y_min)));
+}
+
+/* The new domain of a zoom box on a diagram or graph. */
+void diagram_box_domain(Domain *dom, float x0, float y0, float x1, float y1)
+{
+    float w = x1 - x0, h = y1 - y0;
+    if (dom->proj == PROJ_teph) {
+        teph_box_domain(dom, x0, y0, w, h);
+        return;
+    }
+    float lat1 = MISSING, lon1 = MISSING, lat0 = x0, lon0 = y0;
+    MAP_untran(x1, y1, &lat1, &lon1);
+    if (dom->proj != PROJ_polar) MAP_untran(x0, y0, &lat0, &lon0);
+    dom->clat = lat0;
+    dom->clon = lon0;
+    dom->dx = (dom->proj == PROJ_skewt || dom->proj == PROJ_polar) ? w : lat1 - lat0;
+    dom->dy = dom->proj == PROJ_polar ? h : lon1 - lon0;
+    if (dom->proj == PROJ_rteph) {
+        /* its top is the theta of (clat, clon + dy): the pressure taken
+         * along the left edge, under the box's upper-left corner */
+        float t = MISSING, p = MISSING;
+        MAP_untran(x0, y1, &t, &p);
+        dom->dy = p - lon0;
+    }
+}
+
+} // namespace
+
+/* ---- Opening and closing ---- */
+
+int PLT_open(float aspect)
+{
+    PLT_param_decode();
+    /* the own-format dump stores the corner labels and the margin */
+    IMG_set_plot_funcs(PLT_get_label, PLT_get_view_offset);
+    dis_view = view_off;
+    if (FLAG_getplot(DRAW_all) == 0 || FLAG_get(FL_plot_type) == PLOT_none) return -1;
+    GPH_setup(&work_id, &wk_type, aspect, &dis_view);
+    return 0;
+}
+
+int PLT_reset(float aspect)
+{
+    dis_view = view_off;
+    int lt = PLT_get_label_type();
+    if (lt < 0) PLT_set_label_type(LAB_simp);
+    else if (lt > 0) PLT_set_label_type(LAB_comp);
+    if (FLAG_getplot(DRAW_all) == 0 || FLAG_get(FL_plot_type) == PLOT_none) return -1;
+    GPH_reset(&work_id, &wk_type, aspect, &dis_view);
+    return 0;
+}
+
+int PLT_panel(float aspect)
+{
+    if (aspect == 0) {
+        float h = dis_view.y_max - dis_view.y_min;
+        aspect = h > 0 ? (dis_view.x_max - dis_view.x_min) / h : 1;
+    }
+    dis_view = view_off;
+    return GPH_panel(&work_id, &wk_type, aspect, &dis_view);
+}
+
+/* Moves the run into the background: the parent ends with status 0. */
+static void background()
+{
+    if (!ZEM_back_proc()) ZEM_exit(1);
+}
+
+int PLT_close(void)
+{
+    bool none = FLAG_get(FL_plot_type) == PLOT_none;
+    bool open = gchk_graphics() != 0;
+    /* Only the own window without a dump is held.  Anything else is closed
+     * (its file written to the end) before the parent reports success. */
+    bool hold = !none && open && dump == DUMP_none && wk_type == WIN;
+    if (FLAG_batch() && (hold || none)) background();
+    if (none) return -1;
+    if (open) {
+        gsel_norm_tran(2);
+        if (dump == DUMP_none) GPH_hold(work_id);
+        gclear_ws(work_id, GALWAYS);
+        GPH_end(work_id);
+    }
+    PLT_init_labels();
+    if (FLAG_batch() && !hold) background();
+    return 0;
+}
+
+void PLT_exit(int val)
+{
+    GPH_end(work_id);
+    ZEM_exit(val);
+}
+
+/* ---- Registration and state ---- */
+
+int PLT_set_callback(PLT_event_func func)
+{
+    callback = func;
+    if (func) gset_mouse_callback(func);
+    return 0;
+}
+
+int PLT_set_view_offset(float offset)
+{
+    view_offset = offset;
+    view_off = {0, 0, offset, offset};
+    return 0;
+}
+
+int PLT_set_view_offsets(float xn, float xx, float yn, float yx)
+{
+    view_off = {xn, xx, yn, yx};
+    return 0;
+}
+
+float PLT_get_view_offset(void) { return view_offset; }
+
+int PLT_get_view_offsets(Glim *view)
+{
+    if (view) *view = view_off;
+    return 0;
+}
+
+int PLT_get_view(Glim *view)
+{
+    if (view) *view = dis_view;
+    return 0;
+}
+
+int PLT_get_work_type(void) { return wk_type; }
+
+int PLT_border(int val)
+{
+    border = val;
+    return 0;
+}
+
+int PLT_mess(const char *mess, ...)
+{
+    char text[MESS_LEN];
+    va_list args;
+    va_start(args, mess);
+    std::vsnprintf(text, sizeof(text), mess, args);
+    va_end(args);
+    gmessage(work_id, text);
+    return 0;
+}
+
+/* ---- Labels and dumps ---- */
+
+int PLT_labels(void)
+{
+    bool fixed[NUM_POS] = {};
+    apply_label_resource(fixed);
+
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    ATTRIB_get("color_text", gget_inverse() ? "black" : "white", &attr);
+    PLT_mess("Labels");
+    gsel_norm_tran(1);
+    GPH_get_view_size(&dis_size);
+    GPH_line_attr(nullptr);
+    GPH_text_attr(nullptr, 1);
+    GPH_text_font(nullptr);
+    GPH_line_attr(&attr);
+
+    float margin = full_lab ? 0.06f : dis_view.y_min - dis_size.y_min;
+    if (border == 1 && FLAG_getplot(DRAW_bord)) GPH_border(&dis_view);
+    if (margin < 0.005f) return -1;
+    if (!FLAG_getplot(DRAW_text)) return 0;
+
+    int num_over = PLT_get_num_over();
+    int rows = (PLT_get_label_type() >= 0 && num_over > 0) ? num_over : 1;
+    float box_w = dis_view.x_max - dis_view.x_min, box_h = dis_view.y_max - dis_view.y_min;
+    float row_h = std::min(margin / rows, 0.03f * box_h);
+    GPH_text_attr(&attr, 0.75f * row_h);
+    float off = full_lab ? -(0.2f + rows) * row_h : 0.2f * row_h;
+    float base = PLT_get_overlay_base() * row_h;
+
+    float xl = dis_view.x_min + 0.01f * box_w, xc = dis_view.x_min + 0.5f * box_w;
+    float xr = dis_view.x_max - 0.01f * box_w;
+    float yu = dis_view.y_max + off, yl = dis_view.y_min - off - (rows - 1) * row_h;
+    struct Place {
+        float x, y;
+        int hor, ver;
+        bool shown;
+    };
+    const Place places[NUM_POS] = {
+        {xl, yu, GLEFT_HOR,   GBASE_VERT, true},
+        {xc, yu, GCENTER_HOR, GBASE_VERT, true},
+        {xr, yu, GRIGHT_HOR,  GBASE_VERT, true},
+        {xl, yl, GLEFT_HOR,   GCAP_VERT,  CONT_get_bar() < 1},
+        {xc, yl, GCENTER_HOR, GCAP_VERT,  CONT_get_bar() < 1},
+        {xr, yl, GRIGHT_HOR,  GCAP_VERT,  VECT_get_vect() < 1},
+    };
+    for (int pos = 0; pos < NUM_POS; pos++) {
+        const Place &pl = places[pos];
+        if (!pl.shown || !FLAG_getplot(DRAW_text_ul + pos)) continue;
+        GPH_text_align(pl.hor, pl.ver);
+        for (int over = 0; over < rows; over++) {
+            const char *text = PLT_get_label(pos, over);
+            if (text[0]) {
+                Gpt pt = {pl.x, pl.y + base + over * row_h};
+                GPH_pprint(&pt, text);
+            }
+            if (fixed[pos]) break;
+        }
+    }
+    return 0;
+}
+
+int PLT_set_dump(int type, const char *filename)
+{
+    dump = type;
+    if (filename && filename[0]) {
+        strntcpy(dump_file, filename, PLT_DUMP_LEN - 1);
+        return 0;
+    }
+    const char *def = type == DUMP_gif ? "zem.gif" : type == DUMP_png ? "zem.png" : "zem.xwd";
+    strntcpy(dump_file, def, PLT_DUMP_LEN - 1);
+    return 0;
+}
+
+int PLT_get_dump(char *filename)
+{
+    if (filename) strntcpy(filename, dump_file, PLT_DUMP_LEN - 1);
+    return dump;
+}
+
+namespace {
+
+struct DumpWriter {
+    int kind;
+    int (*write)(const char *filename);
+    const char *done;
+    const char *failed;
+};
+
+const DumpWriter dump_writers[] = {
+    {DUMP_xwd, XWD_dump, "Wrote xdump file: %s\n", "PLT_dump: Unable to write xdump file: %s\n"},
+    {DUMP_gif, GIF_dump, "Wrote GIF file: %s\n",   "PLT_dump: Unable to write GIF file: %s\n"},
+    {DUMP_img, IMG_dump, "Wrote IMG file: %s\n",   "PLT_dump: Unable to write IMG file: %s\n"},
+    {DUMP_png, PNG_dump, "Wrote PNG file: %s\n",   "PLT_dump: Unable to write PNG file: %s\n"},
+};
+
+/* Builds the dump name from the convention and writes one file.  A name
+ * longer than the dump's buffers is not cut into another file's name: it
+ * fails with the writer's message. */
+void write_dump(const DumpWriter &w, const Date *date)
+{
+    char name[FILE_NAME_LEN] = "";
+    FILE_set_date(date, name);
+    const char *path = RES_get("image_path");
+    char full[FILE_NAME_LEN] = "";
+    size_t total = std::strlen(name) + (path ? std::strlen(path) + 1 : 0);
+    bool fits = std::strlen(name) <= static_cast<size_t>(DUMP_NAME_MAX) &&
+                total <= static_cast<size_t>(DUMP_PATH_MAX);
+    if (fits) FILE_add_path(path, name, full);
+    else strntcpy(full, name, FILE_NAME_LEN - 1);
+    if (fits && w.write(full) == 1) MESS_print(M_mess, w.done, full);
+    else MESS_print(M_warn, w.failed, full);
+}
+
+} // namespace
+
+int PLT_dump(int frame)
+{
+    if (dump == DUMP_none) return -1;
+    Date date;
+    DATE_init(&date);
+    FILE_get_date(&date);
+    FILE_save_name_conv();
+    char conv[PLT_DUMP_LEN];
+    strntcpy(conv, dump_file, PLT_DUMP_LEN - 1);
+    FILE_set_name(conv);
+    FILE_set_key('p', gget_win_title());
+    const DumpWriter *writer = nullptr;
+    for (const DumpWriter &w : dump_writers)
+        if (w.kind == dump) writer = &w;
+    int frames = gget_num_images();
+    if (writer && frame == -4 && frames > 1) {
+        for (int i = 0; i < frames; i++) {
+            char key[16];
+            std::snprintf(key, sizeof(key), "%2.2d", i);
+            FILE_set_key('i', key);
+            gselect_frame(i);
+            write_dump(*writer, &date);
+        }
+    } else if (writer) {
+        char key[16] = "win";
+        if (frames > 0) {
+            std::snprintf(key, sizeof(key), "%2.2d", std::clamp(gget_cur_frame(), 0, 99));
+            gselect_frame(frame);
+        }
+        FILE_set_key('i', key);
+        write_dump(*writer, &date);
+    }
+    FILE_restore_name_conv();
+    return 0;
+}
+
+int PLT_panel_decode(const char *str)
+{
+    if (!str) return -1;
+    float sx = 1, sy = 1, ox = 0, oy = 0;
+    int n = std::sscanf(str, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
+    if (sx > 1) {
+        sx = std::clamp(sx, 1.0f, 8.0f);
+        sy = std::clamp(sy, 1.0f, 8.0f);
+        ox = ox / sx;
+        oy = 1 - (1 + oy) / sy;
+        sx = 1 / sx;
+        sy = 1 / sy;
+    }
+    if (n != 4) return 0;
+    /* a panel without extent would divide by zero in the transforms */
+    if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx + sy + ox + oy)) {
+        MESS_print(M_warn, "PLT_panel_decode: invalid panel size: %s\n", str);
+        return -1;
+    }
+    GPH_set_view_size(sx, sy, ox, oy);
+    return 0;
+}
+
+/* ---- Plot parameters ---- */
+
+int PLT_param_decode(void)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    if (RES_getvals("plot_param", &argc, &argv) > 0) {
+        for (int i = 0; i < argc; i++)
+            for (const ParamWord &p : param_words)
+                if (word_matches(p, argv[i])) {
+                    p.act(argv[i]);
+                    break;
+                }
+        free_parsed_array(argc, argv);
+    }
+    if (RES_getvals("out_file", &argc, &argv) > 0) {
+        for (int i = 0; i < argc; i++) {
+            if (strnicmp(argv[i], "gif", 3) == 0) dump_word(DUMP_gif, argv[i]);
+            if (strnicmp(argv[i], "png", 3) == 0) dump_word(DUMP_png, argv[i]);
+        }
+        free_parsed_array(argc, argv);
+    }
+    return 0;
+}
+
+/* Up to max ':'-separated numbers from text; the count read.  The text
+ * is a nul-terminated word: nothing past it is read. */
+int PLT_read_numbers(const char *text, float *vals, int max)
+{
+    int n = 0;
+    while (text && *text && n < max) {
+        char *end = nullptr;
+        float v = std::strtof(text, &end);
+        if (end == text || !std::isfinite(v)) break;
+        vals[n++] = v;
+        if (*end != ':') break;
+        text = end + 1;
+    }
+    return n;
+}
+
+/* A line spacing of a plot's parameters: at or below 0 the line loops
+ * would never end, so the spacing keeps its value, with a warning. */
+int PLT_set_spacing(const char *func, const char *name, float value, float *spacing)
+{
+    if (value > 0 && std::isfinite(value)) {
+        *spacing = value;
+        return 0;
+    }
+    MESS_print(M_warn, "%s: %s spacing %g ignored\n", func, name, static_cast<double>(value));
+    return -1;
+}
+
+Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset)
+{
+    Gattribs a;
+    ATTRIB_init(&a);
+    if (preset) a = *preset;
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    ATTRIB_parse(given ? argv[item - 1] : def, &a);
+    free_parsed_array(argc, argv);
+    return a;
+}
+
+int PLT_item_given(const char *resrc, int item)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    int given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    free_parsed_array(argc, argv);
+    return given;
+}
+
+/* ---- Shared handlers ---- */
+
+int PLT_set_zoom_func(PLT_redraw_func func)
+{
+    zoom_func = func;
+    return 0;
+}
+
+int PLT_set_resize_func(PLT_redraw_func func)
+{
+    resize_func = func;
+    return 0;
+}
+
+int PLT_set_refresh_func(int sec, PLT_redraw_func func)
+{
+    refresh_func = func;
+    gset_refresh_callback(sec, PLT_plot_refresh);
+    return 0;
+}
+
+int PLT_set_zoom(int val)
+{
+    zoom = val;
+    return 0;
+}
+
+int PLT_get_zoom(void) { return zoom; }
+
+int PLT_plot_zoom(const char *event, float x, float y)
+{
+    if (!event) return 0;
+    if (std::strcmp(event, "B1-P-Shft") == 0) {
+        xp = x;
+        yp = y;
+        code = 1;
+        gset_rubber_band(2);
+        return 0;
+    }
+    if (std::strncmp(event, "B1-R", 4) == 0 && code == 1) {
+        if (x == xp || y == yp) return -1;
+        Domain dom;
+        MAP_get_domain(&dom);
+        Domain saved = dom;
+        if (!is_map(dom.proj)) {
+            diagram_box_domain(&dom, std::min(x, xp), std::min(y, yp), std::max(x, xp), std::max(y, yp));
+        } else {
+            float cx = (x + xp) / 2, cy = (y + yp) / 2;
+            float w = std::fabs(x - xp), h = std::fabs(y - yp);
+            DOM_print(M_messa, &dom);
+            MAP_untran(cx, cy, &dom.clat, &dom.clon);
+            float dx = dom.nx > 1 ? w / (dom.nx - 1) : w, dy = dom.ny > 1 ? h / (dom.ny - 1) : h;
+            dom.dx = dom.dy = std::max(dx, dy);
+            DOM_set_base_prior(h);
+        }
+        if (zoom == 0) orig_dom = saved;
+        zoom++;
+        MESS_print(M_messb, "New domain: ");
+        DOM_print(M_messa, &dom);
+        redraw(zoom_func, &dom, true);
+        code = 0;
+        return 0;
+    }
+    if (std::strcmp(event, "u-Alt") == 0) {
+        if (gget_zoom() == 1 && zoom != 0) {
+            MESS_print(M_messb, "Original domain: ");
+            Domain dom = orig_dom;
+            if (is_map(dom.proj)) DOM_set_base_prior((dom.ny - 1) * dom.dy);
+            DOM_print(M_messa, &dom);
+            redraw(zoom_func, &dom, false);
+            zoom = 0;
+        }
+        code = 0;
+        return 0;
+    }
+    if (std::strcmp(event, "r-Alt") == 0) {
+        Domain dom;
+        MAP_get_domain(&dom);
+        redraw(zoom_func, &dom, false);
+    }
+    code = 0;
+    return 0;
+}
+
+int PLT_plot_resize(const char *event, float, float)
+{
+    if (!event || std::strcmp(event, "size") != 0) return 0;
+    Domain dom;
+    MAP_get_domain(&dom);
+    redraw(resize_func, &dom, true);
+    return 0;
+}
+
+void PLT_plot_refresh(void)
+{
+    Domain dom;
+    MAP_get_domain(&dom);
+    redraw(refresh_func, &dom, true);
+}
+
+int PLT_print_location(const char *event, float x, float y)
+{
+    if (!event || std::strcmp(event, "v-Alt") != 0) return 0;
+    float lat = MISSING, lon = MISSING;
+    MAP_untran(x, y, &lat, &lon);
+    MESS_print(M_printd, "Lat: %6.2f Lon: %7.2f XY: %6.2f %6.2f Pixel: %6.2f %6.2f\n", lat, lon, x, y,
+               xW_p(x), yW_p(y));
+    return 0;
+}
+
+int PLT_print_values(const char *event, float x, float y)
+{
+    if (!event || std::strcmp(event, "v-Alt") != 0) return 0;
+    PLT_print_location(event, x, y);
+    float lat = MISSING, lon = MISSING;
+    MAP_untran(x, y, &lat, &lon);
+    CTY_locate stat;
+    int found = CTY_search_loc(lat, lon, &stat);
+    if (found) {
+        float slat = MISSING, slon = MISSING;
+        MAP_untran(stat.x, stat.y, &slat, &slon);
+        MESS_print(M_printd, "Id: %s Lat: %6.2f Lon: %7.2f ", stat.id, slat, slon);
+    }
+    const char *data = found ? static_cast<const char *>(CTY_get_data(stat.id)) : nullptr;
+    if (FILE_get_num_file() != 0 || VAR_get_num() >= 2) {
+        if (found) MESS_print(M_printd, "\n");
+        if (data && FILE_get_num_file() == 0) MESS_print(M_printd, "%s\n", data);
+    } else if (found && VAR_is_PLOT(0)) {
+        MESS_print(M_printd, "= %s\n", data ? data : "");
+    }
+    return 0;
+}
+
+int PLT_set_bar(int val)
+{
+    bar = val;
+    return 0;
+}
+
+int PLT_bar(void)
+{
+    if (CONT_get_bar() > 0 && bar == 0) {
+        bar = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int PLT_get_full_lab(void) { return full_lab; }

@@ -1,0 +1,948 @@
+/* thm_plt.cpp - the thermodynamic diagrams: the plot-type prompt, the
+ * diagram plot (skew-T, Stuve, emagram, tephigram, rotated tephigram; the
+ * hodograph is handed to hodo_plt) with its background, sounding and parcel
+ * curves, wind barbs and values panel, and the diagram's events: value
+ * readout, dragging a temperature or dew point, table reprints and the
+ * switch to the hodograph.  State: the line spacings and panel switches of
+ * the plot parameters, the prompt state and the editing state. */
+#include "vezere.h"
+#include "zem.h"
+#include "zemupa.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr M_type M_printd = 0x8;       /* interactive readouts */
+constexpr M_type M_debugd = 0x10000000;
+constexpr float KELVIN = 273.15f;
+/* Index loops stop here at the latest, whatever a spacing makes of them. */
+constexpr int MAX_LINES = 5000;
+
+int therm_type = 62;                   /* diagram the hodograph switch returns to */
+int data = 9;                          /* values panel: 0 none, 1-2 short, above 2 full */
+int par = 1;                           /* draw the lifted parcel */
+float pline = 50;                      /* isobar spacing, hPa */
+float tline = 10;                      /* isotherm spacing, C */
+float oline = 10;                      /* dry adiabat spacing, K */
+float eline = 10;                      /* moist adiabat spacing, K */
+float mline = 0;                       /* mixing-ratio spacing, g/kg; 0 or below the fixed list */
+constexpr int NUM_MIX = 15;
+const float sat_mix[NUM_MIX] = {0.1f, 0.2f, 0.6f, 1, 2, 3, 4, 5, 7.5f, 10, 15, 20, 25, 30, 40};
+const int mix_plot[NUM_MIX] = {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1};
+
+const MENU_item plot_menu[] = {
+    {"New station",       "sta",   0, {1}},
+    {"Skew T log P",      "skewt", 1, {1}},
+    {"Emagram",           "ema",   2, {1}},
+    {"Tephigram",         "teph",  3, {1}},
+    {"Rotated Tephigram", "rteph", 4, {1}},
+    {"Stuve",             "stuve", 5, {1}},
+    {"Hodograph",         "hodo",  6, {1}},
+    {nullptr,             nullptr, 0, {0}},
+};
+int plot_menu_type = 0;                /* menu variant shown */
+int prompt = -1;                       /* -1 not asked yet, 1 asked from the menu, 0 done */
+
+int plev = 0;                          /* level being edited */
+int code = 0;                          /* 1 between the pick and the release */
+int mode = 1;                          /* 1 temperature edited, 0 dew point */
+
+/* Default domains of the plot types. */
+struct DiagramRow {
+    int type, proj;
+    float clat, clon, dx, dy;
+    int nx, ny;
+};
+const DiagramRow diagrams[] = {
+    {61, PROJ_stuve,  -80, 1050, 120, -950, 12, 11},
+    {62, PROJ_skewt,  -50, 1050, 100, -950, 12, 11},
+    {63, PROJ_ema,    -80, 1050, 120, -950, 12, 11},
+    {64, PROJ_teph,   -40,  230, 100,   90, 12, 11},
+    {65, PROJ_rteph, -100,   50, 150,  230, 12, 11},
+    {69, PROJ_polar, -150, -150, 300,  300, 11, 11},
+};
+
+bool known(float v) { return v != MISSING && std::isfinite(v); }
+
+/* A point of the diagram: no missing temperature and no pressure at or
+ * below 0 is handed to the transforms. */
+bool to_plot(float t, float p, Gpt *pt)
+{
+    if (!known(t) || !known(p) || p <= 0) return false;
+    float x = MISSING, y = MISSING;
+    if (!MAP_tran(t, p, &x, &y) || !known(x) || !known(y)) return false;
+    *pt = {x, y};
+    return true;
+}
+
+/* Polylines of the valid points: a point that cannot be placed ends a
+ * piece instead of bridging to another. */
+struct Curve {
+    std::vector<Gpt> pts;
+    void add(float t, float p)
+    {
+        Gpt pt;
+        if (to_plot(t, p, &pt)) pts.push_back(pt);
+        else flush();
+    }
+    void flush()
+    {
+        if (pts.size() >= 2) gpolyline(static_cast<int>(pts.size()), pts.data());
+        pts.clear();
+    }
+};
+
+const char *inv_default(const char *normal, const char *inverted)
+{
+    return gget_inverse() ? inverted : normal;
+}
+
+/* The extent of the current view in temperatures and pressures. */
+struct Extent {
+    float tl, ptop, tr, pbot;          /* upper-left and lower-right corners */
+    float t0, t1, p0, p1;              /* truncated to 10 C and 50 hPa */
+    float tl2;                         /* temperature at the lower-left corner */
+};
+
+bool get_extent(Extent *e)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float unused;
+    MAP_untran(lim.x_min, lim.y_max, &e->tl, &e->ptop);
+    MAP_untran(lim.x_max, lim.y_min, &e->tr, &e->pbot);
+    MAP_untran(lim.x_min, lim.y_min, &e->tl2, &unused);
+    int proj = MAP_get_proj();
+    if (proj == PROJ_teph) e->pbot += 100;
+    if (proj == PROJ_rteph) e->pbot = 1100;
+    /* an extent the transforms could not give draws nothing */
+    for (float v : {e->tl, e->ptop, e->tr, e->pbot, e->tl2})
+        if (!known(v) || std::fabs(v) > 1e5f) return false;
+    if (e->ptop <= 0 || e->pbot <= 0) return false;
+    e->t0 = std::trunc(e->tl / 10) * 10;
+    e->t1 = std::trunc(e->tr / 10) * 10;
+    e->p0 = std::trunc(e->ptop / 50) * 50;
+    e->p1 = std::trunc(e->pbot / 50) * 50;
+    return true;
+}
+
+/* The y of pressure p at the left or right edge: the edge temperature is
+ * corrected three times on the tephigram, whose isobars are not level. */
+bool edge_point(float p, float t_edge, float x_edge, Gpt *pt)
+{
+    if (!to_plot(t_edge, p, pt)) return false;
+    if (MAP_get_proj() == PROJ_teph) {
+        for (int i = 0; i < 3; i++) {
+            float t = MISSING, pp = MISSING;
+            MAP_untran(x_edge, pt->y, &t, &pp);
+            if (!to_plot(t, p, pt)) return false;
+        }
+    }
+    /* the point on the edge at that height (the skew-T's corner isotherm
+     * leaves the edge above the bottom) */
+    pt->x = x_edge;
+    return true;
+}
+
+/* ---- Background ---- */
+
+void draw_isobars(const Extent &e)
+{
+    for (int i = 0; i < MAX_LINES; i++) {
+        float p = e.p1 - i * pline;
+        if (p < e.p0) break;
+        for (int k = 0; k < MAX_LINES; k++) {
+            float t = e.tl + 10.0f * k;
+            if (!(t < e.tr)) break;
+            Curve c;
+            c.add(t, p);
+            c.add(t + 10, p);
+            c.flush();
+        }
+    }
+}
+
+void draw_isotherms(const Extent &e)
+{
+    for (int i = 0; i < MAX_LINES; i++) {
+        float t = e.t0 + i * tline;
+        if (t > e.t1) break;
+        Curve c;
+        c.add(t, e.ptop);
+        c.add(t, e.pbot);
+        c.flush();
+    }
+}
+
+float dryad(float theta, float p) { return temp_on_dryad(theta, p) - KELVIN; }
+
+void draw_dry_adiabats(const Extent &e)
+{
+    for (int i = 0; i < MAX_LINES; i++) {
+        float theta = 203.15f + i * oline;
+        if (theta > 393.15f + 1e-3f) break;
+        Curve c;
+        c.add(dryad(theta, e.pbot), e.pbot);
+        for (float p = e.pbot - 100; p >= e.ptop; p -= 50) c.add(dryad(theta, p), p);
+        c.add(dryad(theta, e.ptop), e.ptop);
+        c.flush();
+    }
+}
+
+float satad(float thetae, float p)
+{
+    float t = temp_on_satad(thetae, p);
+    return known(t) ? t - KELVIN : MISSING;
+}
+
+/* The equivalent potential temperatures of the moist adiabats drawn. */
+std::vector<float> moist_adiabats()
+{
+    std::vector<float> list;
+    for (int i = 0; i < MAX_LINES; i++) {
+        float t = 253.15f + i * eline;
+        if (t > 313.15f + 1e-3f) break;
+        list.push_back(thetae_on_satad(t, 1000));
+    }
+    return list;
+}
+
+void draw_moist_adiabats(const Extent &e)
+{
+    for (float thetae : moist_adiabats()) {
+        Curve c;
+        c.add(satad(thetae, e.pbot), e.pbot);
+        for (float p = e.pbot - 100; p > e.ptop - 25 && p > 125; p -= 50) c.add(satad(thetae, p), p);
+        c.flush();
+    }
+}
+
+/* The mixing ratios drawn: the fixed list, or from 40 down by mline. */
+std::vector<float> mix_lines()
+{
+    std::vector<float> list;
+    if (mline <= 0) return std::vector<float>(sat_mix, sat_mix + NUM_MIX);
+    for (int i = 0; i < MAX_LINES; i++) {
+        float w = 40 - i * mline;
+        if (!(w > 0)) break;
+        list.push_back(w);
+    }
+    return list;
+}
+
+float mixrat(float w, float p)
+{
+    float t = temp_on_mixrat(w, p);
+    return known(t) ? t - KELVIN : MISSING;
+}
+
+void draw_mix_lines(const Extent &e)
+{
+    for (float w : mix_lines()) {
+        Curve c;
+        c.add(mixrat(w, e.pbot), e.pbot);
+        for (float p = e.pbot - 50; p > e.ptop - 25 && p > 125; p -= 50) c.add(mixrat(w, p), p);
+        c.flush();
+    }
+}
+
+/* A label at a diagram point, in transform 1; only inside the limits. */
+void label_at(const Gpt &pt, float y1, const char *text, bool use_y1)
+{
+    if (!MAP_in_domain(pt.x, pt.y)) return;
+    Gpt at = {xW_trans(pt.x, 2, 1), use_y1 ? y1 : yW_trans(pt.y, 2, 1)};
+    gsel_norm_tran(1);
+    GPH_pprint(&at, text);
+    gsel_norm_tran(2);
+}
+
+void label_bottom(float t, float pbot, float y1, const char *text)
+{
+    Gpt pt;
+    if (to_plot(t, pbot, &pt)) label_at(pt, y1, text, true);
+}
+
+struct Texts {
+    Gattribs pres, temp, dry, moist, mix;
+};
+
+void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
+{
+    float height = 0.02f * GPH_get_vert_win_size();
+    char text[32];
+    if (tx.pres.color >= 0) {
+        GPH_text_attr(&tx.pres, height);
+        GPH_text_align(GRIGHT_HOR, GHALF_VERT);
+        MAP_limits lim;
+        MAP_get_limits(&lim);
+        float start = std::trunc(e.p1 / 100) * 100;
+        for (int i = 0; i < MAX_LINES; i++) {
+            float p = start - i * 2 * pline;
+            if (p < e.p0) break;
+            Gpt pt;
+            if (!edge_point(p, e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
+            std::snprintf(text, sizeof(text), "%4.0f", p);
+            Gpt at = {box.x_min - 0.01f, yW_trans(pt.y, 2, 1)};
+            gsel_norm_tran(1);
+            GPH_pprint(&at, text);
+            gsel_norm_tran(2);
+        }
+        gsel_norm_tran(1);
+        Gpt at = {box.x_min - 0.01f, box.y_min - 0.01f};
+        GPH_pprint(&at, "mb");
+        gsel_norm_tran(2);
+    }
+    if (tx.temp.color >= 0) {
+        GPH_text_attr(&tx.temp, height);
+        GPH_text_align(GCENTER_HOR, GTOP_VERT);
+        for (int i = 0; i < MAX_LINES; i++) {
+            float t = e.t0 + i * tline;
+            if (!(t < e.t1)) break;
+            std::snprintf(text, sizeof(text), "%3.0f", t);
+            label_bottom(t, e.pbot, box.y_min, text);
+        }
+        label_bottom(e.tr, e.pbot, box.y_min, "C");
+    }
+    if (tx.dry.color >= 0) {
+        GPH_text_attr(&tx.dry, height);
+        GPH_text_align(GCENTER_HOR, GBASE_VERT);
+        for (int i = 0; i < MAX_LINES; i++) {
+            float theta = 203.15f + i * oline;
+            if (theta > 373.15f + 1e-3f) break;
+            std::snprintf(text, sizeof(text), "%3.0f", theta);
+            label_bottom(dryad(theta, e.pbot), e.pbot, box.y_min, text);
+        }
+        label_bottom(e.tr, e.pbot, box.y_min, "K");
+    }
+    if (tx.moist.color >= 0) {
+        GPH_text_attr(&tx.moist, height);
+        GPH_text_align(GCENTER_HOR, GTOP_VERT);
+        float p = e.ptop < 150 ? 150 : e.ptop;
+        for (float thetae : moist_adiabats()) {
+            Gpt pt;
+            std::snprintf(text, sizeof(text), "%3.0f", thetae);
+            if (to_plot(satad(thetae, p), p, &pt)) label_at(pt, 0, text, false);
+        }
+    }
+    if (tx.mix.color >= 0) {
+        GPH_text_attr(&tx.mix, height);
+        GPH_text_align(GCENTER_HOR, GTOP_VERT);
+        float y1 = box.y_min - height;
+        if (mline <= 0) {
+            for (int i = 0; i < NUM_MIX; i++) {
+                if (!mix_plot[i]) continue;
+                std::snprintf(text, sizeof(text), "%3.1f", sat_mix[i]);
+                label_bottom(mixrat(sat_mix[i], e.pbot), e.pbot, y1, text);
+            }
+            label_bottom(e.tr, e.pbot, y1, "g/kg");
+        } else {
+            for (float w : mix_lines()) {
+                std::snprintf(text, sizeof(text), "%3.1f", w);
+                label_bottom(mixrat(w, e.pbot), e.pbot, y1, text);
+            }
+        }
+    }
+}
+
+/* ---- Sounding ---- */
+
+void draw_levels(const UPA_level *sm, int num, bool dew)
+{
+    Curve c;
+    for (int i = 0; i < num; i++) {
+        float v = dew ? sm[i].td : sm[i].t;
+        Gpt pt;
+        if (to_plot(v, sm[i].p, &pt)) c.pts.push_back(pt);
+    }
+    c.flush();
+}
+
+/* The lifted parcel from its start level.  A parcel without temperature,
+ * dew point or condensation level is not drawn: its dry part would run
+ * through 0 hPa. */
+void draw_parcel(UPA_level *sm, int num)
+{
+    UPA_level *start = THERM_get_parcel();
+    if (!start || !known(start->p) || start->p <= 0) return;
+    if (!known(start->t) || !known(start->td)) {
+        UPA_level res;
+        UPA_level_init(&res);
+        UPA_interp(sm, num, 100, start->p, &res);
+        if (!known(start->t)) start->t = res.t;
+        if (!known(start->td)) start->td = res.td;
+    }
+    float t = start->t, td = start->td, ps = start->p;
+    if (!known(t) || !known(td)) return;
+    float pc = lcl_pres(t + KELVIN, td + KELVIN, ps);
+    if (!known(pc) || pc <= 0) return;
+    float tc = lcl_temp(t + KELVIN, ps, pc);
+    if (!known(tc)) return;
+    float thetae = thetae_on_satad(tc, pc);
+    float theta = pot_temp(t + KELVIN, ps);
+    Curve c;
+    c.add(t, ps);
+    float p = ps - 25;
+    for (; p > pc; p -= 25) c.add(dryad(theta, p), p);
+    c.add(tc - KELVIN, pc);
+    for (; p > 100; p -= 25) c.add(satad(thetae, p), p);
+    c.flush();
+}
+
+void draw_barbs(const UPA_level *wm, int num, const Extent &e, const Glim &box)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float last_h = MISSING;
+    for (int i = 0; i < num; i++) {
+        const UPA_level &lev = wm[i];
+        bool barb = i == 0 || !known(lev.h) || !known(last_h) || lev.h >= last_h + 200;
+        if (!barb) continue;
+        last_h = lev.h;
+        Gpt pt;
+        if (!edge_point(lev.p, e.tr, lim.x_max, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
+        float y1 = yW_trans(pt.y, 2, 1);
+        gsel_norm_tran(1);
+        GPH_mark(box.x_max, y1);
+        if (known(lev.dir) && known(lev.spd)) {
+            if (lev.spd <= 0) GPH_circle(box.x_max, y1, 0.003f);
+            else WIND_barb(box.x_max, y1, lev.dir, lev.spd, 0.045f, 0);
+        }
+        gsel_norm_tran(2);
+    }
+}
+
+void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, const Gattribs &wind)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    GPH_text_attr(&wind, 0.012f);
+    GPH_text_align(GLEFT_HOR, GHALF_VERT);
+    for (int hpa = 1000; hpa >= 50; hpa -= 50) {
+        UPA_level res;
+        UPA_level_init(&res);
+        UPA_interp(sm, num, 100, static_cast<float>(hpa), &res);
+        if (!known(res.h)) continue;
+        Gpt pt;
+        if (!edge_point(static_cast<float>(hpa), e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y))
+            continue;
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.0f m", res.h);
+        Gpt at = {box.x_min + 0.01f, yW_trans(pt.y, 2, 1)};
+        gsel_norm_tran(1);
+        GPH_pprint(&at, text);
+        gsel_norm_tran(2);
+    }
+}
+
+/* ---- Values panel ---- */
+
+/* Which rows a panel level shows: always, or with the full panel. */
+enum { SHOW_ALL = 0, SHOW_FULL = 3 };
+
+struct PanelRow {
+    const char *format;
+    int show;
+    float (*value)(const THERM_values *v);
+};
+
+#define ROW(fmt, show, expr) {fmt, show, []([[maybe_unused]] const THERM_values *v) -> float { return expr; }}
+const PanelRow panel_top[] = {
+    ROW("LAT:%2.1f", SHOW_ALL, v->lat),
+    ROW("LON:%2.1f", SHOW_ALL, v->lon),
+    ROW("EL:%1.0f",  SHOW_ALL, v->elev),
+    ROW("TP:%1.0f",  SHOW_ALL, THERM_get_trop()->p),
+    ROW("MW:%1.0f",  SHOW_ALL, THERM_get_mwnd()->p),
+};
+const PanelRow panel_mid[] = {
+    ROW("PW:%3.2f",   SHOW_FULL, v->precip),
+    ROW("RH:%2.1f",   SHOW_FULL, v->mean_rh),
+    ROW("MAXT:%2.1f", SHOW_FULL, v->max_t),
+    ROW("TH:%1.0f",   SHOW_FULL, v->thick),
+    ROW("L57:%2.1f",  SHOW_FULL, v->lapse57),
+    ROW("LCL:%1.0f",  SHOW_ALL,  v->plcl),
+    ROW("LI:%2.1f",   SHOW_ALL,  v->li),
+    ROW("SI:%2.1f",   SHOW_FULL, v->si),
+    ROW("TT:%1.0f",   SHOW_ALL,  v->tt),
+    ROW("KI:%1.0f",   SHOW_FULL, v->k),
+    ROW("SW:%1.0f",   SHOW_FULL, v->sweat),
+    ROW("EI:%2.1f",   SHOW_FULL, v->ei),
+};
+const PanelRow panel_parcel[] = {
+    ROW("CAPE:%1.0f", SHOW_FULL, v->parcel.Bplus),
+    ROW("CINH:%1.0f", SHOW_FULL, v->parcel.Bminus),
+    ROW("LCL:%1.0f",  SHOW_FULL, v->parcel.plcl),
+    ROW("CAP:%2.1f",  SHOW_FULL, v->parcel.cap),
+    ROW("LFC:%1.0f",  SHOW_FULL, v->parcel.lfc),
+    ROW("EL:%1.0f",   SHOW_FULL, v->parcel.el),
+    ROW("MPL:%1.0f",  SHOW_FULL, v->parcel.mpl),
+};
+const PanelRow panel_wind[] = {
+    ROW("HEL:%1.0f",  SHOW_FULL, v->helicity.tot_hel),
+    ROW("SHR+:%2.1f", SHOW_FULL, v->shear.pos_shr),
+    ROW("SRDS:%1.0f", SHOW_FULL, v->helicity.dir_shr),
+    ROW("EHI:%2.1f",  SHOW_FULL, v->ehi),
+    ROW("BRN:%2.1f",  SHOW_FULL, v->brn),
+    ROW("BSHR:%1.0f", SHOW_FULL, v->bshear),
+};
+#undef ROW
+
+/* Writes the panel rows downwards from (x, y). */
+struct Panel {
+    float x, y;
+    void text(const char *s)
+    {
+        Gpt pt = {x, y};
+        GPH_pprint(&pt, s);
+        y -= 0.0185f;
+    }
+    void value(const char *format, float v)
+    {
+        if (v == MISSING || !std::isfinite(v)) return;
+        char s[40];
+        std::snprintf(s, sizeof(s), format, v);
+        text(s);
+    }
+    void rows(const PanelRow *rows, int n, const THERM_values *v)
+    {
+        for (int i = 0; i < n; i++)
+            if (rows[i].show == SHOW_ALL || data >= SHOW_FULL) value(rows[i].format, rows[i].value(v));
+    }
+};
+
+/* ---- Events ---- */
+
+void print_readout(float x, float y)
+{
+    float t = MISSING, p = MISSING;
+    MAP_untran(x, y, &t, &p);
+    float o = MISSING, oe = MISSING, w = MISSING;
+    if (known(t) && known(p) && p > 0) {
+        o = pot_temp(t + KELVIN, p);
+        oe = thetae_on_satad(t + KELVIN, p);
+        w = mix_ratio(t + KELVIN, p);
+    }
+    MESS_print(M_printd, "T:%5.1f P:%6.1f O:%5.1f Oe:%5.1f W:%5.2f\n", t, p, o, oe, w);
+    UPA_level res;
+    UPA_level_init(&res);
+    if (known(p) && p > 0) UPA_interp(THERM_get_SM(), THERM_get_SM_num(), 100, p, &res);
+    if (known(res.t)) MESS_print(M_printd, "SND-T: %5.1f ", res.t);
+    if (known(res.td)) MESS_print(M_printd, "TD: %5.1f ", res.td);
+    if (known(res.h)) MESS_print(M_printd, "H: %5.0fm = %5.0fft", res.h, res.h * 3.2808);
+    MESS_print(M_printd, "\n");
+}
+
+float edited(const UPA_level &lev, int m) { return m ? lev.t : lev.td; }
+
+/* The level nearest to p in pressure that has a temperature, searched
+ * from the first level not below p: -1 when no level has one. */
+int pick_level(const UPA_level *sm, int num, float p)
+{
+    if (num <= 0) return -1;
+    int i = 1;
+    while (i < num && sm[i].p > p) i++;
+    if (i >= num) i = num - 1;
+    int below = -1, above = -1;
+    for (int j = i - 1; j >= 0 && below < 0; j--)
+        if (known(sm[j].t)) below = j;
+    for (int k = i; k < num && above < 0; k++)
+        if (known(sm[k].t)) above = k;
+    if (below < 0) return above;
+    if (above < 0) return below;
+    return std::fabs(sm[below].p - p) < std::fabs(sm[above].p - p) ? below : above;
+}
+
+void start_drag(float x, float y)
+{
+    float t = MISSING, p = MISSING;
+    MAP_untran(x, y, &t, &p);
+    UPA_level *sm = THERM_get_SM();
+    int num = THERM_get_SM_num();
+    if (!sm || !known(p)) return;
+    int lev = pick_level(sm, num, p);
+    if (lev < 0) return;
+    plev = lev;
+    code = 1;
+    const UPA_level &l = sm[lev];
+    mode = (!known(l.td) || t > (l.t + l.td) / 2) ? 1 : 0;
+
+    Gpt pts[3];
+    int n = 0;
+    if (!to_plot(edited(l, mode), l.p, &pts[n])) {
+        code = 0;
+        return;
+    }
+    n++;
+    for (int j = lev - 1; j >= 0; j--)
+        if (to_plot(edited(sm[j], mode), sm[j].p, &pts[n])) {
+            n++;
+            break;
+        }
+    for (int k = lev + 1; k < num; k++)
+        if (to_plot(edited(sm[k], mode), sm[k].p, &pts[n])) {
+            n++;
+            break;
+        }
+    gset_rubber_band(3);
+    gset_rubber_band_points(pts, n, 2);
+    float lo = mode ? (known(l.td) ? l.td : l.t - 20) : l.td - 20;
+    float hi = mode ? l.t + 20 : l.t;
+    Gpt lim[2];
+    if (to_plot(lo, l.p, &lim[0]) && to_plot(hi, l.p, &lim[1])) gset_rubber_band_limits(lim);
+}
+
+void end_drag(float x, float y)
+{
+    code = 0;
+    UPA_level *sm = THERM_get_SM();
+    if (!sm || plev < 0 || plev >= THERM_get_SM_num()) return;
+    float t = MISSING, p = MISSING;
+    MAP_untran(x, y, &t, &p);
+    if (!known(t)) return;
+    if (mode) sm[plev].t = t;
+    else sm[plev].td = t;
+    THERM_calc();
+    THERM_plot_values();
+}
+
+} // namespace
+
+/* ---- The plot-type prompt ---- */
+
+int THERM_prompt_plot_type(void)
+{
+    if (prompt == 0) return 0;
+    if (prompt != 1 && FLAG_get(FL_plot_type) > 0) {
+        prompt = 0;
+        return FLAG_get(FL_plot_type) == PLOT_none ? 0 : 1;
+    }
+    char answer[PROMPT_LEN] = "skewt";
+    int choice = 1;
+    if (!FLAG_batch())
+        choice = MENU_process("Type of sounding plot", plot_menu, plot_menu_type, "Enter the plot type: ",
+                              answer, MENU_EXIT | MENU_BACK);
+    MESS_print(M_debugd, "MENU: %d %s\n", choice, answer);
+    RES_conv_data(answer, nullptr, CV_plot_type);
+    int type = FLAG_get(FL_plot_type);
+    therm_type = (type == 61 || type == 63 || type == 64) ? type : 62;
+    if (type == PLOT_none) return 0;
+    if (choice == 0) {
+        if (!RES_get("identifier")) UPA_set_prompt(1);
+        return 0;
+    }
+    if (choice < 0) ZEM_exit(0);
+    prompt = FLAG_batch() ? 0 : 1;
+    return 1;
+}
+
+/* ---- The diagram plot ---- */
+
+int THERM_default_domain(int plot_type, Domain *domain)
+{
+    DOM_init(domain);
+    const DiagramRow *row = &diagrams[1];   /* any other type: the skew-T */
+    for (const DiagramRow &r : diagrams)
+        if (r.type == plot_type) row = &r;
+    domain->proj = row->proj;
+    domain->clat = row->clat;
+    domain->clon = row->clon;
+    domain->dx = row->dx;
+    domain->dy = row->dy;
+    domain->nx = row->nx;
+    domain->ny = row->ny;
+    return 0;
+}
+
+int THERM_check_domain(Domain *domain)
+{
+    if (!domain) return 0;
+    for (const DiagramRow &r : diagrams)
+        if (r.proj == domain->proj) FLAG_set(FL_plot_type, r.type);
+    return 0;
+}
+
+int THERM_plot(Domain *domain)
+{
+    int type = FLAG_get(FL_plot_type);
+    Domain dom;
+    if (!domain || domain->proj == MISSING) THERM_default_domain(type, &dom);
+    else dom = *domain;
+
+    char title[PLT_LABEL_FORMAT_LEN];
+    int wmo = THERM_get_wmo();
+    if (wmo == MISSING || wmo == 99999) std::snprintf(title, sizeof(title), "%s Sounding", THERM_get_id());
+    else std::snprintf(title, sizeof(title), "%s (%d) Sounding", THERM_get_id(), wmo);
+    PLT_label_up_left(title);
+    PLT_label_up_right(UPA_get_datim());
+    PLT_set_callback(type == 69 ? HODO_callback : THERM_callback);
+
+    bool opened = false;
+    float aspect = DOM_aspect(&dom);
+    if (gchk_graphics()) {
+        PLT_reset(aspect);
+    } else {
+        THERM_plot_param();
+        HODO_plot_param();
+        PLT_set_view_offsets(0.05f, data != 0 ? 0.15f : 0.04f, 0.05f, 0.04f);
+        PLT_open(aspect);
+        PLT_set_zoom_func(THERM_plot);
+        PLT_set_resize_func(THERM_plot);
+        opened = true;
+    }
+    Glim box;
+    PLT_get_view(&box);
+    MAP_limits view = {box.x_min, box.x_max, box.y_min, box.y_max};
+    MAP_set_view(&view);
+    MAP_setup(&dom);
+    if (type == 69) {
+        HODO_diagram();
+        HODO_data();
+    } else {
+        THERM_diagram();
+        THERM_data();
+    }
+    THERM_plot_values();
+    PLT_labels();
+    PLT_dump(0);
+    if (opened) PLT_close();
+    return 0;
+}
+
+int THERM_diagram(void)
+{
+    if (!FLAG_getplot(DRAW_grid)) return -1;
+    Gattribs dashed, dotdash, small;
+    ATTRIB_init(&dashed);
+    dashed.style = 2;
+    ATTRIB_init(&dotdash);
+    dotdash.style = 4;
+    ATTRIB_init(&small);
+    small.expan = 0.8f;
+    const char *mix_def = inv_default("yellow", "brown");
+    Gattribs isobar = PLT_item_attr("color_therm", 1, "blue");
+    Gattribs isotherm = PLT_item_attr("color_therm", 2, "blue");
+    Gattribs dry = PLT_item_attr("color_therm", 3, "green");
+    Gattribs moist = PLT_item_attr("color_therm", 4, "cyan", &dashed);
+    Gattribs mix = PLT_item_attr("color_therm", 5, mix_def, &dotdash);
+    Texts texts = {PLT_item_attr("color_thrmtxt", 1, "lblue", &small), PLT_item_attr("color_thrmtxt", 2, "lblue"),
+                   PLT_item_attr("color_thrmtxt", 3, "off"), PLT_item_attr("color_thrmtxt", 4, "off"),
+                   PLT_item_attr("color_thrmtxt", 5, mix_def)};
+
+    PLT_mess("Thermo Diagram");
+    gsel_norm_tran(2);
+    Extent e;
+    bool ok = get_extent(&e);
+    struct Stage {
+        const Gattribs *attr;
+        void (*draw)(const Extent &);
+    };
+    const Stage stages[] = {
+        {&isobar, draw_isobars}, {&isotherm, draw_isotherms}, {&dry, draw_dry_adiabats},
+        {&moist, draw_moist_adiabats}, {&mix, draw_mix_lines},
+    };
+    for (const Stage &s : stages) {
+        if (!ok || s.attr->color < 0) continue;
+        GPH_line_attr(nullptr);
+        GPH_line_attr(s.attr);
+        s.draw(e);
+    }
+    GPH_line_attr(nullptr);
+
+    Glim box;
+    PLT_get_view(&box);
+    gsel_norm_tran(1);
+    PLT_border(0);
+    if (isobar.color >= 0) {
+        GPH_line_attr(&isobar);
+        GPH_border(&box);
+    }
+    gsel_norm_tran(2);
+    if (ok) draw_labels(e, texts, box);
+    GPH_line_attr(nullptr);
+    return 0;
+}
+
+int THERM_data(void)
+{
+    if (!FLAG_getplot(DRAW_data)) return -1;
+    const char *def = inv_default("white", "black");
+    Gattribs temp = PLT_item_attr("color_sound", 1, def);
+    Gattribs dew = PLT_item_attr("color_sound", 2, PLT_item_given("color_sound", 1) ? "" : def, &temp);
+    Gattribs parcel = PLT_item_attr("color_sound", 3, inv_default("yellow", "brown"));
+    Gattribs wind;
+    ATTRIB_init(&wind);
+    ATTRIB_get("color_wind", def, &wind);
+
+    PLT_mess("Sounding");
+    gsel_norm_tran(2);
+    gset_fill_print_solid(1);
+    gset_line_print_bold(3);
+    UPA_level *sm = THERM_get_SM();
+    int num = sm ? THERM_get_SM_num() : 0;
+    if (temp.color >= 0) {
+        GPH_line_attr(&temp);
+        draw_levels(sm, num, false);
+    }
+    if (dew.color >= 0) {
+        GPH_line_attr(&dew);
+        draw_levels(sm, num, true);
+    }
+    if (par == 1 && parcel.color >= 0 && sm) {
+        GPH_line_attr(&parcel);
+        draw_parcel(sm, num);
+    }
+    GPH_line_attr(nullptr);
+    gset_line_print_bold(2);
+    Extent e;
+    if (wind.color >= 0 && get_extent(&e)) {
+        Glim box;
+        PLT_get_view(&box);
+        GPH_line_attr(&wind);
+        GPH_fill_attr(&wind);
+        Gattribs mark = wind;
+        mark.style = 2;
+        GPH_mark_attr(&mark, 1);
+        UPA_level *wm = THERM_get_WM();
+        if (wm) draw_barbs(wm, THERM_get_WM_num(), e, box);
+        if (sm) draw_heights(sm, num, e, box, wind);
+        GPH_line_attr(nullptr);
+    }
+    gset_fill_print_solid(0);
+    gset_line_print_bold(0);
+    return 0;
+}
+
+int THERM_plot_values(void)
+{
+    if (data == 0 || !FLAG_getplot(DRAW_data)) return -1;
+    PLT_mess("Thermo Values");
+    Gattribs attr;
+    ATTRIB_init(&attr);
+    attr.expan = 0.8f;
+    ATTRIB_get("color_text", inv_default("white", "black"), &attr);
+    gsel_norm_tran(1);
+    Glim box;
+    PLT_get_view(&box);
+    Glim clear = {box.x_max + 0.05f, 1, 0, 1};
+    gclear_region(&clear);
+    GPH_text_attr(&attr, 0.0135f);
+    GPH_text_align(GLEFT_HOR, GTOP_VERT);
+
+    const THERM_values *v = THERM_get_values();
+    Panel panel = {box.x_max + 0.05f, box.y_max};
+    if (v->wmo != MISSING) {
+        char s[40];
+        std::snprintf(s, sizeof(s), "WMO:%5d", v->wmo);
+        panel.text(s);
+    }
+    panel.rows(panel_top, 5, v);
+    if (data >= SHOW_FULL) {
+        for (auto [val, name] : {std::pair{v->frz, "FRZ"}, std::pair{v->wb0, "WB0"}}) {
+            if (val == -1) {
+                char s[16];
+                std::snprintf(s, sizeof(s), "%s: BG", name);
+                panel.text(s);
+            } else {
+                char format[16];
+                std::snprintf(format, sizeof(format), "%s:%%1.0f", name);
+                panel.value(format, val);
+            }
+        }
+    }
+    panel.rows(panel_mid, static_cast<int>(std::size(panel_mid)), v);
+    if (data >= SHOW_FULL) {
+        panel.text("-PARCEL-");
+        panel.rows(panel_parcel, static_cast<int>(std::size(panel_parcel)), v);
+        panel.text("-WIND-");
+        WIND storm = THERM_get_storm();
+        if (known(storm.dir)) {
+            char s[40];
+            std::snprintf(s, sizeof(s), "STM:%1.0f/%1.0f", storm.dir, storm.spd);
+            panel.text(s);
+        } else {
+            panel.y -= 0.0185f;
+        }
+        panel.rows(panel_wind, static_cast<int>(std::size(panel_wind)), v);
+    }
+    /* the panel alone is copied to the window, so a redraw after an edit
+     * leaves the rest (and the lines of a finished drag) as shown */
+    gupdate_region(&clear);
+    gsel_norm_tran(2);
+    return 0;
+}
+
+int THERM_plot_param(void)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    if (RES_getvals("plot_param", &argc, &argv) <= 0) return 0;
+    for (int i = 0; i < argc; i++) {
+        const char *w = argv[i];
+        if (!stricmp(w, "data")) data = 9;
+        else if (!stricmp(w, "data1")) data = 1;
+        else if (!stricmp(w, "data2")) data = 2;
+        else if (!stricmp(w, "nodata")) data = 0;
+        else if (!stricmp(w, "parcel")) par = 1;
+        else if (!stricmp(w, "noparcel")) par = 0;
+        else if (!strnicmp(w, "tline", 5) && std::strlen(w) > 6) {
+            /* 'tline=p:t:o:e:m'; numbers not given keep their values */
+            float v[5];
+            int n = PLT_read_numbers(w + 6, v, 5);
+            float *dest[] = {&pline, &tline, &oline, &eline};
+            const char *names[] = {"isobar", "isotherm", "dry adiabat", "moist adiabat"};
+            for (int k = 0; k < n && k < 4; k++) PLT_set_spacing("THERM_plot_param", names[k], v[k], dest[k]);
+            if (n == 5) mline = v[4];   /* 0 or below: the fixed list */
+        }
+    }
+    free_parsed_array(argc, argv);
+    return 0;
+}
+
+/* ---- Events ---- */
+
+int THERM_switch_plots(const char *str, float, float)
+{
+    if (!str || std::strcmp(str, "n-Alt") != 0) return 0;
+    int type = FLAG_get(FL_plot_type);
+    if (type == 62 || type == 63 || type == 64) {
+        type = 69;
+    } else if (type == 69) {
+        type = therm_type;
+    } else {
+        therm_type = 61;
+        type = 69;
+    }
+    FLAG_set(FL_plot_type, type);
+    Domain dom;
+    DOM_init(&dom);
+    THERM_plot(&dom);
+    PLT_set_zoom(0);
+    gsel_norm_tran(2);
+    gupdate_window();
+    return 0;
+}
+
+void THERM_callback(int, char *str, float x, float y)
+{
+    if (!str) return;
+    PLT_plot_zoom(str, x, y);
+    PLT_plot_resize(str, x, y);
+    THERM_switch_plots(str, x, y);
+    if (std::strcmp(str, "v-Alt") == 0) print_readout(x, y);
+    if (std::strcmp(str, "B3-P-Shft") == 0) start_drag(x, y);
+    else if (std::strncmp(str, "B3-R", 4) == 0 && code == 1) end_drag(x, y);
+    else code = 0;
+    if (std::strcmp(str, "k-Alt") == 0) {
+        UPA_calc_wind(THERM_get_SM(), THERM_get_SM_num(), THERM_get_WM(), THERM_get_WM_num());
+        THERM_sig_table();
+        THERM_indices();
+    }
+    if (std::strcmp(str, "s-Alt") == 0) THERM_out_raw();
+    /* readouts and tables show at once, also when the output is a file or pipe */
+    std::fflush(stdout);
+}

@@ -1,0 +1,133 @@
+// Helpers of the plot tests: a sounding made current, the diagram drawn
+// into an open window (the redraw path, so nothing holds), and the
+// drawing read back from the display list with its transform, stage and
+// line colour.
+#ifndef ZEM_PLOT_UTIL_H
+#define ZEM_PLOT_UTIL_H
+
+#include "graphics/xtest.h"   // first: gtest before the X headers
+#include "zemupa.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace plottest {
+
+constexpr float M = static_cast<float>(MISSING);
+
+// A warm, moist sounding veering with height (heights in m above sea level).
+inline std::vector<UPA_level> sample()
+{
+    return {
+        {1000, 110, 28, 20, 180, 10},   {950, 560, 24, 18, 190, 15},    {900, 1020, 21, 15, 200, 20},
+        {850, 1500, 18, 12, 210, 25},   {800, 2000, 15, 6, 220, 28},    {700, 3070, 8, -2, 230, 32},
+        {600, 4290, 0, -10, 240, 38},   {500, 5700, -9, -22, 250, 45},  {400, 7360, -21, -35, 255, 55},
+        {300, 9390, -36, -48, 260, 70}, {250, 10600, -45, -55, 265, 80}, {200, 11980, -53, -63, 270, 75},
+        {150, 13700, -58, -70, 270, 60}, {100, 16300, -62, -78, 275, 40},
+    };
+}
+
+// The levels live as long as the test program: the sounding module keeps
+// the pointer.
+inline std::vector<UPA_level> &levels()
+{
+    static std::vector<UPA_level> lev;
+    return lev;
+}
+
+inline void set_sounding(const std::vector<UPA_level> &lev, const char *id = "TEST", int wmo = MISSING)
+{
+    levels() = lev;
+    levels().reserve(300);
+    THERM_set_data(lev.empty() ? M : lev[0].p, levels().data(), static_cast<int>(lev.size()), levels().data(),
+                   static_cast<int>(lev.size()));
+    THERM_set_id(id, wmo);   // after the hand-over, which starts a new analysis record
+    THERM_calc();
+}
+
+// Opens the window and makes it the plot's: later THERM_plot calls take
+// the redraw path and return without holding.
+inline bool open_plot()
+{
+    if (!xtest::open_window()) return false;
+    FLAG_set(FL_device, WIN);
+    FLAG_resetplot(1);         // every draw switch on, as the "draw" resource leaves them
+    CLR_read_table(nullptr);
+    return true;
+}
+
+inline void draw(int type, const char *params = "")
+{
+    RES_put("plot_param", params);
+    THERM_plot_param();
+    HODO_plot_param();
+    FLAG_set(FL_plot_type, type);
+    Domain dom;
+    DOM_init(&dom);
+    THERM_plot(&dom);
+}
+
+struct Rec {
+    int type;                  // display-list kind: 30 polyline, 40 marker, 50 text, 70 fill
+    int tran;                  // transform in force
+    std::string stage;         // last stage message
+    int color;                 // line colour in force
+    std::vector<Gpt> pts;
+    std::string text;
+};
+
+inline std::vector<Rec> records()
+{
+    std::vector<Rec> out;
+    int tran = 0, color = 1;
+    std::string stage;
+    for (const drawobj *o = gget_first_obj(); o; o = o->next) {
+        switch (o->type) {
+        case 15: tran = o->values; break;
+        case 35: color = o->values; break;
+        case 5: stage = static_cast<const char *>(o->data); break;
+        case 30: case 40: case 70: {
+            const Gpt *p = static_cast<const Gpt *>(o->data);
+            out.push_back({o->type, tran, stage, color, std::vector<Gpt>(p, p + o->values), ""});
+            break;
+        }
+        case 50: {
+            const Gpt *p = static_cast<const Gpt *>(o->data);
+            const char *t = reinterpret_cast<const char *>(p + 1);
+            out.push_back({50, tran, stage, color, {*p}, t});
+            break;
+        }
+        default: break;
+        }
+    }
+    return out;
+}
+
+inline std::vector<Rec> of(const std::vector<Rec> &all, int type, const std::string &stage)
+{
+    std::vector<Rec> out;
+    for (const Rec &r : all)
+        if (r.type == type && r.stage == stage) out.push_back(r);
+    return out;
+}
+
+inline std::vector<std::string> texts(const std::vector<Rec> &all, const std::string &stage)
+{
+    std::vector<std::string> out;
+    for (const Rec &r : of(all, 50, stage)) out.push_back(r.text);
+    return out;
+}
+
+inline bool all_points_sane(const std::vector<Rec> &all)
+{
+    for (const Rec &r : all)
+        for (const Gpt &p : r.pts)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || p.x == M || p.y == M || std::fabs(p.x) > 1e5f)
+                return false;
+    return true;
+}
+
+}  // namespace plottest
+
+#endif

@@ -1,0 +1,347 @@
+// The diagram plot drawn into an open window (the redraw path) and read
+// back from the display list: where the background lines run, the label
+// texts, the sounding and parcel curves, barbs and heights, the values
+// panel, the spacings of the plot parameters and the title.
+#include "plot_util.h"
+
+#include <algorithm>
+#include <chrono>
+
+using plottest::M;
+using plottest::Rec;
+
+namespace {
+
+// Whether a segment of the background passes (x, y) in transform 2.
+bool passes(const std::vector<Rec> &lines, float x, float y, float tol)
+{
+    for (const Rec &r : lines)
+        for (size_t i = 0; i + 1 < r.pts.size(); i++) {
+            Gpt a = r.pts[i], b = r.pts[i + 1];
+            float dx = b.x - a.x, dy = b.y - a.y;
+            float len2 = dx * dx + dy * dy;
+            if (len2 == 0) continue;
+            float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0f, 1.0f);
+            float ex = a.x + t * dx - x, ey = a.y + t * dy - y;
+            if (std::sqrt(ex * ex + ey * ey) < tol) return true;
+        }
+    return false;
+}
+
+bool has(const std::vector<std::string> &list, const std::string &s)
+{
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+int colour(const char *name) { return CLR_get_ind(name); }
+
+}  // namespace
+
+TEST(ThermoPlot, SkewTBackgroundAt500hPa)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    auto all = plottest::records();
+    auto lines = plottest::of(all, 30, "Thermo Diagram");
+    ASSERT_FALSE(lines.empty());
+    std::vector<Rec> iso, dry, moist, mix;
+    for (const Rec &r : lines) {
+        if (r.tran != 2) continue;
+        if (r.color == colour("blue")) iso.push_back(r);
+        if (r.color == colour("green")) dry.push_back(r);
+        if (r.color == colour("cyan")) moist.push_back(r);
+        if (r.color == colour("yellow")) mix.push_back(r);
+    }
+    EXPECT_TRUE(passes(iso, 28.685f, -6.2146f, 0.01f));     // 0 C isotherm
+    EXPECT_TRUE(passes(iso, 20.0f, -std::log(500.0f), 0.01f));   // the 500 hPa isobar
+    float x525 = 0, y525 = 0;                               // 0 C between two isobars
+    MAP_tran(0, 525, &x525, &y525);
+    EXPECT_TRUE(passes(iso, x525, y525, 0.01f));
+    EXPECT_FALSE(passes(iso, x525 + 2, y525, 0.01f));
+    EXPECT_TRUE(passes(dry, -4.031f, -6.2146f, 0.05f));     // 293.15 K dry adiabat
+    EXPECT_TRUE(passes(moist, 19.92f, -6.2146f, 0.1f));     // 20 C moist adiabat
+    EXPECT_TRUE(passes(mix, 32.30f, -6.2146f, 0.05f));      // 10 g/kg
+    EXPECT_TRUE(plottest::all_points_sane(all));
+
+    auto labels = plottest::texts(all, "Thermo Diagram");
+    for (const char *want : {"0.1", "0.2", "0.6", "1.0", "2.0", "3.0", "5.0", "10.0", "20.0", "40.0", "g/kg",
+                             "1000", " 500", "mb", "  0", "C"})
+        EXPECT_TRUE(has(labels, want)) << want;
+    for (const char *absent : {"4.0", "7.5", "15.0", "25.0", "30.0"}) EXPECT_FALSE(has(labels, absent)) << absent;
+}
+
+TEST(ThermoPlot, SpacingsOfTheLineParameter)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    auto count_labels = [](const char *params) {
+        plottest::draw(63, params);
+        auto labels = plottest::texts(plottest::records(), "Thermo Diagram");
+        int pres = 0, temp = 0;
+        for (const std::string &t : labels) {
+            if (t.size() == 4 && t != "g/kg" && t.find('.') == std::string::npos) pres++;
+            if (t.size() == 3 && t.find('.') == std::string::npos) temp++;
+        }
+        return std::pair{pres, temp};
+    };
+    auto [p0, t0] = count_labels("");
+    EXPECT_EQ(p0, 10);    // 1000 .. 100 every 100
+    EXPECT_EQ(t0, 12);    // -80 .. 30 every 10
+    auto [p1, t1] = count_labels("tline=100:5");
+    EXPECT_EQ(p1, 5);     // every 200
+    EXPECT_EQ(t1, 24);    // every 5
+    // A spacing of 0 (or below) keeps its value instead of never ending.
+    auto start = std::chrono::steady_clock::now();
+    auto [p2, t2] = count_labels("tline=0:0:-1:0");
+    EXPECT_EQ(p2, 5);
+    EXPECT_EQ(t2, 24);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(ThermoPlot, SoundingCurvesBarbsAndHeights)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    auto lev = plottest::sample();
+    lev[3].t = M;                 // a level without temperature is bridged
+    lev[4].h = lev[3].h + 150;    // 150 m above the level before: no barb
+    plottest::set_sounding(lev);
+    plottest::draw(62);
+    auto all = plottest::records();
+    auto curves = plottest::of(all, 30, "Sounding");
+    ASSERT_GE(curves.size(), 3u);
+    EXPECT_EQ(curves[0].pts.size(), lev.size() - 1);   // temperature
+    EXPECT_EQ(curves[1].pts.size(), lev.size());       // dew point
+    EXPECT_EQ(curves[2].color, colour("yellow"));      // parcel
+    auto marks = plottest::of(all, 40, "Sounding");
+    EXPECT_EQ(marks.size(), lev.size() - 1);
+    for (const Rec &m : marks) EXPECT_EQ(m.tran, 1);
+    auto heights = plottest::texts(all, "Sounding");
+    EXPECT_TRUE(has(heights, "5700 m"));
+    EXPECT_TRUE(has(heights, "110 m"));
+}
+
+TEST(ThermoPlot, ParcelWithoutTemperatureIsNotDrawn)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    auto lev = plottest::sample();
+    for (auto &l : lev) l.t = l.td = M;    // nothing to interpolate the start from
+    plottest::set_sounding(lev);
+    UPA_level *start = THERM_get_parcel();
+    start->p = 1000;
+    start->t = start->td = M;
+    for (int type : {62, 61, 63, 64, 65}) {
+        plottest::draw(type);
+        auto all = plottest::records();
+        for (const Rec &r : plottest::of(all, 30, "Sounding")) EXPECT_NE(r.tran, 2) << type;
+        EXPECT_TRUE(plottest::all_points_sane(all)) << type;
+    }
+    // a dew point that gives no condensation level: no parcel either
+    lev = plottest::sample();
+    plottest::set_sounding(lev);
+    start = THERM_get_parcel();
+    start->p = 1000;
+    start->t = 20;
+    start->td = 400;
+    plottest::draw(62);
+    auto all = plottest::records();
+    EXPECT_TRUE(plottest::all_points_sane(all));
+}
+
+TEST(ThermoPlot, AllDiagramsDrawSaneLines)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    for (int type : {61, 62, 63, 64, 65, 69}) {
+        plottest::draw(type);
+        auto all = plottest::records();
+        EXPECT_TRUE(plottest::all_points_sane(all)) << type;
+        EXPECT_GT(all.size(), 50u) << type;
+    }
+}
+
+TEST(ThermoPlot, TitleWithAndWithoutNumber)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    struct Case {
+        int wmo;
+        const char *want;
+    } cases[] = {{72201, "KXYZ (72201) Sounding"}, {99999, "KXYZ Sounding"}, {MISSING, "KXYZ Sounding"}};
+    for (const Case &c : cases) {
+        plottest::set_sounding(plottest::sample(), "KXYZ", c.wmo);
+        plottest::draw(62);
+        EXPECT_TRUE(has(plottest::texts(plottest::records(), "Labels"), c.want)) << c.wmo;
+    }
+}
+
+TEST(ThermoPlot, ValuesPanelRows)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample(), "KXYZ", 72201);
+    plottest::draw(62, "data1");
+    auto rows = plottest::texts(plottest::records(), "Thermo Values");
+    ASSERT_FALSE(rows.empty());
+    for (const std::string &r : rows) {
+        std::string key = r.substr(0, r.find(':'));
+        EXPECT_TRUE(has({"WMO", "LAT", "LON", "EL", "TP", "MW", "LCL", "LI", "TT"}, key)) << r;
+    }
+    EXPECT_EQ(rows[0], "WMO:72201");
+    plottest::draw(62, "data");
+    rows = plottest::texts(plottest::records(), "Thermo Values");
+    EXPECT_TRUE(has(rows, "-PARCEL-"));
+    EXPECT_TRUE(has(rows, "-WIND-"));
+    char tt[32];
+    std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
+    EXPECT_TRUE(has(rows, tt));
+}
+
+TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    RES_put("color_therm", "off,,red:s1,,off");
+    RES_put("color_thrmtxt", ",off,,green");
+    plottest::draw(62);
+    auto all = plottest::records();
+    int blue = 0, red = 0, cyan = 0, yellow = 0;
+    for (const Rec &r : plottest::of(all, 30, "Thermo Diagram")) {
+        if (r.tran != 2) continue;
+        blue += r.color == colour("blue");
+        red += r.color == colour("red");
+        cyan += r.color == colour("cyan");
+        yellow += r.color == colour("yellow");
+    }
+    EXPECT_GT(blue, 0);      // the isotherms keep their default
+    EXPECT_GT(red, 0);       // dry adiabats as given
+    EXPECT_GT(cyan, 0);      // moist adiabats: default (dashed preset)
+    EXPECT_EQ(yellow, 0);    // mixing-ratio lines off
+    auto labels = plottest::texts(all, "Thermo Diagram");
+    EXPECT_TRUE(has(labels, "1000"));      // pressure labels keep their default
+    EXPECT_FALSE(has(labels, "C"));        // temperature labels off
+    EXPECT_TRUE(has(labels, "g/kg"));      // mixing-ratio labels keep theirs
+    bool moist_label = false;              // moist labels on: their theta-e values
+    for (const std::string &t : labels) moist_label = moist_label || t == "335";
+    EXPECT_TRUE(moist_label);
+    RES_put("color_therm", "");
+    RES_put("color_thrmtxt", "");
+}
+
+// Opened by the plot itself with an image dump: the plot is dumped and
+// closed without holding the window; "nodata" narrows the right margin.
+TEST(ThermoPlot, OpenWithADumpDoesNotHold)
+{
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    RES_put("image_path", dir.c_str());
+    FLAG_set(FL_device, WIN);
+    FLAG_resetplot(1);
+    plottest::set_sounding(plottest::sample());
+    RES_put("plot_param", "gif,nodata");
+    FLAG_set(FL_plot_type, 62);
+    Domain dom;
+    DOM_init(&dom);
+    THERM_plot(&dom);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/zem.gif"));
+    EXPECT_EQ(gchk_graphics(), 0);
+    Glim m;
+    PLT_get_view_offsets(&m);
+    EXPECT_FLOAT_EQ(m.x_max, 0.04f);
+    EXPECT_FLOAT_EQ(m.x_min, 0.05f);
+    EXPECT_EQ(PLT_get_label(0, 0)[0], '\0');   // the store is emptied at the close
+}
+
+TEST(PlotLabels, ResourceItemsOverlaysAndFullLabels)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    gclear_objs();
+    for (const char *t : {"zero", "one", "two"}) {
+        PLT_label_up_left(t);
+        PLT_label_low_right(t);
+        PLT_next_overlay();
+    }
+    RES_put("label", "ul:Test,lr1:Extra,uc9:nine,ll");
+    PLT_labels();
+    auto texts = plottest::texts(plottest::records(), "Labels");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Test"), 1);
+    EXPECT_FALSE(has(texts, "one"));      // a ':' item draws the first row only
+    EXPECT_TRUE(has(texts, "Extra"));     // lower right, overlay 1
+    EXPECT_TRUE(has(texts, "two"));
+    EXPECT_STREQ(PLT_get_label(1, 5), "nine");   // "9" counts as overlay 5
+    RES_put("label", "");
+
+    // "fullab": every label inside the plot box
+    RES_put("plot_param", "fullab");
+    PLT_param_decode();
+    PLT_set_view_offsets(0.05f, 0.15f, 0.05f, 0.04f);
+    plottest::draw(62);
+    Glim box;
+    PLT_get_view(&box);
+    for (const Rec &r : plottest::of(plottest::records(), 50, "Labels")) {
+        EXPECT_GT(r.pts[0].y, box.y_min) << r.text;
+        EXPECT_LT(r.pts[0].y, box.y_max) << r.text;
+    }
+}
+
+TEST(PlotFrame, MessagesAndDumpNamesAreBounded)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    gclear_objs();
+    PLT_mess("%s", std::string(300, 'm').c_str());
+    const drawobj *o = gget_first_obj();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char *>(o->data)), std::string(79, 'm'));
+
+    std::string dir = zemtest::enter_scratch_dir();
+    RES_put("image_path", dir.c_str());
+    PLT_set_dump(DUMP_png, ("@" + std::string(120, 'd') + ".png").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PLT_dump(0), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    PLT_set_dump(DUMP_png, "short.png");
+    EXPECT_EQ(PLT_dump(0), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/short.png"));
+    PLT_set_dump(DUMP_none, "");
+}
+
+namespace {
+
+// The slope of the 0 C isotherm on the window, in pixels (1 at 45 degrees).
+float isotherm_slope()
+{
+    float x0, y0, x1, y1;
+    gsel_norm_tran(2);
+    MAP_tran(0, 900, &x0, &y0);
+    MAP_tran(0, 300, &x1, &y1);
+    return (yW_p(y0) - yW_p(y1)) / (xW_p(x1) - xW_p(x0));
+}
+
+}  // namespace
+
+// A window of another shape redraws the diagram with its box refitted:
+// the skew-T's isotherms stay at 45 degrees.
+TEST(ThermoPlot, ResizeKeepsTheSkewTIsothermsAt45Degrees)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(62);
+    PLT_set_resize_func(THERM_plot);
+    EXPECT_NEAR(isotherm_slope(), 1, 0.01);
+    gclear_objs();
+    XResizeWindow(gget_display(), gget_root_window(), 900, 420);
+    XSync(gget_display(), False);
+    for (int i = 0; i < 100 && gget_window_width() != 900; i++) {
+        gcheck_event();
+        usleep(10000);
+    }
+    ASSERT_EQ(gget_window_width(), 900);
+    EXPECT_FALSE(plottest::of(plottest::records(), 30, "Thermo Diagram").empty());   // redrawn
+    EXPECT_NEAR(isotherm_slope(), 1, 0.01);
+    Glim box;
+    PLT_get_view(&box);
+    EXPECT_NEAR((box.x_max - box.x_min) / (box.y_max - box.y_min), 1.1, 1e-3);
+}

@@ -1,0 +1,279 @@
+// dravik held on a private Xvfb and driven with xdotool (XTest moves the
+// real pointer, so the kernel's pointer queries and motion events work):
+// readouts, dragging the real sounding's 500 hPa temperature, a key that
+// cancels a drag, zooms and unzoom, the switch to the hodograph and a
+// storm-motion drag.  Every wait is a bounded poll.
+#include "graphics/xtest.h"   // first: gtest before the X headers
+
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string DRAVIK = ZEM_BINARY_DIR "/dravik";
+const std::string MODEL = ZEM_SOURCE_DIR "/tests/fixtures/model";
+
+class Held {
+public:
+    explicit Held(const std::string &dir) : out_(dir + "/out")
+    {
+        std::vector<std::string> args = {DRAVIK, "-gp", MODEL, "-id", "40.0,-90.0", "-ft", "h120", "-pp", "nopage",
+                                         "-pl", "skewt", "-de", "d", "#2011011012"};
+        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0",
+                                        "zemfile=" + zemtest::data_path(""), "DISPLAY=" + xtest::server().name()};
+        std::vector<char *> argv, envp;
+        for (auto &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto &e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            dup2(open("/dev/null", O_RDONLY), 0);
+            dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            execve(DRAVIK.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~Held()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits, within a bound, until the output holds `what` after `from`.
+    bool wait_for(const std::string &what, size_t from = 0, int ms = 15000)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            if (output().find(what, from) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string output() const { return zemtest::read_file(out_); }
+    bool ended(int ms = 10000)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int status() const { return status_; }
+
+private:
+    std::string out_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+std::string win_id;
+
+void xdo(const std::string &cmd)
+{
+    std::string full = "xdotool " + cmd + " >/dev/null 2>&1";
+    EXPECT_EQ(system(full.c_str()), 0) << cmd;
+}
+
+void move_to(float px, float py)
+{
+    xdo("mousemove --window " + win_id + " " + std::to_string(static_cast<int>(std::lround(px))) + " " +
+        std::to_string(static_cast<int>(std::lround(py))));
+}
+
+// A key with the pointer where it is; waits for what it prints.
+std::string key(Held &h, const std::string &keys, const std::string &until)
+{
+    size_t from = h.output().size();
+    xdo("key " + keys);
+    EXPECT_TRUE(h.wait_for(until, from)) << keys << "\n" << h.output().substr(from);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return h.output().substr(from);
+}
+
+// The readout at a pixel: T and P of "v-Alt", or DIR and SPD of "d-Alt".
+std::pair<float, float> readout(Held &h, float px, float py, bool hodo = false)
+{
+    move_to(px, py);
+    std::string out = key(h, hodo ? "alt+d" : "alt+v", hodo ? "SPD:" : "\n");
+    float a = NAN, b = NAN;
+    if (hodo) sscanf(out.c_str() + out.find("DIR:"), "DIR:%f SPD:%f", &a, &b);
+    else sscanf(out.c_str() + out.find("T:"), "T:%f P:%f", &a, &b);
+    return {a, b};
+}
+
+// Pixels of the diagram's world coordinates, from two readouts.
+struct Map {
+    float ax, bx, ay, by;
+    float px(float x) const { return (x - ax) / bx; }
+    float py(float y) const { return (y - ay) / by; }
+};
+
+const float SKEW = 100 / (1.1f * std::log(10.5f));
+float skew_x(float t, float p) { return t + SKEW * (std::log(1050.0f) - std::log(p)); }
+
+Map skewt_map(Held &h)
+{
+    auto [t1, p1] = readout(h, 150, 120);
+    auto [t2, p2] = readout(h, 450, 380);
+    float x1 = skew_x(t1, p1), x2 = skew_x(t2, p2), y1 = -std::log(p1), y2 = -std::log(p2);
+    Map m;
+    m.bx = (x2 - x1) / 300;
+    m.ax = x1 - m.bx * 150;
+    m.by = (y2 - y1) / 260;
+    m.ay = y1 - m.by * 120;
+    return m;
+}
+
+float value_after(const std::string &out, const std::string &label)
+{
+    size_t at = out.rfind(label);
+    float v = NAN;
+    if (at != std::string::npos) sscanf(out.c_str() + at + label.size(), "%f", &v);
+    return v;
+}
+
+// The temperature column of the 500 hPa row of the last level table.
+float t500(const std::string &out)
+{
+    size_t at = out.rfind("  500  ");
+    float p = 0, h = 0, t = NAN;
+    int lev = 0;
+    if (at != std::string::npos) sscanf(out.c_str() + out.rfind('\n', at) + 1, "%d %f %f %f", &lev, &p, &h, &t);
+    return t;
+}
+
+void drag(float x0, float y0, float x1, float y1, bool key_between = false)
+{
+    move_to(x0, y0);
+    xdo("keydown shift mousedown 3");
+    if (key_between) xdo("key a");
+    move_to((x0 + x1) / 2, (y0 + y1) / 2);
+    move_to(x1, y1);
+    xdo("mouseup 3 keyup shift");
+}
+
+}  // namespace
+
+TEST(DravikEvents, DragsZoomsAndTheHodograph)
+{
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool missing";
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    Held h(dir);
+    ASSERT_TRUE(h.wait_for("Total Totals Index:"));
+    for (int t = 0; t < 15000 && win_id.empty(); t += 50) {
+        win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
+        if (!win_id.empty()) win_id = win_id.substr(0, win_id.find('\n'));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(win_id.empty());
+    // keys count once the window holds: a readout answers then
+    bool holding = false;
+    for (int t = 0; t < 150 && !holding; t++) {
+        size_t from = h.output().size();
+        move_to(300, 250);
+        xdo("key alt+v");
+        holding = h.wait_for("T:", from, 100);
+    }
+    ASSERT_TRUE(holding);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    float tt0 = value_after(h.output(), "Total Totals Index:");
+    float t0 = t500(h.output());
+    EXPECT_NEAR(t0, -19.4, 0.1);
+
+    // The readout at the 0 C isotherm on 500 hPa.
+    Map m = skewt_map(h);
+    move_to(m.px(skew_x(0, 500)), m.py(-std::log(500.0f)));
+    std::string out = key(h, "alt+v", "W:");
+    EXPECT_NEAR(value_after(out, "O:"), 333.0, 0.3) << out;
+
+    // A key between press and release stores nothing.
+    float x500 = m.px(skew_x(-19.45f, 500)), y500 = m.py(-std::log(500.0f));
+    float five = 5 / m.bx;   // 5 % of the 100 C wide box
+    drag(x500, y500, x500 + five, y500, true);
+    out = key(h, "alt+k", "Total Totals Index:");
+    EXPECT_NEAR(t500(out), t0, 0.05) << out;
+
+    // Shift-button 3 on the 500 hPa temperature dragged 5 C to the right.
+    drag(x500, y500, x500 + five, y500);
+    out = key(h, "alt+k", "Total Totals Index:");
+    EXPECT_NEAR(t500(out), -14.45, 0.2) << out;
+    EXPECT_NEAR(value_after(out, "Total Totals Index:"), tt0 - 10, 1) << out;
+
+    // Two zooms and Alt-u give back the domain: the same readout.
+    auto before = readout(h, 300, 250);
+    for (int i = 0; i < 2; i++) {
+        move_to(200, 150);
+        xdo("keydown shift mousedown 1");
+        move_to(300, 230);
+        move_to(400, 300);
+        xdo("mouseup 1 keyup shift");
+    }
+    auto zoomed = readout(h, 300, 250);
+    EXPECT_GT(std::fabs(zoomed.second - before.second), 1);
+    move_to(300, 250);
+    xdo("key alt+u");
+    auto after = readout(h, 300, 250);
+    EXPECT_NEAR(after.first, before.first, 0.05);
+    EXPECT_NEAR(after.second, before.second, 0.05);
+
+    // To the hodograph; the storm motion dragged elsewhere.
+    out = key(h, "alt+n alt+c", "Storm direction:");
+    float sdir = value_after(out, "Storm direction:");
+    auto [d1, s1] = readout(h, 200, 150, true);
+    auto [d2, s2] = readout(h, 400, 350, true);
+    // the plotted point of a wind (towards where it blows), in pixels
+    auto hx = [&](float d, float s) { return -s * std::sin(d * static_cast<float>(M_PI) / 180); };
+    auto hy = [&](float d, float s) { return -s * std::cos(d * static_cast<float>(M_PI) / 180); };
+    float bx = (hx(d2, s2) - hx(d1, s1)) / 200, by = (hy(d2, s2) - hy(d1, s1)) / 200;
+    float ax = hx(d1, s1) - bx * 200, ay = hy(d1, s1) - by * 150;
+    float spd = value_after(out, " at ");
+    float sx = (hx(sdir, spd) - ax) / bx, sy = (hy(sdir, spd) - ay) / by;
+    drag(sx, sy, sx + 40, sy - 40);
+    out = key(h, "alt+c", "Storm direction:");
+    EXPECT_GT(std::fabs(value_after(out, "Storm direction:") - sdir), 5) << out;
+
+    xdo("key Return");
+    ASSERT_TRUE(h.ended());
+    EXPECT_EQ(h.status(), 0);
+}
+
+// The run command's PNG dump: the batch run draws the skew-T into its
+// window and writes it whole; at 0 C and 525 hPa (between two isobars)
+// the picture has the isotherms' blue.
+TEST(DravikEvents, PngDumpOfTheRunCommand)
+{
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    if (system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+    std::string dir = zemtest::enter_scratch_dir();
+    std::string cmd = "cd " + dir + " && DISPLAY=" + xtest::server().name() + " zemfile=" + zemtest::data_path("") +
+                      " TZ=UTC ASAN_OPTIONS=detect_leaks=0 " + DRAVIK + " -ba -gp " + MODEL +
+                      " -id 40.0,-90.0 -ft h120 -pp png=skewt.png '#2011011012' >out 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/out");
+    ASSERT_TRUE(std::filesystem::exists(dir + "/skewt.png"));
+    EXPECT_EQ(xtest::run("identify -format '%wx%h' " + dir + "/skewt.png"), "640x512");
+    // the plot box of a 640 x 512 window (0.8 high in its coordinates),
+    // 639 pixels to the unit
+    float frac_x = (26.80f + 50) / 100, frac_y = (std::log(1050.0f) - std::log(525.0f)) / std::log(10.5f);
+    float ndc_x = 0.05f + frac_x * 0.8f, ndc_y = 0.040364f + frac_y * 0.727272f;
+    int px = static_cast<int>(std::lround(ndc_x * 639)), py = static_cast<int>(std::lround(511 - ndc_y * 639));
+    std::string pixels = xtest::run("convert " + dir + "/skewt.png -crop 3x3+" + std::to_string(px - 1) + "+" +
+                                    std::to_string(py - 1) + " txt:- 2>/dev/null");
+    EXPECT_NE(pixels.find("#0000FF"), std::string::npos) << px << "," << py << "\n" << pixels;
+}

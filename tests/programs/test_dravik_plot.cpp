@@ -1,0 +1,266 @@
+// dravik's diagrams end to end: the plot-type loop with piped menu
+// answers, batch runs, and the real sounding of the bundled model file
+// drawn to the text metafile (world coordinates checked) and to
+// PostScript (rendered by Ghostscript).
+#include "testutil.h"
+#include "dravik_run.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string MODEL = ZEM_SOURCE_DIR "/tests/fixtures/model";
+
+std::vector<std::string> real_args(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"-gp", MODEL, "-id", "40.0,-90.0", "-ft", "h120", "-pp", "nopage"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("#2011011012");
+    return args;
+}
+
+std::string scratch()
+{
+    char templ[] = "/tmp/zemplot.XXXXXX";
+    return mkdtemp(templ);
+}
+
+size_t count_of(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// One record of the text metafile: its keyword, numbers, points and text,
+// with the stage message and transform in force.
+struct Meta {
+    std::string key, text, stage;
+    int tran = 0;
+    std::vector<float> nums;
+    std::vector<std::pair<float, float>> pts;
+};
+
+std::vector<Meta> read_meta(const std::string &path)
+{
+    std::vector<Meta> out;
+    std::istringstream in(zemtest::read_file(path));
+    std::string line, stage;
+    int tran = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string w;
+        while (words >> w) {
+            bool keyword = std::isupper(static_cast<unsigned char>(w[0])) && w.find(',') == std::string::npos;
+            if (keyword) {
+                out.push_back({w, "", stage, tran, {}, {}});
+                if (w == "ME" || w == "TE") {
+                    std::string rest;
+                    std::getline(words, rest);
+                    if (w == "TE") {
+                        std::istringstream p(rest);
+                        std::string pt;
+                        p >> pt;
+                        float x = 0, y = 0;
+                        sscanf(pt.c_str(), "%f,%f", &x, &y);
+                        out.back().pts.push_back({x, y});
+                        std::getline(p, rest);
+                    }
+                    out.back().text = rest.empty() ? rest : rest.substr(1);
+                    if (w == "ME") stage = out.back().text;
+                }
+                continue;
+            }
+            if (out.empty()) continue;
+            float x = 0, y = 0;
+            char *end = nullptr;
+            if (sscanf(w.c_str(), "%f,%f", &x, &y) == 2) out.back().pts.push_back({x, y});
+            else if (float v = std::strtof(w.c_str(), &end); end != w.c_str()) out.back().nums.push_back(v);
+            if (out.back().key == "TR" && out.back().nums.size() == 1) tran = static_cast<int>(out.back().nums[0]);
+        }
+    }
+    return out;
+}
+
+const Meta *window_of(const std::vector<Meta> &m, int tran)
+{
+    const Meta *w = nullptr;
+    for (const Meta &r : m)
+        if (r.key == "WIN" && !r.nums.empty() && r.nums[0] == tran) w = &r;
+    return w;
+}
+
+bool near_point(const Meta &r, float x, float y, float tol)
+{
+    for (auto [px, py] : r.pts)
+        if (std::fabs(px - x) < tol && std::fabs(py - y) < tol) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(DravikPlot, MenuByPipedAnswers)
+{
+    std::string dir = scratch();
+    DravikRun r = run_dravik(real_args({"-de", "m,plot.meta"}), "stuve\n0\n", true, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "Type of sounding plot"), 2u);
+    for (const char *row : {"New station", "Skew T log P", "Emagram", "Tephigram", "Rotated Tephigram", "Stuve",
+                            "Hodograph"})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row;
+    EXPECT_EQ(count_of(r.out, "Enter the plot type: "), 2u);
+    // the Stuve diagram: -80 .. 40 C, 1050 .. 100 hPa
+    auto meta = read_meta(dir + "/plot.meta");
+    const Meta *win = window_of(meta, 2);
+    ASSERT_NE(win, nullptr);
+    ASSERT_EQ(win->nums.size(), 5u);
+    EXPECT_NEAR(win->nums[1], -80, 1e-4);
+    EXPECT_NEAR(win->nums[3], 40, 1e-4);
+    EXPECT_NEAR(win->nums[2], -std::pow(1050.0, 0.285714), 1e-3);
+    EXPECT_NEAR(win->nums[4], -std::pow(100.0, 0.285714), 1e-3);
+    std::filesystem::remove_all(dir);
+
+    // an answer that matches no row, and the exit row, end the run with 0
+    for (const char *answer : {"xyz\n", "-1\n"}) {
+        std::string d = scratch();
+        DravikRun e = run_dravik(real_args({"-de", "m,plot.meta"}), answer, true, d);
+        EXPECT_EQ(e.status, 0) << answer;
+        EXPECT_FALSE(std::filesystem::exists(d + "/plot.meta")) << answer;
+        std::filesystem::remove_all(d);
+    }
+}
+
+TEST(DravikPlot, PlotTypeResource)
+{
+    // batch mode without a plot type draws the skew-T
+    struct Case {
+        const char *type;
+        bool drawn;
+        float x_min, x_max;
+    } cases[] = {{"none", false, 0, 0}, {"hodo", true, -150, 150}, {"teph", true, -40, 60}, {"", true, -50, 50}};
+    for (const Case &c : cases) {
+        std::string dir = scratch();
+        std::vector<std::string> args = {"-ba", "-de", "m,plot.meta"};
+        if (c.type[0]) args.insert(args.end(), {"-pl", c.type});
+        DravikRun r = run_dravik(real_args(args), "", true, dir);
+        EXPECT_EQ(r.status, 0) << c.type << r.err;
+        ASSERT_EQ(std::filesystem::exists(dir + "/plot.meta"), c.drawn) << c.type;
+        if (c.drawn) {
+            auto meta = read_meta(dir + "/plot.meta");
+            const Meta *win = window_of(meta, 2);
+            ASSERT_NE(win, nullptr);
+            EXPECT_NEAR(win->nums[1], c.x_min, 1e-3) << c.type;
+            EXPECT_NEAR(win->nums[3], c.x_max, 1e-3) << c.type;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A configured plot type draws for the first forecast time only.
+TEST(DravikPlot, OnlyTheFirstForecastTimeIsDrawn)
+{
+    if (system("command -v grib_set >/dev/null 2>&1") != 0) GTEST_SKIP() << "ecCodes tools missing";
+    std::string dir = scratch();
+    std::string model = MODEL + "/gfs_11011012.grb";
+    ASSERT_EQ(system(("grib_set -s forecastTime=126 " + model + " " + dir + "/t126.grb && cat " + model + " " +
+                      dir + "/t126.grb > " + dir + "/two.grb")
+                         .c_str()),
+              0);
+    DravikRun r = run_dravik({"-id", "40.0,-90.0", "-pp", "nopage", "-pl", "skewt", "-de", "m,plot.meta",
+                              "@" + dir + "/two.grb"},
+                             "h120\nh126\n0\n", true, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.out, "Date: "), 2u) << r.out;
+    EXPECT_EQ(count_of(r.out, "Creating metafile"), 1u) << r.out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DravikPlot, RealSoundingOnTheSkewT)
+{
+    std::string dir = scratch();
+    DravikRun r = run_dravik(real_args({"-ba", "-de", "m,skewt.meta"}), "", true, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto meta = read_meta(dir + "/skewt.meta");
+    bool title = false;
+    for (const Meta &m : meta) title = title || (m.key == "TE" && m.text == "40.0,-90.0 Sounding");
+    EXPECT_TRUE(title);
+
+    // the temperature curve: 253.70 K at 500 hPa, x 9.235 (0.5923 across)
+    const Meta *curve = nullptr;
+    for (const Meta &m : meta)
+        if (m.key == "PL" && m.stage == "Sounding" && m.tran == 2 && !curve) curve = &m;
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(near_point(*curve, 9.235f, -6.2146f, 2e-3));
+    const Meta *win = window_of(meta, 2);
+    EXPECT_NEAR((9.235f - win->nums[1]) / (win->nums[3] - win->nums[1]), 0.5923, 1e-4);
+
+    // the 500 hPa barb (60.7 kt from 299.5 degrees): one pennant and one barb
+    const Meta *vp = nullptr;
+    for (const Meta &m : meta)
+        if (m.key == "VP" && m.nums[0] == 2) vp = &m;
+    ASSERT_NE(vp, nullptr);
+    float y1 = vp->nums[2] + (-std::log(500.0f) - win->nums[2]) / (win->nums[4] - win->nums[2]) *
+                                 (vp->nums[4] - vp->nums[2]);
+    float x1 = vp->nums[3];
+    int staffs = 0, pennants = 0, barbs = 0;
+    float dir500 = 299.5f * static_cast<float>(M_PI) / 180, size = 0.045f;
+    float a = std::sin(dir500), b = std::cos(dir500);
+    for (const Meta &m : meta) {
+        if (m.stage != "Sounding" || m.tran != 1 || m.pts.size() < 2) continue;
+        auto p0 = m.pts[0];
+        if (m.key == "PL" && m.pts.size() == 2 && std::fabs(p0.first - x1) < 1e-4 && std::fabs(p0.second - y1) < 1e-4)
+            staffs++;
+        // barb lines leave the staff 0.12 and more from its tip
+        float along = ((p0.first - x1) * a + (p0.second - y1) * b) / size;
+        float off = ((p0.first - x1) * b - (p0.second - y1) * a) / size;
+        if (std::fabs(off) > 1e-3 || along < 0.5f || along > 1.01f) continue;
+        if (m.key == "FA") pennants++;
+        if (m.key == "PL" && m.pts.size() == 2 && along < 0.99f) barbs++;
+    }
+    EXPECT_EQ(staffs, 1);
+    EXPECT_EQ(pennants, 1);
+    EXPECT_EQ(barbs, 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DravikPlot, RealSoundingOnTheHodograph)
+{
+    std::string dir = scratch();
+    DravikRun r = run_dravik(real_args({"-ba", "-pl", "hodo", "-de", "m,hodo.meta"}), "", true, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // the 500 hPa wind, u 27.16 and v -15.39 m/s, plotted where it blows
+    bool found = false;
+    for (const Meta &m : read_meta(dir + "/hodo.meta"))
+        if (m.key == "PM" && m.stage == "Sounding" && near_point(m, 52.8f, -29.9f, 0.1f)) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_NEAR((52.8 + 150) / 300, 0.676, 1e-3);
+    EXPECT_NEAR((-29.9 + 150) / 300, 0.400, 1e-3);
+    std::filesystem::remove_all(dir);
+}
+
+// Each plot to PostScript, complete when the batch run's parent has ended
+// (the file device is closed before the run goes to the background), and
+// rendered by Ghostscript without an error.
+TEST(DravikPlot, EveryPlotToPostScript)
+{
+    bool gs = system("command -v gs >/dev/null 2>&1") == 0;
+    for (const char *type : {"skewt", "stuve", "ema", "teph", "rteph", "hodo"}) {
+        std::string dir = scratch();
+        DravikRun r = run_dravik(real_args({"-ba", "-pl", type, "-de", "p,plot.ps"}), "", true, dir);
+        ASSERT_EQ(r.status, 0) << type << r.err;
+        std::string ps = zemtest::read_file(dir + "/plot.ps");
+        ASSERT_GE(ps.size(), 1000u) << type;
+        EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n") << type;
+        for (const char *bad : {"nan", "inf", "NaN", "Inf"}) EXPECT_EQ(ps.find(bad), std::string::npos) << type;
+        if (gs) {
+            std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" + dir +
+                              "/plot.png " + dir + "/plot.ps > " + dir + "/gs.out 2>&1";
+            EXPECT_EQ(system(cmd.c_str()), 0) << type << zemtest::read_file(dir + "/gs.out");
+            EXPECT_EQ(zemtest::read_file(dir + "/gs.out"), "") << type;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
