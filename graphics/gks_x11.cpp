@@ -226,7 +226,7 @@ int open_own_window()
 constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
 constexpr int MSG_NEW_FRAME = 2;       /* first data byte: the owner makes a new frame */
 constexpr int MSG_END_HOLD = 9;        /* first data byte: the owner ends its hold */
-constexpr int SPEC_LEN = 79;           /* a window specification */
+constexpr int WINDOW_IDS_LEN = 79;     /* the text naming a foreign window and its ids */
 constexpr float OWNER_POLL = 0.2f;     /* seconds between looks at the owner's title */
 constexpr int OWNER_POLLS = 100;       /* 20 s, then the wait gives up */
 
@@ -246,15 +246,15 @@ void send_owner(int what)
 
 /* The first word of a window-id file under the file path; false with the
  * opening's message when the file cannot be read or the word is too long. */
-bool read_id_file(const char *spec, char *word)
+bool read_id_file(const char *given, char *word)
 {
     char name[FILE_NAME_LEN];
-    if ((spec[0] == 'w' || spec[0] == 'W') && std::isdigit(static_cast<unsigned char>(spec[1])))
-        snprintf(name, sizeof(name), "zividev.%d", atoi(spec + 1));
-    else if (spec[0] == 'w' || spec[0] == 'W')
+    if ((given[0] == 'w' || given[0] == 'W') && std::isdigit(static_cast<unsigned char>(given[1])))
+        snprintf(name, sizeof(name), "zividev.%d", atoi(given + 1));
+    else if (given[0] == 'w' || given[0] == 'W')
         snprintf(name, sizeof(name), "zividev.win");
     else
-        snprintf(name, sizeof(name), "%s", spec);
+        snprintf(name, sizeof(name), "%s", given);
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), name, path);
     FILE *f = FILE_open(path, "r");
@@ -262,10 +262,10 @@ bool read_id_file(const char *spec, char *word)
         MESS_print(M_warn, "gopen_ws: unable to open window id file\n");
         return false;
     }
-    char buf[SPEC_LEN + 2] = "";
+    char buf[WINDOW_IDS_LEN + 2] = "";
     int n = fscanf(f, "%80s", buf);
     fclose(f);
-    if (n != 1 || std::strlen(buf) > SPEC_LEN) {
+    if (n != 1 || std::strlen(buf) > WINDOW_IDS_LEN) {
         MESS_print(M_warn, "gopen_ws: window id not specified\n");
         return false;
     }
@@ -274,7 +274,7 @@ bool read_id_file(const char *spec, char *word)
 }
 
 /* Attaching a window or pixmap of another process (PIX); -1 with its
- * message when the specification is missing or unusable. */
+ * message when the window ids are missing or unusable. */
 int open_foreign_window(int argc, char **argv)
 {
     win_type = PIX;
@@ -287,28 +287,28 @@ int open_foreign_window(int argc, char **argv)
         MESS_print(M_warn, "gopen_ws: window parameters not specified\n");
         return -1;
     }
-    /* An over-long specification is no id this opening can hold. */
-    if (!given[0] || std::strlen(given) > SPEC_LEN) {
+    /* An over-long text holds no ids this opening can keep. */
+    if (!given[0] || std::strlen(given) > WINDOW_IDS_LEN) {
         MESS_print(M_warn, "gopen_ws: window id not specified\n");
         return -1;
     }
-    char spec[SPEC_LEN + 1];
-    strntcpy(spec, given, SPEC_LEN);
+    char ids[WINDOW_IDS_LEN + 1];
+    strntcpy(ids, given, WINDOW_IDS_LEN);
     win_width = DEF_WIDTH;
     win_height = DEF_HEIGHT;
-    if (!std::isdigit(static_cast<unsigned char>(spec[0])) && spec[0] != '+' && !read_id_file(given, spec))
+    if (!std::isdigit(static_cast<unsigned char>(ids[0])) && ids[0] != '+' && !read_id_file(given, ids))
         return -1;
 
     unsigned long win = 0, pix = 0, cmap = 0;
     int w = win_width, h = win_height, n = 0;
-    if (spec[0] == '+') {
-        n = sscanf(spec + 1, "%lu:%lu:%dx%d:%lu", &win, &pix, &w, &h, &cmap);
-    } else if (spec[0] == '0' && (spec[1] == 'x' || spec[1] == 'X')) {
-        n = sscanf(spec + 2, "%lx:%dx%d", &pix, &w, &h);
+    if (ids[0] == '+') {
+        n = sscanf(ids + 1, "%lu:%lu:%dx%d:%lu", &win, &pix, &w, &h, &cmap);
+    } else if (ids[0] == '0' && (ids[1] == 'x' || ids[1] == 'X')) {
+        n = sscanf(ids + 2, "%lx:%dx%d", &pix, &w, &h);
     } else {
-        n = sscanf(spec, "%lu:%dx%d", &pix, &w, &h);
+        n = sscanf(ids, "%lu:%dx%d", &pix, &w, &h);
     }
-    if (n < 1 || pix == 0 || (spec[0] == '+' && n < 2)) {
+    if (n < 1 || pix == 0 || (ids[0] == '+' && n < 2)) {
         MESS_print(M_warn, "gopen_ws: window id not specified\n");
         return -1;
     }
@@ -320,7 +320,7 @@ int open_foreign_window(int argc, char **argv)
     root_height = win_height;
     base_window = draw_window = pix;
     root_window = win ? win : pix;
-    if (spec[0] == '+' && n == 5) gset_user_cmap(cmap);
+    if (ids[0] == '+' && n == 5) gset_user_cmap(cmap);
 
     /* A pixmap has no name and takes no messages: only a window given in
      * the '+' form is asked (an X error otherwise). */

@@ -2,7 +2,7 @@
 // the loop-window program holds a window and writes its ids; the kernel
 // attaches through the id file, the '+' form and the plain forms, draws
 // into the owner's pixmap, asks the owner for a new frame and ends its
-// hold; and the window specifications that are refused.
+// hold; and the window ids that are refused.
 #include "xtest.h"   // first: gtest before the X headers
 #include "loop_window_standin.h"
 
@@ -90,7 +90,7 @@ TEST(ForeignWindow, NewFrameAndEndOfTheOwnersHold)
     EXPECT_TRUE(a.owner.ended());
 }
 
-TEST(ForeignWindow, SpecificationForms)
+TEST(ForeignWindow, WindowIdForms)
 {
     if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
     std::string dir = zemtest::enter_scratch_dir();
@@ -142,7 +142,7 @@ TEST(ForeignWindow, SpecificationForms)
     gclose_ws(1);
 }
 
-TEST(ForeignWindow, RefusedSpecifications)
+TEST(ForeignWindow, RefusedWindowIds)
 {
     if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
     std::string dir = zemtest::enter_scratch_dir();

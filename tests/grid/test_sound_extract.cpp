@@ -56,7 +56,7 @@ TEST(GridValue, BilinearReadoutAndLimits)
     for (const Row &r : rows) EXPECT_FLOAT_EQ(GRD_get_value(&g.rec, r.gx, r.gy), r.want) << r.what;
 }
 
-TEST(GridValue, CornerValuesOfTheSpecification)
+TEST(GridValue, FourCornerValuesMeetAtTheCellCentre)
 {
     // Corner values 1, 2, 3, 4 (A, B, C, D) at (0.5, 0.5) give 2.5.
     float v[4] = {1, 2, 3, 4};
