@@ -195,11 +195,10 @@ void draw_dry_adiabats(const Extent &e)
     }
 }
 
-float satad(float thetae, float p)
-{
-    float t = temp_on_satad(thetae, p);
-    return known(t) ? t - KELVIN : MISSING;
-}
+/* A temperature of the formulas in C; a missing one stays missing. */
+float celsius(float kelvin) { return known(kelvin) ? kelvin - KELVIN : MISSING; }
+
+float satad(float thetae, float p) { return celsius(temp_on_satad(thetae, p)); }
 
 /* The equivalent potential temperatures of the moist adiabats drawn. */
 std::vector<float> moist_adiabats()
@@ -211,16 +210,6 @@ std::vector<float> moist_adiabats()
         list.push_back(thetae_on_satad(t, 1000));
     }
     return list;
-}
-
-void draw_moist_adiabats(const Extent &e)
-{
-    for (float thetae : moist_adiabats()) {
-        Curve c;
-        c.add(satad(thetae, e.pbot), e.pbot);
-        for (float p = e.pbot - 100; p > e.ptop - 25 && p > 125; p -= 50) c.add(satad(thetae, p), p);
-        c.flush();
-    }
 }
 
 /* The mixing ratios drawn: the fixed list, or from 40 down by mline. */
@@ -236,21 +225,23 @@ std::vector<float> mix_lines()
     return list;
 }
 
-float mixrat(float w, float p)
-{
-    float t = temp_on_mixrat(w, p);
-    return known(t) ? t - KELVIN : MISSING;
-}
+float mixrat(float w, float p) { return celsius(temp_on_mixrat(w, p)); }
 
-void draw_mix_lines(const Extent &e)
+/* Lines of a family (moist adiabats, mixing ratios) from pbot upwards:
+ * the first step is drop hPa, then 50 hPa while above ptop - 25 and 125. */
+void draw_family(const std::vector<float> &values, float (*temp)(float value, float p), float drop,
+                 const Extent &e)
 {
-    for (float w : mix_lines()) {
+    for (float v : values) {
         Curve c;
-        c.add(mixrat(w, e.pbot), e.pbot);
-        for (float p = e.pbot - 50; p > e.ptop - 25 && p > 125; p -= 50) c.add(mixrat(w, p), p);
+        c.add(temp(v, e.pbot), e.pbot);
+        for (float p = e.pbot - drop; p > e.ptop - 25 && p > 125; p -= 50) c.add(temp(v, p), p);
         c.flush();
     }
 }
+
+void draw_moist_adiabats(const Extent &e) { draw_family(moist_adiabats(), satad, 100, e); }
+void draw_mix_lines(const Extent &e) { draw_family(mix_lines(), mixrat, 50, e); }
 
 /* A label at a diagram point, in transform 1; only inside the limits. */
 void label_at(const Gpt &pt, float y1, const char *text, bool use_y1)
