@@ -243,14 +243,21 @@ void draw_family(const std::vector<float> &values, float (*temp)(float value, fl
 void draw_moist_adiabats(const Extent &e) { draw_family(moist_adiabats(), satad, 100, e); }
 void draw_mix_lines(const Extent &e) { draw_family(mix_lines(), mixrat, 50, e); }
 
+/* Writes a text at a point of transform 1 (the whole view), where the
+ * margins are, and returns to the diagram's transform 2. */
+void text_in_view(float x, float y, const char *text)
+{
+    Gpt at = {x, y};
+    gsel_norm_tran(1);
+    GPH_pprint(&at, text);
+    gsel_norm_tran(2);
+}
+
 /* A label at a diagram point, in transform 1; only inside the limits. */
 void label_at(const Gpt &pt, float y1, const char *text, bool use_y1)
 {
     if (!MAP_in_domain(pt.x, pt.y)) return;
-    Gpt at = {xW_trans(pt.x, 2, 1), use_y1 ? y1 : yW_trans(pt.y, 2, 1)};
-    gsel_norm_tran(1);
-    GPH_pprint(&at, text);
-    gsel_norm_tran(2);
+    text_in_view(xW_trans(pt.x, 2, 1), use_y1 ? y1 : yW_trans(pt.y, 2, 1), text);
 }
 
 void label_bottom(float t, float pbot, float y1, const char *text)
@@ -279,15 +286,9 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             Gpt pt;
             if (!edge_point(p, e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
             std::snprintf(text, sizeof(text), "%4.0f", p);
-            Gpt at = {box.x_min - 0.01f, yW_trans(pt.y, 2, 1)};
-            gsel_norm_tran(1);
-            GPH_pprint(&at, text);
-            gsel_norm_tran(2);
+            text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
         }
-        gsel_norm_tran(1);
-        Gpt at = {box.x_min - 0.01f, box.y_min - 0.01f};
-        GPH_pprint(&at, "mb");
-        gsel_norm_tran(2);
+        text_in_view(box.x_min - 0.01f, box.y_min - 0.01f, "mb");
     }
     if (tx.temp.color >= 0) {
         GPH_text_attr(&tx.temp, height);
@@ -424,10 +425,7 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
             continue;
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
-        Gpt at = {box.x_min + 0.01f, yW_trans(pt.y, 2, 1)};
-        gsel_norm_tran(1);
-        GPH_pprint(&at, text);
-        gsel_norm_tran(2);
+        text_in_view(box.x_min + 0.01f, yW_trans(pt.y, 2, 1), text);
     }
 }
 
