@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -690,28 +691,32 @@ int PLT_set_spacing(const char *func, const char *name, float value, float *spac
     return -1;
 }
 
+/* Item `item` (from 1) of a comma-separated resource into text, when it
+ * is present and not empty. */
+static bool resource_item(const char *resrc, int item, std::string *text)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    if (given && text) *text = argv[item - 1];
+    free_parsed_array(argc, argv);
+    return given;
+}
+
 Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset)
 {
     Gattribs a;
     ATTRIB_init(&a);
     if (preset) a = *preset;
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
-    ATTRIB_parse(given ? argv[item - 1] : def, &a);
-    free_parsed_array(argc, argv);
+    std::string text;
+    ATTRIB_parse(resource_item(resrc, item, &text) ? text.c_str() : def, &a);
     return a;
 }
 
 int PLT_item_given(const char *resrc, int item)
 {
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    int given = item >= 1 && item - 1 < argc && argv[item - 1][0];
-    free_parsed_array(argc, argv);
-    return given;
+    return resource_item(resrc, item, nullptr);
 }
 
 /* ---- Shared handlers ---- */
