@@ -66,6 +66,13 @@ int read_int(const char *text, int *val)
     return 1;
 }
 
+/* A count read as a float, held well inside the int range before the
+ * cast, which a huge or negative huge number would overflow. */
+int to_count(float v)
+{
+    return static_cast<int>(std::clamp(v, -1e6f, 1e6f));
+}
+
 /* A dump word ("gif", "gif=name"): the name after the fourth character. */
 void dump_word(int kind, const char *word)
 {
@@ -103,8 +110,8 @@ void set_over(const char *w)
 {
     float v[2];
     int n = PLT_read_numbers(value_at(w, 5), v, 2);
-    if (n >= 1) PLT_set_overlay_base(static_cast<int>(std::clamp(v[0], -1e6f, 1e6f)));
-    if (n == 2) PLT_set_num_overlay(static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)));
+    if (n >= 1) PLT_set_overlay_base(to_count(v[0]));
+    if (n == 2) PLT_set_num_overlay(to_count(v[1]));
 }
 
 void set_lalo(const char *w)
@@ -112,8 +119,7 @@ void set_lalo(const char *w)
     float v[4];
     int n = PLT_read_numbers(value_at(w, 5), v, 4);
     if (n < 1) return;
-    MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? static_cast<int>(std::clamp(v[2], -1e6f, 1e6f)) : 0,
-               n >= 4 ? static_cast<int>(std::clamp(v[3], -1e6f, 1e6f)) : 0);
+    MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? to_count(v[2]) : 0, n >= 4 ? to_count(v[3]) : 0);
 }
 
 void set_gridx(const char *w)
@@ -127,8 +133,8 @@ void set_skip(const char *w)
     float v[2];
     int n = PLT_read_numbers(value_at(w, 9), v, 2);
     if (n < 1) return;
-    int x = static_cast<int>(std::clamp(v[0], -1e6f, 1e6f));
-    CONT_set_skip(x, n == 2 ? static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)) : x);
+    int x = to_count(v[0]);
+    CONT_set_skip(x, n == 2 ? to_count(v[1]) : x);
 }
 
 void set_plot_off(const char *w)
