@@ -829,18 +829,16 @@ int THERM_plot_values(void)
         std::snprintf(s, sizeof(s), "WMO:%5d", v->wmo);
         panel.text(s);
     }
-    panel.rows(panel_top, 5, v);
+    panel.rows(panel_top, static_cast<int>(std::size(panel_top)), v);
     if (data >= SHOW_FULL) {
-        for (auto [val, name] : {std::pair{v->frz, "FRZ"}, std::pair{v->wb0, "WB0"}}) {
-            if (val == -1) {
-                char s[16];
-                std::snprintf(s, sizeof(s), "%s: BG", name);
-                panel.text(s);
-            } else {
-                char format[16];
-                std::snprintf(format, sizeof(format), "%s:%%1.0f", name);
-                panel.value(format, val);
-            }
+        /* -1: the level lies below the ground */
+        struct Level {
+            float value;
+            const char *format, *below;
+        };
+        for (const Level &l : {Level{v->frz, "FRZ:%1.0f", "FRZ: BG"}, Level{v->wb0, "WB0:%1.0f", "WB0: BG"}}) {
+            if (l.value == -1) panel.text(l.below);
+            else panel.value(l.format, l.value);
         }
     }
     panel.rows(panel_mid, static_cast<int>(std::size(panel_mid)), v);
