@@ -1064,7 +1064,6 @@ constexpr int MAP_NAME_LEN = 250;      /* map list, with the terminator */
 constexpr int MAP_FORMAT_LEN = 40;     /* default attribute string, with the terminator */
 int MAP_setup(Domain *domain);
 int MAP_fill_cont(int value);
-int MAP_get_fill_cont(void);
 int MAP_latlon(float lat, float lon, int dt, int ex);
 int MAP_get_latlon(float *lat, float *lon);
 /* The map list and attribute string are cut to their buffers, with a

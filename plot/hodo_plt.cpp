@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -192,9 +191,8 @@ int HODO_plot_param(void)
         } else if (!stricmp(w, "hodo_from")) {
             hodo_dir = 1;
         } else if (!strnicmp(w, "min_pr", 6) && std::strlen(w) > 7) {
-            char *end = nullptr;
-            float v = std::strtof(w + 7, &end);
-            if (end != w + 7 && std::isfinite(v)) minpr = v;
+            float v;
+            if (PLT_read_numbers(w + 7, &v, 1) == 1) minpr = v;
         } else if (!strnicmp(w, "hline", 5) && std::strlen(w) > 6) {
             /* 'hline=d:s' */
             float v[2];

@@ -45,8 +45,6 @@ int MAP_fill_cont(int value)
     return 0;
 }
 
-int MAP_get_fill_cont(void) { return fill_cont; }
-
 int MAP_latlon(float lat, float lon, int dt, int ex)
 {
     latln = lat;

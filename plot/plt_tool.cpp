@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -65,6 +66,13 @@ int read_int(const char *text, int *val)
     return 1;
 }
 
+/* A count read as a float, held well inside the int range before the
+ * cast, which a huge or negative huge number would overflow. */
+int to_count(float v)
+{
+    return static_cast<int>(std::clamp(v, -1e6f, 1e6f));
+}
+
 /* A dump word ("gif", "gif=name"): the name after the fourth character. */
 void dump_word(int kind, const char *word)
 {
@@ -102,8 +110,8 @@ void set_over(const char *w)
 {
     float v[2];
     int n = PLT_read_numbers(value_at(w, 5), v, 2);
-    if (n >= 1) PLT_set_overlay_base(static_cast<int>(std::clamp(v[0], -1e6f, 1e6f)));
-    if (n == 2) PLT_set_num_overlay(static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)));
+    if (n >= 1) PLT_set_overlay_base(to_count(v[0]));
+    if (n == 2) PLT_set_num_overlay(to_count(v[1]));
 }
 
 void set_lalo(const char *w)
@@ -111,8 +119,7 @@ void set_lalo(const char *w)
     float v[4];
     int n = PLT_read_numbers(value_at(w, 5), v, 4);
     if (n < 1) return;
-    MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? static_cast<int>(std::clamp(v[2], -1e6f, 1e6f)) : 0,
-               n >= 4 ? static_cast<int>(std::clamp(v[3], -1e6f, 1e6f)) : 0);
+    MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? to_count(v[2]) : 0, n >= 4 ? to_count(v[3]) : 0);
 }
 
 void set_gridx(const char *w)
@@ -126,8 +133,8 @@ void set_skip(const char *w)
     float v[2];
     int n = PLT_read_numbers(value_at(w, 9), v, 2);
     if (n < 1) return;
-    int x = static_cast<int>(std::clamp(v[0], -1e6f, 1e6f));
-    CONT_set_skip(x, n == 2 ? static_cast<int>(std::clamp(v[1], -1e6f, 1e6f)) : x);
+    int x = to_count(v[0]);
+    CONT_set_skip(x, n == 2 ? to_count(v[1]) : x);
 }
 
 void set_plot_off(const char *w)
@@ -690,28 +697,32 @@ int PLT_set_spacing(const char *func, const char *name, float value, float *spac
     return -1;
 }
 
+/* Item `item` (from 1) of a comma-separated resource into text, when it
+ * is present and not empty. */
+static bool resource_item(const char *resrc, int item, std::string *text)
+{
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals(resrc, &argc, &argv);
+    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
+    if (given && text) *text = argv[item - 1];
+    free_parsed_array(argc, argv);
+    return given;
+}
+
 Gattribs PLT_item_attr(const char *resrc, int item, const char *def, const Gattribs *preset)
 {
     Gattribs a;
     ATTRIB_init(&a);
     if (preset) a = *preset;
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    bool given = item >= 1 && item - 1 < argc && argv[item - 1][0];
-    ATTRIB_parse(given ? argv[item - 1] : def, &a);
-    free_parsed_array(argc, argv);
+    std::string text;
+    ATTRIB_parse(resource_item(resrc, item, &text) ? text.c_str() : def, &a);
     return a;
 }
 
 int PLT_item_given(const char *resrc, int item)
 {
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals(resrc, &argc, &argv);
-    int given = item >= 1 && item - 1 < argc && argv[item - 1][0];
-    free_parsed_array(argc, argv);
-    return given;
+    return resource_item(resrc, item, nullptr);
 }
 
 /* ---- Shared handlers ---- */

@@ -195,11 +195,10 @@ void draw_dry_adiabats(const Extent &e)
     }
 }
 
-float satad(float thetae, float p)
-{
-    float t = temp_on_satad(thetae, p);
-    return known(t) ? t - KELVIN : MISSING;
-}
+/* A temperature of the formulas in C; a missing one stays missing. */
+float celsius(float kelvin) { return known(kelvin) ? kelvin - KELVIN : MISSING; }
+
+float satad(float thetae, float p) { return celsius(temp_on_satad(thetae, p)); }
 
 /* The equivalent potential temperatures of the moist adiabats drawn. */
 std::vector<float> moist_adiabats()
@@ -211,16 +210,6 @@ std::vector<float> moist_adiabats()
         list.push_back(thetae_on_satad(t, 1000));
     }
     return list;
-}
-
-void draw_moist_adiabats(const Extent &e)
-{
-    for (float thetae : moist_adiabats()) {
-        Curve c;
-        c.add(satad(thetae, e.pbot), e.pbot);
-        for (float p = e.pbot - 100; p > e.ptop - 25 && p > 125; p -= 50) c.add(satad(thetae, p), p);
-        c.flush();
-    }
 }
 
 /* The mixing ratios drawn: the fixed list, or from 40 down by mline. */
@@ -236,30 +225,39 @@ std::vector<float> mix_lines()
     return list;
 }
 
-float mixrat(float w, float p)
-{
-    float t = temp_on_mixrat(w, p);
-    return known(t) ? t - KELVIN : MISSING;
-}
+float mixrat(float w, float p) { return celsius(temp_on_mixrat(w, p)); }
 
-void draw_mix_lines(const Extent &e)
+/* Lines of a family (moist adiabats, mixing ratios) from pbot upwards:
+ * the first step is drop hPa, then 50 hPa while above ptop - 25 and 125. */
+void draw_family(const std::vector<float> &values, float (*temp)(float value, float p), float drop,
+                 const Extent &e)
 {
-    for (float w : mix_lines()) {
+    for (float v : values) {
         Curve c;
-        c.add(mixrat(w, e.pbot), e.pbot);
-        for (float p = e.pbot - 50; p > e.ptop - 25 && p > 125; p -= 50) c.add(mixrat(w, p), p);
+        c.add(temp(v, e.pbot), e.pbot);
+        for (float p = e.pbot - drop; p > e.ptop - 25 && p > 125; p -= 50) c.add(temp(v, p), p);
         c.flush();
     }
+}
+
+void draw_moist_adiabats(const Extent &e) { draw_family(moist_adiabats(), satad, 100, e); }
+void draw_mix_lines(const Extent &e) { draw_family(mix_lines(), mixrat, 50, e); }
+
+/* Writes a text at a point of transform 1 (the whole view), where the
+ * margins are, and returns to the diagram's transform 2. */
+void text_in_view(float x, float y, const char *text)
+{
+    Gpt at = {x, y};
+    gsel_norm_tran(1);
+    GPH_pprint(&at, text);
+    gsel_norm_tran(2);
 }
 
 /* A label at a diagram point, in transform 1; only inside the limits. */
 void label_at(const Gpt &pt, float y1, const char *text, bool use_y1)
 {
     if (!MAP_in_domain(pt.x, pt.y)) return;
-    Gpt at = {xW_trans(pt.x, 2, 1), use_y1 ? y1 : yW_trans(pt.y, 2, 1)};
-    gsel_norm_tran(1);
-    GPH_pprint(&at, text);
-    gsel_norm_tran(2);
+    text_in_view(xW_trans(pt.x, 2, 1), use_y1 ? y1 : yW_trans(pt.y, 2, 1), text);
 }
 
 void label_bottom(float t, float pbot, float y1, const char *text)
@@ -288,15 +286,9 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             Gpt pt;
             if (!edge_point(p, e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
             std::snprintf(text, sizeof(text), "%4.0f", p);
-            Gpt at = {box.x_min - 0.01f, yW_trans(pt.y, 2, 1)};
-            gsel_norm_tran(1);
-            GPH_pprint(&at, text);
-            gsel_norm_tran(2);
+            text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
         }
-        gsel_norm_tran(1);
-        Gpt at = {box.x_min - 0.01f, box.y_min - 0.01f};
-        GPH_pprint(&at, "mb");
-        gsel_norm_tran(2);
+        text_in_view(box.x_min - 0.01f, box.y_min - 0.01f, "mb");
     }
     if (tx.temp.color >= 0) {
         GPH_text_attr(&tx.temp, height);
@@ -433,10 +425,7 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
             continue;
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
-        Gpt at = {box.x_min + 0.01f, yW_trans(pt.y, 2, 1)};
-        gsel_norm_tran(1);
-        GPH_pprint(&at, text);
-        gsel_norm_tran(2);
+        text_in_view(box.x_min + 0.01f, yW_trans(pt.y, 2, 1), text);
     }
 }
 
@@ -840,18 +829,16 @@ int THERM_plot_values(void)
         std::snprintf(s, sizeof(s), "WMO:%5d", v->wmo);
         panel.text(s);
     }
-    panel.rows(panel_top, 5, v);
+    panel.rows(panel_top, static_cast<int>(std::size(panel_top)), v);
     if (data >= SHOW_FULL) {
-        for (auto [val, name] : {std::pair{v->frz, "FRZ"}, std::pair{v->wb0, "WB0"}}) {
-            if (val == -1) {
-                char s[16];
-                std::snprintf(s, sizeof(s), "%s: BG", name);
-                panel.text(s);
-            } else {
-                char format[16];
-                std::snprintf(format, sizeof(format), "%s:%%1.0f", name);
-                panel.value(format, val);
-            }
+        /* -1: the level lies below the ground */
+        struct Level {
+            float value;
+            const char *format, *below;
+        };
+        for (const Level &l : {Level{v->frz, "FRZ:%1.0f", "FRZ: BG"}, Level{v->wb0, "WB0:%1.0f", "WB0: BG"}}) {
+            if (l.value == -1) panel.text(l.below);
+            else panel.value(l.format, l.value);
         }
     }
     panel.rows(panel_mid, static_cast<int>(std::size(panel_mid)), v);

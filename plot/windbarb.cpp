@@ -57,8 +57,8 @@ int WIND_barb(float x, float y, float dir, float spd, float size, float offset)
     if (!drawable_wind(dir, spd) || spd == 0) return -1;
     if (spd > MAX_BARB_SPEED) spd = MAX_BARB_SPEED;
     gset_fill_int_style(GSOLID);
-    double rad = dir * DEG_TO_RAD;
-    Staff s = {x, y, size, static_cast<float>(std::sin(rad)), static_cast<float>(std::cos(rad))};
+    Staff s = {x, y, size, 0, 0};
+    polar2vect(dir, 1, &s.a, &s.b);
     line({x + offset * s.a, y + offset * s.b}, s.at(1));
 
     /* Whole knots to the nearest 5: 3 knots or more of a remainder count
@@ -100,8 +100,8 @@ int WIND_barb_map(float x, float y, float dir, float spd, float size, float offs
 int WIND_vect(float x, float y, float dir, float spd, float size, float arrow)
 {
     if (!drawable_wind(dir, spd) || spd == 0) return -1;
-    double rad = dir * DEG_TO_RAD;
-    float u = -spd * static_cast<float>(std::sin(rad)), v = -spd * static_cast<float>(std::cos(rad));
+    float u, v;
+    wind2vect(dir, spd, &u, &v);
     float tx = x + size * u, ty = y + size * v;
     line({x, y}, {tx, ty});
     if (arrow > 0) arrow_head(tx, ty, u, v, 0.2f * arrow * size);
@@ -117,8 +117,8 @@ int WIND_vect_map(float x, float y, float dir, float spd, float size, float arro
 int WIND_track(float x, float y, float dir, float spd, float arrow, int maj, int)
 {
     if (!drawable_wind(dir, spd) || spd == 0) return -1;
-    double rad = dir * DEG_TO_RAD;
-    float u = -static_cast<float>(std::sin(rad)), v = -static_cast<float>(std::cos(rad));
+    float u, v;
+    wind2vect(dir, 1, &u, &v);
     float e = 0.2f * arrow;
     float ex = x + spd * u, ey = y + spd * v;
     line({x, y}, {ex, ey});
