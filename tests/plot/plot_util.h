@@ -6,6 +6,7 @@
 #define ZEM_PLOT_UTIL_H
 
 #include "graphics/xtest.h"   // first: gtest before the X headers
+#include "sounding/therm_sample.h"
 #include "zemupa.h"
 
 #include <cmath>
@@ -14,19 +15,9 @@
 
 namespace plottest {
 
-constexpr float M = static_cast<float>(MISSING);
-
-// A warm, moist sounding veering with height (heights in m above sea level).
-inline std::vector<UPA_level> sample()
-{
-    return {
-        {1000, 110, 28, 20, 180, 10},   {950, 560, 24, 18, 190, 15},    {900, 1020, 21, 15, 200, 20},
-        {850, 1500, 18, 12, 210, 25},   {800, 2000, 15, 6, 220, 28},    {700, 3070, 8, -2, 230, 32},
-        {600, 4290, 0, -10, 240, 38},   {500, 5700, -9, -22, 250, 45},  {400, 7360, -21, -35, 255, 55},
-        {300, 9390, -36, -48, 260, 70}, {250, 10600, -45, -55, 265, 80}, {200, 11980, -53, -63, 270, 75},
-        {150, 13700, -58, -70, 270, 60}, {100, 16300, -62, -78, 275, 40},
-    };
-}
+// The sample sounding of the current-sounding tests.
+using thermtest::M;
+using thermtest::sample;
 
 // The levels live as long as the test program: the sounding module keeps
 // the pointer.
