@@ -5,11 +5,10 @@
 #ifndef ZEM_DRAVIK_RUN_H
 #define ZEM_DRAVIK_RUN_H
 
+#include "core/child_run.h"
 #include "testutil.h"
 
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,8 +31,6 @@ inline DravikRun run_dravik(const std::vector<std::string> &args, const std::str
         char dir_templ[] = "/tmp/zemdravik.XXXXXX";
         dir = mkdtemp(dir_templ);
     }
-    std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
-    zemtest::write_file(in, input);
 
     std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"};
     if (tables) env_text.push_back("zemfile=" + zemtest::data_path(""));
@@ -45,25 +42,14 @@ inline DravikRun run_dravik(const std::vector<std::string> &args, const std::str
     for (const std::string &e : env_text) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
 
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
+    zemtest::ChildResult c = zemtest::run_in_child(input, [&]() -> std::string {
         /* the child runs in the scratch directory, away from any defaults file */
         if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(open(in.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         execve(DRAVIK.c_str(), argv.data(), envp.data());
         _exit(127);
-    }
-    DravikRun r;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = zemtest::read_file(out);
-    r.err = zemtest::read_file(err);
+    });
     if (workdir.empty()) std::filesystem::remove_all(dir);
-    return r;
+    return {c.status, c.out, c.err};
 }
 
 }  // namespace
