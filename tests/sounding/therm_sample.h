@@ -1,6 +1,6 @@
 // Shared by the current-sounding tests: a synthetic 14-level sounding with
-// winds (the plot tests draw it too), a hand-over of it, and capture of
-// what the tables print.
+// winds (the plot tests draw it too), answers to the table pauses, and
+// capture of what the tables print.
 #ifndef ZEM_THERM_SAMPLE_H
 #define ZEM_THERM_SAMPLE_H
 
