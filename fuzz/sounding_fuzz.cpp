@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include "fuzz_levels.h"
 #include "zemupa.h"
 
 namespace {
@@ -31,12 +32,6 @@ void check_level_at(const UPA_level &l, int line)
 #define check(v) check_at((v), __LINE__)
 #define check_level(l) check_level_at((l), __LINE__)
 
-float decode(const uint8_t *b, float scale)
-{
-    int16_t v = static_cast<int16_t>(b[0] | (b[1] << 8));
-    return v == INT16_MIN ? M : static_cast<float>(v) * scale;
-}
-
 const int COORDS[] = {100, 101, 103, 105, 113, 114, 7, 116};
 const char *const WORDS[] = {"temp", "rhum", "theta", "mrat", "wetblb", "thetae", "vtemp", "hght"};
 
@@ -47,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 8) return 0;
     const uint8_t *ctl = data;
     std::vector<UPA_level> lev;
-    for (size_t off = 8; off + 12 <= size && lev.size() < UPA_MAX_LEVELS; off += 12) {
-        const uint8_t *b = data + off;
-        lev.push_back({decode(b, 0.1f), decode(b + 2, 1), decode(b + 4, 0.01f), decode(b + 6, 0.01f),
-                       decode(b + 8, 0.02f), decode(b + 10, 0.01f)});
-    }
+    fuzz_levels(data + 8, size - 8, lev);
     int n = static_cast<int>(lev.size());
     if (n == 0) return 0;
     int coord = COORDS[ctl[0] % 8];

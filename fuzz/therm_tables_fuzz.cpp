@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "fuzz_levels.h"
 #include "zemupa.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr float M = static_cast<float>(MISSING);
 const char *const PARCEL_WORDS[] = {
     "", "par=sfc", "par=maxt", "par=layer:50", "par=700", "par=850:25:18", "par=layer", "par=1200",
 };
-
-float value16(const uint8_t *b, float scale)
-{
-    int16_t v = static_cast<int16_t>(b[0] | (b[1] << 8));
-    return v == INT16_MIN ? M : static_cast<float>(v) * scale;
-}
 
 void trap(const char *what)
 {
@@ -42,12 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *ctl = data;
     /* The module keeps the pointers: the levels live as long as the run. */
     static std::vector<UPA_level> lev;
-    lev.clear();
-    for (size_t off = 8; off + 12 <= size && lev.size() < UPA_MAX_LEVELS; off += 12) {
-        const uint8_t *b = data + off;
-        lev.push_back({value16(b, 0.1f), value16(b + 2, 1), value16(b + 4, 0.01f), value16(b + 6, 0.01f),
-                       value16(b + 8, 0.02f), value16(b + 10, 0.01f)});
-    }
+    fuzz_levels(data + 8, size - 8, lev);
     int n = static_cast<int>(lev.size());
 
     static bool ready = false;

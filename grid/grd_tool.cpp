@@ -217,10 +217,9 @@ namespace {
 void table_ready()
 {
     if (grids_ready) return;
+    /* version and units are zero already: the table is static */
     for (GRD_report &g : grids) {
         GRD_init(&g);
-        g.version = 0;
-        g.units[0] = '\0';
         DOM_init(&g.domain);
     }
     grids_ready = true;

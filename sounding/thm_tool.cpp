@@ -575,7 +575,6 @@ int THERM_set_data(float pr, UPA_level *smi, int smi_num, UPA_level *wmi, int wm
     THERM_param();
     THERM_init_values(&values);
     sfc = sounding_at(pr);
-    if (missing(pr)) sfc.p = FMISS;
     if (MESS_check(C_TRACE)) {
         MESS_print(C_TRACE, "SFCP: %f\n", sfc.p);
         UPA_print_level(C_TRACE, C_TRACE, -1, &sfc);

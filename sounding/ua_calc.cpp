@@ -196,16 +196,15 @@ float UPA_thick_bottom(int coord, float top, float thick)
 int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
                       UPA_level *result, int num_result)
 {
+    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     if (coord == 1) {
         /* the current sounding's surface, whatever value is asked for */
         const UPA_level *sfc = THERM_get_sfc();
         if (result && num_result > 0) result[0] = *sfc;
-        int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
         for (int k = 0; k < n; k++)
             if (levels[k].p == sfc->p) return k;
         return 0;
     }
-    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     Kind kind = kind_of(coord);
     if (kind == Kind::theta) UPA_calc_temp(levels, n);
 

@@ -900,9 +900,6 @@ private:
     M_type shown_ = 0;
 };
 
-/* A formula result: missing when it is -9999 or not a finite number. */
-float formula(float v) { return UPA_finite(v); }
-
 /* One column of a level row: the value by its format, or the blank or
  * dashed filler of the column's width. */
 void column(Line &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
@@ -958,16 +955,16 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     bool moist = !missing(t) && !missing(td) && !missing(l.p);
     /* Quantities of the dew point are missing without one, whatever the
      * formulas make of a missing input. */
-    float rh = moist ? formula(rel_hum(t, td)) : FMISS;
+    float rh = moist ? UPA_finite(rel_hum(t, td)) : FMISS;
     float dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
-    float wb = moist ? formula(wet_bulb(t, td, l.p)) : FMISS;
+    float wb = moist ? UPA_finite(wet_bulb(t, td, l.p)) : FMISS;
     /* A wet bulb of 0 K is the formula's mark of no result. */
     wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
-    float theta = missing(t) || missing(l.p) ? FMISS : formula(pot_temp(t, l.p));
-    float thv = moist ? formula(virt_pot_temp(t, td, l.p)) : FMISS;
-    float thw = moist ? formula(wet_bulb_pot_temp(t, td, l.p)) : FMISS;
-    float the = moist ? formula(eq_pot_temp(t, td, l.p)) : FMISS;
-    float w = !missing(td) && !missing(l.p) ? formula(mix_ratio(td, l.p)) : FMISS;
+    float theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
+    float thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
+    float thw = moist ? UPA_finite(wet_bulb_pot_temp(t, td, l.p)) : FMISS;
+    float the = moist ? UPA_finite(eq_pot_temp(t, td, l.p)) : FMISS;
+    float w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
 
     Line line;
     level_label(line, m1, ind, l.p);

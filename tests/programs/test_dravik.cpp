@@ -22,13 +22,6 @@ namespace {
 // A fixture named literally (the '@' keeps the naming convention out).
 std::string literal(const std::string &name) { return "@" + zemtest::fixture(name); }
 
-size_t count_of(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 // The significant-level rows of the output by pressure: height and
 // temperature columns as printed ("" when blank).
 std::map<int, std::pair<std::string, std::string>> level_rows(const std::string &out)

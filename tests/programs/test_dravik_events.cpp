@@ -4,6 +4,7 @@
 // cancels a drag, zooms and unzoom, the switch to the hodograph and a
 // storm-motion drag.  Every wait is a bounded poll.
 #include "graphics/xtest.h"   // first: gtest before the X headers
+#include "dravik_run.h"
 
 #include <chrono>
 #include <cmath>
@@ -17,31 +18,22 @@
 
 namespace {
 
-const std::string DRAVIK = ZEM_BINARY_DIR "/dravik";
-const std::string MODEL = ZEM_SOURCE_DIR "/tests/fixtures/model";
-
 class Held {
 public:
     explicit Held(const std::string &dir) : out_(dir + "/out")
     {
-        std::vector<std::string> args = {DRAVIK, "-gp", MODEL, "-id", "40.0,-90.0", "-ft", "h120", "-pp", "nopage",
-                                         "-pl", "skewt", "-de", "d", "#2011011012"};
-        std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0",
-                                        "zemfile=" + zemtest::data_path(""), "DISPLAY=" + xtest::server().name()};
-        std::vector<char *> argv, envp;
-        for (auto &a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto &e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> args = model_args({"-pl", "skewt", "-de", "d"});
+        args.insert(args.begin(), DRAVIK);
+        std::vector<std::string> env = dravik_env(true, xtest::server().name());
+        std::vector<char *> argv = exec_array(args), envp = exec_array(env);
+        std::string err = dir + "/err";
         fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
             dup2(open("/dev/null", O_RDONLY), 0);
             dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            execve(DRAVIK.c_str(), argv.data(), envp.data());
-            _exit(127);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            exec_dravik(dir, argv, envp);
         }
     }
     ~Held()

@@ -12,27 +12,10 @@
 
 namespace {
 
-const std::string MODEL = ZEM_SOURCE_DIR "/tests/fixtures/model";
-
-std::vector<std::string> real_args(std::vector<std::string> more)
-{
-    std::vector<std::string> args = {"-gp", MODEL, "-id", "40.0,-90.0", "-ft", "h120", "-pp", "nopage"};
-    args.insert(args.end(), more.begin(), more.end());
-    args.push_back("#2011011012");
-    return args;
-}
-
 std::string scratch()
 {
     char templ[] = "/tmp/zemplot.XXXXXX";
     return mkdtemp(templ);
-}
-
-size_t count_of(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
 }
 
 // One record of the text metafile: its keyword, numbers, points and text,
@@ -105,7 +88,7 @@ bool near_point(const Meta &r, float x, float y, float tol)
 TEST(DravikPlot, MenuByPipedAnswers)
 {
     std::string dir = scratch();
-    DravikRun r = run_dravik(real_args({"-de", "m,plot.meta"}), "stuve\n0\n", true, dir);
+    DravikRun r = run_dravik(model_args({"-de", "m,plot.meta"}), "stuve\n0\n", true, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(count_of(r.out, "Type of sounding plot"), 2u);
     for (const char *row : {"New station", "Skew T log P", "Emagram", "Tephigram", "Rotated Tephigram", "Stuve",
@@ -126,7 +109,7 @@ TEST(DravikPlot, MenuByPipedAnswers)
     // an answer that matches no row, and the exit row, end the run with 0
     for (const char *answer : {"xyz\n", "-1\n"}) {
         std::string d = scratch();
-        DravikRun e = run_dravik(real_args({"-de", "m,plot.meta"}), answer, true, d);
+        DravikRun e = run_dravik(model_args({"-de", "m,plot.meta"}), answer, true, d);
         EXPECT_EQ(e.status, 0) << answer;
         EXPECT_FALSE(std::filesystem::exists(d + "/plot.meta")) << answer;
         std::filesystem::remove_all(d);
@@ -145,7 +128,7 @@ TEST(DravikPlot, PlotTypeResource)
         std::string dir = scratch();
         std::vector<std::string> args = {"-ba", "-de", "m,plot.meta"};
         if (c.type[0]) args.insert(args.end(), {"-pl", c.type});
-        DravikRun r = run_dravik(real_args(args), "", true, dir);
+        DravikRun r = run_dravik(model_args(args), "", true, dir);
         EXPECT_EQ(r.status, 0) << c.type << r.err;
         ASSERT_EQ(std::filesystem::exists(dir + "/plot.meta"), c.drawn) << c.type;
         if (c.drawn) {
@@ -181,7 +164,7 @@ TEST(DravikPlot, OnlyTheFirstForecastTimeIsDrawn)
 TEST(DravikPlot, RealSoundingOnTheSkewT)
 {
     std::string dir = scratch();
-    DravikRun r = run_dravik(real_args({"-ba", "-de", "m,skewt.meta"}), "", true, dir);
+    DravikRun r = run_dravik(model_args({"-ba", "-de", "m,skewt.meta"}), "", true, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     auto meta = read_meta(dir + "/skewt.meta");
     bool title = false;
@@ -229,7 +212,7 @@ TEST(DravikPlot, RealSoundingOnTheSkewT)
 TEST(DravikPlot, RealSoundingOnTheHodograph)
 {
     std::string dir = scratch();
-    DravikRun r = run_dravik(real_args({"-ba", "-pl", "hodo", "-de", "m,hodo.meta"}), "", true, dir);
+    DravikRun r = run_dravik(model_args({"-ba", "-pl", "hodo", "-de", "m,hodo.meta"}), "", true, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     // the 500 hPa wind, u 27.16 and v -15.39 m/s, plotted where it blows
     bool found = false;
@@ -249,7 +232,7 @@ TEST(DravikPlot, EveryPlotToPostScript)
     bool gs = system("command -v gs >/dev/null 2>&1") == 0;
     for (const char *type : {"skewt", "stuve", "ema", "teph", "rteph", "hodo"}) {
         std::string dir = scratch();
-        DravikRun r = run_dravik(real_args({"-ba", "-pl", type, "-de", "p,plot.ps"}), "", true, dir);
+        DravikRun r = run_dravik(model_args({"-ba", "-pl", type, "-de", "p,plot.ps"}), "", true, dir);
         ASSERT_EQ(r.status, 0) << type << r.err;
         std::string ps = zemtest::read_file(dir + "/plot.ps");
         ASSERT_GE(ps.size(), 1000u) << type;

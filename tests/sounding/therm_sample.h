@@ -1,5 +1,6 @@
 // Shared by the current-sounding tests: a synthetic 14-level sounding with
-// winds, a hand-over of it, and capture of what the tables print.
+// winds (the plot tests draw it too), answers to the table pauses, and
+// capture of what the tables print.
 #ifndef ZEM_THERM_SAMPLE_H
 #define ZEM_THERM_SAMPLE_H
 
@@ -14,7 +15,8 @@ namespace thermtest {
 
 constexpr float M = static_cast<float>(MISSING);
 
-// A warm, moist, conditionally unstable sounding veering with height.
+// A warm, moist, conditionally unstable sounding veering with height
+// (heights in m above sea level).
 inline std::vector<UPA_level> sample()
 {
     return {
