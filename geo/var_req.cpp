@@ -828,7 +828,6 @@ int VAR_setup(const char *filename, const char *var_str)
     base[0].lstat = VAR_dec_level("", &base[0].ltype, &base[0].level);
     base_ind = 0;
 
-    VAR_init();
     VAR_process(request.c_str());
     for (int i = 0; i < varnum; i++) {
         MESS_print(TRACE, "Var: %d -- ", i);
