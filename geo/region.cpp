@@ -83,22 +83,21 @@ int nest_depth = 0;
 
 struct Region {
     const char *name;
-    float clat, clon;  /* centre, degrees */
+    float clat, clon;  /* centre, degrees; missing: asked for */
     float spacing;     /* dx = dy, 100 km */
-    bool asked;        /* the centre is asked for */
 };
 
 /* All polar stereographic, 25 by 17 points, origin longitude at the centre. */
 const Region regions[] = {
-    {"us",  39,    -97,  2.3f,        false},
-    {"ne",  42,    -76,  0.9f,        false},
-    {"at",  37,    -82,  0.9f,        false},
-    {"se",  31,    -88,  1.1f,        false},
-    {"mw",  43,    -93,  1.1f,        false},
-    {"sp",  32.5f, -100, 1.2f,        false},
-    {"nw",  44,    -112, 1.0f,        false},
-    {"sw",  37,    -112, 1.0f,        false},
-    {"var", FMISS, FMISS, DEF_SPACING, true},
+    {"us",  39,    -97,   2.3f},
+    {"ne",  42,    -76,   0.9f},
+    {"at",  37,    -82,   0.9f},
+    {"se",  31,    -88,   1.1f},
+    {"mw",  43,    -93,   1.1f},
+    {"sp",  32.5f, -100,  1.2f},
+    {"nw",  44,    -112,  1.0f},
+    {"sw",  37,    -112,  1.0f},
+    {"var", FMISS, FMISS, DEF_SPACING},
 };
 
 /* ---- patterns ---- */
@@ -491,7 +490,7 @@ int DOM_get_def_region(const char *region, Domain *domain)
     if (!region) return 0;
     for (const Region &r : regions) {
         if (stricmp(region, r.name) != 0) continue;
-        if (r.asked) {
+        if (missing(r.clat)) {
             domain->clat = ZEM_promptf("Enter the central latitude: ");
             domain->clon = ZEM_promptf("Enter the central longitude: ");
         } else {
