@@ -639,12 +639,8 @@ int DOM_prompt_region(Domain *domain, int flag)
     /* Domains from the resources answer the prompt for the rest of the run;
      * an invalid one is fatal. */
     int result = MISSING;
-    bool decoded = false;
-    if (flag == 1 && RES_get("plot_domain")) {
-        DOM_init(domain);
-        decoded = decode_resource("plot_domain", domain, &result);
-    }
-    if (result == MISSING && RES_get("region")) decoded = decode_resource("region", domain, &result);
+    bool decoded = flag == 1 && decode_resource("plot_domain", domain, &result);
+    if (result == MISSING && decode_resource("region", domain, &result)) decoded = true;
     if (decoded) {
         prompt_region = 0;
         if (result == -1) {
@@ -654,8 +650,8 @@ int DOM_prompt_region(Domain *domain, int flag)
         if (result > 0) return result;
     }
 
-    if (num_regs == 0) DOM_read_menu("zem.reg");
     if (FLAG_batch() == 1) return first_region(domain);
+    if (num_regs == 0) DOM_read_menu("zem.reg");
 
     char answer[PROMPT_LEN];
     for (int tries = 0; tries < 5; tries++) {
