@@ -4,11 +4,11 @@
 // Nothing may crash or overrun; an invalid string leaves an empty record.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include "zem.h"
+#include "fuzz_temp.h"
 
 namespace {
 
@@ -32,23 +32,21 @@ void decode(const std::string &text)
 
 void read_as_region_file(const uint8_t *data, size_t size)
 {
-    static const std::string dir = "/tmp";
-    static const std::string name = "zem_domain_fuzz." + std::to_string(getpid()) + ".reg";
-    std::string path = dir + "/" + name;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    char path[] = "/tmp/zem_domain_fuzz.XXXXXX";
+    if (!fuzz_write_temp(path, data, size)) {
+        unlink(path);
+        return;
+    }
 
     char domstr[DOM_STR_LEN + 1];
     domstr[DOM_STR_LEN] = 'z';
-    DOM_search_file(path.c_str(), nullptr, domstr);
-    DOM_search_file(path.c_str(), "us", domstr);
+    DOM_search_file(path, nullptr, domstr);
+    DOM_search_file(path, "us", domstr);
     check(domstr[DOM_STR_LEN] == 'z');
-    DOM_read_menu(path.c_str());
+    DOM_read_menu(path);
     for (int i = 0; i < 23; i++) DOM_get_region_name(i);
-    DOM_print_file(path.c_str());
-    std::remove(path.c_str());
+    DOM_print_file(path);
+    unlink(path);
 }
 
 } // namespace

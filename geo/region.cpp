@@ -83,22 +83,21 @@ int nest_depth = 0;
 
 struct Region {
     const char *name;
-    float clat, clon;  /* centre, degrees */
+    float clat, clon;  /* centre, degrees; missing: asked for */
     float spacing;     /* dx = dy, 100 km */
-    bool asked;        /* the centre is asked for */
 };
 
 /* All polar stereographic, 25 by 17 points, origin longitude at the centre. */
 const Region regions[] = {
-    {"us",  39,    -97,  2.3f,        false},
-    {"ne",  42,    -76,  0.9f,        false},
-    {"at",  37,    -82,  0.9f,        false},
-    {"se",  31,    -88,  1.1f,        false},
-    {"mw",  43,    -93,  1.1f,        false},
-    {"sp",  32.5f, -100, 1.2f,        false},
-    {"nw",  44,    -112, 1.0f,        false},
-    {"sw",  37,    -112, 1.0f,        false},
-    {"var", FMISS, FMISS, DEF_SPACING, true},
+    {"us",  39,    -97,   2.3f},
+    {"ne",  42,    -76,   0.9f},
+    {"at",  37,    -82,   0.9f},
+    {"se",  31,    -88,   1.1f},
+    {"mw",  43,    -93,   1.1f},
+    {"sp",  32.5f, -100,  1.2f},
+    {"nw",  44,    -112,  1.0f},
+    {"sw",  37,    -112,  1.0f},
+    {"var", FMISS, FMISS, DEF_SPACING},
 };
 
 /* ---- patterns ---- */
@@ -491,7 +490,7 @@ int DOM_get_def_region(const char *region, Domain *domain)
     if (!region) return 0;
     for (const Region &r : regions) {
         if (stricmp(region, r.name) != 0) continue;
-        if (r.asked) {
+        if (missing(r.clat)) {
             domain->clat = ZEM_promptf("Enter the central latitude: ");
             domain->clon = ZEM_promptf("Enter the central longitude: ");
         } else {
@@ -640,12 +639,8 @@ int DOM_prompt_region(Domain *domain, int flag)
     /* Domains from the resources answer the prompt for the rest of the run;
      * an invalid one is fatal. */
     int result = MISSING;
-    bool decoded = false;
-    if (flag == 1 && RES_get("plot_domain")) {
-        DOM_init(domain);
-        decoded = decode_resource("plot_domain", domain, &result);
-    }
-    if (result == MISSING && RES_get("region")) decoded = decode_resource("region", domain, &result);
+    bool decoded = flag == 1 && decode_resource("plot_domain", domain, &result);
+    if (result == MISSING && decode_resource("region", domain, &result)) decoded = true;
     if (decoded) {
         prompt_region = 0;
         if (result == -1) {
@@ -655,8 +650,8 @@ int DOM_prompt_region(Domain *domain, int flag)
         if (result > 0) return result;
     }
 
-    if (num_regs == 0) DOM_read_menu("zem.reg");
     if (FLAG_batch() == 1) return first_region(domain);
+    if (num_regs == 0) DOM_read_menu("zem.reg");
 
     char answer[PROMPT_LEN];
     for (int tries = 0; tries < 5; tries++) {

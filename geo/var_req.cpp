@@ -758,14 +758,15 @@ int VAR_process_var(const char *str, int flag)
 int VAR_process(const char *str)
 {
     if (!str) return 0;
-    VAR_set_default_func(current_default);
     MESS_print(TRACE, "VAR_process: %d|%d|%s|\n", varnum, plevel, str);
     const std::string text(str);
     size_t start = 0;
     int last = -1;   /* entry made last by a bracket or block in this text */
     for (size_t i = 0; i < text.size(); i++) {
         char c = text[i];
-        if (c == ' ' || (i > 0 && text[i - 1] == '\\')) continue;
+        /* only an unescaped comma or opening bracket ends the entry text;
+         * blanks and other characters stay in it */
+        if (!std::strchr(",({<[", c) || (i > 0 && text[i - 1] == '\\')) continue;
         std::string head = text.substr(start, i - start);
         if (c == ',') {
             if (plain_entry(head) == -2) return 0;
@@ -827,7 +828,6 @@ int VAR_setup(const char *filename, const char *var_str)
     base[0].lstat = VAR_dec_level("", &base[0].ltype, &base[0].level);
     base_ind = 0;
 
-    VAR_init();
     VAR_process(request.c_str());
     for (int i = 0; i < varnum; i++) {
         MESS_print(TRACE, "Var: %d -- ", i);
