@@ -951,6 +951,11 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
     bool found = false;
     bool failed = false;
+    /* the product after this field is the one after its message */
+    auto message_ends = [&] {
+        cont = 0;
+        GRD_set_new_pos(after_message(grd_fd, f));
+    };
     pcont = cont;
     while (GRIB_read_section(grd_fd) == 1) {
         const long head = std::ftell(f) - 5;
@@ -982,8 +987,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         default: break;
         }
         if (r < 0) {
-            cont = 0;
-            GRD_set_new_pos(after_message(grd_fd, f));
+            message_ends();
             return WALK_ERROR;
         }
         if (r == 0) {
@@ -991,22 +995,17 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
             look = true;
         }
         if (!seek_to(f, end)) {
-            cont = 0;
-            GRD_set_new_pos(after_message(grd_fd, f));
+            message_ends();
             return WALK_ERROR;
         }
     }
     if (!found) {
-        cont = 0;
-        GRD_set_new_pos(after_message(grd_fd, f));
+        message_ends();
         return failed ? WALK_FAIL : WALK_NO_DATA;
     }
-    if (sect == -1) {
-        GRD_set_new_pos(after_message(grd_fd, f));
-        cont = 0;
-    } else if (sect < 0 || sect > 7) {
-        cont = 0;
-        GRD_set_new_pos(after_message(grd_fd, f));
+    /* after "7777" (-1), a broken message (-2) or a section past 7 */
+    if (sect < 0 || sect > 7) {
+        message_ends();
     } else {
         /* a further field begins with the section header just read */
         GRD_set_new_pos(std::ftell(f) - 5);
