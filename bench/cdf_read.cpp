@@ -5,20 +5,14 @@
 // Usage: bench_cdf_read FILE, where FILE comes from
 //   sh tests/fixtures/cdf/make_foreign.sh FILE t,gh,u,absv -selltype,100 gh,Z,t,T,u,U
 // ("absv" is read as the GRIDVAR variable).
-#include "zemgrd.h"
+#include "grid_bench.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Scans the file with header reads, then reads every grid with values;
 // the grids read, or -1 when the file cannot be opened.  With keep, the
@@ -54,30 +48,6 @@ long read_all(const char *path, std::vector<GRD_report> *keep = nullptr)
     return count;
 }
 
-double best_of(int runs, const char *path, long *count)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        const auto t0 = std::chrono::steady_clock::now();
-        *count = read_all(path);
-        const double t = seconds_since(t0);
-        if (t < best) best = t;
-    }
-    return best;
-}
-
-double best_of_command(int runs, const std::string &cmd)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; i++) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0) return -1;
-        const double t = seconds_since(t0);
-        if (t < best) best = t;
-    }
-    return best;
-}
-
 // Writes the grids as an own file of the given type; false on failure.
 bool write_own(const char *path, int type, std::vector<GRD_report> &grids)
 {
@@ -109,12 +79,12 @@ int main(int argc, char **argv)
     const int runs = 5;
 
     long count = 0;
-    const double own_cdf = best_of(runs, path, &count);
+    const double own_cdf = best_of_runs(runs, [&] { return read_all(path); }, &count);
     if (count < 0) {
         std::fprintf(stderr, "cannot open %s\n", path);
         return 1;
     }
-    const double cdo = best_of_command(runs, std::string("cdo -s infon ") + path + " >/dev/null 2>&1");
+    const double cdo = best_of_5(std::string("cdo -s infon ") + path + " >/dev/null 2>&1");
     std::printf("netCDF  %-40s %4ld grids  %8.4f s", path, count, own_cdf);
     if (cdo > 0) std::printf("   cdo infon %8.4f s   ratio %.2f", cdo, own_cdf / cdo);
     std::printf("\n");
@@ -131,7 +101,7 @@ int main(int argc, char **argv)
             continue;
         }
         long n = 0;
-        const double t = best_of(runs, o.name, &n);
+        const double t = best_of_runs(runs, [&] { return read_all(o.name); }, &n);
         std::printf("own %-6s %-40s %4ld grids  %8.4f s\n", o.type == GFILE_text ? "text" : "binary", o.name, n, t);
         std::remove(o.name);
     }

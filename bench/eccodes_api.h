@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 struct EcCodes {
@@ -29,6 +30,24 @@ inline bool load_eccodes(EcCodes &ec)
     ec.handle_delete = reinterpret_cast<decltype(ec.handle_delete)>(dlsym(ec.lib, "codes_handle_delete"));
     ec.multi_support_on = reinterpret_cast<decltype(ec.multi_support_on)>(dlsym(ec.lib, "codes_grib_multi_support_on"));
     return ec.handle_new_from_file && ec.get_size && ec.get_double_array && ec.handle_delete && ec.multi_support_on;
+}
+
+// Products of the stream from where it stands whose values
+// codes_get_double_array gives.
+inline long eccodes_read_values(const EcCodes &ec, FILE *in)
+{
+    long count = 0;
+    int err = 0;
+    const int product_kind_grib = 1;
+    while (void *h = ec.handle_new_from_file(nullptr, in, product_kind_grib, &err)) {
+        size_t n = 0;
+        ec.get_size(h, "values", &n);
+        double *v = static_cast<double *>(std::malloc(n * sizeof(double)));
+        if (v && ec.get_double_array(h, "values", v, &n) == 0) count++;
+        std::free(v);
+        ec.handle_delete(h);
+    }
+    return count;
 }
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "zemgrd.h"
 
 static void scan(const char *path, int type)
@@ -36,11 +37,7 @@ static void scan(const char *path, int type)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     char path[] = "/tmp/grid_fuzz.XXXXXX";
-    int fd = mkstemp(path);
-    if (fd == -1) return 0;
-    bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
-    if (written) {
+    if (fuzz_write_temp(path, data, size)) {
         GRD_chktype(path);
         for (int type : {0, int{GFILE_oldtext}, int{GFILE_text}, int{GFILE_text4}, int{GFILE_gridcode}})
             scan(path, type);

@@ -192,6 +192,41 @@ bool fill_ahead(int grd_fd)
     return true;
 }
 
+/* Takes up to n values of bpval bits (0-31) into out, octets coming
+ * from the lookahead and never past the octet limit; the count taken,
+ * fewer when the stream or the limit ends first.  No screen here. */
+long take_values(int grd_fd, int *out, long n)
+{
+    /* octets taken ahead from another slot's stream are not this one's */
+    if (grd_fd != ahead_fd && ahead_pos < ahead_end) give_back();
+    /* the reader's state in locals for the loop, stored back at the end */
+    int64_t acc = temp_data;
+    int bits = data_bits;
+    long taken = data_bytes;
+    long i = 0;
+    for (; i < n; i++) {
+        while (bits < bpval) {
+            if (bit_limit >= 0 && taken >= bit_limit) break;
+            if (ahead_pos == ahead_end) {
+                data_bytes = taken;   /* fill_ahead keeps to the octet limit */
+                if (!fill_ahead(grd_fd)) break;
+            }
+            taken++;
+            acc = (acc << 8) + ahead[ahead_pos++];
+            bits += 8;
+        }
+        if (bits < bpval) break;
+        const int left = bits - bpval;
+        out[i] = static_cast<int>(acc >> left);
+        bits = left;
+        acc &= (int64_t{1} << left) - 1;
+    }
+    temp_data = acc;
+    data_bits = bits;
+    data_bytes = taken;
+    return i;
+}
+
 long be_uint(const unsigned char *p, int n)
 {
     long v = 0;
@@ -305,20 +340,9 @@ int GRIB_bit_read(int grd_fd)
 {
     /* wider values would not fit the int result beside the -1 */
     if (bpval < 0 || bpval > 31) return -1;
-    /* octets taken ahead from another slot's stream are not this one's */
-    if (grd_fd != ahead_fd && ahead_pos < ahead_end) give_back();
-    while (data_bits < bpval) {
-        if (bit_limit >= 0 && data_bytes >= bit_limit) return -1;
-        /* octets come from memory, read from the stream in large blocks */
-        if (ahead_pos == ahead_end && !fill_ahead(grd_fd)) return -1;
-        data_bytes++;
-        temp_data = (temp_data << 8) + ahead[ahead_pos++];
-        data_bits += 8;
-    }
-    const int left = data_bits - bpval;
-    const long val = static_cast<long>(temp_data >> left);
-    data_bits = left;
-    temp_data &= (int64_t{1} << left) - 1;
+    int x = 0;
+    if (take_values(grd_fd, &x, 1) != 1) return -1;
+    const long val = x;
 
     if (bad_max > 0) {
         const int slot = bad_test % SCREEN_RING;
@@ -334,7 +358,7 @@ int GRIB_bit_read(int grd_fd)
         bad_test++;
     }
     prev_val = val;
-    return static_cast<int>(val);
+    return x;
 }
 
 long GRIB_bit_read_n(int grd_fd, int *out, long n)
@@ -351,33 +375,7 @@ long GRIB_bit_read_n(int grd_fd, int *out, long n)
         }
         return n;
     }
-    if (grd_fd != ahead_fd && ahead_pos < ahead_end) give_back();
-    /* the loop of GRIB_bit_read on local copies of the reader's state */
-    int64_t acc = temp_data;
-    int bits = data_bits;
-    long taken = data_bytes;
-    const long limit = bit_limit;
-    long i = 0;
-    for (; i < n; i++) {
-        while (bits < bpval) {
-            if (limit >= 0 && taken >= limit) break;
-            if (ahead_pos == ahead_end) {
-                data_bytes = taken;   /* fill_ahead keeps to the octet limit */
-                if (!fill_ahead(grd_fd)) break;
-            }
-            taken++;
-            acc = (acc << 8) + ahead[ahead_pos++];
-            bits += 8;
-        }
-        if (bits < bpval) break;
-        const int left = bits - bpval;
-        out[i] = static_cast<int>(acc >> left);
-        bits = left;
-        acc &= (int64_t{1} << left) - 1;
-    }
-    temp_data = acc;
-    data_bits = bits;
-    data_bytes = taken;
+    const long i = take_values(grd_fd, out, n);
     if (i > 0) prev_val = out[i - 1];
     return i;
 }
@@ -953,6 +951,11 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
     bool found = false;
     bool failed = false;
+    /* the product after this field is the one after its message */
+    auto message_ends = [&] {
+        cont = 0;
+        GRD_set_new_pos(after_message(grd_fd, f));
+    };
     pcont = cont;
     while (GRIB_read_section(grd_fd) == 1) {
         const long head = std::ftell(f) - 5;
@@ -984,8 +987,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         default: break;
         }
         if (r < 0) {
-            cont = 0;
-            GRD_set_new_pos(after_message(grd_fd, f));
+            message_ends();
             return WALK_ERROR;
         }
         if (r == 0) {
@@ -993,22 +995,17 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
             look = true;
         }
         if (!seek_to(f, end)) {
-            cont = 0;
-            GRD_set_new_pos(after_message(grd_fd, f));
+            message_ends();
             return WALK_ERROR;
         }
     }
     if (!found) {
-        cont = 0;
-        GRD_set_new_pos(after_message(grd_fd, f));
+        message_ends();
         return failed ? WALK_FAIL : WALK_NO_DATA;
     }
-    if (sect == -1) {
-        GRD_set_new_pos(after_message(grd_fd, f));
-        cont = 0;
-    } else if (sect < 0 || sect > 7) {
-        cont = 0;
-        GRD_set_new_pos(after_message(grd_fd, f));
+    /* after "7777" (-1), a broken message (-2) or a section past 7 */
+    if (sect < 0 || sect > 7) {
+        message_ends();
     } else {
         /* a further field begins with the section header just read */
         GRD_set_new_pos(std::ftell(f) - 5);

@@ -504,13 +504,16 @@ struct Unpacker {
         while (done < count) {
             const bool was_bad = GRIB_get_bad() == 1;
             const int got = static_cast<int>(GRIB_bit_read_n(grd_fd, packed.data() + done, count - done));
-            const bool now_bad = GRIB_get_bad() == 1;
             for (int c = done; c < done + got; c++)
                 out[c] = was_bad ? static_cast<float>(MISSING) : static_cast<float>(step * packed[c] + base);
-            /* the value that failed the screen is missing, as are the later ones */
-            if (!was_bad && now_bad && got > 0) out[done + got - 1] = MISSING;
             done += got;
-            if (done < count && (got == 0 || was_bad || !now_bad)) {
+            if (!was_bad && GRIB_get_bad() == 1) {
+                /* the read stopped at the value that failed the screen: it
+                 * is missing, as are the later ones */
+                out[done - 1] = MISSING;
+                continue;
+            }
+            if (done < count) {
                 eof = true;
                 for (int c = done; c < count; c++) out[c] = MISSING;
                 return;

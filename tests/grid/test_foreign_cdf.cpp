@@ -7,6 +7,7 @@
 #include "testutil.h"
 #include "zemgrd.h"
 #include "grid/cdf_helpers.h"
+#include "grid/grib_examples.h"
 
 #include <netcdf.h>
 
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace cdftest;
+using namespace gribtest;
 
 const char *const GFS_GRIB = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2";
 
@@ -29,23 +31,6 @@ const char *const GFS_GRIB = "/usr/share/doc/python-grib-doc/examples/gfs.t12z.p
 int read_num(int fd, GRD_report *g, int rep, int n)
 {
     return GRD_cdf_read(fd, g, rep, &n);
-}
-
-// Output of a shell command, empty when it cannot run.
-std::string run(const std::string &cmd)
-{
-    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p.get())) > 0) out.append(buf, n);
-    return out;
-}
-
-bool have_tool(const char *name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct Stats {

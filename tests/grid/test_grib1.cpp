@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
+#include "grid/grib_examples.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,21 +19,10 @@
 
 namespace {
 
-const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+using namespace gribtest;
 using Bytes = std::string;
 
 std::string fx(const std::string &name) { return zemtest::fixture("grib1/" + name); }
-
-std::string run(const std::string &cmd)
-{
-    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
 
 // ---- the driver: what the grid reader does for edition 0/1 products ----
 

@@ -4,6 +4,7 @@
 #include "grib2_builder.h"
 #include "testutil.h"
 #include "zemgrd.h"
+#include "grid/grib_examples.h"
 
 #include <array>
 #include <cctype>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+using namespace gribtest;
 
 GRD_report empty_report()
 {
@@ -85,17 +86,7 @@ std::vector<Decoded> decode_file(const std::string &path, bool values, int only 
 
 bool have_examples(const char *file)
 {
-    return std::ifstream(examples + file).good() && std::system("command -v grib_ls >/dev/null 2>&1") == 0;
-}
-
-std::string run(const std::string &cmd)
-{
-    std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
+    return std::ifstream(examples + file).good() && have_tool("grib_ls");
 }
 
 // ecCodes' view of every product: missing count, min, max, mean, row

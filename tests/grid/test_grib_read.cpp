@@ -5,6 +5,7 @@
 #include "grib2_builder.h"
 #include "testutil.h"
 #include "zemgrd.h"
+#include "grid/grib_examples.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+using gribtest::examples;
 constexpr int NPTS = 12;   // the 4 x 3 grid of the built messages
 
 int open_grib(const std::string &path)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
+#include "grid/grib_examples.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const std::string examples = "/usr/share/doc/python-grib-doc/examples/";
+using gribtest::examples;
 
 int open_grib(const std::string &path)
 {
