@@ -654,33 +654,32 @@ Gint gmessage(Gint, const char *message)
     return 0;
 }
 
-/* Segments mark groups of display-list records; a metafile has none. */
+/* Segments mark groups of display-list records; a metafile has none and
+ * takes only the call's record. */
+static bool seg_on_meta(const char *key, Gint seg_name)
+{
+    if (!gtype_is_META()) return false;
+    gmeta_printf("%s %d\n", key, seg_name);
+    return true;
+}
+
 Gint gcreate_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_CR %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_CR", seg_name)) return -1;
     gnew_obj(81, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gclose_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_CL %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_CL", seg_name)) return -1;
     gnew_obj(82, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gdel_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_DE %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_DE", seg_name)) return -1;
     gdel_seg_objs(seg_name);
     return 0;
 }
