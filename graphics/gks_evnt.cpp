@@ -21,9 +21,6 @@ constexpr int KEY_TEXT = 80;           /* key text buffer: 79 characters */
 /* Event name: the key text and every modifier suffix. */
 constexpr int NAME_LEN = KEY_TEXT + sizeof("-Alt-Shft-Cntrl");
 constexpr int BAND_POINTS = 5;
-constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
-constexpr int MSG_NEW_FRAME = 2;       /* first data byte: make a new frame */
-constexpr int MSG_END_HOLD = 9;        /* first data byte: end the hold */
 
 Gmouse_callback mouse_CB = nullptr;    /* the plot's event callback */
 int input_mode = 0;                    /* 0 not holding, 1 holding, 2 after a key, 3 ended */
@@ -141,10 +138,10 @@ void resized(const XEvent *)
  * of the hold.  Messages of another type or format are not ours. */
 void client_message(const XClientMessageEvent *ev)
 {
-    if (ev->message_type != static_cast<Atom>(LOOP_MESSAGE) || ev->format != 8) return;
-    if (ev->data.b[0] == MSG_END_HOLD) {
+    if (ev->message_type != static_cast<Atom>(G_LOOP_MESSAGE) || ev->format != 8) return;
+    if (ev->data.b[0] == G_MSG_END_HOLD) {
         input_mode = 3;
-    } else if (ev->data.b[0] == MSG_NEW_FRAME) {
+    } else if (ev->data.b[0] == G_MSG_NEW_FRAME) {
         gset_win_title_extra("+");
         int n = gget_num_images();
         if (n >= 1) {

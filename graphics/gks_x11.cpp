@@ -223,9 +223,6 @@ int open_own_window()
 
 /* ---- A window or pixmap of another process ---- */
 
-constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
-constexpr int MSG_NEW_FRAME = 2;       /* first data byte: the owner makes a new frame */
-constexpr int MSG_END_HOLD = 9;        /* first data byte: the owner ends its hold */
 constexpr int WINDOW_IDS_LEN = 79;     /* the text naming a foreign window and its ids */
 constexpr float OWNER_POLL = 0.2f;     /* seconds between looks at the owner's title */
 constexpr int OWNER_POLLS = 100;       /* 20 s, then the wait gives up */
@@ -238,7 +235,7 @@ void send_owner(int what)
     ev.xclient.type = ClientMessage;
     ev.xclient.display = display;
     ev.xclient.window = root_window;
-    ev.xclient.message_type = static_cast<Atom>(LOOP_MESSAGE);
+    ev.xclient.message_type = static_cast<Atom>(G_LOOP_MESSAGE);
     ev.xclient.format = 8;
     ev.xclient.data.b[0] = static_cast<char>(what);
     XSendEvent(display, root_window, True, 0, &ev);
@@ -348,7 +345,7 @@ int open_foreign_window(int argc, char **argv)
     }
 
     if (pix_mode == 2 && win) {
-        send_owner(MSG_NEW_FRAME);
+        send_owner(G_MSG_NEW_FRAME);
         XSync(display, False);
         /* The owner shows '+' after its title while it makes the frame. */
         char extra[TITLE_EXTRA_LEN + 1];
@@ -586,7 +583,7 @@ Gint gclose_ws(Gint)
         XSync(display, False);
     }
     if (gtype_is_PIX() && display && pix_mode == 9 && root_window != base_window) {
-        send_owner(MSG_END_HOLD);
+        send_owner(G_MSG_END_HOLD);
         XSync(display, False);
     }
     win_width = win_height = 0;

@@ -410,6 +410,12 @@ int gset_obj_alloc(void *(*alloc)(size_t));
 /* Event types of the plot callback. */
 constexpr int EV_key = 2;
 constexpr int EV_button = 3;
+/* Loop-window client messages between a window's owner and the process
+ * drawing into it: the message type, and the first data byte asking for
+ * a new frame or ending the owner's hold. */
+constexpr long G_LOOP_MESSAGE = 62;
+constexpr int G_MSG_NEW_FRAME = 2;
+constexpr int G_MSG_END_HOLD = 9;
 using Gmouse_callback = void (*)(int type, char *str, float x, float y);
 
 int gset_mouse_callback(Gmouse_callback func);
