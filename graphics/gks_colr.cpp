@@ -127,10 +127,7 @@ int gcheck_attr_colr(const char *func, int *ind)
 
 Gint gset_colr_rep(Gint ws_id, Gint colr_ind, const Gcolr_rep *colr_rep)
 {
-    if (!gchk_graphics()) {
-        gerr_printf("gset_colr_rep", "GKS not opened\n");
-        return -1;
-    }
+    if (!gcheck_open("gset_colr_rep")) return -1;
     if (colr_ind >= CLR_pblk && colr_ind <= CLR_ptgry) return 0;
     if (!gis_valid_colr(colr_ind) || !colr_rep) {
         gerr_printf("gset_colr_rep", "invalid color index: %d\n", colr_ind);
