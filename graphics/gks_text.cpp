@@ -415,9 +415,9 @@ int text(float ox, float oy, const unsigned char *string)
                 }
                 continue;
             }
+            Gpt wp = {x, y};
             XPoint pt;
-            pt.x = static_cast<short>(static_cast<int>(0.5f + xW_p(x)));
-            pt.y = static_cast<short>(static_cast<int>(0.5f + yW_p(y)));
+            gconv_pixels(1, &wp, &pt, nullptr);
             if (up) {
                 if (j > 1) flush_run(run, j);
                 run[0] = pt;
