@@ -86,6 +86,38 @@ const unsigned int cursor_glyphs[NUM_CURSORS] = {
     XC_pencil, XC_tcross, XC_xterm, XC_watch,
 };
 
+/* The window's two pixels: white on black, or black on white when
+ * inverse. */
+void set_fore_back()
+{
+    bool inv = gget_inverse() != 0;
+    back_colr = inv ? WhitePixel(display, screen) : BlackPixel(display, screen);
+    fore_colr = inv ? BlackPixel(display, screen) : WhitePixel(display, screen);
+}
+
+void set_masks(const Visual *vis)
+{
+    if (!vis) return;
+    red_mask = static_cast<int>(vis->red_mask);
+    grn_mask = static_cast<int>(vis->green_mask);
+    blu_mask = static_cast<int>(vis->blue_mask);
+}
+
+/* Fills a rectangle of a drawable with one pixel; the default context
+ * then draws in the window's foreground again. */
+void fill_pixel(Drawable d, unsigned long pixel, int x, int y, int w, int h)
+{
+    XSetForeground(display, root_gc, pixel);
+    XFillRectangle(display, d, root_gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSetForeground(display, root_gc, fore_colr);
+}
+
+/* The same with the background of the colour table (entry 256). */
+void fill_background(Drawable d, int x, int y, int w, int h)
+{
+    fill_pixel(d, static_cast<unsigned long>(gget_back_color()), x, y, w, h);
+}
+
 /* The window's size hints and geometry (steps 2-4 of the opening). */
 void window_hints(XSizeHints *hints)
 {
@@ -131,13 +163,7 @@ int open_own_window()
     XSizeHints hints;
     window_hints(&hints);
     if (getenv("zeminverse")) gset_inverse(1);
-    if (gget_inverse()) {
-        back_colr = WhitePixel(display, screen);
-        fore_colr = BlackPixel(display, screen);
-    } else {
-        back_colr = BlackPixel(display, screen);
-        fore_colr = WhitePixel(display, screen);
-    }
+    set_fore_back();
 
     Xerror_print = 0;
     Xerror = 0;
@@ -204,17 +230,10 @@ int open_own_window()
     XGetWindowAttributes(display, root_window, &wattr);
     win_width = root_width = wattr.width;
     win_height = root_height = wattr.height;
-    if (wattr.visual) {
-        red_mask = static_cast<int>(wattr.visual->red_mask);
-        grn_mask = static_cast<int>(wattr.visual->green_mask);
-        blu_mask = static_cast<int>(wattr.visual->blue_mask);
-    }
+    set_masks(wattr.visual);
 
     XClearWindow(display, root_window);
-    XSetForeground(display, root_gc, back_colr);
-    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                   static_cast<unsigned>(root_height));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_pixel(base_window, back_colr, 0, 0, root_width, root_height);
 
     for (int i = 0; i < NUM_CURSORS; i++) cursors[i] = XCreateFontCursor(display, cursor_glyphs[i]);
     XSync(display, False);
@@ -330,19 +349,9 @@ int open_foreign_window(int argc, char **argv)
     }
     root_gc = XCreateGC(display, root_window, 0, nullptr);
     XSetGraphicsExposures(display, root_gc, False);
-    if (gget_inverse()) {
-        back_colr = WhitePixel(display, screen);
-        fore_colr = BlackPixel(display, screen);
-    } else {
-        back_colr = BlackPixel(display, screen);
-        fore_colr = WhitePixel(display, screen);
-    }
+    set_fore_back();
     XSetForeground(display, root_gc, fore_colr);
-    if (visual) {
-        red_mask = static_cast<int>(visual->red_mask);
-        grn_mask = static_cast<int>(visual->green_mask);
-        blu_mask = static_cast<int>(visual->blue_mask);
-    }
+    set_masks(visual);
 
     if (pix_mode == 2 && win) {
         send_owner(G_MSG_NEW_FRAME);
@@ -537,12 +546,7 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
     ginit_background();
     /* "clear": the owner's pixmap starts from the background (the frame
      * functions serve the own window only) */
-    if (ws_type == PIX && pix_mode == 1) {
-        XSetForeground(display, root_gc, static_cast<unsigned long>(gget_back_color()));
-        XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                       static_cast<unsigned>(root_height));
-        XSetForeground(display, root_gc, fore_colr);
-    }
+    if (ws_type == PIX && pix_mode == 1) fill_background(base_window, 0, 0, root_width, root_height);
     gsync();
     gcheck_event();
     gset_cursor(8);
@@ -600,10 +604,7 @@ Gint gclose_ws(Gint)
 Gint gclear_ws(Gint, Gclear_flag)
 {
     if (!gtype_is_WIN() || !display || !base_window) return 0;
-    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                   static_cast<unsigned>(root_height));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_background(base_window, 0, 0, root_width, root_height);
     gclear_objs();
     return 0;
 }
@@ -632,12 +633,7 @@ int gclear_region(const Glim *lim)
         float y0 = yW_p(lim->y_max), y1 = yW_p(lim->y_min);
         int ix = static_cast<int>(x0 + 0.5f), iy = static_cast<int>(y0 + 0.5f);
         int w = static_cast<int>(x1 - x0 + 0.5f), h = static_cast<int>(y1 - y0 + 0.5f);
-        if (w > 0 && h > 0) {
-            XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-            XFillRectangle(display, draw_window, root_gc, ix, iy, static_cast<unsigned>(w),
-                           static_cast<unsigned>(h));
-            XSetForeground(display, root_gc, fore_colr);
-        }
+        if (w > 0 && h > 0) fill_background(draw_window, ix, iy, w, h);
     }
     return 0;
 }
@@ -741,9 +737,7 @@ static void renew_pixmap(int w, int h, int cw, int ch)
 {
     Pixmap pix = XCreatePixmap(display, root_window, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), static_cast<unsigned>(depth));
-    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-    XFillRectangle(display, pix, root_gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_background(pix, 0, 0, w, h);
     if (base_window && cw > 0 && ch > 0)
         XCopyArea(display, base_window, pix, root_gc, 0, 0, static_cast<unsigned>(cw),
                   static_cast<unsigned>(ch), 0, 0);
