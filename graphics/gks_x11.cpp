@@ -479,6 +479,25 @@ int ginit_plot(int type)
     return 0;
 }
 
+/* The window part of the opening: the X connection (kept for the life of
+ * the process), then the own or the foreign window; -1 with its message. */
+static int open_x_ws(int ws_type, int argc, char **argv)
+{
+    XSetErrorHandler(Xerror_handler);
+    XSetIOErrorHandler(XerrorIO_handler);
+    const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
+    if (!display) display = XOpenDisplay(name);
+    if (!display) {
+        MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
+        return -1;
+    }
+    screen = DefaultScreen(display);
+    depth = DefaultDepth(display, screen);
+    visual = DefaultVisual(display, screen);
+    gset_def_cmap(DefaultColormap(display, screen));
+    return ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
+}
+
 Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 {
     redraw_at_open = gget_redraw();
@@ -492,48 +511,27 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
      * window switch recording and events off; a failed opening leaves both
      * as they were. */
     int recording = gget_redraw(), events = gget_cache();
-    if (ws_type == PS || ws_type == HPGL || ws_type == META) {
-        depth = 10;
-        int kind = ws_type == PS ? 2 : ws_type == HPGL ? 3 : 4;
-        int r = ws_type == PS ? gps_open_ws(argc, argv)
-                : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
-        free_parsed_array(argc, argv);
-        if (r < 0) {
-            gset_redraw(recording);
-            gset_cache(events);
-            return -1;
-        }
-        open_graphics = 1;
-        ginit_objs();
-        ginit_plot(kind);
-        gsetup_fonts();
-        ginit_background();
-        gset_cursor(8);
-        return 0;
-    }
-    if (ws_type != WIN && ws_type != PIX) {
+    int kind = 0;   /* device kind of the transforms and attributes: 0 a window */
+    switch (ws_type) {
+    case WIN: case PIX: break;
+    case PS: kind = 2; break;
+    case HPGL: kind = 3; break;
+    case META: kind = 4; break;
+    default:
         MESS_print(M_warn, "gopen_ws: workstation type %d is not available\n", ws_type);
         free_parsed_array(argc, argv);
         return -1;
     }
-
-    XSetErrorHandler(Xerror_handler);
-    XSetIOErrorHandler(XerrorIO_handler);
-    const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
-    if (!display) display = XOpenDisplay(name);
-    if (!display) {
-        free_parsed_array(argc, argv);
-        MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
-        return -1;
+    int r;
+    if (kind) {
+        depth = 10;
+        r = ws_type == PS ? gps_open_ws(argc, argv)
+            : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
+    } else {
+        r = open_x_ws(ws_type, argc, argv);
     }
-    screen = DefaultScreen(display);
-    depth = DefaultDepth(display, screen);
-    visual = DefaultVisual(display, screen);
-    gset_def_cmap(DefaultColormap(display, screen));
-
-    int opened = ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
     free_parsed_array(argc, argv);
-    if (opened < 0) {
+    if (r < 0) {
         gset_redraw(recording);
         gset_cache(events);
         return -1;
@@ -541,7 +539,7 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 
     open_graphics = 1;
     ginit_objs();
-    ginit_plot(0);
+    ginit_plot(kind);
     gsetup_fonts();
     ginit_background();
     /* "clear": the owner's pixmap starts from the background (the frame
