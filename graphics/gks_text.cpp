@@ -636,11 +636,7 @@ int ginit_text(int type)
         if (font_info) XSetFont(dpy, text_gc, font_info->fid);
     }
     if ((type == 0 || type == 1) && text_gc) {
-        XRectangle clip;
-        gget_xviewport(&clip);
-        XSetClipRectangles(dpy, text_gc, 0, 0, &clip, 1, Unsorted);
-        XSetForeground(dpy, text_gc, WhitePixel(dpy, gget_screen()));
-        XSetBackground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+        greset_gc(text_gc);
         XSetLineAttributes(dpy, text_gc, 1, LineSolid, CapProjecting, JoinBevel);
     }
     return 0;

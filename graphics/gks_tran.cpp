@@ -320,6 +320,18 @@ int gget_gviewport(Grectangle *rect)
     return 0;
 }
 
+int greset_gc(GC gc)
+{
+    Display *dpy = gget_display();
+    if (!dpy || !gc) return 0;
+    XRectangle clip;
+    compute_clip(&clip);
+    XSetClipRectangles(dpy, gc, 0, 0, &clip, 1, Unsorted);
+    XSetForeground(dpy, gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, gc, BlackPixel(dpy, gget_screen()));
+    return 0;
+}
+
 int greset_clip() { return 0; }
 
 int gprint_win()

@@ -111,6 +111,9 @@ int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, const Gpt *array_pt);
 int gget_xviewport(XRectangle *clip_rect);
 int gget_gviewport(Grectangle *clip_rect);
+/* A primitive module's context as its (re)initialisation starts it:
+ * clipped to the current viewport, the screen's white on its black. */
+int greset_gc(GC gc);
 int greset_clip();
 int gprint_win();
 float xW_NDC(float x);
