@@ -7,6 +7,7 @@
 // Usage (from the source directory, with an X server, e.g. Xvfb):
 //   DISPLAY=:N bench_graphics_draw [REPEATS]
 //   REPEATS (default 3): the best of that many runs is printed.
+#include "bench_time.h"
 #include "vezere.h"
 #include "zem.h"
 
@@ -23,11 +24,6 @@ struct Lines {
     std::vector<Gpt> world;
     std::vector<XPoint> pixels;      // the same points as the kernel converts them
 };
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 Lines make_lines(int num, int min_pts, int max_pts, unsigned seed)
 {

@@ -32,7 +32,6 @@ int rw_colors = 1;                     /* 1: read-write cells, 0: shared colours
 int inverse = 0;                       /* 1: black and white swapped */
 Colormap def_colormap = 0;             /* the screen's default colormap */
 Colormap user_colormap = 0;            /* private or loop-window colormap; 0 none */
-XColor color = {};                     /* background colour as last allocated */
 bool warned_shared = false;            /* a failed shared allocation was reported */
 
 /* Components outside 0-1, and NaN, would wrap in the 16-bit conversion. */
@@ -127,10 +126,7 @@ int gcheck_attr_colr(const char *func, int *ind)
 
 Gint gset_colr_rep(Gint ws_id, Gint colr_ind, const Gcolr_rep *colr_rep)
 {
-    if (!gchk_graphics()) {
-        gerr_printf("gset_colr_rep", "GKS not opened\n");
-        return -1;
-    }
+    if (!gcheck_open("gset_colr_rep")) return -1;
     if (colr_ind >= CLR_pblk && colr_ind <= CLR_ptgry) return 0;
     if (!gis_valid_colr(colr_ind) || !colr_rep) {
         gerr_printf("gset_colr_rep", "invalid color index: %d\n", colr_ind);
@@ -378,7 +374,6 @@ int ginit_background()
         XQueryColor(dpy, gget_colormap(), &xc);
         MESS_print(M_trace, "Queried BG Color: %d (%5d %5d %5d)\n", static_cast<int>(xc.pixel),
                    xc.red, xc.green, xc.blue);
-        color = xc;
         color_ind[G_BACK_IND] = static_cast<int>(xc.pixel);
         red[G_BACK_IND] = xc.red / 65535.0f;
         grn[G_BACK_IND] = xc.green / 65535.0f;

@@ -21,9 +21,6 @@ constexpr int KEY_TEXT = 80;           /* key text buffer: 79 characters */
 /* Event name: the key text and every modifier suffix. */
 constexpr int NAME_LEN = KEY_TEXT + sizeof("-Alt-Shft-Cntrl");
 constexpr int BAND_POINTS = 5;
-constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
-constexpr int MSG_NEW_FRAME = 2;       /* first data byte: make a new frame */
-constexpr int MSG_END_HOLD = 9;        /* first data byte: end the hold */
 
 Gmouse_callback mouse_CB = nullptr;    /* the plot's event callback */
 int input_mode = 0;                    /* 0 not holding, 1 holding, 2 after a key, 3 ended */
@@ -37,11 +34,6 @@ XPoint rubber_band_lim[2] = {{NOT_SET, NOT_SET}, {NOT_SET, NOT_SET}};  /* pixel 
 XPoint pts[BAND_POINTS] = {};          /* band points in window pixels */
 bool band_drawn = false;               /* the band is on the window (XOR) */
 int pt_ind = 0;                        /* 1 once a button was pressed or released */
-
-int to_pixel(float v)
-{
-    return static_cast<int>(std::clamp(v, -G_PIXEL_CLAMP, G_PIXEL_CLAMP));
-}
 
 /* World coordinates of a window pixel, through the pixel zoom. */
 float world_x(int px) { return xp_W(xZ_p(static_cast<float>(px))); }
@@ -141,10 +133,10 @@ void resized(const XEvent *)
  * of the hold.  Messages of another type or format are not ours. */
 void client_message(const XClientMessageEvent *ev)
 {
-    if (ev->message_type != static_cast<Atom>(LOOP_MESSAGE) || ev->format != 8) return;
-    if (ev->data.b[0] == MSG_END_HOLD) {
+    if (ev->message_type != static_cast<Atom>(G_LOOP_MESSAGE) || ev->format != 8) return;
+    if (ev->data.b[0] == G_MSG_END_HOLD) {
         input_mode = 3;
-    } else if (ev->data.b[0] == MSG_NEW_FRAME) {
+    } else if (ev->data.b[0] == G_MSG_NEW_FRAME) {
         gset_win_title_extra("+");
         int n = gget_num_images();
         if (n >= 1) {
@@ -228,8 +220,9 @@ void button_press(XButtonEvent *ev)
         default: break;    /* other buttons (wheels) have no frame action */
         }
     }
-    pts[0].x = static_cast<short>(to_pixel(static_cast<float>(ev->x)));
-    pts[0].y = static_cast<short>(to_pixel(static_cast<float>(ev->y)));
+    /* event positions come as 16-bit values over the wire */
+    pts[0].x = static_cast<short>(ev->x);
+    pts[0].y = static_cast<short>(ev->y);
     pts[1].x = pts[1].y = NOT_SET;
     band_drawn = false;
     pt_ind = 1;
@@ -325,10 +318,7 @@ int gset_rubber_band_points(const Gpt *array_pt, int num_pt, int constraint)
 {
     if (!array_pt || num_pt < 0) return 1;
     num_pt = std::min(num_pt, BAND_POINTS);
-    for (int i = 0; i < num_pt; i++) {
-        pts[i].x = static_cast<short>(to_pixel(0.5f + xW_p(array_pt[i].x)));
-        pts[i].y = static_cast<short>(to_pixel(0.5f + yW_p(array_pt[i].y)));
-    }
+    gconv_pixels(num_pt, array_pt, pts, nullptr);
     rubber_band_num = num_pt;
     rubber_band_con = constraint;
     return 1;
@@ -337,10 +327,7 @@ int gset_rubber_band_points(const Gpt *array_pt, int num_pt, int constraint)
 int gset_rubber_band_limits(const Gpt *array_pt)
 {
     if (!array_pt) return 1;
-    for (int i = 0; i < 2; i++) {
-        rubber_band_lim[i].x = static_cast<short>(to_pixel(0.5f + xW_p(array_pt[i].x)));
-        rubber_band_lim[i].y = static_cast<short>(to_pixel(0.5f + yW_p(array_pt[i].y)));
-    }
+    gconv_pixels(2, array_pt, rubber_band_lim, nullptr);
     return 1;
 }
 

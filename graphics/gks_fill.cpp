@@ -188,12 +188,8 @@ int ginit_fill(int type)
             fill_pat[i] = XCreateBitmapFromData(dpy, win, reinterpret_cast<const char *>(bitmap[i]), 8, 8);
     }
     if ((type == 0 || type == 1) && fill_gc) {
-        XRectangle clip;
-        gget_xviewport(&clip);
-        XSetClipRectangles(dpy, fill_gc, 0, 0, &clip, 1, Unsorted);
+        greset_gc(fill_gc);
         XSetFillStyle(dpy, fill_gc, FillSolid);
-        XSetForeground(dpy, fill_gc, WhitePixel(dpy, gget_screen()));
-        XSetBackground(dpy, fill_gc, BlackPixel(dpy, gget_screen()));
     }
     return 0;
 }

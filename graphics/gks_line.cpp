@@ -178,13 +178,9 @@ int ginit_line(int type)
     }
     if (type == 0 && gget_root_window()) line_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
     if ((type == 0 || type == 1) && line_gc) {
-        XRectangle clip;
-        gget_xviewport(&clip);
-        XSetClipRectangles(dpy, line_gc, 0, 0, &clip, 1, Unsorted);
+        greset_gc(line_gc);
         XSetFunction(dpy, line_gc, GXcopy);
         line_gc_function = GXcopy;
-        XSetForeground(dpy, line_gc, WhitePixel(dpy, gget_screen()));
-        XSetBackground(dpy, line_gc, BlackPixel(dpy, gget_screen()));
     }
     return 0;
 }

@@ -254,13 +254,7 @@ int ginit_marker(int type)
         mark_gc = nullptr;
     }
     if (type == 0 && gget_root_window()) mark_gc = XCreateGC(dpy, gget_root_window(), 0, nullptr);
-    if ((type == 0 || type == 1) && mark_gc) {
-        XRectangle clip;
-        gget_xviewport(&clip);
-        XSetClipRectangles(dpy, mark_gc, 0, 0, &clip, 1, Unsorted);
-        XSetForeground(dpy, mark_gc, WhitePixel(dpy, gget_screen()));
-        XSetBackground(dpy, mark_gc, BlackPixel(dpy, gget_screen()));
-    }
+    if ((type == 0 || type == 1) && mark_gc) greset_gc(mark_gc);
     return 0;
 }
 

@@ -415,9 +415,9 @@ int text(float ox, float oy, const unsigned char *string)
                 }
                 continue;
             }
+            Gpt wp = {x, y};
             XPoint pt;
-            pt.x = static_cast<short>(static_cast<int>(0.5f + xW_p(x)));
-            pt.y = static_cast<short>(static_cast<int>(0.5f + yW_p(y)));
+            gconv_pixels(1, &wp, &pt, nullptr);
             if (up) {
                 if (j > 1) flush_run(run, j);
                 run[0] = pt;
@@ -636,11 +636,7 @@ int ginit_text(int type)
         if (font_info) XSetFont(dpy, text_gc, font_info->fid);
     }
     if ((type == 0 || type == 1) && text_gc) {
-        XRectangle clip;
-        gget_xviewport(&clip);
-        XSetClipRectangles(dpy, text_gc, 0, 0, &clip, 1, Unsorted);
-        XSetForeground(dpy, text_gc, WhitePixel(dpy, gget_screen()));
-        XSetBackground(dpy, text_gc, BlackPixel(dpy, gget_screen()));
+        greset_gc(text_gc);
         XSetLineAttributes(dpy, text_gc, 1, LineSolid, CapProjecting, JoinBevel);
     }
     return 0;

@@ -30,7 +30,6 @@ Gcoords wkvp = {0, 0, 639, 511, 639, 511};  /* workstation viewport, device unit
 Gcoords plt = {0, 0, 511, 511, 511, 511};   /* device rectangle the window maps onto */
 Gtransform wn_vp = {1, 1};             /* world to NDC scale, current transform */
 Gtransform wkwn_plt = {511, 511};      /* NDC to device scale */
-XRectangle clip_rect = {0, 0, 512, 512};    /* pixel clip of the current viewport */
 
 Gcoords to_coords(const Glim *lim)
 {
@@ -128,9 +127,10 @@ void set_file_clip()
 /* Clips the current device to the current viewport. */
 void set_clip()
 {
-    compute_clip(&clip_rect);
     Display *dpy = gget_display();
     if (gtype_is_WIN_PIX() && dpy) {
+        XRectangle clip_rect;
+        compute_clip(&clip_rect);
         GC gcs[] = {gget_line_gc(), gget_marker_gc(), gget_fill_gc(), gget_text_gc()};
         for (GC gc : gcs)
             if (gc) XSetClipRectangles(dpy, gc, 0, 0, &clip_rect, 1, Unsorted);
@@ -163,7 +163,7 @@ int ginit_tran(int type)
         cur_vp = vp[0];
     }
     fit();
-    compute_clip(&clip_rect);
+    /* the window's contexts take their clip from their own initialisers */
     if (type >= 2 && type <= 4) set_file_clip();
     return 0;
 }
@@ -317,6 +317,18 @@ int gget_gviewport(Grectangle *rect)
         rect->y = static_cast<int>(y0);
         rect->height = static_cast<int>(y1 - static_cast<float>(rect->y) + 1.5f);
     }
+    return 0;
+}
+
+int greset_gc(GC gc)
+{
+    Display *dpy = gget_display();
+    if (!dpy || !gc) return 0;
+    XRectangle clip;
+    compute_clip(&clip);
+    XSetClipRectangles(dpy, gc, 0, 0, &clip, 1, Unsorted);
+    XSetForeground(dpy, gc, WhitePixel(dpy, gget_screen()));
+    XSetBackground(dpy, gc, BlackPixel(dpy, gget_screen()));
     return 0;
 }
 

@@ -86,6 +86,38 @@ const unsigned int cursor_glyphs[NUM_CURSORS] = {
     XC_pencil, XC_tcross, XC_xterm, XC_watch,
 };
 
+/* The window's two pixels: white on black, or black on white when
+ * inverse. */
+void set_fore_back()
+{
+    bool inv = gget_inverse() != 0;
+    back_colr = inv ? WhitePixel(display, screen) : BlackPixel(display, screen);
+    fore_colr = inv ? BlackPixel(display, screen) : WhitePixel(display, screen);
+}
+
+void set_masks(const Visual *vis)
+{
+    if (!vis) return;
+    red_mask = static_cast<int>(vis->red_mask);
+    grn_mask = static_cast<int>(vis->green_mask);
+    blu_mask = static_cast<int>(vis->blue_mask);
+}
+
+/* Fills a rectangle of a drawable with one pixel; the default context
+ * then draws in the window's foreground again. */
+void fill_pixel(Drawable d, unsigned long pixel, int x, int y, int w, int h)
+{
+    XSetForeground(display, root_gc, pixel);
+    XFillRectangle(display, d, root_gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSetForeground(display, root_gc, fore_colr);
+}
+
+/* The same with the background of the colour table (entry 256). */
+void fill_background(Drawable d, int x, int y, int w, int h)
+{
+    fill_pixel(d, static_cast<unsigned long>(gget_back_color()), x, y, w, h);
+}
+
 /* The window's size hints and geometry (steps 2-4 of the opening). */
 void window_hints(XSizeHints *hints)
 {
@@ -131,13 +163,7 @@ int open_own_window()
     XSizeHints hints;
     window_hints(&hints);
     if (getenv("zeminverse")) gset_inverse(1);
-    if (gget_inverse()) {
-        back_colr = WhitePixel(display, screen);
-        fore_colr = BlackPixel(display, screen);
-    } else {
-        back_colr = BlackPixel(display, screen);
-        fore_colr = WhitePixel(display, screen);
-    }
+    set_fore_back();
 
     Xerror_print = 0;
     Xerror = 0;
@@ -204,17 +230,10 @@ int open_own_window()
     XGetWindowAttributes(display, root_window, &wattr);
     win_width = root_width = wattr.width;
     win_height = root_height = wattr.height;
-    if (wattr.visual) {
-        red_mask = static_cast<int>(wattr.visual->red_mask);
-        grn_mask = static_cast<int>(wattr.visual->green_mask);
-        blu_mask = static_cast<int>(wattr.visual->blue_mask);
-    }
+    set_masks(wattr.visual);
 
     XClearWindow(display, root_window);
-    XSetForeground(display, root_gc, back_colr);
-    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                   static_cast<unsigned>(root_height));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_pixel(base_window, back_colr, 0, 0, root_width, root_height);
 
     for (int i = 0; i < NUM_CURSORS; i++) cursors[i] = XCreateFontCursor(display, cursor_glyphs[i]);
     XSync(display, False);
@@ -223,9 +242,6 @@ int open_own_window()
 
 /* ---- A window or pixmap of another process ---- */
 
-constexpr long LOOP_MESSAGE = 62;      /* atom number of loop-window messages */
-constexpr int MSG_NEW_FRAME = 2;       /* first data byte: the owner makes a new frame */
-constexpr int MSG_END_HOLD = 9;        /* first data byte: the owner ends its hold */
 constexpr int WINDOW_IDS_LEN = 79;     /* the text naming a foreign window and its ids */
 constexpr float OWNER_POLL = 0.2f;     /* seconds between looks at the owner's title */
 constexpr int OWNER_POLLS = 100;       /* 20 s, then the wait gives up */
@@ -238,7 +254,7 @@ void send_owner(int what)
     ev.xclient.type = ClientMessage;
     ev.xclient.display = display;
     ev.xclient.window = root_window;
-    ev.xclient.message_type = static_cast<Atom>(LOOP_MESSAGE);
+    ev.xclient.message_type = static_cast<Atom>(G_LOOP_MESSAGE);
     ev.xclient.format = 8;
     ev.xclient.data.b[0] = static_cast<char>(what);
     XSendEvent(display, root_window, True, 0, &ev);
@@ -333,22 +349,12 @@ int open_foreign_window(int argc, char **argv)
     }
     root_gc = XCreateGC(display, root_window, 0, nullptr);
     XSetGraphicsExposures(display, root_gc, False);
-    if (gget_inverse()) {
-        back_colr = WhitePixel(display, screen);
-        fore_colr = BlackPixel(display, screen);
-    } else {
-        back_colr = BlackPixel(display, screen);
-        fore_colr = WhitePixel(display, screen);
-    }
+    set_fore_back();
     XSetForeground(display, root_gc, fore_colr);
-    if (visual) {
-        red_mask = static_cast<int>(visual->red_mask);
-        grn_mask = static_cast<int>(visual->green_mask);
-        blu_mask = static_cast<int>(visual->blue_mask);
-    }
+    set_masks(visual);
 
     if (pix_mode == 2 && win) {
-        send_owner(MSG_NEW_FRAME);
+        send_owner(G_MSG_NEW_FRAME);
         XSync(display, False);
         /* The owner shows '+' after its title while it makes the frame. */
         char extra[TITLE_EXTRA_LEN + 1];
@@ -473,6 +479,25 @@ int ginit_plot(int type)
     return 0;
 }
 
+/* The window part of the opening: the X connection (kept for the life of
+ * the process), then the own or the foreign window; -1 with its message. */
+static int open_x_ws(int ws_type, int argc, char **argv)
+{
+    XSetErrorHandler(Xerror_handler);
+    XSetIOErrorHandler(XerrorIO_handler);
+    const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
+    if (!display) display = XOpenDisplay(name);
+    if (!display) {
+        MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
+        return -1;
+    }
+    screen = DefaultScreen(display);
+    depth = DefaultDepth(display, screen);
+    visual = DefaultVisual(display, screen);
+    gset_def_cmap(DefaultColormap(display, screen));
+    return ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
+}
+
 Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 {
     redraw_at_open = gget_redraw();
@@ -486,48 +511,27 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
      * window switch recording and events off; a failed opening leaves both
      * as they were. */
     int recording = gget_redraw(), events = gget_cache();
-    if (ws_type == PS || ws_type == HPGL || ws_type == META) {
-        depth = 10;
-        int kind = ws_type == PS ? 2 : ws_type == HPGL ? 3 : 4;
-        int r = ws_type == PS ? gps_open_ws(argc, argv)
-                : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
-        free_parsed_array(argc, argv);
-        if (r < 0) {
-            gset_redraw(recording);
-            gset_cache(events);
-            return -1;
-        }
-        open_graphics = 1;
-        ginit_objs();
-        ginit_plot(kind);
-        gsetup_fonts();
-        ginit_background();
-        gset_cursor(8);
-        return 0;
-    }
-    if (ws_type != WIN && ws_type != PIX) {
+    int kind = 0;   /* device kind of the transforms and attributes: 0 a window */
+    switch (ws_type) {
+    case WIN: case PIX: break;
+    case PS: kind = 2; break;
+    case HPGL: kind = 3; break;
+    case META: kind = 4; break;
+    default:
         MESS_print(M_warn, "gopen_ws: workstation type %d is not available\n", ws_type);
         free_parsed_array(argc, argv);
         return -1;
     }
-
-    XSetErrorHandler(Xerror_handler);
-    XSetIOErrorHandler(XerrorIO_handler);
-    const char *name = (argc > 0 && argv[0][0]) ? argv[0] : nullptr;
-    if (!display) display = XOpenDisplay(name);
-    if (!display) {
-        free_parsed_array(argc, argv);
-        MESS_print(M_warn, "gopen_ws: unable to connect to display\n");
-        return -1;
+    int r;
+    if (kind) {
+        depth = 10;
+        r = ws_type == PS ? gps_open_ws(argc, argv)
+            : ws_type == HPGL ? ghpgl_open_ws(argc, argv) : gmeta_open_ws(argc, argv);
+    } else {
+        r = open_x_ws(ws_type, argc, argv);
     }
-    screen = DefaultScreen(display);
-    depth = DefaultDepth(display, screen);
-    visual = DefaultVisual(display, screen);
-    gset_def_cmap(DefaultColormap(display, screen));
-
-    int opened = ws_type == PIX ? open_foreign_window(argc, argv) : open_own_window();
     free_parsed_array(argc, argv);
-    if (opened < 0) {
+    if (r < 0) {
         gset_redraw(recording);
         gset_cache(events);
         return -1;
@@ -535,17 +539,12 @@ Gint gopen_ws(Gint, Gconn_id conn_id, Gint ws_type)
 
     open_graphics = 1;
     ginit_objs();
-    ginit_plot(0);
+    ginit_plot(kind);
     gsetup_fonts();
     ginit_background();
     /* "clear": the owner's pixmap starts from the background (the frame
      * functions serve the own window only) */
-    if (ws_type == PIX && pix_mode == 1) {
-        XSetForeground(display, root_gc, static_cast<unsigned long>(gget_back_color()));
-        XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                       static_cast<unsigned>(root_height));
-        XSetForeground(display, root_gc, fore_colr);
-    }
+    if (ws_type == PIX && pix_mode == 1) fill_background(base_window, 0, 0, root_width, root_height);
     gsync();
     gcheck_event();
     gset_cursor(8);
@@ -586,7 +585,7 @@ Gint gclose_ws(Gint)
         XSync(display, False);
     }
     if (gtype_is_PIX() && display && pix_mode == 9 && root_window != base_window) {
-        send_owner(MSG_END_HOLD);
+        send_owner(G_MSG_END_HOLD);
         XSync(display, False);
     }
     win_width = win_height = 0;
@@ -603,10 +602,7 @@ Gint gclose_ws(Gint)
 Gint gclear_ws(Gint, Gclear_flag)
 {
     if (!gtype_is_WIN() || !display || !base_window) return 0;
-    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-    XFillRectangle(display, base_window, root_gc, 0, 0, static_cast<unsigned>(root_width),
-                   static_cast<unsigned>(root_height));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_background(base_window, 0, 0, root_width, root_height);
     gclear_objs();
     return 0;
 }
@@ -635,12 +631,7 @@ int gclear_region(const Glim *lim)
         float y0 = yW_p(lim->y_max), y1 = yW_p(lim->y_min);
         int ix = static_cast<int>(x0 + 0.5f), iy = static_cast<int>(y0 + 0.5f);
         int w = static_cast<int>(x1 - x0 + 0.5f), h = static_cast<int>(y1 - y0 + 0.5f);
-        if (w > 0 && h > 0) {
-            XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-            XFillRectangle(display, draw_window, root_gc, ix, iy, static_cast<unsigned>(w),
-                           static_cast<unsigned>(h));
-            XSetForeground(display, root_gc, fore_colr);
-        }
+        if (w > 0 && h > 0) fill_background(draw_window, ix, iy, w, h);
     }
     return 0;
 }
@@ -654,33 +645,32 @@ Gint gmessage(Gint, const char *message)
     return 0;
 }
 
-/* Segments mark groups of display-list records; a metafile has none. */
+/* Segments mark groups of display-list records; a metafile has none and
+ * takes only the call's record. */
+static bool seg_on_meta(const char *key, Gint seg_name)
+{
+    if (!gtype_is_META()) return false;
+    gmeta_printf("%s %d\n", key, seg_name);
+    return true;
+}
+
 Gint gcreate_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_CR %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_CR", seg_name)) return -1;
     gnew_obj(81, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gclose_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_CL %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_CL", seg_name)) return -1;
     gnew_obj(82, seg_name, 0, nullptr);
     return 0;
 }
 
 Gint gdel_seg(Gint seg_name)
 {
-    if (gtype_is_META()) {
-        gmeta_printf("SEG_DE %d\n", seg_name);
-        return -1;
-    }
+    if (seg_on_meta("SEG_DE", seg_name)) return -1;
     gdel_seg_objs(seg_name);
     return 0;
 }
@@ -745,9 +735,7 @@ static void renew_pixmap(int w, int h, int cw, int ch)
 {
     Pixmap pix = XCreatePixmap(display, root_window, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), static_cast<unsigned>(depth));
-    XSetForeground(display, root_gc, static_cast<unsigned long>(gget_color_ind(-1)));
-    XFillRectangle(display, pix, root_gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    XSetForeground(display, root_gc, fore_colr);
+    fill_background(pix, 0, 0, w, h);
     if (base_window && cw > 0 && ch > 0)
         XCopyArea(display, base_window, pix, root_gc, 0, 0, static_cast<unsigned>(cw),
                   static_cast<unsigned>(ch), 0, 0);

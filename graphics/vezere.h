@@ -111,6 +111,9 @@ int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, const Gpt *array_pt);
 int gget_xviewport(XRectangle *clip_rect);
 int gget_gviewport(Grectangle *clip_rect);
+/* A primitive module's context as its (re)initialisation starts it:
+ * clipped to the current viewport, the screen's white on its black. */
+int greset_gc(GC gc);
 int greset_clip();
 int gprint_win();
 float xW_NDC(float x);
@@ -410,6 +413,12 @@ int gset_obj_alloc(void *(*alloc)(size_t));
 /* Event types of the plot callback. */
 constexpr int EV_key = 2;
 constexpr int EV_button = 3;
+/* Loop-window client messages between a window's owner and the process
+ * drawing into it: the message type, and the first data byte asking for
+ * a new frame or ending the owner's hold. */
+constexpr long G_LOOP_MESSAGE = 62;
+constexpr int G_MSG_NEW_FRAME = 2;
+constexpr int G_MSG_END_HOLD = 9;
 using Gmouse_callback = void (*)(int type, char *str, float x, float y);
 
 int gset_mouse_callback(Gmouse_callback func);

@@ -4,15 +4,6 @@
 #include "xtest.h"   // first: gtest before the X headers
 #include "test_card.h"
 
-namespace {
-
-bool ends_with(const std::string &s, const std::string &end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
 TEST(Reprint, WindowDrawingToPostScript)
 {
     OPEN_OR_SKIP();
@@ -37,7 +28,7 @@ TEST(Reprint, WindowDrawingToPostScript)
     EXPECT_EQ(card::count(a, "%%FA:"), 6);
     EXPECT_EQ(card::count(a, "%%PM:"), 9);
     EXPECT_EQ(card::count(a, "%%TE:"), 1);
-    EXPECT_TRUE(ends_with(a, "showpage\nend\n%%EOF\n"));
+    EXPECT_TRUE(a.ends_with("showpage\nend\n%%EOF\n"));
     if (card::have("gs")) {
         EXPECT_EQ(system("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox psprint.ps >out.txt 2>bbox.txt"), 0);
         // the 757 x 577 area on the default landscape page

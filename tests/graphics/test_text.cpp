@@ -1,9 +1,7 @@
 // Stroke fonts: the font file forms and their refusals, the font list,
 // and text drawn on the own X window with one world unit per pixel and
 // one font unit per world unit (character height 105).
-#include "testutil.h"
-#include "vezere.h"
-#include "zem.h"
+#include "xtest.h"   // first: gtest before the X headers
 
 #include <X11/Xutil.h>
 
@@ -17,13 +15,9 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-bool open_window()
+bool open_pixel_window()
 {
-    const char *disp = getenv("DISPLAY");
-    if (!disp || !disp[0]) return false;
-    RES_put("file_path", zemtest::data_path("").c_str());
-    gopen_gks(nullptr, 0);
-    if (gopen_ws(1, nullptr, WIN) != 0) return false;
+    if (!xtest::open_window()) return false;
     // World = pixels: x as is, y upwards from row 511.
     Glim win = {0, 511, 0, 511};
     gset_win(0, &win);
@@ -31,8 +25,8 @@ bool open_window()
     return true;
 }
 
-#define OPEN_OR_SKIP() \
-    if (!open_window()) GTEST_SKIP() << "no X display"
+#define OPEN_PIXELS_OR_SKIP() \
+    if (!open_pixel_window()) GTEST_SKIP() << "no X server"
 
 Pixels lit_white()
 {
@@ -213,7 +207,7 @@ TEST(TextAttributes, RefusedValuesLeaveTheState)
 
 TEST(TextPixels, LengthAlignmentSpaceAndPitch)
 {
-    OPEN_OR_SKIP();
+    OPEN_PIXELS_OR_SKIP();
     ASSERT_EQ(read_font(zemtest::fixture("graphics/new.fnt").c_str()), 0);
     // L = 20 + 25 + 22 = 67: centred, hoff starts at -33.
     align(GCENTER_HOR, GBASE_VERT);
@@ -252,7 +246,7 @@ TEST(TextPixels, LengthAlignmentSpaceAndPitch)
 
 TEST(TextPixels, OldFormEmptyGlyphAndUpVector)
 {
-    OPEN_OR_SKIP();
+    OPEN_PIXELS_OR_SKIP();
     ASSERT_EQ(read_font(zemtest::fixture("graphics/old.fnt").c_str()), 0);
     draw(200, 200, "ca");   // c: width 0 plus the gap
     EXPECT_EQ(lit_white(), row_runs(311, {{225, 245}}));
@@ -269,7 +263,7 @@ TEST(TextPixels, OldFormEmptyGlyphAndUpVector)
 
 TEST(TextPixels, LongGlyphDrawsInJoinedRuns)
 {
-    OPEN_OR_SKIP();
+    OPEN_PIXELS_OR_SKIP();
     ASSERT_EQ(read_font(zemtest::fixture("graphics/new.fnt").c_str()), 0);
     align(GLEFT_HOR, GBOTTOM_VERT);
     draw(100, 100, "z");
@@ -284,7 +278,7 @@ TEST(TextPixels, LongGlyphDrawsInJoinedRuns)
 
 TEST(TextPixels, ShippedModernLetterH)
 {
-    OPEN_OR_SKIP();
+    OPEN_PIXELS_OR_SKIP();
     ASSERT_EQ(gget_font_type(), 1);   // the list's first font loads at opening
     align(GLEFT_HOR, GBASE_VERT);
     draw(200, 200, "H");
@@ -322,7 +316,7 @@ TEST(TextPixels, ShadowOnWhiteAndServerFont)
 {
     gset_background("white");
     gset_font_drop(4);
-    OPEN_OR_SKIP();
+    OPEN_PIXELS_OR_SKIP();
     ASSERT_EQ(read_font(zemtest::fixture("graphics/new.fnt").c_str()), 0);
     align(GLEFT_HOR, GBASE_VERT);
     Gpt p = {200, 200};

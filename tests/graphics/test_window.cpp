@@ -1,9 +1,7 @@
-// The kernel on its own X window (an X server from DISPLAY, e.g. Xvfb with
-// a TrueColor screen 0 and a PseudoColor screen 1): primitives read back
-// pixel by pixel from the backing pixmap, colour allocation, background.
-#include "testutil.h"
-#include "vezere.h"
-#include "zem.h"
+// The kernel on its own X window (a private Xvfb with a TrueColor screen 0
+// and a PseudoColor screen 1): primitives read back pixel by pixel from
+// the backing pixmap, colour allocation, background.
+#include "xtest.h"   // first: gtest before the X headers
 
 #include <X11/Xutil.h>
 
@@ -14,22 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Opens the kernel and its window; screen ".1" picks the PseudoColor screen.
-bool open_window(const std::string &screen = "")
-{
-    const char *disp = getenv("DISPLAY");
-    if (!disp || !disp[0]) return false;
-    RES_put("file_path", zemtest::data_path("").c_str());
-    gopen_gks(nullptr, 0);
-    std::string conn = screen.empty() ? "" : std::string(disp) + screen;
-    std::vector<char> buf(conn.begin(), conn.end());
-    buf.push_back('\0');
-    return gopen_ws(1, screen.empty() ? nullptr : buf.data(), WIN) == 0;
-}
-
-#define OPEN_OR_SKIP(...) \
-    if (!open_window(__VA_ARGS__)) GTEST_SKIP() << "no X display"
 
 struct ImageDel { void operator()(XImage *i) const { if (i) XDestroyImage(i); } };
 using Image = std::unique_ptr<XImage, ImageDel>;

@@ -24,12 +24,16 @@
 
 namespace xtest {
 
+// The screens of the private server: a TrueColor screen 0, and a
+// PseudoColor screen 1 for the colour-cell tests.
+inline const std::string default_screens = "-screen 0 1280x1024x24 -screen 1 1024x768x8";
+
 // A private X server for one test process.  The kernel keeps its
 // connection for the life of the process, so the server outlives the
 // test body and is stopped when the process ends.
 class Server {
 public:
-    explicit Server(const std::string &screens = "-screen 0 1280x1024x24")
+    explicit Server(const std::string &screens = default_screens)
     {
         if (system("command -v Xvfb >/dev/null 2>&1") != 0) return;
         // Servers starting at the same time can race for a display
@@ -100,7 +104,7 @@ private:
 
 // One server per test process, started on first use and stopped when
 // the process ends.
-inline Server &server(const std::string &screens = "-screen 0 1280x1024x24")
+inline Server &server(const std::string &screens = default_screens)
 {
     static Server s(screens);
     return s;
@@ -119,17 +123,20 @@ inline void set_resources(const std::string &text)
     XCloseDisplay(dpy);
 }
 
-// Opens the kernel and its own window on the private server.
-inline bool open_window()
+// Opens the kernel and its own window on the private server; a screen
+// suffix (".1") opens it on that screen.
+inline bool open_window(const std::string &screen = "")
 {
     if (!server().ok()) return false;
     RES_put("file_path", zemtest::data_path("").c_str());
     gopen_gks(nullptr, 0);
-    return gopen_ws(1, nullptr, WIN) == 0;
+    if (screen.empty()) return gopen_ws(1, nullptr, WIN) == 0;
+    std::string conn = server().name() + screen;
+    return gopen_ws(1, conn.data(), WIN) == 0;
 }
 
-#define OPEN_OR_SKIP() \
-    if (!xtest::open_window()) GTEST_SKIP() << "no X server"
+#define OPEN_OR_SKIP(...) \
+    if (!xtest::open_window(__VA_ARGS__)) GTEST_SKIP() << "no X server"
 
 inline void send(Display *dpy, Window win, XEvent &ev, long mask)
 {
