@@ -201,6 +201,9 @@ int fgetnline(FILE *ifile, char *string, int len);
 int fgetstring(FILE *ifile, char *string, int len);
 int fget_rawstring(FILE *ifile, char *string, int len);
 int fskipline(FILE *ifile);
+/* One whole line and its newline consumed, at most len characters kept
+ * (string holds len + 1); the characters kept, -1 at end of file. */
+int fget_cutline(FILE *ifile, char *string, int len);
 
 float linear_interp(float x, float x1, float x2, float y1, float y2);
 int fswap(float *x, float *y);
