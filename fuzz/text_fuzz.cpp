@@ -7,14 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 /* The words of a split all lie in the copy that argv[0] starts. */
 void check_split(int ret, int argc, char **argv, size_t text_len, bool null_ended)
