@@ -69,14 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     read_defaults(data, size);
 
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.substr(0, text.find('\0'));
-    size_t start = 0;
-    for (int line = 0; line < 4 && start <= text.size(); line++) {
-        size_t nl = text.find('\n', start);
-        use_as_text(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    for (const std::string &line : first_lines(data, size, 4)) use_as_text(line);
     return 0;
 }

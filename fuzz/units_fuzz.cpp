@@ -83,15 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.substr(0, text.find('\0'));
-    size_t start = 0;
-    for (int n = 0; n < 4 && start <= text.size(); n++) {
-        const size_t nl = text.find('\n', start);
-        use_line(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    for (const std::string &line : first_lines(data, size, 4)) use_line(line);
     std::remove(table.c_str());
     return 0;
 }
