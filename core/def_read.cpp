@@ -16,7 +16,7 @@ namespace {
 
 /* Longest line kept from a defaults file; the rest of a longer line is
  * dropped, not read as a further line. */
-constexpr size_t LINE_MAX_LEN = 249;
+constexpr int LINE_MAX_LEN = 249;
 
 /* Longest program name and title. */
 constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
@@ -117,28 +117,13 @@ bool pattern_matches(const char *pattern, const char *name)
     return *n == '\0';
 }
 
-/* Reads one line without its newline, cut to LINE_MAX_LEN characters;
- * false at the end of the file. */
-bool read_line(FILE *file, std::string *line)
-{
-    line->clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line->size() < LINE_MAX_LEN) line->push_back(static_cast<char>(c));
-    }
-    return any;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 /* The first two words of a line; value_at points at the second word in
  * the line (or is null). */
-void split_line(const std::string &line, std::string *name, const char **value_at)
+void split_line(const char *line, std::string *name, const char **value_at)
 {
-    const char *p = line.c_str();
+    const char *p = line;
     while (is_blank(*p)) p++;
     const char *start = p;
     while (*p && !is_blank(*p)) p++;
@@ -243,9 +228,10 @@ int DEF_close()
 int DEF_get(char *resrc, char *value)
 {
     if (!def_file || !resrc) return -1;
-    std::string line, name;
-    while (read_line(def_file.get(), &line)) {
-        if (line.empty() || line[0] == '#') continue;
+    char line[LINE_MAX_LEN + 1];
+    std::string name;
+    while (fget_cutline(def_file.get(), line, LINE_MAX_LEN) >= 0) {
+        if (!line[0] || line[0] == '#') continue;
         const char *value_at = nullptr;
         split_line(line, &name, &value_at);
         if (name.empty()) continue;

@@ -325,6 +325,18 @@ int fget_rawstring(FILE *ifile, char *string, int len)
     return res;
 }
 
+int fget_cutline(FILE *ifile, char *string, int len)
+{
+    if (!ifile || !string || len < 0) return -1;
+    int c = std::getc(ifile);
+    if (c == EOF) return -1;
+    int n = 0;
+    for (; c != EOF && c != '\n'; c = std::getc(ifile))
+        if (n < len) string[n++] = static_cast<char>(c);
+    string[n] = '\0';
+    return n;
+}
+
 int fskipline(FILE *ifile)
 {
     if (!ifile) return -1;

@@ -21,6 +21,10 @@ constexpr M_type TRACE = 0x40000000;
 /* Name of the unit table, joined with the resource file_path. */
 constexpr const char *UNIT_TABLE = "units.lup";
 
+/* Longest table line kept, far past the three words of an entry (at most
+ * 14, 14 and 39 characters); the rest of a longer line is dropped. */
+constexpr int TABLE_LINE_LEN = 255;
+
 /* The last pair converted through the table (after '_' became blank) and
  * its factors; changed only when the table has been consulted. */
 std::string cached_in, cached_out;
@@ -156,17 +160,6 @@ std::vector<std::string> table_words(const char *line)
     return words;
 }
 
-/* Reads one line of any length without its newline; false at the end of
- * the file.  A NUL byte in the line ends its words, as in any text. */
-bool read_table_line(FILE *fp, std::string &line)
-{
-    line.clear();
-    int c = std::fgetc(fp);
-    if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = std::fgetc(fp)) line.push_back(static_cast<char>(c));
-    return true;
-}
-
 /* Looks the pair up in the unit table.  A pair the table does not list,
  * or a table that cannot be opened, keeps scale 1 and offset 0, so the
  * factors alone convert; the missing table is reported once per run
@@ -183,9 +176,10 @@ void look_up(const std::string &iname, const std::string &oname, double &scale, 
         warned_missing = true;
         return;
     }
-    std::string line;
-    while (read_table_line(fp.get(), line)) {
-        const std::vector<std::string> w = table_words(line.c_str());
+    /* A NUL byte in a line ends its words, as in any text. */
+    char line[TABLE_LINE_LEN + 1];
+    while (fget_cutline(fp.get(), line, TABLE_LINE_LEN) >= 0) {
+        const std::vector<std::string> w = table_words(line);
         if (w.size() < 3 || !same_text(w[0], iname) || !same_text(w[1], oname)) continue;
         read_conversion(w[2], scale, offset);
         MESS_print(TRACE, "%s %s %s %f %f\n", w[0].c_str(), w[1].c_str(), w[2].c_str(), scale, offset);

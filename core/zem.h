@@ -201,6 +201,9 @@ int fgetnline(FILE *ifile, char *string, int len);
 int fgetstring(FILE *ifile, char *string, int len);
 int fget_rawstring(FILE *ifile, char *string, int len);
 int fskipline(FILE *ifile);
+/* One whole line and its newline consumed, at most len characters kept
+ * (string holds len + 1); the characters kept, -1 at end of file. */
+int fget_cutline(FILE *ifile, char *string, int len);
 
 float linear_interp(float x, float x1, float x2, float y1, float y2);
 int fswap(float *x, float *y);
@@ -1024,7 +1027,7 @@ int PLT_close(void);
 int PLT_set_callback(PLT_event_func func);
 int PLT_set_view_offset(float offset);
 int PLT_set_view_offsets(float xn, float xx, float yn, float yx);
-float PLT_get_view_offset(void);
+float PLT_get_view_offset(void);    /* the view margin; with PLT_get_label, registered for image dumps */
 int PLT_get_view_offsets(Glim *view);
 int PLT_get_view(Glim *view);
 int PLT_get_work_type(void);
@@ -1122,13 +1125,5 @@ int HODO_data(void);
 void HODO_callback(int type, char *str, float x, float y);
 int HODO_check_locate(float dir1, float spd1, float dir2, float spd2);
 int HODO_plot_param(void);
-
-/* ---- plot: the plot frame's corner labels and view margin ---- */
-
-/* The text of label position lab (0-5: upper left, centre, right, lower
- * left, centre, right) of overlay over, and the frame's view margin; the
- * plot frame registers both for image dumps (IMG_set_plot_funcs). */
-const char *PLT_get_label(int lab, int over);
-float PLT_get_view_offset();
 
 #endif

@@ -8,24 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
-
-/* A buffer of len bytes followed by a guard byte that no writer may touch. */
-struct Guarded {
-    explicit Guarded(int len) : bytes(static_cast<size_t>(len) + 1, 'z'), len(len) {}
-    char *get() { return bytes.data(); }
-    void verify() const { check(bytes[static_cast<size_t>(len)] == 'z'); }
-    std::vector<char> bytes;
-    int len;
-};
 
 /* Next time code from the tail bytes: a hour count, a day or month code,
  * or a coded kind with two times. */

@@ -9,14 +9,10 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 void read_defaults(const uint8_t *data, size_t size)
 {
@@ -28,12 +24,11 @@ void read_defaults(const uint8_t *data, size_t size)
 
     DEF_clr_tag();
     if (DEF_open(path.c_str()) != 0) return;
-    char name[DEF_NAME_LEN + 1];
-    char value[DEF_VALUE_LEN + 1];
-    name[DEF_NAME_LEN] = value[DEF_VALUE_LEN] = 'z';
-    while (DEF_get(name, value) == 1) {
-        check(name[DEF_NAME_LEN] == 'z' && value[DEF_VALUE_LEN] == 'z');
-        for (const char *p = name; *p; p++) check(!(*p >= 'A' && *p <= 'Z'));
+    Guarded name(DEF_NAME_LEN), value(DEF_VALUE_LEN);
+    while (DEF_get(name.get(), value.get()) == 1) {
+        name.verify();
+        value.verify();
+        for (const char *p = name.get(); *p; p++) check(!(*p >= 'A' && *p <= 'Z'));
     }
     DEF_close();
     std::remove(path.c_str());
@@ -41,10 +36,9 @@ void read_defaults(const uint8_t *data, size_t size)
 
 void use_as_text(const std::string &text)
 {
-    char last[KEY_LEN + 1];
-    last[KEY_LEN] = 'z';
-    DEF_parse_name(text.c_str(), last);
-    check(last[KEY_LEN] == 'z');
+    Guarded last(KEY_LEN);
+    DEF_parse_name(text.c_str(), last.get());
+    last.verify();
     DEF_cmp("time", text.c_str());
     DEF_valid(text.c_str());
 
@@ -59,11 +53,10 @@ void use_as_text(const std::string &text)
             char *path;
             Domain dom;
         } out{};
-        char buf[FILE_NAME_LEN + 1];
-        buf[FILE_NAME_LEN] = 'z';
-        void *dest = cvt == CV_strcpy ? static_cast<void *>(buf) : static_cast<void *>(&out);
+        Guarded buf(FILE_NAME_LEN);
+        void *dest = cvt == CV_strcpy ? static_cast<void *>(buf.get()) : static_cast<void *>(&out);
         RES_conv_data(text.c_str(), dest, static_cast<DEF_convert>(cvt));
-        check(buf[FILE_NAME_LEN] == 'z');
+        buf.verify();
         if (cvt == CV_path) std::free(out.path);
     }
 }
@@ -76,14 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     read_defaults(data, size);
 
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.substr(0, text.find('\0'));
-    size_t start = 0;
-    for (int line = 0; line < 4 && start <= text.size(); line++) {
-        size_t nl = text.find('\n', start);
-        use_as_text(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    for (const std::string &line : first_lines(data, size, 4)) use_as_text(line);
     return 0;
 }

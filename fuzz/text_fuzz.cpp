@@ -7,14 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 /* The words of a split all lie in the copy that argv[0] starts. */
 void check_split(int ret, int argc, char **argv, size_t text_len, bool null_ended)
@@ -48,10 +44,11 @@ void read_lines(const uint8_t *data, size_t size)
     char small[8];
     for (int round = 0; round < 4096; round++) {
         int n;
-        switch (round % 4) {
+        switch (round % 5) {
         case 0: n = fgetline(f, line); check(n <= FGETLINE_LEN); break;
         case 1: n = fgetnline(f, small, 7); check(n <= 7); break;
         case 2: n = fget_rawstring(f, small, 7); break;
+        case 3: n = fget_cutline(f, small, 7); check(n <= 7); break;
         default: n = fskipline(f); break;
         }
         if (n < 0 && std::feof(f)) break;

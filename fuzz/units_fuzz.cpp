@@ -11,14 +11,10 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 /* The scratch directory that file_path names, made once per process and
  * removed (empty by then) when the process ends. */
@@ -59,21 +55,19 @@ void use_line(const std::string &line)
         UNIT_cvt(value, a.c_str(), line.c_str());
     }
 
-    char out[UNIT_LABEL_LEN + 1];
-    out[UNIT_LABEL_LEN] = 'z';
-    UNIT_scale(line.c_str(), 1e-5f, "/s", out);
-    check(out[UNIT_LABEL_LEN] == 'z');
+    Guarded out(UNIT_LABEL_LEN);
+    UNIT_scale(line.c_str(), 1e-5f, "/s", out.get());
+    out.verify();
 
-    char var[UNIT_NAME_LEN + 1], units[UNIT_LEN + 1];
-    var[UNIT_NAME_LEN] = units[UNIT_LEN] = 'z';
-    UNIT_parse(line.c_str(), var, units);
-    check(var[UNIT_NAME_LEN] == 'z' && units[UNIT_LEN] == 'z');
+    Guarded var(UNIT_NAME_LEN), units(UNIT_LEN);
+    UNIT_parse(line.c_str(), var.get(), units.get());
+    var.verify();
+    units.verify();
 
-    char label[UNIT_LABEL_LEN + 1];
-    std::snprintf(label, UNIT_LABEL_LEN, "%s", line.c_str());
-    label[UNIT_LABEL_LEN] = 'z';
-    UNIT_change(label, b.c_str());
-    check(label[UNIT_LABEL_LEN] == 'z');
+    Guarded label(UNIT_LABEL_LEN);
+    std::snprintf(label.get(), UNIT_LABEL_LEN, "%s", line.c_str());
+    UNIT_change(label.get(), b.c_str());
+    label.verify();
 }
 
 } // namespace
@@ -89,15 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.substr(0, text.find('\0'));
-    size_t start = 0;
-    for (int n = 0; n < 4 && start <= text.size(); n++) {
-        const size_t nl = text.find('\n', start);
-        use_line(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    for (const std::string &line : first_lines(data, size, 4)) use_line(line);
     std::remove(table.c_str());
     return 0;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
             libnetcdf-dev libopenjp2-7-dev libpng-dev zlib1g-dev libx11-dev
             xvfb xauth)
-test_pkgs=(xvfb x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data libxtst-dev xdotool
+test_pkgs=(x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data libxtst-dev xdotool
            netcdf-bin libeccodes-tools cdo python-grib-doc python3-numpy)
 # Independent readers of the file devices' output: PostScript and HP-GL.
 test_pkgs+=(ghostscript hp2xx)

@@ -1,5 +1,6 @@
 // Small helpers shared by the test programs: fixture paths, a scratch
-// directory per test, and capture of the standard streams.
+// directory per test, a scrubbed configuration environment, and whole-file
+// reads and writes.
 #ifndef ZEM_TESTUTIL_H
 #define ZEM_TESTUTIL_H
 

@@ -93,6 +93,29 @@ TEST(Tools, RawStringCleansControlsAndEndsAtCarriageReturn)
     EXPECT_EQ(fget_rawstring(f.get(), buf, 39), -1);
 }
 
+TEST(Tools, CutlineReadsWholeLinesAndKeepsTheirStart)
+{
+    // Every call takes one line and its newline: an empty line is one
+    // read, and the rest of a long line never comes back as a line.
+    struct Row { std::string text; std::vector<std::pair<int, std::string>> reads; };
+    const Row rows[] = {
+        {"A\n\nB\n", {{1, "A"}, {0, ""}, {1, "B"}, {-1, "B"}}},
+        {"abcdefgh\nxy", {{4, "abcd"}, {2, "xy"}, {-1, "xy"}}},
+        {"AB\r\n\n", {{3, "AB\r"}, {0, ""}, {-1, ""}}},
+        {"", {{-1, "keep"}}},
+    };
+    for (const Row &r : rows) {
+        FilePtr f = stream_of(r.text);
+        char buf[5] = "keep";
+        for (const auto &[want, text] : r.reads) {
+            EXPECT_EQ(fget_cutline(f.get(), buf, 4), want) << r.text;
+            EXPECT_STREQ(buf, text.c_str()) << r.text;
+        }
+    }
+    char buf[5];
+    EXPECT_EQ(fget_cutline(nullptr, buf, 4), -1);
+}
+
 TEST(Tools, SkiplineDiscardsTheRestOfTheLine)
 {
     FilePtr f = stream_of("head rest\nsecond\nthird\n\nfifth\n");

@@ -123,13 +123,11 @@ TEST(Units, DamagedTableLinesAreReadSafely)
 {
     // A line beginning with NUL bytes and a line longer than any buffer:
     // the entries around them are still found.
-    const std::string dir = zemtest::enter_scratch_dir();
-    RES_put("file_path", dir.c_str());
     std::string table = "K C -273.15\n";
     table += std::string(40, '\0') + "# damaged\n";
     table += "mm in *0.03937008 " + std::string(1000, 'x') + "\n";
     table += "C F *1.8+32\n";
-    zemtest::write_file(dir + "/units.lup", table);
+    zemtest::write_file(table_in_scratch(nullptr), table);
     const Conversion rows[] = {
         {300,  "K",  "C",  26.85f},
         {100,  "C",  "F",  212},
