@@ -49,22 +49,9 @@ void put_gray(float g, const char *command)
 FILE *ghpgl_open_file(const char *filename)
 {
     if (!filename) return nullptr;
-    append = 0;
-    FILE *f = nullptr;
-    if (filename[0] == '|') {
-        MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
-        f = FILE_open(filename, "w");
-    } else if (filename[0] == '+') {
-        MESS_print(M_mess, "Appending to: %s\n", filename + 1);
-        f = FILE_open(filename + 1, "a");
-        if (f) append = 1;
-    } else {
-        MESS_print(M_mess, "Creating: %s\n", filename);
-        f = FILE_open(filename, "w");
-    }
+    out_file = gfile_open_output(filename, &append);
     if (getenv("PSCOLOR")) pr_color = 1;
-    out_file = f;
-    return f;
+    return out_file;
 }
 
 int ghpgl_init()

@@ -204,10 +204,10 @@ int gps_set_base_width(float width)
 
 /* ---- File ---- */
 
-FILE *gps_open_file(const char *filename)
+FILE *gfile_open_output(const char *filename, int *appending)
 {
+    *appending = 0;
     if (!filename) return nullptr;
-    append = 0;
     FILE *f = nullptr;
     if (filename[0] == '|') {
         MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
@@ -215,14 +215,20 @@ FILE *gps_open_file(const char *filename)
     } else if (filename[0] == '+') {
         MESS_print(M_mess, "Appending to: %s\n", filename + 1);
         f = FILE_open(filename + 1, "a");
-        if (f) append = 1;
+        if (f) *appending = 1;
     } else {
         MESS_print(M_mess, "Creating: %s\n", filename);
         f = FILE_open(filename, "w");
     }
-    if (getenv("PSCOLOR")) pr_color = 1;
-    out_file = f;
     return f;
+}
+
+FILE *gps_open_file(const char *filename)
+{
+    if (!filename) return nullptr;
+    out_file = gfile_open_output(filename, &append);
+    if (getenv("PSCOLOR")) pr_color = 1;
+    return out_file;
 }
 
 int gps_init()

@@ -168,6 +168,9 @@ int gps_paper_size(const char *word, float *w, float *h);
  * set variable of vars (null-ended), else def; 0 when it is longer than
  * the opening holds (79 characters). */
 int gfile_output_name(int argc, char **argv, const char *const *vars, const char *def, char *name);
+/* Opens a file device's output: "|command" a pipe, "+name" appended to
+ * (*appending 1), else created; reports which.  Null when it fails. */
+FILE *gfile_open_output(const char *filename, int *appending);
 /* The device's part of the workstation opening: output, options,
  * drawing area, geometry and prologue; -1 when the output fails. */
 int gps_open_ws(int argc, char **argv);
