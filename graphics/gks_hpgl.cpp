@@ -244,12 +244,6 @@ void hpgl_option(const char *o, bool from_env, float *w, float *h)
             *w = a;
             *h = ROLL_HEIGHT;
         }
-    } else if (!strnicmp(o, "sz", 2) && std::strlen(o) > 3) {
-        float a = 0, b = 0;
-        if (sscanf(o + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
-            *w = a;
-            *h = b;
-        }
     }
 }
 

@@ -153,6 +153,14 @@ int gps_paper_size(const char *word, float *w, float *h)
             *h = p.h;
             return 1;
         }
+    if (!strnicmp(word, "sz", 2) && std::strlen(word) > 3) {
+        float a = 0, b = 0;
+        if (sscanf(word + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
+            *w = a;
+            *h = b;
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -479,13 +487,6 @@ int gps_open_ws(int argc, char **argv)
             else if (gps_paper_size(o, &w, &h)) {}
             else if (!strnicmp(o, "scale", 5) && std::strlen(o) > 6) gps_set_scale(static_cast<float>(atof(o + 6)));
             else if (!strnicmp(o, "lwidth", 6) && std::strlen(o) > 7) gps_set_base_width(static_cast<float>(atof(o + 7)));
-            else if (!strnicmp(o, "sz", 2) && std::strlen(o) > 3) {
-                float a = 0, b = 0;
-                if (sscanf(o + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
-                    w = a;
-                    h = b;
-                }
-            }
         }
     }
     free_parsed_array(envc, envv);
