@@ -485,11 +485,4 @@ int GIF_write(const char *filename, IMG_report *image)
     return ferror(f) ? 0 : 1;
 }
 
-int GIF_dump(const char *filename)
-{
-    IMG_report image;
-    if (!gget_image(&image)) return 0;
-    int res = GIF_write(filename, &image);
-    IMG_free(&image);
-    return res;
-}
+int GIF_dump(const char *filename) { return gcapture_write(filename, GIF_write); }

@@ -468,15 +468,20 @@ int gget_image(IMG_report *image)
     return 1;
 }
 
-int gsave_image_file(const char *filename)
+int gcapture_write(const char *filename, int (*write)(const char *filename, IMG_report *image))
 {
     IMG_report image;
     if (!gget_image(&image)) return 0;
-    int res = output_type == TYPE_GIF ? GIF_write(filename, &image)
-            : output_type == TYPE_PNG ? PNG_write(filename, &image)
-                                      : XWD_write(filename, &image);
+    int res = write(filename, &image);
     IMG_free(&image);
     return res;
+}
+
+int gsave_image_file(const char *filename)
+{
+    return gcapture_write(filename, output_type == TYPE_GIF ? GIF_write
+                                  : output_type == TYPE_PNG ? PNG_write
+                                                            : XWD_write);
 }
 
 /* ---- Dump keys ---- */

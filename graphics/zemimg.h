@@ -114,6 +114,9 @@ int gset_save_image_type(int val);
 int gget_save_image_type();
 int gsave_image_file(const char *filename);
 int gget_image(IMG_report *image);
+/* Captures the window, writes it with write and frees the capture;
+ * the writer's result, 0 when the capture fails. */
+int gcapture_write(const char *filename, int (*write)(const char *filename, IMG_report *image));
 /* The window's dump keys: 'g' GIF, 'x' X window dump, by the title. */
 int gdump_window_key(int key);
 
