@@ -37,14 +37,6 @@ struct FileClose {
 };
 using File = std::unique_ptr<FILE, FileClose>;
 
-/* Copies a text into a member, cut to its size. */
-void copy_text(char *dest, size_t size, const char *src)
-{
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n) std::memcpy(dest, src, n);
-    dest[n] = '\0';
-}
-
 /* One line up to its newline, which is consumed (the own format's body
  * follows the geometry line's newline directly); at most len characters
  * are kept.  -1 at the end of the file with nothing read. */
@@ -626,13 +618,13 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
         return 0;
     }
-    copy_text(image->datim, sizeof(image->datim), line);
+    strntcpy(image->datim, line, IMG_DATIM_LEN - 1);
     DATE_decode_label(image->datim, &image->date);
     if (read_text_line(ifile.get(), line, LINE_LEN) < 0) {
         MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
         return 0;
     }
-    copy_text(image->info, sizeof(image->info), line);
+    strntcpy(image->info, line, IMG_INFO_LEN - 1);
     if (!read_geometry(ifile.get(), version4, image)) {
         MESS_print(M_warn, "IMG_read_zem: Invalid image geometry\n");
         return 0;
@@ -749,7 +741,7 @@ int IMG_dump(const char *filename)
     if (label_func) {
         const char *ul = label_func(0, 0), *lr = label_func(5, 0), *ur = label_func(2, 0);
         snprintf(image.info, sizeof(image.info), "%s [%s]", ul ? ul : "", lr ? lr : "");
-        copy_text(image.datim, sizeof(image.datim), ur);
+        strntcpy(image.datim, ur ? ur : "", IMG_DATIM_LEN - 1);
     } else {
         image.info[0] = image.datim[0] = '\0';
     }
