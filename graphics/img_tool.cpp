@@ -403,15 +403,20 @@ void IMG_value_rgb(const IMG_report *image, uint32_t value, int *r, int *g, int 
     *r = *g = *b = grey;
 }
 
+void IMG_mask_shift(uint32_t mask, int bits, int *shift, int *ones)
+{
+    *shift = *ones = 0;
+    while (*shift < bits && !((mask >> *shift) & 1)) (*shift)++;
+    while (*shift + *ones < bits && ((mask >> (*shift + *ones)) & 1)) (*ones)++;
+}
+
 void IMG_channel_setup(const IMG_report *image, IMG_channels *ch)
 {
     const uint32_t masks[3] = {image->red, image->grn, image->blu};
     int depth = std::clamp(image->depth, 0, 32);
     for (int i = 0; i < 3; i++) {
-        int shift = 0, ones = 0;
-        while (shift < depth && !((masks[i] >> shift) & 1)) shift++;
-        while (shift + ones < depth && ((masks[i] >> (shift + ones)) & 1)) ones++;
-        ch->shift[i] = shift;
+        int ones;
+        IMG_mask_shift(masks[i], depth, &ch->shift[i], &ones);
         ch->scale[i] = 8 - ones;
     }
     MESS_print(M_trace, "mask: %d-%d %d-%d %d-%d\n", ch->shift[0], ch->scale[0], ch->shift[1], ch->scale[1],

@@ -85,6 +85,9 @@ uint32_t IMG_pixel(const IMG_report *image, int x, int y);
 /* The colour bytes of a value: the table entry (an index past the table
  * takes entry 0), or a grey level without a table. */
 void IMG_value_rgb(const IMG_report *image, uint32_t value, int *r, int *g, int *b);
+/* Shift (zero bits below) and width (one bits then) of a channel mask,
+ * counted within its lowest bits bits. */
+void IMG_mask_shift(uint32_t mask, int bits, int *shift, int *ones);
 /* Channel bytes of a channel image: shifts and scales of the masks. */
 struct IMG_channels {
     int shift[3], scale[3];
