@@ -453,11 +453,11 @@ unsigned char *IMG_palette_index(const IMG_report *image, IMG_palette *pal, long
                 *out++ = static_cast<unsigned char>(last_ind);
                 continue;
             }
-            short *slot = pal->num < 256 ? map->find(v) : nullptr;
+            short *slot = map->find(v);
             int ind = 0;   /* colours past the 256th take the first */
-            if (slot && *slot >= 0) {
+            if (*slot >= 0) {
                 ind = *slot;
-            } else if (slot) {
+            } else if (pal->num < 256) {
                 ind = pal->num++;
                 *slot = static_cast<short>(ind);
                 pal->value[ind] = v;
@@ -473,12 +473,6 @@ unsigned char *IMG_palette_index(const IMG_report *image, IMG_palette *pal, long
                 pal->g[ind] = static_cast<unsigned char>(g);
                 pal->b[ind] = static_cast<unsigned char>(b);
                 if (back_index && static_cast<long>(v) == back) *back_index = ind;
-            } else {
-                for (int i = 0; i < pal->num; i++)
-                    if (pal->value[i] == v) {
-                        ind = i;
-                        break;
-                    }
             }
             last = v;
             last_ind = ind;
