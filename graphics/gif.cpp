@@ -440,13 +440,11 @@ int GIF_write(const char *filename, IMG_report *image)
     }
     IMG_palette pal;
     int back_index = -1;
+    /* The screen's sizes are 16-bit fields: a larger image is not indexed. */
+    bool fits = image->width <= 65535 && image->height <= 65535;
     std::unique_ptr<unsigned char, decltype(&free)> index(
-        IMG_palette_index(image, &pal, gget_color_ind(-1), &back_index), &free);
+        fits ? IMG_palette_index(image, &pal, gget_color_ind(-1), &back_index) : nullptr, &free);
     if (!index) {
-        MESS_print(M_warn, "GIF_write: Invalid image: %dx%d, depth %d\n", image->width, image->height, image->depth);
-        return 0;
-    }
-    if (image->width > 65535 || image->height > 65535) {
         MESS_print(M_warn, "GIF_write: Invalid image: %dx%d, depth %d\n", image->width, image->height, image->depth);
         return 0;
     }
@@ -485,11 +483,4 @@ int GIF_write(const char *filename, IMG_report *image)
     return ferror(f) ? 0 : 1;
 }
 
-int GIF_dump(const char *filename)
-{
-    IMG_report image;
-    if (!gget_image(&image)) return 0;
-    int res = GIF_write(filename, &image);
-    IMG_free(&image);
-    return res;
-}
+int GIF_dump(const char *filename) { return gcapture_write(filename, GIF_write); }

@@ -49,22 +49,9 @@ void put_gray(float g, const char *command)
 FILE *ghpgl_open_file(const char *filename)
 {
     if (!filename) return nullptr;
-    append = 0;
-    FILE *f = nullptr;
-    if (filename[0] == '|') {
-        MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
-        f = FILE_open(filename, "w");
-    } else if (filename[0] == '+') {
-        MESS_print(M_mess, "Appending to: %s\n", filename + 1);
-        f = FILE_open(filename + 1, "a");
-        if (f) append = 1;
-    } else {
-        MESS_print(M_mess, "Creating: %s\n", filename);
-        f = FILE_open(filename, "w");
-    }
+    out_file = gfile_open_output(filename, &append);
     if (getenv("PSCOLOR")) pr_color = 1;
-    out_file = f;
-    return f;
+    return out_file;
 }
 
 int ghpgl_init()
@@ -256,12 +243,6 @@ void hpgl_option(const char *o, bool from_env, float *w, float *h)
         if (a > 0.5f && a < 1000) {
             *w = a;
             *h = ROLL_HEIGHT;
-        }
-    } else if (!strnicmp(o, "sz", 2) && std::strlen(o) > 3) {
-        float a = 0, b = 0;
-        if (sscanf(o + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
-            *w = a;
-            *h = b;
         }
     }
 }

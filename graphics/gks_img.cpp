@@ -42,14 +42,6 @@ void trace_ximage(const XImage *x)
     MESS_print(M_trace, "blue_mask: %lX\n", x->blue_mask);
 }
 
-/* Shift (zero bits below) and width (one bits) of a channel mask. */
-void mask_shift(unsigned long mask, int *shift, int *width)
-{
-    *shift = *width = 0;
-    while (*shift < 32 && !((mask >> *shift) & 1)) (*shift)++;
-    while (*shift + *width < 32 && ((mask >> (*shift + *width)) & 1)) (*width)++;
-}
-
 /* Sample access of the palette mapping: a byte, a nibble (high first) or
  * a bit (least significant first) of an image of that depth. */
 int get_sample(const unsigned char *row, int i, int depth)
@@ -268,9 +260,9 @@ int gset_ximage_params(IMG_report *img, XImage *ximg)
         ximg->green_mask = vi.green_mask;
         ximg->blue_mask = vi.blue_mask;
         int sh[3], wd[3], mx[3];
-        mask_shift(vi.red_mask, &sh[0], &wd[0]);
-        mask_shift(vi.green_mask, &sh[1], &wd[1]);
-        mask_shift(vi.blue_mask, &sh[2], &wd[2]);
+        IMG_mask_shift(static_cast<uint32_t>(vi.red_mask), 32, &sh[0], &wd[0]);
+        IMG_mask_shift(static_cast<uint32_t>(vi.green_mask), 32, &sh[1], &wd[1]);
+        IMG_mask_shift(static_cast<uint32_t>(vi.blue_mask), 32, &sh[2], &wd[2]);
         for (int i = 0; i < 3; i++) mx[i] = (1 << wd[i]) - 1;
         MESS_print(M_trace, "mask: %d-%d-%d %d-%d-%d %d-%d-%d\n", sh[0], wd[0], mx[0], sh[1], wd[1], mx[1], sh[2],
                    wd[2], mx[2]);
@@ -468,15 +460,20 @@ int gget_image(IMG_report *image)
     return 1;
 }
 
-int gsave_image_file(const char *filename)
+int gcapture_write(const char *filename, int (*write)(const char *filename, IMG_report *image))
 {
     IMG_report image;
     if (!gget_image(&image)) return 0;
-    int res = output_type == TYPE_GIF ? GIF_write(filename, &image)
-            : output_type == TYPE_PNG ? PNG_write(filename, &image)
-                                      : XWD_write(filename, &image);
+    int res = write(filename, &image);
     IMG_free(&image);
     return res;
+}
+
+int gsave_image_file(const char *filename)
+{
+    return gcapture_write(filename, output_type == TYPE_GIF ? GIF_write
+                                  : output_type == TYPE_PNG ? PNG_write
+                                                            : XWD_write);
 }
 
 /* ---- Dump keys ---- */

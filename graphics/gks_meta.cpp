@@ -332,8 +332,7 @@ bool replay(Reader &r, const std::string &key)
     if (key == "WIN" || key == "VP") {
         int t;
         Glim l;
-        if (!r.integer(&t) || !r.real(&l.x_min) || !r.real(&l.y_min) || !r.real(&l.x_max) || !r.real(&l.y_max))
-            return false;
+        if (!r.integer(&t) || !r.rect(&l)) return false;
         if (key == "WIN") gset_win(t, &l);
         else gset_vp(t, &l);
         return true;

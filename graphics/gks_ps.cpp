@@ -153,6 +153,14 @@ int gps_paper_size(const char *word, float *w, float *h)
             *h = p.h;
             return 1;
         }
+    if (!strnicmp(word, "sz", 2) && std::strlen(word) > 3) {
+        float a = 0, b = 0;
+        if (sscanf(word + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
+            *w = a;
+            *h = b;
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -204,10 +212,10 @@ int gps_set_base_width(float width)
 
 /* ---- File ---- */
 
-FILE *gps_open_file(const char *filename)
+FILE *gfile_open_output(const char *filename, int *appending)
 {
+    *appending = 0;
     if (!filename) return nullptr;
-    append = 0;
     FILE *f = nullptr;
     if (filename[0] == '|') {
         MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
@@ -215,14 +223,20 @@ FILE *gps_open_file(const char *filename)
     } else if (filename[0] == '+') {
         MESS_print(M_mess, "Appending to: %s\n", filename + 1);
         f = FILE_open(filename + 1, "a");
-        if (f) append = 1;
+        if (f) *appending = 1;
     } else {
         MESS_print(M_mess, "Creating: %s\n", filename);
         f = FILE_open(filename, "w");
     }
-    if (getenv("PSCOLOR")) pr_color = 1;
-    out_file = f;
     return f;
+}
+
+FILE *gps_open_file(const char *filename)
+{
+    if (!filename) return nullptr;
+    out_file = gfile_open_output(filename, &append);
+    if (getenv("PSCOLOR")) pr_color = 1;
+    return out_file;
 }
 
 int gps_init()
@@ -473,13 +487,6 @@ int gps_open_ws(int argc, char **argv)
             else if (gps_paper_size(o, &w, &h)) {}
             else if (!strnicmp(o, "scale", 5) && std::strlen(o) > 6) gps_set_scale(static_cast<float>(atof(o + 6)));
             else if (!strnicmp(o, "lwidth", 6) && std::strlen(o) > 7) gps_set_base_width(static_cast<float>(atof(o + 7)));
-            else if (!strnicmp(o, "sz", 2) && std::strlen(o) > 3) {
-                float a = 0, b = 0;
-                if (sscanf(o + 3, "%fx%f", &a, &b) == 2 && a > 0.5f && b > 0.5f && a < 1000 && b < 1000) {
-                    w = a;
-                    h = b;
-                }
-            }
         }
     }
     free_parsed_array(envc, envv);

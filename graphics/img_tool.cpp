@@ -37,14 +37,6 @@ struct FileClose {
 };
 using File = std::unique_ptr<FILE, FileClose>;
 
-/* Copies a text into a member, cut to its size. */
-void copy_text(char *dest, size_t size, const char *src)
-{
-    size_t n = src ? strnlen(src, size - 1) : 0;
-    if (n) std::memcpy(dest, src, n);
-    dest[n] = '\0';
-}
-
 /* One line up to its newline, which is consumed (the own format's body
  * follows the geometry line's newline directly); at most len characters
  * are kept.  -1 at the end of the file with nothing read. */
@@ -411,15 +403,20 @@ void IMG_value_rgb(const IMG_report *image, uint32_t value, int *r, int *g, int 
     *r = *g = *b = grey;
 }
 
+void IMG_mask_shift(uint32_t mask, int bits, int *shift, int *ones)
+{
+    *shift = *ones = 0;
+    while (*shift < bits && !((mask >> *shift) & 1)) (*shift)++;
+    while (*shift + *ones < bits && ((mask >> (*shift + *ones)) & 1)) (*ones)++;
+}
+
 void IMG_channel_setup(const IMG_report *image, IMG_channels *ch)
 {
     const uint32_t masks[3] = {image->red, image->grn, image->blu};
     int depth = std::clamp(image->depth, 0, 32);
     for (int i = 0; i < 3; i++) {
-        int shift = 0, ones = 0;
-        while (shift < depth && !((masks[i] >> shift) & 1)) shift++;
-        while (shift + ones < depth && ((masks[i] >> (shift + ones)) & 1)) ones++;
-        ch->shift[i] = shift;
+        int ones;
+        IMG_mask_shift(masks[i], depth, &ch->shift[i], &ones);
         ch->scale[i] = 8 - ones;
     }
     MESS_print(M_trace, "mask: %d-%d %d-%d %d-%d\n", ch->shift[0], ch->scale[0], ch->shift[1], ch->scale[1],
@@ -456,11 +453,11 @@ unsigned char *IMG_palette_index(const IMG_report *image, IMG_palette *pal, long
                 *out++ = static_cast<unsigned char>(last_ind);
                 continue;
             }
-            short *slot = pal->num < 256 ? map->find(v) : nullptr;
+            short *slot = map->find(v);
             int ind = 0;   /* colours past the 256th take the first */
-            if (slot && *slot >= 0) {
+            if (*slot >= 0) {
                 ind = *slot;
-            } else if (slot) {
+            } else if (pal->num < 256) {
                 ind = pal->num++;
                 *slot = static_cast<short>(ind);
                 pal->value[ind] = v;
@@ -476,12 +473,6 @@ unsigned char *IMG_palette_index(const IMG_report *image, IMG_palette *pal, long
                 pal->g[ind] = static_cast<unsigned char>(g);
                 pal->b[ind] = static_cast<unsigned char>(b);
                 if (back_index && static_cast<long>(v) == back) *back_index = ind;
-            } else {
-                for (int i = 0; i < pal->num; i++)
-                    if (pal->value[i] == v) {
-                        ind = i;
-                        break;
-                    }
             }
             last = v;
             last_ind = ind;
@@ -626,13 +617,13 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
         return 0;
     }
-    copy_text(image->datim, sizeof(image->datim), line);
+    strntcpy(image->datim, line, IMG_DATIM_LEN - 1);
     DATE_decode_label(image->datim, &image->date);
     if (read_text_line(ifile.get(), line, LINE_LEN) < 0) {
         MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
         return 0;
     }
-    copy_text(image->info, sizeof(image->info), line);
+    strntcpy(image->info, line, IMG_INFO_LEN - 1);
     if (!read_geometry(ifile.get(), version4, image)) {
         MESS_print(M_warn, "IMG_read_zem: Invalid image geometry\n");
         return 0;
@@ -749,7 +740,7 @@ int IMG_dump(const char *filename)
     if (label_func) {
         const char *ul = label_func(0, 0), *lr = label_func(5, 0), *ur = label_func(2, 0);
         snprintf(image.info, sizeof(image.info), "%s [%s]", ul ? ul : "", lr ? lr : "");
-        copy_text(image.datim, sizeof(image.datim), ur);
+        strntcpy(image.datim, ur ? ur : "", IMG_DATIM_LEN - 1);
     } else {
         image.info[0] = image.datim[0] = '\0';
     }

@@ -246,11 +246,4 @@ int PNG_read(const char *filename, IMG_report *image, int kind)
     return res;
 }
 
-int PNG_dump(const char *filename)
-{
-    IMG_report image;
-    if (!gget_image(&image)) return 0;
-    int res = PNG_write(filename, &image);
-    IMG_free(&image);
-    return res;
-}
+int PNG_dump(const char *filename) { return gcapture_write(filename, PNG_write); }

@@ -164,13 +164,16 @@ int gps_image(const IMG_report *image, int x, int y);
 /* The raster writer behind gps_image: width x height one-byte pixels,
  * rows of bytes_line bytes from the top. */
 int gps_raster(const unsigned char *data, int width, int height, int bytes_line, int x, int y);
-/* Paper size of a paper word ("a4", "letter", ...), landscape width by
- * height in inches; 0 when the word names no paper. */
+/* Paper size of a paper word ("a4", "letter", ...) or of "sz" and
+ * WxH, landscape width by height in inches; 0 when the word gives none. */
 int gps_paper_size(const char *word, float *w, float *h);
 /* The output name of a file device: a non-empty item 0, else the first
  * set variable of vars (null-ended), else def; 0 when it is longer than
  * the opening holds (79 characters). */
 int gfile_output_name(int argc, char **argv, const char *const *vars, const char *def, char *name);
+/* Opens a file device's output: "|command" a pipe, "+name" appended to
+ * (*appending 1), else created; reports which.  Null when it fails. */
+FILE *gfile_open_output(const char *filename, int *appending);
 /* The device's part of the workstation opening: output, options,
  * drawing area, geometry and prologue; -1 when the output fails. */
 int gps_open_ws(int argc, char **argv);

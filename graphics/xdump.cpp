@@ -243,11 +243,4 @@ int XWD_write(const char *filename, IMG_report *image)
     return 1;
 }
 
-int XWD_dump(const char *filename)
-{
-    IMG_report image;
-    if (!gget_image(&image)) return 0;
-    int res = XWD_write(filename, &image);
-    IMG_free(&image);
-    return res;
-}
+int XWD_dump(const char *filename) { return gcapture_write(filename, XWD_write); }

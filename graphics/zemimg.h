@@ -85,6 +85,9 @@ uint32_t IMG_pixel(const IMG_report *image, int x, int y);
 /* The colour bytes of a value: the table entry (an index past the table
  * takes entry 0), or a grey level without a table. */
 void IMG_value_rgb(const IMG_report *image, uint32_t value, int *r, int *g, int *b);
+/* Shift (zero bits below) and width (one bits then) of a channel mask,
+ * counted within its lowest bits bits. */
+void IMG_mask_shift(uint32_t mask, int bits, int *shift, int *ones);
 /* Channel bytes of a channel image: shifts and scales of the masks. */
 struct IMG_channels {
     int shift[3], scale[3];
@@ -114,6 +117,9 @@ int gset_save_image_type(int val);
 int gget_save_image_type();
 int gsave_image_file(const char *filename);
 int gget_image(IMG_report *image);
+/* Captures the window, writes it with write and frees the capture;
+ * the writer's result, 0 when the capture fails. */
+int gcapture_write(const char *filename, int (*write)(const char *filename, IMG_report *image));
 /* The window's dump keys: 'g' GIF, 'x' X window dump, by the title. */
 int gdump_window_key(int key);
 

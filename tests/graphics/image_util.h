@@ -1,6 +1,6 @@
 // Helpers of the image-file tests: the colours of an image record pixel
 // by pixel, netpbm's portable anymaps (the reference pixels of giftopnm,
-// pngtopnm and xwdtopnm), and running a command with its output.
+// pngtopnm and xwdtopnm).
 #ifndef ZEM_IMAGE_UTIL_H
 #define ZEM_IMAGE_UTIL_H
 
@@ -20,24 +20,8 @@ struct Rgb {
     int at(int x, int y, int c) const { return px[3 * (static_cast<size_t>(y) * width + x) + c]; }
 };
 
-// The standard output of a shell command; its exit status in *status.
-inline std::string run(const std::string &cmd, int *status = nullptr)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = st;
-    return out;
-}
-
-inline bool have(const char *tool)
-{
-    return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zemtest::have;
+using zemtest::run;
 
 // Parses P4, P5 and P6 anymaps (samples above 255 keep their high byte).
 inline Rgb parse_pnm(const std::string &s)

@@ -6,6 +6,7 @@
 #ifndef ZEM_TEST_CARD_H
 #define ZEM_TEST_CARD_H
 
+#include "testutil.h"
 #include "vezere.h"
 #include "zem.h"
 
@@ -153,18 +154,8 @@ inline bool make(Gint type, const char *conn)
     return true;
 }
 
-inline std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
-
-inline bool have(const char *tool) { return system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using zemtest::have;
+using zemtest::run;
 
 inline bool contains(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
 
