@@ -21,12 +21,8 @@ constexpr int LINE_MAX_LEN = 249;
 /* Longest program name and title. */
 constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
 
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-
 /* The defaults file being read; one at a time, opened by DEF_open. */
-std::unique_ptr<FILE, FileCloser> def_file;
+FilePtr def_file;
 
 /* The program name from the command line ("Zem" until DEF_prog). */
 std::string prog_name = "Zem";

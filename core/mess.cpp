@@ -16,11 +16,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 /* Current class mask; print through out2 until the configuration or a
  * caller changes it. */
 M_type mess_level = 0xFFFFF;

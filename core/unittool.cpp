@@ -33,10 +33,6 @@ double cached_ifac = 1, cached_scale = 1, cached_offset = 0, cached_ofac = 1;
 /* Set once the missing table has been reported, so a run warns only once. */
 bool warned_missing = false;
 
-struct FileCloser {
-    void operator()(FILE *fp) const { std::fclose(fp); }
-};
-
 /* A unit text taken apart: its factor and the name that follows it. */
 struct Unit {
     double factor = 1;
@@ -170,7 +166,7 @@ void look_up(const std::string &iname, const std::string &oname, double &scale, 
     offset = 0;
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), UNIT_TABLE, path);
-    std::unique_ptr<FILE, FileCloser> fp(FILE_open(path, "r"));
+    FilePtr fp(FILE_open(path, "r"));
     if (!fp) {
         if (!warned_missing) MESS_print(M_warn, "Unable to open units file: %s\n", path);
         warned_missing = true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <cstdarg>
 
 /* ---- Missing values and common constants ---- */
@@ -201,6 +202,13 @@ int fgetnline(FILE *ifile, char *string, int len);
 int fgetstring(FILE *ifile, char *string, int len);
 int fget_rawstring(FILE *ifile, char *string, int len);
 int fskipline(FILE *ifile);
+/* A stdio stream that closes itself when its owner goes (also a pipe
+ * that FILE_open made: glibc's fclose waits for its command). */
+struct FileCloser {
+    void operator()(FILE *f) const { if (f) std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
 /* One whole line and its newline consumed, at most len characters kept
  * (string holds len + 1); the characters kept, -1 at end of file. */
 int fget_cutline(FILE *ifile, char *string, int len);

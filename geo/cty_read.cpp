@@ -17,12 +17,8 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-
 /* The open database stream; replaced by CTY_open, released by CTY_close. */
-std::unique_ptr<FILE, FileCloser> city_file;
+FilePtr city_file;
 
 /* The file type given to the last successful CTY_open; 1 before any. */
 int file_type = 1;

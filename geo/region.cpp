@@ -346,14 +346,12 @@ float domain_height(const Domain *d)
 
 /* ---- region file ---- */
 
-using FilePtr = std::unique_ptr<FILE, int (*)(FILE *)>;
-
 /* Opens a region file along file_path.  Names of pipes and standard
  * streams are refused: a domain string read from a data file must not
  * run a command or read the terminal. */
 FilePtr open_region_file(const char *file)
 {
-    FilePtr fp(nullptr, fclose);
+    FilePtr fp;
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), file ? file : "", path);
     if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));

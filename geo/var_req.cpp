@@ -61,13 +61,8 @@ char level_key[12];
 /* Returned by the text accessors for an index outside the table. */
 char empty_text[1];
 
-/* Closes a FILE* held by a unique_ptr. */
-struct FileCloser {
-    void operator()(FILE *f) const { if (f) std::fclose(f); }
-};
-
 /* The open variable file (VAR_open_file), or none. */
-std::unique_ptr<FILE, FileCloser> ifile;
+FilePtr ifile;
 
 /* The variable menu: row 0 is the back row, rows 1 on are filled from the
  * file by VAR_read_menu; var_menu_type is the variant shown. */

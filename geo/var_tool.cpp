@@ -42,13 +42,8 @@ constexpr size_t VAR_RECORDS_MAX = 749;   /* the table keeps 750 slots, one ends
 std::vector<VarDesc> var_list;
 bool var_loaded = false;
 
-/* Closes a FILE* held by a unique_ptr. */
-struct FileCloser {
-    void operator()(FILE *f) const { if (f) std::fclose(f); }
-};
-
 /* "mod_name.lup", opened on the first model lookup and kept open. */
-std::unique_ptr<FILE, FileCloser> mfile;
+FilePtr mfile;
 
 /* The last model answer: model number, centre (-1 for a line serving every
  * centre, or none yet) and name (cut to VAR_MODEL_LEN - 1). */

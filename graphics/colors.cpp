@@ -21,9 +21,6 @@ namespace {
 constexpr int LINE_CHUNK = 100;        /* a table line is read 100 characters at a time */
 constexpr int KEPT_ENTRIES = 16;       /* entries that keep their names over a re-read */
 
-struct FileCloser { void operator()(FILE *f) const { if (f) fclose(f); } };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 RGB colors[CLR_MAX] = {};              /* the table, indices 0-255 */
 int num_colors = 0;                    /* entries in use */
 int num_fill = 0;                      /* leading entries used as fill colours */

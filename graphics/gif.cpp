@@ -21,11 +21,6 @@ constexpr int PIXEL_STACK = MAX_CODES + 1;   /* the longest string, and its firs
 int use_inter = 0;                       /* 1 writes interlaced images (GIF_interlace) */
 int trans = 0;                           /* nonzero marks the background transparent (GIF_transparent) */
 
-struct FileClose {
-    void operator()(FILE *f) const { if (f) fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
-
 /* Rows of the four interlace passes: start and step. */
 constexpr int pass_start[4] = {0, 4, 2, 1};
 constexpr int pass_step[4] = {8, 8, 4, 2};
@@ -42,7 +37,6 @@ int next_row(int y, int height, bool inter, int *pass)
     }
     return y;
 }
-
 
 /* ---- Reading ---- */
 
@@ -344,7 +338,7 @@ int GIF_read(const char *filename, IMG_report *image, int kind)
 {
     image->data = nullptr;
     image->colors = nullptr;
-    File ifile(FILE_open(filename, "rb"));
+    FilePtr ifile(FILE_open(filename, "rb"));
     if (!ifile) {
         MESS_print(M_warn, "GIF_read: Unable to open file\n");
         return 0;
@@ -433,7 +427,7 @@ int GIF_write(const char *filename, IMG_report *image)
 {
     MESS_print(M_trace, "GIF_write: %dx%d depth %d bytes %d\n", image->width, image->height, image->depth,
                image->bytes_line);
-    File ofile(FILE_open(filename, "wb"));
+    FilePtr ofile(FILE_open(filename, "wb"));
     if (!ofile) {
         MESS_print(M_warn, "Unable to open GIF file\n");
         return 0;

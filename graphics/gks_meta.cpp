@@ -379,8 +379,7 @@ bool replay(Reader &r, const std::string &key)
 
 int gread_metafile(const char *filename)
 {
-    struct Closer { void operator()(FILE *f) const { if (f) fclose(f); } };
-    std::unique_ptr<FILE, Closer> f(filename ? FILE_open(filename, "r") : nullptr);
+    FilePtr f(filename ? FILE_open(filename, "r") : nullptr);
     if (!f) {
         MESS_print(M_warn, "gread_metafile: Unable to open image file: %s\n", filename ? filename : "");
         return -1;

@@ -30,8 +30,6 @@ constexpr int FONT_FILE_MAX = 1 << 20; /* a font file larger than this is not a 
 constexpr float FONT_UNITS = 105;      /* base line to cap line */
 
 struct FontEntry { char abbr[ABBR_LEN + 1]; char name[NAME_LEN + 1]; };
-struct FileCloser { void operator()(FILE *f) const { if (f) fclose(f); } };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int text_color = 1;                    /* colour index */
 float text_width = 1;                  /* stroke line width */

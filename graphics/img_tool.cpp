@@ -32,11 +32,6 @@ float (*view_offset_func)() = nullptr;
 /* Waits of the compressed reader; null: ZEM_sleep (IMG_set_sleep). */
 int (*sleep_func)(float secs) = nullptr;
 
-struct FileClose {
-    void operator()(FILE *f) const { if (f) fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
-
 /* One line up to its newline, which is consumed (the own format's body
  * follows the geometry line's newline directly); at most len characters
  * are kept.  -1 at the end of the file with nothing read. */
@@ -594,7 +589,7 @@ int IMG_read(const char *filename, IMG_report *image, int kind)
 
 int IMG_read_zem(const char *filename, IMG_report *image, int)
 {
-    File ifile(FILE_open(filename, "r"));
+    FilePtr ifile(FILE_open(filename, "r"));
     if (!ifile) {
         MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
         return 0;
@@ -663,7 +658,7 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         if (fscanf(ifile.get(), " %159s", name) != 1) name[0] = '\0';
         /* The name comes from the file: it may not start a command or
          * read the program's own input. */
-        File pfile(name[0] != '|' && !FILE_is_stdio(name) ? FILE_open(name, "r") : nullptr);
+        FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name) ? FILE_open(name, "r") : nullptr);
         if (!pfile) {
             MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", name);
             return 0;
@@ -693,7 +688,7 @@ int IMG_write(const char *filename, IMG_report *image, int kind)
                    image->depth);
         return 0;
     }
-    File ofile(FILE_open(filename, "wb"));
+    FilePtr ofile(FILE_open(filename, "wb"));
     if (!ofile) {
         MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
         return 0;

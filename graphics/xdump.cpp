@@ -31,11 +31,6 @@ enum {
     H_colormap_entries, H_ncolors, H_window_width, H_window_height, H_window_x, H_window_y, H_window_bdrwidth
 };
 
-struct FileClose {
-    void operator()(FILE *f) const { if (f) fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
-
 uint32_t be32(const unsigned char *p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -77,7 +72,7 @@ int XWD_read(const char *filename, IMG_report *image, int)
 {
     image->data = nullptr;
     unsigned int win_depth = static_cast<unsigned int>(image->depth);
-    File ifile(filename ? fopen(filename, "r") : nullptr);
+    FilePtr ifile(filename ? fopen(filename, "r") : nullptr);
     if (!ifile) {
         fprintf(stderr, "Unable to open dump file\n");
         return 0;
@@ -175,7 +170,7 @@ int XWD_write(const char *filename, IMG_report *image)
         fprintf(stderr, "Unable to write dump file header\n");
         return 0;
     }
-    File ofile(filename ? fopen(filename, "w") : nullptr);
+    FilePtr ofile(filename ? fopen(filename, "w") : nullptr);
     if (!ofile) {
         fprintf(stderr, "Unable to open dump file\n");
         return 0;

@@ -1059,7 +1059,7 @@ GRD_file *cdf_slot(int grd_fd)
 
 int GRD_cdf_check(const char *filename)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(filename, "rb"), std::fclose);
+    FilePtr f(std::fopen(filename, "rb"));
     if (!f) return 0;   /* the library says why it cannot open it */
     unsigned char magic[4];
     if (std::fread(magic, 1, 4, f.get()) != 4 || std::memcmp(magic, "CDF", 3) != 0) return 0;

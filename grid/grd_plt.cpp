@@ -245,12 +245,6 @@ void input_words(const char *resource, bool conv)
     free_parsed_array(count, words);
 }
 
-/* Closes a stdio stream when its owner goes. */
-struct FileCloser {
-    void operator()(FILE *fp) const { fclose(fp); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 /* Opens a table under the file_path resource. */
 FilePtr open_table(const char *name)
 {

@@ -423,7 +423,7 @@ int read_external_values(FILE *f, GRD_report *grd)
     const std::string &name = w[1];
     /* a plain file only: no command, standard stream or device */
     struct stat st;
-    std::unique_ptr<FILE, int (*)(FILE *)> ext(nullptr, std::fclose);
+    FilePtr ext;
     if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ext.reset(std::fopen(name.c_str(), "rb"));
     if (!ext) {
         MESS_print(M_warn, "GRD_read: Unable to open grid file: %s\n", name.c_str());
@@ -1045,7 +1045,7 @@ int GRD_chktype(const char *filename)
 {
     /* a standard stream cannot be looked at without consuming it */
     if (!filename || FILE_is_stdio(filename)) return -1;
-    std::unique_ptr<FILE, int (*)(FILE *)> f(FILE_open(filename, "r"), std::fclose);
+    FilePtr f(FILE_open(filename, "r"));
     if (!f) return -1;
     char buf[201];
     size_t n = std::fread(buf, 1, 200, f.get());

@@ -424,7 +424,7 @@ int load_table(const std::string &path)
     if (table_read && path == table_path) return 1;
     table_rows.clear();
     table_read = 0;
-    std::unique_ptr<FILE, int (*)(FILE *)> in(FILE_open(path.c_str(), "r"), std::fclose);
+    FilePtr in(FILE_open(path.c_str(), "r"));
     if (!in) return 0;
     char line[201];
     GribParam row;

@@ -12,11 +12,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
 // A stream over the given bytes.
 FilePtr stream_of(const std::string &bytes)
 {
