@@ -50,15 +50,11 @@ constexpr float FMISS = static_cast<float>(MISSING);
 /* Reads one line into line, without its newline; false at end of file. */
 bool read_line(FILE *f, std::string &line)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < MAX_LINE) line.push_back(static_cast<char>(c));
-    }
-    return any;
+    char buf[MAX_LINE + 1];
+    int n = fget_cutline(f, buf, static_cast<int>(MAX_LINE));
+    if (n < 0) return false;
+    line.assign(buf, static_cast<size_t>(n));
+    return true;
 }
 
 /* Splits a line into blank-separated words (spaces, tabs, carriage returns). */

@@ -363,16 +363,12 @@ FilePtr open_region_file(const char *file)
  * false at the end of the file. */
 bool read_region_line(FILE *fp, std::string &line)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(fp)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < LINE_LEN) line.push_back(static_cast<char>(c));
-    }
+    char buf[LINE_LEN + 1];
+    int n = fget_cutline(fp, buf, static_cast<int>(LINE_LEN));
+    if (n < 0) return false;
+    line.assign(buf, static_cast<size_t>(n));
     while (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    return true;
 }
 
 /* The blank-separated words of a line. */

@@ -109,13 +109,10 @@ void copy_text(char *dst, size_t size, const char *src)
  * over LINE_LIMIT characters is cut.  false at end of file. */
 bool read_line(FILE *f, std::string &line)
 {
-    line.clear();
-    int c = std::getc(f);
-    if (c == EOF) return false;
-    while (c != EOF && c != '\n') {
-        if (line.size() < LINE_LIMIT) line.push_back(static_cast<char>(c));
-        c = std::getc(f);
-    }
+    char buf[LINE_LIMIT + 1];
+    int n = fget_cutline(f, buf, static_cast<int>(LINE_LIMIT));
+    if (n < 0) return false;
+    line.assign(buf, static_cast<size_t>(n));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
