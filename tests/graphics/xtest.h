@@ -222,16 +222,7 @@ inline void client(Display *dpy, Window win, long type, int format, int b0)
     send(dpy, win, ev, 0);
 }
 
-inline std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
-}
+using zemtest::run;
 
 inline bool have_tools() { return system("command -v xwd >/dev/null && command -v compare >/dev/null") == 0; }
 
