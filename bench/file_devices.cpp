@@ -5,6 +5,7 @@
 // Usage (from the source directory): bench_file_devices [SECONDS]
 //   SECONDS (default 1) is the timing span of each figure.
 #include "../tests/graphics/test_card.h"
+#include "bench_time.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // Runs one card after another for the span; cards per second.
 double rate(double span, const std::function<void()> &card)

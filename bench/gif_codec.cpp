@@ -2,6 +2,7 @@
 // beside netpbm's giftopnm and pamtogif on the same file.
 // Usage: bench_gif_codec FILE, where FILE comes from
 //   convert-im6.q16 logo: -scale 2560x1920 big.gif
+#include "bench_time.h"
 #include "zemimg.h"
 
 #include <chrono>
@@ -9,26 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point t0)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Best wall time of five runs of a shell command.
-double best_command(const std::string &cmd)
-{
-    double best = 1e30;
-    for (int i = 0; i < 5; i++) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (system(cmd.c_str()) != 0) return -1;
-        best = std::min(best, seconds_since(t0));
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -53,8 +34,8 @@ int main(int argc, char **argv)
         if (i == 0) printf("%dx%d, %d colours\n", img.width, img.height, img.num_colors);
         IMG_free(&img);
     }
-    double netpbm_read = best_command("giftopnm '" + in + "' > " + pnm + " 2>/dev/null");
-    double netpbm_write = best_command("pamtogif " + pnm + " > /tmp/bench_gif_codec_pam.gif 2>/dev/null");
+    double netpbm_read = best_of_5("giftopnm '" + in + "' > " + pnm + " 2>/dev/null");
+    double netpbm_write = best_of_5("pamtogif " + pnm + " > /tmp/bench_gif_codec_pam.gif 2>/dev/null");
     printf("GIF_read  %.3f s   giftopnm %.3f s   ratio %.2f\n", read_best, netpbm_read, read_best / netpbm_read);
     printf("GIF_write %.3f s   pamtogif %.3f s   ratio %.2f\n", write_best, netpbm_write, write_best / netpbm_write);
     remove(out.c_str());

@@ -4,6 +4,8 @@
 #ifndef ZEM_TESTUTIL_H
 #define ZEM_TESTUTIL_H
 
+#include "shell.h"
+
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -72,26 +74,6 @@ inline std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The standard output of a shell command; its exit status in *status.
-inline std::string run(const std::string &cmd, int *status = nullptr)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = st;
-    return out;
-}
-
-// True when the tool is on the path.
-inline bool have(const char *tool)
-{
-    return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 } // namespace zemtest

@@ -6,7 +6,7 @@
 #ifndef ZEM_TEST_CARD_H
 #define ZEM_TEST_CARD_H
 
-#include "testutil.h"
+#include "../shell.h"
 #include "vezere.h"
 #include "zem.h"
 
