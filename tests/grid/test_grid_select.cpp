@@ -146,6 +146,19 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     EXPECT_EQ(GRD_search(fd, &grids[0].r, keys, MISSING, -2), 1);
     EXPECT_EQ(grids[0].r.grid, kept);
     EXPECT_EQ(grids[0].r.level, 500);
+
+    // more keys than the table has slots: the first 60 take part
+    VAR_data many[GRD_TABLE_SIZE + 1];
+    for (VAR_data &k : many) GRD_set_params(&k, 24, 100, 500, 11);
+    GRD_report *table = GRD_get_grids();
+    int result = 0;
+    std::string msg = captured([&] { result = GRD_search(fd, table, many, MISSING, -(GRD_TABLE_SIZE + 1)); });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(msg.find("GRD_search: Only the first 60 of 61 entries are searched"), std::string::npos) << msg;
+    for (int k = 0; k < GRD_TABLE_SIZE; k++) {
+        EXPECT_NE(table[k].grid, nullptr) << k;
+        GRD_free(&table[k]);
+    }
     GRD_close(fd);
 }
 

@@ -122,6 +122,7 @@ TEST(GridRemap, DomainsWithoutPointsOrPositionsAreRefused)
         {"no projection", [](Domain &d) { d.proj = MISSING; }},
         {"no centre", [](Domain &d) { d.clat = M; }},
         {"NaN spacing", [](Domain &d) { d.dx = NAN; }},
+        {"more points than one array holds", [](Domain &d) { d.nx = d.ny = 60000; }},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -132,7 +133,8 @@ TEST(GridRemap, DomainsWithoutPointsOrPositionsAreRefused)
         std::string msg = captured([&] { result = GRD_remap(&out.r, &d, &in.r); });
         EXPECT_EQ(result, -1);
         EXPECT_EQ(out.r.grid, nullptr);
-        EXPECT_NE(msg.find("GRD_remap: "), std::string::npos) << msg;
+        // the remap says why, or the allocator does
+        EXPECT_TRUE(msg.starts_with("GRD_remap: ") || msg.starts_with("GRD_alloc: ")) << msg;
     }
     // "size,640,480" decodes to a size form without spacings
     Domain size = domain_of("size,640,480");
