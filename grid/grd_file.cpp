@@ -80,8 +80,9 @@ GRD_report empty_record()
 
 namespace {
 
-/* Keyword words of out_file: the prefix compared, the grid-file type,
- * where the name part begins and the convention of a word without one. */
+/* Keyword words of out_file: the prefix compared (the name part follows
+ * it and one separator), the grid-file type and the convention of a word
+ * without a name part. */
 struct OutWord {
     const char *prefix;
     int type;
@@ -144,10 +145,9 @@ namespace {
 
 /* Reads product descriptions from product 0 until one carries the grid
  * number gtype (any number when MISSING) and has a projection; gives its
- * product number, or the last one read (-1 none) with found false. */
-int scan_for_grid(int grd_fd, int gtype, GRD_report *rep, bool *found)
+ * product number, or the last one read (-1 none). */
+int scan_for_grid(int grd_fd, int gtype, GRD_report *rep)
 {
-    *found = false;
     int last = -1;
     for (int prod = 0;; prod++) {
         int grdnum = prod;
@@ -155,10 +155,7 @@ int scan_for_grid(int grd_fd, int gtype, GRD_report *rep, bool *found)
         if (r < 0) break;
         if (r != 0) continue;
         last = prod;
-        if ((gtype == MISSING || rep->type == gtype) && rep->domain.proj != MISSING) {
-            *found = true;
-            break;
-        }
+        if ((gtype == MISSING || rep->type == gtype) && rep->domain.proj != MISSING) break;
     }
     return last;
 }
@@ -184,8 +181,7 @@ int GRD_get_file_domain(const char *filename, Domain *domain)
     if (fd < 0) return -1;
     GRD_getinfo(fd, &info);
     GRD_report g = empty_record();
-    bool found;
-    scan_for_grid(fd, gtype, &g, &found);
+    scan_for_grid(fd, gtype, &g);
     *domain = g.domain;
     GRD_free(&g);
     GRD_close(fd);
@@ -215,8 +211,7 @@ int GRD_get_file_date_domain(const Date *date, Domain *domain)
     DATE_init(&hdr.date);
     GRD_getinfo(fd, &hdr);
     GRD_report g = empty_record();
-    bool found;
-    int grdnum = scan_for_grid(fd, gtype, &g, &found);
+    int grdnum = scan_for_grid(fd, gtype, &g);
     /* the whole grid, whose read completes the description */
     const Domain described = g.domain;
     if (grdnum >= 0 && (GRD_read(fd, &g, 0, &grdnum) != 0 || g.domain.proj == MISSING)) g.domain = described;
@@ -265,10 +260,6 @@ bool read_selected(int fd, const std::string &sel, GRD_report *grid, int gtype)
     }
     return GRD_search(fd, grid, &key, gtype, -1) == 1;
 }
-
-} // namespace
-
-namespace {
 
 /* The messages of one of the two readers, by the function that reports. */
 struct ReadText {
@@ -352,8 +343,9 @@ const char *refusal(const GRD_report *grid, int type)
 }
 
 /* Opens the output file for a save: the slot, or -1 after the message of
- * the failure (func names the caller).  *created tells whether the file
- * is a new one this save may remove again. */
+ * the failure (func names the caller).  *created tells whether what a
+ * failed write leaves may be removed: a regular file, not a device,
+ * pipe or standard stream. */
 int open_output(const char *func, const std::string &path, int type, bool *created)
 {
     *created = false;
@@ -595,13 +587,9 @@ int search_request(const Date *date, char *filename)
             GRD_close(fd);
         }
     }
-    /* the request's grid math (GRD_calc_var) comes with the grid function
-     * evaluator */
-    if (dated) {
-        save_outputs(name);
-    } else {
-        save_outputs(filename);
-    }
+    /* the derived grids of the request (GRD_calc_var) join the table here
+     * with the grid function evaluator */
+    save_outputs(dated ? name : filename);
     return 1;
 }
 
