@@ -198,6 +198,13 @@ TEST(GridReadDriver, ReadsRemapsPrintsAndSaves)
     EXPECT_NE(out.find("GRD_read_file: Grid not found in file"), std::string::npos);
     out = zemtest::run(helper + "-- 'eta.grb#105' size,640,480 2>&1", &status);
     EXPECT_NE(status, 0);
+    // a file whose type is not detected opens when the input words say GRIB
+    out = zemtest::run(helper + "-- cl00010000_ecoclimap_rot.grib1#1 2>&1", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("GRD_read_file: Unable to open grid file: "), std::string::npos) << out;
+    out = zemtest::run(helper + "-in grib -- cl00010000_ecoclimap_rot.grib1#1 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("avgnum 0.502"), std::string::npos) << out;
     // a typed out_file saves under its convention, in the grid directory
     const std::string save = std::string(ZEM_BINARY_DIR) + "/helper_gridread -fp " + ZEM_SOURCE_DIR + "/data/ -gp " +
                              dir + " -of cdf -- " + examples + "eta.grb#105 2>&1";
