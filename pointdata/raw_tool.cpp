@@ -1,0 +1,129 @@
+/* raw_tool.cpp - point-data tools: the staging of stations and values for
+ * the objective analysis.  State: the staged positions and up to 20
+ * fields of values over the same stations, their capacity and counts. */
+#include "zemraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+/* The staging: positions (projection coordinates until the analysis
+ * turns them into grid indices), the staged fields (empty when a field
+ * is not analysed), the capacity the arrays hold, and the counts. */
+std::vector<float> oa_x, oa_y;
+std::vector<float> oa_z[RAW_OA_FIELDS];
+bool oa_used[RAW_OA_FIELDS];
+int capacity = 0;
+int num_field = 0;   /* one above the highest field index staged */
+int num_stats = 0;   /* one above the highest station index given */
+
+/* Grows every array by one step; false (and the staging unchanged) when
+ * the memory cannot be had. */
+bool grow()
+{
+    const size_t size = static_cast<size_t>(capacity + RAW_OA_GROW);
+    try {
+        oa_x.reserve(size);
+        oa_y.reserve(size);
+        for (int k = 0; k < RAW_OA_FIELDS; k++)
+            if (oa_used[k]) oa_z[k].reserve(size);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    oa_x.resize(size, FMISS);
+    oa_y.resize(size, FMISS);
+    for (int k = 0; k < RAW_OA_FIELDS; k++)
+        if (oa_used[k]) oa_z[k].resize(size, FMISS);
+    capacity = static_cast<int>(size);
+    MESS_print(M_mess, "Increasing arrays to %d\n", capacity);
+    return true;
+}
+
+} // namespace
+
+int RAW_init_oa_data()
+{
+    OBJ_initialize();
+    RAW_free_oa_data();
+    oa_x.assign(RAW_OA_START, FMISS);
+    oa_y.assign(RAW_OA_START, FMISS);
+    capacity = RAW_OA_START;
+    return 0;
+}
+
+int RAW_add_oa_field(int ind)
+{
+    if (ind < 0 || ind >= RAW_OA_FIELDS) {
+        MESS_print(M_warn, "RAW_add_oa_field: No analysis field %d\n", ind);
+        return -1;
+    }
+    oa_z[ind].assign(static_cast<size_t>(capacity), FMISS);
+    oa_used[ind] = true;
+    num_field = std::max(num_field, ind + 1);
+    return 0;
+}
+
+int RAW_add_oa_loc(int ind, float x, float y)
+{
+    /* a station past the next free one would leave a gap the arrays do
+     * not cover */
+    if (ind < 0 || ind > capacity) {
+        MESS_print(M_warn, "RAW_add_oa_loc: Station %d outside the staging\n", ind);
+        return -1;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) return -1;
+    if (ind == capacity && !grow()) {
+        MESS_print(M_warn, "RAW_add_oa_loc: No memory for station %d\n", ind);
+        return -1;
+    }
+    oa_x[static_cast<size_t>(ind)] = x;
+    oa_y[static_cast<size_t>(ind)] = y;
+    num_stats = std::max(num_stats, ind + 1);
+    return 0;
+}
+
+int RAW_chk_oa_data(int ind)
+{
+    return ind >= 0 && ind < RAW_OA_FIELDS && oa_used[ind] ? 1 : 0;
+}
+
+int RAW_add_oa_data(int ind, int num, float val)
+{
+    if (ind < 0 || ind >= RAW_OA_FIELDS || num < 0 || num >= capacity) {
+        MESS_print(M_warn, "RAW_add_oa_data: Field %d, station %d outside the staging\n", ind, num);
+        return -1;
+    }
+    /* a value that is no number would spread through every grid point in
+     * its radius: it counts as missing */
+    if (oa_used[ind]) oa_z[ind][static_cast<size_t>(num)] = std::isfinite(val) ? val : FMISS;
+    num_stats = std::max(num_stats, num + 1);
+    return 0;
+}
+
+int RAW_free_oa_data()
+{
+    oa_x.clear();
+    oa_x.shrink_to_fit();
+    oa_y.clear();
+    oa_y.shrink_to_fit();
+    for (int k = 0; k < RAW_OA_FIELDS; k++) {
+        oa_z[k].clear();
+        oa_z[k].shrink_to_fit();
+        oa_used[k] = false;
+    }
+    capacity = num_field = num_stats = 0;
+    return 0;
+}
+
+int RAW_run_oa(GRD_report *grids)
+{
+    float *z[RAW_OA_FIELDS] = {};
+    for (int k = 0; k < num_field; k++)
+        if (oa_used[k]) z[k] = oa_z[k].data();
+    return OBJ_analyze(oa_x.data(), oa_y.data(), z, num_stats, num_field, grids);
+}
