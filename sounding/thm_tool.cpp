@@ -757,6 +757,21 @@ int THERM_wind(void)
     return 0;
 }
 
+int THERM_print_sounding(const char *station, float lat, float lon)
+{
+    MESS_print(C_SIG1, "Date: %s\n", UPA_get_datim());
+    MESS_print(C_SIG1, "Station: %s\n", station ? station : "");
+    if (lat != FMISS) MESS_print(C_SIG1, "Latitude:  %6.2f\n", lat);
+    if (lon != FMISS) MESS_print(C_SIG1, "Longitude: %6.2f\n", lon);
+    THERM_sig_table();
+    THERM_calc();
+    THERM_indices();
+    THERM_wind_table();
+    THERM_wind();
+    THERM_storm_table();
+    return 0;
+}
+
 int THERM_storm_table(void)
 {
     static const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};

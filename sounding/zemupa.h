@@ -213,6 +213,10 @@ int THERM_indices(void);
 int THERM_wind_table(void);
 int THERM_wind(void);
 int THERM_storm_table(void);
+/* The heading (date label, station, position when known) and the tables
+ * of the current sounding, analysis included, as the sounding program
+ * prints them. */
+int THERM_print_sounding(const char *station, float lat, float lon);
 /* Writes the current sounding as a point-data file named by the
  * convention "upa_snd" (or the out_file words); 1 written, 0 not opened. */
 int THERM_out_raw(void);
