@@ -321,9 +321,11 @@ bool locate(int k)
         cur_pos = -1;
     } else if (k == stat_num && cur_pos > 0) {
         std::fseek(cvt_file, cur_pos, SEEK_SET);
-    } else {
+    } else if (cur_pos != -1) {
         stat_num++;
     }
+    /* with nothing read since the header or a rewind the stream stands at
+     * report 0 (stat_num 0), not after a report */
     while (stat_num < k && peek() != EOF) {
         skip_record();
         stat_num++;
@@ -1290,8 +1292,10 @@ int encd_td(float temp, float dewpt)
             dd = d >= 60 ? d / 10 + 50 : d >= 50 ? 50 : d;
         }
     }
+    /* the sign goes by the temperature: -0.1 C truncates to n = 0 and
+     * would be written as +0.0 */
     int n = static_cast<int>(std::trunc((temp + 0.01) * 10));
-    n = n < 0 ? 1 - 2 * (n / 2) : 2 * (n / 2);
+    n = temp + 0.01f < 0 ? 1 - 2 * (n / 2) : 2 * (n / 2);
     std::snprintf(encd_str, sizeof encd_str, "%3.3d%2.2d", n, dd);
     return 0;
 }
@@ -1444,6 +1448,8 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         if (own_text(file_type)) skip_rest();
         /* a longer date line is cut to what the label holds */
         if (fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1) < 0) info->datim[0] = '\0';
+        stat_num = 0;
+        cur_pos = -1;
         wsstrip_string(info->datim);
         DATE_decode_label(info->datim, &info->date);
         return 0;
@@ -1482,7 +1488,9 @@ int UPA_putinfo(int cvt_fd, UPA_info *info)
     case UFILE_textx: std::fprintf(cvt_file, "ZEMUPAx\n%s\n", info->datim); break;
     case UFILE_xml: std::fprintf(cvt_file, "<zemupa date=\"%s\">\n", info->datim); break;
     case UFILE_binary:
-        std::fprintf(cvt_file, "%2.2d:%2.2dZ XXX %3s %2d %4d", info->date.hour, info->date.min,
+        /* a label without minutes (or hours) still makes the 22-character line */
+        std::fprintf(cvt_file, "%2.2d:%2.2dZ XXX %3s %2d %4d", info->date.hour == MISSING ? 0 : info->date.hour,
+                     info->date.min == MISSING ? 0 : info->date.min,
                      DATE_month(info->date.month), info->date.day, info->date.year);
         swap_setup(2);
         break;
