@@ -81,7 +81,8 @@ int place_by_pres(UPA_level *merge, int n, int *ind, const UPA_report *r, int sl
     int m = 0;
     while (m < n && (missing(merge[m].p) || merge[m].p > s.p)) m++;
     if (m == n) return n;   /* above every level */
-    if (merge[m].p != s.p) {
+    const bool inserted = merge[m].p != s.p;
+    if (inserted) {
         n = open_place(merge, n, m, ind);
         merge[m] = missing_level();
     }
@@ -95,8 +96,9 @@ int place_by_pres(UPA_level *merge, int n, int *ind, const UPA_report *r, int sl
     } else if (m > 0 && m < n - 1) {
         l.t = interp_temp(merge[m - 1].t, merge[m + 1].t, merge[m - 1].p, merge[m + 1].p, s.p);
         l.td = interp_temp(merge[m - 1].td, merge[m + 1].td, merge[m - 1].p, merge[m + 1].p, s.p);
-    } else {
-        /* no level on one side to interpolate from */
+    } else if (inserted) {
+        /* no level on one side to interpolate from: an inserted level has
+         * no temperature, a matched one keeps its own */
         l.t = l.td = FMISS;
     }
     ind[slot] = m;
