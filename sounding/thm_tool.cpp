@@ -461,7 +461,10 @@ int THERM_set_date(const Date *date)
 
 int UPA_set_datim(const char *str)
 {
-    std::snprintf(datim, sizeof datim, "%s", str ? str : "");
+    /* a longer label (a point-data date line holds 49) is cut */
+    const size_t n = str ? strnlen(str, sizeof datim - 1) : 0;
+    if (n) std::memcpy(datim, str, n);
+    datim[n] = '\0';
     return 0;
 }
 

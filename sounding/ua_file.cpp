@@ -966,7 +966,7 @@ double tr_if(float v, double x) { return absent(v) ? MISSING : std::trunc(x); }
 int write_binary(UPA_report *r)
 {
     char idf[5] = {0, 0, 0, 0, 0};
-    if (std::isalpha(static_cast<unsigned char>(r->id[0]))) std::strncpy(idf, r->id, 5);
+    if (std::isalpha(static_cast<unsigned char>(r->id[0]))) std::memcpy(idf, r->id, strnlen(r->id, 5));
     std::fwrite(idf, 1, 5, cvt_file);
     char wmof[8] = {0};
     if (r->wmo >= 0 && r->wmo <= 99999) std::snprintf(wmof, sizeof wmof, "%5.5d", r->wmo);
