@@ -290,9 +290,13 @@ TEST(UpaFiles, BinaryAndXml)
     EXPECT_EQ(static_cast<unsigned char>(rec[20]), 0x0f); // 700 hPa missing: 9999
     EXPECT_EQ(static_cast<unsigned char>(rec[21]), 0x27);
 
+    r.r.wnd[0] = {1000, 270, 15};   // feet in the report, metres in the file
+    r.r.numwnd = 1;
     ASSERT_TRUE(write_all("x.xml", UFILE_xml, {r}));
     const std::string xml = zemtest::read_file("x.xml");
     EXPECT_NE(xml.find("id=\"A&amp;B\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<level hght.m=\"305\" wdir.deg=\"270\" wspd.knt=\"15\"/>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 10), "</zemupa>\n");
     if (zemtest::have("xmllint")) {
         EXPECT_EQ(system("xmllint --noout x.xml"), 0);
     }

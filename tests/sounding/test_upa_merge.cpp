@@ -181,6 +181,26 @@ TEST(UpaMerge, MergeAfterASharedHandOver)
     EXPECT_EQ(THERM_get_SM()[0].t, 25);
 }
 
+// Opening an upper-air file makes its date label the sounding's and the
+// plot's upper-right corner label.
+TEST(UpaMerge, OpeningSetsTheLabels)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(UPA_open_file(zemtest::fixture("upa/ats.long").c_str()), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Date: 12Z  5 MAR 24\n"), std::string::npos);
+    EXPECT_STREQ(UPA_get_datim(), "12Z  5 MAR 24");
+    EXPECT_STREQ(PLT_get_label(2, PLT_get_overlay()), "12Z  5 MAR 24");
+    Date d;
+    UPA_get_date(&d);
+    EXPECT_EQ(d.month, 3);
+    UPA_close_file();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UPA_open_file("/nonexistent"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("UPA_open_file: Unable to open file:/nonexistent"),
+              std::string::npos);
+}
+
 TEST(UpaMerge, LevelPrompt)
 {
     zemtest::enter_scratch_dir();
