@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fx="$root/tests/fixtures/upa"
 c="$root/fuzz/corpus"
+# upa_groups/depression_50 was found by fuzzing (a depression just under
+# 50 degrees coded as 100) and is kept as found.
 mkdir -p "$c/upa_groups" "$c/upa_read" "$c/upa_cdf" "$c/raw_read"
 
 printf '00550\n-7350\n85abc\n85\nXXXXX\n99999\n27300\n36550\n+9\n-\n%s\n' "$(printf '9%.0s' {1..40})" > "$c/upa_groups/tokens"
@@ -85,5 +87,5 @@ MWND  250 10561  -52.2 -52.5  296  55
 
 RAW
 printf 'ZEMRAW\nd\n!x\nid lat lon v:i:%%3.0f w $\nA nan -inf 1e999 t=5:%s\nB 1 2 3,4 +x\n%s\r\n\r\nC 1 2 3\n' "$(printf 'f%.0s' {1..60})" "$(printf 'L%.0s' {1..500})" > "$c/raw_read/odd_tokens"
-printf 'ZEMRAW\nd\nno description mark\n99999999999999 1 2 3\nX word 5\n' > "$c/raw_read/no_fields"
+printf 'ZEMRAW\nd\nno description mark\n99999999999999 1 2 3\n7777777777777777777777777 1 2 3\nX word 5\n' > "$c/raw_read/no_fields"
 printf 'ZEMRAW\nd\n!S\n Lev P H T $\n 5 - 3 4\nWIND 800 1 2\nMWND\n' > "$c/raw_read/value_first"

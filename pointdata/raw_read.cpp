@@ -139,9 +139,9 @@ int decode_head(RAW_file *f, RAW_report *r)
         long long n = 0;
         const char *p = r->id;
         bool over = false;
-        while (std::isdigit(static_cast<unsigned char>(*p))) {
-            n = n * 10 + (*p++ - '0');
-            if (n > INT_MAX) over = true;
+        for (; std::isdigit(static_cast<unsigned char>(*p)) && !over; p++) {
+            n = n * 10 + (*p - '0');
+            over = n > INT_MAX;
         }
         r->wmo = over ? MISSING : static_cast<int>(n);
     }

@@ -1285,12 +1285,10 @@ int encd_td(float temp, float dewpt)
     int dd = 99;
     if (!absent(dewpt)) {
         const double dep = static_cast<double>(temp) - dewpt;
-        if (dep < 0) dd = 0;
-        else if (dep >= 50) dd = 99;
-        else {
-            const int d = static_cast<int>(std::trunc((dep + 0.01) * 10));
-            dd = d >= 60 ? d / 10 + 50 : d >= 50 ? 50 : d;
-        }
+        /* a depression of 50 degrees or more has no code: missing */
+        const double d = dep < 0 ? 0 : std::trunc((dep + 0.01) * 10);
+        if (d >= 500) dd = 99;
+        else dd = d >= 60 ? static_cast<int>(d) / 10 + 50 : d >= 50 ? 50 : static_cast<int>(d);
     }
     /* the sign goes by the temperature: -0.1 C truncates to n = 0 and
      * would be written as +0.0 */
