@@ -88,7 +88,7 @@ TEST(RawRead, HeaderAndFields)
 
     // 75 names without '$' end the list
     std::string many = "ZEMRAW\nd\n!many\n";
-    for (int i = 0; i < 80; i++) many += "f" + std::to_string(i) + " ";
+    for (int i = 0; i < 80; i++) many.append("f").append(std::to_string(i)).append(" ");
     zemtest::write_file("b", many + "\nS1 1 2\n");
     fd = RAW_open("b", 0, &type);
     RAW_getinfo(fd, &info);
