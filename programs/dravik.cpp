@@ -31,6 +31,12 @@ constexpr M_type WARN_MAIN = 0x40;
  * lives as long as the program. */
 UPA_level sm[SOUND_LEVELS];
 
+/* Prints the heading and the tables of the current sounding. */
+void print_sounding(const char *id, float lat, float lon)
+{
+    THERM_print_sounding(id, lat, lon);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,7 +90,7 @@ int main(int argc, char **argv)
         if (!GRD_get_sound(grd_fd, lat, lon, sm, &num, &sfcp)) continue;
         made++;
         THERM_set_data(sfcp, sm, num, sm, num);
-        THERM_print_sounding(id, lat, lon);
+        print_sounding(id, lat, lon);
         while (THERM_prompt_plot_type()) THERM_plot(&domain);
     }
     /* A run that asked for one time without a terminal to choose another
