@@ -1,7 +1,9 @@
 /* raw_tool.cpp - point-data tools: the staging of stations and values for
- * the objective analysis.  State: the staged positions and up to 20
- * fields of values over the same stations, their capacity and counts. */
+ * the objective analysis, and the layer mean of a sounding request entry
+ * as a plotted value.  State: the staged positions and up to 20 fields
+ * of values over the same stations, their capacity and counts. */
 #include "zemraw.h"
+#include "zemupa.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,4 +128,18 @@ int RAW_run_oa(GRD_report *grids)
     for (int k = 0; k < num_field; k++)
         if (oa_used[k]) z[k] = oa_z[k].data();
     return OBJ_analyze(oa_x.data(), oa_y.data(), z, num_stats, num_field, grids);
+}
+
+/* The layer mean that a point plot of a sounding request entry draws: the
+ * entry's variable averaged over its level's layer of the current
+ * sounding's temperature levels.  It lives with the point data because
+ * the plotted-value record is theirs. */
+int UPA_calc_layer(const VAR_data *var, RAW_data *data)
+{
+    if (!var || !data) return 0;
+    int coord = 100;
+    float lev1 = FMISS, lev2 = FMISS, thick = FMISS;
+    UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
+    data->value[0] = mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, lev1, lev2);
+    return 0;
 }

@@ -120,6 +120,34 @@ char *RAW_get_field_info(int raw_fd, int code);
 char *RAW_get_field_info(int raw_fd, const char *name);
 char *RAW_get_field_fmt(int raw_fd, int code);
 char *RAW_get_field_fmt(int raw_fd, const char *name);
+/* Setters: by code, or into the existing entry of that name; texts are
+ * cut to their members (reported once per file).  The name setter
+ * returns null, the others 1 when stored. */
+char *RAW_set_field_name(int raw_fd, int code, const char *text);
+char *RAW_set_field_name(int raw_fd, const char *name, const char *text);
+int RAW_set_field_info(int raw_fd, int code, const char *text);
+int RAW_set_field_info(int raw_fd, const char *name, const char *text);
+int RAW_set_field_fmt(int raw_fd, int code, const char *text);
+int RAW_set_field_fmt(int raw_fd, const char *name, const char *text);
+/* Writing (headed files open for writing or appending): the header with
+ * the field list, a one-line field list, and records by mode: 1 a whole
+ * record, 3 identifier and location, 4 one more value, 5 the record's
+ * end.  RAW_write gives 1 after writing a value.  Blanks in identifiers,
+ * texts and formats are written as '_'. */
+int RAW_putinfo(int raw_fd, RAW_info *info);
+int RAW_putheader(int raw_fd, const char *text);
+int RAW_write(int raw_fd, RAW_report *report, int mode, int *statnum);
+
+/* ---- pointdata/raw_format.cpp: number formats of point values ---- */
+
+/* 1 when fmt holds only literal text, "%%" and at most one number
+ * conversion (f, e, g; d, i) of width and precision of two digits at
+ * most. */
+int RAW_format_ok(const char *fmt);
+/* The value printed by fmt into out (size bytes, cut there); by def when
+ * fmt is null, empty or not usable (reported once per format).  An
+ * integer conversion gets the value cut towards zero.  The length. */
+int RAW_format_value(char *out, int size, const char *fmt, double value, const char *def);
 
 /* ---- pointdata/raw_tool.cpp: staging of the objective analysis ---- */
 
@@ -139,6 +167,9 @@ int RAW_chk_oa_data(int ind);
 int RAW_add_oa_data(int ind, int num, float val);
 int RAW_free_oa_data();
 int RAW_run_oa(GRD_report *grids);
+/* The layer mean of the entry's variable over its level's layer of the
+ * current sounding into data->value[0] (-9999 when there is none); 0. */
+int UPA_calc_layer(const VAR_data *var, RAW_data *data);
 
 /* ---- pointdata/object.cpp: objective analysis ---- */
 
