@@ -1,11 +1,15 @@
-/* raw_tool.cpp - point-data tools: the staging of stations and values for
- * the objective analysis, and the layer mean of a sounding request entry
- * as a plotted value.  State: the staged positions and up to 20 fields
- * of values over the same stations, their capacity and counts. */
+/* raw_tool.cpp - point-data tools: file specifications, the staging of
+ * stations and values for the objective analysis, and the layer mean of
+ * a sounding request entry as a plotted value.  State: the staged
+ * positions and up to 20 fields of values over the same stations, their
+ * capacity and counts. */
 #include "zemraw.h"
 #include "zemupa.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -142,4 +146,52 @@ int UPA_calc_layer(const VAR_data *var, RAW_data *data)
     UPA_level_decode(var, &coord, &lev1, &lev2, &thick);
     data->value[0] = mean_value(var->name, THERM_get_SM(), THERM_get_SM_num(), coord, lev1, lev2);
     return 0;
+}
+
+/* ---- File specifications ---- */
+
+int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode)
+{
+    if (ind) *ind = 1;
+    if (name) *name = nullptr;
+    if (fmt) *fmt = nullptr;
+    if (!spec) return -1;
+    /* the search leaves the first two characters to the name ("-" and
+     * two-character prefixes), and never starts past the text's end */
+    const size_t len = std::strlen(spec);
+    char *sep = std::strpbrk(spec + std::min<size_t>(2, len), "-:");
+    if (sep && *sep == '-') {
+        *sep = '\0';
+        char *field = sep + 1;
+        char *colon = std::strchr(field, ':');
+        if (colon) {
+            *colon = '\0';
+            if (fmt) *fmt = colon + 1;
+        }
+        if (std::isdigit(static_cast<unsigned char>(field[0]))) {
+            char *end = nullptr;
+            const long col = std::strtol(field, &end, 10);
+            if (col > RAW_MAX_COLUMN) {
+                MESS_print(M_warn, "RAW_file_open: Column %.20s past the last (%d)\n", field, RAW_MAX_COLUMN);
+                return -1;
+            }
+            if (ind) *ind = static_cast<int>(col) + 10;
+        } else {
+            if (ind) *ind = 0;
+            if (name) *name = field;
+        }
+    } else if (sep) {
+        *sep = '\0';
+        if (fmt) *fmt = sep + 1;
+    }
+    char path[FILE_NAME_LEN];
+    if (std::strlen(spec) >= sizeof path) {
+        MESS_print(M_warn, "RAW_file_open: Unable to open file:%.60s...\n", spec);
+        return -1;
+    }
+    FILE_add_path(RES_get("raw_path"), spec, path);
+    int type = mode == 0 ? 0 : 1;
+    const int fd = RAW_open(path, mode, &type);
+    if (fd < 0) MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", path);
+    return fd;
 }

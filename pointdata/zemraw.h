@@ -149,7 +149,16 @@ int RAW_format_ok(const char *fmt);
  * integer conversion gets the value cut towards zero.  The length. */
 int RAW_format_value(char *out, int size, const char *fmt, double value, const char *def);
 
-/* ---- pointdata/raw_tool.cpp: staging of the objective analysis ---- */
+/* ---- pointdata/raw_tool.cpp: file specifications, staging of the objective analysis ---- */
+
+/* A file specification: a name, optionally '-' and a column number N or
+ * a field name, optionally ':' and a plot format; the name is joined to
+ * raw_path and opened (mode 0 read, 1 write, 2 append).  The text is cut
+ * in place: *ind gets the read selector (1 value by value, N + 10 for
+ * column N, 0 with *name the field name), *fmt the format or null.  The
+ * slot, or -1 with a warning. */
+constexpr int RAW_MAX_COLUMN = 65;
+int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode);
 
 /* Fields staged together over the same stations, and the station capacity
  * at the start and per growth step. */
