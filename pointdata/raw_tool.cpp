@@ -195,3 +195,124 @@ int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode)
     if (fd < 0) MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", path);
     return fd;
 }
+
+/* ---- Plotted values ---- */
+
+int RAW_data_init(RAW_data *data)
+{
+    if (!data) return 0;
+    data->x = data->y = FMISS;
+    data->value[0] = data->value[1] = FMISS;
+    data->data[0] = data->format[0] = '\0';
+    ATTRIB_init(&data->attr);   /* the type stays */
+    return 0;
+}
+
+int RAW_data_init_val(RAW_data *data)
+{
+    if (!data) return 0;
+    data->value[0] = data->value[1] = FMISS;
+    data->data[0] = '\0';
+    return 0;
+}
+
+/* ---- Saving plotted values ---- */
+
+namespace {
+
+/* The output file of the data plots: its slot (-1 none) and the record of
+ * the current station and value. */
+int out_fd = -1;
+RAW_report out_rec;
+
+} // namespace
+
+int RAW_date_open(Date *date)
+{
+    int fields = 0;
+    const int num = VAR_get_num();
+    for (int i = 0; i < num; i++) {
+        if (out_fd < 0 && VAR_is_type_PLOT(i)) {
+            char name[FILE_NAME_LEN] = "", path[FILE_NAME_LEN] = "";
+            FILE_set_key('v', VAR_get_name(i));
+            FILE_set_date(date, name);
+            FILE_add_path(RES_get("raw_path"), name, path);
+            if (FILE_overwrite(path, 1) != FP_over) {
+                MESS_print(M_warn, "RAW_date_open: Unable to overwrite raw file: %s\n", path);
+            } else {
+                int type = 1;
+                out_fd = RAW_open(path, 1, &type);
+                if (out_fd < 0) {
+                    MESS_print(M_warn, "RAW_date_open: Unable to create raw file: %s\n", path);
+                } else {
+                    MESS_print(M_mess, "Opening raw file: %s\n", path);
+                    fields = 0;
+                }
+            }
+        }
+        const int flag = VAR_get_flag(i);
+        if (out_fd >= 0 && (flag == 0 || flag == 1)) {
+            const int code = 10 + fields++;
+            char label[VAR_FORM_LABEL_LEN] = "";
+            VAR_make_var_form_datatype(i, label);
+            const char *fmt = VAR_get_format(i);
+            const std::string format = std::string(VAR_print_type(VAR_get_type(i))) + ":" + (fmt ? fmt : "");
+            RAW_set_field_name(out_fd, code, VAR_get_name(i));
+            RAW_set_field_info(out_fd, code, label);
+            RAW_set_field_fmt(out_fd, code, format.c_str());
+        }
+    }
+    if (out_fd >= 0) {
+        RAW_info info;
+        std::memset(&info, 0, sizeof info);
+        char label[VAR_FORM_LABEL_LEN] = "";
+        for (int i = 0; i < num; i++)
+            if (VAR_is_type_PLOT(i)) {
+                VAR_make_var_form_datatype(i, label);
+                break;
+            }
+        strntcpy(info.info, label, sizeof info.info - 1);
+        char datim[DATE_LABEL_LEN] = "";
+        if (date) DATE_make_label(date, datim);
+        strntcpy(info.datim, datim, sizeof info.datim - 1);
+        RAW_putinfo(out_fd, &info);
+    }
+    return fields;
+}
+
+int RAW_save_station(const CTY_locate *locate)
+{
+    if (out_fd < 0 || !locate) return -1;
+    std::memset(&out_rec, 0, sizeof out_rec);
+    MAP_untran(locate->x, locate->y, &out_rec.lat, &out_rec.lon);
+    strntcpy(out_rec.id, locate->id, sizeof out_rec.id - 1);
+    RAW_write(out_fd, &out_rec, 3, nullptr);
+    return 0;
+}
+
+int RAW_save_data(const RAW_data *data)
+{
+    if (out_fd < 0 || !data) return -1;
+    out_rec.type = data->type;
+    out_rec.value[0] = data->value[0];
+    out_rec.value[1] = data->value[1];
+    strntcpy(out_rec.data, data->data, sizeof out_rec.data - 1);
+    out_rec.format[0] = '\0';
+    RAW_write(out_fd, &out_rec, 4, nullptr);
+    return 0;
+}
+
+int RAW_save_end()
+{
+    if (out_fd < 0) return -1;
+    RAW_write(out_fd, &out_rec, 5, nullptr);
+    return 0;
+}
+
+int RAW_close_file()
+{
+    if (out_fd < 0) return -1;
+    RAW_close(out_fd);
+    out_fd = -1;
+    return 0;
+}

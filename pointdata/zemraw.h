@@ -8,6 +8,7 @@
 #include "zem.h"
 #include "vezere.h"
 #include "zemgrd.h"
+#include "zemcty.h"
 
 #include <cstdio>
 
@@ -176,9 +177,61 @@ int RAW_chk_oa_data(int ind);
 int RAW_add_oa_data(int ind, int num, float val);
 int RAW_free_oa_data();
 int RAW_run_oa(GRD_report *grids);
+/* The output file of the data plots, one at a time: RAW_date_open opens
+ * it by the naming convention (key 'v' the first point entry's name) in
+ * raw_path for the date, with one field per plain or sub-request entry,
+ * and gives the field count; then per station RAW_save_station, per
+ * value RAW_save_data, RAW_save_end, and RAW_close_file.  Without an open
+ * file these give -1 and write nothing. */
+int RAW_date_open(Date *date);
+int RAW_save_station(const CTY_locate *locate);
+int RAW_save_data(const RAW_data *data);
+int RAW_save_end();
+int RAW_close_file();
 /* The layer mean of the entry's variable over its level's layer of the
  * current sounding into data->value[0] (-9999 when there is none); 0. */
 int UPA_calc_layer(const VAR_data *var, RAW_data *data);
+
+/* ---- pointdata/raw_plt.cpp: station-plot attributes, plot formats, station models ---- */
+
+constexpr int RAW_TEXT_LEN = 80;   /* a value as text, with the terminator */
+int RAW_init_attrib(RAW_attribs *attr);
+/* Sets up the plot record from the bundle, the scale and the resources
+ * plot_param, plot_format, con_base and con_interval; -1 (nothing set
+ * up) when the draw switches or the plot type say nothing is drawn. */
+int RAW_plot_init(Gattribs *attrib, float scale);
+int RAW_plot_param();
+/* The items of a ':'-separated plot format over a record; the plot type
+ * the last type item names, 0 when none. */
+int RAW_parse_format(RAW_attribs *attr, const char *fmt);
+int RAW_set_attribs(RAW_attribs *attr);
+/* The value as text by plot type in the current record's format, at most
+ * size - 1 characters; a missing PLOT_value leaves str as it was. */
+int RAW_data_to_string(char *str, const RAW_data *data, int size = RAW_TEXT_LEN);
+int RAW_set_intrvl(float v);
+float RAW_get_intrvl();
+int RAW_set_range(float mx, float mn);
+int RAW_get_range(float *mx, float *mn);
+int RAW_set_marker(int m);
+int RAW_set_scale(float v);
+float RAW_get_scale();
+int RAW_set_off(float xoff, float yoff);
+int RAW_set_format(const char *str);
+const char *RAW_get_format();
+int RAW_set_attr(const Gattribs *attr);
+/* Marks the first point of the station-to-station polyline missing. */
+int RAW_reset_line();
+int RAW_data_init(RAW_data *data);
+int RAW_data_init_val(RAW_data *data);
+RAW_data *RAW_set(RAW_data *data, float x, float y, int type, const char *format, const char *text,
+                  const float value[2]);
+int RAW_print(M_type level, const RAW_data *data);
+/* Draws one value at its station; -1 when data drawing is off, the plot
+ * type is none or the value lies outside the limits. */
+int RAW_plot_data(RAW_data *data);
+/* A station's readout text of name=value pairs across the plotted
+ * variables, in the caller's block of size characters. */
+int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);
 
 /* ---- pointdata/object.cpp: objective analysis ---- */
 
