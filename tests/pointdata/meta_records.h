@@ -19,6 +19,8 @@ struct Rec {
     std::vector<Gpt> pts;
     std::string text;          // TE only
     int color;                 // line, fill, marker or text colour in force
+    int hor = 0, ver = 0;      // TE only: the text alignment in force
+    float height = 0;          // TE only: the character height in force
 };
 
 // Opens the kernel and a metafile workstation with the shipped fonts and
@@ -50,9 +52,12 @@ inline std::vector<Rec> read(const std::string &file)
     std::vector<Rec> out;
     std::istringstream in(zemtest::read_file(file));
     std::string word;
-    int pl = 1, fa = 1, pm = 1, te = 1;
+    int pl = 1, fa = 1, pm = 1, te = 1, hor = 0, ver = 0;
+    float height = 0;
     while (in >> word) {
-        if (word == "PL_CLR") in >> pl;
+        if (word == "TE_ALGN") in >> hor >> ver;
+        else if (word == "TE_HGHT") in >> height;
+        else if (word == "PL_CLR") in >> pl;
         else if (word == "FA_CLR") in >> fa;
         else if (word == "PM_CLR") in >> pm;
         else if (word == "TE_CLR") in >> te;
@@ -74,7 +79,7 @@ inline std::vector<Rec> read(const std::string &file)
             std::getline(in, text);
             Gpt g{0, 0};
             std::sscanf(p.c_str(), "%f,%f", &g.x, &g.y);
-            out.push_back({"TE", {g}, text.empty() ? text : text.substr(1), te});
+            out.push_back({"TE", {g}, text.empty() ? text : text.substr(1), te, hor, ver, height});
         }
     }
     return out;
