@@ -1086,6 +1086,13 @@ const char *MAP_get_format(void);
 int MAP_get_window(Glim *wind);
 float MAP_get_vert(void);
 float MAP_get_hor(void);
+/* Map backgrounds: the map list by pass (1 '-', 2 '+', 4 unmarked items),
+ * one map item, one map database stream and the latitude/longitude lines.
+ * A damaged database stops with a warning naming it and the segment. */
+int MAP_draw(int flag);
+int MAP_process(char *str);
+int MAP_map(FILE *map_file);
+int MAP_lines(float dlat, float dlon);
 
 /* ---- plot/windbarb.cpp: wind barbs, arrows and storm tracks ---- */
 
