@@ -1118,6 +1118,26 @@ int CONT_get_bar_range(float *max, float *min);
 /* ---- plot/vect_plt.cpp: vector plots ---- */
 
 int VECT_get_vect(void);               /* above 0 while a vector legend is drawn */
+/* Settings of the vector plots; VECT_set_format cuts a format to 99
+ * characters (with a warning); VECT_grid hands in plot positions of the
+ * grid points that stay the caller's (null: grid-index space). */
+int VECT_set_scale(float v);
+int VECT_set_intrvl(float v);
+int VECT_set_max(float v);
+int VECT_set_base(float v);
+int VECT_set_vect(int v);
+int VECT_set_type(int v);
+int VECT_set_format(int type, const char *form);
+int VECT_grid(float *grx, float *gry);
+float VECT_get_intrvl(void);
+int VECT_get_type(void);
+float VECT_get_vector_size(void);
+int VECT_init(void);
+int VECT_format_decode_type(void);
+int VECT_format_decode_attrib(Gattribs *attr);
+int VECT_param_decode(void);
+int VECT_prompt_type(void);
+int VECT_draw_vect(void);
 
 /* ---- plot/thm_plt.cpp: thermodynamic diagrams and their events ---- */
 

@@ -393,4 +393,10 @@ int GRD_set_prompt_variable(int val);
 int GRD_prompt_variable();
 const char *GRD_get_variable();
 
+/* ---- plot/vect_plt.cpp: vectors, barbs and streamlines of a grid pair ---- */
+
+/* The grids' values are never changed (winds are turned on copies);
+ * -1 with a warning for missing grids or values, or a single row or column. */
+int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
+
 #endif
