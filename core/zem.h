@@ -1094,6 +1094,14 @@ int MAP_process(char *str);
 int MAP_map(FILE *map_file);
 int MAP_lines(float dlat, float dlon);
 
+/* ---- plot/map_plt.cpp: the map plot and range circles ---- */
+
+/* A range circle of rad km: nothing, with a warning, for a missing,
+ * negative or non-finite radius. */
+int MAP_draw_circle(float x, float y, float rad);
+void MAP_callback(int type, char *str, float x, float y);
+int MAP_plot(Domain *domain);
+
 /* ---- plot/windbarb.cpp: wind barbs, arrows and storm tracks ---- */
 
 /* Directions in degrees the wind blows from, speeds in knots for barbs;
