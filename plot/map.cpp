@@ -349,6 +349,8 @@ void extra_labels(const char *label, float fixed, int end, float spacing, bool m
     GPH_text_align(2, 3);
     float e = static_cast<float>(extra);
     float start = std::trunc((e * static_cast<float>(-end / extra) - e / 2) / spacing) * spacing - spacing / 2;
+    /* a huge line spacing puts the start out of any reach */
+    if (!((static_cast<float>(end) - start) / e <= MAX_LINES)) return;
     for (int k = 0;; k++) {
         float at = start + e * static_cast<float>(k);
         if (meridian ? at >= 90 : at > 180) break;

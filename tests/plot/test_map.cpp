@@ -373,6 +373,7 @@ TEST(MapLines, SpacingsThatNeverEndDrawNothing)
     const Row rows[] = {
         {LATLON, 5, 0, 0, 0, false},    {LATLON, 5, -5, 0, 0, false},  {LATLON, 5, 5, -2, -10, true},
         {LATLON, 1e-7f, 5, 0, 0, false}, {LATLON, NAN, 5, 0, 0, false},
+        {LATLON, 10, 2e14f, 0, 20, true},   // extra labels would start out of reach
         {"xy,0,0,10,10,10,10", 0, 1, 0, 0, false}, {"xy,0,0,10,10,10,10", -2, -2, 0, 0, true},
     };
     for (const Row &r : rows) {
