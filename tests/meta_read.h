@@ -4,10 +4,12 @@
 #define ZEM_META_READ_H
 
 #include "testutil.h"
+#include "zem.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -62,6 +64,19 @@ inline std::vector<Meta> read_meta(const std::string &path)
         }
     }
     return out;
+}
+
+// Opens a plot to the text metafile `file` in the current directory, with
+// the shipped colour table and font linked beside it (file_path is the
+// directory, so the maps and lists a test writes there are found too).
+inline void open_meta_plot(const char *file, float aspect)
+{
+    for (const char *n : {"zem.clr", "zem.fnl", "modern.fnt"})
+        if (!std::filesystem::exists(n)) std::filesystem::create_symlink(zemtest::data_path(n), n);
+    RES_put("file_path", ".");
+    RES_put("device", (std::string("m,") + file).c_str());
+    FLAG_resetplot(1);
+    PLT_open(aspect);
 }
 
 inline const Meta *window_of(const std::vector<Meta> &m, int tran)

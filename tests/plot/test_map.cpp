@@ -85,17 +85,10 @@ const char *ETA = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
 // records; the warnings printed go to *err.
 template <typename F> std::vector<Meta> plot(const char *dom, F draw, std::string *err = nullptr)
 {
-    /* the maps are looked for in the scratch directory, beside the
-     * shipped colour table and font */
-    for (const char *n : {"zem.clr", "zem.fnl", "modern.fnt"})
-        if (!std::filesystem::exists(n)) std::filesystem::create_symlink(zemtest::data_path(n), n);
-    RES_put("file_path", ".");
-    RES_put("device", "m,map.meta");
-    FLAG_resetplot(1);
     Domain d = domain(dom);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    PLT_open(DOM_aspect(&d));
+    metatest::open_meta_plot("map.meta", DOM_aspect(&d));
     MAP_setup(&d);
     draw();
     PLT_close();

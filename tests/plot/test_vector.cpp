@@ -62,14 +62,9 @@ bool read_uv(const std::string &file, Grid *u, Grid *v)
 // settings made by `setup` first.
 template <typename F> std::vector<Meta> draw(Grid &u, Grid &v, F setup, std::string *err = nullptr)
 {
-    for (const char *n : {"zem.clr", "zem.fnl", "modern.fnt"})
-        if (!std::filesystem::exists(n)) std::filesystem::create_symlink(zemtest::data_path(n), n);
-    RES_put("file_path", ".");
-    RES_put("device", "m,vect.meta");
-    FLAG_resetplot(1);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    PLT_open(DOM_aspect(&u.rep.domain));
+    metatest::open_meta_plot("vect.meta", DOM_aspect(&u.rep.domain));
     MAP_setup(&u.rep.domain);
     setup();
     VECT_draw(&u.rep, &v.rep);
