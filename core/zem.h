@@ -1146,6 +1146,7 @@ int VECT_format_decode_attrib(Gattribs *attr);
 int VECT_param_decode(void);
 int VECT_prompt_type(void);
 int VECT_draw_vect(void);
+int VECT_plot(Domain *domain);
 
 /* ---- plot/thm_plt.cpp: thermodynamic diagrams and their events ---- */
 

@@ -497,5 +497,10 @@ int GRD_edit_value(const char *str, float x, float y, GRD_report *grid);
 /* The grids' values are never changed (winds are turned on copies);
  * -1 with a warning for missing grids or values, or a single row or column. */
 int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
+/* Set-up of a request entry's vectors (frame plot, entry ind 0-59, else
+ * -1 with a warning), and the vector plot of a grid pair on a domain (the
+ * grids' own when its clat is MISSING), redrawn on zoom and resize. */
+int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
 
 #endif

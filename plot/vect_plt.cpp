@@ -91,6 +91,22 @@ float arrow_scale_of(float v) { return v > 0 && std::isfinite(v) ? v : 1; }
 
 /* ---- Drawing ---- */
 
+/* Resource con_base: ">v" the lower cut-off, "<v" the upper, else the base. */
+void read_con_base()
+{
+    int argc = 0;
+    char **argv = nullptr;
+    if (RES_getvals("con_base", &argc, &argv) <= 0) return;
+    for (int i = 0; i < argc; i++) {
+        const char *w = argv[i];
+        if (w[0] == '>') min_cut = number(w + 1);
+        else if (w[0] == '<') max_cut = number(w + 1);
+        else base = number(w);
+    }
+    free_parsed_array(argc, argv);
+}
+
+
 /* The grid pair being drawn: copies of the values, turned as the drawing
  * needs, in records that otherwise are the caller's. */
 struct Pair {
@@ -450,7 +466,32 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
         return -1;
     }
     Pair p(ugrid, vgrid);
+    /* position arrays of this draw only, when the current domain is not
+     * the grid's and none were handed in */
+    float *own_x = nullptr, *own_y = nullptr;
+    Domain cur;
+    MAP_get_domain(&cur);
+    if (!grdx && !DOM_comp(&cur, &ugrid->domain)) {
+        if (GRD_proj_XY(ugrid, &cur, &own_x, &own_y) != 0) {
+            MESS_print(M_warn, "VECT_draw: Unable to allocate grid arrays\n");
+            return -1;
+        }
+        grdx = own_x;
+        grdy = own_y;
+    }
+    struct Release {
+        float *x, *y;
+        ~Release()
+        {
+            if (x) {
+                grdx = grdy = nullptr;
+                std::free(x);
+                std::free(y);
+            }
+        }
+    } release = {own_x, own_y};
 
+    read_con_base();
     float res_scale = MISSING;
     RES_getval("plot_scale", &res_scale, CV_float);
     if (set(res_scale)) scale = res_scale;
@@ -502,5 +543,124 @@ int VECT_draw_vect(void)
     WIND_vect(box.x_max - 0.01f * w - a, y, 270, 1, a, 1);
     char num[SET_NUM_LEN];
     GPH_printf(box.x_max - 0.02f * w - a, y, "MAX VECTOR: %s m/s", set_num(num, "5.3.1", grid_max));
+    return 0;
+}
+
+/* ---- The vector plot ---- */
+
+namespace {
+
+constexpr int MAX_ENTRIES = 60;        /* entries of a variable request */
+
+/* The kind, interval and base chosen for frame 0, by request entry. */
+int vect_types[MAX_ENTRIES];
+float intrvls[MAX_ENTRIES], bases[MAX_ENTRIES];
+Gmouse_callback callback = nullptr;    /* the plot's event callback */
+GRD_report *ugrd_ptr = nullptr, *vgrd_ptr = nullptr;  /* the grids VECT_plot draws */
+
+void set_labels(const GRD_report *u)
+{
+    char str[PLT_LABEL_FORMAT_LEN * 2] = "", num[SET_NUM_LEN];
+    int type = FLAG_get(FL_plot_type);
+    VAR_make_datatype(u->time, u->ltype, u->level, type == 23 ? 333 : 332, "m/s", str);
+    PLT_label_up_left(str);
+    PLT_label_date(&u->date);
+    if (type == 23 || !plt_vect) {
+        std::snprintf(str, sizeof(str), "MAX: %s", set_num(num, "5.3.1", grid_max));
+        PLT_label_low_right(str);
+    }
+    if (CONT_get_bar() > 0) return;
+    std::string text;
+    if (set(intrvl)) {
+        text = std::string("INTERVAL: ") + set_num(num, "5.1.1", intrvl);
+    }
+    PLT_label_low_left(text.c_str());
+}
+
+} // namespace
+
+int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, Gmouse_callback call)
+{
+    if (FLAG_get(FL_plot_type) == PLOT_none || !ugrid || !vgrid) return 0;
+    /* the tables hold the 60 entries of a request */
+    if (ind < 0 || ind >= MAX_ENTRIES) {
+        MESS_print(M_warn, "VECT_plot_setup: Invalid request entry %d\n", ind);
+        return -1;
+    }
+    callback = call;
+    ugrd_ptr = ugrid;
+    vgrd_ptr = vgrid;
+    VECT_init();
+    if (plot > 0) {
+        vect_type = vect_types[ind];
+        intrvl = intrvls[ind];
+        base = bases[ind];
+    }
+    VECT_format_decode_type();
+    VECT_format_decode_attrib(nullptr);
+    VECT_param_decode();
+    if (!ugrid->grid || !vgrid->grid) return 0;
+    if (domain && domain->clat == MISSING) *domain = ugrid->domain;
+    MESS_print(M_mess, "Plotting wind vectors\n\n");
+    if (plot == 0) VECT_prompt_type();
+    GRD_UVmax(ugrid, vgrid, &grid_max);
+    float res_intrvl = MISSING;
+    RES_getval("con_interval", &res_intrvl, CV_float);
+    if (set(res_intrvl)) intrvl = res_intrvl > 0 ? res_intrvl : MISSING;
+    read_con_base();
+    MAP_fill_cont(0);
+    set_labels(ugrid);
+    if (plot == 0) {
+        vect_types[ind] = vect_type;
+        intrvls[ind] = intrvl;
+        bases[ind] = base;
+    }
+    return 0;
+}
+
+int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, Gmouse_callback call)
+{
+    if (FLAG_get(FL_plot_type) == PLOT_none) return 0;
+    callback = call;
+    ugrd_ptr = ugrid;
+    vgrd_ptr = vgrid;
+    return VECT_plot(domain);
+}
+
+int VECT_plot(Domain *domain)
+{
+    if (FLAG_get(FL_plot_type) == PLOT_none || !ugrd_ptr || !vgrd_ptr || !domain) return 0;
+    bool opened = false;
+    if (gchk_graphics()) {
+        PLT_reset(DOM_aspect(domain));
+    } else {
+        PLT_open(DOM_aspect(domain));
+        PLT_set_callback(callback);
+        PLT_set_zoom_func(VECT_plot);
+        PLT_set_resize_func(VECT_plot);
+        opened = true;
+    }
+    float *gx = nullptr, *gy = nullptr;
+    if (!DOM_comp(domain, &ugrd_ptr->domain)) {
+        MESS_print(M_mess, "Computing plot domain...\n");
+        if (GRD_proj_XY(ugrd_ptr, domain, &gx, &gy) == 0) VECT_grid(gx, gy);
+    }
+    MAP_setup(domain);
+    MAP_draw(5);
+    GPH_line_attr(nullptr);
+    VECT_plot_setup(0, 0, ugrd_ptr, vgrd_ptr, domain, callback);
+    VECT_draw(ugrd_ptr, vgrd_ptr);
+    GPH_line_attr(nullptr);
+    gsel_norm_tran(1);
+    if (FLAG_get(FL_plot_type) != 23 && plt_vect) VECT_draw_vect();
+    gsel_norm_tran(2);
+    MAP_draw(2);
+    PLT_labels();
+    MAP_domain(domain);
+    PLT_dump(0);
+    if (opened) PLT_close();
+    VECT_grid(nullptr, nullptr);
+    std::free(gx);
+    std::free(gy);
     return 0;
 }
