@@ -394,3 +394,33 @@ TEST(MapLines, GnomonicDomainDrawsNoBackground)
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find("gnomonic", first + 1), std::string::npos) << err;
 }
+
+// The Hatteras vertex of zem.map on eta's domain: its place in the plot
+// box and on the grid, and its Lambert position against proj's (the
+// sphere of radius 6371.22 km, tangent at 25 N).
+TEST(MapDatabase, HatterasVertexOnEtaDomain)
+{
+    Domain d = domain(ETA);
+    MAP_domain(&d);
+    float x, y, gx, gy, x0, y0;
+    ASSERT_EQ(MAP_tran(35.2401f, -75.5441f, &x, &y), 1);
+    EXPECT_NEAR(x, 17.903, 0.001);
+    EXPECT_NEAR(y, -123.895, 0.001);
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    EXPECT_NEAR((x - lim.x_min) / (lim.x_max - lim.x_min), 0.8047, 1e-4);
+    EXPECT_NEAR((y - lim.y_min) / (lim.y_max - lim.y_min), 0.4050, 1e-4);
+    MAP_grid_untran(x, y, &gx, &gy);
+    EXPECT_NEAR(gx, 74.03, 0.01);
+    EXPECT_NEAR(64 - gy, 25.92, 0.01);   // rows from the south
+    if (!zemtest::have("proj")) GTEST_SKIP() << "proj missing";
+    std::string out = zemtest::run(
+        "echo -75.5441 35.2401 | proj -f %.1f +proj=lcc +lat_1=25 +lat_2=25 +lat_0=25 +lon_0=-95 +R=6371220");
+    double px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &px, &py), 2) << out;
+    EXPECT_NEAR(px, 1790300.7, 5);
+    EXPECT_NEAR(py, 1273614.2, 5);
+    MAP_tran(25, -95, &x0, &y0);
+    EXPECT_NEAR((x - x0) * 1e5, px, 10);
+    EXPECT_NEAR((y - y0) * 1e5, py, 10);
+}

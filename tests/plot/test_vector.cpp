@@ -348,3 +348,50 @@ TEST(VectorSettings, NobarRefusesTheBarExplicitly)
     VECT_set_format(21, long_format.c_str());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("format cut to 99 characters"), std::string::npos);
 }
+
+// The vector plot through its driver: the largest speed of the grid pair
+// in the labels, and eta's winds on a latitude-longitude domain, turned
+// to north (70.0 degrees from the grid's y axis plus n (lon - lon0)).
+TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
+{
+    if (!have_examples()) GTEST_SKIP();
+    std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector";
+    if (access(helper.c_str(), X_OK) != 0) GTEST_SKIP() << "no driver";
+    zemtest::enter_scratch_dir();
+    std::string base = helper + " -ba -fp " + ZEM_SOURCE_DIR + "/data ";
+    int status = -1;
+    zemtest::run(base + "-de m,g.meta -gn '#103,#104' -pl vect " + GFS + " 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    zemtest::run(base + "-de m,gv.meta -gn '#103,#104' -pl vect -pp vbar " + GFS + " 2>&1", &status);
+    auto has_text = [](const std::string &file, const std::string &text) {
+        for (const Meta &r : read_meta(file))
+            if (r.key == "TE" && r.text == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has_text("g.meta", "MAX:  63.3"));
+    EXPECT_TRUE(has_text("gv.meta", "MAX VECTOR:  63.3 m/s"));
+
+    const char *ll = "ll,40,-100,61,41,1,1";
+    zemtest::run(base + "-de m,e.meta -gn '#107,#108' -pl vect -pd " + ll + " " + ETA + " 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    // the grid point at column 74, row 26 from the south, placed on the plot
+    Grid u, v;
+    ASSERT_TRUE(read_uv(ETA, &u, &v));
+    MAP_domain(&u.rep.domain);
+    float x, y, lat, lon;
+    MAP_grid_tran(74, 64 - 26, &x, &y);
+    MAP_untran(x, y, &lat, &lon);
+    Domain d;
+    DOM_init(&d);
+    char buf[60];
+    std::snprintf(buf, sizeof(buf), "%s", ll);
+    DOM_decode(buf, &d);
+    MAP_domain(&d);
+    MAP_tran(lat, lon, &x, &y);
+    const Meta *a = nullptr;
+    const auto lines = polylines(read_meta("e.meta"), 2);
+    for (const Meta &r : lines)
+        if (std::fabs(r.pts[0].first - x) < 2e-3f && std::fabs(r.pts[0].second - y) < 2e-3f) a = &r;
+    ASSERT_NE(a, nullptr);
+    EXPECT_NEAR(deg(a->pts[1].first - a->pts[0].first, a->pts[1].second - a->pts[0].second), 78.2f, 0.1f);
+}
