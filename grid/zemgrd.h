@@ -393,4 +393,14 @@ int GRD_set_prompt_variable(int val);
 int GRD_prompt_variable();
 const char *GRD_get_variable();
 
+/* ---- plot/cont.cpp, cont_draw.cpp: contouring of a grid record ---- */
+
+/* The level range of a grid: 0, or -1 (with a warning) when no usable
+ * levels are found.  Drawing: -1 when nothing but values is drawn. */
+int CONT_set_cont_ext(GRD_report *grid);
+int CONT_draw(GRD_report *grid);
+int CONT_draw_contour(GRD_report *grid);
+int CONT_draw_labels(GRD_report *grid);
+int CONT_draw_maxmin(GRD_report *grid);
+
 #endif
