@@ -48,11 +48,11 @@ float automatic_interval(float max, float min)
     return CONT_calc_intrvl(std::max(max, min), std::min(max, min), num);
 }
 
-bool lattice(float max, float min, float base, float intrvl, Lattice *out)
+int lattice(float max, float min, float base, float intrvl, Lattice *out)
 {
     float b = base == MISSING ? 0.0f : base;
     float I = intrvl;
-    if (!(I > 0) || !std::isfinite(I)) return false;
+    if (!(I > 0) || !std::isfinite(I)) return LAT_BAD;
     float conlo, conhi;
     if (max >= min) {
         /* quotients in single precision, floors and products in double */
@@ -69,11 +69,13 @@ bool lattice(float max, float min, float base, float intrvl, Lattice *out)
      * 23 for 13), so it is a hundredth of the interval there. */
     float tol = I < 1 ? 0.01f * I : 0.01f;
     float n = (conhi - conlo + tol) / I;
-    if (!std::isfinite(conlo) || !std::isfinite(conhi) || !(n >= 0) || n > MAX_CELL_LEVELS) return false;
+    if (!std::isfinite(conlo) || !std::isfinite(conhi) || !(n >= 0)) return LAT_BAD;
+    if (n > MAX_CELL_LEVELS) return LAT_MANY;
+    if (max >= min && (n < 1 || conlo > min + I / 2 || conhi < max - I / 2)) return LAT_BAD;
     out->conlo = conlo;
     out->conhi = conhi;
     out->num = static_cast<int>(n);
-    return true;
+    return LAT_OK;
 }
 
 int band_of(float lo, float b, float I)
@@ -764,8 +766,8 @@ int CONT_set_cont_ext(GRD_report *grid)
     }
     if (st.intrvl <= 0) st.intrvl = automatic_interval(st.grid_max, st.grid_min);
     Lattice lat;
-    bool ok = lattice(st.grid_max, st.grid_min, st.base, st.intrvl, &lat);
-    if (!ok && st.intrvl > 0) {
+    int ok = lattice(st.grid_max, st.grid_min, st.base, st.intrvl, &lat);
+    if (ok == LAT_MANY) {
         /* an interval so small that a cell would walk its levels for ever */
         float autom = automatic_interval(st.grid_max, st.grid_min);
         MESS_print(M_warn, "CONT_set_cont_ext: interval %g gives more than %d levels: interval %g taken\n",
@@ -773,7 +775,7 @@ int CONT_set_cont_ext(GRD_report *grid)
         st.intrvl = autom;
         ok = lattice(st.grid_max, st.grid_min, st.base, st.intrvl, &lat);
     }
-    if (!ok) {
+    if (ok != LAT_OK) {
         st.conlo = st.conhi = MISSING;
         st.num_cont = 0;
         st.levels_state = -1;

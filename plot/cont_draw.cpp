@@ -627,7 +627,7 @@ bool bar_levels(float *max_out, float *min_out)
             if (max == MISSING || !std::isfinite(max) || !std::isfinite(min)) return false;
             if (!(st.intrvl > 0)) st.intrvl = automatic_interval(max, min);
             Lattice lat;
-            if (!lattice(max, min, st.base, st.intrvl, &lat)) return false;
+            if (lattice(max, min, st.base, st.intrvl, &lat) != LAT_OK) return false;
             st.conlo = lat.conlo;
             st.conhi = lat.conhi;
             st.num_cont = lat.num;

@@ -81,13 +81,15 @@ bool resource_number(const char *func, const char *name, float *val);
 
 /* The level lattice of a data range: with base b (MISSING: 0) and
  * interval I the lowest level at or below min, the level one interval
- * above max, and the count; false when they are not finite numbers or
- * more than MAX_CELL_LEVELS. */
+ * above max, and the count.  LAT_MANY: more than MAX_CELL_LEVELS levels;
+ * LAT_BAD: no finite levels that hold the range (a base so far away that
+ * the levels are lost to rounding). */
 struct Lattice {
     float conlo, conhi;
     int num;
 };
-bool lattice(float max, float min, float base, float intrvl, Lattice *out);
+enum { LAT_OK = 0, LAT_MANY = 1, LAT_BAD = 2 };
+int lattice(float max, float min, float base, float intrvl, Lattice *out);
 /* The interval of a data range with no usable one given: one band per
  * band colour. */
 float automatic_interval(float max, float min);
