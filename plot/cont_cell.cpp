@@ -217,7 +217,9 @@ Gpt point_of(Sym s)
 }
 
 /* Fills a polygon of the table, closed by a copy of its first point.  A
- * polygon of fewer than three points covers nothing and is not drawn. */
+ * polygon without area (its points on one line, where a level meets a
+ * corner or an edge) covers nothing, and its outline would draw a line
+ * in the band's colour over the next band: it is not drawn. */
 void draw_poly(const Poly &poly)
 {
     Gpt pts[POLY_MAX + 1];
@@ -226,8 +228,11 @@ void draw_poly(const Poly &poly)
         pts[n] = point_of(poly[n]);
         n++;
     }
-    if (n < 3) return;
     pts[n] = pts[0];
+    double twice_area = 0;
+    for (int k = 0; k < n; k++)
+        twice_area += static_cast<double>(pts[k].x) * pts[k + 1].y - static_cast<double>(pts[k + 1].x) * pts[k].y;
+    if (n < 3 || twice_area == 0) return;
     CONT_draw_lines(PLOT_fcont, n + 1, pts);
 }
 
@@ -321,6 +326,15 @@ void saddle(float level)
     pt[13] = joined ? P[0] : P[3];
 }
 
+/* The level lies on the side: tested on the values, not on the rounded
+ * fraction, which comes out as 1 for a level just beyond a corner when
+ * the other corner is many orders of magnitude away, and so made a side
+ * crossed that is not. */
+bool within(float level, float za, float zb)
+{
+    return za < zb ? za <= level && level <= zb : zb <= level && level <= za;
+}
+
 void crossing_points()
 {
     for (int k = 0; k < 4; k++)
@@ -365,7 +379,7 @@ int compute_dz(float level)
         }
         float f = (level - za) / (zb - za);
         if (cz[s.excluded] == level) dz[k] = DZ_CORNER;
-        else if (!(f >= 0 && f <= 1)) dz[k] = DZ_OUTSIDE;
+        else if (!within(level, za, zb)) dz[k] = DZ_OUTSIDE;
         else dz[k] = f;
         if (dz[k] >= 0) numsides++;
     }
@@ -467,7 +481,7 @@ bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb)
         f[k] = (level - za) / (zb - za);
         /* the tie at the excluded corner, tested on the fraction */
         bool tie = (k == 0 || k == 3) ? f[k] == 1 : f[k] == 0;
-        if (!tie && f[k] >= 0 && f[k] <= 1) list[n++] = k;
+        if (!tie && within(level, za, zb)) list[n++] = k;
     }
     if (n < 2) return false;
     *a = list[0];
