@@ -16,8 +16,9 @@ work="$(mktemp -d /tmp/zem_bench_contour.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 gfs=/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2
 grib_copy -w shortName=gh,typeOfLevel=isobaricInhPa,level=500 "$gfs" "$work/gh500.grb2"
-cdo -s -f nc -b F32 remapbil,r720x361 "$work/gh500.grb2" "$work/gh500.nc"
+# the library reads cdo's GRIB; its netCDF lacks the model attributes
+cdo -s -f grb -b P24 remapbil,r720x361 "$work/gh500.grb2" "$work/gh500.grb"
 # Debian's matplotlib belongs to the system's python3
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
-"$build/bench_contour_plots" "$work/gh500.nc" "$work" "$py $root/bench/contour_plots.py"
+"$build/bench_contour_plots" "$work/gh500.grb" "$work" "$py $root/bench/contour_plots.py"

@@ -39,8 +39,10 @@ SEEDS = {
 }
 
 # Found by the fuzzer: corners 1e30, -10, 14, -1e30 in one cell, where a
-# level just below -10 gave sides fractions rounded to 1.
+# level just below -10 gave sides fractions rounded to 1; and 1e30, 0,
+# -2.75, 1e30, where a crossing rounded onto a corner was taken for a tie.
 FOUND = {
+    "rounded_onto_a_corner": base64.b64decode("Z2xhsSxicmlkLG1hcGNvbgpkbG46aW49MGUtOTpjYj0xZTIwCjA6cmxhYixncmlkLG1hcGNvbgpkbG465OTkAAduCmRsbjrk5OQABwAIOAhUCHAIjAgACCMYRghpCIwIrw=="),
     "huge_range_rounding": base64.b64decode(
         "cmxhYixncmlkLG1hcGNvbgpkbG46aW49MWUtOTpjYj1uOmluPTEKMS04CjoBATFlMjAKMDpyZWQsMDpibHVlLDEwOmdyZWVuCmlsZQoE"
         "BAgACAAIAAAICAAIAAgACAcIDggVCBwIIwgACA4IHAgqCDgIRggACBUIKgg/CFQIaQgACBwIOAhUCHAIjAgACCMIRgj/CIwIrw=="),

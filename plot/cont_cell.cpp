@@ -285,8 +285,10 @@ void pair_fill(int k, float level)
 SaddleCase saddle_case(float level, bool from_above)
 {
     if (total >= 2) {
+        /* C0 on the level (its fraction 0) is not joined: tested on the
+         * value, as a fraction rounded to 0 is no tie */
         bool c0 = from_above ? cz[0] >= level : cz[0] < level;
-        return c0 && dz[0] != 0 ? JOIN03 : CUT12;
+        return c0 && cz[0] != level ? JOIN03 : CUT12;
     }
     bool c2 = from_above ? level >= cz[2] : cz[2] > level;
     return c2 ? CUT03 : JOIN12;
@@ -384,9 +386,13 @@ int compute_dz(float level)
         if (dz[k] >= 0) numsides++;
     }
     /* Three crossings: the level passes through a corner; the crossing at
-     * that corner is left out. */
-    auto at_corner = [](int k) { return (k == 0 && dz[0] == 0) || (k == 1 && dz[1] == 1) ||
-                                        (k == 2 && dz[2] == 0) || (k == 3 && dz[3] == 1); };
+     * that corner is left out.  The corner is on the level itself: a
+     * fraction of 0 or 1 may also be a crossing next to a corner many
+     * orders of magnitude away, rounded onto it, which must stay. */
+    auto at_corner = [level](int k) {
+        return (k == 0 && dz[0] == 0 && cz[0] == level) || (k == 1 && dz[1] == 1 && cz[2] == level) ||
+               (k == 2 && dz[2] == 0 && cz[2] == level) || (k == 3 && dz[3] == 1 && cz[3] == level);
+    };
     int n = 0;
     for (int k = 0; k < 4; k++)
         if (dz[k] >= 0 && !(numsides == 3 && at_corner(k))) cross[n++] = k;
