@@ -30,6 +30,7 @@ float total = 0, ptotal = 0;           /* saddle measure of this and the last co
 Gpt pt[14];
 Gpt P[4];                              /* the crossing point of each side */
 int con_off = 0;                       /* band whose attributes decide what is drawn */
+bool draw_lines = true, draw_fills = false;   /* what compute_lines draws (set by the scan) */
 
 constexpr float DZ_CORNER = -1, DZ_OUTSIDE = -2, DZ_FLAT = -3;
 
@@ -196,9 +197,8 @@ const AboveSaddle above_saddle[] = {
 
 /* ---- Drawing ---- */
 
-int type_now() { return st.cont_type; }
-bool lines_on() { return type_now() == PLOT_lcont || type_now() == PLOT_bcont; }
-bool fills_on() { return type_now() == PLOT_fcont || type_now() == PLOT_bcont; }
+bool lines_on() { return draw_lines; }
+bool fills_on() { return draw_fills; }
 
 Gpt corner(int k) { return {cx[k], cy[k]}; }
 
@@ -368,6 +368,12 @@ void cell_next_band()
 }
 
 void set_band(int off) { con_off = off; }
+
+void set_draw(bool lines, bool fills)
+{
+    draw_lines = lines;
+    draw_fills = fills;
+}
 
 int compute_dz(float level)
 {

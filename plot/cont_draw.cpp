@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace cont;
@@ -302,9 +303,11 @@ bool load_cell(const GridView &g, int i, int j, Cell *c)
     return std::isfinite(c->max - c->min);
 }
 
-void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool trace)
+/* One cell, band by band upward: the fills of type 15, or the lines of
+ * type 12 (without the lowest level's when skip_first). */
+void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool skip_first, bool trace)
 {
-    bool fills = type == PLOT_fcont || type == PLOT_bcont;
+    bool fills = type == PLOT_fcont;
     bool expl = explicit_levels();
     cell_start(c.x, c.y, c.z);
     size_t k0 = 0;
@@ -320,6 +323,7 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool tra
         float clevel = b.clevel, nlevel = b.nlevel;
         if (trace) std::printf("Loop %d\n", static_cast<int>(k));
         set_band(b.off);
+        set_draw(!fills && !(skip_first && k == 0), fills);
         if (expl && k == 0) {
             if (trace) print_state("AA-val: ", clevel);
             compute_dz(clevel);
@@ -352,6 +356,26 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool tra
     }
 }
 
+/* Every cell of the grid, rows from the north, with the bands' levels. */
+void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip_first)
+{
+    float limit = cell_limit();
+    DebugCell debug;
+    for (int j = g.ny - 2; j >= 0; j--)
+        for (int i = 0; i < g.nx - 1; i++) {
+            Cell c;
+            if (!load_cell(g, i, j, &c)) continue;
+            if (type == PLOT_lcont && c.min == c.max) continue;
+            if (!explicit_levels() && (c.max - c.min) / st.intrvl > limit) continue;
+            if (st.min_cut != MISSING && st.min_cut > c.max) continue;
+            bool trace = debug.is(i, j);
+            if (trace)
+                std::printf("GRIDPOINT: %f %f %f %f\n", static_cast<double>(c.z[0]), static_cast<double>(c.z[1]),
+                            static_cast<double>(c.z[2]), static_cast<double>(c.z[3]));
+            scan_cell(c, bands, type, skip_first, trace);
+        }
+}
+
 } // namespace
 
 int CONT_draw_contour(GRD_report *grid)
@@ -378,22 +402,13 @@ int CONT_draw_contour(GRD_report *grid)
     }
     if (!levels || (type != PLOT_lcont && type != PLOT_fcont && type != PLOT_bcont)) return -1;
 
-    std::vector<Band> bands = scan_bands(line, type);
-    float limit = cell_limit();
-    DebugCell debug;
-    for (int j = g.ny - 2; j >= 0; j--)
-        for (int i = 0; i < g.nx - 1; i++) {
-            Cell c;
-            if (!load_cell(g, i, j, &c)) continue;
-            if (type == PLOT_lcont && c.min == c.max) continue;
-            if (!explicit_levels() && (c.max - c.min) / st.intrvl > limit) continue;
-            if (st.min_cut != MISSING && st.min_cut > c.max) continue;
-            bool trace = debug.is(i, j);
-            if (trace)
-                std::printf("GRIDPOINT: %f %f %f %f\n", static_cast<double>(c.z[0]), static_cast<double>(c.z[1]),
-                            static_cast<double>(c.z[2]), static_cast<double>(c.z[3]));
-            scan_cell(c, bands, type, trace);
-        }
+    /* Fills with lines: every fill first, then the lines over them; drawn
+     * cell by cell, the next band's fill covered each band's top line. */
+    if (type == PLOT_fcont || type == PLOT_bcont) scan(g, scan_bands(line, type), PLOT_fcont, false);
+    if (type == PLOT_lcont) scan(g, scan_bands(line, type), PLOT_lcont, false);
+    /* the lines of type 16 are the band tops: every level but the lowest,
+     * each in the colour of the band above it */
+    if (type == PLOT_bcont) scan(g, scan_bands(line, PLOT_lcont), PLOT_lcont, true);
     return 0;
 }
 
@@ -683,16 +698,32 @@ int CONT_draw_bar(int orient, const char *label)
     bool filled = type == PLOT_fcont || type == PLOT_bcont || type == PLOT_gvalue;
     bool ticks = type == PLOT_lcont || type == PLOT_bcont;
     int num = std::max(st.color_num, 1);
-    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
+
+    /* The levels and their texts; the last is the right end's. */
+    std::vector<float> levels(static_cast<size_t>(n) + 1);
+    std::vector<std::string> texts(static_cast<size_t>(n) + 1);
     float clevel = st.conlo;
+    for (int k = 0; k <= n; k++) {
+        if (expl) clevel = st.cont_value[std::min(k, n - 1)];
+        else if (k > 0) clevel += st.intrvl;
+        levels[static_cast<size_t>(k)] = clevel;
+        char t[SET_NUM_LEN];
+        level_text(k < n || expl ? std::min(k, n - 1) : -1, clevel, "2.2.0", t);
+        texts[static_cast<size_t>(k)] = t;
+    }
+    /* Texts wider than their boxes would run into each other: the step
+     * grows until they stand apart, and a box's text too close to the
+     * right end's is left out. */
+    float text_h = 0.35f * (top - bottom), gap = 0.5f * text_h;
+    std::vector<float> widths(texts.size());
+    float widest = 0;
+    for (size_t k = 0; k < texts.size(); k++) widest = std::max(widest, widths[k] = gtext_width(texts[k].c_str(), text_h));
+    step = std::max(step, static_cast<int>(std::ceil((widest + gap) / st.bar_inc)));
+
+    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
     for (int k = 0; k < n; k++) {
-        float I = st.intrvl;
-        if (expl) {
-            clevel = st.cont_value[k];
-            I = k + 1 < n ? st.cont_value[k + 1] - st.cont_value[k] : LAST_INTERVAL;
-        } else if (k > 0) {
-            clevel += I;
-        }
+        clevel = levels[static_cast<size_t>(k)];
+        float I = expl ? (k + 1 < n ? st.cont_value[k + 1] - st.cont_value[k] : LAST_INTERVAL) : st.intrvl;
         if (k > 0) off = (off + 1) % num;
         Band b;
         b.clevel = clevel;
@@ -709,19 +740,15 @@ int CONT_draw_bar(int orient, const char *label)
             Gpt tick[2] = {{x + st.bar_inc, top}, {x + st.bar_inc, mid}};
             CONT_draw_lines(PLOT_lcont, 2, tick);
         }
-        if (k % step == 0) {
-            char t[SET_NUM_LEN];
-            level_text(k, clevel, "2.2.0", t);
+        float room = static_cast<float>(n - k) * st.bar_inc;
+        if (k % step == 0 && room >= (widths[static_cast<size_t>(k)] + widths.back()) / 2 + gap) {
             Gpt p = {x, bottom};
-            gtext(&p, t);
+            gtext(&p, texts[static_cast<size_t>(k)].c_str());
         }
     }
     /* the level at the right end; explicit levels end with their last */
-    char t[SET_NUM_LEN];
-    if (expl) level_text(n - 1, st.cont_value[n - 1], "2.2.0", t);
-    else level_text(-1, clevel + st.intrvl, "2.2.0", t);
     Gpt p = {right, bottom};
-    gtext(&p, t);
+    gtext(&p, texts.back().c_str());
     GPH_line_attr(nullptr);
     GPH_line_attr(&text);
     GPH_rect(left, top, right, mid);

@@ -105,8 +105,10 @@ int band_of(float lo, float b, float I);
 void cell_start(const float x[4], const float y[4], const float z[4]);
 /* Before each band: the current crossing becomes the previous one. */
 void cell_next_band();
-/* The band whose attribute entry decides whether anything is drawn. */
+/* The band whose attribute entry decides whether anything is drawn, and
+ * what compute_lines draws: segments, band polygons or both. */
 void set_band(int con_off);
+void set_draw(bool lines, bool fills);
 int compute_dz(float level);
 int compute_lines(float level);
 /* Fills the part of the cell above the level last crossed, or the whole. */

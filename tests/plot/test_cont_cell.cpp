@@ -86,6 +86,7 @@ TEST(ContCell, SegmentsOfTiesAndSaddles)
         gsel_norm_tran(3);
         const float x[4] = {0, 1, 0, 1}, y[4] = {0, 0, 1, 1};
         cont::set_band(0);
+        cont::set_draw(true, false);
         cont::cell_start(x, y, r.z);
         cont::cell_next_band();
         cont::compute_dz(r.level);

@@ -272,39 +272,61 @@ struct FramePlot {
 
 }  // namespace
 
+// The bar's boxes in the band colours, its level texts every
+// (bands / 15 + 1)-th box, or further apart when they would run into each
+// other, the right end's text and the bar's label; the readout.
 TEST(ContDraw, ColourBar)
 {
     struct Row {
-        int bands;
-        size_t labels;     // level texts under the boxes, and the one at the end
+        int bands, step;
+        float base;            // the levels count from here
+        size_t box_texts;
     };
-    for (Row r : {Row{45, 13}, Row{14, 15}}) {
+    const Row rows[] = {
+        {45, 4, 0, 11},        // 44 stands too close to the end's 45
+        {14, 1, 0, 14},
+        {14, 2, 4970, 7},      // four-digit levels need two boxes each
+    };
+    for (const Row &r : rows) {
         Grid g(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
         FramePlot plot(g);
         CONT_init();
         CONT_set_fill_colors("1-8", 1);
         CONT_set_type(PLOT_fcont);
-        CONT_set_intrvl(1);
-        CONT_set_range(static_cast<float>(r.bands) - 0.5f, 0);
+        CONT_set_intrvl(r.base > 0 ? 70 : 1);
+        float top = r.base + static_cast<float>(r.bands) * (r.base > 0 ? 70 : 1);
+        CONT_set_range(top - 0.5f, r.base);
         ASSERT_EQ(CONT_set_cont_ext(g.get()), 0);
         ASSERT_EQ(CONT_get_num_cont(), r.bands);
         gsel_norm_tran(1);
         ASSERT_EQ(CONT_draw_bar(1, "m"), 0);
-        // the readout gives the level at the left edge of each box
         Glim box = st.bar_lim;
-        float mid = (box.y_min + box.y_max) / 2;
+        float mid = (box.y_min + box.y_max) / 2, height = 0.35f * (box.y_max - box.y_min);
+        // the readout gives the level at the left edge of each box
         for (int k : {0, 1, r.bands - 1})
-            EXPECT_FLOAT_EQ(CONT_get_bar_value(box.x_min + (k + 0.5f) * st.bar_inc, mid), static_cast<float>(k));
+            EXPECT_FLOAT_EQ(CONT_get_bar_value(box.x_min + (k + 0.5f) * st.bar_inc, mid),
+                            st.conlo + static_cast<float>(k) * CONT_get_intrvl());
         EXPECT_EQ(CONT_get_bar_value(box.x_min - 0.01f, mid), M);
         EXPECT_EQ(CONT_get_bar_value(box.x_min + 0.01f, box.y_max + 0.01f), M);
         std::vector<Rec> recs = plot.records();
         std::vector<Rec> boxes = of_kind(recs, 'F', 1);
         ASSERT_EQ(boxes.size(), static_cast<size_t>(r.bands));
         for (size_t k = 0; k < boxes.size(); k++) EXPECT_EQ(boxes[k].color, static_cast<int>(k % 8) + 1);
-        std::vector<std::string> t = texts(recs, 1);
-        ASSERT_EQ(t.size(), r.labels + 1) << r.bands;   // and the label at the right
-        EXPECT_EQ(t.front(), " 0");
-        EXPECT_EQ(t[t.size() - 2], std::to_string(r.bands));
-        EXPECT_EQ(t.back(), "m");
+        std::vector<Rec> t = of_kind(recs, 'T', 1);
+        ASSERT_EQ(t.size(), r.box_texts + 2) << r.bands;
+        EXPECT_EQ(t.back().text, "m");
+        t.pop_back();
+        for (size_t i = 0; i < t.size(); i++) {
+            float at = (t[i].pts[0].x - box.x_min) / st.bar_inc;
+            EXPECT_NEAR(at, std::round(at), 1e-3) << t[i].text;
+            if (i + 1 < t.size()) {
+                EXPECT_NEAR(at, static_cast<float>(i * r.step), 1e-3) << t[i].text;
+                float room = t[i + 1].pts[0].x - t[i].pts[0].x;
+                EXPECT_GE(room, (gtext_width(t[i].text.c_str(), height) + gtext_width(t[i + 1].text.c_str(), height)) / 2)
+                    << t[i].text << " runs into " << t[i + 1].text;
+            }
+        }
+        EXPECT_FLOAT_EQ(t.back().pts[0].x, box.x_max);
+        EXPECT_EQ(std::stof(t.back().text), top);
     }
 }
