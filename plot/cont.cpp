@@ -747,7 +747,12 @@ int CONT_set_cont_ext(GRD_report *grid)
         st.levels_state = 1;
         return 0;
     }
-    (void)grid;
+    if (st.grid_max == MISSING && grid) {
+        float max = MISSING, min = MISSING;
+        GRD_maxmin(grid, &max, &min);
+        st.grid_max = max;
+        st.grid_min = min;
+    }
     if (st.grid_max == MISSING) {
         /* none to draw: the previous plot's levels must not stand for this one's */
         st.conlo = st.conhi = MISSING;

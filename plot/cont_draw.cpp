@@ -108,8 +108,23 @@ bool choose_coordinates(GRD_report *grid, GridView *view)
         CONT_grid(nullptr, nullptr);
         return true;
     }
-    MESS_print(M_warn, "CONT_draw_contours: Unable to allocate grid arrays\n");
-    return false;
+    /* another domain: every point's position on it, through its latitude
+     * and longitude (the arrays given are released by the projection) */
+    float *gx = st.own_xy ? st.grdx : nullptr, *gy = st.own_xy ? st.grdy : nullptr;
+    st.grdx = st.grdy = nullptr;
+    st.own_xy = false;
+    if (GRD_proj_XY(grid, &cur, &gx, &gy) != 0 || !gx || !gy) {
+        std::free(gx);
+        std::free(gy);
+        MESS_print(M_warn, "CONT_draw_contours: Unable to allocate grid arrays\n");
+        return false;
+    }
+    st.grdx = gx;
+    st.grdy = gy;
+    st.own_xy = true;
+    st.vert_size = MAP_get_vert();
+    st.x_min = st.x_max = MISSING;
+    return true;
 }
 
 bool usable_grid(GRD_report *grid, const char *func)
@@ -122,9 +137,15 @@ bool usable_grid(GRD_report *grid, const char *func)
     return true;
 }
 
-/* Levels fixed for this plot: from the grid's range when none was set. */
+/* Levels fixed for this plot: from the grid's range when none was set
+ * (once: a failure has given its message). */
 bool levels_ready(GRD_report *grid)
 {
+    if (st.grid_max == MISSING && st.levels_state != -1) {
+        float max = MISSING, min = MISSING;
+        GRD_maxmin(grid, &max, &min);
+        CONT_set_range(max, min);
+    }
     if (st.levels_state == 0) CONT_set_cont_ext(grid);
     return st.levels_state == 1;
 }
