@@ -3,6 +3,7 @@
 # Debian's python-grib-doc remapped by cdo to 720 x 361 points, contoured
 # by the library and by matplotlib (bench/contour_plots.py) to PostScript;
 # an optimised build in build-bench (made when missing).
+# Needs the benchmark peers: bash scripts/deps.sh bench
 # Usage: bench/contour_plots.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

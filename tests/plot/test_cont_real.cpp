@@ -237,33 +237,35 @@ TEST(ContReal, GfsLinesAreasAndMarks)
 
 // Every plot type with and without the bar, on the grid's own and on a
 // polar stereographic domain, rendered by Ghostscript.
-TEST(ContReal, GhostscriptRendersEveryType)
+class ContGhostscript : public testing::TestWithParam<const char *> {};
+
+TEST_P(ContGhostscript, Renders)
 {
     EXAMPLES_OR_SKIP();
     if (!zemtest::have("gs")) GTEST_SKIP() << "no Ghostscript";
     zemtest::enter_scratch_dir();
     int n = 0;
-    for (const char *type : {"ln", "dln", "ndln", "cf", "lcf", "value"})
-        for (const char *bar : {"", "bar"})
-            for (const char *domain : {"", "ps,50,-100,50,40,0.8,0.8"}) {
-                std::string ps = "plot" + std::to_string(n++) + ".ps";
-                std::string args = "-ba -pl " + std::string(type) + " -in 70 -de p," + ps + " -gn '" + ETA_GH + "'";
-                if (bar[0]) args += " -pp bar";
-                if (domain[0]) args += " -pd " + std::string(domain);
-                HelperRun r = contour(args + " " + ETA);
-                ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
-                std::string text = zemtest::read_file(ps);
-                EXPECT_GT(text.size(), 1000u) << args;
-                for (const char *bad : {"nan", "inf", "NAN", "INF"})
-                    EXPECT_EQ(text.find(bad), std::string::npos) << args << ": " << bad;
-                int st = 0;
-                std::string err = zemtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r40 -sOutputFile=/dev/null " +
-                                                   ps + " 2>&1",
-                                               &st);
-                EXPECT_EQ(st, 0) << args;
-                EXPECT_EQ(err, "") << args;
-            }
+    for (const char *bar : {"", "bar"})
+        for (const char *domain : {"", "ps,50,-100,50,40,0.8,0.8"}) {
+            std::string ps = "plot" + std::to_string(n++) + ".ps";
+            std::string args = "-ba -pl " + std::string(GetParam()) + " -in 70 -de p," + ps + " -gn '" + ETA_GH + "'";
+            if (bar[0]) args += " -pp bar";
+            if (domain[0]) args += " -pd " + std::string(domain);
+            HelperRun r = contour(args + " " + ETA);
+            ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
+            std::string text = zemtest::read_file(ps);
+            EXPECT_GT(text.size(), 1000u) << args;
+            for (const char *bad : {"nan", "inf", "NAN", "INF"})
+                EXPECT_EQ(text.find(bad), std::string::npos) << args << ": " << bad;
+            int st = 0;
+            std::string err =
+                zemtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=/dev/null " + ps + " 2>&1", &st);
+            EXPECT_EQ(st, 0) << args;
+            EXPECT_EQ(err, "") << args;
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, ContGhostscript, testing::Values("ln", "dln", "ndln", "cf", "lcf", "value"));
 
 namespace {
 
