@@ -164,6 +164,8 @@ int CONT_plot(Domain *domain)
     GRD_report *grid = given ? given : GRD_get_grids();
     MAP_setup(&dom);
     CONT_plot_setup(0, 0, grid, &dom, CONT_callback);
+    /* the map background's passes around the contours join these with
+     * the map databases */
     CONT_draw(grid);
     PLT_labels();
     if (st.plt_bar > 0) CONT_draw_bar(1, "");
