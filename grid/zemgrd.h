@@ -36,6 +36,7 @@ typedef struct {
 /* ---- grid/grd_read.cpp: grid file interface, own formats, GRID code ---- */
 
 #include <cstdio>
+#include <string>
 
 /* Grid-file type codes (GRD_file.type, f_type of GRD_open). */
 enum {
@@ -122,6 +123,15 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
  * will hold: description members whose codes pass 16 bits then get 32-bit
  * copies, which the reader prefers (0; -1 for a bad slot). */
 int GRD_cdf_wide(int grd_fd, const GRD_report *grd);
+/* Readers shared with the upper-air netCDF layer; each reads through the
+ * variable's or attribute's own type and length and returns 0, or -1
+ * when the library refuses.  The shape: netCDF type, dimension count
+ * (at most max) and lengths.  Numbers: n values of a numeric variable
+ * described exactly by start and count.  Text: a whole text attribute. */
+int GRD_cdf_var_shape(int id, int var, int *type, int *ndims, long *len, int max);
+int GRD_cdf_get_numbers(int id, int var, int type, const long *start, const long *count, long n,
+                        double *out);
+int GRD_cdf_att_text(int id, int var, const char *name, std::string *out);
 
 /* ---- grid/grib.cpp: GRIB streams, bit readers, reading GRIB files and index files ---- */
 

@@ -10,6 +10,8 @@ test_pkgs=(x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data li
            netcdf-bin libeccodes-tools cdo python-grib-doc python3-numpy)
 # Independent readers of the file devices' output: PostScript and HP-GL.
 test_pkgs+=(ghostscript hp2xx)
+# The upper-air fixtures' real profile and the XML checker of the upper-air writer.
+test_pkgs+=(libncarg-data libxml2-utils)
 # The peers of the on-demand benchmarks.
 bench_pkgs=(python3-matplotlib)
 
