@@ -502,5 +502,35 @@ int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy);
 int GRD_print_value(float x, float y, GRD_report *grid);
 int GRD_print_value2(float x, float y, GRD_report *grid1, GRD_report *grid2);
 int GRD_edit_value(const char *str, float x, float y, GRD_report *grid);
+/* ---- plot/vect_plt.cpp: vectors, barbs and streamlines of a grid pair ---- */
+
+/* The grids' values are never changed (winds are turned on copies);
+ * -1 with a warning for missing grids or values, or a single row or column. */
+int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
+/* Set-up of a request entry's vectors (frame plot, entry ind 0-59, else
+ * -1 with a warning), and the vector plot of a grid pair on a domain (the
+ * grids' own when its clat is MISSING), redrawn on zoom and resize. */
+int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+
+/* ---- plot/cont.cpp, cont_draw.cpp: contouring of a grid record ---- */
+
+/* The level range of a grid: 0, or -1 (with a warning) when no usable
+ * levels are found.  Drawing: -1 when nothing but values is drawn. */
+int CONT_set_cont_ext(GRD_report *grid);
+int CONT_draw(GRD_report *grid);
+int CONT_draw_contour(GRD_report *grid);
+int CONT_draw_labels(GRD_report *grid);
+int CONT_draw_maxmin(GRD_report *grid);
+
+/* ---- plot/cont_plot.cpp: the contour plot ---- */
+
+/* Set-up of request entry ind for frame plot (0 the first); a complete
+ * plot of a grid on a domain (the grid's own when its clat is MISSING);
+ * the plot's redraw function and event callback. */
+int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot_grid(GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot(Domain *domain);
+void CONT_callback(int type, char *str, float x, float y);
 
 #endif
