@@ -196,6 +196,9 @@ int UPA_calc_layer(const VAR_data *var, RAW_data *data);
 
 constexpr int RAW_TEXT_LEN = 80;   /* a value as text, with the terminator */
 int RAW_init_attrib(RAW_attribs *attr);
+/* The plot record: the file plot reads its type and skip and parses the
+ * formats of a file specification into it. */
+RAW_attribs *RAW_get_plot_attrib();
 /* Sets up the plot record from the bundle, the scale and the resources
  * plot_param, plot_format, con_base and con_interval; -1 (nothing set
  * up) when the draw switches or the plot type say nothing is drawn. */
