@@ -278,6 +278,33 @@ constexpr long GRIB2_MAX_POINTS = 30000000;   /* largest grid decoded */
 int JPEG2000_decode(const unsigned char *code, long len, long max_points,
                     int *x0, int *y0, int *width, int *height, int **samples);
 
+/* ---- grid/grd_calc.cpp: finite-difference calculus ---- */
+
+/* Derivatives per 100 km (a wind in m/s gives 1e-5 s^-1) on the grid of
+ * the first input, all inputs of its size: centred differences, one-sided
+ * at the edges and beside missing values, -9999 where the point's own
+ * inputs are missing and on latitude-longitude pole rows.  The output's
+ * values are written (an array of the same size) or allocated for it;
+ * only the values change.  0, or -1 with a message when the inputs are
+ * unusable or memory runs out. */
+int GRD_dx(const GRD_report *z, GRD_report *out);
+int GRD_dy(const GRD_report *z, GRD_report *out);
+int GRD_laplacian(const GRD_report *z, GRD_report *out);
+int GRD_converge(const GRD_report *u, const GRD_report *v, const GRD_report *z, GRD_report *out);
+int GRD_vorticity(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_deformation1(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_deformation2(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_advection(const GRD_report *u, const GRD_report *v, const GRD_report *z, GRD_report *out);
+/* In place, over the points that are not missing: GRD_coriolis combines
+ * each value with f = 14.584 sin(lat) ("add", "sub", "sub-" f - value,
+ * "mul", "div", "div-" f / value); GRD_point_locate writes "lat", "lon",
+ * "projx" or "projy" and describes the grid so; GRD_correct_UV turns
+ * true-north wind components to the grid.  0, or -1 with a message for
+ * another word or a grid without values. */
+int GRD_coriolis(GRD_report *grid, const char *oper);
+int GRD_point_locate(GRD_report *grid, const char *oper);
+int GRD_correct_UV(GRD_report *u, GRD_report *v);
+
 /* ---- grid/grd_tool.cpp: grid records, grid table, search keys, sounding extraction ---- */
 
 /* Value array of a grid record: GRD_alloc gives domain.nx * domain.ny
