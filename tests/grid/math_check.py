@@ -1,17 +1,24 @@
 #!/usr/bin/python3
 """Independent check of the grid calculus and the thermodynamic grid
 functions, written in numpy from their definitions apart from the library.
-Fields come from ecCodes (grib_get_data, grib_get); the results go to
+Fields come from ecCodes (grib_get_data, grib_get), their values taken
+in single precision as a grid holds them; the results go to
 standard output as "name v0 v1 ..." lines, the values in rows from the
 northernmost, west to east, -9999 where a value cannot be formed.
 
 Usage:
-  math_check.py calculus FILE U V Z T   products (counted from 0) of the
-        wind components, a height and a temperature at one level: dx, dy,
-        lapl of z; rvort, avort, diverg, def1, def2 of u, v; adv of t by
-        u, v; ugeos, vgeos of z; lat, lon; f (the Coriolis parameter)
-  math_check.py thermo FILE T RH P      temperature and relative humidity
-        at the pressure P (hPa): dewp, thetae, theta
+  math_check.py calculus FILE U V Z T [VALUES]   products (counted from 0)
+        of the wind components, a height and a temperature at one level:
+        dx, dy, lapl of z; rvort, avort, diverg, def1, def2 of u, v; adv
+        of t by u, v; ugeos, vgeos of z; lat, lon; f (the Coriolis
+        parameter)
+  math_check.py thermo FILE T RH P [VALUES]      temperature and relative
+        humidity at the pressure P (hPa): dewp, thetae, theta
+VALUES, when given, is a file of the products' values as float32 in the
+same order (rows from the north) that replace the decoded ones: a grid
+reader's single-precision decoding may differ from ecCodes' in the last
+place, which differences over a short spacing near the poles magnify.
+Positions and spacings always come from ecCodes.
 
 Distances are in units of 100 km (1.11195 per degree of latitude), so a
 derivative of a wind in m/s is in 1e-5 s^-1, the unit of the Coriolis
@@ -46,10 +53,12 @@ def field(path, prod):
     the first row the northernmost."""
     info = grib_get(path, prod, ["Ni", "Nj"])
     nx, ny = int(info["Ni"]), int(info["Nj"])
-    text = subprocess.run(["grib_get_data", "-w", "count=%d" % (prod + 1), path],
+    text = subprocess.run(["grib_get_data", "-L", "%.8f %.8f", "-m", "-9999", "-w", "count=%d" % (prod + 1), path],
                           check=True, capture_output=True, text=True).stdout.splitlines()
     data = np.array([[float(w) for w in line.split()[:3]] for line in text[1:] if line.strip()])
     lat, lon, val = (data[:, k].reshape(ny, nx) for k in range(3))
+    # the values as a reader of single-precision grids holds them
+    val = val.astype(np.float32).astype(np.float64)
     if lat[0, 0] < lat[-1, 0]:   # stored from the south
         lat, lon, val = lat[::-1], lon[::-1], val[::-1]
     return lat, lon, val
@@ -126,11 +135,19 @@ def finish(v, missing_mask):
     return v
 
 
-def calculus(path, pu, pv, pz, pt):
-    lat, lon, u = field(path, pu)
-    _, _, v = field(path, pv)
-    _, _, z = field(path, pz)
-    _, _, t = field(path, pt)
+def fields(path, prods, values):
+    """Latitudes, longitudes and the values of several products."""
+    out = [field(path, p) for p in prods]
+    lat, lon = out[0][0], out[0][1]
+    vals = [f[2] for f in out]
+    if values:
+        given = np.fromfile(values, dtype=np.float32).astype(np.float64)
+        vals = list(given.reshape(len(prods), *lat.shape))
+    return lat, lon, vals
+
+
+def calculus(path, pu, pv, pz, pt, values=None):
+    lat, lon, (u, v, z, t) = fields(path, (pu, pv, pz, pt), values)
     sx, sy = spacing(path, pu, lat)
     pole = np.isnan(sx) | np.zeros(u.shape, bool)
     sxf = np.where(np.isnan(sx), 1.0, sx) * np.ones(u.shape)
@@ -176,9 +193,8 @@ def eq_pot_temp(t, td, p):
     return thermo.thetae_on_satad(thermo.lcl_temp(t, p, pl), pl)
 
 
-def thermodynamics(path, pt, prh, p):
-    _, _, t = field(path, pt)
-    _, _, rh = field(path, prh)
+def thermodynamics(path, pt, prh, p, values=None):
+    _, _, (t, rh) = fields(path, (pt, prh), values)
     td = np.vectorize(dew_temp)(t, rh)
     return {
         "dewp": td,
@@ -188,10 +204,10 @@ def thermodynamics(path, pt, prh, p):
 
 
 def main(argv):
-    if len(argv) == 7 and argv[1] == "calculus":
-        out = calculus(argv[2], *(int(a) for a in argv[3:7]))
-    elif len(argv) == 6 and argv[1] == "thermo":
-        out = thermodynamics(argv[2], int(argv[3]), int(argv[4]), float(argv[5]))
+    if len(argv) in (7, 8) and argv[1] == "calculus":
+        out = calculus(argv[2], *(int(a) for a in argv[3:7]), *argv[7:])
+    elif len(argv) in (6, 7) and argv[1] == "thermo":
+        out = thermodynamics(argv[2], int(argv[3]), int(argv[4]), float(argv[5]), *argv[6:])
     else:
         sys.stderr.write(__doc__)
         return 2

@@ -110,10 +110,25 @@ inline std::map<std::string, std::vector<float>> reference(const std::string &ar
     return out;
 }
 
-inline std::string calculus_args(const Level &l)
+// The arguments of math_check.py's calculus for a level; with values, the
+// file of the grids' values as this reader decoded them.
+inline std::string calculus_args(const Level &l, const std::string &values = "")
 {
     return "calculus " + gribtest::examples + l.file + " " + std::to_string(l.u) + " " + std::to_string(l.v) +
-           " " + std::to_string(l.z) + " " + std::to_string(l.t);
+           " " + std::to_string(l.z) + " " + std::to_string(l.t) + (values.empty() ? "" : " " + values);
+}
+
+// Writes the values of grids one after another as float32 into path.
+inline bool write_values(const std::string &path, std::initializer_list<const GRD_report *> grids)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (const GRD_report *g : grids) {
+        const size_t n = static_cast<size_t>(g->domain.nx) * static_cast<size_t>(g->domain.ny);
+        ok = ok && std::fwrite(g->grid, sizeof(float), n, f) == n;
+    }
+    return std::fclose(f) == 0 && ok;
 }
 
 // A computed field equals the reference within rel times the reference's
