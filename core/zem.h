@@ -1088,6 +1088,21 @@ const char *MAP_get_format(void);
 int MAP_get_window(Glim *wind);
 float MAP_get_vert(void);
 float MAP_get_hor(void);
+/* Map backgrounds: the map list by pass (1 '-', 2 '+', 4 unmarked items),
+ * one map item, one map database stream and the latitude/longitude lines.
+ * A damaged database stops with a warning naming it and the segment. */
+int MAP_draw(int flag);
+int MAP_process(char *str);
+int MAP_map(FILE *map_file);
+int MAP_lines(float dlat, float dlon);
+
+/* ---- plot/map_plt.cpp: the map plot and range circles ---- */
+
+/* A range circle of rad km: nothing, with a warning, for a missing,
+ * negative or non-finite radius. */
+int MAP_draw_circle(float x, float y, float rad);
+void MAP_callback(int type, char *str, float x, float y);
+int MAP_plot(Domain *domain);
 
 /* ---- plot/windbarb.cpp: wind barbs, arrows and storm tracks ---- */
 
@@ -1113,6 +1128,27 @@ int CONT_get_bar_range(float *max, float *min);
 /* ---- plot/vect_plt.cpp: vector plots ---- */
 
 int VECT_get_vect(void);               /* above 0 while a vector legend is drawn */
+/* Settings of the vector plots; VECT_set_format cuts a format to 99
+ * characters (with a warning); VECT_grid hands in plot positions of the
+ * grid points that stay the caller's (null: grid-index space). */
+int VECT_set_scale(float v);
+int VECT_set_intrvl(float v);
+int VECT_set_max(float v);
+int VECT_set_base(float v);
+int VECT_set_vect(int v);
+int VECT_set_type(int v);
+int VECT_set_format(int type, const char *form);
+int VECT_grid(float *grx, float *gry);
+float VECT_get_intrvl(void);
+int VECT_get_type(void);
+float VECT_get_vector_size(void);
+int VECT_init(void);
+int VECT_format_decode_type(void);
+int VECT_format_decode_attrib(Gattribs *attr);
+int VECT_param_decode(void);
+int VECT_prompt_type(void);
+int VECT_draw_vect(void);
+int VECT_plot(Domain *domain);
 
 /* ---- plot/thm_plt.cpp: thermodynamic diagrams and their events ---- */
 

@@ -1110,6 +1110,29 @@ GRD_file *cdf_slot(int grd_fd)
 
 } // namespace
 
+/* ---- typed readers shared with the upper-air netCDF layer ---- */
+
+int GRD_cdf_var_shape(int id, int var, int *type, int *ndims, long *len, int max)
+{
+    Shape s;
+    if (!var_shape(id, var, &s) || static_cast<int>(s.len.size()) > max) return -1;
+    *type = s.type;
+    *ndims = static_cast<int>(s.len.size());
+    for (size_t i = 0; i < s.len.size(); i++) len[i] = s.len[i];
+    return 0;
+}
+
+int GRD_cdf_get_numbers(int id, int var, int type, const long *start, const long *count, long n, double *out)
+{
+    if (n < 0) return -1;
+    return get_numbers(id, var, type, start, count, static_cast<size_t>(n), out) ? 0 : -1;
+}
+
+int GRD_cdf_att_text(int id, int var, const char *name, std::string *out)
+{
+    return att_text(id, var, name, out) ? 0 : -1;
+}
+
 /* ---- entry points of the grid file interface ---- */
 
 int GRD_cdf_check(const char *filename)

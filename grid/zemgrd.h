@@ -36,6 +36,7 @@ typedef struct {
 /* ---- grid/grd_read.cpp: grid file interface, own formats, GRID code ---- */
 
 #include <cstdio>
+#include <string>
 
 /* Grid-file type codes (GRD_file.type, f_type of GRD_open). */
 enum {
@@ -122,6 +123,15 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
  * will hold: description members whose codes pass 16 bits then get 32-bit
  * copies, which the reader prefers (0; -1 for a bad slot). */
 int GRD_cdf_wide(int grd_fd, const GRD_report *grd);
+/* Readers shared with the upper-air netCDF layer; each reads through the
+ * variable's or attribute's own type and length and returns 0, or -1
+ * when the library refuses.  The shape: netCDF type, dimension count
+ * (at most max) and lengths.  Numbers: n values of a numeric variable
+ * described exactly by start and count.  Text: a whole text attribute. */
+int GRD_cdf_var_shape(int id, int var, int *type, int *ndims, long *len, int max);
+int GRD_cdf_get_numbers(int id, int var, int type, const long *start, const long *count, long n,
+                        double *out);
+int GRD_cdf_att_text(int id, int var, const char *name, std::string *out);
 
 /* ---- grid/grib.cpp: GRIB streams, bit readers, reading GRIB files and index files ---- */
 
@@ -566,5 +576,15 @@ int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy);
 int GRD_print_value(float x, float y, GRD_report *grid);
 int GRD_print_value2(float x, float y, GRD_report *grid1, GRD_report *grid2);
 int GRD_edit_value(const char *str, float x, float y, GRD_report *grid);
+/* ---- plot/vect_plt.cpp: vectors, barbs and streamlines of a grid pair ---- */
+
+/* The grids' values are never changed (winds are turned on copies);
+ * -1 with a warning for missing grids or values, or a single row or column. */
+int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
+/* Set-up of a request entry's vectors (frame plot, entry ind 0-59, else
+ * -1 with a warning), and the vector plot of a grid pair on a domain (the
+ * grids' own when its clat is MISSING), redrawn on zoom and resize. */
+int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
 
 #endif
