@@ -48,12 +48,9 @@ bool filled(const GRD_report *g) { return g && g->source != 0 && g->grid; }
 
 /* ---- One evaluation ---- */
 
-struct FuncRow;
-
-/* What a function sees: its row, the split text, the operand table with
- * a value pointer per slot (null for a constant), and the point count. */
+/* What a function sees: the split text, the operand table with a value
+ * pointer per slot (null for a constant), and the point count. */
 struct Call {
-    const FuncRow *row = nullptr;
     char func[GRD_FUNC_NAME_LEN] = {};
     char var[GRD_FUNC_NAME_LEN] = {};
     GRD_report **grids = nullptr;
@@ -1025,7 +1022,6 @@ int GRD_math(const char *str, GRD_report **grids, float *values)
         warn_invalid();
         return 0;
     }
-    c.row = row;
     c.grids = grids;
     c.values = values;
 
