@@ -110,7 +110,8 @@ int GRD_maxmin(GRD_report *grid, float *max, float *min)
     bool seeded = false;
     for (size_t k = 0; k < n; k++) {
         const float v = grid->grid[k];
-        if (missing(v)) continue;
+        /* a NaN first value would stay the range; infinities are no data */
+        if (missing(v) || !std::isfinite(v)) continue;
         if (!seeded) {
             *max = *min = v;
             seeded = true;

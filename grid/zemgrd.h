@@ -587,4 +587,24 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
 int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
 int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
 
+/* ---- plot/cont.cpp, cont_draw.cpp: contouring of a grid record ---- */
+
+/* The level range of a grid: 0, or -1 (with a warning) when no usable
+ * levels are found.  Drawing: -1 when nothing but values is drawn. */
+int CONT_set_cont_ext(GRD_report *grid);
+int CONT_draw(GRD_report *grid);
+int CONT_draw_contour(GRD_report *grid);
+int CONT_draw_labels(GRD_report *grid);
+int CONT_draw_maxmin(GRD_report *grid);
+
+/* ---- plot/cont_plot.cpp: the contour plot ---- */
+
+/* Set-up of request entry ind for frame plot (0 the first); a complete
+ * plot of a grid on a domain (the grid's own when its clat is MISSING);
+ * the plot's redraw function and event callback. */
+int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot_grid(GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot(Domain *domain);
+void CONT_callback(int type, char *str, float x, float y);
+
 #endif
