@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -99,6 +101,12 @@ std::string warned_tmpl;
 
 /* Shared mode, stored by ZEM_share only. */
 int share_mode = 1;
+
+/* Paths of the tables reported missing, each reported once a run. */
+std::set<std::string> missing_tables;
+
+/* A table every installation of the shipped tables holds. */
+constexpr const char *TABLE_MARK = "variable.lup";
 
 /* Run state of file sequences (FILE_first .. FILE_get_next). */
 struct Sequence {
@@ -1115,6 +1123,43 @@ int FILE_type(const char *filename)
     return -1;
 }
 
+int FILE_data_dir(char *dir)
+{
+    if (!dir) return 0;
+    dir[0] = '\0';
+    std::vector<std::string> candidates;
+    /* An installed program finds its tables relative to itself, so that a
+     * prefix chosen at install time still works. */
+    char exe[PATH_MAX];
+    ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len > 0) {
+        exe[len] = '\0';
+        if (char *slash = std::strrchr(exe, '/')) {
+            *slash = '\0';
+            candidates.push_back(std::string(exe) + "/" + ZEM_INSTALL_DATA_REL);
+        }
+    }
+    candidates.push_back(ZEM_DATA_DIR);
+    for (const std::string &c : candidates) {
+        if (!FILE_is_file((c + "/" + TABLE_MARK).c_str())) continue;
+        char real[PATH_MAX];
+        std::string found = realpath(c.c_str(), real) ? real : c;
+        if (found.size() + 2 > static_cast<size_t>(FILE_NAME_LEN)) continue;   /* room for the '/' */
+        copy_name(dir, found);
+        return 1;
+    }
+    return 0;
+}
+
+int FILE_table_missing(const char *text, const char *path)
+{
+    if (!path || !missing_tables.insert(path).second) return 0;
+    const char *where = std::strchr(path, '/') ? "" : " in the current folder";
+    MESS_print(M_warn, "%s: %s%s (point file_path at the folder of the tables: "
+               "-fp <folder> or zemfile=<folder>)\n", text ? text : "", path, where);
+    return 1;
+}
+
 int ZEM_share(int mode)
 {
     share_mode = mode;
@@ -1159,7 +1204,7 @@ int FILE_set_name(char *type)
     FILE_add_path(RES_get("file_path"), conv_name ? conv_name : "name_conv", conv);
     FILE *fp = FILE_open(conv, "r");
     if (!fp) {
-        MESS_print(M_warn, "FILE_set_name: No file name convention file: %s\n", conv);
+        FILE_table_missing("FILE_set_name: No file name convention file", conv);
         copy_name(st.tmpl, type);
         st.hdr_tmpl[0] = '\0';
         st.min_size = 0;

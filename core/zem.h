@@ -427,6 +427,15 @@ int FILE_overwrite(const char *filename, int flag);   /* FP_over, FP_app, FP_use
 int FILE_type(const char *filename);
 int ZEM_share(int mode);
 
+/* The shipped tables: FILE_data_dir gives the folder that stands in for an
+ * unset file_path (an installed program's own data folder, else the source
+ * tree's data/ the build knows); 1 when one holds the tables, else 0 and
+ * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing reports a
+ * table that cannot be opened ("text: path" and how to point file_path at
+ * the tables), once a run per path; 1 when it printed. */
+int FILE_data_dir(char *dir);
+int FILE_table_missing(const char *text, const char *path);
+
 /* Naming conventions (file "name_conv") and the naming state. */
 constexpr int FILE_KEY_LEN = 30;        /* a template key value with its terminator */
 constexpr int FILE_EXT_INFO_LEN = 40;   /* the extra information with its terminator */

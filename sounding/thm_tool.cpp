@@ -63,8 +63,10 @@ int wm_num = 0;
 char id[20] = "";
 /* Date of the sounding; set by THERM_set_date. */
 Date file_date = {};
-/* Date label, at most 39 characters; set by UPA_set_datim. */
-char datim[40] = "";
+/* Date label; set by UPA_set_datim.  As long as a grid's label (49
+ * characters), so that every label extraction hands over fits whole
+ * ("24 hour MESO-ETA valid 12Z THU  9 DEC 04" is 40); longer ones are cut. */
+char datim[50] = "";
 /* Surface level interpolated at the handed-over surface pressure. */
 UPA_level sfc = NO_LEVEL;
 /* Tropopause and maximum-wind levels; changed only by their setters. */
