@@ -438,9 +438,12 @@ struct PanelRow {
     const char *format;
     int show;
     float (*value)(const THERM_values *v);
+    const char *none = nullptr;   /* shown for a value of -1 ("none"), or null */
 };
 
 #define ROW(fmt, show, expr) {fmt, show, []([[maybe_unused]] const THERM_values *v) -> float { return expr; }}
+#define ROW_NONE(fmt, show, expr, none) \
+    {fmt, show, []([[maybe_unused]] const THERM_values *v) -> float { return expr; }, none}
 const PanelRow panel_top[] = {
     ROW("LAT:%2.1f", SHOW_ALL, v->lat),
     ROW("LON:%2.1f", SHOW_ALL, v->lon),
@@ -464,10 +467,10 @@ const PanelRow panel_mid[] = {
 };
 const PanelRow panel_parcel[] = {
     ROW("CAPE:%1.0f", SHOW_FULL, v->parcel.Bplus),
-    ROW("CINH:%1.0f", SHOW_FULL, v->parcel.Bminus),
+    ROW_NONE("CINH:%1.0f", SHOW_FULL, v->parcel.Bminus, "CINH: none"),
     ROW("LCL:%1.0f",  SHOW_FULL, v->parcel.plcl),
     ROW("CAP:%2.1f",  SHOW_FULL, v->parcel.cap),
-    ROW("LFC:%1.0f",  SHOW_FULL, v->parcel.lfc),
+    ROW_NONE("LFC:%1.0f",  SHOW_FULL, v->parcel.lfc, "LFC: none"),
     ROW("EL:%1.0f",   SHOW_FULL, v->parcel.el),
     ROW("MPL:%1.0f",  SHOW_FULL, v->parcel.mpl),
 };
@@ -480,6 +483,7 @@ const PanelRow panel_wind[] = {
     ROW("BSHR:%1.0f", SHOW_FULL, v->bshear),
 };
 #undef ROW
+#undef ROW_NONE
 
 /* Writes the panel rows downwards from (x, y). */
 struct Panel {
@@ -499,8 +503,12 @@ struct Panel {
     }
     void rows(const PanelRow *rows, int n, const THERM_values *v)
     {
-        for (int i = 0; i < n; i++)
-            if (rows[i].show == SHOW_ALL || data >= SHOW_FULL) value(rows[i].format, rows[i].value(v));
+        for (int i = 0; i < n; i++) {
+            if (rows[i].show != SHOW_ALL && data < SHOW_FULL) continue;
+            const float val = rows[i].value(v);
+            if (rows[i].none && val == -1) text(rows[i].none);
+            else value(rows[i].format, val);
+        }
     }
 };
 

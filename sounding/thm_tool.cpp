@@ -352,7 +352,10 @@ void print_parcel()
     }
     if (!missing(pp.Bplus)) MESS_print(C_PAR1, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
     if (!missing(pp.wmax)) MESS_print(C_PAR2, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
-    if (!missing(pp.Bminus)) MESS_print(C_PAR1, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
+    if (pp.Bminus == -1)
+        MESS_print(C_PAR1, "Conv Inhibition (B-):    none\n");
+    else if (!missing(pp.Bminus))
+        MESS_print(C_PAR1, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
     if (!missing(pp.cap)) MESS_print(C_PAR1, "Cap Strength:          %8.2f C\n", pp.cap);
     if (!missing(pp.plcl))
         print_pressure_line(C_PAR2, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);

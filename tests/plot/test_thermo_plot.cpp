@@ -193,6 +193,19 @@ TEST(ThermoPlot, ValuesPanelRows)
     char tt[32];
     std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
     EXPECT_TRUE(has(rows, tt));
+
+    // a parcel colder than its warmed environment: no free convection, so
+    // no CAPE and no inhibition, both shown as words rather than numbers
+    std::vector<UPA_level> stable = plottest::sample();
+    for (size_t i = 1; i < stable.size(); i++)
+        if (stable[i].t != plottest::M) stable[i].t += 40;
+    plottest::set_sounding(stable);
+    ASSERT_EQ(THERM_get_values()->parcel.lfc, -1);
+    plottest::draw(62, "data");
+    rows = plottest::texts(plottest::records(), "Thermo Values");
+    for (const char *row : {"CAPE:0", "CINH: none", "LFC: none"}) EXPECT_TRUE(has(rows, row)) << row;
+    EXPECT_FALSE(has(rows, "LFC:-1"));
+    EXPECT_FALSE(has(rows, "CINH:-1"));
 }
 
 TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)

@@ -207,9 +207,7 @@ TEST(DravikRealFile, AnalysisOfTheRunCommandIsPhysicallySensible)
         {"Total Totals Index:", 10, 44},            // 36.67: no thunder
         {"K Index:", -40, 20},                      // 15.25
         {"Sweat Index:", 0, 300},                   // 139.91
-        {"CAPE (B+):", 0, 500},                     // 35.62 J/kg, from the warm layer below the LCL
-        {"Conv Inhibition (B-):", 1000, 60000},     // 29905.68 J/kg: with no free convection every
-                                                    // negative step up to 50 mb counts as inhibition
+        {"CAPE (B+):", 0, 0},                       // no free convection: no available energy
         {"Lift Cond Lev (LCL):", 850, 996},         // 924.51 mb for the 100 mb mixed layer
         {"Mean winds (0-6000m):", 240, 320},        // 282.6 at 46.7 kt: westerlies
         {"Storm rel helicity (0-3000m) pos:", 0, 800},  // 363.7 m2/s2 under veering winds
@@ -221,6 +219,8 @@ TEST(DravikRealFile, AnalysisOfTheRunCommandIsPhysicallySensible)
         EXPECT_LE(v, c.hi) << c.label;
     }
     EXPECT_NE(r.out.find("Lev Free Conv (LFC):     none"), std::string::npos) << "a stable parcel has no LFC";
+    // and so no inhibition, rather than the negative area of the whole column
+    EXPECT_NE(r.out.find("Conv Inhibition (B-):    none\n"), std::string::npos);
     EXPECT_NE(r.out.find("Freezing level:      Surface below freezing"), std::string::npos);
     // quantities tied to each other
     float cape = value_after(r.out, "CAPE (B+):"), wmax = value_after(r.out, "Max Up Vert Vel:");
