@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,7 @@ int GRD_init(GRD_report *grid)
     grid->ltype = MISSING;
     grid->level = MISSING;
     grid->var = MISSING;
+    grid->uv_grid = 0;
     return 0;
 }
 
@@ -191,6 +193,7 @@ int GRD_copy_info(GRD_report *grid2, const GRD_report *grid1)
     grid2->version = grid1->version;
     grid2->model = grid1->model;
     grid2->type = grid1->type;
+    grid2->uv_grid = grid1->uv_grid;
     grid2->grid = nullptr;
     return 0;
 }
@@ -563,6 +566,36 @@ int insert_surface(UPA_level *sm, int n, float sfcp)
     return count;
 }
 
+/* Where the wind components of an array slot point when they run along
+ * a grid's axes: that grid's domain and the station's point in it. */
+struct GridFrame {
+    bool set = false;
+    Domain dom;
+    float x = 0, y = 0;
+};
+
+/* Turns the wind components of every slot taken from a grid-relative grid
+ * to east and north at the station, with the projection's own direction
+ * adjustment, before anything interpolates or converts them.  Leaves the
+ * current domain as it found it. */
+void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
+{
+    Domain current;
+    MAP_get_domain(&current);
+    for (size_t i = 0; i < frames.size(); i++) {
+        const GridFrame &f = frames[i];
+        UPA_level &l = sm[i];
+        if (!f.set || is_missing(l.dir) || is_missing(l.spd)) continue;
+        float dir, spd;
+        vect2wind(l.dir, l.spd, &dir, &spd);
+        if (is_missing(dir) || is_missing(spd)) continue;
+        Domain dom = f.dom;
+        MAP_domain(&dom);
+        wind2vect(MAP_undir_adj(dir, f.x, f.y), spd, &l.dir, &l.spd);
+    }
+    MAP_domain(&current);
+}
+
 /* Drops the levels without height, temperature and wind; returns the count left. */
 int remove_empty(UPA_level *sm, int num)
 {
@@ -653,6 +686,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     std::memset(&rec, 0, sizeof rec);
     GRD_init(&rec);
     DOM_init(&rec.domain);
+    std::vector<GridFrame> frames(static_cast<size_t>(n) + 2);
     int found = 0;
     for (int prod = 0;; prod++) {
         int grdnum = prod;
@@ -671,6 +705,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         MAP_domain(&rec.domain);
         float x, y;
         MAP_tran(lat, lon, &x, &y);
+        const float px = x, py = y;
         float value = GRD_get_value_domain(&rec, nullptr, &x, &y);
         const SoundKey &key = sound_keys[k];
         const int level = rec.level;
@@ -684,6 +719,13 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
             }
             if (dest) {
                 field_of(*dest, key.field) = value;
+                if (key.field == SF_u || key.field == SF_v) {
+                    GridFrame &f = frames[static_cast<size_t>(dest - sm)];
+                    f.set = rec.uv_grid != 0;
+                    f.dom = rec.domain;
+                    f.x = px;
+                    f.y = py;
+                }
                 if (found == 0) UPA_set_datim(rec.datim);
                 found++;
             }
@@ -698,6 +740,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         return 0;
     }
 
+    turn_to_north(sm, frames);
     int count = n;
     if (!is_missing(sfc.p)) {
         *sfcp = sfc.p;

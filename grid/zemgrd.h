@@ -31,6 +31,7 @@ typedef struct {
     char units[15];
     Domain domain;
     float *grid;
+    int uv_grid;        /* 1: wind components along the grid's x and y axes, 0: east and north */
 } GRD_report;
 
 /* ---- grid/grd_read.cpp: grid file interface, own formats, GRID code ---- */

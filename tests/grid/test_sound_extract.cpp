@@ -445,3 +445,48 @@ TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
 }
 
 } // namespace
+
+// eta.grb's winds run along its Lambert grid (ecCodes: uvRelativeToGrid=1).
+// At three of its grid points, the 500 hPa direction of the sounding is
+// the direction of ecCodes' u and v turned by the textbook rotation of the
+// grid, n (lon - LoV) with n = sin(Latin1), within 1 degree; the edition 1
+// copy of those fields (tests/fixtures/grib1/README) gives the same.
+TEST_F(SoundFixture, GridRelativeWindsTurnedToTrueNorth)
+{
+    const std::string eta = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+    if (!std::ifstream(eta) || !zemtest::have("grib_get_data")) GTEST_SKIP() << "eta.grb or ecCodes missing";
+    std::istringstream grid(zemtest::run("grib_ls -p LoVInDegrees,Latin1InDegrees,uvRelativeToGrid -w "
+                                         "shortName=u,level=500 " + eta + " | sed -n 3p"));
+    double lov = 0, latin1 = 0;
+    int relative = 0;
+    ASSERT_TRUE(grid >> lov >> latin1 >> relative);
+    ASSERT_EQ(relative, 1);
+    auto values = [&](const char *name) {
+        return zemtest::run("grib_get_data -w shortName=" + std::string(name) +
+                            ",level=500,typeOfLevel=isobaricInhPa " + eta + " | awk 'NR==1000||NR==3000||NR==5000'");
+    };
+    std::istringstream us(values("u")), vs(values("v"));
+    FLAG_set(FL_time, 24);
+    int checked = 0;
+    double lat, lon, u, vlat, vlon, v;
+    while (us >> lat >> lon >> u && vs >> vlat >> vlon >> v) {
+        ASSERT_EQ(lat, vlat);
+        ASSERT_EQ(lon, vlon);
+        const double turn = std::sin(latin1 * M_PI / 180) * (lon - lov);
+        const double grid_dir = std::atan2(-u, -v) * 180 / M_PI;
+        const double want = std::fmod(grid_dir + turn + 720, 360);
+        for (const std::string &file : {eta, zemtest::fixture("grib1/eta_lambert.grib1")}) {
+            Sounding s = extract(file, static_cast<float>(lat), static_cast<float>(lon > 180 ? lon - 360 : lon));
+            ASSERT_EQ(s.result, 1) << file << "\n" << s.err;
+            auto at = std::find_if(s.levels.begin(), s.levels.end(), [](const UPA_level &l) { return l.p == 500; });
+            ASSERT_NE(at, s.levels.end());
+            double diff = std::fabs(at->dir - want);
+            EXPECT_LT(std::min(diff, 360 - diff), 1.0)
+                << file << " at " << lat << "," << lon << ": " << at->dir << " against " << want << " (turn " << turn
+                << ")";
+            EXPECT_NEAR(at->spd, std::hypot(u, v) * 1.944, 0.05);
+        }
+        checked++;
+    }
+    EXPECT_EQ(checked, 3);
+}
