@@ -596,6 +596,52 @@ void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
     MAP_domain(&current);
 }
 
+/* A point this close (in grid steps) past the first or last row or column
+ * lies on it: the transforms round. */
+constexpr float ON_EDGE = 1e-3f;
+
+/* Whether a latitude-longitude grid spans the globe in longitude, so that
+ * its last column and its first have the seam between them. */
+bool spans_globe(const Domain &d)
+{
+    return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
+}
+
+/* The value of a grid at the point (x, y) of its domain, which is current:
+ * a point on the first or last row or column is inside, and a grid that
+ * spans the globe is read across its seam.  *outside tells whether the
+ * point lies off the grid (or has no position at all). */
+float sound_value(const GRD_report &rec, float x, float y, bool *outside)
+{
+    const float miss = static_cast<float>(MISSING);
+    float gx = miss, gy = miss;
+    MAP_grid_untran(x, y, &gx, &gy);
+    const Domain &d = rec.domain;
+    *outside = true;
+    if (is_missing(gx) || is_missing(gy) || !std::isfinite(gx) || !std::isfinite(gy)) return miss;
+    const float xlast = static_cast<float>(d.nx - 1), ylast = static_cast<float>(d.ny - 1);
+    if (gx < 0 && gx > -ON_EDGE) gx = 0;
+    if (gy < 0 && gy > -ON_EDGE) gy = 0;
+    if (gx > xlast && gx < xlast + ON_EDGE) gx = xlast;
+    if (gy > ylast && gy < ylast + ON_EDGE) gy = ylast;
+    if (gy < 0 || gy > ylast) return miss;
+    if (spans_globe(d)) {
+        if (gx < 0) gx += static_cast<float>(d.nx);
+        if (gx > xlast && gx < xlast + 1) {
+            /* between the last column and the first: bilinear across the
+             * seam is linear between the two columns' values at the row */
+            *outside = false;
+            const float a = GRD_get_value(&rec, xlast, gy), b = GRD_get_value(&rec, 0, gy);
+            if (is_missing(a) || is_missing(b)) return miss;
+            const float fx = gx - xlast;
+            return (1 - fx) * a + fx * b;
+        }
+    }
+    if (gx < 0 || gx > xlast) return miss;
+    *outside = false;
+    return GRD_get_value(&rec, gx, gy);
+}
+
 /* Drops the levels without height, temperature and wind; returns the count left. */
 int remove_empty(UPA_level *sm, int num)
 {
@@ -687,7 +733,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     GRD_init(&rec);
     DOM_init(&rec.domain);
     std::vector<GridFrame> frames(static_cast<size_t>(n) + 2);
-    int found = 0;
+    int found = 0, outside = 0;
     for (int prod = 0;; prod++) {
         int grdnum = prod;
         if (GRD_read(grd_fd, &rec, 1, &grdnum) != 0) break;
@@ -705,8 +751,9 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         MAP_domain(&rec.domain);
         float x, y;
         MAP_tran(lat, lon, &x, &y);
-        const float px = x, py = y;
-        float value = GRD_get_value_domain(&rec, nullptr, &x, &y);
+        bool off = false;
+        float value = sound_value(rec, x, y, &off);
+        if (off) outside++;
         const SoundKey &key = sound_keys[k];
         const int level = rec.level;
         if (!is_missing(value)) value = key.field == SF_pres ? surface_pressure(value, rec.units)
@@ -723,8 +770,8 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
                     GridFrame &f = frames[static_cast<size_t>(dest - sm)];
                     f.set = rec.uv_grid != 0;
                     f.dom = rec.domain;
-                    f.x = px;
-                    f.y = py;
+                    f.x = x;
+                    f.y = y;
                 }
                 if (found == 0) UPA_set_datim(rec.datim);
                 found++;
@@ -734,6 +781,12 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     }
     GRD_free(&rec);
 
+    if (found == 0 && outside > 0) {
+        /* every grid was there, the station was not on them */
+        MESS_print(WARN_SOUND, "GRD_get_sound: Station at %.2f,%.2f is outside the grid\n", lat, lon);
+        *num = 0;
+        return 0;
+    }
     if (found < SOUND_MIN_VALUES) {
         MESS_print(WARN_SOUND, "GRD_get_sound: Too few grids to make sounding: %d\n", found);
         *num = 0;

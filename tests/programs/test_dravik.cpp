@@ -69,8 +69,8 @@ TEST(DravikStart, EndingsBeforeTheTimeLoop)
         {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
         {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
         {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: nan,0"},
+        {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: 95,-90"},
         // "exit" at the file, station and time prompts
         {{}, "exit\n", 0, ""},
         {{literal("sound/sfc970.zgrd")}, "Exit\n", 0, ""},
@@ -134,7 +134,7 @@ TEST(DravikSounding, SpacingSurfaceAndGridCoverage)
         // without surface pressure no level is inserted: 1000 hPa keeps its values
         {"sound/nosfc.zgrd", "40.0,-90.0", "nopage", 0, "\nSFC 1000   111  14.3  14.3", "\n  1  970 "},
         // a point outside the grid finds no values; the only time is then a failure
-        {"sound/sfc970.zgrd", "10,10", "nopage", 10, "Too few grids to make sounding: 0", "Date:"},
+        {"sound/sfc970.zgrd", "10,10", "nopage", 10, "Station at 10.00,10.00 is outside the grid", "Date:"},
     };
     for (const Case &c : cases) {
         DravikRun r = run_dravik({"-id", c.id, "-ft", "h12", "-pl", "none", "-pp", c.param, literal(c.file)});
