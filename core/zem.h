@@ -1051,6 +1051,12 @@ int PLT_get_work_type(void);
 int PLT_border(int val);
 int PLT_mess(const char *mess, ...) __attribute__((format(printf, 1, 2)));
 int PLT_labels(void);
+/* Texts of one drawing that must not be written over each other:
+ * PLT_text_put writes a text (current transform and alignment) only when
+ * it clears every text written through it since PLT_text_clear; 1 when
+ * written, 0 when left out. */
+int PLT_text_clear(void);
+int PLT_text_put(float x, float y, const char *text);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);

@@ -305,6 +305,11 @@ int gset_font_list(const char *list);
 int gget_num_fonts();
 const char *gget_font_name(int ind);   /* list entry 1..num, or null */
 int gget_font_width(int c);            /* width of a code in the loaded font */
+/* The rectangle, in world units of the current transform, that the
+ * glyphs of a string written at (x, y) cover with the current height,
+ * alignment, expansion, spacing and stroke font (upright text); 0, -1
+ * without a string or box. */
+int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box);
 int gget_font_type();                  /* 0 none, 1 stroke, 2 X server font */
 int gset_font_drop(int ind);
 int gget_font_drop();
