@@ -286,6 +286,10 @@ int MESS_check_set();
 int MESS_set(int oper, M_type level);
 int MESS_set_str(const char *str);
 int MESS_set_page(int val);
+int MESS_get_page();
+/* Discards what was typed on the terminal and not read yet (nothing when
+ * standard input is no terminal); 1 when something could be discarded. */
+int MESS_flush_input();
 int MESS_get_max_lines();
 int MESS_hold(M_type type, const char *mess);
 int MESS_print_prog(const char *string);

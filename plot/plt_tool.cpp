@@ -26,8 +26,9 @@ constexpr int MESS_LEN = 80;           /* a stage message: 79 characters and the
 constexpr int DUMP_NAME_MAX = 99;      /* a dump name built from its convention */
 constexpr int DUMP_PATH_MAX = 159;     /* the same with its path */
 constexpr M_type M_printd = 0x8;       /* interactive readouts */
-constexpr M_type M_messb = 0x200;      /* "New domain: " */
-constexpr M_type M_messa = 0x100;      /* domains of a zoom */
+/* The domains of a zoom and an unzoom: debugging, not for the user at
+ * the terminal, who sees the new domain in the window. */
+constexpr M_type M_zoomd = 0x10000000;
 
 Gint work_id = 1;                      /* workstation of the open plot */
 Gint wk_type = 0;                      /* its type */
@@ -430,7 +431,16 @@ int PLT_close(void)
     if (none) return -1;
     if (open) {
         gsel_norm_tran(2);
-        if (dump == DUMP_none) GPH_hold(work_id);
+        if (dump == DUMP_none) {
+            /* Tables a key reprints while the window holds do not wait for
+             * the terminal, and what was typed there meanwhile answers no
+             * later prompt. */
+            int paging = MESS_get_page();
+            MESS_set_page(0);
+            GPH_hold(work_id);
+            MESS_set_page(paging);
+            MESS_flush_input();
+        }
         gclear_ws(work_id, GALWAYS);
         GPH_end(work_id);
     }
@@ -844,7 +854,7 @@ int PLT_plot_zoom(const char *event, float x, float y)
         } else {
             float cx = (x + xp) / 2, cy = (y + yp) / 2;
             float w = std::fabs(x - xp), h = std::fabs(y - yp);
-            DOM_print(M_messa, &dom);
+            DOM_print(M_zoomd, &dom);
             MAP_untran(cx, cy, &dom.clat, &dom.clon);
             float dx = dom.nx > 1 ? w / (dom.nx - 1) : w, dy = dom.ny > 1 ? h / (dom.ny - 1) : h;
             dom.dx = dom.dy = std::max(dx, dy);
@@ -852,18 +862,18 @@ int PLT_plot_zoom(const char *event, float x, float y)
         }
         if (zoom == 0) orig_dom = saved;
         zoom++;
-        MESS_print(M_messb, "New domain: ");
-        DOM_print(M_messa, &dom);
+        MESS_print(M_zoomd, "New domain: ");
+        DOM_print(M_zoomd, &dom);
         redraw(zoom_func, &dom, true);
         code = 0;
         return 0;
     }
     if (std::strcmp(event, "u-Alt") == 0) {
         if (gget_zoom() == 1 && zoom != 0) {
-            MESS_print(M_messb, "Original domain: ");
+            MESS_print(M_zoomd, "Original domain: ");
             Domain dom = orig_dom;
             if (is_map(dom.proj)) DOM_set_base_prior((dom.ny - 1) * dom.dy);
-            DOM_print(M_messa, &dom);
+            DOM_print(M_zoomd, &dom);
             redraw(zoom_func, &dom, false);
             zoom = 0;
         }

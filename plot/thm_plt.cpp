@@ -619,6 +619,8 @@ struct Panel {
 
 void print_readout(float x, float y)
 {
+    /* outside the frame there is no diagram to read */
+    if (!MAP_in_domain(x, y)) return;
     float t = MISSING, p = MISSING;
     MAP_untran(x, y, &t, &p);
     float o = MISSING, oe = MISSING, w = MISSING;
