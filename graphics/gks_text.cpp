@@ -177,22 +177,6 @@ float advance(int width)
     return static_cast<float>(width) + 100 * text_space;
 }
 
-/* Length of a string along its base line in font units, expansion
- * applied: what text() aligns. */
-float string_units(const unsigned char *string, size_t n)
-{
-    float p = text_char_space;
-    float len = 0;
-    for (size_t i = 0; i < n; i++) {
-        int w = char_width(string[i]);
-        if (i + 1 < n)
-            len += advance(w);
-        else
-            len += p > 0 ? 100 * p : static_cast<float>(w);
-    }
-    return len * text_expan;
-}
-
 /* Where a string of len font units starts and where its cell's bottom
  * lies, in font units from the text point, by the current alignment. */
 void align_offsets(float len, int *hoff, int *voff)
@@ -380,10 +364,37 @@ const char *gget_font_name(int ind)
     return (ind >= 1 && ind <= num_fonts) ? fonts[ind - 1].name : nullptr;
 }
 
+
+int gget_font_width(int c) { return (c >= 0 && c < NUM_CODES) ? char_width(static_cast<unsigned char>(c)) : 0; }
+
+int gget_font_type() { return font_type; }
+
+/* Length of a text in font units, expansion included, as it is laid out. */
+static float text_length(const unsigned char *string, size_t n)
+{
+    float p = text_char_space;
+    float len = 0;
+    for (size_t i = 0; i < n; i++) {
+        int w = char_width(string[i]);
+        if (i + 1 < n)
+            len += advance(w);
+        else
+            len += p > 0 ? 100 * p : static_cast<float>(w);
+    }
+    return len * text_expan;
+}
+
+float gtext_width(const char *string, float height)
+{
+    if (!string) return 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(string);
+    return text_length(s, std::strlen(string)) * height / FONT_UNITS;
+}
+
 int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box)
 {
     if (!string || !box) return -1;
-    float len = string_units(reinterpret_cast<const unsigned char *>(string), std::strlen(string));
+    float len = text_length(reinterpret_cast<const unsigned char *>(string), std::strlen(string));
     int hoff = 0, voff = 0;
     align_offsets(len, &hoff, &voff);
     /* the rows its glyphs take, else from the base line (35 font units up
@@ -397,15 +408,11 @@ int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box)
     return 0;
 }
 
-int gget_font_width(int c) { return (c >= 0 && c < NUM_CODES) ? char_width(static_cast<unsigned char>(c)) : 0; }
-
-int gget_font_type() { return font_type; }
-
 int text(float ox, float oy, const unsigned char *string)
 {
     if (!string) return 0;
     size_t n = std::strlen(reinterpret_cast<const char *>(string));
-    float len = string_units(string, n);
+    float len = text_length(string, n);
     int hoff = 0, voff = 0;
     align_offsets(len, &hoff, &voff);
     bool ps = gtype_is_PS(), hpgl = gtype_is_HPGL();

@@ -305,6 +305,9 @@ int gset_font_list(const char *list);
 int gget_num_fonts();
 const char *gget_font_name(int ind);   /* list entry 1..num, or null */
 int gget_font_width(int c);            /* width of a code in the loaded font */
+/* Width of a text drawn at a character height in the loaded stroke font
+ * (the current expansion and spacing), in the height's units. */
+float gtext_width(const char *string, float height);
 /* The rectangle, in world units of the current transform, that the
  * glyphs of a string written at (x, y) cover with the current height,
  * alignment, expansion, spacing and stroke font (upright text); 0, -1

@@ -26,6 +26,10 @@ Domain dv;
 int uv_dv = 0;
 /* 1 a grid definition described a grid the data decoder can fill. */
 int grid_ok = 0;
+/* Grid number of the last grid definition (0 none in this message): the
+ * further fields of a message, which carry no grid definition of their
+ * own, are on that grid and carry its number. */
+int grid_type = 0;
 /* Row order: 1 south to north, -1 north to south; xalt 1 alternate rows reversed. */
 int ydir = 1;
 int xalt = 0;
@@ -175,6 +179,7 @@ int GRIB2_ids(const unsigned char *sec, long len, GRD_report *grd)
     grd->version = 2;
     grd->date = ref_date;
     grd->type = 0;
+    grid_type = 0;
     /* a new message: a bit map of the previous one is not reusable */
     bmb.clear();
     bm_state = BM_none;
@@ -395,6 +400,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     if (!done) {
         DOM_init(&dv);
         uv_dv = 0;
+        grid_type = 0;
         thin = 0;
         thin_rows.clear();
         release_values(grd);
@@ -403,7 +409,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     grid_ok = dv.proj != MISSING;
     grd->domain = dv;
     grd->uv_grid = uv_dv;
-    grd->type = grid_number(sec, len, tmpl);
+    grd->type = grid_type = grid_number(sec, len, tmpl);
     return 1;
 }
 
@@ -729,6 +735,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     grd->version = 2;
     grd->source = source;
     grd->date = ref_date;
+    grd->type = grid_type;
     /* nothing of the previous product is inherited */
     grd->var = grd->ltype = grd->level = grd->time = MISSING;
     grd->model = 0;
