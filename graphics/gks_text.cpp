@@ -394,17 +394,17 @@ float gtext_width(const char *string, float height)
 int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box)
 {
     if (!string || !box) return -1;
-    float len = text_length(reinterpret_cast<const unsigned char *>(string), std::strlen(string));
+    const auto *s = reinterpret_cast<const unsigned char *>(string);
     int hoff = 0, voff = 0;
-    align_offsets(len, &hoff, &voff);
+    align_offsets(text_length(s, std::strlen(string)), &hoff, &voff);
     /* the rows its glyphs take, else from the base line (35 font units up
      * the cell) to the cap line; the up vector is taken as upright */
-    const auto *s = reinterpret_cast<const unsigned char *>(string);
     int lo = 35, hi = 35 + static_cast<int>(FONT_UNITS);
     glyph_rows(s, std::strlen(string), &lo, &hi);
     float k = text_height / FONT_UNITS;
-    *box = {x + k * static_cast<float>(hoff), x + k * (static_cast<float>(hoff) + len),
-            y + k * static_cast<float>(voff + lo), y + k * static_cast<float>(voff + hi)};
+    const float left = x + k * static_cast<float>(hoff);
+    *box = {left, left + gtext_width(string, text_height), y + k * static_cast<float>(voff + lo),
+            y + k * static_cast<float>(voff + hi)};
     return 0;
 }
 

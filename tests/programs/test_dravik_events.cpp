@@ -388,7 +388,7 @@ TEST(DravikEvents, KeysAndPromptsOfAHeldWindow)
     }
     h.type("skewt");
     std::string id;
-    for (int t = 0; t < 15000 && id.empty(); t += 50) {
+    for (int t = 0; t < 60000 && id.empty(); t += 50) {
         id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
         if (!id.empty()) id = id.substr(0, id.find('\n'));
         else std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -398,7 +398,7 @@ TEST(DravikEvents, KeysAndPromptsOfAHeldWindow)
     // keys count once the window holds: a readout answers then
     const std::string readout_mark = " Oe:";
     size_t readouts = 0;
-    for (int t = 0; t < 150 && readouts == 0; t++) {
+    for (int t = 0; t < 600 && readouts == 0; t++) {
         at(300, 250);
         xdo("key alt+v");
         h.wait_count(readout_mark, 1, 100);

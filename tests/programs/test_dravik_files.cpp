@@ -6,9 +6,12 @@
 #include "dravik_run.h"
 #include "grid/grib_examples.h"
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,6 +25,19 @@ struct RealFile {
     const char *hour;
     const char *date;   // the date line it prints
 };
+
+// Whether a level table holds a 500 hPa row with a height and a
+// temperature below freezing.
+bool has_500_row(const std::string &out)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        int lev = 0, p = 0;
+        float h = 0, t = 0;
+        if (std::sscanf(line.c_str(), "%d %d %f %f", &lev, &p, &h, &t) == 4 && p == 500 && h > 0 && t < 0) return true;
+    }
+    return false;
+}
 
 const RealFile real_files[] = {
     {gribtest::examples + "eta.grb", "39.929,-99.598", "24", "Date: 24 hour MESO-ETA valid 12Z THU  9 DEC 04"},
@@ -57,7 +73,7 @@ TEST(DravikFiles, RealFilesOpenByEveryKindOfName)
                 << form.name << "\n" << r.out;
             EXPECT_NE(r.out.find(std::string(f.date) + "\n"), std::string::npos) << form.name << "\n" << r.out;
             // a 500 hPa row with its height and temperature
-            EXPECT_TRUE(std::regex_search(r.out, std::regex("\n +[0-9]+  500 +[0-9]+ +-[0-9]+\\.[0-9] ")))
+            EXPECT_TRUE(has_500_row(r.out))
                 << form.name << "\n" << r.out;
         }
     }
@@ -117,6 +133,77 @@ TEST(DravikFiles, TablesFoundWithoutSetup)
     }
     EXPECT_EQ(count_of(bare.err, "point file_path at the folder of the tables: -fp <folder> or zemfile=<folder>"),
               3u) << bare.err;
+}
+
+// Whether a text holds one of the words, in any case.
+bool has_word(const std::string &text, std::initializer_list<std::string_view> words)
+{
+    std::string word;
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+            continue;
+        }
+        for (std::string_view w : words)
+            if (word == w) return true;
+        word.clear();
+    }
+    return false;
+}
+
+// What a forecaster reads on real files: at points with and without free
+// convection, no table or values panel shows an inhibition over 1,000 J/kg
+// without a level of free convection, a missing value as a number, or a
+// value that is not a number.
+TEST(DravikFiles, NoMeaninglessNumbersOnRealFiles)
+{
+    if (!fs::exists(real_files[0].path)) GTEST_SKIP() << "python-grib-doc not installed";
+    const std::string gfs = gribtest::examples + "gfs.t12z.pgrbf120.2p5deg.grib2";
+    struct Case {
+        std::string file;
+        const char *id, *hour;
+    };
+    const Case cases[] = {
+        {zemtest::fixture("model/gfs_11011012.grb"), "40,-90", "120"},
+        {real_files[0].path, "39.929,-99.598", "24"}, {real_files[0].path, "35,-100", "24"},
+        {real_files[0].path, "45,-110", "24"}, {real_files[0].path, "30,-85", "24"},
+        {real_files[0].path, "48,-120", "24"},
+        {gfs, "40,-90", "120"}, {gfs, "10,100", "120"}, {gfs, "-30,150", "120"},
+    };
+    int with_lfc = 0, without = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.file);
+        char dir_templ[] = "/tmp/zemnumbers.XXXXXX";
+        const std::string dir = mkdtemp(dir_templ);
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-id", c.id, "-ft", c.hour, "-pl", "skewt", "-de", "p,plot.ps",
+                                  c.file}, "", true, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // the tables, and the values panel as the PostScript's text lines
+        std::string panel;
+        std::istringstream ps(zemtest::read_file(dir + "/plot.ps"));
+        for (std::string line; std::getline(ps, line);)
+            if (line.rfind("%%TE:", 0) == 0) panel += line.substr(line.find(' ', line.find(' ') + 1) + 1) + "\n";
+        fs::remove_all(dir);
+        ASSERT_NE(panel.find("CINH:"), std::string::npos) << panel;
+        for (const std::string *text : {&r.out, &panel}) {
+            EXPECT_EQ(text->find("-9999"), std::string::npos) << *text;
+            EXPECT_FALSE(has_word(*text, {"nan", "inf"})) << *text;
+            EXPECT_EQ(text->find("LFC:-1"), std::string::npos) << *text;
+        }
+        const bool lfc = r.out.find("Lev Free Conv (LFC):     none") == std::string::npos;
+        (lfc ? with_lfc : without)++;
+        if (lfc) {
+            EXPECT_EQ(panel.find("LFC: none"), std::string::npos) << panel;
+            continue;
+        }
+        EXPECT_NE(r.out.find("CAPE (B+):                 0.00 J/kg\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Conv Inhibition (B-):    none\n"), std::string::npos) << r.out;
+        EXPECT_NE(panel.find("CINH: none\n"), std::string::npos) << panel;
+        EXPECT_NE(panel.find("LFC: none\n"), std::string::npos) << panel;
+    }
+    // both kinds of parcel were met
+    EXPECT_GE(with_lfc, 2);
+    EXPECT_GE(without, 5);
 }
 
 } // namespace
