@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -99,6 +101,12 @@ std::string warned_tmpl;
 
 /* Shared mode, stored by ZEM_share only. */
 int share_mode = 1;
+
+/* Paths of the tables reported missing, each reported once a run. */
+std::set<std::string> missing_tables;
+
+/* A table every installation of the shipped tables holds. */
+constexpr const char *TABLE_MARK = "variable.lup";
 
 /* Run state of file sequences (FILE_first .. FILE_get_next). */
 struct Sequence {
@@ -549,8 +557,11 @@ void match_late(const DateCode &dc, const Code &c)
     else late_candidate(st.late_off, c.count * dc.unit);
 }
 
-/* Matches a typed name against the template (FILE_set_file step 9). */
-std::string match_name(const char *name)
+/* Matches a typed name against the template (FILE_set_file step 9).
+ * fits, when given, tells whether the template fits the name: false when
+ * matching gave up and took the rest of the name as it stands, or when
+ * typed text was left over at the template's end. */
+std::string match_name(const char *name, bool *fits = nullptr)
 {
     const char *t = st.hdr_mode ? st.hdr_tmpl : st.tmpl;
     const size_t nlen = std::strlen(name);
@@ -560,13 +571,22 @@ std::string match_name(const char *name)
     size_t ti = 0, ni = 0;
     int state = 0;
     bool in_group = false;
-    auto rest = [&]() { out.append(name + ni); };
+    bool fit = true;
+    auto rest = [&]() {
+        out.append(name + ni);
+        ni = nlen;
+        fit = false;
+    };
 
     while (t[ti]) {
         MESS_print(DBG_match, "FILES:%s:%s:%s:%s:%s:%d\n", name, t + ti, name + ni,
                    out.c_str(), st.model_ext, state);
         char ch = t[ti];
-        if (ch == '*') { rest(); break; }
+        if (ch == '*') {
+            out.append(name + ni);
+            ni = nlen;
+            break;
+        }
         if (ch == '{') { in_group = true; ti++; continue; }
         if (ch == '}') { in_group = false; state = 1; ti++; continue; }
         if (ch == '%') {
@@ -585,7 +605,11 @@ std::string match_name(const char *name)
                 const char *found = std::strstr(name + ni, t + ti);
                 if (st.model_ext[0]) {
                     out += st.model_ext;
+                    const size_t elen = std::strlen(st.model_ext);
                     if (found) ni = found - name;
+                    /* a typed name that spells the extension out moves past
+                     * it, or "gfs_11011012" would become gfs_fs_11011012 */
+                    else if (std::strncmp(name + ni, st.model_ext, elen) == 0) ni += elen;
                 } else {
                     if (!found) { rest(); break; }
                     std::string ext(name + ni, found - (name + ni));
@@ -646,7 +670,36 @@ std::string match_name(const char *name)
     }
     MESS_print(DBG_match, "FILES:%s:%s:%d\n", name, out.c_str(), state);
     DATE_print(DBG_match, &st.file_date);
+    if (fits) *fits = fit && ni >= nlen;
     return out;
+}
+
+/* Whether a typed name names an existing file (not a directory) as typed. */
+bool names_file(const char *name)
+{
+    return FILE_exist(name) && !FILE_is_dir(name);
+}
+
+/* A name typed for the program's input file (matching step 9 of such a
+ * name).  A name that names an existing file as typed is that file; the
+ * template only lends it the date its name carries, where the template
+ * fits the name with its own directory.  Otherwise the template completes
+ * a name it fits, and a name it does not fit stays as typed, so that the
+ * failure names what was typed rather than a name made up from it. */
+std::string match_typed(const char *name)
+{
+    bool fits = false;
+    if (names_file(name)) {
+        std::string as_path = name;
+        if (!FILE_fullpath(name) && std::strchr(name, '/')) as_path = "./" + as_path;
+        match_name(as_path.c_str(), &fits);
+        if (!fits) st.file_date = st.forced;
+        return name;
+    }
+    std::string out = match_name(name, &fits);
+    if (fits) return out;
+    st.file_date = st.forced;
+    return name;
 }
 
 /* ---- current and latest files ---- */
@@ -792,6 +845,8 @@ std::string first_filename()
     return first;
 }
 
+int set_file(const char *file, char *out_file, bool typed);
+
 /* Takes one answer at the input-file question: the current or latest file
  * for '#', "cu" and "la" forms, else the match of the name. */
 void take_answer(const char *answer)
@@ -803,7 +858,7 @@ void take_answer(const char *answer)
         FILE_set_current(answer + 2, st.cur_name);
         MESS_print(M_mess, "Current filename: %s\n", st.cur_name);
     } else {
-        FILE_set_file(answer, st.cur_name);
+        set_file(answer, st.cur_name, true);
     }
 }
 
@@ -828,7 +883,7 @@ int choose_configured(bool strict, char *outfile)
             ZEM_exit(0);
         }
         if (strict) st.given = 1;
-        FILE_set_file(first.c_str(), st.cur_name);
+        set_file(first.c_str(), st.cur_name, true);
         set_outfile(outfile);
         return chosen_exists() ? 1 : 0;
     }
@@ -1068,6 +1123,43 @@ int FILE_type(const char *filename)
     return -1;
 }
 
+int FILE_data_dir(char *dir)
+{
+    if (!dir) return 0;
+    dir[0] = '\0';
+    std::vector<std::string> candidates;
+    /* An installed program finds its tables relative to itself, so that a
+     * prefix chosen at install time still works. */
+    char exe[PATH_MAX];
+    ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len > 0) {
+        exe[len] = '\0';
+        if (char *slash = std::strrchr(exe, '/')) {
+            *slash = '\0';
+            candidates.push_back(std::string(exe) + "/" + ZEM_INSTALL_DATA_REL);
+        }
+    }
+    candidates.push_back(ZEM_DATA_DIR);
+    for (const std::string &c : candidates) {
+        if (!FILE_is_file((c + "/" + TABLE_MARK).c_str())) continue;
+        char real[PATH_MAX];
+        std::string found = realpath(c.c_str(), real) ? real : c;
+        if (found.size() + 2 > static_cast<size_t>(FILE_NAME_LEN)) continue;   /* room for the '/' */
+        copy_name(dir, found);
+        return 1;
+    }
+    return 0;
+}
+
+int FILE_table_missing(const char *text, const char *path)
+{
+    if (!path || !missing_tables.insert(path).second) return 0;
+    const char *where = std::strchr(path, '/') ? "" : " in the current folder";
+    MESS_print(M_warn, "%s: %s%s (point file_path at the folder of the tables: "
+               "-fp <folder> or zemfile=<folder>)\n", text ? text : "", path, where);
+    return 1;
+}
+
 int ZEM_share(int mode)
 {
     share_mode = mode;
@@ -1112,7 +1204,7 @@ int FILE_set_name(char *type)
     FILE_add_path(RES_get("file_path"), conv_name ? conv_name : "name_conv", conv);
     FILE *fp = FILE_open(conv, "r");
     if (!fp) {
-        MESS_print(M_warn, "FILE_set_name: No file name convention file: %s\n", conv);
+        FILE_table_missing("FILE_set_name: No file name convention file", conv);
         copy_name(st.tmpl, type);
         st.hdr_tmpl[0] = '\0';
         st.min_size = 0;
@@ -1333,7 +1425,11 @@ int FILE_set_date_off(Date *datim, int offset, char *out_file)
     return st.late_off > 0 ? offset / st.late_off : offset / NO_STEP;
 }
 
-int FILE_set_file(const char *file, char *out_file)
+namespace {
+
+/* FILE_set_file; typed: the name was typed for the program's input file
+ * (see match_typed). */
+int set_file(const char *file, char *out_file, bool typed)
 {
     char name[FILE_NAME_LEN];
     strntcpy(name, file ? file : "", FILE_NAME_LEN - 1);
@@ -1388,8 +1484,15 @@ int FILE_set_file(const char *file, char *out_file)
         return 0;
     }
     st.late_off = MISSING;
-    put(match_name(name));
+    put(typed ? match_typed(name) : match_name(name));
     return 0;
+}
+
+} // namespace
+
+int FILE_set_file(const char *file, char *out_file)
+{
+    return set_file(file, out_file, false);
 }
 
 int FILE_list_file()

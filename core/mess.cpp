@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -292,6 +294,14 @@ int MESS_set_page(int val)
 {
     page = val;
     return 0;
+}
+
+int MESS_get_page() { return page; }
+
+int MESS_flush_input()
+{
+    if (!isatty(STDIN_FILENO)) return 0;
+    return tcflush(STDIN_FILENO, TCIFLUSH) == 0 ? 1 : 0;
 }
 
 int MESS_get_max_lines()

@@ -1049,6 +1049,13 @@ int RES_init(int argc, char **argv, const res_type *res_key, const res_type *res
 
     RES_decode(argc > 0 ? argv[0] : nullptr, "Zem", argc, argv, table);
 
+    /* Without a file_path the shipped tables are used, so that a program
+     * runs without any setup. */
+    if (!RES_get("file_path")) {
+        char dir[FILE_NAME_LEN];
+        if (FILE_data_dir(dir)) RES_new(MISSING, "file_path", dir, CV_path);
+    }
+
     if (const char *tz = std::getenv("zemtz")) DATE_set_TZ(tz);
     return 1;
 }

@@ -288,6 +288,10 @@ int MESS_check_set();
 int MESS_set(int oper, M_type level);
 int MESS_set_str(const char *str);
 int MESS_set_page(int val);
+int MESS_get_page();
+/* Discards what was typed on the terminal and not read yet (nothing when
+ * standard input is no terminal); 1 when something could be discarded. */
+int MESS_flush_input();
 int MESS_get_max_lines();
 int MESS_hold(M_type type, const char *mess);
 int MESS_print_prog(const char *string);
@@ -428,6 +432,15 @@ FILE *FILE_open(const char *file, const char *access);
 int FILE_overwrite(const char *filename, int flag);   /* FP_over, FP_app, FP_use or 0 */
 int FILE_type(const char *filename);
 int ZEM_share(int mode);
+
+/* The shipped tables: FILE_data_dir gives the folder that stands in for an
+ * unset file_path (an installed program's own data folder, else the source
+ * tree's data/ the build knows); 1 when one holds the tables, else 0 and
+ * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing reports a
+ * table that cannot be opened ("text: path" and how to point file_path at
+ * the tables), once a run per path; 1 when it printed. */
+int FILE_data_dir(char *dir);
+int FILE_table_missing(const char *text, const char *path);
 
 /* Naming conventions (file "name_conv") and the naming state. */
 constexpr int FILE_KEY_LEN = 30;        /* a template key value with its terminator */
@@ -1044,6 +1057,12 @@ int PLT_get_work_type(void);
 int PLT_border(int val);
 int PLT_mess(const char *mess, ...) __attribute__((format(printf, 1, 2)));
 int PLT_labels(void);
+/* Texts of one drawing that must not be written over each other:
+ * PLT_text_put writes a text (current transform and alignment) only when
+ * it clears every text written through it since PLT_text_clear; 1 when
+ * written, 0 when left out. */
+int PLT_text_clear(void);
+int PLT_text_put(float x, float y, const char *text);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);

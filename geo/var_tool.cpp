@@ -946,7 +946,7 @@ int VAR_read_varfile(void)
     std::string path = table_path("variable.lup");
     std::ifstream in(path);
     if (!in) {
-        MESS_print(WARN_TABLE, "VAR_read_varfile: Unable to open file: %s\n", path.c_str());
+        FILE_table_missing("VAR_read_varfile: Unable to open file", path.c_str());
         return 0;
     }
     var_list.clear();
@@ -1052,7 +1052,7 @@ char *VAR_source(char *str, int source)
     std::string path = table_path("source.lup");
     std::ifstream in(path);
     if (!in) {
-        MESS_print(WARN_TABLE, "VAR_source: Unable to open file: %s\n", path.c_str());
+        FILE_table_missing("VAR_source: Unable to open file", path.c_str());
         return nullptr;
     }
     if (!str) return nullptr;
@@ -1082,7 +1082,7 @@ char *VAR_model(char *str, int rmod)
         std::string path = table_path("mod_name.lup");
         mfile.reset(std::fopen(path.c_str(), "r"));
         if (!mfile) {
-            MESS_print(WARN_TABLE, "VAR_model: Unable to open file: %s\n", path.c_str());
+            FILE_table_missing("VAR_model: Unable to open file", path.c_str());
             return nullptr;
         }
         cache_mod = -1;

@@ -127,6 +127,25 @@ int glyph_width(int off)
     return w;
 }
 
+/* The lowest and highest y of the glyphs of a string, in font units of
+ * the cell; false when it has no glyph (blanks only). */
+bool glyph_rows(const unsigned char *string, size_t n, int *lo, int *hi)
+{
+    bool any = false;
+    for (size_t i = 0; i < n; i++) {
+        int off = font_index[string[i]];
+        if (off < 0) continue;
+        for (int p = off; p + 1 < font_len && font_db[p] != 255; p += 2) {
+            if (font_db[p] == 254) continue;
+            int y = font_db[p + 1];
+            if (!any || y < *lo) *lo = y;
+            if (!any || y > *hi) *hi = y;
+            any = true;
+        }
+    }
+    return any;
+}
+
 /* Reads a file whole, up to FONT_FILE_MAX bytes; false past that. */
 bool read_all(FILE *f, std::string *out)
 {
@@ -156,6 +175,26 @@ float advance(int width)
 {
     if (text_char_space > 0) return text_char_space * (100 * text_space + 100);
     return static_cast<float>(width) + 100 * text_space;
+}
+
+/* Where a string of len font units starts and where its cell's bottom
+ * lies, in font units from the text point, by the current alignment. */
+void align_offsets(float len, int *hoff, int *voff)
+{
+    *hoff = 0;
+    *voff = 0;
+    switch (horiz_align) {
+    case GCENTER_HOR: *hoff = -(font_units(len) / 2); break;
+    case GRIGHT_HOR: *hoff = -font_units(len); break;
+    default: break;
+    }
+    switch (vert_align) {
+    case GNORMAL_VERT: case GBASE_VERT: *voff = -35; break;
+    case GTOP_VERT: *voff = -160; break;
+    case GCAP_VERT: *voff = -140; break;
+    case GHALF_VERT: *voff = -85; break;
+    default: break;
+    }
 }
 
 void flush_run(XPoint *run, int j)
@@ -325,6 +364,7 @@ const char *gget_font_name(int ind)
     return (ind >= 1 && ind <= num_fonts) ? fonts[ind - 1].name : nullptr;
 }
 
+
 int gget_font_width(int c) { return (c >= 0 && c < NUM_CODES) ? char_width(static_cast<unsigned char>(c)) : 0; }
 
 int gget_font_type() { return font_type; }
@@ -351,24 +391,30 @@ float gtext_width(const char *string, float height)
     return text_length(s, std::strlen(string)) * height / FONT_UNITS;
 }
 
+int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box)
+{
+    if (!string || !box) return -1;
+    const auto *s = reinterpret_cast<const unsigned char *>(string);
+    int hoff = 0, voff = 0;
+    align_offsets(text_length(s, std::strlen(string)), &hoff, &voff);
+    /* the rows its glyphs take, else from the base line (35 font units up
+     * the cell) to the cap line; the up vector is taken as upright */
+    int lo = 35, hi = 35 + static_cast<int>(FONT_UNITS);
+    glyph_rows(s, std::strlen(string), &lo, &hi);
+    float k = text_height / FONT_UNITS;
+    const float left = x + k * static_cast<float>(hoff);
+    *box = {left, left + gtext_width(string, text_height), y + k * static_cast<float>(voff + lo),
+            y + k * static_cast<float>(voff + hi)};
+    return 0;
+}
+
 int text(float ox, float oy, const unsigned char *string)
 {
     if (!string) return 0;
     size_t n = std::strlen(reinterpret_cast<const char *>(string));
     float len = text_length(string, n);
     int hoff = 0, voff = 0;
-    switch (horiz_align) {
-    case GCENTER_HOR: hoff = -(font_units(len) / 2); break;
-    case GRIGHT_HOR: hoff = -font_units(len); break;
-    default: break;
-    }
-    switch (vert_align) {
-    case GNORMAL_VERT: case GBASE_VERT: voff = -35; break;
-    case GTOP_VERT: voff = -160; break;
-    case GCAP_VERT: voff = -140; break;
-    case GHALF_VERT: voff = -85; break;
-    default: break;
-    }
+    align_offsets(len, &hoff, &voff);
     bool ps = gtype_is_PS(), hpgl = gtype_is_HPGL();
     if (ps) {
         gps_printf("%%%%TE:%f %f %s\n", ox, oy, reinterpret_cast<const char *>(string));

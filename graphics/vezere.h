@@ -308,6 +308,11 @@ int gget_font_width(int c);            /* width of a code in the loaded font */
 /* Width of a text drawn at a character height in the loaded stroke font
  * (the current expansion and spacing), in the height's units. */
 float gtext_width(const char *string, float height);
+/* The rectangle, in world units of the current transform, that the
+ * glyphs of a string written at (x, y) cover with the current height,
+ * alignment, expansion, spacing and stroke font (upright text); 0, -1
+ * without a string or box. */
+int ginq_text_extent(Gfloat x, Gfloat y, const char *string, Glim *box);
 int gget_font_type();                  /* 0 none, 1 stroke, 2 X server font */
 int gset_font_drop(int ind);
 int gget_font_drop();

@@ -358,6 +358,12 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
     int pos = parse_position(text.c_str(), lat, lon);
     if (pos == 2) {
         result = 2;
+    } else if (pos == -1) {
+        /* two numbers that are no place: saying "not found" would send
+         * the user looking in the station database */
+        MESS_print(M_warn, "Latitude or longitude out of range: %s (latitude -90 to 90, longitude -360 to 360)\n",
+                   text.c_str());
+        result = -1;
     } else if (pos == 1 || pos == 0) {
         CTY_data station;
         CTY_data_init(&station);

@@ -1161,6 +1161,8 @@ int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
 {
     GRD_file *gf = slot(grd_fd);
     if (!gf || !grd || !grdnum) return -1;
+    /* east and north unless the format says otherwise (GRIB does) */
+    grd->uv_grid = 0;
     switch (gf->type) {
     case GFILE_oldtext:
     case GFILE_text:

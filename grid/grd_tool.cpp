@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,7 @@ int GRD_init(GRD_report *grid)
     grid->ltype = MISSING;
     grid->level = MISSING;
     grid->var = MISSING;
+    grid->uv_grid = 0;
     return 0;
 }
 
@@ -110,6 +112,7 @@ int GRD_copy_info(GRD_report *grid2, const GRD_report *grid1)
     grid2->version = grid1->version;
     grid2->model = grid1->model;
     grid2->type = grid1->type;
+    grid2->uv_grid = grid1->uv_grid;
     grid2->grid = nullptr;
     return 0;
 }
@@ -482,6 +485,82 @@ int insert_surface(UPA_level *sm, int n, float sfcp)
     return count;
 }
 
+/* Where the wind components of an array slot point when they run along
+ * a grid's axes: that grid's domain and the station's point in it. */
+struct GridFrame {
+    bool set = false;
+    Domain dom;
+    float x = 0, y = 0;
+};
+
+/* Turns the wind components of every slot taken from a grid-relative grid
+ * to east and north at the station, with the projection's own direction
+ * adjustment, before anything interpolates or converts them.  Leaves the
+ * current domain as it found it. */
+void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
+{
+    Domain current;
+    MAP_get_domain(&current);
+    for (size_t i = 0; i < frames.size(); i++) {
+        const GridFrame &f = frames[i];
+        UPA_level &l = sm[i];
+        if (!f.set || is_missing(l.dir) || is_missing(l.spd)) continue;
+        float dir, spd;
+        vect2wind(l.dir, l.spd, &dir, &spd);
+        if (is_missing(dir) || is_missing(spd)) continue;
+        Domain dom = f.dom;
+        MAP_domain(&dom);
+        wind2vect(MAP_undir_adj(dir, f.x, f.y), spd, &l.dir, &l.spd);
+    }
+    MAP_domain(&current);
+}
+
+/* A point this close (in grid steps) past the first or last row or column
+ * lies on it: the transforms round. */
+constexpr float ON_EDGE = 1e-3f;
+
+/* Whether a latitude-longitude grid spans the globe in longitude, so that
+ * its last column and its first have the seam between them. */
+bool spans_globe(const Domain &d)
+{
+    return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
+}
+
+/* The value of a grid at the point (x, y) of its domain, which is current:
+ * a point on the first or last row or column is inside, and a grid that
+ * spans the globe is read across its seam.  *outside tells whether the
+ * point lies off the grid (or has no position at all). */
+float sound_value(const GRD_report &rec, float x, float y, bool *outside)
+{
+    const float miss = static_cast<float>(MISSING);
+    float gx = miss, gy = miss;
+    MAP_grid_untran(x, y, &gx, &gy);
+    const Domain &d = rec.domain;
+    *outside = true;
+    if (is_missing(gx) || is_missing(gy) || !std::isfinite(gx) || !std::isfinite(gy)) return miss;
+    const float xlast = static_cast<float>(d.nx - 1), ylast = static_cast<float>(d.ny - 1);
+    if (gx < 0 && gx > -ON_EDGE) gx = 0;
+    if (gy < 0 && gy > -ON_EDGE) gy = 0;
+    if (gx > xlast && gx < xlast + ON_EDGE) gx = xlast;
+    if (gy > ylast && gy < ylast + ON_EDGE) gy = ylast;
+    if (gy < 0 || gy > ylast) return miss;
+    if (spans_globe(d)) {
+        if (gx < 0) gx += static_cast<float>(d.nx);
+        if (gx > xlast && gx < xlast + 1) {
+            /* between the last column and the first: bilinear across the
+             * seam is linear between the two columns' values at the row */
+            *outside = false;
+            const float a = GRD_get_value(&rec, xlast, gy), b = GRD_get_value(&rec, 0, gy);
+            if (is_missing(a) || is_missing(b)) return miss;
+            const float fx = gx - xlast;
+            return (1 - fx) * a + fx * b;
+        }
+    }
+    if (gx < 0 || gx > xlast) return miss;
+    *outside = false;
+    return GRD_get_value(&rec, gx, gy);
+}
+
 /* Drops the levels without height, temperature and wind; returns the count left. */
 int remove_empty(UPA_level *sm, int num)
 {
@@ -572,7 +651,8 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     std::memset(&rec, 0, sizeof rec);
     GRD_init(&rec);
     DOM_init(&rec.domain);
-    int found = 0;
+    std::vector<GridFrame> frames(static_cast<size_t>(n) + 2);
+    int found = 0, outside = 0;
     for (int prod = 0;; prod++) {
         int grdnum = prod;
         if (GRD_read(grd_fd, &rec, 1, &grdnum) != 0) break;
@@ -590,7 +670,9 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         MAP_domain(&rec.domain);
         float x, y;
         MAP_tran(lat, lon, &x, &y);
-        float value = GRD_get_value_domain(&rec, nullptr, &x, &y);
+        bool off = false;
+        float value = sound_value(rec, x, y, &off);
+        if (off) outside++;
         const SoundKey &key = sound_keys[k];
         const int level = rec.level;
         if (!is_missing(value)) value = key.field == SF_pres ? surface_pressure(value, rec.units)
@@ -603,6 +685,13 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
             }
             if (dest) {
                 field_of(*dest, key.field) = value;
+                if (key.field == SF_u || key.field == SF_v) {
+                    GridFrame &f = frames[static_cast<size_t>(dest - sm)];
+                    f.set = rec.uv_grid != 0;
+                    f.dom = rec.domain;
+                    f.x = x;
+                    f.y = y;
+                }
                 if (found == 0) UPA_set_datim(rec.datim);
                 found++;
             }
@@ -611,12 +700,19 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     }
     GRD_free(&rec);
 
+    if (found == 0 && outside > 0) {
+        /* every grid was there, the station was not on them */
+        MESS_print(WARN_SOUND, "GRD_get_sound: Station at %.2f,%.2f is outside the grid\n", lat, lon);
+        *num = 0;
+        return 0;
+    }
     if (found < SOUND_MIN_VALUES) {
         MESS_print(WARN_SOUND, "GRD_get_sound: Too few grids to make sounding: %d\n", found);
         *num = 0;
         return 0;
     }
 
+    turn_to_north(sm, frames);
     int count = n;
     if (!is_missing(sfc.p)) {
         *sfcp = sfc.p;

@@ -997,6 +997,8 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
     thin_rows.clear();
     FILE *f = stream_of(grd_fd);
     if (!f || !grd) return -1;
+    /* a predefined grid says nothing about its winds: east and north */
+    grd->uv_grid = 0;
     if (!(pdb_flag & 0x80)) return 1;
     MESS_print(DEBUG_DUMP, "Grid description block\n");
     std::vector<unsigned char> blk(4);
@@ -1047,6 +1049,9 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
     Domain *dom = &grd->domain;
     dom->nx = nx;
     dom->ny = ny;
+    /* octet 17 of every described grid: resolution and component flags,
+     * bit 5 set when u and v run along the grid's x and y */
+    if (gtype == 0 || gtype == 1 || gtype == 3 || gtype == 4 || gtype == 5) grd->uv_grid = (b[17] & 0x08) ? 1 : 0;
     DomainKeeper keep;
     switch (gtype) {
     case 0: latlon_grid(b, dom); break;

@@ -21,6 +21,9 @@ int source = -1;
 Date ref_date = {0, 0, 0, 0, 0, 0, 0, 0};
 /* Grid of the last grid definition section; all-missing when undescribed. */
 Domain dv;
+/* 1 when the winds of that grid run along its x and y axes (component
+ * flag of its resolution and component flags), else 0. */
+int uv_dv = 0;
 /* 1 a grid definition described a grid the data decoder can fill. */
 int grid_ok = 0;
 /* Grid number of the last grid definition (0 none in this message): the
@@ -376,6 +379,9 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     MAP_get_domain(&saved);
     DOM_init(&dv);
     MESS_print(0x80000000, "GDS: %d\n", tmpl);
+    /* octet of the resolution and component flags of each grid template */
+    const int flag_oct = tmpl == 0 ? 55 : tmpl == 10 || tmpl == 20 || tmpl == 30 ? 47 : 0;
+    uv_dv = flag_oct && len >= flag_oct && (oct(sec, flag_oct) & 0x08) ? 1 : 0;
     ydir = 1;
     xalt = 0;
     scan_unusable = 0;
@@ -393,6 +399,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     MAP_domain(&saved);
     if (!done) {
         DOM_init(&dv);
+        uv_dv = 0;
         grid_type = 0;
         thin = 0;
         thin_rows.clear();
@@ -401,6 +408,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     }
     grid_ok = dv.proj != MISSING;
     grd->domain = dv;
+    grd->uv_grid = uv_dv;
     grd->type = grid_type = grid_number(sec, len, tmpl);
     return 1;
 }
@@ -1159,6 +1167,7 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     if (!grd) return 0;
     release_values(grd);
     grd->domain = dv;
+    grd->uv_grid = uv_dv;
     if (!sec || len < 5) return warn("GRIB_DS", "data section too short");
     if (!grid_ok) return warn("GRIB_DS", "grid not described");
     if (scan_unusable) return warn("GRIB_DS", "scanning mode not supported");

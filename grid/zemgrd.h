@@ -31,6 +31,7 @@ typedef struct {
     char units[15];
     Domain domain;
     float *grid;
+    int uv_grid;        /* 1: wind components along the grid's x and y axes, 0: east and north */
 } GRD_report;
 
 /* ---- grid/grd_read.cpp: grid file interface, own formats, GRID code ---- */
@@ -473,7 +474,8 @@ const GRD_spec *GRD_get_spec(int *nspec, int *nx, int *ny);
 int GRD_get_in_format();
 
 /* Station prompt: 2 for a latitude,longitude text, 1 for a station of the
- * database, 0 when not found or out of range.  id holds GRD_ID_LEN bytes. */
+ * database, 0 when not found, -1 (reported) for a latitude or longitude out
+ * of range.  id holds GRD_ID_LEN bytes. */
 constexpr int GRD_ID_LEN = 20;
 int GRD_prompt_id(char *id, float *lat, float *lon);
 

@@ -63,7 +63,10 @@ void mark_at(const Gpt &pt, int type, int color)
     GPH_mark(pt.x, pt.y);
 }
 
-void pressure_label(const Gpt &pt, float p, int color)
+/* The pressure label of a level's point.  In a whole drawing (clear) it
+ * is left out where it would run into a text written before; an edit
+ * erases (colour -1) and rewrites its own label wherever it stands. */
+void pressure_label(const Gpt &pt, float p, int color, bool clear = false)
 {
     Gattribs t = plot_text;
     t.color = color;
@@ -73,7 +76,9 @@ void pressure_label(const Gpt &pt, float p, int color)
     GPH_text_align(GLEFT_HOR, GBASE_VERT);
     char text[16];
     std::snprintf(text, sizeof(text), "%.0f", p);
-    text_at(pt.x + 0.01f * MAP_get_vert(), pt.y + 0.01f * MAP_get_vert(), text);
+    const float x = pt.x + 0.01f * MAP_get_vert(), y = pt.y + 0.01f * MAP_get_vert();
+    if (clear) PLT_text_put(x, y, text);
+    else text_at(x, y, text);
 }
 
 /* Shows a small square of the drawing around a point on the window. */
@@ -262,15 +267,17 @@ int HODO_diagram(void)
                 int hor, ver;
                 const char *to_text, *from_text;
             };
+            /* a little inside the frame, clear of its line */
+            const float in = 0.01f * MAP_get_vert();
             const Edge edges[] = {
-                {lim.x_min, 0, GLEFT_HOR,   GTOP_VERT,    "90",  "270"},
-                {lim.x_max, 0, GRIGHT_HOR,  GTOP_VERT,    "270", "90"},
-                {0, lim.y_max, GCENTER_HOR, GTOP_VERT,    "180", "0"},
-                {0, lim.y_min, GCENTER_HOR, GBOTTOM_VERT, "0",   "180"},
+                {lim.x_min + in, 0, GLEFT_HOR,   GTOP_VERT,    "90",  "270"},
+                {lim.x_max - in, 0, GRIGHT_HOR,  GTOP_VERT,    "270", "90"},
+                {0, lim.y_max - in, GCENTER_HOR, GTOP_VERT,    "180", "0"},
+                {0, lim.y_min + in, GCENTER_HOR, GBOTTOM_VERT, "0",   "180"},
             };
             for (const Edge &e : edges) {
                 GPH_text_align(e.hor, e.ver);
-                text_at(e.x, e.y, to ? e.to_text : e.from_text);
+                PLT_text_put(e.x, e.y, to ? e.to_text : e.from_text);
             }
         } else {
             for (int i = 0; i < MAX_LINES; i++) {
@@ -280,7 +287,7 @@ int HODO_diagram(void)
                 if (!MAP_tran(d, s0 * hodo_dir, &x, &y)) continue;
                 char text[16];
                 std::snprintf(text, sizeof(text), "%.0f", d);
-                text_at(x, y, text);
+                PLT_text_put(x, y, text);
             }
         }
     }
@@ -294,7 +301,13 @@ int HODO_diagram(void)
             if (!MAP_tran(d0, s, &x, &y)) continue;
             char text[16];
             std::snprintf(text, sizeof(text), "%.0f", s);
-            text_at(x, y, text);
+            /* a ring label out of the frame, or under a direction label,
+             * is left out */
+            Glim box;
+            if (ginq_text_extent(x, y, text, &box) != 0 || box.x_min < lim.x_min || box.x_max > lim.x_max ||
+                box.y_min < lim.y_min || box.y_max > lim.y_max)
+                continue;
+            PLT_text_put(x, y, text);
         }
     }
     return 0;
@@ -344,7 +357,7 @@ int HODO_data(void)
             }
         }
         mark_at(pt, 2, plot_mark.color);
-        if (have_prev && UPA_mandatory(l.p)) pressure_label(pt, l.p, plot_text.color);
+        if (have_prev && UPA_mandatory(l.p)) pressure_label(pt, l.p, plot_text.color, true);
         prev = pt;
         have_prev = true;
     }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,8 +26,9 @@ constexpr int MESS_LEN = 80;           /* a stage message: 79 characters and the
 constexpr int DUMP_NAME_MAX = 99;      /* a dump name built from its convention */
 constexpr int DUMP_PATH_MAX = 159;     /* the same with its path */
 constexpr M_type M_printd = 0x8;       /* interactive readouts */
-constexpr M_type M_messb = 0x200;      /* "New domain: " */
-constexpr M_type M_messa = 0x100;      /* domains of a zoom */
+/* The domains of a zoom and an unzoom: debugging, not for the user at
+ * the terminal, who sees the new domain in the window. */
+constexpr M_type M_zoomd = 0x10000000;
 
 Gint work_id = 1;                      /* workstation of the open plot */
 Gint wk_type = 0;                      /* its type */
@@ -48,6 +50,10 @@ Domain orig_dom;                       /* domain before the first zoom */
 float xp = 0, yp = 0;                  /* press point of the zoom box */
 int code = 0;                          /* 1 while a zoom box is dragged */
 int bar = 0;                           /* 1 once the colour bar was claimed */
+
+/* Boxes (in normalized device coordinates) of the texts written through
+ * PLT_text_put since the last PLT_text_clear. */
+std::vector<Glim> text_boxes;
 
 /* ---- Word helpers of the plot parameters ---- */
 
@@ -287,6 +293,33 @@ void apply_label_resource(bool *fixed)
     free_parsed_array(argc, argv);
 }
 
+/* The factor by which a row of corner labels (first the upper-left, or
+ * the lower-left position) is made smaller so that its left, centre and
+ * right texts, at xl, xc and xr with the current height, keep at least
+ * gap between them and stay within xl..xr; 1 when they already do. */
+float label_scale(int first, int rows, const bool *fixed, float xl, float xc, float xr, float gap)
+{
+    float scale = 1;
+    auto width = [](const char *text) {
+        Glim box;
+        return text && text[0] && ginq_text_extent(0, 0, text, &box) == 0 ? box.x_max - box.x_min : 0.0f;
+    };
+    auto limit = [&scale](float room, float used) {
+        if (used > 0 && room > 0) scale = std::min(scale, room / used);
+    };
+    for (int over = 0; over < rows; over++) {
+        float w[3];
+        for (int k = 0; k < 3; k++)
+            w[k] = fixed[first + k] && over > 0 ? 0 : width(PLT_get_label(first + k, over));
+        const float wl = w[0], wc = w[1], wr = w[2];
+        for (float one : w) limit(xr - xl, one);
+        if (wl > 0 && wr > 0) limit(xr - xl - gap, wl + wr);
+        if (wc > 0 && wl > 0) limit(xc - xl - gap, wl + wc / 2);
+        if (wc > 0 && wr > 0) limit(xr - xc - gap, wr + wc / 2);
+    }
+    return scale;
+}
+
 /* ---- Redraws ---- */
 
 /* Calls a redraw function under the wait cursor and shows the result. */
@@ -398,7 +431,16 @@ int PLT_close(void)
     if (none) return -1;
     if (open) {
         gsel_norm_tran(2);
-        if (dump == DUMP_none) GPH_hold(work_id);
+        if (dump == DUMP_none) {
+            /* Tables a key reprints while the window holds do not wait for
+             * the terminal, and what was typed there meanwhile answers no
+             * later prompt. */
+            int paging = MESS_get_page();
+            MESS_set_page(0);
+            GPH_hold(work_id);
+            MESS_set_page(paging);
+            MESS_flush_input();
+        }
         gclear_ws(work_id, GALWAYS);
         GPH_end(work_id);
     }
@@ -470,6 +512,39 @@ int PLT_mess(const char *mess, ...)
 
 /* ---- Labels and dumps ---- */
 
+int PLT_text_clear(void)
+{
+    text_boxes.clear();
+    return 0;
+}
+
+int PLT_text_put(float x, float y, const char *text)
+{
+    Glim box;
+    Gint err = 0, tran = 0;
+    if (!text || ginq_text_extent(x, y, text, &box) != 0) return 0;
+    ginq_cur_norm_tran_num(&err, &tran);
+    /* compared in one space whatever transform each text was written in */
+    Glim ndc = {xW_trans(box.x_min, tran, 0), xW_trans(box.x_max, tran, 0), yW_trans(box.y_min, tran, 0),
+                yW_trans(box.y_max, tran, 0)};
+    if (ndc.x_min > ndc.x_max) std::swap(ndc.x_min, ndc.x_max);
+    if (ndc.y_min > ndc.y_max) std::swap(ndc.y_min, ndc.y_max);
+    /* side by side, a gap of a fifth of the text's height keeps
+     * neighbours legible; one above the other, a descender or a tall
+     * letter may reach a little into the row next to it */
+    const float height = ndc.y_max - ndc.y_min, gap = 0.2f * height;
+    for (const Glim &b : text_boxes) {
+        const float rows = std::min(ndc.y_max, b.y_max) - std::max(ndc.y_min, b.y_min);
+        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap &&
+            rows > 0.1f * std::min(height, b.y_max - b.y_min))
+            return 0;
+    }
+    text_boxes.push_back(ndc);
+    Gpt pt = {x, y};
+    GPH_pprint(&pt, text);
+    return 1;
+}
+
 int PLT_labels(void)
 {
     bool fixed[NUM_POS] = {};
@@ -502,6 +577,10 @@ int PLT_labels(void)
     float xl = dis_view.x_min + 0.01f * box_w, xc = dis_view.x_min + 0.5f * box_w;
     float xr = dis_view.x_max - 0.01f * box_w;
     float yu = dis_view.y_max + off, yl = dis_view.y_min - off - (rows - 1) * row_h;
+    const float height = 0.75f * row_h;
+    /* neighbouring labels of a row keep a gap of a few characters */
+    const float upper = label_scale(0, rows, fixed, xl, xc, xr, 0.03f * box_w);
+    const float lower = label_scale(3, rows, fixed, xl, xc, xr, 0.03f * box_w);
     struct Place {
         float x, y;
         int hor, ver;
@@ -518,6 +597,7 @@ int PLT_labels(void)
     for (int pos = 0; pos < NUM_POS; pos++) {
         const Place &pl = places[pos];
         if (!pl.shown || !FLAG_getplot(DRAW_text_ul + pos)) continue;
+        GPH_text_attr(&attr, height * (pos < 3 ? upper : lower));
         GPH_text_align(pl.hor, pl.ver);
         for (int over = 0; over < rows; over++) {
             const char *text = PLT_get_label(pos, over);
@@ -774,7 +854,7 @@ int PLT_plot_zoom(const char *event, float x, float y)
         } else {
             float cx = (x + xp) / 2, cy = (y + yp) / 2;
             float w = std::fabs(x - xp), h = std::fabs(y - yp);
-            DOM_print(M_messa, &dom);
+            DOM_print(M_zoomd, &dom);
             MAP_untran(cx, cy, &dom.clat, &dom.clon);
             float dx = dom.nx > 1 ? w / (dom.nx - 1) : w, dy = dom.ny > 1 ? h / (dom.ny - 1) : h;
             dom.dx = dom.dy = std::max(dx, dy);
@@ -782,18 +862,18 @@ int PLT_plot_zoom(const char *event, float x, float y)
         }
         if (zoom == 0) orig_dom = saved;
         zoom++;
-        MESS_print(M_messb, "New domain: ");
-        DOM_print(M_messa, &dom);
+        MESS_print(M_zoomd, "New domain: ");
+        DOM_print(M_zoomd, &dom);
         redraw(zoom_func, &dom, true);
         code = 0;
         return 0;
     }
     if (std::strcmp(event, "u-Alt") == 0) {
         if (gget_zoom() == 1 && zoom != 0) {
-            MESS_print(M_messb, "Original domain: ");
+            MESS_print(M_zoomd, "Original domain: ");
             Domain dom = orig_dom;
             if (is_map(dom.proj)) DOM_set_base_prior((dom.ny - 1) * dom.dy);
-            DOM_print(M_messa, &dom);
+            DOM_print(M_zoomd, &dom);
             redraw(zoom_func, &dom, false);
             zoom = 0;
         }

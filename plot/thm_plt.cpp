@@ -64,7 +64,10 @@ const DiagramRow diagrams[] = {
     {62, PROJ_skewt,  -50, 1050, 100, -950, 12, 11},
     {63, PROJ_ema,    -80, 1050, 120, -950, 12, 11},
     {64, PROJ_teph,   -40,  230, 100,   90, 12, 11},
-    {65, PROJ_rteph, -100,   50, 150,  230, 12, 11},
+    /* -80 to 50 C; along the left edge 50 hPa at the top and 1050 hPa at
+     * the bottom, so that every isobar from 1000 to 100 hPa meets the
+     * left edge in order and a sounding up to 100 hPa fits */
+    {65, PROJ_rteph,  -80,   50, 130, 1000, 12, 11},
     {69, PROJ_polar, -150, -150, 300,  300, 11, 11},
 };
 
@@ -244,12 +247,12 @@ void draw_moist_adiabats(const Extent &e) { draw_family(moist_adiabats(), satad,
 void draw_mix_lines(const Extent &e) { draw_family(mix_lines(), mixrat, 50, e); }
 
 /* Writes a text at a point of transform 1 (the whole view), where the
- * margins are, and returns to the diagram's transform 2. */
+ * margins are, and returns to the diagram's transform 2.  A text that
+ * would run into one written before in this drawing is left out. */
 void text_in_view(float x, float y, const char *text)
 {
-    Gpt at = {x, y};
     gsel_norm_tran(1);
-    GPH_pprint(&at, text);
+    PLT_text_put(x, y, text);
     gsel_norm_tran(2);
 }
 
@@ -266,16 +269,72 @@ void label_bottom(float t, float pbot, float y1, const char *text)
     if (to_plot(t, pbot, &pt)) label_at(pt, y1, text, true);
 }
 
+/* The temperature (theta false) or potential temperature (theta true) of
+ * the diagram point (x, y); MISSING where it has none. */
+float value_at(float x, float y, bool theta)
+{
+    float t = MISSING, p = MISSING;
+    MAP_untran(x, y, &t, &p);
+    if (!known(t) || !known(p) || p <= 0) return MISSING;
+    return theta ? pot_temp(t + KELVIN, p) : t;
+}
+
+/* Where along the bottom edge the temperature or potential temperature
+ * takes a value, as x of transform 2: both grow steadily along the bottom
+ * of every diagram, so halving finds it.  False when the value lies
+ * beyond the corners. */
+bool bottom_crossing(float value, bool theta, float *x)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float lo = lim.x_min, hi = lim.x_max;
+    float vlo = value_at(lo, lim.y_min, theta), vhi = value_at(hi, lim.y_min, theta);
+    if (!known(vlo) || !known(vhi) || vlo == vhi) return false;
+    const bool rising = vhi > vlo;
+    /* a value at a corner counts, whatever the transforms round */
+    const float slack = 1e-4f * std::fabs(vhi - vlo);
+    if (rising ? value < vlo - slack || value > vhi + slack : value > vlo + slack || value < vhi - slack)
+        return false;
+    for (int i = 0; i < 40; i++) {
+        float mid = 0.5f * (lo + hi), v = value_at(mid, lim.y_min, theta);
+        if (!known(v)) return false;
+        if ((v < value) == rising) lo = mid;
+        else hi = mid;
+    }
+    *x = 0.5f * (lo + hi);
+    return true;
+}
+
+/* A label below (y1 given in transform 1) where a value meets the bottom edge. */
+void label_crossing(float value, bool theta, float y1, const char *text)
+{
+    float x;
+    if (bottom_crossing(value, theta, &x)) text_in_view(xW_trans(x, 2, 1), y1, text);
+}
+
 struct Texts {
     Gattribs pres, temp, dry, moist, mix;
 };
 
+/* The axis labels.  Units are written before the numbers of their rows,
+ * and a number that would run into a text already written is left out.
+ * Temperatures (and on the tephigram the potential temperatures, whose
+ * isolines are its other axis) are labelled where they meet the bottom
+ * edge; on the tephigram, whose bottom is no isobar, they fill the row
+ * that holds the mixing ratios on the other diagrams. */
 void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
 {
     float height = 0.02f * GPH_get_vert_win_size();
+    const bool teph = MAP_get_proj() == PROJ_teph;
+    /* second row below the box, a little apart from the first so that a
+     * descender above and a tall letter below stay clear */
+    const float row2 = box.y_min - 1.25f * height;
     char text[32];
     if (tx.pres.color >= 0) {
         GPH_text_attr(&tx.pres, height);
+        GPH_text_align(GRIGHT_HOR, GTOP_VERT);
+        /* under the pressure column, clear of the temperature row */
+        text_in_view(box.x_min - 0.01f, row2, "mb");
         GPH_text_align(GRIGHT_HOR, GHALF_VERT);
         MAP_limits lim;
         MAP_get_limits(&lim);
@@ -288,29 +347,29 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             std::snprintf(text, sizeof(text), "%4.0f", p);
             text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
         }
-        text_in_view(box.x_min - 0.01f, box.y_min - 0.01f, "mb");
     }
     if (tx.temp.color >= 0) {
         GPH_text_attr(&tx.temp, height);
         GPH_text_align(GCENTER_HOR, GTOP_VERT);
+        text_in_view(box.x_max, box.y_min, "C");
         for (int i = 0; i < MAX_LINES; i++) {
             float t = e.t0 + i * tline;
             if (!(t < e.t1)) break;
             std::snprintf(text, sizeof(text), "%3.0f", t);
-            label_bottom(t, e.pbot, box.y_min, text);
+            label_crossing(t, false, box.y_min, text);
         }
-        label_bottom(e.tr, e.pbot, box.y_min, "C");
     }
     if (tx.dry.color >= 0) {
         GPH_text_attr(&tx.dry, height);
-        GPH_text_align(GCENTER_HOR, GBASE_VERT);
+        GPH_text_align(GCENTER_HOR, teph ? GTOP_VERT : GBASE_VERT);
+        const float y1 = teph ? row2 : box.y_min;
+        text_in_view(box.x_max, y1, "K");
         for (int i = 0; i < MAX_LINES; i++) {
             float theta = 203.15f + i * oline;
             if (theta > 373.15f + 1e-3f) break;
             std::snprintf(text, sizeof(text), "%3.0f", theta);
-            label_bottom(dryad(theta, e.pbot), e.pbot, box.y_min, text);
+            label_crossing(theta, true, y1, text);
         }
-        label_bottom(e.tr, e.pbot, box.y_min, "K");
     }
     if (tx.moist.color >= 0) {
         GPH_text_attr(&tx.moist, height);
@@ -325,18 +384,17 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
     if (tx.mix.color >= 0) {
         GPH_text_attr(&tx.mix, height);
         GPH_text_align(GCENTER_HOR, GTOP_VERT);
-        float y1 = box.y_min - height;
         if (mline <= 0) {
+            label_bottom(e.tr, e.pbot, row2, "g/kg");
             for (int i = 0; i < NUM_MIX; i++) {
                 if (!mix_plot[i]) continue;
                 std::snprintf(text, sizeof(text), "%3.1f", sat_mix[i]);
-                label_bottom(mixrat(sat_mix[i], e.pbot), e.pbot, y1, text);
+                label_bottom(mixrat(sat_mix[i], e.pbot), e.pbot, row2, text);
             }
-            label_bottom(e.tr, e.pbot, y1, "g/kg");
         } else {
             for (float w : mix_lines()) {
                 std::snprintf(text, sizeof(text), "%3.1f", w);
-                label_bottom(mixrat(w, e.pbot), e.pbot, y1, text);
+                label_bottom(mixrat(w, e.pbot), e.pbot, row2, text);
             }
         }
     }
@@ -386,10 +444,41 @@ void draw_parcel(UPA_level *sm, int num)
     c.flush();
 }
 
+/* Length of the barbs in transform 1, and how far past its base a barb
+ * can reach: the staff, the first barb leaning 0.12 beyond its tip, and
+ * the feathers half a staff out to the side. */
+constexpr float BARB_SIZE = 0.045f;
+const float BARB_REACH = BARB_SIZE * std::hypot(1.12f, 0.5f);
+
+/* The y extent above and below its base of a barb from dir: the staff
+ * points to where the wind comes from, the feathers to its right. */
+void barb_extent(float dir, float *up, float *down)
+{
+    const float a = std::sin(dir * 0.017453293f), b = std::cos(dir * 0.017453293f);
+    *up = BARB_SIZE * (std::max(0.0f, 1.12f * b) + std::max(0.0f, -0.5f * a));
+    *down = -BARB_SIZE * (std::min(0.0f, 1.12f * b) + std::min(0.0f, -0.5f * a));
+}
+
+/* The height of a wind level on the diagram: its pressure at the right
+ * edge, except on the unrotated tephigram, whose isobars climb so steeply
+ * that the right edge holds only the lowest of them: there it is the
+ * height of the pressure scale on the left edge. */
+bool barb_height(const UPA_level &lev, const Extent &e, Gpt *pt)
+{
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    if (MAP_get_proj() == PROJ_rteph) return edge_point(lev.p, e.tl2, lim.x_min, pt);
+    return edge_point(lev.p, e.tr, lim.x_max, pt);
+}
+
+/* Barbs in a column inside the right edge, so that none reaches out of the
+ * frame; a level near the top or bottom has its barb moved in just far
+ * enough to stay inside. */
 void draw_barbs(const UPA_level *wm, int num, const Extent &e, const Glim &box)
 {
     MAP_limits lim;
     MAP_get_limits(&lim);
+    const float column = box.x_max - BARB_REACH;
     float last_h = MISSING;
     for (int i = 0; i < num; i++) {
         const UPA_level &lev = wm[i];
@@ -397,18 +486,24 @@ void draw_barbs(const UPA_level *wm, int num, const Extent &e, const Glim &box)
         if (!barb) continue;
         last_h = lev.h;
         Gpt pt;
-        if (!edge_point(lev.p, e.tr, lim.x_max, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
+        if (!barb_height(lev, e, &pt) || !MAP_in_domain(lim.x_max, pt.y)) continue;
         float y1 = yW_trans(pt.y, 2, 1);
         gsel_norm_tran(1);
-        GPH_mark(box.x_max, y1);
-        if (known(lev.dir) && known(lev.spd)) {
-            if (lev.spd <= 0) GPH_circle(box.x_max, y1, 0.003f);
-            else WIND_barb(box.x_max, y1, lev.dir, lev.spd, 0.045f, 0);
+        if (known(lev.dir) && known(lev.spd) && lev.spd > 0) {
+            float up, down;
+            barb_extent(lev.dir, &up, &down);
+            y1 = std::clamp(y1, box.y_min + down, std::max(box.y_min + down, box.y_max - up));
+            GPH_mark(column, y1);
+            WIND_barb(column, y1, lev.dir, lev.spd, BARB_SIZE, 0);
+        } else {
+            GPH_mark(column, y1);
+            if (known(lev.dir) && known(lev.spd)) GPH_circle(column, y1, 0.003f);
         }
         gsel_norm_tran(2);
     }
 }
 
+/* Heights along the left edge, each kept whole inside the frame. */
 void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, const Gattribs &wind)
 {
     MAP_limits lim;
@@ -425,7 +520,15 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
             continue;
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
-        text_in_view(box.x_min + 0.01f, yW_trans(pt.y, 2, 1), text);
+        float x1 = box.x_min + 0.01f, y1 = yW_trans(pt.y, 2, 1);
+        gsel_norm_tran(1);
+        Glim ext;
+        if (ginq_text_extent(x1, y1, text, &ext) == 0) {
+            if (ext.y_max > box.y_max) y1 -= ext.y_max - box.y_max;
+            if (ext.y_min < box.y_min) y1 += box.y_min - ext.y_min;
+        }
+        gsel_norm_tran(2);
+        text_in_view(x1, y1, text);
     }
 }
 
@@ -438,9 +541,12 @@ struct PanelRow {
     const char *format;
     int show;
     float (*value)(const THERM_values *v);
+    const char *none = nullptr;   /* shown for a value of -1 ("none"), or null */
 };
 
 #define ROW(fmt, show, expr) {fmt, show, []([[maybe_unused]] const THERM_values *v) -> float { return expr; }}
+#define ROW_NONE(fmt, show, expr, none) \
+    {fmt, show, []([[maybe_unused]] const THERM_values *v) -> float { return expr; }, none}
 const PanelRow panel_top[] = {
     ROW("LAT:%2.1f", SHOW_ALL, v->lat),
     ROW("LON:%2.1f", SHOW_ALL, v->lon),
@@ -464,10 +570,10 @@ const PanelRow panel_mid[] = {
 };
 const PanelRow panel_parcel[] = {
     ROW("CAPE:%1.0f", SHOW_FULL, v->parcel.Bplus),
-    ROW("CINH:%1.0f", SHOW_FULL, v->parcel.Bminus),
+    ROW_NONE("CINH:%1.0f", SHOW_FULL, v->parcel.Bminus, "CINH: none"),
     ROW("LCL:%1.0f",  SHOW_FULL, v->parcel.plcl),
     ROW("CAP:%2.1f",  SHOW_FULL, v->parcel.cap),
-    ROW("LFC:%1.0f",  SHOW_FULL, v->parcel.lfc),
+    ROW_NONE("LFC:%1.0f",  SHOW_FULL, v->parcel.lfc, "LFC: none"),
     ROW("EL:%1.0f",   SHOW_FULL, v->parcel.el),
     ROW("MPL:%1.0f",  SHOW_FULL, v->parcel.mpl),
 };
@@ -480,6 +586,7 @@ const PanelRow panel_wind[] = {
     ROW("BSHR:%1.0f", SHOW_FULL, v->bshear),
 };
 #undef ROW
+#undef ROW_NONE
 
 /* Writes the panel rows downwards from (x, y). */
 struct Panel {
@@ -499,8 +606,12 @@ struct Panel {
     }
     void rows(const PanelRow *rows, int n, const THERM_values *v)
     {
-        for (int i = 0; i < n; i++)
-            if (rows[i].show == SHOW_ALL || data >= SHOW_FULL) value(rows[i].format, rows[i].value(v));
+        for (int i = 0; i < n; i++) {
+            if (rows[i].show != SHOW_ALL && data < SHOW_FULL) continue;
+            const float val = rows[i].value(v);
+            if (rows[i].none && val == -1) text(rows[i].none);
+            else value(rows[i].format, val);
+        }
     }
 };
 
@@ -508,6 +619,8 @@ struct Panel {
 
 void print_readout(float x, float y)
 {
+    /* outside the frame there is no diagram to read */
+    if (!MAP_in_domain(x, y)) return;
     float t = MISSING, p = MISSING;
     MAP_untran(x, y, &t, &p);
     float o = MISSING, oe = MISSING, w = MISSING;
@@ -688,6 +801,8 @@ int THERM_plot(Domain *domain)
     MAP_limits view = {box.x_min, box.x_max, box.y_min, box.y_max};
     MAP_set_view(&view);
     MAP_setup(&dom);
+    /* the diagram's and the sounding's texts are kept clear of each other */
+    PLT_text_clear();
     if (type == 69) {
         HODO_diagram();
         HODO_data();
@@ -719,7 +834,9 @@ int THERM_diagram(void)
     Gattribs moist = PLT_item_attr("color_therm", 4, "cyan", &dashed);
     Gattribs mix = PLT_item_attr("color_therm", 5, mix_def, &dotdash);
     Texts texts = {PLT_item_attr("color_thrmtxt", 1, "lblue", &small), PLT_item_attr("color_thrmtxt", 2, "lblue"),
-                   PLT_item_attr("color_thrmtxt", 3, "off"), PLT_item_attr("color_thrmtxt", 4, "off"),
+                   /* the tephigram's potential temperatures are one of its axes */
+                   PLT_item_attr("color_thrmtxt", 3, MAP_get_proj() == PROJ_teph ? "lblue" : "off"),
+                   PLT_item_attr("color_thrmtxt", 4, "off"),
                    PLT_item_attr("color_thrmtxt", 5, mix_def)};
 
     PLT_mess("Thermo Diagram");

@@ -76,8 +76,10 @@ int main(int argc, char **argv)
 
     char id[GRD_ID_LEN] = "";
     float lat = MISSING, lon = MISSING;
-    if (GRD_prompt_id(id, &lat, &lon) == 0) {
-        MESS_print(WARN_MAIN, "Station not found\n");
+    int station = GRD_prompt_id(id, &lat, &lon);
+    if (station <= 0) {
+        /* a position out of range has been reported by the prompt */
+        if (station == 0) MESS_print(WARN_MAIN, "Station not found\n");
         ZEM_exit(STATUS_NO_STATION);
     }
     THERM_set_id(id, MISSING);

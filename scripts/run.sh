@@ -14,12 +14,12 @@ build="$root/build-release"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik
 
-# A run of its own: no inherited configuration, tables from data/, grid
-# files from the bundled fixture directory; "#2011011012" asks for the
-# file of that date under the grid file naming convention.
+# A run of its own: no inherited configuration (the built program finds
+# the tables in data/ itself), grid files from the bundled fixture
+# directory; "#2011011012" asks for the file of that date under the grid
+# file naming convention.
 for v in $(env | sed -n 's/^\(zem[^=]*\)=.*/\1/p'); do unset "$v"; done
 export TZ=UTC
-export zemfile="$root/data/"
 run=("$build/dravik" -ba -gp "$root/tests/fixtures/model" -id 40.0,-90.0 -ft h120)
 "${run[@]}" -me out2 -pl none '#2011011012'
 

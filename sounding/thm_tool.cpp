@@ -64,8 +64,10 @@ int wm_num = 0;
 char id[20] = "";
 /* Date of the sounding; set by THERM_set_date. */
 Date file_date = {};
-/* Date label, at most 39 characters; set by UPA_set_datim. */
-char datim[40] = "";
+/* Date label; set by UPA_set_datim.  As long as a grid's label (49
+ * characters), so that every label extraction hands over fits whole
+ * ("24 hour MESO-ETA valid 12Z THU  9 DEC 04" is 40); longer ones are cut. */
+char datim[50] = "";
 /* Surface level interpolated at the handed-over surface pressure. */
 UPA_level sfc = NO_LEVEL;
 /* Tropopause and maximum-wind levels; changed only by their setters. */
@@ -351,7 +353,10 @@ void print_parcel()
     }
     if (!missing(pp.Bplus)) MESS_print(C_PAR1, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
     if (!missing(pp.wmax)) MESS_print(C_PAR2, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
-    if (!missing(pp.Bminus)) MESS_print(C_PAR1, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
+    if (pp.Bminus == -1)
+        MESS_print(C_PAR1, "Conv Inhibition (B-):    none\n");
+    else if (!missing(pp.Bminus))
+        MESS_print(C_PAR1, "Conv Inhibition (B-):  %8.2f J/kg\n", pp.Bminus);
     if (!missing(pp.cap)) MESS_print(C_PAR1, "Cap Strength:          %8.2f C\n", pp.cap);
     if (!missing(pp.plcl))
         print_pressure_line(C_PAR2, "Lift Cond Lev (LCL):   %8.2f mb = %8.2f m = %8.2f ft\n", pp.plcl);

@@ -340,10 +340,15 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
             int best = 0;
             for (int i = 1; i < SLOTS; i++)
                 if (!missing(base[i]) && base[i] >= 700 && fall[i] > fall[best]) best = i;
-            out.index = fall[best];
             out.base = base[best];
             out.top = top[best];
-            result = 0;
+            /* A layer the scan never closed (or never opened) has no top:
+             * its decrease is no index, and printing it would show the
+             * missing bound as a pressure. */
+            if (!missing(out.base) && !missing(out.top)) {
+                out.index = fall[best];
+                result = 0;
+            }
         }
     }
     if (params) *params = out;
@@ -494,6 +499,13 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         }
         P1 = P2;
         E1 = E2;
+    }
+    /* Without free convection there is no inhibition to overcome and no
+     * available energy: the negative area of the whole column would pass
+     * for a huge CIN.  The inhibition is "none", marked -1 like the LFC. */
+    if (out.lfc == -1) {
+        out.Bplus = 0;
+        out.Bminus = -1;
     }
     if (out.Bplus > 0) out.wmax = std::sqrt(2 * out.Bplus);
     for (float *f : {&out.Satad, &out.plcl, &out.tlcl, &out.cap, &out.lfc, &out.el, &out.mpl, &out.Bel,

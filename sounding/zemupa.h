@@ -46,8 +46,8 @@ typedef struct {
     float mpl;          /* maximum parcel level, hPa */
     float Bel;          /* energy balance at el, J/kg */
     float Bmpl;         /* energy balance at mpl, J/kg */
-    float Bplus;        /* positive energy (CAPE), J/kg */
-    float Bminus;       /* negative energy below the LFC (CIN), J/kg */
+    float Bplus;        /* positive energy (CAPE), J/kg; 0 without an LFC */
+    float Bminus;       /* negative energy below the LFC (CIN), J/kg; -1 none (no LFC) */
     float wmax;         /* maximum updraft, m/s */
 } PARCEL_params;
 

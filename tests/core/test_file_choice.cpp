@@ -324,3 +324,72 @@ TEST(InputFileChoice, OnlyVariantNeverEndsTheProgramForMissingFiles)
         EXPECT_EQ(o.out.find("File not found"), std::string::npos) << r.what << "\n" << o.out;
     }
 }
+
+// Names typed for the input file under the model convention of the shipped
+// tables (grib_gfs: %G/%e_%y%m%d%h.grb), each row in a process of its own
+// in a folder holding real-world names; grid_path is another folder.  A
+// name that exists as typed opens as typed and takes a date only when its
+// name carries one; other names are completed by the convention when it
+// fits them and otherwise stay as typed.
+TEST(InputFileChoice, NamedFilesOpenAsNamed)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string grids = dir + "/grids";
+    std::filesystem::create_directories(grids);
+    std::filesystem::create_directories(dir + "/sub");
+    for (const char *name : {"eta.grb", "gfs.t12z.pgrbf120.2p5deg.grib2", "gfs_11011012.grb",
+                             "sub/gfs_04120812.grb", "sub/eta.grb"})
+        zemtest::write_file(dir + "/" + name, "GRIB");
+    zemtest::write_file(grids + "/gfs_11011013.grb", "GRIB");
+
+    struct Row {
+        const char *typed;      // positional name, or the answer when prompt
+        bool prompt;            // typed at the question instead
+        int status;             // 101: an existing file was chosen, 100: a missing name
+        std::string chosen;     // the chosen name
+        const char *date;       // year month day hour of the file date
+    };
+    const Row rows[] = {
+        {"eta.grb", false, 101, "eta.grb", "-9999 -9999 -9999 -9999"},
+        {"eta.grb", true, 101, "eta.grb", "-9999 -9999 -9999 -9999"},
+        {"./eta.grb", false, 101, "./eta.grb", "-9999 -9999 -9999 -9999"},
+        {"sub/eta.grb", false, 101, "sub/eta.grb", "-9999 -9999 -9999 -9999"},
+        {"../sub/eta.grb", true, 101, "../sub/eta.grb", "-9999 -9999 -9999 -9999"},
+        {"gfs.t12z.pgrbf120.2p5deg.grib2", false, 101, "gfs.t12z.pgrbf120.2p5deg.grib2",
+         "-9999 -9999 -9999 -9999"},
+        // the convention's names carry their date wherever they stand
+        {"gfs_11011012.grb", false, 101, "gfs_11011012.grb", "2011 1 10 12"},
+        {"sub/gfs_04120812.grb", true, 101, "sub/gfs_04120812.grb", "2004 12 8 12"},
+        // a date suffix dates a name that carries none
+        {"eta.grb#2004120812", false, 101, "eta.grb", "2004 12 8 12"},
+        // names that do not exist as typed: the convention completes them
+        {"gfs_11011013", false, 101, grids + "/gfs_11011013.grb", "2011 1 10 13"},
+        {"gfs_11011013.grb", true, 101, grids + "/gfs_11011013.grb", "2011 1 10 13"},
+        {"#2011011013", false, 101, grids + "/gfs_11011013.grb", "2011 1 10 13"},
+        // or leave them as typed when it does not fit them
+        {"missing.grb", false, 100, "missing.grb", "-9999 -9999 -9999 -9999"},
+        {"/nowhere/eta.grb", false, 100, "/nowhere/eta.grb", "-9999 -9999 -9999 -9999"},
+        {"11011013", false, 100, "11011013", "-9999 -9999 -9999 -9999"},
+    };
+    for (const Row &r : rows) {
+        const std::string where = dir + (std::strncmp(r.typed, "../", 3) == 0 ? "/grids" : "");
+        Outcome o = in_child([&]() {
+            if (chdir(where.c_str()) != 0) return 90;
+            RES_put("file_path", ZEM_DATA_DIR);
+            RES_put("grid_path", grids.c_str());
+            char type[] = "grib_gfs";
+            FILE_set_name(type);
+            if (!r.prompt) RES_put("filename", r.typed);
+            char out[FILE_NAME_LEN] = "";
+            int result = FILE_get_file("Enter the grid filename: ", out);
+            Date d;
+            FILE_get_date(&d);
+            std::printf("\nDATE %d %d %d %d\nNAME %s\n", d.year, d.month, d.day, d.hour, out);
+            return result;
+        }, r.prompt ? std::string(r.typed) + "\n" : "");
+        EXPECT_EQ(o.status, r.status) << r.typed << "\n" << o.out;
+        EXPECT_NE(o.out.find("\nNAME " + r.chosen + "\n"), std::string::npos) << r.typed << "\n" << o.out;
+        EXPECT_NE(o.out.find(std::string("\nDATE ") + r.date + "\n"), std::string::npos) << r.typed << "\n" << o.out;
+    }
+}

@@ -153,10 +153,11 @@ const IdCase id_cases[] = {
     {"peoria",          1, 40.67f, -89.68f, "peoria"},
     {"72530",           1, 41.98f, -87.90f, "72530"},    // a lone number is a WMO number
     {"NOSUCH",          0, 0, 0, "NOSUCH"},
-    {"nan,0",           0, 0, 0, "nan,0"},
-    {"10,inf",          0, 0, 0, "10,inf"},
-    {"90.5,0",          0, 0, 0, "90.5,0"},
-    {"0,-360.5",        0, 0, 0, "0,-360.5"},
+    // no position on the earth: said so (-1), rather than looked up
+    {"nan,0",           -1, 0, 0, "nan,0"},
+    {"10,inf",          -1, 0, 0, "10,inf"},
+    {"90.5,0",          -1, 0, 0, "90.5,0"},
+    {"0,-360.5",        -1, 0, 0, "0,-360.5"},
     // the position is read from the whole text, the kept text is cut
     {"40.1234567890123456,-90.25", 2, 40.1234567890123456f, -90.25f, "40.1234567890123456"},
 };
@@ -181,9 +182,11 @@ TEST(StationPrompt, IdentifierResourceTable)
         snprintf(want, sizeof want, "%d %.4f %.4f %s|%s", c.result, c.lat, c.lon, c.id, c.id);
         EXPECT_EQ(r.result, want) << c.identifier;
         // a position never reads the station database
-        if (c.result == 2) {
+        if (c.result == 2 || c.result == -1) {
             EXPECT_EQ(r.out.find("Searching the city database"), std::string::npos) << c.identifier;
         }
+        EXPECT_EQ(r.err.find(std::string("Latitude or longitude out of range: ") + c.identifier) != std::string::npos,
+                  c.result == -1) << c.identifier << "\n" << r.err;
         EXPECT_EQ(r.err.find("cut to 19") != std::string::npos, strlen(c.identifier) > 19) << c.identifier;
     }
 }

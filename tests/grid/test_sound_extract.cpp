@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "testutil.h"
 #include "zemgrd.h"
@@ -295,20 +296,19 @@ TEST_F(SoundFixture, ImplausibleSurfacePressureIsNoSurface)
 
 TEST_F(SoundFixture, TooFewGrids)
 {
-    struct Case { const char *file; float lat, lon; int time; const char *count; };
+    struct Case { const char *file; float lat, lon; int time; const char *message; };
     const Case cases[] = {
-        {"sfc970.zgrd", 10.0f, 10.0f, 12, ": 0\n"},   // outside the grid
-        {"sfc970.zgrd", 40.0f, -90.0f, 24, ": 1\n"},  // only the hour-24 grid
-        {"sfc970.zgrd", NAN, NAN, 12, ": 0\n"},       // no position at all
+        {"sfc970.zgrd", 10.0f, 10.0f, 12, "GRD_get_sound: Station at 10.00,10.00 is outside the grid\n"},
+        {"sfc970.zgrd", 40.0f, -90.0f, 24, "GRD_get_sound: Too few grids to make sounding: 1\n"},
+        {"sfc970.zgrd", 40.0f, -90.0f, 6, "GRD_get_sound: Too few grids to make sounding: 0\n"},  // no such hour
+        {"sfc970.zgrd", NAN, NAN, 12, "is outside the grid\n"},   // no position at all
     };
     for (const Case &c : cases) {
         FLAG_set(FL_time, c.time);
         Sounding s = extract(file(c.file), c.lat, c.lon);
         EXPECT_EQ(s.result, 0);
         EXPECT_EQ(s.num, 0);
-        EXPECT_NE(s.err.find(std::string("GRD_get_sound: Too few grids to make sounding") + c.count),
-                  std::string::npos)
-            << s.err;
+        EXPECT_NE(s.err.find(c.message), std::string::npos) << s.err;
     }
 }
 
@@ -445,3 +445,121 @@ TEST_F(SoundFixture, RealFileValuesBracketedByTheNearestPoints)
 }
 
 } // namespace
+
+// eta.grb's winds run along its Lambert grid (ecCodes: uvRelativeToGrid=1).
+// At three of its grid points, the 500 hPa direction of the sounding is
+// the direction of ecCodes' u and v turned by the textbook rotation of the
+// grid, n (lon - LoV) with n = sin(Latin1), within 1 degree; the edition 1
+// copy of those fields (tests/fixtures/grib1/README) gives the same.
+TEST_F(SoundFixture, GridRelativeWindsTurnedToTrueNorth)
+{
+    const std::string eta = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+    if (!std::ifstream(eta) || !zemtest::have("grib_get_data")) GTEST_SKIP() << "eta.grb or ecCodes missing";
+    std::istringstream grid(zemtest::run("grib_ls -p LoVInDegrees,Latin1InDegrees,uvRelativeToGrid -w "
+                                         "shortName=u,level=500 " + eta + " | sed -n 3p"));
+    double lov = 0, latin1 = 0;
+    int relative = 0;
+    ASSERT_TRUE(grid >> lov >> latin1 >> relative);
+    ASSERT_EQ(relative, 1);
+    auto values = [&](const char *name) {
+        return zemtest::run("grib_get_data -w shortName=" + std::string(name) +
+                            ",level=500,typeOfLevel=isobaricInhPa " + eta + " | awk 'NR==1000||NR==3000||NR==5000'");
+    };
+    std::istringstream us(values("u")), vs(values("v"));
+    FLAG_set(FL_time, 24);
+    int checked = 0;
+    double lat, lon, u, vlat, vlon, v;
+    while (us >> lat >> lon >> u && vs >> vlat >> vlon >> v) {
+        ASSERT_EQ(lat, vlat);
+        ASSERT_EQ(lon, vlon);
+        const double turn = std::sin(latin1 * M_PI / 180) * (lon - lov);
+        const double grid_dir = std::atan2(-u, -v) * 180 / M_PI;
+        const double want = std::fmod(grid_dir + turn + 720, 360);
+        for (const std::string &file : {eta, zemtest::fixture("grib1/eta_lambert.grib1")}) {
+            Sounding s = extract(file, static_cast<float>(lat), static_cast<float>(lon > 180 ? lon - 360 : lon));
+            ASSERT_EQ(s.result, 1) << file << "\n" << s.err;
+            auto at = std::find_if(s.levels.begin(), s.levels.end(), [](const UPA_level &l) { return l.p == 500; });
+            ASSERT_NE(at, s.levels.end());
+            double diff = std::fabs(at->dir - want);
+            EXPECT_LT(std::min(diff, 360 - diff), 1.0)
+                << file << " at " << lat << "," << lon << ": " << at->dir << " against " << want << " (turn " << turn
+                << ")";
+            EXPECT_NEAR(at->spd, std::hypot(u, v) * 1.944, 0.05);
+        }
+        checked++;
+    }
+    EXPECT_EQ(checked, 3);
+}
+
+// The bundled 2.5 degree GFS grid runs from 0 to 357.5 E.  Points between
+// its last column and 360 E are read across the seam and the poles lie on
+// its first and last rows: every level's height and temperature there lie
+// within the four values ecCodes finds around the point.  Every station of
+// the shipped database in that strip gets a sounding; a point off the
+// regional eta.grb grid says so.
+TEST_F(SoundFixture, GlobalGridSeamAndEdges)
+{
+    if (!std::ifstream(GFS_FILE) || !zemtest::have("grib_ls")) GTEST_SKIP() << "the GFS example or ecCodes missing";
+    FLAG_set(FL_time, 120);
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    struct Point { const char *what; float lat, lon; };
+    const Point points[] = {
+        {"London", 51.5f, -0.1f}, {"Manchester EGCC", 53.35f, -2.283f}, {"Oran", 35.7f, -0.6f},
+        {"the seam as 359.9 E", 51.5f, 359.9f}, {"north pole", 90, -1}, {"south pole", -90, 0},
+    };
+    for (const Point &pt : points) {
+        SCOPED_TRACE(pt.what);
+        Sounding s = extract(model, pt.lat, pt.lon);
+        ASSERT_EQ(s.result, 1) << s.err;
+        const auto heights = nearest_values("gh", pt.lat, pt.lon), temps = nearest_values("t", pt.lat, pt.lon);
+        int checked = 0;
+        for (const UPA_level &l : s.levels) {
+            if (l.p == s.sfcp || l.p > s.sfcp) continue;
+            for (const auto &[rows, got, slack] : {std::tuple{&heights, l.h, 0.5f},
+                                                  std::tuple{&temps, l.t + 273.15f, 0.05f}}) {
+                for (const auto &r : *rows) {
+                    if (r.first != static_cast<int>(l.p)) continue;
+                    const auto [lo, hi] = std::minmax_element(r.second.begin(), r.second.end());
+                    EXPECT_GE(got, *lo - slack) << l.p;
+                    EXPECT_LE(got, *hi + slack) << l.p;
+                    checked++;
+                }
+            }
+        }
+        EXPECT_GE(checked, 20);
+    }
+
+    // every station of the strip, on the 500 hPa and surface fields alone
+    char dir_templ[] = "/tmp/zemseam.XXXXXX";
+    const std::string dir = mkdtemp(dir_templ);
+    const std::string cut = dir + "/cut.grb";
+    int status = -1;
+    zemtest::run("grib_copy -w typeOfLevel=isobaricInhPa,level=500 " + model + " " + dir + "/a.grb && grib_copy -w "
+                 "typeOfLevel=surface/heightAboveGround " + model + " " + dir + "/b.grb && cat " + dir + "/a.grb " +
+                 dir + "/b.grb > " + cut, &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream cty(zemtest::data_path("sao.cty"));
+    std::string line;
+    int stations = 0;
+    while (std::getline(cty, line)) {
+        // name, "--", country, identifier, priority, latitude, longitude ...
+        std::istringstream words(line);
+        std::string name, dash, country, id;
+        int prior = 0;
+        float lat = 0, lon = 0;
+        if (!(words >> name >> dash >> country >> id >> prior >> lat >> lon)) continue;
+        if (!(lon > -2.5f && lon < 0)) continue;
+        Sounding s = extract(cut, lat, lon);
+        EXPECT_EQ(s.result, 1) << line << "\n" << s.err;
+        stations++;
+    }
+    EXPECT_EQ(stations, 82);
+    std::filesystem::remove_all(dir);
+
+    FLAG_set(FL_time, 24);
+    Sounding egll = extract("/usr/share/doc/python-grib-doc/examples/eta.grb", 51.477f, -0.461f);
+    EXPECT_EQ(egll.result, 0);
+    EXPECT_NE(egll.err.find("GRD_get_sound: Station at 51.48,-0.46 is outside the grid\n"), std::string::npos)
+        << egll.err;
+    EXPECT_EQ(egll.err.find("Too few grids"), std::string::npos);
+}

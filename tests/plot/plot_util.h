@@ -10,6 +10,7 @@
 #include "zemupa.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,69 @@ inline std::vector<std::string> texts(const std::vector<Rec> &all, const std::st
 {
     std::vector<std::string> out;
     for (const Rec &r : of(all, 50, stage)) out.push_back(r.text);
+    return out;
+}
+
+// Every text of the display list with the rectangle its glyphs cover in
+// normalized device coordinates, laid out by the kernel with the
+// transform and text attributes in force where it was written (replayed
+// with recording off).
+struct TextBox {
+    std::string text, stage;
+    Glim box;
+};
+
+inline std::vector<TextBox> text_boxes()
+{
+    struct Item {
+        int type, values;
+        std::vector<char> data;
+        std::string stage;
+    };
+    std::vector<Item> items;
+    std::string stage;
+    for (const drawobj *o = gget_first_obj(); o; o = o->next) {
+        size_t n = 0;
+        switch (o->type) {
+        case 5: stage = static_cast<const char *>(o->data); continue;
+        case 53: case 54: case 55: case 57: n = sizeof(float); break;
+        case 59: n = sizeof(Gfontprec); break;
+        case 60: n = sizeof(Gtext_align); break;
+        case 50: n = sizeof(Gpt) + std::strlen(static_cast<const char *>(o->data) + sizeof(Gpt)) + 1; break;
+        case 15: break;
+        default: continue;
+        }
+        const char *d = static_cast<const char *>(o->data);
+        items.push_back({o->type, o->values, std::vector<char>(d, d + n), stage});
+    }
+    std::vector<TextBox> out;
+    int redraw = gget_redraw();
+    gset_redraw(0);
+    int tran = 0;
+    for (const Item &it : items) {
+        const float f = it.data.size() >= sizeof(float) ? *reinterpret_cast<const float *>(it.data.data()) : 0;
+        switch (it.type) {
+        case 15: tran = it.values; gsel_norm_tran(tran); break;
+        case 53: gset_space(f); break;
+        case 54: gset_char_space(f); break;
+        case 55: gset_expan(f); break;
+        case 57: gset_char_ht(f); break;
+        case 59: gset_fontprec(reinterpret_cast<const Gfontprec *>(it.data.data())); break;
+        case 60: gset_text_align(reinterpret_cast<const Gtext_align *>(it.data.data())); break;
+        case 50: {
+            const Gpt *p = reinterpret_cast<const Gpt *>(it.data.data());
+            const char *t = it.data.data() + sizeof(Gpt);
+            Glim b;
+            if (ginq_text_extent(p->x, p->y, t, &b) != 0) break;
+            Glim ndc = {xW_trans(b.x_min, tran, 0), xW_trans(b.x_max, tran, 0), yW_trans(b.y_min, tran, 0),
+                        yW_trans(b.y_max, tran, 0)};
+            out.push_back({t, it.stage, ndc});
+            break;
+        }
+        default: break;
+        }
+    }
+    gset_redraw(redraw);
     return out;
 }
 

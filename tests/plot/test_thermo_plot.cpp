@@ -90,12 +90,14 @@ TEST(ThermoPlot, SpacingsOfTheLineParameter)
     EXPECT_EQ(t0, 12);    // -80 .. 30 every 10
     auto [p1, t1] = count_labels("tline=100:5");
     EXPECT_EQ(p1, 5);     // every 200
-    EXPECT_EQ(t1, 24);    // every 5
+    // every 5, as far as the labels stand clear of each other
+    EXPECT_GT(t1, t0);
+    EXPECT_LE(t1, 24);
     // A spacing of 0 (or below) keeps its value instead of never ending.
     auto start = std::chrono::steady_clock::now();
     auto [p2, t2] = count_labels("tline=0:0:-1:0");
     EXPECT_EQ(p2, 5);
-    EXPECT_EQ(t2, 24);
+    EXPECT_EQ(t2, t1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
@@ -193,6 +195,19 @@ TEST(ThermoPlot, ValuesPanelRows)
     char tt[32];
     std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
     EXPECT_TRUE(has(rows, tt));
+
+    // a parcel colder than its warmed environment: no free convection, so
+    // no CAPE and no inhibition, both shown as words rather than numbers
+    std::vector<UPA_level> stable = plottest::sample();
+    for (size_t i = 1; i < stable.size(); i++)
+        if (stable[i].t != plottest::M) stable[i].t += 40;
+    plottest::set_sounding(stable);
+    ASSERT_EQ(THERM_get_values()->parcel.lfc, -1);
+    plottest::draw(62, "data");
+    rows = plottest::texts(plottest::records(), "Thermo Values");
+    for (const char *row : {"CAPE:0", "CINH: none", "LFC: none"}) EXPECT_TRUE(has(rows, row)) << row;
+    EXPECT_FALSE(has(rows, "LFC:-1"));
+    EXPECT_FALSE(has(rows, "CINH:-1"));
 }
 
 TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)
@@ -344,4 +359,81 @@ TEST(ThermoPlot, ResizeKeepsTheSkewTIsothermsAt45Degrees)
     Glim box;
     PLT_get_view(&box);
     EXPECT_NEAR((box.x_max - box.x_min) / (box.y_max - box.y_min), 1.1, 1e-3);
+}
+
+// No text of a plot is written over another: every diagram and the
+// hodograph, with a position title and a long forecast label, read back
+// from the display list (one line's descender may reach a tenth of the
+// next line's height into it).
+TEST(ThermoPlot, NoTextOverAnotherOnAnyPlot)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample(), "39.929,-99.598");
+    UPA_set_datim("24 hour MESO-ETA valid 12Z THU  9 DEC 04");
+    for (int type : {62, 61, 63, 64, 65, 69}) {
+        plottest::draw(type);
+        std::vector<plottest::TextBox> boxes = plottest::text_boxes();
+        ASSERT_GT(boxes.size(), 30u) << type;
+        for (size_t i = 0; i < boxes.size(); i++)
+            for (size_t j = i + 1; j < boxes.size(); j++) {
+                const Glim &a = boxes[i].box, &b = boxes[j].box;
+                float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
+                float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
+                float lower = std::min(a.y_max - a.y_min, b.y_max - b.y_min);
+                EXPECT_FALSE(across > 0 && rows > 0.1f * lower)
+                    << type << ": \"" << boxes[i].text << "\" (" << boxes[i].stage << ") over \"" << boxes[j].text
+                    << "\" (" << boxes[j].stage << ")";
+            }
+    }
+}
+
+// The rotated tephigram labels every isobar from 1000 to 100 hPa on its
+// left edge, inside the frame and in order, and a sounding up to 100 hPa
+// lies in its frame; the tephigram labels both its axes, temperatures and
+// potential temperatures, along the bottom.
+TEST(ThermoPlot, TephigramAxesAndRotatedTephigramIsobars)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    plottest::set_sounding(plottest::sample());
+    plottest::draw(65);
+    auto all = plottest::records();
+    std::vector<std::pair<int, float>> isobars;
+    for (const Rec &r : plottest::of(all, 50, "Thermo Diagram")) {
+        int p = 0;
+        if (r.text.size() == 4 && r.text.find('.') == std::string::npos && std::sscanf(r.text.c_str(), "%d", &p) == 1)
+            isobars.push_back({p, r.pts[0].y});
+    }
+    ASSERT_EQ(isobars.size(), 10u);
+    Glim view;
+    PLT_get_view(&view);
+    for (size_t i = 0; i < isobars.size(); i++) {
+        EXPECT_EQ(isobars[i].first, 1000 - 100 * static_cast<int>(i));
+        EXPECT_GT(isobars[i].second, view.y_min);
+        EXPECT_LT(isobars[i].second, view.y_max);
+        if (i > 0) {
+            EXPECT_GT(isobars[i].second, isobars[i - 1].second) << isobars[i].first;
+        }
+    }
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    for (const UPA_level &l : plottest::sample()) {
+        float x, y;
+        if (l.t == M || l.p < 100) continue;
+        ASSERT_EQ(MAP_tran(l.t, l.p, &x, &y), 1);
+        EXPECT_TRUE(MAP_in_domain(x, y)) << l.p;
+    }
+
+    plottest::draw(64);
+    std::vector<std::string> labels = plottest::texts(plottest::records(), "Thermo Diagram");
+    int temps = 0, thetas = 0;
+    for (const std::string &t : labels) {
+        int v = 0;
+        if (t.size() != 3 || std::sscanf(t.c_str(), "%d", &v) != 1) continue;
+        if (v < 100) temps++;
+        else thetas++;
+    }
+    EXPECT_GE(temps, 6);
+    EXPECT_GE(thetas, 6);
+    EXPECT_TRUE(has(labels, "C"));
+    EXPECT_TRUE(has(labels, "K"));
 }

@@ -52,25 +52,28 @@ inline std::vector<char *> exec_array(std::vector<std::string> &texts)
     return out;
 }
 
-// In a forked child: runs dravik in dir, away from any defaults file.
+// In a forked child: runs the program (argv[0]) in dir, away from any
+// defaults file.
 [[noreturn]] inline void exec_dravik(const std::string &dir, std::vector<char *> &argv, std::vector<char *> &envp)
 {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(DRAVIK.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
-// Runs dravik with args and input in a fresh scratch directory, or in
-// workdir (kept, with what the run wrote) when one is given.
+// Runs a dravik program (the built one unless another is given) with args
+// and input in a fresh scratch directory, or in workdir (kept, with what
+// the run wrote) when one is given.
 inline DravikRun run_dravik(const std::vector<std::string> &args, const std::string &input = "", bool tables = true,
-                            const std::string &workdir = "", const std::string &display = "")
+                            const std::string &workdir = "", const std::string &display = "",
+                            const std::string &program = DRAVIK)
 {
     std::string dir = workdir;
     if (dir.empty()) {
         char dir_templ[] = "/tmp/zemdravik.XXXXXX";
         dir = mkdtemp(dir_templ);
     }
-    std::vector<std::string> arg_text = {DRAVIK}, env_text = dravik_env(tables, display);
+    std::vector<std::string> arg_text = {program}, env_text = dravik_env(tables, display);
     arg_text.insert(arg_text.end(), args.begin(), args.end());
     std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
     zemtest::ChildResult c =

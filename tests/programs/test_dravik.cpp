@@ -69,8 +69,8 @@ TEST(DravikStart, EndingsBeforeTheTimeLoop)
         {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
         {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
         {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
+        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: nan,0"},
+        {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: 95,-90"},
         // "exit" at the file, station and time prompts
         {{}, "exit\n", 0, ""},
         {{literal("sound/sfc970.zgrd")}, "Exit\n", 0, ""},
@@ -134,7 +134,7 @@ TEST(DravikSounding, SpacingSurfaceAndGridCoverage)
         // without surface pressure no level is inserted: 1000 hPa keeps its values
         {"sound/nosfc.zgrd", "40.0,-90.0", "nopage", 0, "\nSFC 1000   111  14.3  14.3", "\n  1  970 "},
         // a point outside the grid finds no values; the only time is then a failure
-        {"sound/sfc970.zgrd", "10,10", "nopage", 10, "Too few grids to make sounding: 0", "Date:"},
+        {"sound/sfc970.zgrd", "10,10", "nopage", 10, "Station at 10.00,10.00 is outside the grid", "Date:"},
     };
     for (const Case &c : cases) {
         DravikRun r = run_dravik({"-id", c.id, "-ft", "h12", "-pl", "none", "-pp", c.param, literal(c.file)});
@@ -207,9 +207,7 @@ TEST(DravikRealFile, AnalysisOfTheRunCommandIsPhysicallySensible)
         {"Total Totals Index:", 10, 44},            // 36.67: no thunder
         {"K Index:", -40, 20},                      // 15.25
         {"Sweat Index:", 0, 300},                   // 139.91
-        {"CAPE (B+):", 0, 500},                     // 35.62 J/kg, from the warm layer below the LCL
-        {"Conv Inhibition (B-):", 1000, 60000},     // 29905.68 J/kg: with no free convection every
-                                                    // negative step up to 50 mb counts as inhibition
+        {"CAPE (B+):", 0, 0},                       // no free convection: no available energy
         {"Lift Cond Lev (LCL):", 850, 996},         // 924.51 mb for the 100 mb mixed layer
         {"Mean winds (0-6000m):", 240, 320},        // 282.6 at 46.7 kt: westerlies
         {"Storm rel helicity (0-3000m) pos:", 0, 800},  // 363.7 m2/s2 under veering winds
@@ -221,6 +219,8 @@ TEST(DravikRealFile, AnalysisOfTheRunCommandIsPhysicallySensible)
         EXPECT_LE(v, c.hi) << c.label;
     }
     EXPECT_NE(r.out.find("Lev Free Conv (LFC):     none"), std::string::npos) << "a stable parcel has no LFC";
+    // and so no inhibition, rather than the negative area of the whole column
+    EXPECT_NE(r.out.find("Conv Inhibition (B-):    none\n"), std::string::npos);
     EXPECT_NE(r.out.find("Freezing level:      Surface below freezing"), std::string::npos);
     // quantities tied to each other
     float cape = value_after(r.out, "CAPE (B+):"), wmax = value_after(r.out, "Max Up Vert Vel:");

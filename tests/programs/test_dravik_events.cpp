@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
+#include <cstdlib>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -17,6 +19,23 @@
 #include <vector>
 
 namespace {
+
+// Waits, within a bound, for the child *pid to end, calling tick between
+// looks; its exit status goes to *status and *pid becomes -1.
+bool child_ended(pid_t *pid, int *status, int ms, const std::function<void()> &tick = {})
+{
+    for (int t = 0; t < ms; t += 50) {
+        if (tick) tick();
+        int st = 0;
+        if (waitpid(*pid, &st, WNOHANG) == *pid) {
+            *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            *pid = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 class Held {
 public:
@@ -55,19 +74,7 @@ public:
         return false;
     }
     std::string output() const { return zemtest::read_file(out_); }
-    bool ended(int ms = 10000)
-    {
-        for (int t = 0; t < ms; t += 50) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool ended(int ms = 10000) { return child_ended(&pid_, &status_, ms); }
     int status() const { return status_; }
 
 private:
@@ -282,4 +289,173 @@ TEST(DravikEvents, PngDumpOfTheRunCommand)
     std::string pixels = xtest::run("convert " + dir + "/skewt.png -crop 3x3+" + std::to_string(px - 1) + "+" +
                                     std::to_string(py - 1) + " txt:- 2>/dev/null");
     EXPECT_NE(pixels.find("#0000FF"), std::string::npos) << px << "," << py << "\n" << pixels;
+}
+
+// dravik asked for its plot type on a terminal (a pseudo-terminal whose
+// master side the test types into), its window held with paging on.
+class TerminalHeld {
+public:
+    explicit TerminalHeld(const std::string &dir) : out_(dir + "/out")
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        std::string slave = ptsname(master_);
+        std::vector<std::string> args = {DRAVIK, "-gp", MODEL, "-id", "40.0,-90.0", "-ft", "h120", "-de", "d",
+                                         "#2011011012"};
+        std::vector<std::string> env = dravik_env(true, xtest::server().name());
+        std::vector<char *> argv = exec_array(args), envp = exec_array(env);
+        fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            dup2(open(slave.c_str(), O_RDWR), 0);
+            dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(1, 2);
+            exec_dravik(dir, argv, envp);
+        }
+    }
+    ~TerminalHeld()
+    {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool ok() const { return master_ >= 0 && pid_ > 0; }
+    // Types a line on the terminal.
+    void type(const std::string &line)
+    {
+        std::string l = line + "\n";
+        EXPECT_EQ(write(master_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+    }
+    std::string output() const { return zemtest::read_file(out_); }
+    size_t count(const std::string &what) const { return count_of(output(), what); }
+    // Waits, within a bound, until a state holds; the terminal's echo is
+    // drained meanwhile so that typing never blocks.
+    bool wait_until(const std::function<bool()> &state, int ms = 20000)
+    {
+        for (int t = 0; t < ms; t += 50) {
+            drain();
+            if (state()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // ... until the output holds `what` n times.
+    bool wait_count(const std::string &what, size_t n, int ms = 20000)
+    {
+        return wait_until([&] { return count(what) >= n; }, ms);
+    }
+    bool ended(int ms = 20000) { return child_ended(&pid_, &status_, ms, [this] { drain(); }); }
+    int status() const { return status_; }
+
+private:
+    void drain()
+    {
+        char buf[512];
+        int flags = fcntl(master_, F_GETFL);
+        fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+        while (read(master_, buf, sizeof buf) > 0) {}
+        fcntl(master_, F_SETFL, flags);
+    }
+    std::string out_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Keys in a held window and the prompts after it, with paging on: tables
+// reprinted by Alt-k do not stop for the terminal, Alt-v reads nothing
+// outside the frame, a zoom says nothing at the terminal, and a line typed
+// on the terminal while the window held answers no later prompt.
+TEST(DravikEvents, KeysAndPromptsOfAHeldWindow)
+{
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool missing";
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    TerminalHeld h(dir);
+    ASSERT_TRUE(h.ok());
+    // the tables of the forecast time pause; each pause is answered
+    const std::string pause = "Press return to continue";
+    const std::string question = "Enter the plot type: ";
+    for (size_t answered = 0; h.count(question) == 0;) {
+        ASSERT_TRUE(h.wait_until([&] { return h.count(pause) > answered || h.count(question) > 0; })) << h.output();
+        if (h.count(pause) > answered) {
+            h.type("");
+            answered++;
+        }
+    }
+    h.type("skewt");
+    std::string id;
+    for (int t = 0; t < 60000 && id.empty(); t += 50) {
+        id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
+        if (!id.empty()) id = id.substr(0, id.find('\n'));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(id.empty());
+    auto at = [&](int px, int py) { xdo("mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py)); };
+    // keys count once the window holds: a readout answers then
+    const std::string readout_mark = " Oe:";
+    size_t readouts = 0;
+    for (int t = 0; t < 600 && readouts == 0; t++) {
+        at(300, 250);
+        xdo("key alt+v");
+        h.wait_count(readout_mark, 1, 100);
+        readouts = h.count(readout_mark);
+    }
+    ASSERT_GT(readouts, 0u);
+
+    struct Step {
+        const char *what;
+        std::vector<std::pair<int, int>> pointer;   // where each key is pressed
+        std::vector<std::string> keys;
+        const char *shown;                          // what the step prints, or null
+        const char *absent;                         // what it must not print
+    };
+    const Step steps[] = {
+        {"tables again", {{300, 250}}, {"alt+k"}, "Energy Index:", "Press return to continue"},
+        {"readout outside the frame", {{4, 4}, {300, 250}}, {"alt+v", "alt+v"}, nullptr, nullptr},
+        {"zoom", {{200, 150}}, {}, nullptr, "New domain"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        size_t from = h.output().size();
+        size_t before = h.count(readout_mark);
+        if (std::string(st.what) == "zoom") {
+            at(200, 150);
+            xdo("keydown shift mousedown 1");
+            at(300, 230);
+            at(400, 300);
+            xdo("mouseup 1 keyup shift");
+        }
+        for (size_t k = 0; k < st.keys.size(); k++) {
+            at(st.pointer[k].first, st.pointer[k].second);
+            xdo("key " + st.keys[k]);
+        }
+        // a readout after the step: once it shows, the step is done
+        at(300, 250);
+        xdo("key alt+v");
+        const size_t inside = std::string(st.what) == "readout outside the frame" ? 2 : 1;
+        ASSERT_TRUE(h.wait_count(readout_mark, before + inside));
+        std::string out = h.output().substr(from);
+        if (st.shown) {
+            EXPECT_NE(out.find(st.shown), std::string::npos) << out;
+        }
+        if (st.absent) {
+            EXPECT_EQ(out.find(st.absent), std::string::npos) << out;
+        }
+        EXPECT_EQ(count_of(out, readout_mark), inside) << out;   // none from outside the frame
+        EXPECT_EQ(out.find("-9999"), std::string::npos) << out;
+    }
+
+    // A line typed on the terminal during the hold, then Return in the
+    // window: the plot-type question comes again and waits for its answer.
+    h.type("set");
+    xdo("key Return");
+    ASSERT_TRUE(h.wait_count(question, 2)) << h.output();
+    h.type("exit");
+    ASSERT_TRUE(h.ended());
+    EXPECT_EQ(h.status(), 0);
+    EXPECT_EQ(h.output().find("Set resources"), std::string::npos) << h.output();
 }

@@ -134,7 +134,8 @@ TEST(DravikPlot, RealSoundingOnTheSkewT)
     ASSERT_NE(vp, nullptr);
     float y1 = vp->nums[2] + (-std::log(500.0f) - win->nums[2]) / (win->nums[4] - win->nums[2]) *
                                  (vp->nums[4] - vp->nums[2]);
-    float x1 = vp->nums[3];
+    // the column of barbs stands inside the frame by the reach of a barb
+    float x1 = vp->nums[3] - 0.045f * std::hypot(1.12f, 0.5f);
     int staffs = 0, pennants = 0, barbs = 0;
     float dir500 = 299.5f * static_cast<float>(M_PI) / 180, size = 0.045f;
     float a = std::sin(dir500), b = std::cos(dir500);

@@ -225,6 +225,9 @@ def parcel(snd, p0, thick):
         e1, tp1 = e2, tp2
         step += 1
         p = plcl - 10 * step
+    if lfc == -1:
+        # no free convection: no CAPE, and the inhibition is "none" (-1)
+        bplus, bminus = 0.0, -1.0
     return dict(plcl=plcl, cape=bplus, cin=bminus, lfc=lfc, el=el)
 
 

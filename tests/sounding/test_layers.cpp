@@ -343,12 +343,16 @@ TEST(LevelQuantities, MaximumTemperatureAndStepEnergy)
 TEST(ThetaeIndex, FallingLayers)
 {
     THETAE_params tp;
-    // Moist air warming upward: theta-e rises at every level.
+    // Moist air warming upward: theta-e rises at every level, so no layer
+    // falls and there is no index (not 0 over a layer without a top).
     std::vector<UPA_level> rising = {L(1000, 0, 10, 8), L(900, 900, 12, 8), L(800, 1900, 14, 8), L(700, 3000, 16, 8)};
-    EXPECT_EQ(thetae_index(rising.data(), 4, &tp), 0);
-    EXPECT_EQ(tp.index, 0);
-    EXPECT_EQ(tp.base, 1000);
+    EXPECT_EQ(thetae_index(rising.data(), 4, &tp), -1);
+    EXPECT_EQ(tp.index, M);
     EXPECT_EQ(tp.top, M);
+    // A fall that runs to the top of the data never closes: no index either.
+    std::vector<UPA_level> open = {L(1000, 0, 25, 20), L(900, 1000, 20, 5), L(800, 2000, 15, -10)};
+    EXPECT_EQ(thetae_index(open.data(), 3, &tp), -1);
+    EXPECT_EQ(tp.index, M);
 
     // Two falling layers; the larger is reported, bounded at the levels
     // where the fall starts and where the rise resumes.

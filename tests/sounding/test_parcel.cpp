@@ -123,7 +123,7 @@ TEST(ParcelCalc, ColdParcelHasNoFreeConvection)
     EXPECT_EQ(pp.lfc, -1);
     EXPECT_EQ(pp.Bplus, 0);
     EXPECT_EQ(pp.wmax, 0);
-    EXPECT_GT(pp.Bminus, 100);
+    EXPECT_EQ(pp.Bminus, -1) << "no inhibition without free convection, not the column's negative area";
     EXPECT_EQ(pp.el, M);
     EXPECT_EQ(pp.mpl, M);
     EXPECT_NEAR(pp.cap, 5, 0.05) << "the largest excess below 500 hPa";

@@ -38,10 +38,14 @@ TEST(ThermState, IdentifierAndDateLabelAreCut)
     FILE_get_key('i', key);
     EXPECT_STREQ(key, "ABCDEFGHIJKLMNOPQRS");
 
-    std::string label45(45, 'x');
-    label45.replace(0, 5, "12Z 1");
-    UPA_set_datim(label45.c_str());
-    EXPECT_EQ(std::string(UPA_get_datim()), label45.substr(0, 39));
+    // every label a grid holds (49 characters) fits whole; longer ones are cut
+    const std::string eta = "24 hour MESO-ETA valid 12Z THU  9 DEC 04";
+    UPA_set_datim(eta.c_str());
+    EXPECT_EQ(std::string(UPA_get_datim()), eta);
+    std::string label60(60, 'x');
+    label60.replace(0, 5, "12Z 1");
+    UPA_set_datim(label60.c_str());
+    EXPECT_EQ(std::string(UPA_get_datim()), label60.substr(0, 49));
     UPA_set_datim(nullptr);
     EXPECT_STREQ(UPA_get_datim(), "");
 }

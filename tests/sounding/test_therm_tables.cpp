@@ -257,6 +257,7 @@ TEST(ThermTables, ConditionalIndexLines)
         {&v->ccl, -9999, nullptr, "Conv cond level"},
         {&v->ccl, -1, "Conv cond level (CCL): None\n", "Mean mixing ratio"},
         {&v->parcel.lfc, -1, "Lev Free Conv (LFC):     none\n", nullptr},
+        {&v->parcel.Bminus, -1, "Conv Inhibition (B-):    none\n", "-1.00 J/kg"},
         {&v->wb0, -1, "Wetbulb zero:        Below ground\n", "Wetbulb zero:           "},
         {&v->thick, -9999, nullptr, "1000-500 mb thick"},
         {&v->plcl, -9999, nullptr, "Sfc-Lift cond lev"},

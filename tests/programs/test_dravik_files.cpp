@@ -1,0 +1,209 @@
+// dravik as a new user meets it: real model files named the way users name
+// them (full path, relative path, bare name from their folder), tables
+// found without any setup, from the build and from an installed copy, and
+// one line for a table that is still missing.
+#include "testutil.h"
+#include "dravik_run.h"
+#include "grid/grib_examples.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A real file with a point and a forecast hour at which it holds a sounding.
+struct RealFile {
+    std::string path;
+    const char *id;
+    const char *hour;
+    const char *date;   // the date line it prints
+};
+
+// Whether a level table holds a 500 hPa row with a height and a
+// temperature below freezing.
+bool has_500_row(const std::string &out)
+{
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        int lev = 0, p = 0;
+        float h = 0, t = 0;
+        if (std::sscanf(line.c_str(), "%d %d %f %f", &lev, &p, &h, &t) == 4 && p == 500 && h > 0 && t < 0) return true;
+    }
+    return false;
+}
+
+const RealFile real_files[] = {
+    {gribtest::examples + "eta.grb", "39.929,-99.598", "24", "Date: 24 hour MESO-ETA valid 12Z THU  9 DEC 04"},
+    {gribtest::examples + "gfs.grb", "40,-90", "72", "Date: 3 day GFS valid 0Z TUE 11 OCT 11"},
+    {gribtest::examples + "gfs.t12z.pgrbf120.2p5deg.grib2", "40,-90", "120",
+     "Date: 5 day GFS valid 12Z SAT 15 JAN 11"},
+    // edition 1: the 500 and 850 hPa fields of eta.grb (tests/fixtures/grib1/README)
+    {zemtest::fixture("grib1/eta_lambert.grib1"), "39.929,-99.598", "24",
+     "Date: 24 hour MESO-ETA valid 12Z THU  9 DEC 04"},
+};
+
+TEST(DravikFiles, RealFilesOpenByEveryKindOfName)
+{
+    if (!fs::exists(real_files[0].path)) GTEST_SKIP() << "python-grib-doc not installed";
+    char dir_templ[] = "/tmp/zemfiles.XXXXXX";
+    const std::string scratch = mkdtemp(dir_templ);
+    for (const RealFile &f : real_files) {
+        const fs::path file(f.path);
+        const std::string folder = file.parent_path().string();
+        struct Form {
+            std::string name, workdir;
+        };
+        const Form forms[] = {
+            {f.path, scratch},
+            {fs::relative(file, scratch).string(), scratch},
+            {file.filename().string(), folder},
+        };
+        for (const Form &form : forms) {
+            DravikRun r = run_dravik({"-ba", "-me", "out1", "-id", f.id, "-ft", f.hour, "-pl", "none", form.name}, "",
+                                     true, form.workdir);
+            EXPECT_EQ(r.status, 0) << form.name << "\n" << r.err;
+            EXPECT_NE(r.out.find("Reading from grid file:" + form.name + "\n"), std::string::npos)
+                << form.name << "\n" << r.out;
+            EXPECT_NE(r.out.find(std::string(f.date) + "\n"), std::string::npos) << form.name << "\n" << r.out;
+            // a 500 hPa row with its height and temperature
+            EXPECT_TRUE(has_500_row(r.out))
+                << form.name << "\n" << r.out;
+        }
+    }
+    // a missing file still ends the run with status 255, named as typed;
+    // the bundled date form still names the bundled file
+    DravikRun missing = run_dravik({"-ba", "-id", "40,-90", "-ft", "24", scratch + "/eta.grb"});
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_NE(missing.err.find("Unable to open grid file:" + scratch + "/eta.grb\n"), std::string::npos)
+        << missing.err;
+    DravikRun dated = run_dravik(model_args({"-ba", "-me", "out1", "-pl", "none"}));
+    EXPECT_EQ(dated.status, 0) << dated.err;
+    EXPECT_NE(dated.out.find("Date: 5 day GFS valid 12Z SAT 15 JAN 11\n"), std::string::npos);
+    fs::remove_all(scratch);
+}
+
+// Without zemfile or -fp the built program takes the source tree's tables;
+// an installed program takes its prefix's, so it runs on with the source
+// tree out of the way.  A table that is still missing is reported once.
+TEST(DravikFiles, TablesFoundWithoutSetup)
+{
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    auto run_model = [&](const std::string &program, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"-ba", "-me", "out2", "-id", "40,-90", "-ft", "120", "-pl", "none"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back(model);
+        return run_dravik(args, "", false, "", "", program);
+    };
+    DravikRun built = run_model(DRAVIK);
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_NE(built.out.find("Date: 5 day GFS valid 12Z SAT 15 JAN 11\n"), std::string::npos) << built.out;
+    EXPECT_NE(built.out.find("Parcel Indices"), std::string::npos);
+    // the set command shows what stands in for file_path
+    DravikRun listed = run_dravik({}, "set\nexit\n", false);
+    EXPECT_NE(listed.out.find("file_path: " + fs::canonical(zemtest::source_path("data")).string() + "\n"),
+              std::string::npos) << listed.out;
+
+    char dir_templ[] = "/tmp/zemprefix.XXXXXX";
+    const std::string prefix = mkdtemp(dir_templ);
+    int status = -1;
+    std::string log = zemtest::run("cmake --install " ZEM_BINARY_DIR " --prefix " + prefix + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string installed = prefix + "/bin/dravik";
+    DravikRun own = run_dravik({}, "set\nexit\n", false, "", "", installed);
+    EXPECT_NE(own.out.find("file_path: " + prefix + "/share/zem\n"), std::string::npos) << own.out;
+    DravikRun ran = run_model(installed);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("Date: 5 day GFS valid 12Z SAT 15 JAN 11\n"), std::string::npos) << ran.out;
+    fs::remove_all(prefix);
+
+    // a folder without the tables: one line per table, naming the file and
+    // how to point file_path at the tables
+    DravikRun bare = run_model(DRAVIK, {"-fp", "/nonexistent_zem"});
+    for (const char *table : {"variable.lup", "mod_name.lup", "name_conv"}) {
+        const std::string path = std::string("/nonexistent_zem/") + table;
+        EXPECT_EQ(count_of(bare.err, path), 1u) << table << "\n" << bare.err;
+    }
+    EXPECT_EQ(count_of(bare.err, "point file_path at the folder of the tables: -fp <folder> or zemfile=<folder>"),
+              3u) << bare.err;
+}
+
+// Whether a text holds one of the words, in any case.
+bool has_word(const std::string &text, std::initializer_list<std::string_view> words)
+{
+    std::string word;
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+            continue;
+        }
+        for (std::string_view w : words)
+            if (word == w) return true;
+        word.clear();
+    }
+    return false;
+}
+
+// What a forecaster reads on real files: at points with and without free
+// convection, no table or values panel shows an inhibition over 1,000 J/kg
+// without a level of free convection, a missing value as a number, or a
+// value that is not a number.
+TEST(DravikFiles, NoMeaninglessNumbersOnRealFiles)
+{
+    if (!fs::exists(real_files[0].path)) GTEST_SKIP() << "python-grib-doc not installed";
+    const std::string gfs = gribtest::examples + "gfs.t12z.pgrbf120.2p5deg.grib2";
+    struct Case {
+        std::string file;
+        const char *id, *hour;
+    };
+    const Case cases[] = {
+        {zemtest::fixture("model/gfs_11011012.grb"), "40,-90", "120"},
+        {real_files[0].path, "39.929,-99.598", "24"}, {real_files[0].path, "35,-100", "24"},
+        {real_files[0].path, "45,-110", "24"}, {real_files[0].path, "30,-85", "24"},
+        {real_files[0].path, "48,-120", "24"},
+        {gfs, "40,-90", "120"}, {gfs, "10,100", "120"}, {gfs, "-30,150", "120"},
+    };
+    int with_lfc = 0, without = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.file);
+        char dir_templ[] = "/tmp/zemnumbers.XXXXXX";
+        const std::string dir = mkdtemp(dir_templ);
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-id", c.id, "-ft", c.hour, "-pl", "skewt", "-de", "p,plot.ps",
+                                  c.file}, "", true, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // the tables, and the values panel as the PostScript's text lines
+        std::string panel;
+        std::istringstream ps(zemtest::read_file(dir + "/plot.ps"));
+        for (std::string line; std::getline(ps, line);)
+            if (line.rfind("%%TE:", 0) == 0) panel += line.substr(line.find(' ', line.find(' ') + 1) + 1) + "\n";
+        fs::remove_all(dir);
+        ASSERT_NE(panel.find("CINH:"), std::string::npos) << panel;
+        for (const std::string *text : {&r.out, &panel}) {
+            EXPECT_EQ(text->find("-9999"), std::string::npos) << *text;
+            EXPECT_FALSE(has_word(*text, {"nan", "inf"})) << *text;
+            EXPECT_EQ(text->find("LFC:-1"), std::string::npos) << *text;
+        }
+        const bool lfc = r.out.find("Lev Free Conv (LFC):     none") == std::string::npos;
+        (lfc ? with_lfc : without)++;
+        if (lfc) {
+            EXPECT_EQ(panel.find("LFC: none"), std::string::npos) << panel;
+            continue;
+        }
+        EXPECT_NE(r.out.find("CAPE (B+):                 0.00 J/kg\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Conv Inhibition (B-):    none\n"), std::string::npos) << r.out;
+        EXPECT_NE(panel.find("CINH: none\n"), std::string::npos) << panel;
+        EXPECT_NE(panel.find("LFC: none\n"), std::string::npos) << panel;
+    }
+    // both kinds of parcel were met
+    EXPECT_GE(with_lfc, 2);
+    EXPECT_GE(without, 5);
+}
+
+} // namespace
