@@ -660,6 +660,18 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         int k = 0;
         while (k < SOUND_KEYS && !GRD_test(&rec, &keys[k], gtype)) k++;
         if (k == SOUND_KEYS) continue;   /* the keys are disjoint: one match at most */
+        const SoundKey &key = sound_keys[k];
+
+        /* The header names the slot: a level off the spacing has none, and
+         * a slot the file already filled keeps its first value; neither
+         * needs the grid's values. */
+        UPA_level *dest = &sfc;
+        if (key.ltype == LTYPE_ISOBARIC) {
+            const int ind = isobaric_slot(rec.level, dp, n);
+            if (ind < 0) continue;
+            dest = &sm[ind];
+        }
+        if (!is_missing(field_of(*dest, key.field))) continue;
 
         grdnum = prod;
         /* a product whose values cannot be read gives nothing; the next
@@ -672,21 +684,12 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         float x, y;
         MAP_tran(lat, lon, &x, &y);
         float value = GRD_get_value_domain(&rec, nullptr, &x, &y);
-        const SoundKey &key = sound_keys[k];
-        const int level = rec.level;
         if (!is_missing(value)) value = key.field == SF_pres ? surface_pressure(value, rec.units)
                                                              : UNIT_cvt(value, rec.units, key.units);
         if (!is_missing(value)) {
-            UPA_level *dest = &sfc;
-            if (key.ltype == LTYPE_ISOBARIC) {
-                const int ind = isobaric_slot(level, dp, n);
-                dest = ind >= 0 ? &sm[ind] : nullptr;
-            }
-            if (dest) {
-                field_of(*dest, key.field) = value;
-                if (found == 0) UPA_set_datim(rec.datim);
-                found++;
-            }
+            field_of(*dest, key.field) = value;
+            if (found == 0) UPA_set_datim(rec.datim);
+            found++;
         }
         GRD_free(&rec);
     }
