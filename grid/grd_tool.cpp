@@ -663,15 +663,16 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         const SoundKey &key = sound_keys[k];
 
         /* The header names the slot: a level off the spacing has none, and
-         * a slot the file already filled keeps its first value; neither
-         * needs the grid's values. */
+         * a slot already filled for the time asked for (a copy of the same
+         * grid further on) keeps its value; neither needs the grid's
+         * values.  With any time a later time still replaces an earlier. */
         UPA_level *dest = &sfc;
         if (key.ltype == LTYPE_ISOBARIC) {
             const int ind = isobaric_slot(rec.level, dp, n);
             if (ind < 0) continue;
             dest = &sm[ind];
         }
-        if (!is_missing(field_of(*dest, key.field))) continue;
+        if (time != MISSING && !is_missing(field_of(*dest, key.field))) continue;
 
         grdnum = prod;
         /* a product whose values cannot be read gives nothing; the next
