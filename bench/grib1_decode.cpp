@@ -1,5 +1,6 @@
-// Decoding speed of GRIB edition 1 files: every product of
-// cl00010000_ecoclimap_rot.grib1 and rotated_ll.grib1 decoded with values
+// Decoding speed of GRIB edition 1 files: every product of each edition 1
+// example of python-grib-doc that the library decodes (the spectral one
+// it refuses is left out) decoded with values
 // 50 times by GRD_read scans, beside the ecCodes C API (loaded at
 // run time when the library is installed; codes_get_double_array for the
 // values).  Prints milliseconds per pass and the ratio.
@@ -15,6 +16,8 @@ namespace {
 const char *const files[] = {
     "/usr/share/doc/python-grib-doc/examples/cl00010000_ecoclimap_rot.grib1",
     "/usr/share/doc/python-grib-doc/examples/rotated_ll.grib1",
+    "/usr/share/doc/python-grib-doc/examples/regular_latlon_surface.grib1",
+    "/usr/share/doc/python-grib-doc/examples/CMC_reg_WIND_ISBL_300_ps60km_2010052400_P012.grib",
 };
 constexpr int PASSES = 50;
 

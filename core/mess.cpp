@@ -186,18 +186,39 @@ int count_newlines(const char *text)
     return n;
 }
 
-/* Formats the message once to one output from a fresh copy of the
- * arguments. */
-void print_to(FILE *out, const char *mess, va_list args)
-{
-    va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(out, mess, copy);
-    va_end(copy);
-}
+/* A message formatted once for every output it goes to.  Short texts
+ * stay on the stack; each message has its own, as a message file's
+ * opening may print one of its own in between. */
+struct Text {
+    char small[512];
+    std::string large;
+    const char *data = small;
+    size_t size = 0;
+
+    Text(const char *mess, va_list args)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int len = std::vsnprintf(small, sizeof small, mess, copy);
+        va_end(copy);
+        if (len < 0) {
+            small[0] = '\0';
+            return;
+        }
+        size = static_cast<size_t>(len);
+        if (size < sizeof small) return;
+        large.resize(size);
+        va_copy(copy, args);
+        std::vsnprintf(large.data(), size + 1, mess, copy);
+        va_end(copy);
+        data = large.c_str();
+    }
+    bool ends_line() const { return size > 0 && data[size - 1] == '\n'; }
+    void put(FILE *out) const { std::fwrite(data, 1, size, out); }
+};
 
 /* Copies the message to the message file of the file items. */
-void copy_to_message_file(const char *mess, va_list args)
+void copy_to_message_file(const Text &text)
 {
     if (mess_out == 2) {
         pfile.reset(open_message_file(filename.c_str(), "a"));
@@ -212,7 +233,7 @@ void copy_to_message_file(const char *mess, va_list args)
             DATE_get_current_str(date);
             std::fprintf(pfile.get(), "%s -- ", date);
         }
-        print_to(pfile.get(), mess, args);
+        text.put(pfile.get());
     }
     if (mess_out == 2) pfile.reset();
 }
@@ -224,18 +245,18 @@ int MESS_print(M_type type, const char *mess, ...)
     if (!(type & mess_level) || !mess) return 0;
     va_list args;
     va_start(args, mess);
-    if (ofile) print_to(ofile.get(), mess, args);
-    copy_to_message_file(mess, args);
-    if (mess_out == 0) {
-        va_end(args);
-        return 0;
-    }
-    FILE *out = type & (M_error | M_warn) ? stderr : stdout;
-    print_to(out, mess, args);
+    const Text text(mess, args);
     va_end(args);
-    /* A prompt ends without a newline and must show before the input. */
-    size_t len = std::strlen(mess);
-    if (out == stdout && (len == 0 || mess[len - 1] != '\n')) std::fflush(stdout);
+    if (ofile) text.put(ofile.get());
+    copy_to_message_file(text);
+    if (mess_out == 0) return 0;
+    FILE *out = type & (M_error | M_warn) ? stderr : stdout;
+    /* Lines on standard output wait in its buffer: a warning shows after
+     * what was printed before it, and a prompt (text that does not end a
+     * line) shows before the input is read. */
+    if (out == stderr) std::fflush(stdout);
+    text.put(out);
+    if (out == stdout && !text.ends_line()) std::fflush(stdout);
 
     if (page == 2) {
         lines += count_newlines(mess);
@@ -311,6 +332,8 @@ int MESS_get_max_lines()
 
 int MESS_hold(M_type type, const char *mess)
 {
+    /* A pause closes a table: what it printed shows now, pausing or not. */
+    std::fflush(stdout);
     if (!(type & mess_level) || mess_out == 0 || FLAG_batch() || page == 0) return 0;
     bool both = (type & M_error) && (type & M_warn);
     FILE *out = both ? stderr : stdout;

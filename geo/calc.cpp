@@ -91,15 +91,24 @@ float temp_vapor_pr(float e)
     return temp_of_vapor(e);
 }
 
-float mix_ratio(float temp, float pr)
+namespace {
+
+/* Mixing ratio of vapour pressure e at pressure pr (both positive). */
+float mix_of_vapor(float e, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
-    float e = vapor_of(temp);
     /* Vapour at or above the total pressure has no mixing ratio; this also
      * keeps the divisor away from zero. */
     if (e >= pr) return FMISS;
     return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
+}
+
+} // namespace
+
+float mix_ratio(float temp, float pr)
+{
+    if (any_missing({temp, pr})) return FMISS;
+    if (temp <= 0 || pr <= 0) return 0;
+    return mix_of_vapor(vapor_of(temp), pr);
 }
 
 float spec_hum(float temp, float pr)
@@ -180,22 +189,66 @@ float thetae_on_satad(float temp, float pr)
     return static_cast<float>(temp * std::pow(P_REF / pr, KAPPA) / std::exp(-LV_CP * w / temp));
 }
 
+namespace {
+
+/* Rounds of the saturated adiabat's bisection. */
+constexpr int SATAD_ROUNDS = 12;
+
+/* The bisection visits the nodes of one fixed tree of temperatures: 253.16 K
+ * (-20 C), its children 60 K below and above, theirs 30 K from them, and
+ * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
+ * temperature and saturation vapour pressure are formed once, on first
+ * use, exactly as a round would form them. */
+struct SatadTree {
+    float t[1 << SATAD_ROUNDS];
+    float e[1 << SATAD_ROUNDS];
+};
+
+const SatadTree &satad_tree()
+{
+    static const SatadTree tree = [] {
+        SatadTree n{};
+        n.t[1] = 253.16f;
+        float step = 120.0f;
+        for (int depth = 0, first = 1; depth < SATAD_ROUNDS; depth++, first <<= 1) {
+            step /= 2;
+            for (int i = first; i < 2 * first; i++) {
+                n.e[i] = vapor_pr(n.t[i]);
+                if (depth + 1 == SATAD_ROUNDS) continue;
+                n.t[2 * i] = n.t[i] - step;
+                n.t[2 * i + 1] = n.t[i] + step;
+            }
+        }
+        return n;
+    }();
+    return tree;
+}
+
+} // namespace
+
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     /* Bisection from -20 C: the step halves each round, so 12 rounds bring
-     * it down to 120/4096 K. */
-    float t = 253.16f;
+     * it down to 120/4096 K.  The temperatures stay above 133 K, so their
+     * mixing ratio comes from the tree's vapour pressure and theta from
+     * pot_temp's factor for pr, formed once: both to the bit what
+     * mix_ratio and pot_temp give. */
+    const SatadTree &tree = satad_tree();
+    const double exner = std::pow(P_REF / pr, KAPPA);
+    int node = 1;
+    float t = tree.t[node];
     float step = 120.0f;
-    for (int i = 0; i < 12; i++) {
-        float w = mix_ratio(t, pr);
-        float theta = pot_temp(t, pr);
+    for (int i = 0; i < SATAD_ROUNDS; i++) {
+        float w = mix_of_vapor(tree.e[node], pr);
+        float theta = static_cast<float>(t * exner);
         /* Saturation vapour above the total pressure: far too warm. */
         float diff = missing(w) ? -theta
                                 : static_cast<float>(pot * std::exp(-LV_CP * w / t) - theta);
         if (static_cast<double>(diff) * diff < 2e-5) break;
         step /= 2;
         t += diff > 0 ? step : -step;
+        node = 2 * node + (diff > 0 ? 1 : 0);
     }
     return t;
 }

@@ -659,6 +659,19 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         int k = 0;
         while (k < SOUND_KEYS && !GRD_test(&rec, &keys[k], gtype)) k++;
         if (k == SOUND_KEYS) continue;   /* the keys are disjoint: one match at most */
+        const SoundKey &key = sound_keys[k];
+
+        /* The header names the slot: a level off the spacing has none, and
+         * a slot already filled for the time asked for (a copy of the same
+         * grid further on) keeps its value; neither needs the grid's
+         * values.  With any time a later time still replaces an earlier. */
+        UPA_level *dest = &sfc;
+        if (key.ltype == LTYPE_ISOBARIC) {
+            const int ind = isobaric_slot(rec.level, dp, n);
+            if (ind < 0) continue;
+            dest = &sm[ind];
+        }
+        if (time != MISSING && !is_missing(field_of(*dest, key.field))) continue;
 
         grdnum = prod;
         /* a product whose values cannot be read gives nothing; the next
@@ -673,28 +686,19 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         bool off = false;
         float value = sound_value(rec, x, y, &off);
         if (off) outside++;
-        const SoundKey &key = sound_keys[k];
-        const int level = rec.level;
         if (!is_missing(value)) value = key.field == SF_pres ? surface_pressure(value, rec.units)
                                                              : UNIT_cvt(value, rec.units, key.units);
         if (!is_missing(value)) {
-            UPA_level *dest = &sfc;
-            if (key.ltype == LTYPE_ISOBARIC) {
-                const int ind = isobaric_slot(level, dp, n);
-                dest = ind >= 0 ? &sm[ind] : nullptr;
+            field_of(*dest, key.field) = value;
+            if (key.field == SF_u || key.field == SF_v) {
+                GridFrame &f = frames[static_cast<size_t>(dest - sm)];
+                f.set = rec.uv_grid != 0;
+                f.dom = rec.domain;
+                f.x = x;
+                f.y = y;
             }
-            if (dest) {
-                field_of(*dest, key.field) = value;
-                if (key.field == SF_u || key.field == SF_v) {
-                    GridFrame &f = frames[static_cast<size_t>(dest - sm)];
-                    f.set = rec.uv_grid != 0;
-                    f.dom = rec.domain;
-                    f.x = x;
-                    f.y = y;
-                }
-                if (found == 0) UPA_set_datim(rec.datim);
-                found++;
-            }
+            if (found == 0) UPA_set_datim(rec.datim);
+            found++;
         }
         GRD_free(&rec);
     }

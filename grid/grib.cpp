@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -194,7 +195,9 @@ bool fill_ahead(int grd_fd)
 
 /* Takes up to n values of bpval bits (0-31) into out, octets coming
  * from the lookahead and never past the octet limit; the count taken,
- * fewer when the stream or the limit ends first.  No screen here. */
+ * fewer when the stream or the limit ends first.  No screen here.
+ * The values that lie wholly in the lookahead are unpacked in one go from
+ * memory; only a value that straddles a refill goes octet by octet. */
 long take_values(int grd_fd, int *out, long n)
 {
     /* octets taken ahead from another slot's stream are not this one's */
@@ -204,7 +207,36 @@ long take_values(int grd_fd, int *out, long n)
     int bits = data_bits;
     long taken = data_bytes;
     long i = 0;
+    if (bpval == 0) {
+        /* no bits to take: every value is 0 */
+        std::fill(out, out + n, 0);
+        return n;
+    }
     for (; i < n; i++) {
+        /* Fewer than 8 bits held are the low bits of the octet taken last;
+         * while that octet is still in the lookahead the values go on from
+         * its bit position. */
+        if (bits < 8 && (bits == 0 || ahead_pos > 0) && ahead_pos < ahead_end) {
+            size_t end = ahead_end;
+            if (bit_limit >= 0) end = ahead_pos + static_cast<size_t>(std::clamp<long>(bit_limit - taken, 0,
+                                                                     static_cast<long>(ahead_end - ahead_pos)));
+            const uint64_t start = uint64_t{ahead_pos} * 8 - static_cast<uint64_t>(bits);
+            const long fit = static_cast<long>((uint64_t{end - ahead_pos} * 8 + static_cast<uint64_t>(bits)) /
+                                               static_cast<uint64_t>(bpval));
+            const long m = std::min(n - i, fit);
+            if (m > 0) {
+                /* int and uint32_t may alias: the values fit both */
+                GRIB_unpack_bits(ahead.data(), end, start, bpval, m, reinterpret_cast<uint32_t *>(out + i));
+                const uint64_t stop = start + static_cast<uint64_t>(m) * static_cast<uint64_t>(bpval);
+                const size_t next = static_cast<size_t>((stop + 7) / 8);
+                taken += static_cast<long>(next - ahead_pos);
+                ahead_pos = next;
+                bits = static_cast<int>(uint64_t{next} * 8 - stop);
+                acc = bits ? ahead[next - 1] & ((1 << bits) - 1) : 0;
+                i += m;
+                if (i == n) break;
+            }
+        }
         while (bits < bpval) {
             if (bit_limit >= 0 && taken >= bit_limit) break;
             if (ahead_pos == ahead_end) {
@@ -303,6 +335,56 @@ float GRIB_ieee_float_conv(const unsigned char *pc)
 }
 
 /* ---- bit reader, bit map and screen ---- */
+
+namespace {
+
+/* The 64 bits from octet b on, most significant first; octets past the
+ * end read as 0 (they are never part of a value). */
+uint64_t window_tail(const unsigned char *p, uint64_t octets, uint64_t b)
+{
+    uint64_t v = 0;
+    for (uint64_t k = b; k < b + 8; k++) v = (v << 8) | (k < octets ? p[k] : 0);
+    return v;
+}
+
+uint64_t window(const unsigned char *p, uint64_t b)
+{
+    uint64_t v;
+    std::memcpy(&v, p + b, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+} // namespace
+
+void GRIB_unpack_bits(const unsigned char *p, uint64_t octets, uint64_t pos, int w, long n, uint32_t *out)
+{
+    if (n <= 0) return;
+    if (w <= 0 || w > 31) {
+        std::fill(out, out + n, 0u);
+        return;
+    }
+    /* whole octets on an octet boundary: the common widths */
+    if ((pos & 7) == 0 && (w == 8 || w == 16 || w == 24)) {
+        const unsigned char *q = p + (pos >> 3);
+        if (w == 8)
+            for (long i = 0; i < n; i++) out[i] = q[i];
+        else if (w == 16)
+            for (long i = 0; i < n; i++, q += 2) out[i] = (uint32_t{q[0]} << 8) | q[1];
+        else
+            for (long i = 0; i < n; i++, q += 3) out[i] = (uint32_t{q[0]} << 16) | (uint32_t{q[1]} << 8) | q[2];
+        return;
+    }
+    /* a value of at most 31 bits starting at bit 0-7 of an octet lies in
+     * the 64-bit window from that octet: one shift and one mask */
+    const uint64_t mask = (uint64_t{1} << w) - 1;
+    const int top = 64 - w;
+    long i = 0;
+    for (; i < n && (pos >> 3) + 8 <= octets; i++, pos += static_cast<uint64_t>(w))
+        out[i] = static_cast<uint32_t>((window(p, pos >> 3) >> (top - static_cast<int>(pos & 7))) & mask);
+    for (; i < n; i++, pos += static_cast<uint64_t>(w))
+        out[i] = static_cast<uint32_t>((window_tail(p, octets, pos >> 3) >> (top - static_cast<int>(pos & 7))) & mask);
+}
 
 int GRIB_set_bpval(int bits)
 {

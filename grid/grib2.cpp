@@ -90,6 +90,7 @@ struct Work {
     std::vector<float> field;         /* values of every point, storage order */
     std::vector<int64_t> iv;          /* integers of complex packing */
     std::vector<unsigned char> miss;  /* missing flags of complex packing */
+    std::vector<uint32_t> raw;        /* packed integers of a block */
     std::vector<uint32_t> gref, gwidth;
     std::vector<long long> glen;
 };
@@ -139,22 +140,22 @@ int warn(const char *func, const char *why)
 
 struct Bits {
     const unsigned char *p;   /* section body */
-    uint64_t nbits;           /* bits in it */
+    uint64_t nbits;           /* bits in it (whole octets) */
     uint64_t pos;             /* next bit */
 
     bool has(uint64_t n) const { return pos <= nbits && nbits - pos >= n; }
     void align() { pos = (pos + 7) & ~uint64_t(7); }
+    /* Next n values of w bits (0-31) into out; the caller checked has(n * w). */
+    void take(int w, long n, uint32_t *out)
+    {
+        GRIB_unpack_bits(p, nbits / 8, pos, w, n, out);
+        pos += static_cast<uint64_t>(n) * static_cast<uint64_t>(w);
+    }
     /* Next value of w bits (0-31); the caller checked has(w). */
     uint32_t get(int w)
     {
         uint32_t v = 0;
-        while (w > 0) {
-            const int off = static_cast<int>(pos & 7);
-            const int take = (8 - off < w) ? 8 - off : w;
-            v = (v << take) | ((p[pos >> 3] >> (8 - off - take)) & ((1u << take) - 1));
-            pos += take;
-            w -= take;
-        }
+        take(w, 1, &v);
         return v;
     }
 };
@@ -933,9 +934,11 @@ int unpack_simple(const unsigned char *body, long blen, Values &vals)
     Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
     const long n = pk.data_pnts;
     if (!bits.has(static_cast<uint64_t>(n) * pk.num_bits)) return warn("GRIB_DS", "data section too short");
+    std::vector<uint32_t> &raw = work.raw;
+    raw.resize(n);
+    bits.take(pk.num_bits, n, raw.data());
     vals.resize(n);
-    for (long i = 0; i < n; i++)
-        vals[i] = pk.dscale * (static_cast<float>(bits.get(pk.num_bits)) * pk.sfac + pk.ref);
+    for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(raw[i]) * pk.sfac + pk.ref);
     return 1;
 }
 
@@ -970,19 +973,23 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     gwidth.resize(ng);
     glen.resize(ng);
     if (!bits.has(ung * pk.num_bits_gref)) return warn("GRIB_DS", "data section too short");
-    for (long g = 0; g < ng; g++) gref[g] = bits.get(pk.num_bits_gref);
+    bits.take(pk.num_bits_gref, ng, gref.data());
     bits.align();
     if (!bits.has(ung * pk.num_bits_gwidth)) return warn("GRIB_DS", "data section too short");
+    bits.take(pk.num_bits_gwidth, ng, gwidth.data());
     for (long g = 0; g < ng; g++) {
-        gwidth[g] = bits.get(pk.num_bits_gwidth) + pk.ref_gwidth;
+        gwidth[g] += pk.ref_gwidth;
         if (gwidth[g] > 31) return warn("GRIB_DS", "group width over 31 bits");
     }
     bits.align();
     if (!bits.has(ung * pk.num_bits_glen)) return warn("GRIB_DS", "data section too short");
+    std::vector<uint32_t> &raw = work.raw;
+    raw.resize(std::max<long>(ng, 1));
+    bits.take(pk.num_bits_glen, ng, raw.data());
     long long total = 0;
     uint64_t value_bits = 0;
     for (long g = 0; g < ng; g++) {
-        glen[g] = pk.ref_glen + static_cast<long long>(bits.get(pk.num_bits_glen)) * pk.inc_glen;
+        glen[g] = pk.ref_glen + static_cast<long long>(raw[g]) * pk.inc_glen;
         if (g == ng - 1) glen[g] = pk.last_glen;
         total += glen[g];
         if (total > n) return warn("GRIB_DS", "group lengths add up to more than the values");
@@ -1000,19 +1007,28 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     const int mt = pk.miss_type;
     const uint32_t gmax = pk.num_bits_gref ? static_cast<uint32_t>((1ULL << pk.num_bits_gref) - 1) : 0;
     long k = 0;
+    iv.reserve(n);
     for (long g = 0; g < ng; g++) {
         const int w = static_cast<int>(gwidth[g]);
         const uint32_t vmax = static_cast<uint32_t>((1ULL << w) - 1);
-        for (long long i = 0; i < glen[g]; i++, k++) {
-            if (w == 0) {
-                if ((mt >= 1 && gref[g] == gmax) || (mt == 2 && gref[g] == gmax - 1)) {
-                    miss[k] = 1;
-                    continue;
-                }
-                iv.push_back(gref[g]);
-                continue;
+        const long len = static_cast<long>(glen[g]);
+        if (w == 0) {
+            const bool missing = (mt >= 1 && gref[g] == gmax) || (mt == 2 && gref[g] == gmax - 1);
+            for (long i = 0; i < len; i++, k++) {
+                if (missing) miss[k] = 1;
+                else iv.push_back(gref[g]);
             }
-            const uint32_t x = bits.get(w);
+            continue;
+        }
+        if (static_cast<long>(raw.size()) < len) raw.resize(len);
+        bits.take(w, len, raw.data());
+        if (mt == 0) {
+            for (long i = 0; i < len; i++) iv.push_back(static_cast<int64_t>(raw[i]) + gref[g]);
+            k += len;
+            continue;
+        }
+        for (long i = 0; i < len; i++, k++) {
+            const uint32_t x = raw[i];
             if ((mt >= 1 && x == vmax) || (mt == 2 && x == vmax - 1)) {
                 miss[k] = 1;
                 continue;

@@ -151,6 +151,10 @@ int GRIB_bit_read(int grd_fd);
  * count read: fewer when the file or the octet limit ends first, or (the
  * screen on) after the value that made the product fail the screen. */
 long GRIB_bit_read_n(int grd_fd, int *out, long n);
+/* The same values from octets in memory: n values of w bits (0-31) from
+ * bit `pos` of the `octets` octets at p, into out.  The caller has checked
+ * that the values lie inside; both editions' data decoders read with it. */
+void GRIB_unpack_bits(const unsigned char *p, uint64_t octets, uint64_t pos, int w, long n, uint32_t *out);
 int GRIB_set_bpval(int bits);       /* 0; -1 (reads then give -1) outside 0-31 */
 int GRIB_get_bpval();
 int GRIB_clear_bits();              /* empty the accumulator (octet boundary) */

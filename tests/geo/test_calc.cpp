@@ -84,6 +84,32 @@ TEST(Calc, PotentialTemperaturesAndAdiabats)
     EXPECT_GT(eq_pot_temp(300, 290, 1000), pot_temp(300, 1000) + 30);
 }
 
+// The saturated adiabat to the bit what a plain bisection through
+// mix_ratio and pot_temp gives, over the thetas and pressures an analysis
+// meets, including air so warm that its vapour would pass the pressure.
+TEST(Calc, SaturatedAdiabatEqualsPlainBisectionToTheBit)
+{
+    auto plain = [](float pot, float pr) {
+        float t = 253.16f, step = 120.0f;
+        for (int i = 0; i < 12; i++) {
+            float w = mix_ratio(t, pr);
+            float theta = pot_temp(t, pr);
+            float diff = w == MISS ? -theta : static_cast<float>(pot * std::exp(-2.6518986 * w / t) - theta);
+            if (static_cast<double>(diff) * diff < 2e-5) break;
+            step /= 2;
+            t += diff > 0 ? step : -step;
+        }
+        return t;
+    };
+    int checked = 0;
+    for (float pot = 200.0f; pot <= 480.0f; pot += 0.37f)
+        for (float pr = 10.0f; pr <= 1100.0f; pr += 13.3f) {
+            ASSERT_EQ(temp_on_satad(pot, pr), plain(pot, pr)) << pot << " K, " << pr << " hPa";
+            checked++;
+        }
+    EXPECT_GT(checked, 60000);
+}
+
 TEST(Calc, CondensationLevelAndWetBulb)
 {
     EXPECT_NEAR(lcl_pres(300, 290, 1000), 864, 2);

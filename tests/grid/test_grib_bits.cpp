@@ -5,6 +5,7 @@
 #include "zemgrd.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,76 @@ TEST(GribBitReader, EveryWidthMatchesBitByBitReading)
         got.resize(static_cast<size_t>(n));
         EXPECT_EQ(got, want);
         want.clear();
+    }
+    GRD_close(fd);
+}
+
+// Value k of w bits from bit `start` of `bytes`, read bit by bit.
+long bit_by_bit(const std::vector<unsigned char> &bytes, uint64_t start, int w, long k)
+{
+    long v = 0;
+    for (int i = 0; i < w; i++) {
+        const uint64_t bit = start + static_cast<uint64_t>(k) * w + i;
+        v = v * 2 + ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+    }
+    return v;
+}
+
+std::vector<unsigned char> noise(size_t n)
+{
+    std::vector<unsigned char> bytes(n);
+    unsigned x = 777;
+    for (auto &b : bytes) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+// The in-memory reader from every bit offset of an octet, every width,
+// up to the very last octet: the octets sit in a block of exactly their
+// size, so a read past it is a fault the sanitizer reports.
+TEST(GribBitReader, MemoryReaderEveryOffsetAndWidthToTheLastOctet)
+{
+    const std::vector<unsigned char> bytes = noise(29);
+    for (int w = 0; w <= 31; w++)
+        for (uint64_t start = 0; start < 8; start++) {
+            const long n = w ? static_cast<long>((bytes.size() * 8 - start) / w) : 5;
+            std::unique_ptr<unsigned char[]> exact(new unsigned char[bytes.size()]);
+            std::copy(bytes.begin(), bytes.end(), exact.get());
+            std::vector<uint32_t> out(static_cast<size_t>(n));
+            GRIB_unpack_bits(exact.get(), bytes.size(), start, w, n, out.data());
+            for (long k = 0; k < n; k++)
+                ASSERT_EQ(out[k], static_cast<uint32_t>(bit_by_bit(bytes, start, w, k)))
+                    << "width " << w << " offset " << start << " value " << k;
+        }
+}
+
+// A stream longer than one read ahead: runs of values cross the refill
+// in the middle of a value, after an odd number of bits, and an octet
+// limit ends them in the middle of the second read.
+TEST(GribBitReader, RunsAcrossTheReadAheadAndTheOctetLimit)
+{
+    const std::vector<unsigned char> bytes = noise((1 << 16) * 2 + 77);
+    int fd = open_bytes(bytes);
+    ASSERT_GE(fd, 0);
+    FILE *f = GRD_get_gfile(fd)->file;
+    for (int w : {5, 8, 13, 16, 24, 31}) {
+        for (long limit : {-1L, 100001L}) {
+            SCOPED_TRACE("width " + std::to_string(w) + " limit " + std::to_string(limit));
+            std::rewind(f);
+            GRIB_clear_bits();
+            GRIB_set_bit_limit(limit);
+            ASSERT_EQ(GRIB_set_bpval(3), 0);
+            ASSERT_EQ(GRIB_bit_read(fd), bit_by_bit(bytes, 0, 3, 0));
+            ASSERT_EQ(GRIB_set_bpval(w), 0);
+            const uint64_t octets = limit < 0 ? bytes.size() : static_cast<uint64_t>(limit);
+            const long want = static_cast<long>((octets * 8 - 3) / w);
+            std::vector<int> got(static_cast<size_t>(want) + 1000);
+            long n = 0, r;
+            while ((r = GRIB_bit_read_n(fd, got.data() + n, 997)) > 0) n += r;
+            ASSERT_EQ(n, want);
+            for (long k = 0; k < n; k++) ASSERT_EQ(got[k], bit_by_bit(bytes, 3, w, k)) << "value " << k;
+            EXPECT_EQ(GRIB_get_data_bytes(), static_cast<long>(limit < 0 ? bytes.size() : limit));
+            EXPECT_EQ(GRIB_bit_read(fd), -1);
+        }
     }
     GRD_close(fd);
 }
