@@ -133,12 +133,11 @@ int ghpgl_close_file()
         ghpgl_printf("SP;PG;\n");
         if (pcl) ghpgl_printf("\033%%0A\033E");
     }
-    if (out_file != stdout) fclose(out_file);
-    else fflush(out_file);
+    int r = FILE_out_close(out_file);
     out_file = nullptr;
     append = 0;
-    MESS_print(M_mess, "Created HPGL file\n");
-    return 0;
+    if (r == 0) MESS_print(M_mess, "Created HPGL file\n");
+    return r;
 }
 
 int ghpgl_printf(const char *format, ...)

@@ -219,14 +219,14 @@ FILE *gfile_open_output(const char *filename, int *appending)
     FILE *f = nullptr;
     if (filename[0] == '|') {
         MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
-        f = FILE_open(filename, "w");
+        f = FILE_out_open(filename, "w");
     } else if (filename[0] == '+') {
         MESS_print(M_mess, "Appending to: %s\n", filename + 1);
-        f = FILE_open(filename + 1, "a");
+        f = FILE_out_open(filename + 1, "a");
         if (f) *appending = 1;
     } else {
         MESS_print(M_mess, "Creating: %s\n", filename);
-        f = FILE_open(filename, "w");
+        f = FILE_out_open(filename, "w");
     }
     return f;
 }
@@ -300,12 +300,11 @@ int gps_close_file()
         if (!pr_eps) gps_printf("end\n");
         gps_printf("%%%%EOF\n");
     }
-    if (out_file != stdout) fclose(out_file);
-    else fflush(out_file);
+    int r = FILE_out_close(out_file);
     out_file = nullptr;
     append = 0;
-    MESS_print(M_mess, "Created Postscript file\n");
-    return 0;
+    if (r == 0) MESS_print(M_mess, "Created Postscript file\n");
+    return r;
 }
 
 int gps_printf(const char *format, ...)
