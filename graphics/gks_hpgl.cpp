@@ -86,7 +86,7 @@ int ghpgl_set_scale(float value)
 
 int ghpgl_set_base_width(float width)
 {
-    if (width > 0 && std::isfinite(width)) base_width = width;
+    if (width > 0 && std::isfinite(width)) base_width = std::min(width, G_WIDTH_MAX);
     return 0;
 }
 
@@ -246,7 +246,7 @@ void hpgl_option(const char *o, bool from_env, float *w, float *h)
     }
 }
 
-int units(int hundredths) { return static_cast<int>(hundredths * (UNITS_INCH / 100)); }
+int units(int hundredths) { return gdevice_int(hundredths * (UNITS_INCH / 100.0)); }
 
 } // namespace
 

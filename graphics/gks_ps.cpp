@@ -206,7 +206,7 @@ int gps_set_reverse(int val)
 
 int gps_set_base_width(float width)
 {
-    if (width > 0 && std::isfinite(width)) base_width = width;
+    if (width > 0 && std::isfinite(width)) base_width = std::min(width, G_WIDTH_MAX);
     return 0;
 }
 
@@ -364,6 +364,9 @@ int gps_set_fill_color(int color)
 
 int gps_set_width(int color, float width)
 {
+    /* the width in dots is an int: a width out of range is held at the
+     * widest line */
+    width = std::isnan(width) ? 1 : std::clamp(width, 0.0f, G_WIDTH_MAX);
     float eff;
     if (color == CLR_pbblk || color == CLR_pbwht || color == CLR_pbgry) {
         eff = 2 * width;

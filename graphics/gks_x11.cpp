@@ -1020,10 +1020,10 @@ int gpanel_geometry(const char *geom, int file)
         offx = std::clamp(ix, 0.0f, 1 - sizex);
         offy = std::clamp(iy, 0.0f, 1 - sizey);
     }
-    win_x = static_cast<int>(offx * static_cast<float>(win_width));
-    win_y = static_cast<int>(offy * static_cast<float>(win_height));
-    win_width = static_cast<int>(static_cast<float>(win_width) * sizex);
-    win_height = static_cast<int>(static_cast<float>(win_height) * sizey);
+    win_x = gdevice_int(offx * static_cast<float>(win_width));
+    win_y = gdevice_int(offy * static_cast<float>(win_height));
+    win_width = gdevice_int(static_cast<float>(win_width) * sizex);
+    win_height = gdevice_int(static_cast<float>(win_height) * sizey);
     return 0;
 }
 

@@ -56,13 +56,10 @@ pid_t answer_connect(int qid, std::string (*reply)(const std::string &))
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
-    for (int i = 0; i < 500; i++) {
-        RawMessage m = {};
-        if (msgrcv(qid, &m, 120, 1, IPC_NOWAIT) == 120) {
-            send_raw(qid, 2, reply(m.mtext));
-            _exit(0);
-        }
-        usleep(10000);
+    RawMessage m = {};
+    if (zemtest::wait_until([&] { return msgrcv(qid, &m, 120, 1, IPC_NOWAIT) == 120; })) {
+        send_raw(qid, 2, reply(m.mtext));
+        _exit(0);
     }
     _exit(1);
 }
@@ -427,12 +424,8 @@ TEST(LoopLink, SocketMessagesAreBounded)
     // A closed connection gives -1, also for sending.
     close(peer);
     EXPECT_EQ(MQ_get(0, 3, item), -1);
-    int sent = 0;
-    for (int i = 0; i < 20 && sent >= 0; i++) {
-        sent = MQ_put(0, 3, "quit");
-        usleep(10000);
-    }
-    EXPECT_EQ(sent, -1);
+    // the first send after the close may still be taken by the socket
+    EXPECT_TRUE(zemtest::wait_until([] { return MQ_put(0, 3, "quit") == -1; }));
     close(listener);
     MQ_del(0);
 }

@@ -80,10 +80,10 @@ TEST(ForeignWindow, NewFrameAndEndOfTheOwnersHold)
     // the owner shows '+' while it makes the frame, then clears it (the
     // opening may have looked before the owner took the message)
     char extra[80] = "+";
-    for (int i = 0; i < 500 && extra[0]; i++) {
+    zemtest::wait_until([&] {
         gget_win_title_extra(extra);
-        if (extra[0]) usleep(10000);
-    }
+        return extra[0] == '\0';
+    });
     EXPECT_STREQ(extra, "");
     gset_pix_mode(9);
     gclose_ws(1);
