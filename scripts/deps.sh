@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those missing.
-# Usage: scripts/deps.sh build|test|all
+# Usage: scripts/deps.sh build|test|fuzz|all
 set -euo pipefail
 
 build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
@@ -10,12 +10,16 @@ test_pkgs=(x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data li
            netcdf-bin libeccodes-tools cdo python-grib-doc python3-numpy)
 # Independent readers of the file devices' output: PostScript and HP-GL.
 test_pkgs+=(ghostscript hp2xx)
+# The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
+fuzz_pkgs=(clang libclang-rt-14-dev)
 
 want=("${build_pkgs[@]}")
 case "${1:-all}" in
   build) ;;
-  test|all) want+=("${test_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|all" >&2; exit 2 ;;
+  test) want+=("${test_pkgs[@]}") ;;
+  fuzz) want+=("${fuzz_pkgs[@]}") ;;
+  all) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|fuzz|all" >&2; exit 2 ;;
 esac
 
 missing=()
