@@ -66,6 +66,16 @@ inline void scrub_environment()
     for (const std::string &n : names) unsetenv(n.c_str());
 }
 
+// The texts joined.  A text literal put before a temporary string ("x" +
+// std::to_string(n)) makes GCC 12 warn with -Wrestrict in optimised
+// builds, wrongly; appending one part after the other does not.
+template <typename... Parts> std::string cat(const Parts &...parts)
+{
+    std::string out;
+    (out.append(parts), ...);
+    return out;
+}
+
 // Polls done() until it holds or `seconds` have passed, and gives its last
 // answer.  The bound is generous: a loaded machine may take long to reach
 // the state, a healthy one never waits for the bound.

@@ -123,7 +123,7 @@ TEST(LoopLink, RequestsCarryTheConnectionNumberCharacter)
     // Texts are cut to 118 characters after the number character.
     std::string long_text(200, 'a');
     EXPECT_EQ(MQ_put(q.qid, 3, "%s", long_text.c_str()), 0);
-    EXPECT_EQ(take(q.qid, 1), "3" + std::string(118, 'a'));
+    EXPECT_EQ(take(q.qid, 1), zemtest::cat("3", std::string(118, 'a')));
 
     // A negative number would read as a connect request: nothing is sent.
     EXPECT_EQ(MQ_put(q.qid, -1, "quit"), -1);
@@ -217,7 +217,7 @@ TEST(LoopLink, ConnectRequestCarriesTheUserId)
     TestQueue q;
     ASSERT_GE(q.qid, 0);
     pid_t pid = answer_connect(q.qid, [](const std::string &request) -> std::string {
-        return request == "/" + std::to_string(getuid()) ? "27" : "1wrong";
+        return request == zemtest::cat("/", std::to_string(getuid())) ? "27" : "1wrong";
     });
     EXPECT_EQ(MQ_connect(q.qid), 7);
     waitpid(pid, nullptr, 0);
@@ -397,7 +397,7 @@ TEST(LoopLink, SocketMessagesAreBounded)
     // Incoming: a 200-byte message keeps 119 bytes; the rest is dropped
     // and the next message is read whole.
     std::string big(1, static_cast<char>(200));
-    big += "0" + std::string(199, 'a');
+    big += zemtest::cat("0", std::string(199, 'a'));
     std::string next = std::string(1, '\3') + "1ok";
     ASSERT_EQ(write(peer, (big + next).data(), big.size() + next.size()), static_cast<ssize_t>(big.size() + next.size()));
     char item[MQ_TEXT_LEN];

@@ -68,7 +68,7 @@ TEST(GridDetect, FirstCharactersDecideTheType)
     };
     int k = 0;
     for (const auto &c : cases) {
-        std::string name = "f" + std::to_string(k++);
+        std::string name = zemtest::cat("f", std::to_string(k++));
         zemtest::write_file(name, c.text);
         EXPECT_EQ(GRD_chktype(name.c_str()), c.type) << "case " << k - 1;
     }
