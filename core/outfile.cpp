@@ -316,9 +316,10 @@ int finish(Output *out, bool ok, bool report_other)
     }
     if (!good) {
         undo(*out);
-        if (why) fail_message(*out, why);
-        else if (cmd_status) MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n",
-                                        out->name.c_str() + 1, cmd_status, out->written);
+        /* a command that failed says more than the broken pipe it left */
+        if (cmd_status) MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n",
+                                   out->name.c_str() + 1, cmd_status, out->written);
+        else if (why) fail_message(*out, why);
         else if (report_other) fail_message(*out, EIO);
         ZEM_set_status(ZEM_STATUS_OUTPUT);
     }
