@@ -49,6 +49,10 @@ struct Output {
     long long written = 0;       /* bytes the output took */
     int err = 0;                 /* errno of the first failed write; 0 none */
     pid_t owner = 0;             /* process that opened it */
+    /* A writer opening the file by name writes past us: a file size limit
+     * is a failed write while it works, not the end of the program. */
+    bool size_signal_held = false;
+    struct sigaction size_signal = {};
 };
 
 /* The outputs open now, in the order they were opened. */
@@ -306,6 +310,7 @@ int close_all(Output &out, int &cmd_status)
  * well, else taken back and reported.  0 or -1. */
 int finish(Output *out, bool ok, bool report_other)
 {
+    if (out->size_signal_held) sigaction(SIGXFSZ, &out->size_signal, nullptr);
     int cmd_status = 0;
     int why = close_all(*out, cmd_status);
     if (out->err) why = out->err;
@@ -425,6 +430,9 @@ const char *FILE_out_begin(const char *file)
     }
     Output *out = open_output(file, false);
     if (!out) return nullptr;
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    out->size_signal_held = sigaction(SIGXFSZ, &ign, &out->size_signal) == 0;
     if (out->kind != Kind::replace) {
         /* the writer opens the file by name itself: a device or a file
          * written in place is named as it is */
@@ -433,11 +441,12 @@ const char *FILE_out_begin(const char *file)
     return out->temp.c_str();
 }
 
-int FILE_out_end(const char *temp, int ok)
+int FILE_out_end(const char *temp, int err)
 {
     Output *out = temp ? find_temp(temp) : nullptr;
     if (!out) return -1;
-    return finish(out, ok != 0, false);
+    if (err) out->err = err;
+    return finish(out, err == 0, true);
 }
 
 void FILE_out_forget()

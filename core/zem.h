@@ -453,9 +453,10 @@ int FILE_out_close(FILE *fp);
 int FILE_out_abort(FILE *fp);
 /* Writers that open their file by name (netCDF) write the name that
  * FILE_out_begin gives (null: not possible, reported) and end it with
- * FILE_out_end, ok non-zero when everything was written. */
+ * FILE_out_end: err 0 when everything was written, else the errno of the
+ * failure, which is reported with the file's name. */
 const char *FILE_out_begin(const char *file);
-int FILE_out_end(const char *temp, int ok);
+int FILE_out_end(const char *temp, int err);
 /* The background parent leaves the outputs still open to its child. */
 void FILE_out_forget();
 /* An output stream that is given up unless FILE_out_close takes it. */

@@ -1145,7 +1145,7 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         int id = f_access == 0 ? ncopen(name, NC_NOWRITE) : nccreate(name, NC_CLOBBER);
         ncopts = NC_VERBOSE;
         if (id < 0) {
-            if (f_access != 0) FILE_out_end(name, 0);
+            if (f_access != 0) FILE_out_end(name, errno ? errno : EIO);
             open_error = f_access == 0 ? "a netCDF file the library cannot read" : "the netCDF library cannot create it";
             return -1;
         }
@@ -1198,14 +1198,16 @@ int GRD_close(int grd_fd)
     if (!gf) return 0;
     int result = 0;
     if (gf->type == GFILE_cdf) {
-        int closed = 0;
+        int failed = 0;
         if (gf->fd >= 0) {
             ncopts = 0;
-            closed = ncclose(gf->fd);
+            errno = 0;
+            /* the library's last write (the one that failed) set errno */
+            if (ncclose(gf->fd) == -1) failed = errno ? errno : EIO;
             ncopts = NC_VERBOSE;
         }
         /* a dataset that could not be written out is not kept */
-        if (gfile_out[grd_fd] && FILE_out_end(gfile_temp[grd_fd].c_str(), closed != -1) != 0) result = -1;
+        if (gfile_out[grd_fd] && FILE_out_end(gfile_temp[grd_fd].c_str(), failed) != 0) result = -1;
         gf->itype = 0;
     } else {
         /* streams of FILE_open are closed with fclose, standard ones too
