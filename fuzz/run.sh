@@ -73,8 +73,12 @@ for t in "${targets[@]}"; do
   added="$(sed -n 's/^stat::new_units_added: *//p' "$log" | tail -1)"
   cov0="$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)"
   cov1="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$log" | tail -1)"
-  artifact="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -1)"
-  line="$(printf '%-14s runs %-10s cov %s -> %s, %s new entries' "$t" "${runs:-?}" "${cov0:-?}" "${cov1:-?}" "${added:-0}")"
+  artifact="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | grep -v '/slow-unit-' | tail -1 || true)"
+  slowest="$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$log" | tail -1)"
+  line="$(printf '%-14s runs %-10s cov %s -> %s, %s new entries, slowest input %s s' "$t" "${runs:-?}" \
+    "${cov0:-?}" "${cov1:-?}" "${added:-0}" "${slowest:-?}")"
+  # an input slower than libFuzzer's report threshold is kept as a
+  # slow-unit artifact, but only a stopped run is a finding
   if [ "$(cat "$dir/status")" != 0 ] || [ -n "$artifact" ]; then
     found=1
     what="$(grep -m1 -E 'ERROR: |runtime error|SUMMARY: ' "$log" || true)"
