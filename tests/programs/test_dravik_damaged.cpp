@@ -115,9 +115,9 @@ void damaged_length(const Model &m)
             zemtest::write_file(dir + "/bad.grb", damaged);
             DravikRun r = run_on(dir + "/bad.grb", m);
             // the reader counts every field of a message as a product
-            std::string what = "message " + std::to_string(n);
+            std::string what = zemtest::cat("message ", std::to_string(n));
             expect_like_intact(r, intact, what);
-            EXPECT_NE(r.err.find(" at byte " + std::to_string(at[n]) + ": "), std::string::npos) << what << "\n" << r.err;
+            EXPECT_NE(r.err.find(zemtest::cat(" at byte ", std::to_string(at[n]), ": ")), std::string::npos) << what << "\n" << r.err;
             // one product lost: every level but its own is still there
             EXPECT_GE(temperatures(r.out).size() + 1, intact.size()) << what;
         }

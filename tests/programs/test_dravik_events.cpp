@@ -50,7 +50,7 @@ public:
     {
         return zemtest::wait_until(
             [&] {
-                std::string out = "\n" + output().substr(std::min(from, output().size()));
+                std::string out = zemtest::cat("\n", output().substr(std::min(from, output().size())));
                 size_t at = out.find(what);
                 return at != std::string::npos && out.find('\n', at + what.size() - 1) != std::string::npos;
             },
@@ -108,7 +108,7 @@ std::pair<float, float> readout(Held &h, float px, float py, bool hodo = false)
 {
     move_to(px, py);
     const std::string head = hodo ? "\nDIR:" : "\nT:";
-    std::string out = "\n" + key(h, hodo ? "alt+d" : "alt+v", head);
+    std::string out = zemtest::cat("\n", key(h, hodo ? "alt+d" : "alt+v", head));
     float a = NAN, b = NAN;
     size_t at = out.find(head);
     if (at == std::string::npos) return {a, b};

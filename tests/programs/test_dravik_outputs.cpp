@@ -165,3 +165,19 @@ TEST(DravikOutputs, AppendedFileKeepsItsEarlierContent)
         }
     }
 }
+
+// A dump name longer than the dump's buffers is not cut into another
+// file's name: nothing is written and the run fails.
+TEST(DravikOutputs, OverlongDumpNameFailsTheRun)
+{
+    const Kind png = kinds[6];
+    if (skip(png)) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    for (size_t len : {205u, 300u}) {
+        std::string name = dir + "/" + std::string(len - dir.size() - 5, 'n') + ".png";
+        DravikRun r = run_output(png, name);
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_NE(r.err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << r.err;
+        EXPECT_TRUE(listing(dir).empty());
+    }
+}
