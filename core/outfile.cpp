@@ -192,9 +192,10 @@ int open_file(Output &out, bool append)
     }
     out.existed = exists;
     if (exists && !S_ISREG(sb.st_mode)) {
-        /* a device or named pipe is written as it is */
+        /* a device or named pipe is written as it is (a link that points
+         * nowhere yet makes its target) */
         out.kind = Kind::stream;
-        return open(out.path.c_str(), O_WRONLY | (append ? O_APPEND : O_TRUNC));
+        return open(out.path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), new_file_mode());
     }
     if (append) {
         out.kind = Kind::append;
