@@ -1124,6 +1124,21 @@ const char *MAP_get_format(void);
 int MAP_get_window(Glim *wind);
 float MAP_get_vert(void);
 float MAP_get_hor(void);
+/* Map backgrounds: the map list by pass (1 '-', 2 '+', 4 unmarked items),
+ * one map item, one map database stream and the latitude/longitude lines.
+ * A damaged database stops with a warning naming it and the segment. */
+int MAP_draw(int flag);
+int MAP_process(char *str);
+int MAP_map(FILE *map_file);
+int MAP_lines(float dlat, float dlon);
+
+/* ---- plot/map_plt.cpp: the map plot and range circles ---- */
+
+/* A range circle of rad km: nothing, with a warning, for a missing,
+ * negative or non-finite radius. */
+int MAP_draw_circle(float x, float y, float rad);
+void MAP_callback(int type, char *str, float x, float y);
+int MAP_plot(Domain *domain);
 
 /* ---- plot/windbarb.cpp: wind barbs, arrows and storm tracks ---- */
 
@@ -1135,20 +1150,94 @@ int WIND_vect(float x, float y, float dir, float spd, float size, float arrow);
 int WIND_vect_map(float x, float y, float dir, float spd, float size, float arrow);
 int WIND_track(float x, float y, float dir, float spd, float arrow, int maj, int min);
 
-/* ---- plot/cont.cpp: contour settings read by the plot parameters ---- */
+/* ---- plot/cont.cpp: contour settings, levels, band colours and options ---- */
 
-int CONT_set_skip(int x, int y);
+/* Settings shared by the contour, vector, map and station plots; setters
+ * return 0.  The functions that take a grid record are in zemgrd.h. */
+int CONT_init(void);
+int CONT_grid(float *grx, float *gry);
+int CONT_draw_grid(int value);
+int CONT_set_scale(float value);
+int CONT_set_skip(int x, int y);       /* 0 or less counts as 1 */
 int CONT_get_skip(int *x, int *y);
 int CONT_set_plot_offset(float x, float y);
 int CONT_get_plot_offset(float *x, float *y);
-int CONT_set_bar(int value);
+int CONT_set_bar(int value);           /* above 0 drawn, 0 none, -2 refused */
 int CONT_get_bar(void);
 int CONT_set_bar_range(float max, float min);
 int CONT_get_bar_range(float *max, float *min);
+int CONT_set_fill_attribs(const Gattribs *attrib);
+int CONT_set_fill_pat(int value);
+int CONT_get_fill_pat(void);
+int CONT_reset_fill_set(void);
+/* Explicit levels (at most 256, ended by MISSING): -1 when band colours
+ * were chosen already or no level is given. */
+int CONT_set_values(const float *values, int num);
+int CONT_reset_values(void);
+int CONT_get_values(float *values);    /* explicit levels copied; their count, 0 without */
+int CONT_get_num_cont(void);
+int CONT_set_dash(int value);
+int CONT_set_intrvl(float value);
+float CONT_get_intrvl(void);
+int CONT_set_range(float max, float min);
+int CONT_set_cutoff(float max, float min);
+int CONT_set_type(int value);
+int CONT_get_type(void);
+int CONT_set_label_type(int skip, int rad);
+int CONT_set_format(int type, const char *form);   /* form cut to 99 characters */
+int CONT_set_over(int value);
+int CONT_set_label_space(int x, int y);
+int CONT_set_base(float value);
+float CONT_get_base(void);
+float CONT_calc_intrvl(float max, float min, int num);
+/* Band attributes of a value (colour -1: not drawn) and of entry ind. */
+int CONT_get_fill_attrib(float value, Gattribs *attrib);
+int CONT_get_fill_attrib_ind(int ind, Gattribs *attrib);
+
+/* Band colours from a colour list or contour-level file (string), the
+ * resource color_fill (flag 0), the colour table or the default palette;
+ * chosen once between two CONT_init calls. */
+int CONT_set_fill_colors(const char *string, int flag);
+int CONT_fill_attrib_init(Gattribs *attrib);
+int CONT_decode_fill_color(const char *str);
+/* Contour words of plot_param, items of a plot format, and the format's
+ * attribute items over a bundle. */
+int CONT_param_decode(void);
+int CONT_format_decode_type(const char *format);
+int CONT_format_decode_attrib(Gattribs *attr);
+float CONT_prompt_intrvl(void);
+int CONT_prompt_type(void);
+
+/* ---- plot/cont_draw.cpp: the colour bar and its readout ---- */
+
+int CONT_draw_bar(int orient, const char *label);
+float CONT_get_bar_value(float x, float y);
+int CONT_flash_value(const char *str, float x, float y);
 
 /* ---- plot/vect_plt.cpp: vector plots ---- */
 
 int VECT_get_vect(void);               /* above 0 while a vector legend is drawn */
+/* Settings of the vector plots; VECT_set_format cuts a format to 99
+ * characters (with a warning); VECT_grid hands in plot positions of the
+ * grid points that stay the caller's (null: grid-index space). */
+int VECT_set_scale(float v);
+int VECT_set_intrvl(float v);
+int VECT_set_max(float v);
+int VECT_set_base(float v);
+int VECT_set_vect(int v);
+int VECT_set_type(int v);
+int VECT_set_format(int type, const char *form);
+int VECT_grid(float *grx, float *gry);
+float VECT_get_intrvl(void);
+int VECT_get_type(void);
+float VECT_get_vector_size(void);
+int VECT_init(void);
+int VECT_format_decode_type(void);
+int VECT_format_decode_attrib(Gattribs *attr);
+int VECT_param_decode(void);
+int VECT_prompt_type(void);
+int VECT_draw_vect(void);
+int VECT_plot(Domain *domain);
 
 /* ---- plot/thm_plt.cpp: thermodynamic diagrams and their events ---- */
 

@@ -1118,7 +1118,9 @@ int MAP_tran(float lat, float lon, float *x, float *y)
     if (!row) return 1;
     if (missing(lat) || missing(lon)) return no_position(x, y);
     if (row->earth) {
-        if (!std::isfinite(lat) || !std::isfinite(lon)) return no_position(x, y);
+        /* no latitude lies past a pole: Lambert gave NaN for 95 and the
+         * polar stereographic mirrored it into the other hemisphere */
+        if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) return no_position(x, y);
         lon = fold_lon(lon);
     }
     return row->forward(lat, lon, x, y);
@@ -1152,6 +1154,14 @@ int MAP_offset(float xi, float yi, float dir, float rad, float *xf, float *yf)
     /* at a pole every longitude is the same place */
     if (c != 0) lon = static_cast<float>(lon + rad * std::sin(dir * DEG) / (KM_PER_DEG * c));
     lat = static_cast<float>(lat + rad * std::cos(dir * DEG) / KM_PER_DEG);
+    /* a step over a pole comes down on the far side of it */
+    if (lat > 90) {
+        lat = 180 - lat;
+        lon += 180;
+    } else if (lat < -90) {
+        lat = -180 - lat;
+        lon += 180;
+    }
     return MAP_tran(lat, lon, xf, yf);
 }
 

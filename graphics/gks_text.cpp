@@ -329,10 +329,9 @@ int gget_font_width(int c) { return (c >= 0 && c < NUM_CODES) ? char_width(stati
 
 int gget_font_type() { return font_type; }
 
-int text(float ox, float oy, const unsigned char *string)
+/* Length of a text in font units, expansion included, as it is laid out. */
+static float text_length(const unsigned char *string, size_t n)
 {
-    if (!string) return 0;
-    size_t n = std::strlen(reinterpret_cast<const char *>(string));
     float p = text_char_space;
     float len = 0;
     for (size_t i = 0; i < n; i++) {
@@ -342,7 +341,21 @@ int text(float ox, float oy, const unsigned char *string)
         else
             len += p > 0 ? 100 * p : static_cast<float>(w);
     }
-    len *= text_expan;
+    return len * text_expan;
+}
+
+float gtext_width(const char *string, float height)
+{
+    if (!string) return 0;
+    const auto *s = reinterpret_cast<const unsigned char *>(string);
+    return text_length(s, std::strlen(string)) * height / FONT_UNITS;
+}
+
+int text(float ox, float oy, const unsigned char *string)
+{
+    if (!string) return 0;
+    size_t n = std::strlen(reinterpret_cast<const char *>(string));
+    float len = text_length(string, n);
     int hoff = 0, voff = 0;
     switch (horiz_align) {
     case GCENTER_HOR: hoff = -(font_units(len) / 2); break;

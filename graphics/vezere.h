@@ -312,6 +312,9 @@ int gset_font_list(const char *list);
 int gget_num_fonts();
 const char *gget_font_name(int ind);   /* list entry 1..num, or null */
 int gget_font_width(int c);            /* width of a code in the loaded font */
+/* Width of a text drawn at a character height in the loaded stroke font
+ * (the current expansion and spacing), in the height's units. */
+float gtext_width(const char *string, float height);
 int gget_font_type();                  /* 0 none, 1 stroke, 2 X server font */
 int gset_font_drop(int ind);
 int gget_font_drop();

@@ -8,6 +8,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -367,7 +368,49 @@ void set_int(int *m, double v)
     if (std::isfinite(v) && v >= INT_MIN && v <= INT_MAX) *m = static_cast<int>(v);
 }
 
-int own_getinfo(GRD_file *gf, GRD_info *info)
+/* Variables of the own layout beyond those of its first form, each read
+ * only when a file has it: the projection parameters ("param", which a
+ * Lambert or polar stereographic grid needs to be placed), the units of
+ * the values, and 32-bit copies of the description members whose codes
+ * do not fit their shorts (grid numbers of edition 2 grids, layers,
+ * accumulation times, ensemble codes).  A file whose codes all fit has no
+ * 32-bit copies, so it stays as the first form wrote it. */
+constexpr int NPARAM = 5;
+constexpr int NSHORT = sizeof short_members / sizeof short_members[0];
+struct OwnExtra {
+    int param_id = -1;
+    int units_id = -1;
+    int wide_id[NSHORT];
+    OwnExtra() { std::fill_n(wide_id, NSHORT, -1); }
+};
+/* One per slot: set by the header read or write of that slot. */
+std::array<OwnExtra, GRD_MAX_FILES> extra;
+/* Members that the grid declared for a new file needs in 32 bits, one bit
+ * per short member; consumed by the header write (GRD_cdf_wide). */
+std::array<unsigned, GRD_MAX_FILES> wide_decl{};
+
+bool fits_short(int v)
+{
+    return v >= SHRT_MIN && v <= SHRT_MAX;
+}
+
+/* The name of the 32-bit copy of a short member. */
+std::string wide_name(const ShortMember &sm)
+{
+    return std::string(sm.name) + "32";
+}
+
+/* Looks up the extra variables of an own-layout file. */
+void find_extra(int grd_fd, int id)
+{
+    OwnExtra &ex = extra[static_cast<size_t>(grd_fd)];
+    ex = OwnExtra();
+    ex.param_id = var_id(id, "param");
+    ex.units_id = var_id(id, "units");
+    for (int k = 0; k < NSHORT; k++) ex.wide_id[k] = var_id(id, wide_name(short_members[k]).c_str());
+}
+
+int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 {
     const int id = gf->fd;
     double v = 0;
@@ -381,6 +424,9 @@ int own_getinfo(GRD_file *gf, GRD_info *info)
     gf->values_id[0] = var_id(id, "values");
     for (const OwnVar &ov : own_vars)
         gf->*ov.id = (ov.kind == -1 || ov.kind == grid_type) ? var_id(id, ov.name) : -1;
+
+    find_extra(grd_fd, id);
+    wide_decl[static_cast<size_t>(grd_fd)] = 0;
 
     info->grid_type = grid_type;
     gf->grid = grid_type;
@@ -399,7 +445,7 @@ int own_getinfo(GRD_file *gf, GRD_info *info)
     return 0;
 }
 
-int own_read(GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
 {
     const int id = gf->fd;
     const int n = *grdnum == -1 ? gf->num : *grdnum;
@@ -420,6 +466,20 @@ int own_read(GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
         /* a file without "proj" tells the projection by its model */
         if (gf->grid == 0 && sm.field(grd) == &grd->model && gf->proj_id < 0)
             grd->domain.proj = grd->model <= 9 ? PROJ_pstereo : PROJ_latlon;
+    }
+    const OwnExtra &ex = extra[static_cast<size_t>(grd_fd)];
+    for (int k = 0; k < NSHORT; k++)
+        if (ex.wide_id[k] >= 0 && get_one(id, ex.wide_id[k], n, &v)) set_int(short_members[k].field(grd), v);
+    get_text(id, ex.units_id, n, grd->units, sizeof(grd->units));
+    if (gf->grid == 0 && ex.param_id >= 0) {
+        Shape ps;
+        double par[NPARAM];
+        const long start[2] = {n, 0};
+        const long count[2] = {1, NPARAM};
+        if (var_shape(id, ex.param_id, &ps) && ps.dims.size() == 2 && ps.len[1] == NPARAM && n < ps.len[0] &&
+            get_numbers(id, ex.param_id, ps.type, start, count, NPARAM, par))
+            for (int k = 0; k < NPARAM; k++)
+                grd->domain.param[k] = std::isfinite(par[k]) ? static_cast<float>(par[k]) : static_cast<float>(MISSING);
     }
 
     /* sizes from the file size an allocation: refuse what the slab cannot hold */
@@ -467,11 +527,6 @@ bool put_global_short(int id, const char *name, int value)
 {
     const short s = static_cast<short>(value);
     return ncattput(id, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
-}
-
-bool fits_short(int v)
-{
-    return v >= SHRT_MIN && v <= SHRT_MAX;
 }
 
 /* ======================================================================
@@ -1055,6 +1110,29 @@ GRD_file *cdf_slot(int grd_fd)
 
 } // namespace
 
+/* ---- typed readers shared with the upper-air netCDF layer ---- */
+
+int GRD_cdf_var_shape(int id, int var, int *type, int *ndims, long *len, int max)
+{
+    Shape s;
+    if (!var_shape(id, var, &s) || static_cast<int>(s.len.size()) > max) return -1;
+    *type = s.type;
+    *ndims = static_cast<int>(s.len.size());
+    for (size_t i = 0; i < s.len.size(); i++) len[i] = s.len[i];
+    return 0;
+}
+
+int GRD_cdf_get_numbers(int id, int var, int type, const long *start, const long *count, long n, double *out)
+{
+    if (n < 0) return -1;
+    return get_numbers(id, var, type, start, count, static_cast<size_t>(n), out) ? 0 : -1;
+}
+
+int GRD_cdf_att_text(int id, int var, const char *name, std::string *out)
+{
+    return att_text(id, var, name, out) ? 0 : -1;
+}
+
 /* ---- entry points of the grid file interface ---- */
 
 int GRD_cdf_check(const char *filename)
@@ -1104,7 +1182,7 @@ int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
     gf->cur_var = -1;
     if (dim_id(gf->fd, "grid") >= 0) {
         gf->itype = 0;
-        return own_getinfo(gf, info);
+        return own_getinfo(grd_fd, gf, info);
     }
     return foreign_getinfo(grd_fd, gf, info);
 }
@@ -1127,7 +1205,7 @@ int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         MESS_print(M_warn, "GRD_read: No variable \"values\" in the grid file\n");
         return -1;
     }
-    return own_read(gf, grd, rep_type, grdnum);
+    return own_read(grd_fd, gf, grd, rep_type, grdnum);
 }
 
 int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
@@ -1165,6 +1243,36 @@ int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
         if (!define_var(id, ov.name, ov.type, nd, dims, ov.att_name, ov.long_name, ov.units, ov.fill,
                         &(gf->*ov.id))) {
             nc_warn("GRD_putinfo", ov.name);
+            return -1;
+        }
+    }
+    /* the variables beyond the first form follow its variables */
+    OwnExtra &ex = extra[static_cast<size_t>(grd_fd)];
+    ex = OwnExtra();
+    const unsigned wide = wide_decl[static_cast<size_t>(grd_fd)];
+    wide_decl[static_cast<size_t>(grd_fd)] = 0;
+    if (!define_var(id, "units", NC_CHAR, 2, text, "UNITS", "Grid value units", nullptr, false, &ex.units_id)) {
+        nc_warn("GRD_putinfo", "units");
+        return -1;
+    }
+    if (kind == 0) {
+        const int d_par = ncdimdef(id, "param_len", NPARAM);
+        const int par[2] = {d_grid, d_par};
+        if (d_par == -1 || !define_var(id, "param", NC_FLOAT, 2, par, "PARAM", "Projection parameters", nullptr,
+                                       false, &ex.param_id)) {
+            nc_warn("GRD_putinfo", "param");
+            return -1;
+        }
+    }
+    for (int k = 0; k < NSHORT; k++) {
+        if (!(wide & (1u << k))) continue;
+        const ShortMember &sm = short_members[k];
+        const std::string name = wide_name(sm), long_name = std::string("32-bit ") + sm.name;
+        std::string att = name;
+        for (char &c : att) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!define_var(id, name.c_str(), NC_INT, 1, slab, att.c_str(), long_name.c_str(), nullptr, false,
+                        &ex.wide_id[k])) {
+            nc_warn("GRD_putinfo", name.c_str());
             return -1;
         }
     }
@@ -1206,11 +1314,13 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
         return -1;
     }
     /* the description members are 16-bit in the file: wrapped codes would
-     * come back as other levels and times */
-    for (const ShortMember &sm : short_members) {
-        const int v = *sm.field(grd);
-        if (!fits_short(v)) {
-            MESS_print(M_warn, "GRD_write: %s %d does not fit the netCDF grid file\n", sm.name, v);
+     * come back as other levels and times, so a code that does not fit
+     * needs the member's 32-bit copy */
+    const OwnExtra &ex = extra[static_cast<size_t>(grd_fd)];
+    for (int m = 0; m < NSHORT; m++) {
+        const int v = *short_members[m].field(grd);
+        if (!fits_short(v) && ex.wide_id[m] < 0) {
+            MESS_print(M_warn, "GRD_write: %s %d does not fit the netCDF grid file\n", short_members[m].name, v);
             return -1;
         }
     }
@@ -1253,12 +1363,43 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
             return -1;
         }
     }
-    for (const ShortMember &sm : short_members) {
-        const short s = static_cast<short>(*sm.field(grd));
-        if (gf->*sm.id >= 0 && ncvarput1(id, gf->*sm.id, idx, &s) == -1) {
+    for (int m = 0; m < NSHORT; m++) {
+        const ShortMember &sm = short_members[m];
+        const int v = *sm.field(grd);
+        /* a short that cannot hold the code says missing; the copy holds it */
+        const short s = static_cast<short>(fits_short(v) ? v : MISSING);
+        const int wv = v;
+        if ((gf->*sm.id >= 0 && ncvarput1(id, gf->*sm.id, idx, &s) == -1) ||
+            (ex.wide_id[m] >= 0 && ncvarput1(id, ex.wide_id[m], idx, &wv) == -1)) {
             nc_warn("GRD_write", sm.name);
             return -1;
         }
     }
+    if (ex.units_id >= 0) {
+        char buf[TEXT_LEN];
+        std::snprintf(buf, sizeof(buf), "%s", grd->units);
+        const long tstart[2] = {k, 0};
+        const long tcount[2] = {1, static_cast<long>(std::strlen(buf)) + 1};
+        if (ncvarput(id, ex.units_id, tstart, tcount, buf) == -1) {
+            nc_warn("GRD_write", "units");
+            return -1;
+        }
+    }
+    if (gf->grid == 0 && ex.param_id >= 0) {
+        const long pstart[2] = {k, 0};
+        const long pcount[2] = {1, NPARAM};
+        if (ncvarput(id, ex.param_id, pstart, pcount, grd->domain.param) == -1) {
+            nc_warn("GRD_write", "param");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int GRD_cdf_wide(int grd_fd, const GRD_report *grd)
+{
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES || !grd) return -1;
+    for (int k = 0; k < NSHORT; k++)
+        if (!fits_short(*short_members[k].field(const_cast<GRD_report *>(grd)))) wide_decl[static_cast<size_t>(grd_fd)] |= 1u << k;
     return 0;
 }

@@ -28,6 +28,10 @@ int nspec = 0;
 int spec_nx = 0, spec_ny = 0;
 /* The current model name; the default model of "model.lup" or "ngm". */
 std::string model_name = "ngm";
+/* The grid input format of the in_file and input words (3 own, 12
+ * netCDF, 23 GRIB without detection; MISSING none).  Kept apart from flag
+ * FL_grid_format, which the output choice overwrites with its file type. */
+int in_format = MISSING;
 
 /* ---- Prompt state ---- */
 
@@ -231,13 +235,17 @@ void input_words(const char *resource, bool conv)
     RES_getvals(resource, &count, &words);
     for (int k = 0; k < count; k++) {
         const char *w = words[k];
+        int format = MISSING;
         if (conv ? strnicmp(w, "zem", 3) == 0 : stricmp(w, "zem") == 0)
-            FLAG_set(FL_grid_format, 3);
+            format = 3;
         else if (conv ? strnicmp(w, "cdf", 3) == 0 : stricmp(w, "cdf") == 0)
-            FLAG_set(FL_grid_format, 12);
+            format = 12;
         else if (stricmp(w, "grib") == 0)
-            FLAG_set(FL_grid_format, 23);
-        else if (conv) {
+            format = 23;
+        if (format != MISSING) {
+            FLAG_set(FL_grid_format, format);
+            in_format = format;
+        } else if (conv) {
             select_convention(w);
             snprintf(grid_spec[0].name, sizeof grid_spec[0].name, "%s", w);
         }
@@ -265,6 +273,7 @@ void set_model(const std::string &name)
 
 int GRD_in_file()
 {
+    in_format = MISSING;
     set_model("ngm");
     FilePtr table = open_table("model.lup");
     std::vector<TableWord> words;
@@ -293,6 +302,8 @@ int GRD_in_file()
     if (grid_num) FILE_set_ext_info(grid_num);
     return 0;
 }
+
+int GRD_get_in_format() { return in_format; }
 
 const GRD_spec *GRD_get_spec(int *num, int *nx, int *ny)
 {
@@ -528,5 +539,6 @@ int GRD_prompt_variable()
         request.resize(REQUEST_MAX);
     }
     VAR_setup(nullptr, request.c_str());
+    if (CONT_get_bar() != 0) CONT_set_bar(2);
     return result;
 }

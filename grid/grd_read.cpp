@@ -1295,6 +1295,21 @@ int GRD_write(int grd_fd, GRD_report *grd, int rep_type, int *grd_num)
     }
 }
 
+int GRD_flush(int grd_fd)
+{
+    GRD_file *gf = slot(grd_fd);
+    if (!gf) return -1;
+    if (gf->type == GFILE_cdf) {
+        if (gf->fd < 0) return -1;
+        ncopts = 0;
+        const int r = ncsync(gf->fd);
+        ncopts = NC_VERBOSE;
+        return r == -1 ? -1 : 0;
+    }
+    if (!gf->file) return -1;
+    return std::fflush(gf->file) != 0 || std::ferror(gf->file) ? -1 : 0;
+}
+
 /* ---- positions and settings ---- */
 
 long GRD_get_pos(int grd_fd)

@@ -23,6 +23,10 @@ Date ref_date = {0, 0, 0, 0, 0, 0, 0, 0};
 Domain dv;
 /* 1 a grid definition described a grid the data decoder can fill. */
 int grid_ok = 0;
+/* Grid number of the last grid definition (0 none in this message): the
+ * further fields of a message, which carry no grid definition of their
+ * own, are on that grid and carry its number. */
+int grid_type = 0;
 /* Row order: 1 south to north, -1 north to south; xalt 1 alternate rows reversed. */
 int ydir = 1;
 int xalt = 0;
@@ -172,6 +176,7 @@ int GRIB2_ids(const unsigned char *sec, long len, GRD_report *grd)
     grd->version = 2;
     grd->date = ref_date;
     grd->type = 0;
+    grid_type = 0;
     /* a new message: a bit map of the previous one is not reusable */
     bmb.clear();
     bm_state = BM_none;
@@ -388,6 +393,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     MAP_domain(&saved);
     if (!done) {
         DOM_init(&dv);
+        grid_type = 0;
         thin = 0;
         thin_rows.clear();
         release_values(grd);
@@ -395,7 +401,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     }
     grid_ok = dv.proj != MISSING;
     grd->domain = dv;
-    grd->type = grid_number(sec, len, tmpl);
+    grd->type = grid_type = grid_number(sec, len, tmpl);
     return 1;
 }
 
@@ -721,6 +727,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     grd->version = 2;
     grd->source = source;
     grd->date = ref_date;
+    grd->type = grid_type;
     /* nothing of the previous product is inherited */
     grd->var = grd->ltype = grd->level = grd->time = MISSING;
     grd->model = 0;

@@ -36,6 +36,7 @@ typedef struct {
 /* ---- grid/grd_read.cpp: grid file interface, own formats, GRID code ---- */
 
 #include <cstdio>
+#include <string>
 
 /* Grid-file type codes (GRD_file.type, f_type of GRD_open). */
 enum {
@@ -90,6 +91,9 @@ int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets
 int GRD_setpos(int grd_fd, long offset, int grdnum);
 int GRD_use_hdr_file(int val);
 int GRD_set_format(const char *str);
+/* Hands what a slot opened for writing holds to the file (0), -1 when
+ * that fails: a full disk shows here, before the file is closed. */
+int GRD_flush(int grd_fd);
 
 /* Scan positions shared by all slots: cur_pos (where the current product
  * begins) and new_pos (where the next one begins, -1 unknown). */
@@ -118,6 +122,19 @@ int GRD_cdf_check(const char *filename);
 int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
 int GRD_cdf_putinfo(int grd_fd, GRD_info *info);
 int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);
+/* Declares, before the header is written, a grid a new own-layout file
+ * will hold: description members whose codes pass 16 bits then get 32-bit
+ * copies, which the reader prefers (0; -1 for a bad slot). */
+int GRD_cdf_wide(int grd_fd, const GRD_report *grd);
+/* Readers shared with the upper-air netCDF layer; each reads through the
+ * variable's or attribute's own type and length and returns 0, or -1
+ * when the library refuses.  The shape: netCDF type, dimension count
+ * (at most max) and lengths.  Numbers: n values of a numeric variable
+ * described exactly by start and count.  Text: a whole text attribute. */
+int GRD_cdf_var_shape(int id, int var, int *type, int *ndims, long *len, int max);
+int GRD_cdf_get_numbers(int id, int var, int type, const long *start, const long *count, long n,
+                        double *out);
+int GRD_cdf_att_text(int id, int var, const char *name, std::string *out);
 
 /* ---- grid/grib.cpp: GRIB streams, bit readers, reading GRIB files and index files ---- */
 
@@ -374,6 +391,9 @@ typedef struct {
  * table with its count (0: no mosaic) and mosaic size. */
 int GRD_in_file();
 const GRD_spec *GRD_get_spec(int *nspec, int *nx, int *ny);
+/* The input format the in_file and input words chose (3, 12, 23; MISSING
+ * none), which the output choice's use of FL_grid_format does not change. */
+int GRD_get_in_format();
 
 /* Station prompt: 2 for a latitude,longitude text, 1 for a station of the
  * database, 0 when not found or out of range.  id holds GRD_ID_LEN bytes. */
@@ -395,5 +415,125 @@ constexpr int GRD_VARIABLE_LEN = 300;
 int GRD_set_prompt_variable(int val);
 int GRD_prompt_variable();
 const char *GRD_get_variable();
+
+/* ---- grid/grd_trans.cpp: grid transforms ---- */
+
+/* GRD_remap samples igrid bilinearly onto a map domain and GRD_cutoff
+ * replaces the values "lower" or "higher" than a cutoff (any case); both
+ * make ogrid a copy of igrid's description with a new value array it
+ * owns, and give 0, or -1 with a warning and ogrid without values for a
+ * domain without earth positions, sizes or spacings, an unknown word, an
+ * input without values or no memory.  After GRD_remap igrid's domain is
+ * current.  GRD_scale, GRD_offset change non-missing values in place (0);
+ * GRD_units converts the values and rewrites units and info (0, -1
+ * without values). */
+int GRD_remap(GRD_report *ogrid, Domain *domain, GRD_report *igrid);
+int GRD_cutoff(GRD_report *ogrid, const char *cmd, float cutoff, float nval, GRD_report *igrid);
+int GRD_scale(GRD_report *grid, float scale);
+int GRD_offset(GRD_report *grid, float offset);
+int GRD_units(GRD_report *grid, const char *unit_out);
+
+/* ---- grid/grd_search.cpp: grid selection texts, file searches, mosaics ---- */
+
+/* Selection text to search key: the product number of "#n[:units]", -1
+ * for the key forms ("-ttllvv[:units]", "+time:level:var:units:type")
+ * and for a text that cannot be read (a key matching nothing, with a
+ * warning), MISSING for no selection (null, "", "-", ":units", others). */
+int GRD_parse_params(const char *str, VAR_data *params, int *type);
+/* Fills empty slots from an open file, the first matching product in
+ * file order winning; num < 0: all -num entries, num > 0: the entries
+ * the variable list reads from files.  1 when every entry is filled. */
+int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int num);
+/* The same for the file of mosaic piece ind, pasting what it finds into
+ * the whole-mosaic grids; reports the grids still missing. */
+int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, int num);
+/* Makes grid the mosaic of nx by ny pieces like igrid (all MISSING;
+ * without igrid only grid's domain changes), 0 or -1; pastes piece igrid
+ * at piece column x, row y (0, or -1 when it does not fit). */
+int GRD_piece_setup(GRD_report *grid, int nx, int ny, GRD_report *igrid);
+int GRD_piece_grid(GRD_report *grid, int x, int y, GRD_report *igrid);
+
+/* ---- grid/grd_file.cpp: output choice, whole-file reading and saving, request search ---- */
+
+/* The output grid-file type and file-name convention of the out_file
+ * words (type when none names one; 0 writes nothing). */
+int GRD_out_file(int type);
+/* Domain of a file's first suitable grid: 1, -1 when it does not open. */
+int GRD_get_file_domain(const char *filename, Domain *domain);
+int GRD_get_file_date_domain(const Date *date, Domain *domain);
+/* One grid chosen by a selection text (cut off filename, or extra):
+ * 1 read, 0 not in the file, -1 the file does not open.  filename holds
+ * FILE_NAME_LEN characters. */
+int GRD_read_file(char *filename, GRD_report *grid, GRD_info *info, int *type);
+int GRD_read_file_date(const Date *date, const char *extra, GRD_report *grid, GRD_info *info, int *type);
+/* Writes grid as the only grid of a new file of grid-file type `type`
+ * under grid_path: 1 written, 0 not (type 0, no values, GRIB, a file
+ * that may not be replaced or a failed write, which leaves no file). */
+int GRD_save_file(const char *filename, GRD_report *grid, GRD_info *info, int type);
+int GRD_open_out_file(const char *filename, int type);
+int GRD_save_grid(int grd_fd, GRD_report *grid, GRD_info *info);
+/* 1 when the existing file is reused (its first grid is in grid). */
+int GRD_read_check(const char *filename, GRD_report *grid, GRD_info *info, int *type, Domain *domain);
+/* Fills the grid table for the variable list from the file(s) of a date
+ * or a named file and saves the outputs: 1, -1 when the file does not
+ * open.  GRD_search_file builds its output names in filename. */
+int GRD_search_file_date(const Date *date);
+int GRD_search_file(char *filename);
+
+/* Grid math of the variable request (built with the grid function
+ * evaluator): the pending function entries evaluated into the grid table
+ * (1), and the operands of one node gathered from entry start. */
+int GRD_calc_var();
+int GRD_find_param_grids(int start, int num, int level, GRD_report **grds, float *values);
+
+/* ---- grid/grd_stats.cpp: descriptions, statistics and value readout ---- */
+
+int GRD_make_datatype(GRD_report *grid, const char *oper);
+int GRD_make_devtype(GRD_report *ogrid, GRD_report *igrid, const char *str);
+int GRD_print_info(M_type level, GRD_report *grid, int type);
+int GRD_print(M_type level, GRD_report *grid);
+/* 0, or -1 (results MISSING) without values; GRD_UVmax also -1 for u and
+ * v of different sizes.  GRD_stats: 1 for "max", "min", "maxmin", "avg",
+ * "avgnum" (any case), else 0. */
+int GRD_maxmin(GRD_report *grid, float *max, float *min);
+int GRD_UVmax(GRD_report *ugrid, GRD_report *vgrid, float *max);
+int GRD_stats(const char *oper, GRD_report *grid, float *values);
+/* Plot coordinates in domain of every grid point, in storage order, into
+ * new arrays (malloc) replacing *grdx, *grdy; -1 when not allocated. */
+int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy);
+/* Readout and editing at a plot position of the current domain. */
+int GRD_print_value(float x, float y, GRD_report *grid);
+int GRD_print_value2(float x, float y, GRD_report *grid1, GRD_report *grid2);
+int GRD_edit_value(const char *str, float x, float y, GRD_report *grid);
+/* ---- plot/vect_plt.cpp: vectors, barbs and streamlines of a grid pair ---- */
+
+/* The grids' values are never changed (winds are turned on copies);
+ * -1 with a warning for missing grids or values, or a single row or column. */
+int VECT_draw(GRD_report *ugrid, GRD_report *vgrid);
+/* Set-up of a request entry's vectors (frame plot, entry ind 0-59, else
+ * -1 with a warning), and the vector plot of a grid pair on a domain (the
+ * grids' own when its clat is MISSING), redrawn on zoom and resize. */
+int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+int VECT_plot_grid(GRD_report *ugrid, GRD_report *vgrid, Domain *domain, PLT_event_func call);
+
+/* ---- plot/cont.cpp, cont_draw.cpp: contouring of a grid record ---- */
+
+/* The level range of a grid: 0, or -1 (with a warning) when no usable
+ * levels are found.  Drawing: -1 when nothing but values is drawn. */
+int CONT_set_cont_ext(GRD_report *grid);
+int CONT_draw(GRD_report *grid);
+int CONT_draw_contour(GRD_report *grid);
+int CONT_draw_labels(GRD_report *grid);
+int CONT_draw_maxmin(GRD_report *grid);
+
+/* ---- plot/cont_plot.cpp: the contour plot ---- */
+
+/* Set-up of request entry ind for frame plot (0 the first); a complete
+ * plot of a grid on a domain (the grid's own when its clat is MISSING);
+ * the plot's redraw function and event callback. */
+int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot_grid(GRD_report *grid, Domain *domain, PLT_event_func call);
+int CONT_plot(Domain *domain);
+void CONT_callback(int type, char *str, float x, float y);
 
 #endif

@@ -842,7 +842,13 @@ int PLT_print_location(const char *event, float x, float y)
 
 int PLT_print_values(const char *event, float x, float y)
 {
-    if (!event || std::strcmp(event, "v-Alt") != 0) return 0;
+    if (!event) return 0;
+    if (std::strcmp(event, "e-Alt") == 0) {
+        /* one grid on display: the value under the pointer can be edited */
+        if (FILE_get_num_file() == 0 && VAR_get_num() == 1) GRD_edit_value(event, x, y, GRD_get_grid(0));
+        return 0;
+    }
+    if (std::strcmp(event, "v-Alt") != 0) return 0;
     PLT_print_location(event, x, y);
     float lat = MISSING, lon = MISSING;
     MAP_untran(x, y, &lat, &lon);
@@ -854,9 +860,32 @@ int PLT_print_values(const char *event, float x, float y)
         MESS_print(M_printd, "Id: %s Lat: %6.2f Lon: %7.2f ", stat.id, slat, slon);
     }
     const char *data = found ? static_cast<const char *>(CTY_get_data(stat.id)) : nullptr;
-    if (FILE_get_num_file() != 0 || VAR_get_num() >= 2) {
+    if (FILE_get_num_file() != 0 && found) {
+        MESS_print(M_printd, "\n");
+        return 0;
+    }
+    const int num = VAR_get_num();
+    if (num >= 2) {
         if (found) MESS_print(M_printd, "\n");
-        if (data && FILE_get_num_file() == 0) MESS_print(M_printd, "%s\n", data);
+        bool station_done = false;
+        for (int i = 0; i < num; i++) {
+            if (!VAR_is_SUBPLOT(i) || VAR_is_type_MAP(i)) continue;
+            /* the readout of a vector's two component grids comes with the vector plots */
+            if (VAR_is_type_VECT(i)) continue;
+            const bool cont = VAR_is_plot_CONT(i) != 0;
+            if (!cont && (!found || station_done)) continue;
+            const char *name = VAR_get_name(i);
+            if (name && name[0]) MESS_print(M_printd, "Var: %6.6s - ", name);
+            else MESS_print(M_printd, "Var: #%5d - ", i);
+            if (cont) {
+                GRD_print_value(x, y, GRD_get_grid(i));
+            } else {
+                MESS_print(M_printd, "%s\n", data ? data : "");
+                station_done = true;
+            }
+        }
+    } else if (num == 1 && VAR_is_plot_CONT(0)) {
+        GRD_print_value(x, y, GRD_get_grid(0));
     } else if (found && VAR_is_PLOT(0)) {
         MESS_print(M_printd, "= %s\n", data ? data : "");
     }

@@ -26,8 +26,6 @@ constexpr int STATUS_NO_STATION = 31;
 
 /* Warning-class bit of the open and station failures. */
 constexpr M_type WARN_MAIN = 0x40;
-/* Output-class bit of the sounding heading. */
-constexpr M_type OUT_HEADING = 0x1000;
 
 /* The sounding array; the sounding module keeps pointers into it, so it
  * lives as long as the program. */
@@ -36,16 +34,7 @@ UPA_level sm[SOUND_LEVELS];
 /* Prints the heading and the tables of the current sounding. */
 void print_sounding(const char *id, float lat, float lon)
 {
-    MESS_print(OUT_HEADING, "Date: %s\n", UPA_get_datim());
-    MESS_print(OUT_HEADING, "Station: %s\n", id);
-    if (lat != MISSING) MESS_print(OUT_HEADING, "Latitude:  %6.2f\n", lat);
-    if (lon != MISSING) MESS_print(OUT_HEADING, "Longitude: %6.2f\n", lon);
-    THERM_sig_table();
-    THERM_calc();
-    THERM_indices();
-    THERM_wind_table();
-    THERM_wind();
-    THERM_storm_table();
+    THERM_print_sounding(id, lat, lon);
 }
 
 } // namespace

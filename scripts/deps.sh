@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those missing.
-# Usage: scripts/deps.sh build|test|fuzz|all
+# Usage: scripts/deps.sh build|test|maps|bench|fuzz|all
 set -euo pipefail
 
 build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
@@ -10,6 +10,14 @@ test_pkgs=(x11-apps x11-common imagemagick netpbm pngcheck hershey-fonts-data li
            netcdf-bin libeccodes-tools cdo python-grib-doc python3-numpy)
 # Independent readers of the file devices' output: PostScript and HP-GL.
 test_pkgs+=(ghostscript hp2xx)
+# The upper-air fixtures' real profile and the XML checker of the upper-air writer.
+test_pkgs+=(libncarg-data libxml2-utils)
+# Independent map positions.
+test_pkgs+=(proj-bin)
+# Only to remake the map databases of data/ (scripts/make_maps.py).
+maps_pkgs=(r-base-core r-cran-rnaturalearthdata)
+# The peers of the on-demand benchmarks.
+bench_pkgs=(python3-matplotlib)
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
 fuzz_pkgs=(clang libclang-rt-14-dev)
 
@@ -17,9 +25,11 @@ want=("${build_pkgs[@]}")
 case "${1:-all}" in
   build) ;;
   test) want+=("${test_pkgs[@]}") ;;
+  maps) want+=("${maps_pkgs[@]}") ;;
+  bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) want+=("${fuzz_pkgs[@]}") ;;
-  all) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|fuzz|all" >&2; exit 2 ;;
+  all) want+=("${test_pkgs[@]}" "${maps_pkgs[@]}" "${bench_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|maps|bench|fuzz|all" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "zemraw.h"
 #include "zemupa.h"
 
 namespace {
@@ -460,7 +461,10 @@ int THERM_set_date(const Date *date)
 
 int UPA_set_datim(const char *str)
 {
-    std::snprintf(datim, sizeof datim, "%s", str ? str : "");
+    /* a longer label (a point-data date line holds 49) is cut */
+    const size_t n = str ? strnlen(str, sizeof datim - 1) : 0;
+    if (n) std::memcpy(datim, str, n);
+    datim[n] = '\0';
     return 0;
 }
 
@@ -756,6 +760,21 @@ int THERM_wind(void)
     return 0;
 }
 
+int THERM_print_sounding(const char *station, float lat, float lon)
+{
+    MESS_print(C_SIG1, "Date: %s\n", UPA_get_datim());
+    MESS_print(C_SIG1, "Station: %s\n", station ? station : "");
+    if (lat != FMISS) MESS_print(C_SIG1, "Latitude:  %6.2f\n", lat);
+    if (lon != FMISS) MESS_print(C_SIG1, "Longitude: %6.2f\n", lon);
+    THERM_sig_table();
+    THERM_calc();
+    THERM_indices();
+    THERM_wind_table();
+    THERM_wind();
+    THERM_storm_table();
+    return 0;
+}
+
 int THERM_storm_table(void)
 {
     static const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
@@ -850,4 +869,96 @@ int THERM_out_raw(void)
     if (FILE_out_close(f) != 0) return 0;
     MESS_print(0x200, "Written raw file to: %s\n", name);
     return 1;
+}
+
+/* ---- Loading a sounding point-data file ---- */
+
+namespace {
+
+constexpr M_type C_LOAD = 0x1000;
+constexpr M_type C_LOAD_TRACE = 0x40000000;
+
+/* A field's name by its entry index, "" when the file has none. */
+const char *field_name(int fd, int entry)
+{
+    const char *n = RAW_get_field_name(fd, entry + 7);
+    return n ? n : "";
+}
+
+} // namespace
+
+int THERM_read_raw(const char *filename)
+{
+    int type = 0;
+    const int fd = RAW_open(filename, 0, &type);
+    if (fd < 0) {
+        MESS_print(M_error, "Unable to open file:%s\n", filename ? filename : "");
+        ZEM_exit(10);
+    }
+    RAW_info info;
+    info.cmdline = nullptr;
+    DATE_init(&info.date);
+    RAW_getinfo(fd, &info);
+    MESS_print(C_LOAD, "ID: %s\n", info.info);
+    MESS_print(C_LOAD, "Date: %s\n", info.datim);
+    char word[20] = "";
+    std::sscanf(info.info, "%19s", word);
+    std::snprintf(id, sizeof id, "%s", word);
+    DATE_decode_label(info.datim, &file_date);
+    UPA_set_datim(info.datim);
+    if (MESS_check(C_LOAD_TRACE))
+        for (int i = 0; i < RAW_get_num_field(fd); i++) MESS_print(C_LOAD_TRACE, "NAME: %d %s\n", i, field_name(fd, i));
+
+    /* the levels go to the upper-air module's own arrays: never into an
+     * array a caller handed over (dravik's serves both kinds of levels) */
+    UPA_level *tl = UPA_get_sm_store(), *wl = UPA_get_wm_store();
+    UPA_level *cur = tl;
+    int nt = 0, nw = 0, *count = &nt;
+    bool winds = false, warned = false;
+    UPA_level *row = nullptr;   /* the level the current row fills; null before the first */
+    RAW_report rec;
+    std::memset(&rec, 0, sizeof rec);
+    for (int k = 0;; k++) {
+        const int got = RAW_read(fd, &rec, 1, &k);
+        if (got < 0) break;
+        if (got == 0 || rec.type < 2 || rec.type > 6) continue;
+        MESS_print(C_LOAD_TRACE, "%d %d %s %f %f %d %s = %f %s\n", nt, nw, rec.id, rec.lat, rec.lon, rec.type,
+                   field_name(fd, rec.type), rec.value[0], rec.data);
+        if (stricmp(rec.id, "sfc") == 0) sfc.p = rec.lat;
+        if (rec.type == 2) {
+            if (stricmp(rec.id, "mwnd") == 0) {
+                row = &mwnd;
+            } else if (stricmp(rec.id, "trop") == 0) {
+                row = &trop;
+            } else {
+                if (stricmp(rec.id, "wind") == 0) {
+                    winds = true;
+                    cur = wl;
+                    count = &nw;
+                    nw = 0;
+                }
+                row = *count < UPA_MAX_LEVELS ? &cur[(*count)++] : nullptr;
+                if (!row && !warned) {
+                    MESS_print(M_warn, "THERM_read_raw: More than %d levels in %s\n", UPA_MAX_LEVELS, filename);
+                    warned = true;
+                }
+            }
+            if (row) *row = NO_LEVEL;
+        }
+        if (!row) {
+            if (!warned) {
+                MESS_print(M_warn, "THERM_read_raw: A value outside a level in %s\n", filename);
+                warned = true;
+            }
+            continue;
+        }
+        row->p = rec.lat;
+        float *member[] = {nullptr, nullptr, &row->h, &row->t, &row->td, &row->dir, &row->spd};
+        *member[rec.type] = rec.value[0];
+    }
+    RAW_close(fd);
+    if (missing(sfc.p) && nt > 0) sfc.p = tl[0].p;
+    if (winds) THERM_set_data(sfc.p, tl, nt, wl, nw);
+    else THERM_set_data(sfc.p, tl, nt, tl, nt);
+    return 0;
 }

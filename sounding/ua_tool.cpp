@@ -4,8 +4,9 @@
  * the fixed-level stability indices, and the shear, helicity, bulk
  * Richardson and energy-helicity wind parameters: plain functions over the
  * caller's UPA_level arrays filling the caller's records.  Also the level
- * and wind table rows, printed at a basic and a derived message class; the
- * one state is whether a missing value of a level row prints as a dash. */
+ * and wind table rows, printed at a basic and a derived message class, and
+ * the blocks of an upper-air report; the one state is whether a missing
+ * value of a level row prints as a dash. */
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -1090,5 +1091,122 @@ int UPA_print_wind(M_type mess1, M_type mess2, int ind, const UPA_level *level, 
 int UPA_set_miss_dash(void)
 {
     rows::miss_dash = 1;
+    return 0;
+}
+
+/* ---- Upper-air report printing ---- */
+
+namespace {
+
+void print_station_line(M_type mess, const UPA_report *r)
+{
+    MESS_print(mess, "STA: %5s WMO: %05ld LAT: %7.2f LON: %7.2f\n", r->id, static_cast<long>(r->wmo), r->lat, r->lon);
+}
+
+void print_man_block(M_type mess, const UPA_report *r)
+{
+    MESS_print(mess, "     Press    Height   Temp    Dewpt     Dir    Spd\n");
+    for (int k = 0; k < UPA_MAN_SLOTS; k++) {
+        const UPA_level &l = r->man[k];
+        if (l.p == FMISS) continue;
+        const char *label = k == 0 ? "SFC  " : k == UPA_SLOT_TROP ? "TROP " : k == UPA_SLOT_MWND ? "MWND " : "     ";
+        MESS_print(mess, "%s%6.1f  %7.0f  %7.1f %7.1f  %6.0f %6.0f\n", label, l.p, l.h, l.t, l.td, l.dir, l.spd);
+    }
+}
+
+/* n rows of three values in two columns: the left column holds rows 0 to
+ * (n + 1) / 2 - 1, the right one the rest. */
+template <class Row> void print_columns(M_type mess, int n, Row row, const char *left, const char *right)
+{
+    const int k = (n + 1) / 2;
+    for (int j = 0; j < n / 2; j++) {
+        float a[3], b[3];
+        row(j, a);
+        row(j + k, b);
+        MESS_print(mess, left, a[0], a[1], a[2]);
+        MESS_print(mess, right, b[0], b[1], b[2]);
+    }
+    if (n % 2) {
+        float a[3];
+        row(k - 1, a);
+        MESS_print(mess, right, a[0], a[1], a[2]);
+    }
+}
+
+int sig_num(const UPA_report *r) { return std::clamp(r->numsig, 0, UPA_SIG_LEVELS); }
+int wnd_num(const UPA_report *r) { return std::clamp(r->numwnd, 0, UPA_WND_LEVELS); }
+
+void print_sig_block(M_type mess, const UPA_report *r)
+{
+    MESS_print(mess, "Press    Temp    Dewpt     Press    Temp    Dewpt\n");
+    print_columns(
+        mess, sig_num(r),
+        [r](int i, float *v) {
+            v[0] = r->sig[i].p;
+            v[1] = r->sig[i].t;
+            v[2] = r->sig[i].td;
+        },
+        "%6.1f  %7.1f %7.1f    ", "%6.1f  %7.1f %7.1f\n");
+}
+
+void print_wnd_block(M_type mess, const UPA_report *r)
+{
+    MESS_print(mess, "Height    Dir    Spd     Height    Dir    Spd\n");
+    print_columns(
+        mess, wnd_num(r),
+        [r](int i, float *v) {
+            v[0] = r->wnd[i].h;
+            v[1] = r->wnd[i].dir;
+            v[2] = r->wnd[i].spd;
+        },
+        "%6.0f  %6.0f %6.0f    ", "%6.0f  %6.0f %6.0f\n");
+}
+
+} // namespace
+
+int UPA_print_locate(M_type mess, const UPA_report *r)
+{
+    if (!r) return 0;
+    MESS_print(mess, "Date:%s\n", UPA_get_datim());
+    MESS_print(mess, "Station: %s\n", r->id);
+    if (r->wmo != MISSING) MESS_print(mess, "WMO ident: %6ld\n", static_cast<long>(r->wmo));
+    if (r->lat != FMISS) MESS_print(mess, "Latitude:  %6.2f\n", r->lat);
+    if (r->lon != FMISS) MESS_print(mess, "Longitude: %6.2f\n", r->lon);
+    if (r->elev != FMISS) MESS_print(mess, "Elevation: %6.2f\n", r->elev);
+    return 0;
+}
+
+int UPA_print_report(M_type mess, const UPA_report *r)
+{
+    if (!r) return 0;
+    print_man_block(mess, r);
+    print_sig_block(mess, r);
+    print_wnd_block(mess, r);
+    MESS_print(mess, "\n");
+    return 0;
+}
+
+int UPA_print_man(M_type mess, const UPA_report *r)
+{
+    if (!r) return 0;
+    print_station_line(mess, r);
+    print_man_block(mess, r);
+    return 0;
+}
+
+int UPA_print_sig(M_type mess, const UPA_report *r)
+{
+    if (!r) return 0;
+    print_station_line(mess, r);
+    print_sig_block(mess, r);
+    return 0;
+}
+
+int UPA_print_wnd(M_type mess, const UPA_report *r)
+{
+    if (!r) return 0;
+    print_station_line(mess, r);
+    print_wnd_block(mess, r);
+    MESS_print(mess, "\n");
     return 0;
 }

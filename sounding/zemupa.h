@@ -102,6 +102,62 @@ typedef struct {
     float ehi;
 } THERM_values;
 
+/* ---- Upper-air reports and files ---- */
+
+/* Slots of UPA_report.man: 0 surface, 1-16 the mandatory levels 1000 to
+ * 10 hPa, 17-21 levels above 10 hPa, 22 tropopause, 23 maximum wind. */
+constexpr int UPA_MAN_SLOTS = 25;
+constexpr int UPA_SIG_LEVELS = 200;
+constexpr int UPA_WND_LEVELS = 100;
+constexpr int UPA_SLOT_TROP = 22;
+constexpr int UPA_SLOT_MWND = 23;
+constexpr int UPA_ID_LEN = 11;         /* identifier, at most 10 characters */
+
+/* A significant temperature level and a wind level (height in feet, 0
+ * the surface wind). */
+typedef struct {
+    float p, t, td;
+} UPA_sig_level;
+typedef struct {
+    float h, dir, spd;
+} UPA_wnd_level;
+
+/* One upper-air report; -9999 marks a missing value. */
+typedef struct {
+    char id[UPA_ID_LEN];
+    char area[UPA_ID_LEN];   /* region (country) code */
+    int wmo;
+    float lat, lon;          /* degrees, east positive */
+    float elev;              /* m */
+    int time;                /* report time; only the binary form stores it */
+    int type;                /* not used by the file functions */
+    UPA_level man[UPA_MAN_SLOTS];
+    int numman;              /* 0: no mandatory data */
+    UPA_sig_level sig[UPA_SIG_LEVELS];
+    int numsig;
+    UPA_wnd_level wnd[UPA_WND_LEVELS];
+    int numwnd;
+} UPA_report;
+
+/* The header of an upper-air file. */
+typedef struct {
+    char datim[40];          /* date label text, at most 39 characters */
+    char file[20];           /* netCDF "yymmddhh" text */
+    char *cmdline;           /* history text, not owned */
+    Date date;               /* decoded from datim */
+} UPA_info;
+
+/* Upper-air file type codes; -1 unrecognised. */
+enum {
+    UFILE_short = 1, UFILE_long = 2, UFILE_text = 3, UFILE_textplus = 4, UFILE_textx = 5,
+    UFILE_cdf = 11, UFILE_cdfreport = 12, UFILE_binary = 41, UFILE_xml = 51
+};
+
+/* Report kinds of UPA_read besides the slot numbers 0-23. */
+constexpr int UPA_READ_WHOLE = 30;
+constexpr int UPA_READ_ID = 31;
+constexpr int UPA_READ_STATION = 32;
+
 /* ======================================================================
  * Module prototypes.
  * ====================================================================== */
@@ -157,9 +213,17 @@ int THERM_indices(void);
 int THERM_wind_table(void);
 int THERM_wind(void);
 int THERM_storm_table(void);
+/* The heading (date label, station, position when known) and the tables
+ * of the current sounding, analysis included, as the sounding program
+ * prints them. */
+int THERM_print_sounding(const char *station, float lat, float lon);
 /* Writes the current sounding as a point-data file named by the
  * convention "upa_snd" (or the out_file words); 1 written, 0 not opened. */
 int THERM_out_raw(void);
+/* Loads a sounding point-data file as the current sounding in the two
+ * arrays of the upper-air merge; ends the program (status 10) when the
+ * file cannot be opened. */
+int THERM_read_raw(const char *filename);
 
 /* ---- sounding/ua_tool.cpp: level and wind table rows ---- */
 
@@ -270,11 +334,70 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
 float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WIND *storm,
                       float cape);
 
+/* ---- sounding/ua_tool.cpp: upper-air report printing ---- */
+
+int UPA_print_locate(M_type mess, const UPA_report *report);
+int UPA_print_report(M_type mess, const UPA_report *report);
+int UPA_print_man(M_type mess, const UPA_report *report);
+int UPA_print_sig(M_type mess, const UPA_report *report);
+int UPA_print_wnd(M_type mess, const UPA_report *report);
+
 /* ---- sounding/ua_merge.cpp: merging report levels into level arrays ---- */
 
-/* ---- sounding/ua_read.cpp: upper-air files ---- */
+/* The merges write at most UPA_MAX_LEVELS levels into merge; man_index
+ * holds UPA_MAN_SLOTS entries (slot k's position, -9999 not placed). */
+int UPA_sm_merge(const UPA_report *report, UPA_level *merge, int *man_index);
+int UPA_wm_merge(const UPA_report *report, UPA_level *merge, int *man_index);
+int UPA_sw_merge(const UPA_report *report, UPA_level *merge, int *man_index);
+int UPA_merge_array(const UPA_level *in1, int in1_num, const UPA_level *in2, int in2_num, UPA_level *out);
+int UPA_wnd_merge_array(const UPA_level *in1, int in1_num, const UPA_level *in2, int in2_num,
+                        UPA_level *out);
+/* The report becomes the current sounding in two arrays of the module
+ * (UPA_MAX_LEVELS each); 1 done, 0 no temperature level. */
+int UPA_merge_report(UPA_report *report);
+/* The module's temperature and wind arrays (allocated on first use). */
+UPA_level *UPA_get_sm_store(void);
+UPA_level *UPA_get_wm_store(void);
+
+/* ---- sounding/ua_file.cpp: upper-air files in nine forms ---- */
+
+int UPA_initialize(UPA_report *report);
+int UPA_chktype(const char *filename);
+int UPA_open(const char *filename, int f_access, int *f_type);
+int UPA_close(int cvt_fd);
+int UPA_getinfo(int cvt_fd, UPA_info *info);
+int UPA_putinfo(int cvt_fd, UPA_info *info);
+int UPA_rewind(int cvt_fd);
+int UPA_read(int cvt_fd, UPA_report *report, int rep_type, int *statnum);
+int UPA_write(int cvt_fd, UPA_report *report, int rep_type, int *statnum);
+/* The coded groups: decoders return -1 for the missing mark or code, 0
+ * otherwise; encoders fill the module's group text (UPA_get_group) and
+ * return -1 when they wrote the missing mark. */
+int decd_ph(const char *str, float *pres, float *hght);
+int decd_td(const char *str, float *temp, float *dewpt);
+int decd_wd(const char *str, float *dir, float *spd);
+int encd_ph(float pres, float hght);
+int encd_td(float temp, float dewpt);
+int encd_wd(float dir, float spd);
+const char *UPA_get_group(void);
+
+/* ---- sounding/ua_read.cpp: upper-air input, station and level prompts ---- */
+
+int UPA_in_file(void);
+int UPA_set_date(const Date *datim);
+int UPA_get_date(Date *datim);
+int UPA_open_file(const char *filename);
+int UPA_rewind_file(void);
+int UPA_close_file(void);
+int UPA_list_stations(void);
+int UPA_read_station(UPA_report *report);
+int UPA_get_station(const char *id, UPA_report *report);
 /* The station prompt of the upper-air station choice: armed (1) or not. */
 int UPA_set_prompt(int val);
 int UPA_get_prompt(void);
+int UPA_prompt_station(UPA_report *report);
+int UPA_set_prompt_level(int val);
+int UPA_read_level_menu(void);
+int UPA_prompt_level(void);
 
 #endif

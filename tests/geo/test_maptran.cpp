@@ -41,6 +41,38 @@ TEST(MapOffset, NoPositionGivesMissing)
     EXPECT_EQ(yf, MISSING);
 }
 
+// A step over a pole comes down on its far side: 300 nautical miles north
+// of 89.99 N is 84.99 N on the opposite meridian.
+TEST(MapOffset, StepOverThePoleFoldsBack)
+{
+    for (int proj : {PROJ_lamb, PROJ_pstereo, PROJ_latlon}) {
+        Domain d = make_domain(proj, 45, -100, 25, 17, 1.2f, 1.2f);
+        MAP_domain(&d);
+        float x, y, xf, yf, lat, lon;
+        MAP_tran(89.99f, -100, &x, &y);
+        EXPECT_EQ(MAP_offset(x, y, 0, 555.6f, &xf, &yf), 1) << proj;
+        ASSERT_TRUE(std::isfinite(xf) && std::isfinite(yf)) << proj;
+        MAP_untran(xf, yf, &lat, &lon);
+        EXPECT_NEAR(lat, 180 - 89.99 - 555.6 / 111.195, 2e-3) << proj;
+        EXPECT_NEAR(std::fabs(std::remainder(lon - 80, 360.0f)), 0, 0.05) << proj;
+    }
+}
+
+// No latitude lies past a pole: such points do not map on any projection.
+TEST(MapTran, LatitudesPastThePoleDoNotMap)
+{
+    for (int proj : {PROJ_pstereo, PROJ_latlon, PROJ_merc, PROJ_lamb, PROJ_ortho, PROJ_moll, PROJ_lambaz, PROJ_sat})
+        for (float lat : {95.0f, -90.5f, 1e30f}) {
+            Domain d = make_domain(proj, 45, -100, 25, 17, 1.2f, 1.2f);
+            MAP_domain(&d);
+            float x = 1, y = 1;
+            EXPECT_EQ(MAP_tran(lat, 10, &x, &y), 0) << proj << " " << lat;
+            EXPECT_EQ(x, MISSING);
+            EXPECT_EQ(y, MISSING);
+            EXPECT_EQ(MAP_tran(90, 10, &x, &y) == 1 || proj == PROJ_sat || proj == PROJ_ortho, true) << proj;
+        }
+}
+
 TEST(MapFactor, ByProjection)
 {
     Domain lamb = make_domain(PROJ_lamb, 40, -95);

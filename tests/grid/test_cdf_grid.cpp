@@ -16,12 +16,15 @@ namespace {
 
 using namespace cdftest;
 
-// Creates name as an own-layout netCDF grid file of max_x by max_y.
-int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024, int grid_type = 0)
+// Creates name as an own-layout netCDF grid file of max_x by max_y, for
+// grids like `wide` when one is given.
+int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024, int grid_type = 0,
+               const GRD_report *wide = nullptr)
 {
     int type = GFILE_cdf;
     int fd = GRD_open(name.c_str(), 1, &type);
     if (fd < 0) return -1;
+    if (wide) GRD_cdf_wide(fd, wide);
     GRD_info info{};
     DATE_init(&info.date);
     info.max_x = max_x;
@@ -207,7 +210,8 @@ TEST(CdfGrid, WrittenGridsReadBack)
         EXPECT_STREQ(g.r.info, w.info);
         EXPECT_FLOAT_EQ(g.r.domain.plat, w.domain.plat);
         EXPECT_FLOAT_EQ(g.r.domain.plon, w.domain.plon);
-        EXPECT_EQ(g.r.domain.param[0], MISSING);   // not held by the layout
+        // the projection parameters place a Lambert grid: they come back
+        for (int p = 0; p < 5; p++) EXPECT_FLOAT_EQ(g.r.domain.param[p], w.domain.param[p]) << p;
         EXPECT_EQ(g.r.version, w.version);
         expect_same_grid(g.r, w);
     }
@@ -285,11 +289,9 @@ TEST(CdfGrid, LongTextsAreCutToTheStringDimension)
     GRD_close(fd);
 }
 
-TEST(CdfGrid, CodesBeyondSixteenBitsAreRefusedNamingTheMember)
+TEST(CdfGrid, CodesBeyondSixteenBitsComeBackThroughTheirWideCopies)
 {
     zemtest::enter_scratch_dir();
-    int fd = create_cdf("s.nc", 3, 2);
-    ASSERT_GE(fd, 0);
     const struct {
         const char *member;
         int GRD_report::*field;
@@ -298,30 +300,45 @@ TEST(CdfGrid, CodesBeyondSixteenBitsAreRefusedNamingTheMember)
         {"level", &GRD_report::level, 50203},       // a layer
         {"time", &GRD_report::time, 4012024},       // an accumulation
         {"var", &GRD_report::var, 1010011},         // an ensemble code
+        {"type", &GRD_report::type, 301220981},     // an edition 2 grid number
         {"model", &GRD_report::model, 7096},        // fits
         {"source", &GRD_report::source, -40000},
     };
-    int num = 0;
     for (const auto &r : rows) {
         SCOPED_TRACE(r.member);
         Rec g;
         make_grid(&g.r, PROJ_latlon, 3, 2);
         g.r.*r.field = r.value;
-        int result = 0;
-        std::string out = captured([&] { result = GRD_cdf_write(fd, &g.r, &num); });
-        if (r.value >= -32768 && r.value <= 32767) {
-            EXPECT_EQ(result, 0);
-            num++;
-        } else {
-            EXPECT_EQ(result, -1);
-            EXPECT_NE(out.find(std::string(r.member) + " " + std::to_string(r.value)), std::string::npos)
-                << out;
-        }
+        // the grid is declared before the header, which then holds what it needs
+        int fd = create_cdf("s.nc", 3, 2, 2024, 0, &g.r);
+        ASSERT_GE(fd, 0);
+        int num = 0;
+        ASSERT_EQ(GRD_cdf_write(fd, &g.r, &num), 0);
+        GRD_close(fd);
+        Header h;
+        fd = open_cdf("s.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        Rec back;
+        int n = 0;
+        ASSERT_EQ(GRD_cdf_read(fd, &back.r, 0, &n), 0);
+        expect_same_grid(back.r, g.r);
+        EXPECT_EQ(back.r.source, g.r.source);
+        // only a member that does not fit has a copy
+        const bool fits = r.value >= -32768 && r.value <= 32767;
+        EXPECT_EQ(ncvarid(GRD_get_gfile(fd)->fd, (std::string(r.member) + "32").c_str()) >= 0, !fits);
+        GRD_close(fd);
     }
-    GRD_close(fd);
-    Header h;
-    fd = open_cdf("s.nc", &h.info);
-    EXPECT_EQ(GRD_get_gfile(fd)->max_num, 1);   // only the grid that fits
+
+    // a file not declared for such a grid refuses it, naming the member
+    int fd = create_cdf("t.nc", 3, 2);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    make_grid(&g.r, PROJ_latlon, 3, 2);
+    g.r.level = 50203;
+    int num = 0, result = 0;
+    std::string out = captured([&] { result = GRD_cdf_write(fd, &g.r, &num); });
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(out.find("level 50203"), std::string::npos) << out;
     GRD_close(fd);
 }
 

@@ -425,6 +425,19 @@ TEST(VariablePrompt, ResourceAnswersOnceAndMenuAnswers)
     EXPECT_EQ(e.result, "");
 }
 
+TEST(VariablePrompt, AColourBarInUseIsSetToTheContourBar)
+{
+    const int rows[][2] = {{0, 0}, {1, 2}, {-2, 2}, {2, 2}};
+    for (const auto &r : rows) {
+        auto c = run_in_child("", [&]() {
+            CONT_set_bar(r[0]);
+            variable_prompts("t");
+            return std::to_string(CONT_get_bar());
+        });
+        EXPECT_EQ(c.result, std::to_string(r[1])) << r[0];
+    }
+}
+
 TEST(VariablePrompt, LongRequestIsCutWithAWarning)
 {
     std::string request = "t";

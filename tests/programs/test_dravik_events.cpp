@@ -25,6 +25,8 @@ public:
         std::vector<std::string> args = model_args({"-pl", "skewt", "-de", "d"});
         args.insert(args.begin(), DRAVIK);
         std::vector<std::string> env = dravik_env(true, xtest::server().name());
+        // "s-Alt" saves the sounding here
+        env.push_back("zemout_file=@" + dir + "/snd.raw");
         std::vector<char *> argv = exec_array(args), envp = exec_array(env);
         std::string err = dir + "/err";
         fflush(nullptr);
@@ -196,6 +198,18 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     float tt0 = value_after(h.output(), "Total Totals Index:");
     float t0 = t500(h.output());
     EXPECT_NEAR(t0, -19.4, 0.1);
+
+    // "s-Alt" saves the sounding; loaded by helper_upa it prints the same
+    // levels as the held program's table
+    key(h, "alt+s", "Written raw file to:");
+    int st = 0;
+    std::string loaded = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " ZEM_BINARY_DIR "/helper_upa " + dir + "/snd.raw 2>&1", &st);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << loaded;
+    EXPECT_NEAR(t500(loaded), t0, 0.05) << loaded;
+    const std::string shown = h.output();
+    const size_t sfc = shown.find("SFC "), lsfc = loaded.find("SFC ");
+    ASSERT_NE(lsfc, std::string::npos) << loaded;
+    EXPECT_EQ(loaded.substr(lsfc, 28), shown.substr(sfc, 28));
 
     // The readout at the 0 C isotherm on 500 hPa.
     Map m = skewt_map(h);

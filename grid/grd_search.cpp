@@ -1,0 +1,360 @@
+/* grd_search.cpp - grid selection texts and the searches of one grid file:
+ * the short text that names one grid ("#3:m", "-00p5hh", "+h12:500:hh")
+ * becomes a search key; a file fills the empty slots of a table of keys;
+ * the files of a mosaic model are pasted piece by piece into whole grids.
+ * No state of its own: keys and slots belong to the callers, the piece
+ * table to the grid input set-up. */
+#include "zemgrd.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+/* Message levels of the parse trace and the piece-search trace. */
+constexpr M_type TRACE_PARSE = 0x40000000;
+constexpr M_type TRACE_PIECE = 0x10000000;
+
+/* Longest words of the '+' form: time and grid type, level, variable;
+ * and of the units in every form (VAR_data.units holds 14). */
+constexpr size_t TIME_WORD_MAX = 9, LEVEL_WORD_MAX = 31, VAR_WORD_MAX = 39, TYPE_WORD_MAX = 9;
+constexpr size_t UNITS_MAX = sizeof(VAR_data{}.units) - 1;
+
+/* The '+' form has at most these words: time, level, variable, units, grid type. */
+constexpr size_t PLUS_WORDS = 5;
+
+/* Short variable words of the selection text. */
+struct ShortVar {
+    const char *word;
+    int var;
+};
+const ShortVar short_vars[] = {
+    {"hh", 7},   {"st", 11},  {"rh", 52}, {"li", 131}, {"uw", 33}, {"vw", 34}, {"vv", 39},
+    {"qp", 61},  {"sc", 66},  {"wh", 100}, {"wp", 108}, {"wd", 107}, {"ss", 80},
+};
+
+/* An integer that is the whole text (an optional sign, then digits). */
+bool whole_int(std::string_view s, int *v)
+{
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *v);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+/* Stores the units of a selection, cut to what the key holds. */
+void set_units(VAR_data *params, std::string_view units)
+{
+    if (units.size() > UNITS_MAX) {
+        MESS_print(M_warn, "GRD_parse_params: Units cut to %d characters: %.*s\n", static_cast<int>(UNITS_MAX),
+                   static_cast<int>(units.size()), units.data());
+        units = units.substr(0, UNITS_MAX);
+    }
+    std::memcpy(params->units, units.data(), units.size());
+    params->units[units.size()] = '\0';
+}
+
+/* The variable word of the '-' and '+' forms. */
+void set_variable(VAR_data *params, const std::string &word)
+{
+    /* "pr" is the short word in lower case only; "PR" is a catalogue name */
+    if (word == "pr") {
+        params->var[0] = 1;
+        return;
+    }
+    for (const ShortVar &s : short_vars)
+        if (stricmp(word.c_str(), s.word) == 0) {
+            params->var[0] = s.var;
+            return;
+        }
+    VAR_dec_var(word.c_str(), params);
+}
+
+/* The time and level words of the '-' and '+' forms; an empty word leaves
+ * the key's any-value. */
+void set_time_level(VAR_data *params, const std::string &time, const std::string &level)
+{
+    if (!time.empty()) VAR_dec_time(time.c_str(), &params->time);
+    if (!level.empty()) VAR_dec_level(level.c_str(), &params->ltype, &params->level);
+}
+
+/* A selection that cannot be read selects a key that matches no grid: a
+ * result of -9999 would read product 0 instead. */
+int malformed(VAR_data *params, const char *str, const char *why)
+{
+    MESS_print(M_warn, "GRD_parse_params: %s: %s\n", why, str);
+    VAR_data_init(params);
+    return -1;
+}
+
+/* '#' and a product number, then optionally ':' and units. */
+int parse_number(const char *str, VAR_data *params)
+{
+    std::string_view rest(str + 1);
+    const size_t colon = rest.find(':');
+    int num = 0;
+    if (!whole_int(rest.substr(0, colon), &num) || num < 0)
+        return malformed(params, str, "No product number");
+    if (colon != std::string_view::npos) set_units(params, rest.substr(colon + 1));
+    return num;
+}
+
+/* '-' and three two-character words (time, level, variable), then
+ * optionally ':' and units. */
+int parse_short(const char *str, VAR_data *params)
+{
+    std::string_view rest(str + 1);
+    if (rest.size() < 6 || (rest.size() > 6 && rest[6] != ':'))
+        return malformed(params, str, "Not three two-character words");
+    for (size_t k = 0; k < 6; k++)
+        if (rest[k] == ' ' || rest[k] == '\t') return malformed(params, str, "Not three two-character words");
+    set_time_level(params, std::string(rest.substr(0, 2)), std::string(rest.substr(2, 2)));
+    set_variable(params, std::string(rest.substr(4, 2)));
+    if (rest.size() > 6) set_units(params, rest.substr(7));
+    return -1;
+}
+
+/* '+' and up to five words separated by ':': time, level, variable,
+ * units, grid type. */
+int parse_plus(const char *str, VAR_data *params, int *type)
+{
+    std::vector<std::string> words;
+    std::string_view rest(str + 1);
+    for (;;) {
+        const size_t colon = rest.find(':');
+        words.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    if (words.size() > PLUS_WORDS) return malformed(params, str, "More than five words");
+    const size_t limits[PLUS_WORDS] = {TIME_WORD_MAX, LEVEL_WORD_MAX, VAR_WORD_MAX, std::string::npos,
+                                       TYPE_WORD_MAX};
+    for (size_t k = 0; k < words.size(); k++)
+        if (words[k].size() > limits[k]) return malformed(params, str, "Word too long");
+    int grid_type = MISSING;
+    if (words.size() == PLUS_WORDS && !whole_int(words[4], &grid_type))
+        return malformed(params, str, "Grid type is not a number");
+
+    words.resize(PLUS_WORDS);
+    set_time_level(params, words[0], words[1]);
+    if (!words[2].empty()) set_variable(params, words[2]);
+    set_units(params, words[3]);
+    if (grid_type != MISSING) *type = grid_type;
+    return -1;
+}
+
+} // namespace
+
+int GRD_parse_params(const char *str, VAR_data *params, int *type)
+{
+    if (!params || !type) return MISSING;
+    VAR_data_init(params);
+    RES_getval("grid_type", type, CV_int);
+    if (!str || !*str || std::strcmp(str, "-") == 0) return MISSING;
+
+    int result = MISSING;
+    switch (str[0]) {
+    case '#': result = parse_number(str, params); break;
+    case ':': set_units(params, str + 1); break;
+    case '-': result = parse_short(str, params); break;
+    case '+': result = parse_plus(str, params, type); break;
+    default: return MISSING;
+    }
+    MESS_print(TRACE_PARSE, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
+    return result;
+}
+
+/* ---- searching one file ---- */
+
+namespace {
+
+/* Entries of a search: -num entries all take part, num entries only those
+ * the variable list reads from files.  The table has GRD_TABLE_SIZE slots. */
+int search_count(int num, const char *func)
+{
+    int n = num < 0 ? -num : num;
+    if (n > GRD_TABLE_SIZE) {
+        MESS_print(M_warn, "%s: Only the first %d of %d entries are searched\n", func, GRD_TABLE_SIZE, n);
+        n = GRD_TABLE_SIZE;
+    }
+    return n;
+}
+
+bool takes_part(int num, int i)
+{
+    return num < 0 || VAR_is_get_GRID(i);
+}
+
+/* A record that owns nothing, for reading product descriptions. */
+struct Scratch {
+    GRD_report rep;
+    Scratch()
+    {
+        std::memset(&rep, 0, sizeof rep);
+        GRD_init(&rep);
+        DOM_init(&rep.domain);
+    }
+    ~Scratch() { GRD_free(&rep); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
+
+/* Reads product `prod` with its values into grd.  False, with the record
+ * left without values, for a product that cannot be decoded: it is not
+ * the grid asked for. */
+bool read_values(int grd_fd, GRD_report *grd, int prod)
+{
+    int grdnum = prod;
+    if (GRD_read(grd_fd, grd, 0, &grdnum) == 0 && grd->grid) return true;
+    GRD_free(grd);
+    return false;
+}
+
+} // namespace
+
+int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int num)
+{
+    if (!grids || !params) return 0;
+    const int n = search_count(num, "GRD_search");
+    int found = 0;
+    for (int i = 0; i < n; i++)
+        if (!takes_part(num, i) || grids[i].source != 0) found++;
+
+    Scratch hdr;
+    for (int prod = 0; found < n; prod++) {
+        int grdnum = prod;
+        const int r = GRD_read(grd_fd, &hdr.rep, 1, &grdnum);
+        if (r < 0) break;
+        if (r != 0) continue;   /* an edition 2 message without a product */
+        for (int i = 0; i < n; i++) {
+            if (!takes_part(num, i) || grids[i].source != 0) continue;
+            if (!GRD_test(&hdr.rep, &params[i], type)) continue;
+            /* a product that cannot be decoded leaves the slot as it was */
+            const GRD_report before = grids[i];
+            if (!read_values(grd_fd, &grids[i], prod)) {
+                grids[i] = before;
+                grids[i].grid = nullptr;   /* the read released what it held */
+                continue;
+            }
+            if (params[i].units[0]) GRD_units(&grids[i], params[i].units);
+            found++;
+        }
+    }
+    return found == n ? 1 : 0;
+}
+
+int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, int num)
+{
+    if (!grids || !params) return 0;
+    int nspec = 0, mx = 0, my = 0;
+    const GRD_spec *spec = GRD_get_spec(&nspec, &mx, &my);
+    if (ind < 0 || ind >= nspec) {
+        MESS_print(M_warn, "GRD_search_piece: No mosaic piece %d\n", ind);
+        return 0;
+    }
+    const GRD_spec &piece = spec[ind];
+    const int n = search_count(num, "GRD_search_piece");
+    bool mark[GRD_TABLE_SIZE] = {};
+    int found = 0;
+
+    Scratch hdr, work;
+    for (int prod = 0; found < n; prod++) {
+        int grdnum = prod;
+        const int r = GRD_read(grd_fd, &hdr.rep, 1, &grdnum);
+        if (r < 0) break;
+        if (r != 0) continue;
+        for (int i = 0; i < n; i++) {
+            if (!takes_part(num, i) || !GRD_test(&hdr.rep, &params[i], piece.type)) continue;
+            if (!read_values(grd_fd, &work.rep, prod)) continue;
+            if (params[i].units[0]) GRD_units(&work.rep, params[i].units);
+            if (grids[i].source == 0 && GRD_piece_setup(&grids[i], mx, my, &work.rep) != 0) continue;
+            GRD_piece_grid(&grids[i], piece.x, piece.y, &work.rep);
+            if (mark[i]) continue;
+            found++;
+            MESS_print(TRACE_PIECE, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, grids[i].time,
+                       grids[i].ltype, grids[i].level, grids[i].var, grids[i].type, 0, found, n);
+            mark[i] = true;
+        }
+    }
+    for (int i = 0; i < n; i++)
+        if (takes_part(num, i) && grids[i].source == 0)
+            MESS_print(M_warn, "Grid missing: %d %d %d %d\n", params[i].time, params[i].ltype, params[i].level,
+                       params[i].var[0]);
+    return found == n ? 1 : 0;
+}
+
+/* ---- mosaics ---- */
+
+int GRD_piece_setup(GRD_report *grid, int nx, int ny, GRD_report *igrid)
+{
+    if (!grid) return -1;
+    const Domain piece = igrid ? igrid->domain : grid->domain;
+    const long long mnx = static_cast<long long>(nx) * (piece.nx - 1) + 1;
+    const long long mny = static_cast<long long>(ny) * (piece.ny - 1) + 1;
+    if (nx < 1 || ny < 1 || piece.nx < 1 || piece.ny < 1 || mnx > INT_MAX || mny > INT_MAX ||
+        !(piece.dx > 0 && piece.dy > 0)) {
+        MESS_print(M_warn, "GRD_piece_setup: No mosaic of %d by %d pieces of %d by %d points\n", nx, ny, piece.nx,
+                   piece.ny);
+        return -1;
+    }
+    if (igrid) GRD_copy(grid, igrid);
+    Domain &mosaic = grid->domain;
+    mosaic.nx = static_cast<int>(mnx);
+    mosaic.ny = static_cast<int>(mny);
+
+    /* The centre moves by whole spacings, which are projection units (100
+     * km, or degrees on latitude-longitude grids): it is moved in the
+     * piece's projection plane, whose origin the mosaic keeps. */
+    Domain saved;
+    MAP_get_domain(&saved);
+    MAP_domain(const_cast<Domain *>(&piece));
+    const Domain *cur = MAP_get_domain(nullptr);
+    if (piece.proj != PROJ_latlon) {
+        mosaic.plat = cur->plat;
+        mosaic.plon = cur->plon;
+    }
+    float xc, yc, lat = FMISS, lon = FMISS;
+    MAP_tran(piece.clat, piece.clon, &xc, &yc);
+    if (xc != FMISS) {
+        const double x = xc - piece.dx * (piece.nx - 1) / 2.0 + piece.dx * (mosaic.nx - 1) / 2.0;
+        const double y = yc + piece.dy * (piece.ny - 1) / 2.0 - piece.dy * (mosaic.ny - 1) / 2.0;
+        MAP_untran(static_cast<float>(x), static_cast<float>(y), &lat, &lon);
+    }
+    MAP_domain(&saved);
+    mosaic.clat = lat;
+    mosaic.clon = lon;
+
+    if (igrid) {
+        grid->grid = nullptr;
+        if (GRD_alloc(grid) != 1) {
+            grid->source = 0;   /* a slot without values is not filled */
+            return -1;
+        }
+        std::fill_n(grid->grid, static_cast<size_t>(mosaic.nx) * static_cast<size_t>(mosaic.ny), FMISS);
+    }
+    return 0;
+}
+
+int GRD_piece_grid(GRD_report *grid, int x, int y, GRD_report *igrid)
+{
+    if (!grid || !igrid || !grid->grid || !igrid->grid) return -1;
+    const long long pi = igrid->domain.nx, pj = igrid->domain.ny;
+    const long long mnx = grid->domain.nx, mny = grid->domain.ny;
+    if (pi < 1 || pj < 1 || pi > mnx || pj > mny || x < 0 || y < 0 || x * (pi - 1) + pi > mnx ||
+        y * (pj - 1) + pj > mny)
+        return -1;
+    for (long long j = 0; j < pj; j++) {
+        const float *src = igrid->grid + j * pi;
+        float *dst = grid->grid + (y * (pj - 1) + j) * mnx + x * (pi - 1);
+        std::copy_n(src, pi, dst);
+    }
+    return 0;
+}

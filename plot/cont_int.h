@@ -1,0 +1,132 @@
+/* cont_int.h - inside the contouring module: the settings and levels that
+ * cont.cpp keeps and the engine (cont_cell.cpp), the drawing passes
+ * (cont_draw.cpp) and the plot entries (cont_plot.cpp) read, and the
+ * engine's calls.  Only the module's own files include it. */
+#ifndef CONT_INT_H
+#define CONT_INT_H
+
+#include "vezere.h"
+#include "zem.h"
+#include "zemgrd.h"
+
+namespace cont {
+
+constexpr int MAX_LEVELS = 256;        /* explicit levels and band entries */
+constexpr int LABEL_LEN = 10;          /* a level's text: 9 characters and the end */
+constexpr int NUM_FORM_LEN = 10;       /* the '%' format item: 9 characters */
+constexpr int FORMAT_LEN = 100;        /* the variable's format: 99 characters */
+constexpr int MAX_VARS = 60;           /* per-variable memory, one per request entry */
+/* More levels than a cell may span: also the most levels a plot gets, so
+ * no cell walks more than this many. */
+constexpr int MAX_CELL_LEVELS = 10000;
+constexpr float LAST_INTERVAL = 1000000;   /* band width above the last explicit level */
+
+/* The module's settings; `CONT_init` resets those its comment marks "init". */
+struct Settings {
+    int cont_type = MISSING;           /* init: 12 lines, 15 fill, 16 fill and lines, 17 values */
+    int dash = 0;                      /* init: 1 all lines dashed, -1 those below the base (or 0) */
+    float intrvl = MISSING;            /* init: MISSING unset, 0 or less automatic */
+    float base = MISSING;              /* init: level lattice origin, MISSING means 0 */
+    float cbase = MISSING;             /* base of the band colours: base, else conlo */
+    float grid_min = MISSING, grid_max = MISSING;   /* init: data range of the levels */
+    float bar_min = MISSING, bar_max = MISSING;     /* colour-bar range when it differs */
+    float min_cut = MISSING, max_cut = MISSING;     /* init: values outside are not drawn */
+    float conlo = MISSING, conhi = MISSING;         /* lowest level, one interval above the top */
+    int num_cont = MISSING;            /* levels (or explicit levels) */
+    int levels_state = 0;              /* 0 not fixed yet, 1 fixed, -1 none usable (warned) */
+    float cont_value[MAX_LEVELS + 1] = {MISSING};   /* init entry 0: explicit levels, MISSING-ended */
+    char cont_label[MAX_LEVELS][LABEL_LEN] = {};    /* init: texts of the levels */
+    Gattribs fill_attrib[MAX_LEVELS + 1] = {};      /* band attributes; colour -2 ends a list */
+    int color_num = MISSING;           /* band entries in use: the colour cycle */
+    int color_fill_set = 0;            /* init 0: 1 once the band colours were chosen */
+    int fill_pat = MISSING;            /* init: pattern forced on every band */
+    float scale = 1;                   /* init: label and value text size factor */
+    int label_skip = 2;                /* init: label every label_skip-th level, 0 none */
+    int ext_radius = 2;                /* init: half-width of the high/low window, 0 none */
+    int x_label_space = MISSING, y_label_space = MISSING;   /* init: label columns and rows */
+    int over = 0;                      /* init: which column and row carry labels */
+    int rot_label = 0;                 /* labels on north-south crossings turned */
+    int max_line_fact = -2;            /* cell limit: negative times the colours, else itself */
+    int x_skip = 1, y_skip = 1;        /* init: printed values every x_skip-th column, row */
+    float x_off = 0, y_off = 0;        /* printed-value offset in map heights */
+    char num_form[NUM_FORM_LEN] = "";  /* init: printf format of printed values */
+    char format[FORMAT_LEN] = "";      /* init: the variable's format */
+    int draw_grid = 0;                 /* cell outlines drawn with the labels */
+    int mapcon = 0;                    /* map background before the contours */
+    int plt_bar = 0;                   /* colour bar: above 0 drawn, 0 none, -2 refused */
+    int cont_types[MAX_VARS] = {};     /* per-variable memory of the first frame */
+    float intrvls[MAX_VARS] = {};
+    int dashs[MAX_VARS] = {};
+    float bases[MAX_VARS] = {};
+    float *grdx = nullptr, *grdy = nullptr;   /* grid point positions when projected */
+    bool own_xy = false;               /* the position arrays are the module's to free */
+    float x_min = MISSING, x_max = 0;  /* x range of the fill split test, MISSING none */
+    float vert_size = 0;               /* plot height in drawing units */
+    Glim bar_lim = {0, 0, 0, 0};       /* the last colour bar drawn */
+    float bar_inc = 0;                 /* and its box width */
+};
+
+extern Settings st;
+
+inline bool is_set(float v) { return v != MISSING; }
+inline bool is_set(int v) { return v != MISSING; }
+inline bool explicit_levels() { return st.cont_value[0] != MISSING; }
+/* A grid value that can be contoured: present and a finite number. */
+bool present(float v);
+
+/* A resource read as a finite number into *val: false, the value kept,
+ * when the resource is not set or is no usable number (with a warning
+ * naming func). */
+bool resource_number(const char *func, const char *name, float *val);
+
+/* The level lattice of a data range: with base b (MISSING: 0) and
+ * interval I the lowest level at or below min, the level one interval
+ * above max, and the count.  LAT_MANY: more than MAX_CELL_LEVELS levels;
+ * LAT_BAD: no finite levels that hold the range (a base so far away that
+ * the levels are lost to rounding). */
+struct Lattice {
+    float conlo, conhi;
+    int num;
+};
+enum { LAT_OK = 0, LAT_MANY = 1, LAT_BAD = 2 };
+int lattice(float max, float min, float base, float intrvl, Lattice *out);
+/* The interval of a data range with no usable one given: one band per
+ * band colour. */
+float automatic_interval(float max, float min);
+
+/* The band index of level lo with colour base b and interval I, reduced
+ * into 0 .. color_num-1. */
+int band_of(float lo, float b, float I);
+
+/* ---- The cell engine (cont_cell.cpp) ---- */
+
+/* One cell: corners C0 (i, j), C1 (i+1, j), C2 (i, j+1), C3 (i+1, j+1)
+ * in plot coordinates with their values; the crossing state is reset. */
+void cell_start(const float x[4], const float y[4], const float z[4]);
+/* Before each band: the current crossing becomes the previous one. */
+void cell_next_band();
+/* The band whose attribute entry decides whether anything is drawn, and
+ * what compute_lines draws: segments, band polygons or both. */
+void set_band(int con_off);
+void set_draw(bool lines, bool fills);
+int compute_dz(float level);
+int compute_lines(float level);
+/* Fills the part of the cell above the level last crossed, or the whole. */
+void fill_above(float level);
+void fill_cell();
+/* Debug trace of the crossing state (the "gridloc" cell). */
+void print_state(const char *tag, float level);
+/* The crossing of a level for the labels: ties tested on the fraction,
+ * three crossings counting as the first two.  The first two crossed
+ * sides and their points; false when fewer than two. */
+bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb);
+
+int int_xy(Gpt *pt, float x1, float y1, float x2, float y2, float d);
+/* type 12 a segment pts[0]-pts[1], 15 a closed polygon, 16 both; -1 and
+ * nothing when the band's colour is -1.  Points may be shifted by the
+ * wrap width of world-spanning maps. */
+int CONT_draw_lines(int type, int num_pt, Gpt *pts);
+
+} // namespace cont
+
+#endif

@@ -1,0 +1,519 @@
+/* raw_read.cpp - point-data ("ZEMRAW") files: detection, five slots of
+ * open files, the header with its field list, and the reader (value by
+ * value, by column or by name) with its value-token decoder.  State: the
+ * slots, each owning a RAW_file record, and the one current record line
+ * with the reading position in it, shared by all slots. */
+#include "zemraw.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr float FMISS = static_cast<float>(MISSING);
+
+std::unique_ptr<RAW_file> rfile[RAW_MAX_FILES];
+/* Texts cut in the slot's file were reported once. */
+bool cut_warned[RAW_MAX_FILES];
+
+/* The current record line, shared by all slots. */
+char line[RAW_LINE_LEN + 1] = "";
+
+RAW_file *slot_of(int fd)
+{
+    return fd >= 0 && fd < RAW_MAX_FILES ? rfile[fd].get() : nullptr;
+}
+
+bool headed(const RAW_file *f) { return f->type == 1 || f->type == 2; }
+bool is_std(const RAW_file *f) { return f->file == stdin || f->file == stdout; }
+
+void warn_cut(int fd, const char *what)
+{
+    if (fd < 0 || fd >= RAW_MAX_FILES || cut_warned[fd]) return;
+    cut_warned[fd] = true;
+    MESS_print(M_warn, "RAW_read: %s cut to fit\n", what);
+}
+
+/* Copies at most size - 1 characters; true when the text was cut. */
+bool copy_cut(char *dst, size_t size, const char *src, size_t len)
+{
+    const bool cut = len > size - 1;
+    if (cut) len = size - 1;
+    std::memcpy(dst, src, len);
+    dst[len] = '\0';
+    return cut;
+}
+
+/* One line of at most len characters; a longer line is cut and its rest
+ * passed over (cut set).  -1 at the end of the file. */
+int read_line(FILE *fp, char *buf, int len, bool *cut)
+{
+    *cut = false;
+    int c = std::getc(fp);
+    if (c == EOF) return -1;
+    int n = 0;
+    while (c != EOF && c != '\n') {
+        if (n < len) buf[n++] = static_cast<char>(c == '\0' ? ' ' : c);
+        else *cut = true;
+        c = std::getc(fp);
+    }
+    buf[n] = '\0';
+    return n;
+}
+
+/* Removes trailing blanks, tabs and carriage returns. */
+void trim_end(char *s)
+{
+    size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) s[--n] = '\0';
+}
+
+/* The word at pos of the line (blanks skipped first): its start and
+ * length; false when the line has no more words. */
+bool word_at(int pos, int *start, int *len)
+{
+    const int n = static_cast<int>(std::strlen(line));
+    int p = pos < 0 ? 0 : pos > n ? n : pos;
+    while (p < n && std::isspace(static_cast<unsigned char>(line[p]))) p++;
+    if (p >= n) return false;
+    int e = p;
+    while (e < n && !std::isspace(static_cast<unsigned char>(line[e]))) e++;
+    *start = p;
+    *len = e - p;
+    return true;
+}
+
+std::string word_text(int start, int len) { return std::string(line + start, static_cast<size_t>(len)); }
+
+/* A whole word that is a number (or "-"): its value, -9999 for "-" and
+ * for values no float holds. */
+bool number_word(const std::string &w, float *out)
+{
+    if (w == "-") {
+        *out = FMISS;
+        return true;
+    }
+    const char c = w.empty() ? '\0' : w[0];
+    if (!(c == '-' || c == '+' || c == '.' || std::isdigit(static_cast<unsigned char>(c)))) return false;
+    char *end = nullptr;
+    const double v = std::strtod(w.c_str(), &end);
+    if (end != w.c_str() + w.size() || end == w.c_str()) return false;
+    *out = std::isfinite(v) && std::fabs(v) < 3.4e38 ? static_cast<float>(v) : FMISS;
+    return true;
+}
+
+/* A number at the start of a text, -9999 when it is none or too large. */
+float lead_number(const char *s, const char **after)
+{
+    char *end = nullptr;
+    const double v = std::strtod(s, &end);
+    *after = end;
+    if (end == s) return FMISS;
+    /* "nan", "inf" and numbers past a float are no values */
+    return std::isfinite(v) && std::fabs(v) < 3.4e38 ? static_cast<float>(v) : FMISS;
+}
+
+/* The record's head fields from the current line; the position after the
+ * location columns. */
+int decode_head(RAW_file *f, RAW_report *r)
+{
+    int s = 0, l = 0;
+    r->type = MISSING;
+    r->lat = r->lon = r->value[0] = r->value[1] = FMISS;
+    r->data[0] = r->format[0] = '\0';
+    r->id[0] = '\0';
+    if (!word_at(0, &s, &l)) {
+        f->field_ind[0] = f->field_ind[1] = f->field_ind[2] = 0;
+        return 0;
+    }
+    f->field_ind[0] = s;
+    copy_cut(r->id, sizeof r->id, line + s, static_cast<size_t>(l));
+    if (std::strlen(r->id) > 4) {
+        /* leading digits as a number, without overflow */
+        long long n = 0;
+        const char *p = r->id;
+        bool over = false;
+        for (; std::isdigit(static_cast<unsigned char>(*p)) && !over; p++) {
+            n = n * 10 + (*p - '0');
+            over = n > INT_MAX;
+        }
+        r->wmo = over ? MISSING : static_cast<int>(n);
+    }
+    int pos = s + l;
+    f->field_ind[1] = pos;
+    f->field_ind[2] = pos;
+    if (f->field_off == 3 || f->field_off == 0) {
+        int s1, l1, s2, l2;
+        float lat = FMISS, lon = FMISS;
+        const bool two = word_at(pos, &s1, &l1) && word_at(s1 + l1, &s2, &l2);
+        if (two && number_word(word_text(s1, l1), &lat) && number_word(word_text(s2, l2), &lon)) {
+            r->lat = lat;
+            r->lon = lon;
+            f->field_ind[2] = s2;
+            pos = s2 + l2;
+        } else if (f->field_off == 3) {
+            /* the two location words are there, whatever they hold */
+            if (word_at(pos, &s1, &l1)) {
+                pos = s1 + l1;
+                if (word_at(pos, &s2, &l2)) pos = s2 + l2;
+            }
+        }
+    } else if (f->field_off == 2) {
+        int s1, l1;
+        float p = FMISS;
+        if (word_at(pos, &s1, &l1)) {
+            if (number_word(word_text(s1, l1), &p)) r->lat = p;
+            pos = s1 + l1;
+        }
+    }
+    return pos;
+}
+
+/* The n-th value word from pos; its start and length. */
+bool nth_word(int pos, int n, int *s, int *l)
+{
+    for (int i = 0; i <= n; i++) {
+        if (!word_at(pos, s, l)) return false;
+        pos = *s + *l;
+    }
+    return true;
+}
+
+int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *name, int pos)
+{
+    int s = 0, l = 0, index = -1;
+    bool found = false, after_eq = false;
+    if (!name && selector == 2) {
+        found = word_at(f->field_ind[0], &s, &l);
+        index = 0;
+    } else if (!name) {
+        index = f->field_off + selector - 10;
+        found = selector >= 10 && nth_word(pos, selector - 10, &s, &l);
+    } else {
+        int entry = -1;
+        for (int i = 0; i < f->num_field && entry < 0; i++)
+            if (std::strcmp(f->field[i], name) == 0) entry = i;
+        if (entry >= 0) {
+            index = entry;
+            const int k = entry - f->field_off;
+            if (k >= 0) found = nth_word(pos, k, &s, &l);
+            else if (entry < 3) found = word_at(f->field_ind[entry], &s, &l);
+        } else if (stricmp(name, "id") == 0) {
+            index = 0;
+            found = word_at(f->field_ind[0], &s, &l);
+        } else {
+            const size_t nl = std::strlen(name);
+            for (int p = pos; word_at(p, &s, &l); p = s + l) {
+                if (static_cast<size_t>(l) > nl && std::strncmp(line + s, name, nl) == 0 && line[s + nl] == '=') {
+                    found = after_eq = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (found) {
+        std::string tok = word_text(s, l);
+        if (after_eq) tok = tok.substr(std::strlen(name) + 1);
+        RAW_dec_line(fd, index, r, tok.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int RAW_chktype(const char *filename)
+{
+    FILE *fp = filename ? FILE_open(filename, "r") : nullptr;
+    if (!fp) return -1;
+    FilePtr guard(fp);
+    /* only the magic's first letter is looked at */
+    return std::getc(fp) == 'Z' ? 1 : 99;
+}
+
+int RAW_open(const char *filename, int f_access, int *f_type)
+{
+    int fd = 0;
+    while (fd < RAW_MAX_FILES && rfile[fd]) fd++;
+    if (fd == RAW_MAX_FILES || !f_type) return -1;
+    auto f = std::make_unique<RAW_file>();
+    std::memset(f.get(), 0, sizeof(RAW_file));
+
+    const char *name = filename ? filename : "";
+    int type = *f_type;
+    const bool std_name = !name[0] || std::strcmp(name, "-") == 0 || std::strcmp(name, "std") == 0;
+    const bool stdn = std::strcmp(name, "stdn") == 0;
+    if (std_name) type = 1;
+    else if (stdn) type = 99;
+    else if (type == 0) {
+        if (f_access != 0) return -1;
+        type = RAW_chktype(name);
+        if (type == -1) return -1;
+    }
+    if (type != 1 && type != 2 && type != 99) return -1;
+    const char *mode = nullptr;
+    switch (f_access) {
+    case 0: mode = "r"; break;
+    case 1: mode = "w"; break;
+    case 2:
+        if (std_name || stdn || RAW_chktype(name) != 1) return -1;
+        mode = "a";
+        break;
+    default: return -1;
+    }
+    if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
+    else f->file = FILE_open(name, mode);
+    if (!f->file) return -1;
+    f->type = type;
+    f->access = f_access;
+    f->ind = 0;
+    *f_type = type;
+    rfile[fd] = std::move(f);
+    cut_warned[fd] = false;
+    return fd;
+}
+
+int RAW_getinfo(int fd, RAW_info *info)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || !info) return 0;
+    if (!headed(f)) return -1;
+    if (f->access != 0) return 0;
+    bool cut;
+    char buf[RAW_LINE_LEN + 1];
+    read_line(f->file, buf, RAW_LINE_LEN, &cut);   /* the magic */
+    info->num_stat = MISSING;
+    if (read_line(f->file, buf, RAW_LINE_LEN, &cut) < 0) buf[0] = '\0';
+    trim_end(buf);
+    copy_cut(info->datim, sizeof info->datim, buf, std::strlen(buf));
+    DATE_decode_label(info->datim, &info->date);
+    if (read_line(f->file, buf, RAW_LINE_LEN, &cut) < 0) buf[0] = '\0';
+    trim_end(buf);
+    copy_cut(info->info, sizeof info->info, buf, std::strlen(buf));
+    f->num_field = 0;
+    f->field_off = 0;
+    if (info->info[0] != '!') return 0;
+    std::memmove(info->info, info->info + 1, std::strlen(info->info));
+
+    /* the field list: words up to one beginning with '$', over lines */
+    int n = 0;
+    bool cut_any = false;
+    while (n < RAW_MAX_FIELDS) {
+        int c;
+        do c = std::getc(f->file);
+        while (c != EOF && std::isspace(c));
+        if (c == EOF) break;
+        std::string w;
+        while (c != EOF && !std::isspace(c)) {
+            if (w.size() < 400) w += static_cast<char>(c);
+            c = std::getc(f->file);
+        }
+        if (c != EOF) std::ungetc(c, f->file);
+        if (w[0] == '$') break;
+        const size_t c1 = w.find(':');
+        const std::string nm = w.substr(0, c1);
+        std::string inf, fmt;
+        if (c1 != std::string::npos) {
+            const size_t c2 = w.find(':', c1 + 1);
+            inf = w.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+            if (c2 != std::string::npos) fmt = w.substr(c2 + 1);
+        }
+        cut_any |= copy_cut(f->field[n], sizeof f->field[n], nm.c_str(), nm.size());
+        cut_any |= copy_cut(f->field_info[n], sizeof f->field_info[n], inf.c_str(), inf.size());
+        cut_any |= copy_cut(f->field_fmt[n], sizeof f->field_fmt[n], fmt.c_str(), fmt.size());
+        fill_string(f->field_info[n], '_', ' ');
+        n++;
+    }
+    if (cut_any) warn_cut(fd, "A field text");
+    {
+        int c;
+        while ((c = std::getc(f->file)) != EOF && c != '\n') {}
+    }
+    f->num_field = n;
+    if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
+    else if (n >= 3 && (stricmp(f->field[1], "p") == 0 || stricmp(f->field[1], "pres") == 0)) f->field_off = 2;
+    else f->field_off = 1;
+    return 0;
+}
+
+int RAW_rewind(int fd)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f) return 0;
+    if (!headed(f)) return -1;
+    f->num = 0;
+    f->ind = 0;
+    if (is_std(f)) return 0;
+    std::rewind(f->file);
+    for (int i = 0; i < 3; i++) {
+        int c;
+        while ((c = std::getc(f->file)) != EOF && c != '\n') {}
+    }
+    if (f->num_field > 0) {
+        int c;
+        while ((c = std::getc(f->file)) != EOF && c != '$') {}
+        while (c != EOF && (c = std::getc(f->file)) != EOF && c != '\n') {}
+    }
+    return 0;
+}
+
+int RAW_dec_line(int fd, int index, RAW_report *r, const char *token)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || !r || !token) return 0;
+    r->format[0] = '\0';
+    if (index >= 0 && index < f->num_field && f->field_fmt[index][0])
+        std::snprintf(r->format, sizeof r->format, "%s", f->field_fmt[index]);
+    std::string text(token);
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+        const std::string own = text.substr(colon + 1);
+        text.resize(colon);
+        std::string joined = r->format[0] ? std::string(r->format) + ":" + own : own;
+        /* the two formats may not fit the record's 39 characters */
+        if (copy_cut(r->format, sizeof r->format, joined.c_str(), joined.size())) warn_cut(fd, "A value format");
+    }
+    const size_t eq = text.find('=');
+    if (eq != std::string::npos) text = text.substr(eq + 1);
+    r->value[0] = r->value[1] = FMISS;
+    r->data[0] = '\0';
+    if (text == "-") return 0;
+    const char c = text.empty() ? '\0' : text[0];
+    if (c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
+        const char *after = nullptr;
+        r->value[0] = lead_number(text.c_str(), &after);
+        if (after && *after == ',') {
+            const char *second = after + 1;
+            const float v = lead_number(second, &after);
+            if (after != second) r->value[1] = v;
+        }
+    }
+    copy_cut(r->data, sizeof r->data, text.c_str(), text.size());
+    return 0;
+}
+
+static int read_record(int fd, RAW_report *r, int selector, const char *name, int *statnum)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || !r || !statnum || (f->type != 1 && f->type != 2 && f->type != 99)) return -1;
+    const bool by_value = !name && selector == 1;
+    if (!is_std(f)) {
+        if (*statnum == 0 || *statnum < f->num) {
+            if (!by_value || f->ind == 0) {
+                if (headed(f)) RAW_rewind(fd);
+                f->num = 0;
+            }
+        } else {
+            f->num++;
+        }
+        while (f->num < *statnum) {
+            int c;
+            while ((c = std::getc(f->file)) != EOF && c != '\n') {}
+            if (c == EOF) break;
+            f->num++;
+        }
+    }
+    if (by_value && f->ind == -1) {
+        /* the one record of a line without values has been given */
+        f->ind = 0;
+        return 0;
+    }
+    if (!by_value || f->ind == 0) {
+        bool cut;
+        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut);
+        if (n < 0) return -1;
+        if (cut) warn_cut(fd, "A record line");
+        const size_t len = std::strlen(line);
+        if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
+        if (!line[0]) return -1;
+    }
+    const int pos = decode_head(f, r);
+    if (!by_value) return read_column(fd, f, r, selector, name, pos);
+
+    const int first = f->field_off == 0 ? 0 : f->field_off;
+    int s, l;
+    if (f->ind == 0) {
+        if (!word_at(pos, &s, &l)) {
+            f->ind = -1;
+            return 1;
+        }
+        f->cur_field = first;
+    } else {
+        if (!word_at(f->ind, &s, &l)) {
+            f->ind = 0;
+            return 0;
+        }
+        f->cur_field++;
+    }
+    const std::string tok = word_text(s, l);
+    RAW_dec_line(fd, f->cur_field, r, tok.c_str());
+    r->type = f->cur_field;
+    f->ind = s + l;
+    return 1;
+}
+
+int RAW_read(int fd, RAW_report *report, int selector, int *statnum)
+{
+    return read_record(fd, report, selector, nullptr, statnum);
+}
+
+int RAW_read(int fd, RAW_report *report, const char *name, int *statnum)
+{
+    return read_record(fd, report, 0, name ? name : "", statnum);
+}
+
+int RAW_close(int fd)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f) return 0;
+    if (f->access == 1) std::fputc('\n', f->file);
+    if (!is_std(f)) std::fclose(f->file);
+    rfile[fd].reset();
+    return 0;
+}
+
+int RAW_get_num_field(int fd)
+{
+    RAW_file *f = slot_of(fd);
+    return f ? f->num_field : 0;
+}
+
+int RAW_get_field_ind(int fd, int code)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || code == MISSING || code < 7 || code > RAW_MAX_FIELDS) return -1;
+    return code - 7;
+}
+
+int RAW_get_field_ind(int fd, const char *name)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || !name) return -1;
+    for (int i = 0; i < f->num_field; i++)
+        if (std::strcmp(f->field[i], name) == 0 || (f->field[i][0] == '-' && std::strcmp(f->field[i] + 1, name) == 0))
+            return i;
+    return -1;
+}
+
+namespace {
+
+template <size_t N> char *entry_of(int fd, int i, char (RAW_file::*member)[RAW_MAX_FIELDS][N])
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || i < 0 || i >= f->num_field || !(f->*member)[i][0]) return nullptr;
+    return (f->*member)[i];
+}
+
+} // namespace
+
+char *RAW_get_field_name(int fd, int code) { return entry_of(fd, RAW_get_field_ind(fd, code), &RAW_file::field); }
+char *RAW_get_field_name(int fd, const char *name) { return entry_of(fd, RAW_get_field_ind(fd, name), &RAW_file::field); }
+char *RAW_get_field_info(int fd, int code) { return entry_of(fd, RAW_get_field_ind(fd, code), &RAW_file::field_info); }
+char *RAW_get_field_info(int fd, const char *name) { return entry_of(fd, RAW_get_field_ind(fd, name), &RAW_file::field_info); }
+char *RAW_get_field_fmt(int fd, int code) { return entry_of(fd, RAW_get_field_ind(fd, code), &RAW_file::field_fmt); }
+char *RAW_get_field_fmt(int fd, const char *name) { return entry_of(fd, RAW_get_field_ind(fd, name), &RAW_file::field_fmt); }

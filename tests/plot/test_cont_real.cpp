@@ -1,0 +1,364 @@
+// Real data of Debian's python-grib-doc: the 500 hPa heights of eta.grb
+// and of the GFS file contoured by helper_contour in batch mode onto the
+// text metafile (grid indices, transform 3): band areas and line lengths
+// beside matplotlib's (tests/fixtures/contour/reference.txt), every
+// segment on its level, the corner labels, the highs and lows; every plot
+// type rendered by Ghostscript on the grid's own and a polar
+// stereographic domain; bad inputs through the whole plot.
+#include "cont_util.h"
+#include "graphics/image_util.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace conttest;
+
+namespace {
+
+const std::string HELPER = ZEM_BINARY_DIR "/helper_contour";
+const std::string EXAMPLES = "/usr/share/doc/python-grib-doc/examples/";
+const std::string ETA = EXAMPLES + "eta.grb", GFS = EXAMPLES + "gfs.t12z.pgrbf120.2p5deg.grib2";
+const std::string ETA_GH = "#104", GFS_GH = "#99";
+
+#define EXAMPLES_OR_SKIP() \
+    if (!zemtest::have("grib_ls") || !std::ifstream(ETA)) GTEST_SKIP() << "python-grib-doc not installed"
+
+struct HelperRun {
+    int status;
+    std::string out, err;
+};
+
+// helper_contour in the scratch directory with the shipped tables.
+HelperRun contour(const std::string &args)
+{
+    std::string cmd = "zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 " + HELPER + " " + args +
+                      " 2>err.txt";
+    int st = 0;
+    std::string out = zemtest::run(cmd, &st);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, zemtest::read_file("err.txt")};
+}
+
+// The grid as the library reads it: values at (i, j), j from the south.
+struct Field {
+    int nx = 0, ny = 0;
+    std::vector<float> v;
+    float at(int i, int j) const { return v[static_cast<size_t>((ny - 1 - j) * nx + i)]; }
+};
+
+Field read_field(const std::string &file, int product)
+{
+    Field f;
+    int type = 0, fd = GRD_open(file.c_str(), 0, &type);
+    GRD_info info;
+    GRD_report g;
+    GRD_init(&g);
+    int num = product;
+    if (fd < 0 || GRD_getinfo(fd, &info) != 0 || GRD_read(fd, &g, 0, &num) != 0 || !g.grid) return f;
+    f.nx = g.domain.nx;
+    f.ny = g.domain.ny;
+    f.v.assign(g.grid, g.grid + static_cast<size_t>(f.nx) * f.ny);
+    GRD_free(&g);
+    GRD_close(fd);
+    return f;
+}
+
+// The value on a cell side where a segment ends (NaN off every side).
+float edge_value(const Field &f, Gpt p)
+{
+    int i = static_cast<int>(std::floor(p.x)), j = static_cast<int>(std::floor(p.y));
+    float u = p.x - static_cast<float>(i), v = p.y - static_cast<float>(j);
+    if (i == f.nx - 1) i--, u = 1;
+    if (j == f.ny - 1) j--, v = 1;
+    if (v == 0 || v == 1) {
+        int jj = j + static_cast<int>(v);
+        return f.at(i, jj) + u * (f.at(i + 1, jj) - f.at(i, jj));
+    }
+    if (u == 0 || u == 1) {
+        int ii = i + static_cast<int>(u);
+        return f.at(ii, j) + v * (f.at(ii, j + 1) - f.at(ii, j));
+    }
+    return NAN;
+}
+
+std::map<std::string, std::vector<double>> reference()
+{
+    std::map<std::string, std::vector<double>> ref;
+    std::istringstream in(zemtest::read_file(zemtest::fixture("contour/reference.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream w(line);
+        std::string key;
+        w >> key;
+        if (key == "gfs_mark") continue;
+        double a, b, c;
+        w >> a >> b;
+        if (w >> c) ref[key].push_back(c);
+        else ref[key].push_back(b);
+    }
+    return ref;
+}
+
+// Band areas by fill colour, in the palette's order from the lowest band.
+std::vector<double> band_areas(const std::vector<Rec> &recs, int bands)
+{
+    static const char *const palette[] = {"Magenta", "LMagenta", "Blue", "LBlue", "Cyan", "LCyan", "Green",
+                                          "LGreen", "Brown", "Yellow", "Red", "LRed", "DGray", "LGray", "White"};
+    std::vector<double> areas(static_cast<size_t>(bands), 0);
+    for (const Rec &r : of_kind(recs, 'F', 3))
+        for (int k = 0; k < bands; k++)
+            if (r.color == CLR_get_ind(palette[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
+    return areas;
+}
+
+// Texts drawn in the plot (transform 3): marks "H"/"L" with the value
+// below them.
+struct Mark {
+    std::string kind, value;
+    Gpt at;
+};
+std::vector<Mark> marks(const std::vector<Rec> &recs)
+{
+    std::vector<Rec> t = of_kind(recs, 'T', 3);
+    std::vector<Mark> out;
+    for (size_t k = 0; k + 1 < t.size(); k++)
+        if (t[k].text == "H" || t[k].text == "L") out.push_back({t[k].text, t[k + 1].text, t[k].pts[0]});
+    return out;
+}
+
+}  // namespace
+
+TEST(ContReal, EtaFilled)
+{
+    EXAMPLES_OR_SKIP();
+    zemtest::enter_scratch_dir();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    HelperRun r = contour("-ba -pl cf -in 70 -de m,eta.meta -gn '" + ETA_GH + "' " + ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Rec> recs = read_meta("eta.meta");
+    std::vector<std::string> labels = texts(recs, 1);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "INTERVAL:  70.0"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "LO: 5017.0  HI: 5915.0"), labels.end());
+
+    std::vector<double> mpl = reference()["eta_area"];
+    ASSERT_EQ(mpl.size(), 14u);
+    std::vector<double> areas = band_areas(recs, 14);
+    double total = 0;
+    for (size_t k = 0; k < 14; k++) {
+        EXPECT_NEAR(areas[k], mpl[k], 0.01) << "band from " << 4970 + 70 * k;
+        total += areas[k];
+    }
+    EXPECT_NEAR(total, 92.0 * 64.0, 1e-3);
+
+    // highs and lows of radius 2: the 7-point plateau of 5915 gets none
+    std::vector<Mark> m = marks(recs);
+    struct Want { const char *kind, *value; float x, y; };
+    const Want want[] = {{"L", "5017", 59, 64}, {"L", "5254", 92, 64}, {"L", "5312", 91, 47},
+                         {"H", "5372", 92, 55}, {"L", "5868", 0, 0},   {"L", "5870", 92, 0}};
+    ASSERT_EQ(m.size(), std::size(want));
+    for (const Want &w : want) {
+        bool found = false;
+        for (const Mark &k : m) found |= k.kind == w.kind && k.value == w.value && k.at.x == w.x && k.at.y == w.y;
+        EXPECT_TRUE(found) << w.kind << " " << w.value;
+    }
+}
+
+TEST(ContReal, EtaLinesLieOnTheirLevels)
+{
+    EXAMPLES_OR_SKIP();
+    zemtest::enter_scratch_dir();
+    HelperRun r = contour("-ba -pl ln -in 70 -de m,eta.meta -gn '" + ETA_GH + "' " + ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Field f = read_field(ETA, 104);
+    ASSERT_EQ(f.nx, 93);
+    std::vector<Rec> lines = of_kind(read_meta("eta.meta"), 'L', 3);
+    ASSERT_GT(lines.size(), 1000u);
+    int off = 0;
+    for (const Rec &l : lines)
+        for (const Gpt &p : l.pts) {
+            float v = edge_value(f, p);
+            float level = 4970 + 70 * std::round((v - 4970) / 70);
+            off += !(std::fabs(v - level) <= 0.01f);
+        }
+    EXPECT_EQ(off, 0);
+}
+
+TEST(ContReal, GfsLinesAreasAndMarks)
+{
+    EXAMPLES_OR_SKIP();
+    zemtest::enter_scratch_dir();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    Field f = read_field(GFS, 99);
+    ASSERT_EQ(f.nx, 144);
+    std::map<std::string, std::vector<double>> ref = reference();
+
+    HelperRun r = contour("-ba -pl ln -in 80 -de m,lines.meta -gn '" + GFS_GH + "' " + GFS);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Rec> recs = read_meta("lines.meta");
+    std::vector<double> length(14, 0);
+    for (const Rec &l : of_kind(recs, 'L', 3)) {
+        float v = edge_value(f, l.pts[0]);
+        int k = static_cast<int>(std::lround((v - 4880) / 80));
+        ASSERT_TRUE(k >= 0 && k < 14) << v;
+        length[static_cast<size_t>(k)] += std::hypot(l.pts[1].x - l.pts[0].x, l.pts[1].y - l.pts[0].y);
+    }
+    for (size_t k = 0; k < 14; k++)
+        EXPECT_NEAR(length[k], ref["gfs_length"][k], 0.001 * ref["gfs_length"][k] + 1e-6) << 4880 + 80 * k;
+
+    std::vector<Mark> m = marks(recs);
+    int highs = 0, lows = 0;
+    bool high = false, low = false;
+    for (const Mark &k : m) {
+        highs += k.kind == "H";
+        lows += k.kind == "L";
+        high |= k.kind == "H" && k.value == "5902" && k.at.x == 94 && k.at.y == 22;
+        low |= k.kind == "L" && k.value == "4893" && k.at.x == 12 && k.at.y == 70;
+    }
+    EXPECT_EQ(highs, 35);
+    EXPECT_EQ(lows, 54);
+    EXPECT_TRUE(high);
+    EXPECT_TRUE(low);
+
+    r = contour("-ba -pl cf -in 80 -de m,fills.meta -gn '" + GFS_GH + "' " + GFS);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> areas = band_areas(read_meta("fills.meta"), 13);
+    double total = 0;
+    for (size_t k = 0; k < 13; k++) {
+        EXPECT_NEAR(areas[k], ref["gfs_area"][k], 0.05) << 4880 + 80 * k;
+        total += areas[k];
+    }
+    EXPECT_NEAR(total, 10296, 1e-3);
+}
+
+// Every plot type with and without the bar, on the grid's own and on a
+// polar stereographic domain, rendered by Ghostscript.
+class ContGhostscript : public testing::TestWithParam<const char *> {};
+
+TEST_P(ContGhostscript, Renders)
+{
+    EXAMPLES_OR_SKIP();
+    if (!zemtest::have("gs")) GTEST_SKIP() << "no Ghostscript";
+    zemtest::enter_scratch_dir();
+    int n = 0;
+    for (const char *bar : {"", "bar"})
+        for (const char *domain : {"", "ps,50,-100,50,40,0.8,0.8"}) {
+            std::string ps = "plot" + std::to_string(n++) + ".ps";
+            std::string args = "-ba -pl " + std::string(GetParam()) + " -in 70 -de p," + ps + " -gn '" + ETA_GH + "'";
+            if (bar[0]) args += " -pp bar";
+            if (domain[0]) args += " -pd " + std::string(domain);
+            HelperRun r = contour(args + " " + ETA);
+            ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
+            std::string text = zemtest::read_file(ps);
+            EXPECT_GT(text.size(), 1000u) << args;
+            for (const char *bad : {"nan", "inf", "NAN", "INF"})
+                EXPECT_EQ(text.find(bad), std::string::npos) << args << ": " << bad;
+            int st = 0;
+            std::string err =
+                zemtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=/dev/null " + ps + " 2>&1", &st);
+            EXPECT_EQ(st, 0) << args;
+            EXPECT_EQ(err, "") << args;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ContGhostscript, testing::Values("ln", "dln", "ndln", "cf", "lcf", "value"));
+
+namespace {
+
+// A small grid saved as an own text grid file; values from the south.
+void save_grid(const std::string &name, int nx, int ny, const std::vector<float> &values)
+{
+    Grid g(nx, ny, values, PROJ_latlon);
+    g.rep.domain.clat = 40;
+    g.rep.domain.clon = -100;
+    std::snprintf(g.rep.info, sizeof(g.rep.info), "test grid");
+    g.rep.source = 7;
+    GRD_info info;
+    GRD_set_info(&info, &g.rep.date, &g.rep.domain);
+    GRD_save_file(name.c_str(), g.get(), &info, GFILE_text);
+}
+
+}  // namespace
+
+// Bad input through the whole plot under the sanitizers: each gives its
+// message or the stated default, and the metafile holds only numbers.
+TEST(ContReal, BadInputs)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    RES_put("grid_path", dir.c_str());
+    std::vector<float> ramp, constant(12, 5), missing(12, M), holes;
+    for (int k = 0; k < 12; k++) ramp.push_back(static_cast<float>(k * k));
+    // 6 x 4 points, NaN in the south-west corner, infinity in the north-east
+    for (int k = 0; k < 24; k++) holes.push_back(static_cast<float>(k % 6 + 3 * (k / 6)));
+    holes[0] = NAN;
+    holes[23] = INFINITY;
+    save_grid("ramp.zgrd", 4, 3, ramp);
+    save_grid("constant.zgrd", 4, 3, constant);
+    save_grid("missing.zgrd", 4, 3, missing);
+    save_grid("holes.zgrd", 6, 4, holes);
+    std::string many, full;
+    for (int k = 0; k < 300; k++) many += std::to_string(k) + ":" + std::to_string(2 + k % 8) + "\n";
+    for (int k = 0; k < 256; k++) full += std::to_string(k) + ":" + std::to_string(2 + k % 8) + "\n";
+    zemtest::write_file("many.lev", many);
+    zemtest::write_file("full.lev", full);
+    zemtest::write_file("empty.lev", "");
+
+    struct Row {
+        const char *name, *args, *grid, *message;   // message "": none
+        int fills;                                   // fill polygons, -1: any
+        double area = -1;                            // their area, -1: any
+    };
+    const Row rows[] = {
+        {"all missing", "-pl cf", "missing", "No data to contour", 0},
+        {"constant: one band", "-pl lcf", "constant", "", 3 * 2},
+        {"NaN and infinity are missing: 13 of 15 cells", "-pl lcf", "holes", "", -1, 13},
+        {"in=0: the automatic interval", "-pl cf -fm in=0", "ramp", "", -1},
+        {"levels that do not rise", "-pl cf -cof 0:red,0:blue,10:green", "ramp", "contour levels must rise", -1},
+        {"in=1e-9", "-pl ln -fm in=1e-9", "ramp", "more than 10000 levels", 0},
+        {"in=nan", "-pl cf -fm in=nan", "ramp", "invalid number in in=nan", -1},
+        {"cb=1e20", "-pl cf -fm cb=1e20", "ramp", "No usable levels", 0},
+        {"300-line level file", "-pl cf -cof DIR/many.lev", "ramp", "more than 256", -1},
+        {"256-line level file", "-pl cf -cof DIR/full.lev", "ramp", "", -1},
+        {"empty level file", "-pl cf -cof DIR/empty.lev", "ramp", "", -1},
+        {"unreadable level file", "-pl cf -cof DIR/none.lev", "ramp", "Unable to read contour level file", -1},
+        {"sk=0", "-pl value -fm sk=0", "ramp", "", 0},
+        {"lab=-25", "-pl ln -pp lab=-25", "ramp", "", 0},
+        {"bare fill", "-pl cf -pp fill", "ramp", "", -1},
+        {"%s", "-pl value -fm %s", "ramp", "invalid number format %s", 0},
+        {"%500f", "-pl value -fm %500f", "ramp", "", 0},
+    };
+    for (const Row &r : rows) {
+        std::string args = r.args;
+        for (size_t p; (p = args.find("DIR")) != std::string::npos;) args.replace(p, 3, dir);
+        HelperRun run = contour("-ba -in 10 -de m,out.meta " + args + " " + r.grid + ".zgrd");
+        EXPECT_EQ(run.status, 0) << r.name << "\n" << run.err;
+        if (r.message[0]) {
+            EXPECT_NE(run.err.find(r.message), std::string::npos) << r.name << "\n" << run.err;
+        } else {
+            EXPECT_EQ(run.err, "") << r.name;
+        }
+        std::vector<Rec> recs = read_meta("out.meta");
+        for (const Rec &rec : recs)
+            for (const Gpt &p : rec.pts) {
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << r.name;
+            }
+        std::string text = zemtest::read_file("out.meta");
+        EXPECT_EQ(text.find("nan"), std::string::npos) << r.name;
+        if (r.fills >= 0) {
+            EXPECT_EQ(of_kind(recs, 'F', 3).size(), static_cast<size_t>(r.fills)) << r.name;
+        }
+        double a = 0;
+        for (const Rec &f : of_kind(recs, 'F', 3)) a += std::fabs(area(f.pts));
+        if (r.area >= 0) {
+            EXPECT_NEAR(a, r.area, 1e-4) << r.name;
+        }
+        if (std::string(r.grid) == "constant") {
+            EXPECT_TRUE(of_kind(recs, 'L', 3).empty());
+            EXPECT_TRUE(of_kind(recs, 'T', 3).empty());
+        }
+    }
+}

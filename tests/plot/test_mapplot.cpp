@@ -1,0 +1,162 @@
+// The map plot through its test driver helper_mapplot: the eta model's
+// Lambert domain with the North American map (corner reports, edge labels,
+// PostScript rendered by Ghostscript, the window's PNG dump showing the map
+// where the Hatteras vertex lies), the file-name words (marks, range
+// circles, texts, the map items again) read back from the text metafile,
+// and range circles over a pole or without a radius.
+#include "testutil.h"
+#include "meta_read.h"
+#include "graphics/image_util.h"
+#include "graphics/xtest.h"
+#include "vezere.h"
+#include "zem.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using metatest::Meta;
+using metatest::read_meta;
+
+namespace {
+
+const std::string ETA = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
+
+std::string quote(const std::string &s) { return "'" + s + "'"; }
+
+// Runs the driver in batch mode on the shipped tables and maps; its
+// standard output, and the standard error in *err.
+std::string mapplot(const std::string &args, int *status = nullptr, std::string *err = nullptr)
+{
+    std::string cmd = std::string(ZEM_BINARY_DIR) + "/helper_mapplot -ba -fp " + ZEM_SOURCE_DIR + "/data " + args +
+                      " 2>err.txt";
+    std::string out = zemtest::run(cmd, status);
+    if (err) *err = zemtest::read_file("err.txt");
+    return out;
+}
+
+bool has_driver() { return access((std::string(ZEM_BINARY_DIR) + "/helper_mapplot").c_str(), X_OK) == 0; }
+
+}  // namespace
+
+TEST(MapPlot, EtaDomainToPostScript)
+{
+    if (!has_driver() || !zemtest::have("gs")) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    std::string out = mapplot("-me out4 -de p,na.ps -pp lalo=10 -pd " + quote(ETA), &status);
+    EXPECT_EQ(status, 0);
+    for (const char *line : {"Up  Left:  -42.261, -92.945 Lat:   54.536 Lon: -152.855\n",
+                             "Low Left:  -42.261,-144.958 Lat:   12.190 Lon: -133.459\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    std::string ps = zemtest::read_file("na.ps");
+    EXPECT_EQ(ps.find("nan"), std::string::npos);
+    EXPECT_EQ(ps.find("inf"), std::string::npos);
+    std::string gs = zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=na.png na.ps 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << gs;
+    EXPECT_TRUE(std::filesystem::exists("na.png"));
+}
+
+// The window's dump: the map colour lies where the Hatteras vertex of
+// zem.map falls, 0.8047 across and 0.4050 up the plot box (the box found by
+// its border).
+TEST(MapPlot, WindowDumpShowsTheMapAtHatteras)
+{
+    if (!has_driver() || !zemtest::have("pngtopnm")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    mapplot("-de d -ge 900x700 -com red -cot white -pp png=na.png,lalo=10 -pd " + quote(ETA), &status);
+    ASSERT_EQ(status, 0);
+    imgtest::Rgb img = imgtest::parse_pnm(zemtest::run("pngtopnm na.png"));
+    ASSERT_GT(img.width, 100);
+    auto white = [&](int x, int y) { return img.at(x, y, 0) > 200 && img.at(x, y, 1) > 200 && img.at(x, y, 2) > 200; };
+    auto red = [&](int x, int y) { return img.at(x, y, 0) > 200 && img.at(x, y, 1) < 80 && img.at(x, y, 2) < 80; };
+    // the border: the outermost rows and columns mostly white
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < img.height; y++) {
+        int n = 0;
+        for (int x = 0; x < img.width; x++) n += white(x, y);
+        if (n > img.width / 2) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    for (int x = 0; x < img.width; x++) {
+        int n = 0;
+        for (int y = 0; y < img.height; y++) n += white(x, y);
+        if (n > img.height / 3) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    ASSERT_GE(top, 0);
+    ASSERT_GE(left, 0);
+    float hx = left + 0.8047f * (right - left), hy = bottom - 0.4050f * (bottom - top);
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; dy++)
+        for (int dx = -2; dx <= 2 && !found; dx++) found = red(static_cast<int>(std::lround(hx)) + dx, static_cast<int>(std::lround(hy)) + dy);
+    EXPECT_TRUE(found) << "box " << left << "," << top << " " << right << "," << bottom;
+}
+
+// The file-name words, in order, drawn to the text metafile.
+TEST(MapPlot, WordsDrawMarksCirclesTextsAndTheMapAgain)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    std::string err;
+    int status = -1;
+    mapplot("-de m,w.meta -mf zem.map -pd " + quote(ETA) +
+                " ul:Title mark:40:-100:itri mark:40:-100:17 range:40:-100:100 text:45:-110:Hi xy:0:-120:There MAP maps"
+                " range:40:-100:-5 range:89.99:-100:300",
+            &status, &err);
+    EXPECT_EQ(status, 0);
+    auto m = read_meta("w.meta");
+    std::vector<int> markers;
+    std::vector<std::string> texts, maps;
+    std::vector<const Meta *> circles;
+    for (const Meta &r : m) {
+        if (r.key == "PM_TYPE") markers.push_back(static_cast<int>(r.nums[0]));
+        if (r.key == "TE" && r.tran == 2) texts.push_back(r.text);
+        if (r.key == "ME" && r.text.rfind("Map: ", 0) == 0) maps.push_back(r.text);
+        if (r.key == "TE" && r.text == "Title") texts.push_back("label Title");
+    }
+    EXPECT_EQ(markers, (std::vector<int>{9, 17}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Hi"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "There"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "label Title"), texts.end());
+    // under the data, the word "MAP", over the data (nothing marked '+')
+    EXPECT_EQ(maps, (std::vector<std::string>{"Map: zem.map", "Map: zem.map"}));
+    EXPECT_NE(err.find("maps"), std::string::npos) << err;            // a data file
+    EXPECT_NE(err.find("Invalid radius"), std::string::npos) << err;
+    // the circles: 49 points about their centres (map pieces aside)
+    Domain d;
+    DOM_init(&d);
+    char buf[100];
+    std::snprintf(buf, sizeof(buf), "%s", ETA.c_str());
+    DOM_decode(buf, &d);
+    MAP_domain(&d);
+    auto circle_about = [&](float clat, float clon, float km) -> const Meta * {
+        float cx, cy;
+        MAP_tran(clat, clon, &cx, &cy);
+        for (const Meta &r : m) {
+            if (r.key != "PL" || r.pts.size() != 49) continue;
+            bool all = true;
+            for (auto [x, y] : r.pts) all = all && std::fabs(std::hypot(x - cx, y - cy) / (km / 100) - 1) < 0.2;
+            if (all) return &r;
+        }
+        return nullptr;
+    };
+    // the last word's circle runs over the pole, folded back: no point
+    // without a position reaches the file (the circle lies above the map)
+    circles = {circle_about(40, -100, 185.2f)};
+    ASSERT_NE(circles[0], nullptr);
+    EXPECT_EQ(zemtest::read_file("w.meta").find("nan"), std::string::npos);
+    EXPECT_EQ(circles[0]->pts.front(), circles[0]->pts.back());
+    // the first circle's radius: 185.2 km north of 40 N is 1.6656 degrees
+    float lat, lon;
+    MAP_untran(circles[0]->pts[0].first, circles[0]->pts[0].second, &lat, &lon);
+    EXPECT_NEAR(lat, 40 + 185.2 / 111.195, 1e-3);
+    EXPECT_NEAR(lon, -100, 1e-3);
+}

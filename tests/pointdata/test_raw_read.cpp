@@ -1,0 +1,304 @@
+// The point-data reader: headers and field lists, every selector, value
+// tokens, damaged lines; and sounding files saved by THERM_out_raw and
+// loaded by THERM_read_raw and helper_upa.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "sounding/snd_file.h"
+#include "testutil.h"
+#include "zemraw.h"
+#include "zemupa.h"
+
+namespace {
+
+constexpr float M = static_cast<float>(MISSING);
+
+struct Value {
+    std::string id;
+    float lat, lon;
+    int type;
+    float v0, v1;
+    std::string data, format;
+};
+
+// Every record a selector gives, until the end of the data.
+std::vector<Value> read_all(const std::string &file, int selector, const char *name = nullptr, RAW_info *hdr = nullptr)
+{
+    std::vector<Value> out;
+    int type = 0;
+    int fd = RAW_open(file.c_str(), 0, &type);
+    if (fd < 0) return out;
+    RAW_info info{};
+    RAW_getinfo(fd, &info);
+    if (hdr) *hdr = info;
+    RAW_report r{};
+    for (int k = 0; k < 1000; k++) {
+        int got = name ? RAW_read(fd, &r, name, &k) : RAW_read(fd, &r, selector, &k);
+        if (got < 0) break;
+        if (selector == 1 && got == 0) continue;
+        out.push_back({r.id, r.lat, r.lon, r.type, r.value[0], r.value[1], r.data, r.format});
+    }
+    RAW_close(fd);
+    return out;
+}
+
+TEST(RawRead, HeaderAndFields)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("a", "ZEMRAW\n12Z  5 MAR 24  \n!Test file \nid lat lon\ntemp:Air_temp:%4.1f\nwind::co=red $ ignored\n"
+                             "KDEN 39.75 -104.87 12.5 270,15\n");
+    RAW_info info{};
+    std::vector<Value> v = read_all("a", 1, nullptr, &info);
+    EXPECT_STREQ(info.datim, "12Z  5 MAR 24");
+    EXPECT_STREQ(info.info, "Test file");
+    EXPECT_EQ(info.date.day, 5);
+    EXPECT_EQ(info.num_stat, M);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].lat, 39.75f);
+    EXPECT_EQ(v[0].type, 3);
+    EXPECT_EQ(v[0].v0, 12.5f);
+    EXPECT_EQ(v[0].format, "%4.1f");
+    EXPECT_EQ(v[1].v0, 270);
+    EXPECT_EQ(v[1].v1, 15);
+    EXPECT_EQ(v[1].data, "270,15");
+    EXPECT_EQ(v[1].format, "co=red");
+    int type = 0;
+    int fd = RAW_open("a", 0, &type);
+    RAW_getinfo(fd, &info);
+    EXPECT_EQ(RAW_get_num_field(fd), 5);
+    EXPECT_STREQ(RAW_get_field_name(fd, 10), "temp");
+    EXPECT_STREQ(RAW_get_field_info(fd, "temp"), "Air temp");
+    EXPECT_EQ(RAW_get_field_name(fd, 15), nullptr);
+    EXPECT_EQ(RAW_get_field_ind(fd, MISSING), -1);
+    RAW_close(fd);
+
+    // by column, by name and by "lat"
+    for (auto [sel, name] : {std::pair{10, (const char *)nullptr}, {0, "temp"}}) {
+        std::vector<Value> c = read_all("a", sel, name);
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].v0, 12.5f);
+    }
+    EXPECT_EQ(read_all("a", 0, "lat")[0].v0, 39.75f);
+    EXPECT_EQ(read_all("a", 2)[0].data, "KDEN");
+
+    // 75 names without '$' end the list
+    std::string many = "ZEMRAW\nd\n!many\n";
+    for (int i = 0; i < 80; i++) many.append("f").append(std::to_string(i)).append(" ");
+    zemtest::write_file("b", many + "\nS1 1 2\n");
+    fd = RAW_open("b", 0, &type);
+    RAW_getinfo(fd, &info);
+    EXPECT_EQ(RAW_get_num_field(fd), 75);
+    RAW_close(fd);
+}
+
+TEST(RawRead, RecordsAndTokens)
+{
+    zemtest::enter_scratch_dir();
+    // no field list: a second word that is no number starts the values
+    zemtest::write_file("nl", "ZEMRAW\nd\nplain\nA 10 20 5\nB word 7\nC - 30 +5\n");
+    std::vector<Value> v = read_all("nl", 1);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].lat, 10);
+    EXPECT_EQ(v[0].type, 0);
+    EXPECT_EQ(v[1].lat, M);
+    EXPECT_EQ(v[1].data, "word");
+    EXPECT_EQ(v[1].type, 0);
+    EXPECT_EQ(v[2].v0, 7);
+    EXPECT_EQ(v[3].lat, M);
+    EXPECT_EQ(v[3].lon, 30);
+    EXPECT_EQ(v[3].v0, M);   // '+' begins text
+    EXPECT_EQ(v[3].data, "+5");
+
+    // tokens: missing, by name with a format, numbers no float holds
+    struct Case {
+        const char *token;
+        float v0;
+        const char *data, *format;
+    } cases[] = {
+        {"-", M, "", ""},            {"t=12:fm=%3.0f", 12, "12", "fm=%3.0f"}, {"nan", M, "nan", ""},
+        {"-inf", M, "-inf", ""},     {"1e999", M, "1e999", ""},               {".5", 0.5f, ".5", ""},
+        {"85abc", 85, "85abc", ""},  {"3,", 3, "3,", ""},
+    };
+    zemtest::write_file("f", "ZEMRAW\nd\n!f\nid lat lon v:i:sc=2 $\n");
+    int type = 0;
+    int fd = RAW_open("f", 0, &type);
+    RAW_info info{};
+    RAW_getinfo(fd, &info);
+    for (const Case &c : cases) {
+        RAW_report r{};
+        RAW_dec_line(fd, 4, &r, c.token);
+        EXPECT_EQ(r.value[0], c.v0) << c.token;
+        EXPECT_EQ(r.value[1], M) << c.token;
+        EXPECT_STREQ(r.data, c.data) << c.token;
+    }
+    RAW_report r{};
+    RAW_dec_line(fd, 3, &r, "5:xy=1:-1");
+    EXPECT_STREQ(r.format, "sc=2:xy=1:-1");
+    // two formats longer than the record's format are cut
+    RAW_dec_line(fd, 3, &r, ("5:" + std::string(60, 'q')).c_str());
+    EXPECT_EQ(std::strlen(r.format), 39u);
+    RAW_close(fd);
+
+    // value by value on a record without values: one record, then the end
+    // of the line; an empty line ends the data; a carriage return too
+    zemtest::write_file("l", "ZEMRAW\nd\n!l\nid lat lon a b $\nS 1 2\nT 3 4 5\r\n\r\nU 5 6 7\n");
+    v = read_all("l", 1);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].type, MISSING);
+    EXPECT_EQ(v[0].v0, M);
+    EXPECT_EQ(v[1].v0, 5);
+
+    // a line past 399 characters is cut, its rest passed over
+    std::string longline = "W 1 2 " + std::string(500, '9') + " 8\n";
+    zemtest::write_file("w", "ZEMRAW\nd\n!w\nid lat lon a b $\n" + longline + "X 3 4 6\n");
+    testing::internal::CaptureStderr();
+    v = read_all("w", 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cut"), std::string::npos);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].id, "X");
+    EXPECT_EQ(v[1].v0, 6);
+
+    // a WMO number that no int holds
+    zemtest::write_file("n", "ZEMRAW\nd\n!n\nid lat lon a $\n99999999999 1 2 3\n72201X 1 2 3\n");
+    fd = RAW_open("n", 0, &type);
+    RAW_getinfo(fd, &info);
+    int k = 0;
+    RAW_read(fd, &r, 10, &k);
+    EXPECT_EQ(r.wmo, MISSING);
+    k = 1;
+    RAW_read(fd, &r, 10, &k);
+    EXPECT_EQ(r.wmo, 72201);
+    RAW_close(fd);
+}
+
+TEST(RawRead, OpeningAndSlots)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("h", "ZEMRAW\nd\n!h\n");
+    zemtest::write_file("x", "A 1 2\n");
+    EXPECT_EQ(RAW_chktype("h"), 1);
+    EXPECT_EQ(RAW_chktype("x"), 99);
+    EXPECT_EQ(RAW_chktype("absent"), -1);
+    int type = 0;
+    EXPECT_EQ(RAW_open("absent", 0, &type), -1);
+    type = 0;
+    EXPECT_EQ(RAW_open("new", 1, &type), -1);   // writing needs a type
+    type = 1;
+    EXPECT_EQ(RAW_open("absent", 2, &type), -1);
+    type = 0;
+    int fds[5];
+    for (int &fd : fds) {
+        type = 0;
+        fd = RAW_open("h", 0, &type);
+        EXPECT_GE(fd, 0);
+    }
+    type = 0;
+    EXPECT_EQ(RAW_open("h", 0, &type), -1);
+    for (int fd : fds) RAW_close(fd);
+    RAW_report r{};
+    int k = 0;
+    EXPECT_EQ(RAW_read(-1, &r, 1, &k), -1);
+    EXPECT_EQ(RAW_close(-1), 0);
+}
+
+// A real model sounding handed over as dravik does (one array for both
+// kinds of levels), saved, loaded again: its levels to the written
+// precision, the same tables, six loads in a row, and the two arrays of
+// the load kept apart.
+TEST(RawRead, SoundingFileRoundTrip)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::vector<UPA_level> snd = sndfile::read(zemtest::fixture("sounding/colorado.snd"));
+    ASSERT_GT(snd.size(), 10u);
+    const std::vector<UPA_level> orig = snd;
+    const int n = static_cast<int>(snd.size());
+    THERM_set_id("KDEN", MISSING);
+    Date date;
+    DATE_init(&date);
+    date.year = 2011;
+    date.month = 1;
+    date.day = 10;
+    date.hour = 12;
+    THERM_set_date(&date);
+    UPA_set_datim("12Z 10 JAN 11");
+    MESS_set_page(0);
+    THERM_set_data(snd[0].p, snd.data(), n, snd.data(), n);
+    testing::internal::CaptureStdout();
+    THERM_print_sounding("KDEN", MISSING, MISSING);
+    const std::string before = testing::internal::GetCapturedStdout();
+    RES_put("out_file", ("@" + dir + "/snd.raw").c_str());
+    ASSERT_EQ(THERM_out_raw(), 1);
+
+    for (int load = 0; load < 6; load++) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(THERM_read_raw("snd.raw"), 0);
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_STREQ(THERM_get_id(), "KDEN");
+    EXPECT_STREQ(UPA_get_datim(), "12Z 10 JAN 11");
+    ASSERT_EQ(THERM_get_SM_num(), n);
+    ASSERT_EQ(THERM_get_WM_num(), n);
+    EXPECT_NE(THERM_get_SM(), THERM_get_WM());
+    EXPECT_NE(THERM_get_SM(), snd.data());
+    for (int i = 0; i < n; i++) {
+        const UPA_level &a = orig[i], &b = THERM_get_SM()[i], &w = THERM_get_WM()[i];
+        EXPECT_NEAR(b.p, a.p, 0.5f) << i;
+        EXPECT_NEAR(b.h, a.h, 0.5f) << i;
+        EXPECT_NEAR(b.t, a.t, 0.051f) << i;
+        EXPECT_NEAR(b.td, a.td, 0.051f) << i;
+        EXPECT_NEAR(w.dir, a.dir, 0.5f) << i;
+        EXPECT_NEAR(w.spd, a.spd, 0.5f) << i;
+    }
+    // the caller's array is left as it was written
+    for (int i = 0; i < n; i++) EXPECT_EQ(snd[i].t, orig[i].t);
+    // the level table shows the same levels; the derived columns and the
+    // analysis follow from the written precision
+    testing::internal::CaptureStdout();
+    THERM_print_sounding("KDEN", MISSING, MISSING);
+    const std::string after = testing::internal::GetCapturedStdout();
+    auto measured = [](const std::string &text) {
+        std::vector<std::string> rows;
+        std::istringstream in(text.substr(text.find("SFC "), text.find("TRP") - text.find("SFC ")));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream w(line);
+            std::vector<std::string> f;
+            for (std::string x; w >> x;) f.push_back(x);
+            if (f.size() >= 10) rows.push_back(f[0] + f[1] + f[2] + f[3] + f[4] + " " + f[8] + " " + f[9]);
+        }
+        return rows;
+    };
+    EXPECT_EQ(measured(after), measured(before));
+    EXPECT_EQ(measured(after).size(), orig.size());
+
+    // helper_upa loads it the same way and prints the same tables
+    int st = 0;
+    std::string out = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " ZEM_BINARY_DIR "/helper_upa snd.raw 2>&1", &st);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+    EXPECT_NE(out.find(after.substr(after.find("Station:"))), std::string::npos) << out;
+}
+
+TEST(RawRead, SoundingFileEdges)
+{
+    zemtest::enter_scratch_dir();
+    // a value before any level, more rows than the arrays hold
+    std::string f = "ZEMRAW\n12Z 10 JAN 11\n!EDGE Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
+    for (int i = 0; i < 310; i++) f += "   " + std::to_string(i % 10) + " " + std::to_string(1000 - i * 3) + " 100 10.0 5.0 180 10\n";
+    f += "TROP  200 12000 -55.0 -70.0 270 60\n\n";
+    zemtest::write_file("e", f);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    THERM_read_raw("e");
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("More than 300"), std::string::npos);
+    EXPECT_EQ(THERM_get_SM_num(), UPA_MAX_LEVELS);
+    EXPECT_EQ(THERM_get_trop()->p, 200);
+    EXPECT_EQ(THERM_get_trop()->h, 12000);
+    EXPECT_STREQ(THERM_get_id(), "EDGE");
+}
+
+} // namespace

@@ -1,0 +1,432 @@
+// Upper-air files: the real profile read from the coded forms and written
+// back in every readable form, the netCDF schema against ncdump, foreign
+// netCDF layouts made with ncgen, the binary and XML forms, records with
+// levels above 10 hPa, and the report printing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+#include "zemupa.h"
+
+namespace {
+
+constexpr float M = static_cast<float>(MISSING);
+
+struct Report {
+    UPA_report r;
+    Report() { UPA_initialize(&r); }
+};
+
+// Every report of a file read whole.
+std::vector<Report> read_all(const std::string &file, UPA_info *hdr = nullptr)
+{
+    std::vector<Report> out;
+    int type = 0;
+    int fd = UPA_open(file.c_str(), 0, &type);
+    if (fd < 0) return out;
+    UPA_info info{};
+    DATE_init(&info.date);
+    UPA_getinfo(fd, &info);
+    if (hdr) *hdr = info;
+    for (int k = 0;; k++) {
+        Report rep;
+        if (UPA_read(fd, &rep.r, UPA_READ_WHOLE, &k) != 0) break;
+        out.push_back(rep);
+    }
+    UPA_close(fd);
+    return out;
+}
+
+bool write_all(const std::string &file, int type, std::vector<Report> reps, const char *datim = "12Z  5 MAR 24")
+{
+    int t = type;
+    int fd = UPA_open(file.c_str(), 1, &t);
+    if (fd < 0) return false;
+    UPA_info info{};
+    std::snprintf(info.datim, sizeof info.datim, "%s", datim);
+    DATE_decode_label(info.datim, &info.date);
+    if (UPA_putinfo(fd, &info) != 0) return false;
+    int k = 0;
+    for (Report &rep : reps) {
+        if (UPA_write(fd, &rep.r, 0, &k) != 0) return false;
+        if (type == UFILE_cdf || type == UFILE_cdfreport) k++;
+    }
+    return UPA_close(fd) == 0;
+}
+
+void expect_level(const UPA_level &a, const UPA_level &b, float tol, const std::string &what)
+{
+    const float va[] = {a.p, a.h, a.t, a.td, a.dir, a.spd}, vb[] = {b.p, b.h, b.t, b.td, b.dir, b.spd};
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(va[i], vb[i], tol) << what << " member " << i;
+}
+
+// What a form carries of a report read from another: the mandatory slots,
+// the significant levels at or below its pressure limit and its winds.
+void expect_carried(const UPA_report &src, const UPA_report &back, int type)
+{
+    const float tol = type == UFILE_cdfreport ? 0.01f : 0;
+    std::vector<int> slots;
+    if (type == UFILE_short) {
+        slots = {1, 3, 4, 5};
+    } else if (type == UFILE_long) {
+        slots = {1, 3, 4, 5, 6, 7, 9, 11};
+    } else {
+        for (int k = 1; k <= 16; k++) slots.push_back(k);
+    }
+    for (int k : slots) expect_level(src.man[k], back.man[k], tol, "slot " + std::to_string(k));
+    const float limit = type == UFILE_short ? 500 : type == UFILE_long ? 100 : 0;
+    const int cap = type == UFILE_short ? 14 : type == UFILE_long ? 21 : type == UFILE_text ? 28 : 200;
+    int j = 0;
+    for (int i = 0; i < src.numsig && j < cap; i++) {
+        if (src.sig[i].p < limit) continue;
+        ASSERT_LT(j, back.numsig);
+        EXPECT_EQ(src.sig[i].p, back.sig[j].p) << i;
+        EXPECT_EQ(src.sig[i].t, back.sig[j].t) << i;
+        EXPECT_EQ(src.sig[i].td, back.sig[j].td) << i;
+        j++;
+    }
+    EXPECT_EQ(back.numsig, j);
+    for (int i = 0; i < back.numwnd; i++) {
+        // the coded forms keep the winds at their fixed heights
+        int s = 0;
+        while (s < src.numwnd && std::fabs(src.wnd[s].h - back.wnd[i].h) > 0.5f) s++;
+        if (s == src.numwnd) {
+            EXPECT_EQ(back.wnd[i].dir, M) << back.wnd[i].h;
+            continue;
+        }
+        EXPECT_NEAR(src.wnd[s].dir, back.wnd[i].dir, tol) << back.wnd[i].h;
+        EXPECT_NEAR(src.wnd[s].spd, back.wnd[i].spd, tol) << back.wnd[i].h;
+    }
+}
+
+TEST(UpaFiles, TheProfileRoundTripsThroughEveryForm)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *source : {"upa/ats.short", "upa/ats.long"}) {
+        std::vector<Report> src = read_all(zemtest::fixture(source));
+        ASSERT_EQ(src.size(), 1u) << source;
+        EXPECT_STREQ(src[0].r.id, "ATS");
+        EXPECT_EQ(src[0].r.man[0].p, 845);   // the first significant level is the surface
+        EXPECT_FLOAT_EQ(src[0].r.man[4].h, 3317);
+        for (int type : {1, 2, 3, 4, 5, 11, 12}) {
+            const std::string out = "out" + std::to_string(type);
+            std::vector<Report> copy = src;
+            ASSERT_TRUE(write_all(out, type, copy)) << type;
+            EXPECT_EQ(UPA_chktype(out.c_str()), type);
+            std::vector<Report> back = read_all(out);
+            ASSERT_EQ(back.size(), 1u) << type;
+            SCOPED_TRACE(std::string(source) + " in form " + std::to_string(type));
+            expect_carried(src[0].r, back[0].r, type);
+        }
+    }
+}
+
+// The writer's three changes to the caller's report: the surface as the
+// first significant level and as the first wind, and in the coded forms
+// a significant level repeating a mandatory level with a height dropped.
+TEST(UpaFiles, TheWriterChangesTheReport)
+{
+    zemtest::enter_scratch_dir();
+    Report rep;
+    std::snprintf(rep.r.id, sizeof rep.r.id, "TST");
+    rep.r.man[0] = {1000, 100, 20, 10, 180, 10};
+    rep.r.man[3] = {850, 1500, 12, 5, 200, 20};
+    rep.r.numman = 5;
+    std::vector<Report> one = {rep};
+    int t = UFILE_textplus;
+    int fd = UPA_open("a", 1, &t);
+    UPA_info info{};
+    UPA_putinfo(fd, &info);
+    int k = 0;
+    UPA_write(fd, &rep.r, 0, &k);
+    UPA_close(fd);
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(rep.r.numsig, 1);
+    EXPECT_EQ(rep.r.sig[0].p, 1000);
+    EXPECT_EQ(rep.r.numwnd, 1);
+    EXPECT_EQ(rep.r.wnd[0].h, 0);
+    EXPECT_EQ(rep.r.wnd[0].dir, 180);
+
+    Report c;
+    c.r.man[3] = {850, 1500, 12, 5, 200, 20};
+    c.r.numman = 5;
+    c.r.sig[0] = {900, 15, 8};
+    c.r.sig[1] = {850, 12, 5};
+    c.r.numsig = 2;
+    t = UFILE_short;
+    fd = UPA_open("b", 1, &t);
+    UPA_putinfo(fd, &info);
+    UPA_write(fd, &c.r, 0, &k);
+    UPA_close(fd);
+    EXPECT_EQ(c.r.sig[1].p, M);
+}
+
+TEST(UpaFiles, NetcdfSchemaAndUnits)
+{
+    if (!zemtest::have("ncdump")) GTEST_SKIP() << "ncdump missing";
+    zemtest::enter_scratch_dir();
+    std::vector<Report> src = read_all(zemtest::fixture("upa/ats.upa4"));
+    ASSERT_EQ(src.size(), 1u);
+    ASSERT_TRUE(write_all("s.nc", UFILE_cdf, src));
+    std::string head = zemtest::run("ncdump -h s.nc | sed 1d");
+    EXPECT_EQ(head, zemtest::read_file(zemtest::fixture("upa/schema11.cdl")));
+
+    Report r;
+    std::snprintf(r.r.id, sizeof r.r.id, "U");
+    r.r.numman = 25;
+    r.r.man[4] = {700, 3000, 5, 1, 270, 10};
+    r.r.wnd[0] = {1000, 270, 10};
+    r.r.numwnd = 1;
+    ASSERT_TRUE(write_all("r.nc", UFILE_cdfreport, {r}));
+    std::string v = zemtest::run("ncdump -v SPD_man,Z_sigw r.nc");
+    EXPECT_NE(v.find("5.144"), std::string::npos) << v;
+    EXPECT_NE(v.find("304.8"), std::string::npos) << v;
+    std::vector<Report> back = read_all("r.nc");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_NEAR(back[0].r.man[4].spd, 10, 0.01);
+    EXPECT_NEAR(back[0].r.wnd[0].h, 1000, 0.1);
+}
+
+// Files of other writers, made with ncgen from CDL text.
+TEST(UpaFiles, ForeignNetcdfLayouts)
+{
+    if (!zemtest::have("ncgen")) GTEST_SKIP() << "ncgen missing";
+    zemtest::enter_scratch_dir();
+    auto cdl = [](const std::string &globals, const std::string &vars, const std::string &data) {
+        return "netcdf f {\ndimensions:\n station = UNLIMITED ;\n mant_level = 25 ;\n string_len = 11 ;\n"
+               "variables:\n char id(station, string_len) ;\n int idn(station) ;\n float lat(station) ;\n"
+               " float lon(station) ;\n int num_mant(station) ;\n float p_man(station, mant_level) ;\n"
+               " float t_man(station, mant_level) ;\n" + vars + globals + "data:\n id = \"ABC\" ;\n idn = 72201 ;\n"
+               " lat = 40 ;\n lon = 90 ;\n" + data + "}\n";
+    };
+    // slot 0 the surface, then 1000 and 850 hPa: a file without 925 hPa
+    const std::string man = " num_mant = 5 ;\n p_man = 1010, 1000, 850, 700, 500, _, _, _, _, _, _, _, _, _, _, _, _,"
+                            " _, _, _, _, _, _, _, _ ;\n t_man = 22, 20, 10, 0, -20, _, _, _, _, _, _, _, _, _, _, _,"
+                            " _, _, _, _, _, _, _, _, _ ;\n";
+    zemtest::write_file("a.cdl", cdl("\n:datetime = \"00Z  3 JAN 99\" ;\n", "", man));
+    ASSERT_EQ(system("ncgen -o a.nc a.cdl"), 0);
+    UPA_info info{};
+    std::vector<Report> a = read_all("a.nc", &info);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_STREQ(info.datim, "00Z  3 JAN 99");
+    EXPECT_EQ(info.date.year, 1999);
+    EXPECT_STREQ(a[0].r.area, "UN");      // no region
+    EXPECT_EQ(a[0].r.lon, -90);           // no version: west-positive
+    EXPECT_EQ(a[0].r.wmo, 72201);
+    // 850 hPa in slot 2: no 925 hPa slot, the later levels shifted up
+    EXPECT_EQ(a[0].r.man[2].p, M);
+    EXPECT_EQ(a[0].r.man[3].p, 850);
+    EXPECT_EQ(a[0].r.man[5].p, 500);
+    EXPECT_EQ(a[0].r.man[5].t, -20);
+
+    // counts past the slots, a float count, and no record dimension
+    zemtest::write_file("b.cdl", cdl(":version = \"2.0\" ;\n", "",
+                                     " num_mant = 30 ;\n p_man = 1000, 850 ;\n t_man = 1, 2 ;\n"));
+    ASSERT_EQ(system("ncgen -o b.nc b.cdl"), 0);
+    std::vector<Report> b = read_all("b.nc");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].r.numman, 25);
+    EXPECT_EQ(b[0].r.lon, 90);
+    EXPECT_EQ(b[0].r.man[1].p, 850);
+    std::string c = cdl("", "", man);
+    c.replace(c.find("int num_mant"), 3, "float");
+    zemtest::write_file("c.cdl", c);
+    ASSERT_EQ(system("ncgen -o c.nc c.cdl"), 0);
+    std::vector<Report> cf = read_all("c.nc");
+    ASSERT_EQ(cf.size(), 1u);
+    EXPECT_EQ(cf[0].r.numman, 0);
+    EXPECT_EQ(cf[0].r.man[1].p, M);
+}
+
+// A report without a tropopause after one with it: nothing stale.
+TEST(UpaFiles, NetcdfReportsStartEmpty)
+{
+    zemtest::enter_scratch_dir();
+    Report a, b;
+    std::snprintf(a.r.id, sizeof a.r.id, "A");
+    std::snprintf(b.r.id, sizeof b.r.id, "B");
+    a.r.numman = b.r.numman = 25;
+    a.r.man[UPA_SLOT_TROP] = {200, 12000, -55, -70, 270, 60};
+    ASSERT_TRUE(write_all("t.nc", UFILE_cdf, {a, b}));
+    int type = 0, k = 0;
+    int fd = UPA_open("t.nc", 0, &type);
+    UPA_info info{};
+    UPA_getinfo(fd, &info);
+    Report r;
+    ASSERT_EQ(UPA_read(fd, &r.r, UPA_READ_WHOLE, &k), 0);
+    EXPECT_EQ(r.r.man[UPA_SLOT_TROP].p, 200);
+    k = 1;
+    ASSERT_EQ(UPA_read(fd, &r.r, UPA_READ_WHOLE, &k), 0);
+    EXPECT_STREQ(r.r.id, "B");
+    EXPECT_EQ(r.r.man[UPA_SLOT_TROP].p, M);
+    k = 2;
+    EXPECT_EQ(UPA_read(fd, &r.r, UPA_READ_WHOLE, &k), -1);
+    UPA_close(fd);
+}
+
+TEST(UpaFiles, BinaryAndXml)
+{
+    zemtest::enter_scratch_dir();
+    Report r;
+    std::snprintf(r.r.id, sizeof r.r.id, "A&B");
+    r.r.wmo = 72201;
+    r.r.lat = 40;
+    r.r.lon = -90;
+    r.r.numman = 5;
+    r.r.man[3] = {850, 1500, 12.4f, 5, 200, 20};
+    ASSERT_TRUE(write_all("b.bin", UFILE_binary, {r, r}, "12Z  5 MAR 24"));
+    const std::string bin = zemtest::read_file("b.bin");
+    ASSERT_EQ(bin.size(), 22u + 2 * 78u);
+    EXPECT_EQ(bin.substr(0, 22), "12:00Z XXX MAR  5 2024");
+    const std::string rec = bin.substr(22, 78);
+    EXPECT_EQ(rec.substr(0, 5), std::string("A&B\0\0", 5));
+    EXPECT_EQ(rec.substr(5, 7), std::string("72201\0\0", 7));
+    EXPECT_EQ(static_cast<unsigned char>(rec[12]), 0xa0);
+    EXPECT_EQ(static_cast<unsigned char>(rec[13]), 0x0f);
+    EXPECT_EQ(static_cast<unsigned char>(rec[16]), 12);   // 850 hPa temperature
+    EXPECT_EQ(static_cast<unsigned char>(rec[20]), 0x0f); // 700 hPa missing: 9999
+    EXPECT_EQ(static_cast<unsigned char>(rec[21]), 0x27);
+
+    r.r.wnd[0] = {1000, 270, 15};   // feet in the report, metres in the file
+    r.r.numwnd = 1;
+    ASSERT_TRUE(write_all("x.xml", UFILE_xml, {r}));
+    const std::string xml = zemtest::read_file("x.xml");
+    EXPECT_NE(xml.find("id=\"A&amp;B\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<level hght.m=\"305\" wdir.deg=\"270\" wspd.knt=\"15\"/>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.substr(xml.size() - 10), "</zemupa>\n");
+    if (zemtest::have("xmllint")) {
+        EXPECT_EQ(system("xmllint --noout x.xml"), 0);
+    }
+}
+
+// Two reports, the first with a level at 7 hPa (one more line in form 3):
+// later reports, surfaces and identifiers are read from their places.
+TEST(UpaFiles, LevelsAbove10HpaKeepTheRecordsInStep)
+{
+    zemtest::enter_scratch_dir();
+    Report a, b;
+    std::snprintf(a.r.id, sizeof a.r.id, "FIRST");
+    std::snprintf(b.r.id, sizeof b.r.id, "SECOND");
+    a.r.wmo = 11111;
+    b.r.wmo = 22222;
+    for (Report *x : {&a, &b}) {
+        x->r.numman = 19;
+        x->r.man[1] = {1000, 100, 20, 15, 180, 10};
+        x->r.man[5] = {500, 5600, -10, -20, 250, 40};
+        x->r.sig[0] = {1005, 21, 16};
+        x->r.sig[1] = {700, 5, -5};
+        x->r.numsig = 2;
+        x->r.wnd[0] = {0, 170, 5};
+        x->r.numwnd = 1;
+    }
+    a.r.man[17] = {7, 33500, -40, -80, 90, 30};
+    b.r.sig[0].t = 25;
+    for (int type : {3, 4, 5}) {
+        const std::string f = "two" + std::to_string(type);
+        ASSERT_TRUE(write_all(f, type, {a, b}));
+        std::vector<Report> back = read_all(f);
+        ASSERT_EQ(back.size(), 2u) << type;
+        EXPECT_EQ(back[0].r.man[17].p, 7) << type;
+        EXPECT_EQ(back[0].r.man[17].h, 33500) << type;
+        EXPECT_STREQ(back[1].r.id, "SECOND") << type;
+        EXPECT_EQ(back[1].r.sig[0].t, 25) << type;
+        // the surface, the identifier and a single level of report 1
+        int fd, t = 0, k = 1;
+        fd = UPA_open(f.c_str(), 0, &t);
+        UPA_info info{};
+        UPA_getinfo(fd, &info);
+        Report s;
+        ASSERT_EQ(UPA_read(fd, &s.r, 0, &k), 0);
+        EXPECT_EQ(s.r.man[0].p, 1005) << type;
+        EXPECT_EQ(s.r.man[0].t, 25) << type;
+        EXPECT_EQ(s.r.man[0].dir, 170) << type;
+        k = 0;
+        ASSERT_EQ(UPA_read(fd, &s.r, 17, &k), 0);
+        k = 1;
+        ASSERT_EQ(UPA_read(fd, &s.r, UPA_READ_ID, &k), 0);
+        EXPECT_STREQ(s.r.id, "SECOND") << type;
+        k = 1;
+        ASSERT_EQ(UPA_read(fd, &s.r, 5, &k), 0);
+        EXPECT_EQ(s.r.man[0].h, 5600) << type;
+        if (type == 5) {
+            EXPECT_EQ(s.r.wmo, 22222);
+        }
+        UPA_close(fd);
+    }
+}
+
+// Form 3 without 925 hPa: the 850 hPa triple goes to slot 3.
+TEST(UpaFiles, Form3Without925)
+{
+    zemtest::enter_scratch_dir();
+    Report a;
+    std::snprintf(a.r.id, sizeof a.r.id, "N925");
+    a.r.numman = 17;
+    a.r.man[3] = {850, 1500, 10, 5, 200, 15};
+    a.r.man[4] = {700, 3000, 0, -5, 220, 20};
+    ASSERT_TRUE(write_all("n", UFILE_text, {a}));
+    std::vector<Report> back = read_all("n");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].r.man[2].p, M);
+    expect_level(back[0].r.man[3], a.r.man[3], 0, "850");
+    expect_level(back[0].r.man[4], a.r.man[4], 0, "700");
+    int t = 0, k = 0;
+    int fd = UPA_open("n", 0, &t);
+    UPA_info info{};
+    UPA_getinfo(fd, &info);
+    Report s;
+    UPA_read(fd, &s.r, 2, &k);
+    EXPECT_EQ(s.r.man[0].p, M);
+    UPA_read(fd, &s.r, 3, &k);
+    EXPECT_EQ(s.r.man[0].p, 850);
+    EXPECT_EQ(s.r.man[0].dir, 200);
+    UPA_close(fd);
+}
+
+TEST(UpaFiles, Form5Tokens)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("f", "ZEMUPAx\n12Z  5 MAR 24\n72201:ABCDEFGHIJKLMNOP:40.50:-90.25 X\n$\n00001:B X\n$\n");
+    int t = 0, k = 0;
+    int fd = UPA_open("f", 0, &t);
+    EXPECT_EQ(t, UFILE_textx);
+    UPA_info info{};
+    UPA_getinfo(fd, &info);
+    Report s;
+    ASSERT_EQ(UPA_read(fd, &s.r, UPA_READ_ID, &k), 0);
+    EXPECT_STREQ(s.r.id, "ABCDEFGHIJ");   // cut to 10 characters
+    EXPECT_EQ(s.r.wmo, 72201);
+    EXPECT_FLOAT_EQ(s.r.lat, 40.5f);
+    EXPECT_FLOAT_EQ(s.r.lon, -90.25f);
+    k = 1;
+    ASSERT_EQ(UPA_read(fd, &s.r, UPA_READ_ID, &k), 0);
+    EXPECT_STREQ(s.r.id, "B");
+    EXPECT_EQ(s.r.lat, M);
+    k = 2;
+    EXPECT_EQ(UPA_read(fd, &s.r, UPA_READ_ID, &k), -1);
+    UPA_close(fd);
+}
+
+TEST(UpaFiles, ReportPrinting)
+{
+    Report r;
+    std::snprintf(r.r.id, sizeof r.r.id, "PRT");
+    for (int i = 0; i < 5; i++) r.r.sig[i] = {1000.0f - 100 * i, static_cast<float>(i), static_cast<float>(-i)};
+    r.r.numsig = 5;
+    r.r.man[0] = {1000, 100, 0, 0, 90, 5};
+    testing::internal::CaptureStdout();
+    UPA_print_sig(M_print, &r.r);
+    UPA_print_locate(M_print, &r.r);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("1000.0      0.0     0.0     700.0      3.0    -3.0\n"
+                       " 900.0      1.0    -1.0     600.0      4.0    -4.0\n"
+                       " 800.0      2.0    -2.0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("WMO ident"), std::string::npos);
+}
+
+} // namespace
