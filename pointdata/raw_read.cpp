@@ -267,7 +267,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     default: return -1;
     }
     if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
-    else f->file = FILE_open(name, mode);
+    else f->file = f_access == 0 ? FILE_open(name, mode) : FILE_out_open(name, mode);
     if (!f->file) return -1;
     f->type = type;
     f->access = f_access;
@@ -472,9 +472,14 @@ int RAW_close(int fd)
     RAW_file *f = slot_of(fd);
     if (!f) return 0;
     if (f->access == 1) std::fputc('\n', f->file);
-    if (!is_std(f)) std::fclose(f->file);
+    /* a written file is kept only when whole (an appended one is cut
+     * back); the output closer names the file and the reason */
+    int result = 0;
+    if (is_std(f)) result = f->access != 0 && std::fflush(f->file) != 0 ? -1 : 0;
+    else if (f->access != 0) result = FILE_out_close(f->file);
+    else std::fclose(f->file);
     rfile[fd].reset();
-    return 0;
+    return result;
 }
 
 int RAW_get_num_field(int fd)
