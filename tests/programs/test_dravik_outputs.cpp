@@ -75,93 +75,99 @@ std::vector<std::string> listing(const std::string &dir)
 
 bool skip(const Kind &k) { return k.dump && !xtest::server().ok(); }
 
+// One output kind a test: each case runs dravik once or twice, so a
+// loaded machine stays within one test's time bound.
+class DravikOutput : public testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        if (skip(GetParam())) GTEST_SKIP() << "no X server";
+    }
+};
+
+std::string kind_name(const testing::TestParamInfo<Kind> &info)
+{
+    std::string name = info.param.file;
+    return name.substr(name.find('.') + 1);
+}
+
 }  // namespace
 
-TEST(DravikOutputs, EveryKindIsWrittenWhole)
+INSTANTIATE_TEST_SUITE_P(Kinds, DravikOutput, testing::ValuesIn(kinds), kind_name);
+
+TEST_P(DravikOutput, IsWrittenWhole)
 {
-    for (const Kind &k : kinds) {
-        if (skip(k)) continue;
-        SCOPED_TRACE(k.what);
-        std::string dir = zemtest::enter_scratch_dir();
-        DravikRun r = run_output(k, dir + "/" + k.file);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(listing(dir), std::vector<std::string>{k.file});
-        EXPECT_GT(fs::file_size(dir + "/" + k.file), LIMIT);
-    }
+    const Kind &k = GetParam();
+    std::string dir = zemtest::enter_scratch_dir();
+    DravikRun r = run_output(k, dir + "/" + k.file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{k.file});
+    EXPECT_GT(fs::file_size(dir + "/" + k.file), LIMIT);
 }
 
 namespace {
 
 // On a full disk nothing of the output is left, and a good earlier file
 // of that name stays as it was.
-void full_disk(bool earlier)
+void full_disk(const Kind &k, bool earlier)
 {
-    for (const Kind &k : kinds) {
-        if (skip(k)) continue;
-        SCOPED_TRACE(k.what);
-        std::string dir = zemtest::enter_scratch_dir();
-        std::string path = dir + "/" + k.file;
-        if (earlier) zemtest::write_file(path, "a good earlier output\n");
-        DravikRun r = run_output(k, path, LIMIT);
-        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
-        EXPECT_NE(r.err.find(path + ": File too large"), std::string::npos) << r.err;
-        EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{k.file} : std::vector<std::string>{});
-        if (earlier) {
-            EXPECT_EQ(zemtest::read_file(path), "a good earlier output\n");
-        }
+    std::string dir = zemtest::enter_scratch_dir();
+    std::string path = dir + "/" + k.file;
+    if (earlier) zemtest::write_file(path, "a good earlier output\n");
+    DravikRun r = run_output(k, path, LIMIT);
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find(path + ": File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{k.file} : std::vector<std::string>{});
+    if (earlier) {
+        EXPECT_EQ(zemtest::read_file(path), "a good earlier output\n");
     }
 }
 
 }  // namespace
 
-TEST(DravikOutputs, FullDiskLeavesNoPartialFile) { full_disk(false); }
-TEST(DravikOutputs, FullDiskKeepsAGoodEarlierFile) { full_disk(true); }
+TEST_P(DravikOutput, FullDiskLeavesNoPartialFile) { full_disk(GetParam(), false); }
+TEST_P(DravikOutput, FullDiskKeepsAGoodEarlierFile) { full_disk(GetParam(), true); }
 
 namespace {
 
 // An output that cannot be made at all: a file device then fails to open
 // its workstation (status 4), an image dump fails the run at its end.
-void no_room(const std::string &where, int device_status)
+void no_room(const Kind &k, const std::string &where, int device_status)
 {
-    for (const Kind &k : kinds) {
-        if (skip(k)) continue;
-        SCOPED_TRACE(k.what);
-        zemtest::enter_scratch_dir();
-        std::string path = where == "/dev/full" ? where : where + k.file;
-        DravikRun r = run_output(k, path);
-        EXPECT_EQ(r.status, k.dump ? ZEM_STATUS_OUTPUT : device_status) << path << "\n" << r.err;
-        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find("Created "), std::string::npos) << r.err;
-    }
+    zemtest::enter_scratch_dir();
+    std::string path = where == "/dev/full" ? where : where + k.file;
+    DravikRun r = run_output(k, path);
+    EXPECT_EQ(r.status, k.dump ? ZEM_STATUS_OUTPUT : device_status) << path << "\n" << r.err;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Created "), std::string::npos) << r.err;
 }
 
 }  // namespace
 
-TEST(DravikOutputs, FullDeviceFailsTheRun) { no_room("/dev/full", ZEM_STATUS_OUTPUT); }
-TEST(DravikOutputs, FolderThatTakesNoFilesFailsTheRun) { no_room("/proc/zem_outputs/", 4); }
+TEST_P(DravikOutput, FullDeviceFailsTheRun) { no_room(GetParam(), "/dev/full", ZEM_STATUS_OUTPUT); }
+TEST_P(DravikOutput, FolderThatTakesNoFilesFailsTheRun) { no_room(GetParam(), "/proc/zem_outputs/", 4); }
 
 // '+' before the name appends to a file: a failed plot takes nothing of
 // what the file held, a good one follows it.
-TEST(DravikOutputs, AppendedFileKeepsItsEarlierContent)
+TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
 {
-    for (const Kind &k : kinds) {
-        if (k.dump) continue;
-        SCOPED_TRACE(k.what);
-        for (rlim_t limit : {LIMIT, rlim_t{0}}) {
-            std::string dir = zemtest::enter_scratch_dir();
-            std::string path = dir + "/" + k.file;
-            zemtest::write_file(path, "earlier plots\n");
-            DravikRun r = run_output(k, "+" + path, limit);
-            std::string now = zemtest::read_file(path);
-            if (limit) {
-                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
-                EXPECT_NE(r.err.find("Unable to append to " + path), std::string::npos) << r.err;
-                EXPECT_EQ(now, "earlier plots\n");
-            } else {
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_GT(now.size(), LIMIT);
-                EXPECT_EQ(now.rfind("earlier plots\n", 0), 0u);
-            }
+    const Kind &k = GetParam();
+    if (k.dump) GTEST_SKIP() << "image dumps are not appended";
+    for (rlim_t limit : {LIMIT, rlim_t{0}}) {
+        std::string dir = zemtest::enter_scratch_dir();
+        std::string path = dir + "/" + k.file;
+        zemtest::write_file(path, "earlier plots\n");
+        DravikRun r = run_output(k, "+" + path, limit);
+        std::string now = zemtest::read_file(path);
+        if (limit) {
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+            EXPECT_NE(r.err.find("Unable to append to " + path), std::string::npos) << r.err;
+            EXPECT_EQ(now, "earlier plots\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(now.size(), LIMIT);
+            EXPECT_EQ(now.rfind("earlier plots\n", 0), 0u);
         }
     }
 }
