@@ -467,13 +467,28 @@ void convert_into(const char *text, void *out, DEF_convert cvt)
 int RES_set_device(const char *str)
 {
     if (!str) return 1;
-    switch (str[0]) {
-    case 'p': case 'P': return 4;
-    case 'h': case 'H': case 'q': case 'Q': return 5;
-    case 'm': case 'M': return 3;
-    case 'w': case 'W': return 6;
-    default: return 1;
+    /* Device letters; a letter that reads as no device's name (q for HPGL,
+     * anything unknown for the window) is said once, so that a mistyped
+     * device is not taken silently. */
+    static const struct { char letter; int type; bool said; } letters[] = {
+        {'p', 4, false}, {'h', 5, false}, {'q', 5, true}, {'m', 3, false},
+        {'w', 6, false}, {'d', 1, false}, {'x', 1, false},
+    };
+    static bool warned = false;
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(str[0])));
+    if (!c) return 1;
+    int type = 1;
+    bool say = true;
+    for (const auto &l : letters)
+        if (l.letter == c) {
+            type = l.type;
+            say = l.said;
+        }
+    if (say && !warned) {
+        warned = true;
+        MESS_print(M_warn, "Device letter %c taken as %s\n", str[0], type == 5 ? "HPGL" : "the window");
     }
+    return type;
 }
 
 int RES_conv_data(const char *data, void *out, DEF_convert cvt)

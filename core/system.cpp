@@ -1,7 +1,8 @@
 /* Process service: ending the program, background mode, child processes
  * and timing.  Owns the background-process table (10 tracked children),
  * the input/output redirection names given to external programs, and the
- * start of the elapsed-time clock; also holds the fixed version text. */
+ * start of the elapsed-time clock, and the status a run ends with; also
+ * holds the fixed version text. */
 #include "zem.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::n
 
 /* The system's version number and platform, shown in banners and help. */
 constexpr const char *version_text = "1.0 Linux";
+
+/* The status a run that otherwise ends well ends with: 0, or the first
+ * failure recorded on the way (ZEM_set_status), so that an output not
+ * written whole or a damaged input is not reported as a success. */
+int run_status = 0;
 
 /* Buffered text written before a fork would otherwise be written twice,
  * once by each process. */
@@ -138,7 +144,18 @@ const char *ZEM_version()
 
 void ZEM_exit(int status)
 {
-    exit(status);
+    exit(status == 0 ? run_status : status);
+}
+
+int ZEM_set_status(int status)
+{
+    if (run_status == 0) run_status = status;
+    return run_status;
+}
+
+int ZEM_get_status()
+{
+    return run_status;
 }
 
 int ZEM_get_pid()
@@ -155,7 +172,12 @@ int ZEM_back_proc()
         MESS_print(M_error, "Background: cannot fork: %s\n", strerror(errno));
         return 0;
     }
-    if (pid > 0) ZEM_exit(0);
+    if (pid > 0) {
+        /* the child finishes what is open; the parent ends with what the
+         * run met before */
+        FILE_out_forget();
+        ZEM_exit(0);
+    }
 
     signal(SIGINT, SIG_DFL);
     close(STDIN_FILENO);

@@ -306,8 +306,18 @@ constexpr int ZEM_MAX_PROC   = 10;
 constexpr int ZEM_RUN_CHDIR  = 1;  /* child changes to the program's directory first */
 constexpr int ZEM_RUN_BACK   = 2;  /* run in the background, tracked in the table */
 
+/* Exit statuses of the programs besides those of their own (the README
+ * lists every one): an output file not written whole, and an input that
+ * held damaged data which was named and skipped. */
+constexpr int ZEM_STATUS_OUTPUT = 12;
+constexpr int ZEM_STATUS_DAMAGED = 13;
+
 const char *ZEM_version();
+/* Ends the program; a status of 0 becomes the failure status the run
+ * recorded with ZEM_set_status (the first one recorded is kept). */
 [[noreturn]] void ZEM_exit(int status);
+int ZEM_set_status(int status);
+int ZEM_get_status();
 int ZEM_get_pid();
 int ZEM_back_proc();
 int ZEM_run(const char *filename, const char *const argv[], const char *const env[], int flag);
@@ -441,6 +451,34 @@ int ZEM_share(int mode);
  * the tables), once a run per path; 1 when it printed. */
 int FILE_data_dir(char *dir);
 int FILE_table_missing(const char *text, const char *path);
+
+/* ---- core/outfile.cpp: output files written whole or reported ---- */
+
+/* Every file the system writes is opened with FILE_out_open and ended with
+ * FILE_out_close, or FILE_out_abort when its writer gives up.  Names are
+ * those of FILE_open (standard output, '|' pipes, '~'); access "w" or
+ * "wb" makes or replaces the file, writing beside its final name and
+ * renaming into place at a good close; "a" or "ab" appends.  A failed
+ * output is removed (appended: cut back to its earlier length) with a
+ * message naming the file and the reason, and the run then ends with
+ * ZEM_STATUS_OUTPUT.  FILE_out_close: 0, or -1 when the output failed;
+ * FILE_out_abort: always -1 (the writer reports its own reason). */
+FILE *FILE_out_open(const char *file, const char *access);
+int FILE_out_close(FILE *fp);
+int FILE_out_abort(FILE *fp);
+/* Writers that open their file by name (netCDF) write the name that
+ * FILE_out_begin gives (null: not possible, reported) and end it with
+ * FILE_out_end: err 0 when everything was written, else the errno of the
+ * failure, which is reported with the file's name. */
+const char *FILE_out_begin(const char *file);
+int FILE_out_end(const char *temp, int err);
+/* The background parent leaves the outputs still open to its child. */
+void FILE_out_forget();
+/* An output stream that is given up unless FILE_out_close takes it. */
+struct OutCloser {
+    void operator()(FILE *f) const { if (f) FILE_out_abort(f); }
+};
+using OutPtr = std::unique_ptr<FILE, OutCloser>;
 
 /* Naming conventions (file "name_conv") and the naming state. */
 constexpr int FILE_KEY_LEN = 30;        /* a template key value with its terminator */

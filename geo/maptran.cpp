@@ -1286,8 +1286,13 @@ int MAP_plot_grid_init()
     plot_cells.shrink_to_fit();
     if (domain.nx <= 0 || domain.ny <= 0) return 0;
     long long len = static_cast<long long>(domain.nx) * domain.ny;
-    if (grid_limit > 1) len *= static_cast<long long>(grid_limit) * grid_limit;
     if (len > MAX_CELLS) return 0;
+    if (grid_limit > 1) {
+        /* tested before it is made: a huge limit's product does not fit */
+        const long long per = static_cast<long long>(grid_limit) * grid_limit;
+        if (len > MAX_CELLS / per) return 0;
+        len *= per;
+    }
     try {
         plot_cells.assign(static_cast<size_t>(len), 0);
     } catch (const std::bad_alloc &) {

@@ -427,7 +427,7 @@ int GIF_write(const char *filename, IMG_report *image)
 {
     MESS_print(M_trace, "GIF_write: %dx%d depth %d bytes %d\n", image->width, image->height, image->depth,
                image->bytes_line);
-    FilePtr ofile(FILE_open(filename, "wb"));
+    OutPtr ofile(FILE_out_open(filename, "wb"));
     if (!ofile) {
         MESS_print(M_warn, "Unable to open GIF file\n");
         return 0;
@@ -474,7 +474,7 @@ int GIF_write(const char *filename, IMG_report *image)
     encode(f, index.get(), image->width, image->height, code_size, use_inter == 1);
     putc(0x00, f);
     putc(0x3B, f);
-    return ferror(f) ? 0 : 1;
+    return FILE_out_close(ofile.release()) == 0 ? 1 : 0;
 }
 
 int GIF_dump(const char *filename) { return gcapture_write(filename, GIF_write); }

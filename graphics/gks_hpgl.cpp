@@ -86,7 +86,7 @@ int ghpgl_set_scale(float value)
 
 int ghpgl_set_base_width(float width)
 {
-    if (width > 0 && std::isfinite(width)) base_width = width;
+    if (width > 0 && std::isfinite(width)) base_width = std::min(width, G_WIDTH_MAX);
     return 0;
 }
 
@@ -133,12 +133,11 @@ int ghpgl_close_file()
         ghpgl_printf("SP;PG;\n");
         if (pcl) ghpgl_printf("\033%%0A\033E");
     }
-    if (out_file != stdout) fclose(out_file);
-    else fflush(out_file);
+    int r = FILE_out_close(out_file);
     out_file = nullptr;
     append = 0;
-    MESS_print(M_mess, "Created HPGL file\n");
-    return 0;
+    if (r == 0) MESS_print(M_mess, "Created HPGL file\n");
+    return r;
 }
 
 int ghpgl_printf(const char *format, ...)
@@ -247,7 +246,7 @@ void hpgl_option(const char *o, bool from_env, float *w, float *h)
     }
 }
 
-int units(int hundredths) { return static_cast<int>(hundredths * (UNITS_INCH / 100)); }
+int units(int hundredths) { return gdevice_int(hundredths * (UNITS_INCH / 100.0)); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -119,6 +120,7 @@ Gint gset_linewidth(Gfloat linewidth)
         gerr_printf("gset_linewidth", "invalid line width: %f\n", linewidth);
         return -1;
     }
+    linewidth = std::min(linewidth, G_WIDTH_MAX);
     if (linewidth == line_width) return 0;
     if (gtype_is_PS() && linewidth == 0) linewidth = 1;
     line_width = linewidth;

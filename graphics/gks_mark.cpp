@@ -5,6 +5,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -229,6 +230,7 @@ Gint gset_marker_width(Gfloat markwidth)
         gerr_printf("gset_marker_width", "invalid marker width: %f\n", markwidth);
         return -1;
     }
+    markwidth = std::min(markwidth, G_WIDTH_MAX);
     if (markwidth == marker_width) return 0;
     if (gtype_is_PS() && markwidth == 0) markwidth = 1;
     marker_width = markwidth;

@@ -67,10 +67,10 @@ FILE *gmeta_open_file(const char *filename)
     append = 0;
     FILE *f = nullptr;
     if (filename[0] == '+') {
-        f = FILE_open(filename + 1, meta_type ? "ab" : "a");
+        f = FILE_out_open(filename + 1, meta_type ? "ab" : "a");
         if (f) append = 1;
     } else {
-        f = FILE_open(filename, meta_type ? "wb" : "w");
+        f = FILE_out_open(filename, meta_type ? "wb" : "w");
     }
     out_file = f;
     return f;
@@ -139,12 +139,11 @@ int gmeta_close_file()
         gcgm_control(0, 5, 0, 0);              /* END PICTURE */
         gcgm_control(0, 2, 0, 0);              /* END METAFILE */
     }
-    if (out_file != stdout) fclose(out_file);
-    else fflush(out_file);
+    int r = FILE_out_close(out_file);
     out_file = nullptr;
     append = 0;
-    MESS_print(M_mess, "Created metafile\n");
-    return 0;
+    if (r == 0) MESS_print(M_mess, "Created metafile\n");
+    return r;
 }
 
 /* ---- CGM elements ---- */

@@ -288,7 +288,7 @@ int gobj_print_plot()
     reset_for_file(2);
     if (!replay_to_file())
         MESS_print(M_warn, "gobj_print_plot: No redraw data to make Postscript file from\n");
-    gps_close_file();
+    int written = gps_close_file();
     gset_win_type(old_type);
     gset_cursor(old_cursor);
     redraw = old_redraw;
@@ -296,7 +296,7 @@ int gobj_print_plot()
     gcheck_event();
     gbell(50);
     redrawn = 1;
-    return 0;
+    return written < 0 ? -1 : 0;
 }
 
 int gobj_print_meta()
@@ -319,7 +319,7 @@ int gobj_print_meta()
     gmeta_init_file();
     reset_for_file(4);
     if (!replay_to_file()) MESS_print(M_warn, "gobj_print_meta: No redraw data to make metafile from\n");
-    gmeta_close_file();
+    int written = gmeta_close_file();
     gmeta_set_type(old_meta);
     gset_win_type(old_type);
     gset_cursor(old_cursor);
@@ -327,7 +327,7 @@ int gobj_print_meta()
     gcheck_event();
     gbell(50);
     redrawn = 1;
-    return 0;
+    return written < 0 ? -1 : 0;
 }
 
 int gget_num_objs()

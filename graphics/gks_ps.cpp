@@ -206,7 +206,7 @@ int gps_set_reverse(int val)
 
 int gps_set_base_width(float width)
 {
-    if (width > 0 && std::isfinite(width)) base_width = width;
+    if (width > 0 && std::isfinite(width)) base_width = std::min(width, G_WIDTH_MAX);
     return 0;
 }
 
@@ -219,14 +219,14 @@ FILE *gfile_open_output(const char *filename, int *appending)
     FILE *f = nullptr;
     if (filename[0] == '|') {
         MESS_print(M_mess, "Spooling to: %s\n", filename + 1);
-        f = FILE_open(filename, "w");
+        f = FILE_out_open(filename, "w");
     } else if (filename[0] == '+') {
         MESS_print(M_mess, "Appending to: %s\n", filename + 1);
-        f = FILE_open(filename + 1, "a");
+        f = FILE_out_open(filename + 1, "a");
         if (f) *appending = 1;
     } else {
         MESS_print(M_mess, "Creating: %s\n", filename);
-        f = FILE_open(filename, "w");
+        f = FILE_out_open(filename, "w");
     }
     return f;
 }
@@ -300,12 +300,11 @@ int gps_close_file()
         if (!pr_eps) gps_printf("end\n");
         gps_printf("%%%%EOF\n");
     }
-    if (out_file != stdout) fclose(out_file);
-    else fflush(out_file);
+    int r = FILE_out_close(out_file);
     out_file = nullptr;
     append = 0;
-    MESS_print(M_mess, "Created Postscript file\n");
-    return 0;
+    if (r == 0) MESS_print(M_mess, "Created Postscript file\n");
+    return r;
 }
 
 int gps_printf(const char *format, ...)
@@ -365,6 +364,9 @@ int gps_set_fill_color(int color)
 
 int gps_set_width(int color, float width)
 {
+    /* the width in dots is an int: a width out of range is held at the
+     * widest line */
+    width = std::isnan(width) ? 1 : std::clamp(width, 0.0f, G_WIDTH_MAX);
     float eff;
     if (color == CLR_pbblk || color == CLR_pbwht || color == CLR_pbgry) {
         eff = 2 * width;

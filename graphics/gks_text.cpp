@@ -609,6 +609,7 @@ Gint gset_expan(Gfloat expansion)
 Gint gset_text_width(Gfloat textwidth)
 {
     if (gtype_is_PS() && textwidth == 0) textwidth = 1;
+    if (textwidth > G_WIDTH_MAX) textwidth = G_WIDTH_MAX;
     int r = set_float("gset_text_width", "invalid text width: %f\n", textwidth, &text_width, 61, true, "TE_WDTH");
     if (r == 0)
         if (Display *dpy = text_display()) {

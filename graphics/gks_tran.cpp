@@ -7,6 +7,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,6 +146,12 @@ void meta_rect(const char *key, int num, const Glim *lim)
 }
 
 } // namespace
+
+int gdevice_int(double v)
+{
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, -static_cast<double>(G_DEVICE_CLAMP), static_cast<double>(G_DEVICE_CLAMP)));
+}
 
 int ginit_tran(int type)
 {

@@ -590,13 +590,15 @@ Gint gclose_ws(Gint)
     }
     win_width = win_height = 0;
     if (gtype_is_WIN()) gclear_objs();
-    if (gtype_is_PS()) gps_close_file();
-    if (gtype_is_HPGL()) ghpgl_close_file();
-    if (gtype_is_META()) gmeta_close_file();
+    /* a file output that could not be written whole fails the close */
+    int written = 0;
+    if (gtype_is_PS()) written = gps_close_file();
+    if (gtype_is_HPGL()) written = ghpgl_close_file();
+    if (gtype_is_META()) written = gmeta_close_file();
     if (gtype_is_PIX()) root_window = base_window = draw_window = 0;
     open_graphics = 0;
     gset_redraw(redraw_at_open);
-    return 0;
+    return written < 0 ? -1 : 0;
 }
 
 Gint gclear_ws(Gint, Gclear_flag)
@@ -1018,10 +1020,10 @@ int gpanel_geometry(const char *geom, int file)
         offx = std::clamp(ix, 0.0f, 1 - sizex);
         offy = std::clamp(iy, 0.0f, 1 - sizey);
     }
-    win_x = static_cast<int>(offx * static_cast<float>(win_width));
-    win_y = static_cast<int>(offy * static_cast<float>(win_height));
-    win_width = static_cast<int>(static_cast<float>(win_width) * sizex);
-    win_height = static_cast<int>(static_cast<float>(win_height) * sizey);
+    win_x = gdevice_int(offx * static_cast<float>(win_width));
+    win_y = gdevice_int(offy * static_cast<float>(win_height));
+    win_width = gdevice_int(static_cast<float>(win_width) * sizex);
+    win_height = gdevice_int(static_cast<float>(win_height) * sizey);
     return 0;
 }
 

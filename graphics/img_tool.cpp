@@ -255,6 +255,7 @@ struct BodyWriter {
     bool zipped;
     std::unique_ptr<unsigned char[]> chunk, out;
     int fill = 0;
+    bool failed = false;   /* a chunk could not be compressed */
 
     BodyWriter(FILE *f, bool z) : ofile(f), zipped(z)
     {
@@ -275,14 +276,14 @@ struct BodyWriter {
             fill += n;
             x += n;
             if (fill == ZBLOCK_IN) {
-                deflate_chunk(ofile, chunk.get(), fill, out.get());
+                failed |= deflate_chunk(ofile, chunk.get(), fill, out.get()) != 0;
                 fill = 0;
             }
         }
     }
     void finish()
     {
-        if (zipped && fill > 0) deflate_chunk(ofile, chunk.get(), fill, out.get());
+        if (zipped && fill > 0) failed |= deflate_chunk(ofile, chunk.get(), fill, out.get()) != 0;
         fill = 0;
     }
 };
@@ -688,7 +689,7 @@ int IMG_write(const char *filename, IMG_report *image, int kind)
                    image->depth);
         return 0;
     }
-    FilePtr ofile(FILE_open(filename, "wb"));
+    OutPtr ofile(FILE_out_open(filename, "wb"));
     if (!ofile) {
         MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
         return 0;
@@ -712,7 +713,11 @@ int IMG_write(const char *filename, IMG_report *image, int kind)
         }
     }
     body.finish();
-    return 1;
+    if (body.failed) {
+        MESS_print(M_warn, "IMG_write: Unable to compress the image\n");
+        return 0;
+    }
+    return FILE_out_close(ofile.release()) == 0 ? 1 : 0;
 }
 
 int IMG_dump(const char *filename)

@@ -208,7 +208,7 @@ int PNG_write(const char *filename, IMG_report *image)
 {
     MESS_print(M_trace, "PNG_write: %dx%d depth %d bytes %d\n", image->width, image->height, image->depth,
                image->bytes_line);
-    FILE *ofile = FILE_open(filename, "wb");
+    OutPtr ofile(FILE_out_open(filename, "wb"));
     if (!ofile) {
         MESS_print(M_warn, "Unable to open PNG file\n");
         return 0;
@@ -217,14 +217,14 @@ int PNG_write(const char *filename, IMG_report *image)
     unsigned char *index = IMG_palette_index(image, &pal, -1, nullptr);
     if (!index) {
         MESS_print(M_warn, "PNG_write: Invalid image: %dx%d, depth %d\n", image->width, image->height, image->depth);
-        fclose(ofile);
         return 0;
     }
     MESS_print(M_trace, "num_color: %d\n", pal.num);
-    int res = write_png(ofile, image->width, image->height, &pal, index);
+    int res = write_png(ofile.get(), image->width, image->height, &pal, index);
     free(index);
-    if (fclose(ofile) != 0) res = 0;
-    return res;
+    /* a libpng error (a failed write among them) gives the file up */
+    if (!res) return 0;
+    return FILE_out_close(ofile.release()) == 0 ? 1 : 0;
 }
 
 int PNG_read(const char *filename, IMG_report *image, int kind)

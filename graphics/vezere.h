@@ -107,6 +107,13 @@ int GPH_printf(Gfloat x1, Gfloat y1, const char *format, ...) __attribute__((for
 /* Clamps of converted coordinates: window pixels and file-device units. */
 constexpr float G_PIXEL_CLAMP = 30000.0f;
 constexpr float G_DEVICE_CLAMP = 100000.0f;
+/* Widest line, marker or stroke: a thousand pixels, or 330 points of
+ * paper; a larger width read from a metafile or a parameter is held at
+ * it instead of overflowing the devices' integer widths. */
+constexpr float G_WIDTH_MAX = 1000.0f;
+/* A device size or offset as an int, held at the file-device clamp (NaN
+ * gives 0), so that a geometry read from outside cannot overflow it. */
+int gdevice_int(double v);
 int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, const Gpt *array_pt);
 int gget_xviewport(XRectangle *clip_rect);

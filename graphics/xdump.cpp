@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 
 namespace {
@@ -170,7 +171,11 @@ int XWD_write(const char *filename, IMG_report *image)
         fprintf(stderr, "Unable to write dump file header\n");
         return 0;
     }
-    FilePtr ofile(filename ? fopen(filename, "w") : nullptr);
+    /* the name is a plain file name: no pipe, standard stream or home
+     * directory is read into it */
+    std::string plain = filename ? filename : "";
+    if (FILE_is_stdio(plain.c_str()) || plain[0] == '|' || plain[0] == '~') plain.insert(0, "./");
+    OutPtr ofile(filename ? FILE_out_open(plain.c_str(), "w") : nullptr);
     if (!ofile) {
         fprintf(stderr, "Unable to open dump file\n");
         return 0;
@@ -235,7 +240,7 @@ int XWD_write(const char *filename, IMG_report *image)
         fprintf(stderr, "Unable to write to XWD file.\n");
         return 0;
     }
-    return 1;
+    return FILE_out_close(ofile.release()) == 0 ? 1 : 0;
 }
 
 int XWD_dump(const char *filename) { return gcapture_write(filename, XWD_write); }

@@ -9,6 +9,7 @@
 #include <netcdf.h>
 
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -37,6 +38,13 @@ std::array<std::unique_ptr<GRD_file>, GRD_MAX_FILES> gfile;
 /* Slots whose stream cannot be positioned (standard streams, pipes):
  * their grids are read once, in order (GRD_open). */
 std::array<bool, GRD_MAX_FILES> gfile_seq{};
+/* Slots opened for writing: their output is judged whole or not when the
+ * slot closes (GRD_open, GRD_close); a netCDF output is written under
+ * the name kept here until then. */
+std::array<bool, GRD_MAX_FILES> gfile_out{};
+std::array<std::string, GRD_MAX_FILES> gfile_temp;
+/* Why the last GRD_open failed, for the caller's message. */
+std::string open_error;
 /* GRID-code messages of each slot in file order, found while reading
  * (cleared by GRD_open and GRD_close). */
 std::array<std::vector<GridMsg>, GRD_MAX_FILES> grid_msgs;
@@ -1033,12 +1041,43 @@ int GRD_chktype(const char *filename)
     return -1;
 }
 
+namespace {
+
+/* Why a file is no grid file to read: what is there in its place. */
+std::string unreadable_reason(const char *filename)
+{
+    struct stat st;
+    std::string name = filename;
+    if (name[0] == '~') {
+        char full[FILE_NAME_LEN];
+        FILE_add_user_path(filename, full);
+        name = full;
+    }
+    if (stat(name.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty";
+    FilePtr f(FILE_open(filename, "r"));
+    if (!f) return std::strerror(errno);
+    return "not a grid file of any known kind";
+}
+
+} // namespace
+
+const char *GRD_open_error()
+{
+    return open_error.c_str();
+}
+
 int GRD_open(const char *filename, int f_access, int *f_type)
 {
+    open_error = "not a grid file of any known kind";
     if (!f_type) return -1;
     int fd = 0;
     while (fd < GRD_MAX_FILES && gfile[fd]) fd++;
-    if (fd == GRD_MAX_FILES) return -1;
+    if (fd == GRD_MAX_FILES) {
+        open_error = "too many grid files open";
+        return -1;
+    }
     if (!filename) filename = "";
 
     auto gf = std::make_unique<GRD_file>();
@@ -1049,12 +1088,19 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     if (type == 0) {
         if (f_access != 0) return -1;
         type = GRD_chktype(filename);
+        if (type < 0) {
+            open_error = std_stream ? "standard input has no grid file kind to detect" : unreadable_reason(filename);
+            return -1;
+        }
     }
 
     if (is_stream_type(type)) {
         if (f_access != 0 && f_access != 1) return -1;
-        gf->file = FILE_open(filename, f_access == 0 ? "r" : "w");
-        if (!gf->file) return -1;
+        gf->file = f_access == 0 ? FILE_open(filename, "r") : FILE_out_open(filename, "w");
+        if (!gf->file) {
+            open_error = f_access == 0 ? unreadable_reason(filename) : std::strerror(errno);
+            return -1;
+        }
         gf->fd = 1;
         /* standard streams and pipes cannot be positioned */
         gfile_seq[fd] = std_stream || std::fseek(gf->file, 0, SEEK_CUR) != 0;
@@ -1063,19 +1109,30 @@ int GRD_open(const char *filename, int f_access, int *f_type)
          * a dataset would let savers report writes that never happen */
         if (f_access != 0 && f_access != 1) return -1;
         /* a damaged header can make the library allocate without bound */
-        if (f_access == 0 && GRD_cdf_check(filename) < 0) return -1;
+        if (f_access == 0 && GRD_cdf_check(filename) < 0) {
+            open_error = "a netCDF file with a damaged header";
+            return -1;
+        }
+        const char *name = f_access == 0 ? filename : FILE_out_begin(filename);
+        if (!name) return -1;
         ncopts = 0;
-        int id = f_access == 0 ? ncopen(filename, NC_NOWRITE) : nccreate(filename, NC_CLOBBER);
-        if (id < 0) return -1;
+        int id = f_access == 0 ? ncopen(name, NC_NOWRITE) : nccreate(name, NC_CLOBBER);
         ncopts = NC_VERBOSE;
+        if (id < 0) {
+            if (f_access != 0) FILE_out_end(name, errno ? errno : EIO);
+            open_error = f_access == 0 ? "a netCDF file the library cannot read" : "the netCDF library cannot create it";
+            return -1;
+        }
         gf->fd = id;
         gfile_seq[fd] = false;
+        if (f_access != 0) gfile_temp[fd] = name;
     } else {
         return -1;
     }
     gf->type = type;
     *f_type = type;
     grid_msgs[fd].clear();
+    gfile_out[fd] = f_access != 0;
     gfile[fd] = std::move(gf);
     return fd;
 }
@@ -1113,25 +1170,34 @@ int GRD_close(int grd_fd)
     if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
     GRD_file *gf = gfile[grd_fd].get();
     if (!gf) return 0;
+    int result = 0;
     if (gf->type == GFILE_cdf) {
+        int failed = 0;
         if (gf->fd >= 0) {
             ncopts = 0;
-            ncclose(gf->fd);
+            errno = 0;
+            /* the library's last write (the one that failed) set errno */
+            if (ncclose(gf->fd) == -1) failed = errno ? errno : EIO;
             ncopts = NC_VERBOSE;
         }
+        /* a dataset that could not be written out is not kept */
+        if (gfile_out[grd_fd] && FILE_out_end(gfile_temp[grd_fd].c_str(), failed) != 0) result = -1;
         gf->itype = 0;
     } else {
         /* streams of FILE_open are closed with fclose, standard ones too
-         * (they are duplicates) */
-        if (gf->file) std::fclose(gf->file);
+         * (they are duplicates); an output is kept only when written whole */
+        if (gf->file && gfile_out[grd_fd]) result = FILE_out_close(gf->file);
+        else if (gf->file) std::fclose(gf->file);
         if (gf->hfile) std::fclose(gf->hfile);
     }
     gf->type = 0;
     gf->fd = -1;
     gfile[grd_fd].reset();
     gfile_seq[grd_fd] = false;
+    gfile_out[grd_fd] = false;
+    gfile_temp[grd_fd].clear();
     grid_msgs[grd_fd].clear();
-    return 0;
+    return result;
 }
 
 GRD_file *GRD_get_gfile(int ind)

@@ -655,7 +655,11 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     int found = 0, outside = 0;
     for (int prod = 0;; prod++) {
         int grdnum = prod;
-        if (GRD_read(grd_fd, &rec, 1, &grdnum) != 0) break;
+        /* 1: a product without a field (a damaged one among them) is
+         * passed over; only the end of the file ends the search */
+        const int got = GRD_read(grd_fd, &rec, 1, &grdnum);
+        if (got < 0) break;
+        if (got > 0) continue;
         int k = 0;
         while (k < SOUND_KEYS && !GRD_test(&rec, &keys[k], gtype)) k++;
         if (k == SOUND_KEYS) continue;   /* the keys are disjoint: one match at most */

@@ -106,6 +106,16 @@ int sect = 0;
 int slen = 0;
 /* A learnt wrapping that failed for one product, tried first for the next. */
 int prev = 0;
+/* What is wrong with the product last found when its indicator does not
+ * hold together (its length runs past the file, is impossible, or does not
+ * end at "7777"), or with one of its sections; empty for a whole product.
+ * A damaged product is not decoded: it is named once and the search for
+ * the next one starts after its indicator. */
+std::string damage;
+/* Where the indicator of the product last found begins. */
+long product_at = -1;
+/* Damaged products named already: the stream and where each begins. */
+std::vector<std::pair<const FILE *, long>> named;
 
 /* ---- the scan (shared by all slots: one GRIB file is scanned at a time) ---- */
 
@@ -300,6 +310,27 @@ long length_of(FILE *f)
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<long>(st.st_size);
+}
+
+/* What is wrong with the stated length of the product whose indicator
+ * begins at start: shorter than least, longer than most, past the end of
+ * the file, or not ending at its "7777"; empty when it holds together. */
+std::string length_fault(FILE *f, long start, uint64_t total, uint64_t least, uint64_t most)
+{
+    char text[80];
+    if (total < least || total > most) {
+        std::snprintf(text, sizeof(text), "impossible length %llu", static_cast<unsigned long long>(total));
+        return text;
+    }
+    const long len = length_of(f);
+    if (len < 0) return "";   /* a stream that cannot be looked ahead in */
+    if (static_cast<uint64_t>(len - start) < total) return "length runs past the end of the file";
+    const long back = std::ftell(f);
+    unsigned char mark[4] = {};
+    const bool marked = std::fseek(f, start + static_cast<long>(total) - 4, SEEK_SET) == 0 &&
+                        std::fread(mark, 1, 4, f) == 4 && std::memcmp(mark, "7777", 4) == 0;
+    std::fseek(f, back, SEEK_SET);
+    return marked ? "" : "length does not end at its end marker \"7777\"";
 }
 
 }  // namespace
@@ -559,6 +590,8 @@ int GRIB_search(int grd_fd)
         if (++seen >= 4 && (win == 0x47524942u || win == 0x47524944u || win == 0x42554652u)) break;
     }
     if (c == EOF) return 0;
+    product_at = std::ftell(f) - 4;
+    damage.clear();
 
     data_off = IND_OFF;
     unsigned char *ind = data.data() + IND_OFF;
@@ -578,8 +611,15 @@ int GRIB_search(int grd_fd)
                                static_cast<uint64_t>(be_uint(indicator + 12, 4));
         if (got == 8 && p >= 0 && total >= 16 && total < static_cast<uint64_t>(LONG_MAX / 2))
             msg_end = p + static_cast<long>(total) - 16;
+        damage = got != 8 ? "the file ends inside its indicator"
+                          : length_fault(f, product_at, total, 16, static_cast<uint64_t>(LONG_MAX / 2));
     } else if (got == 4 && (grib || bufr) && indicator[7] == 1) {
         version = 1;
+        damage = length_fault(f, product_at, static_cast<uint64_t>(be_uint(indicator + 4, 3)), 8,
+                              static_cast<uint64_t>(GRIB_MAX_PRODUCT));
+    } else if (got != 4) {
+        version = 0;
+        damage = "the file ends inside its indicator";
     } else {
         /* anything else is read as edition 0; a stale edition of the
          * previous product would send it to the wrong decoders */
@@ -780,7 +820,11 @@ long GRIB_next(int grd_fd, int where)
     const int wrap1 = itype == 1 ? 1 : itype == 2 ? 4 : 0;
     const int wrap2 = itype == 1 || itype == 2 ? 4 : 0;
 
-    if (itype == 3) {
+    if (!damage.empty() && (grib || bufr) && version > 0) {
+        /* its length cannot be followed: the next product is searched for
+         * after its indicator */
+        end = p;
+    } else if (itype == 3) {
         if (grid_size < 0 || grid_size - p > GRIB_MAX_PRODUCT) return -1;
         end = grid_size + 1;
         if (end <= p) {
@@ -790,24 +834,12 @@ long GRIB_next(int grd_fd, int where)
             end = p;
         }
     } else if (grib && indicator[7] == 2) {
+        /* a length out of range is damage, caught above */
         const uint64_t total = (static_cast<uint64_t>(be_uint(indicator + 8, 4)) << 32) |
                                static_cast<uint64_t>(be_uint(indicator + 12, 4));
-        if (total < 16 || total >= static_cast<uint64_t>(LONG_MAX / 2)) {
-            /* a length that ends the product before it starts: go on
-             * after the indicator, where the next search begins */
-            MESS_print(M_warn, "Invalid product size: %lld\n", static_cast<long long>(total));
-            end = p;
-        } else {
-            end = p + static_cast<long>(total) - 16 + wrap2;
-        }
+        end = p + static_cast<long>(total) - 16 + wrap2;
     } else if ((grib || bufr) && indicator[7] == 1) {
-        const long len = be_uint(indicator + 4, 3);
-        if (len > GRIB_MAX_PRODUCT || len < 8) {
-            MESS_print(M_warn, "Invalid product size: %ld\n", len);
-            end = p;
-        } else {
-            end = p + len - 8 + wrap1;
-        }
+        end = p + be_uint(indicator + 4, 3) - 8 + wrap1;
     } else {
         /* no stored length: the product ends at its "7777", and the next
          * one starts at a 'G' or 'B', or after a '*' or ETX */
@@ -893,7 +925,11 @@ namespace {
 int copy_product(int grd_fd, FILE *f, long pos, char **out, int *size)
 {
     if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
-    if (GRIB_header(grd_fd) < 0) return -1;
+    if (GRIB_header(grd_fd) < 0 || !damage.empty()) return -1;
+    /* a raw product is copied from its "GRIB": what lies before it (the
+     * rest of a damaged product, stray text) is no part of it */
+    const GRD_file *gf = GRD_get_gfile(grd_fd);
+    if (gf && gf->itype == 4 && product_at > pos) pos = product_at;
     const long end = GRIB_next(grd_fd, 1);
     const long len = end - pos;
     if (end < 0 || len <= 0 || len > GRIB_MAX_PRODUCT) return -1;
@@ -957,7 +993,10 @@ int GRIB_read_section(int grd_fd)
      * message or the file, ends the message here */
     if (len < 5 || len > INT_MAX || (msg_end >= 0 && at + len > msg_end - 4) ||
         (file_len >= 0 && at + len > file_len)) {
-        MESS_print(M_warn, "GRIB_read_section: Bad length %ld of section %d at %ld\n", len, c, at);
+        /* the reader names the product that holds it */
+        char text[80];
+        std::snprintf(text, sizeof(text), "section %d at byte %ld has the impossible length %ld", c, at, len);
+        damage = text;
         sect = -2;
         return 0;
     }
@@ -1096,6 +1135,18 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
     return failed ? WALK_FAIL : WALK_FIELD;
 }
 
+/* Names the damaged product the read met, once per product of a file,
+ * and lets the run end with the damaged-input status. */
+void name_damage(GRD_file *gf)
+{
+    const std::pair<const FILE *, long> key{gf->file, product_at};
+    for (const auto &k : named)
+        if (k == key) return;
+    named.push_back(key);
+    MESS_print(M_warn, "GRD_read: product %d at byte %ld: %s\n", gf->num, product_at, damage.c_str());
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+}
+
 /* Edition 0/1 products: definition, grid, bit map and data blocks; a
  * read with values also ends the GRID-code wind pairing. */
 int decode_blocks(int grd_fd, GRD_report *grd, int rep_type)
@@ -1118,11 +1169,19 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
     cur_known = true;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
+    if (!cont && !damage.empty()) {
+        /* nothing of it is read: the next number steps past it */
+        cont = pcont = 0;
+        name_damage(gf);
+        seek_to(f, pos);
+        return 1;
+    }
     int r;
     if (cont || version == 2) {
         r = walk_field(grd_fd, f, grd, rep_type, false);
+        if (!damage.empty()) name_damage(gf);
         if (r == WALK_NO_DATA) {
-            MESS_print(M_warn, "No product found\n");
+            if (damage.empty()) MESS_print(M_warn, "No product found\n");
             seek_to(f, pos);
             return 1;
         }
@@ -1151,7 +1210,9 @@ int look_at(int grd_fd, FILE *f)
 {
     const long pos = std::ftell(f);
     if (!cont && GRIB_header(grd_fd) < 0) return -1;
-    if (cont || version == 2) {
+    if (!cont && !damage.empty()) {
+        cont = pcont = 0;   /* stepped over from its indicator */
+    } else if (cont || version == 2) {
         Scratch s;
         walk_field(grd_fd, f, &s.rep, 1, true);
     } else {
@@ -1373,6 +1434,8 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
     give_back();
     GRD_file *gf = GRD_get_gfile(grd_fd);
     if (!gf || !gf->file || !info) return -1;
+    /* a file opened anew names its damaged products again */
+    std::erase_if(named, [&](const auto &k) { return k.first == gf->file; });
     info->grid_type = 0;
     if (!seek_to(gf->file, 0)) {
         MESS_print(M_warn, "GRD_getinfo: GRIB input must be a file that can be positioned\n");

@@ -77,6 +77,9 @@ typedef struct {
  * also 1 for a GRIB edition 2 message without a product). */
 int GRD_chktype(const char *filename);
 int GRD_open(const char *filename, int f_access, int *f_type);
+/* Why the last GRD_open failed ("no such file", "a directory", "empty",
+ * "not a grid file of any known kind", ...), for the caller's message. */
+const char *GRD_open_error();
 int GRD_hdr_open(int grd_fd, const char *filename);
 int GRD_getinfo(int grd_fd, GRD_info *info);
 int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);

@@ -659,8 +659,13 @@ void write_dump(const DumpWriter &w, const Date *date)
                 total <= static_cast<size_t>(DUMP_PATH_MAX);
     if (fits) FILE_add_path(path, name, full);
     else strntcpy(full, name, FILE_NAME_LEN - 1);
-    if (fits && w.write(full) == 1) MESS_print(M_mess, w.done, full);
-    else MESS_print(M_warn, w.failed, full);
+    if (fits && w.write(full) == 1) {
+        MESS_print(M_mess, w.done, full);
+    } else {
+        MESS_print(M_warn, w.failed, full);
+        /* a dump asked for and not written fails the run */
+        ZEM_set_status(ZEM_STATUS_OUTPUT);
+    }
 }
 
 } // namespace

@@ -24,6 +24,8 @@ constexpr float FMISS = static_cast<float>(MISSING);
 std::unique_ptr<RAW_file> rfile[RAW_MAX_FILES];
 /* Texts cut in the slot's file were reported once. */
 bool cut_warned[RAW_MAX_FILES];
+/* The name of the slot's appended file, for the report of a failed close. */
+std::string append_name[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
 char line[RAW_LINE_LEN + 1] = "";
@@ -298,7 +300,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     }
     if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
     else if (f_access == 2) f->file = open_append(name);
-    else f->file = FILE_open(name, mode);
+    else f->file = f_access == 0 ? FILE_open(name, mode) : FILE_out_open(name, mode);
     if (!f->file) return -1;
     f->type = type;
     f->access = f_access;
@@ -306,6 +308,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     *f_type = type;
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
+    append_name[fd] = f_access == 2 ? name : "";
     return fd;
 }
 
@@ -503,9 +506,33 @@ int RAW_close(int fd)
     RAW_file *f = slot_of(fd);
     if (!f) return 0;
     if (f->access == 1) std::fputc('\n', f->file);
-    if (!is_std(f)) std::fclose(f->file);
+    /* a written file is kept only when whole (an appended one is cut
+     * back); the output closer names the file and the reason */
+    int result = 0;
+    if (is_std(f)) {
+        result = f->access != 0 && std::fflush(f->file) != 0 ? -1 : 0;
+    } else if (f->access == 1) {
+        result = FILE_out_close(f->file);
+    } else if (f->access == 2) {
+        /* appended in place (the file is read and mended first): a failed
+         * write is reported, what the file held before stays */
+        errno = 0;
+        bool failed = std::fflush(f->file) != 0 || std::ferror(f->file);
+        int why = errno;
+        if (std::fclose(f->file) != 0) {
+            failed = true;
+            if (!why) why = errno;
+        }
+        if (failed) {
+            MESS_print(M_error, "Unable to append to %s: %s\n", append_name[fd].c_str(), std::strerror(why ? why : EIO));
+            ZEM_set_status(ZEM_STATUS_OUTPUT);
+            result = -1;
+        }
+    } else {
+        std::fclose(f->file);
+    }
     rfile[fd].reset();
-    return 0;
+    return result;
 }
 
 int RAW_get_num_field(int fd)

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     int file_type = 0;
     int grd_fd = GRD_open(file, 0, &file_type);
     if (grd_fd == -1) {
-        MESS_print(WARN_MAIN, "Unable to open grid file:%s\n", file);
+        MESS_print(WARN_MAIN, "Unable to open grid file:%s: %s\n", file, GRD_open_error());
         return -1;
     }
     MESS_print(M_mess, "Reading from grid file:%s\n", file);
@@ -95,8 +95,9 @@ int main(int argc, char **argv)
         print_sounding(id, lat, lon);
         while (THERM_prompt_plot_type()) THERM_plot(&domain);
     }
-    /* A run that asked for one time without a terminal to choose another
-     * reports that it made nothing, as the grid plots do. */
-    if (tried == 1 && made == 0 && (FLAG_batch() || RES_get("time"))) ZEM_exit(STATUS_NO_SOUNDING);
-    return 0;
+    /* A run whose requested times were all refused or gave no sounding
+     * reports that it made nothing, as the grid plots do; a run that
+     * left an output unwritten or met damaged grids ends with that. */
+    if (made == 0 && (RES_get("time") || (FLAG_batch() && tried > 0))) ZEM_exit(STATUS_NO_SOUNDING);
+    ZEM_exit(0);
 }

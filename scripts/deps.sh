@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages this project needs, only those missing.
-# Usage: scripts/deps.sh build|test|maps|bench|all
+# Usage: scripts/deps.sh build|test|maps|bench|fuzz|all
 set -euo pipefail
 
 build_pkgs=(cmake g++ make ccache pkg-config libgtest-dev
@@ -20,6 +20,8 @@ maps_pkgs=(r-base-core r-cran-rnaturalearthdata)
 bench_pkgs=(python3-matplotlib)
 # The point-data fixtures' station list.
 test_pkgs+=(weather-util-data)
+# The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.
+fuzz_pkgs=(clang libclang-rt-14-dev)
 
 want=("${build_pkgs[@]}")
 case "${1:-all}" in
@@ -27,8 +29,9 @@ case "${1:-all}" in
   test) want+=("${test_pkgs[@]}") ;;
   maps) want+=("${maps_pkgs[@]}") ;;
   bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
-  all) want+=("${test_pkgs[@]}" "${maps_pkgs[@]}" "${bench_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|maps|bench|all" >&2; exit 2 ;;
+  fuzz) want+=("${fuzz_pkgs[@]}") ;;
+  all) want+=("${test_pkgs[@]}" "${maps_pkgs[@]}" "${bench_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test|maps|bench|fuzz|all" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole suite.
+# (AddressSanitizer + UndefinedBehaviorSanitizer) and the optimised build
+# with warnings as errors, and runs the whole suite on the first.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,6 +12,12 @@ jobs="$(nproc)"
 build="${ZEM_TEST_BUILD:-$root/build-asan}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Asan >/dev/null
 cmake --build "$build" -j "$jobs"
+
+# GCC finds more in an optimised build: every target of the Release
+# configuration must build without a warning.
+release="${ZEM_RELEASE_BUILD:-$root/build-werror}"
+cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror -DCMAKE_C_FLAGS=-Werror >/dev/null
+cmake --build "$release" -j "$jobs"
 
 # Tests see a scrubbed environment: no inherited configuration variables,
 # times in UTC, and a display of their own.

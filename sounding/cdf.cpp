@@ -10,9 +10,11 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ int fd = 0;                       /* current file id; -1 after a failed open */
 long start[CDF_MAX_DIMS + 1];     /* position, or the shape's dimension ids */
 long count[CDF_MAX_DIMS + 1];     /* extents of array and string transfers */
 int ndim = 0;                     /* entries of start and count in use */
+/* Files opened for writing, by id: the name the output opener gave,
+ * which the close hands back so a file not written whole is not kept. */
+std::map<int, std::string> out_names;
 /* The library's default error mode ends the process on the first error:
  * the mode is set before the first call, to reporting unless asked. */
 bool mode_set = false;
@@ -219,7 +224,14 @@ int CDF_open(const char *filename, int access)
          * gigabytes: the classic header is walked first */
         if (GRD_cdf_check(filename) == 0) id = ncopen(filename, NC_NOWRITE);
     } else if (filename && access == 1) {
-        id = nccreate(filename, NC_CLOBBER);
+        const char *given = FILE_out_begin(filename);
+        if (given) {
+            const std::string name = given;
+            errno = 0;
+            id = nccreate(name.c_str(), NC_CLOBBER);
+            if (id < 0) FILE_out_end(name.c_str(), errno ? errno : EIO);
+            else out_names[id] = name;
+        }
     }
     fd = id < 0 ? -1 : id;
     return fd;
@@ -236,7 +248,16 @@ int CDF_close(void)
 {
     if (fd == -1) return -1;
     ready();
-    return ncclose(fd) == -1 ? -1 : 0;
+    errno = 0;
+    int result = ncclose(fd) == -1 ? -1 : 0;
+    auto out = out_names.find(fd);
+    if (out != out_names.end()) {
+        /* the library's last write (the one that failed) set errno */
+        const int err = result == 0 ? 0 : errno ? errno : EIO;
+        if (FILE_out_end(out->second.c_str(), err) != 0) result = -1;
+        out_names.erase(out);
+    }
+    return result;
 }
 
 /* ---- dimensions and variables ---- */

@@ -847,7 +847,7 @@ int THERM_out_raw(void)
     FILE_set_name(conv);
     char name[FILE_NAME_LEN] = "";
     FILE_set_date(&file_date, name);
-    FILE *f = FILE_open(name, "w");
+    FILE *f = FILE_out_open(name, "w");
     if (!f) {
         MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", name);
         return 0;
@@ -871,7 +871,7 @@ int THERM_out_raw(void)
     if (!missing(trop.p)) raw_row(f, "TROP ", trop);
     if (!missing(mwnd.p)) raw_row(f, "MWND ", mwnd);
     std::fputs("\n", f);
-    std::fclose(f);
+    if (FILE_out_close(f) != 0) return 0;
     MESS_print(0x200, "Written raw file to: %s\n", name);
     return 1;
 }

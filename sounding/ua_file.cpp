@@ -1390,13 +1390,17 @@ int UPA_open(const char *filename, int f_access, int *f_type)
     if (text_form(type) || type == UFILE_xml || type == UFILE_binary) {
         const bool bin = type == UFILE_binary;
         const char *mode = f_access == 0 ? (bin ? "rb" : "r") : f_access == 1 ? (bin ? "wb" : "w") : nullptr;
-        FILE *f = mode && filename ? FILE_open(filename, mode) : nullptr;
+        /* a written file appears whole or not at all */
+        FILE *f = !mode || !filename ? nullptr : f_access == 0 ? FILE_open(filename, mode) : FILE_out_open(filename, mode);
         if (!f) return -1;
         cvt_file = f;
         file_type = type;
         stat_num = 0;
         cur_pos = -1;
-        return fileno(f);
+        /* the text forms keep one file open and need no descriptor: an
+         * output stream (whose writes the output opener checks) has none */
+        const int desc = fileno(f);
+        return desc >= 0 ? desc : 0;
     }
     if (cdf_form(type)) {
         if (f_access != 0 && f_access != 1) return -1;
@@ -1415,15 +1419,11 @@ int UPA_close(int cvt_fd)
 {
     if (text_form(file_type) || file_type == UFILE_binary || file_type == UFILE_xml) {
         if (file_type == UFILE_xml && file_access == 1) std::fputs("</zemupa>\n", cvt_file);
-        const bool failed = file_access == 1 && stream_failed();
-        const int closed = std::fclose(cvt_file);
+        /* the output closer names the file and the reason of a failure */
+        const int closed = file_access == 1 ? FILE_out_close(cvt_file) : std::fclose(cvt_file);
         cvt_file = nullptr;
         file_type = 0;
-        if (file_access == 1 && (failed || closed != 0)) {
-            MESS_print(M_warn, "UPA_close: Unable to write the upper-air file\n");
-            return -1;
-        }
-        return 0;
+        return file_access == 1 && closed != 0 ? -1 : 0;
     }
     if (cdf_form(file_type)) {
         CDF_set_fd(cvt_fd);

@@ -7,12 +7,14 @@
 #include "shell.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +64,29 @@ inline void scrub_environment()
     for (char **e = environ; *e; e++)
         if (std::strncmp(*e, "zem", 3) == 0) names.emplace_back(*e, std::strcspn(*e, "="));
     for (const std::string &n : names) unsetenv(n.c_str());
+}
+
+// The texts joined.  A text literal put before a temporary string ("x" +
+// std::to_string(n)) makes GCC 12 warn with -Wrestrict in optimised
+// builds, wrongly; appending one part after the other does not.
+template <typename... Parts> std::string cat(const Parts &...parts)
+{
+    std::string out;
+    (out.append(parts), ...);
+    return out;
+}
+
+// Polls done() until it holds or `seconds` have passed, and gives its last
+// answer.  The bound is generous: a loaded machine may take long to reach
+// the state, a healthy one never waits for the bound.
+template <typename Done> bool wait_until(Done done, double seconds = 60, int poll_ms = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
+    }
+    return true;
 }
 
 inline void write_file(const std::string &path, const std::string &text)

@@ -233,7 +233,7 @@ TEST_F(Config, DirectoryEntriesAndLongValues)
     Pairs got = configure({{"zemdefault", dir + "/etc"}, {"zemmodel", longval}}, {}, {"time", "model"});
     EXPECT_EQ(got, (Pairs{{"time", "21"}, {"model", std::string(DEF_VALUE_LEN - 1, 'x')}}));
 
-    std::string longopt = "-" + std::string(80, 'q') + "=v";
+    std::string longopt = zemtest::cat("-", std::string(80, 'q'), "=v");
     got = configure({}, {longopt}, {std::string(49, 'q')});
     EXPECT_EQ(got, (Pairs{{std::string(49, 'q'), "v"}}));
 }
@@ -324,7 +324,7 @@ TEST_F(LoopConfig, LaterPathEntriesOverrideTheWindow)
     zemtest::write_file("after.def", "dravik.time 09\n");
     zemtest::LoopWindowServer server(WINDOW, zemtest::loop_values({{"time", "15"}}));
     ASSERT_TRUE(server.ok());
-    setenv("zemdefault", ("#" + std::to_string(WINDOW) + ":after.def").c_str(), 1);
+    setenv("zemdefault", zemtest::cat("#", std::to_string(WINDOW), ":after.def").c_str(), 1);
     init_dravik({});
     EXPECT_STREQ(RES_get("time"), "09");
 }
@@ -336,7 +336,7 @@ TEST_F(LoopConfig, WindowReportingItsProgramGoneIsWarned)
         return std::vector<zemtest::LoopReply>{{1, ""}};
     });
     ASSERT_TRUE(server.ok());
-    setenv("zemdefault", ("#" + std::to_string(WINDOW)).c_str(), 1);
+    setenv("zemdefault", zemtest::cat("#", std::to_string(WINDOW)).c_str(), 1);
     setenv("zemtime", "12", 1);
     CaptureStderr();
     init_dravik({"-ft", "18"});
@@ -365,6 +365,6 @@ TEST_F(LoopConfig, SilentWindowEndsTheProgramWithStatus7)
     zemtest::LoopWindowServer server(WINDOW, [](const std::string &) { return std::vector<zemtest::LoopReply>{}; });
     ASSERT_TRUE(server.ok());
     MQ_timeout(1);
-    setenv("zemdefault", ("#" + std::to_string(WINDOW)).c_str(), 1);
+    setenv("zemdefault", zemtest::cat("#", std::to_string(WINDOW)).c_str(), 1);
     EXPECT_EXIT(init_dravik({}), testing::ExitedWithCode(7), "Queue not responding!!");
 }

@@ -207,7 +207,7 @@ TEST_F(DefRead, TagsAndOpenBlocksCarryToTheNextFile)
 
 TEST_F(DefRead, TagListHoldsTen)
 {
-    for (int i = 0; i < 10; i++) EXPECT_EQ(DEF_tag(("t" + std::to_string(i)).c_str()), 0);
+    for (int i = 0; i < 10; i++) EXPECT_EQ(DEF_tag(zemtest::cat("t", std::to_string(i)).c_str()), 0);
     EXPECT_EQ(DEF_tag("t10"), -1);
 
     CaptureStderr();

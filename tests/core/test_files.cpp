@@ -118,7 +118,7 @@ TEST(FilePaths, HomeDirectoryExpansion)
         {"~" + me + "/a/b", home + "/a/b"},
         {"~" + me, home},
         {"~no_such_user_zem/x", "~no_such_user_zem/x"},
-        {"~" + std::string(40, 'u') + "/x", "~" + std::string(40, 'u') + "/x"},
+        {zemtest::cat("~", std::string(40, 'u'), "/x"), zemtest::cat("~", std::string(40, 'u'), "/x")},
         {"plain/name", "plain/name"},
         {"/abs", "/abs"},
     };
@@ -366,7 +366,7 @@ TEST(FileType, MagicsInTheirOrder)
     };
     int i = 0;
     for (const auto &r : rows) {
-        std::string name = "f" + std::to_string(i++);
+        std::string name = zemtest::cat("f", std::to_string(i++));
         zemtest::write_file(name, r.text);
         EXPECT_EQ(FILE_type(name.c_str()), r.type) << r.text;
     }

@@ -502,7 +502,7 @@ TEST(MenuFile, EntriesFillShownRows)
 TEST(MenuFile, FullTableKeepsItsEndRow)
 {
     std::string text;
-    for (int i = 1; i <= 50; i++) text += "h" + std::to_string(i) + " Hour_" + std::to_string(i) + " 1\n";
+    for (int i = 1; i <= 50; i++) text += zemtest::cat("h", std::to_string(i), " Hour_", std::to_string(i), " 1\n");
     FileMenu m;
     EXPECT_EQ(read_menu(text, m.rows, 40), 38);
     EXPECT_STREQ(m.rows[38].abbr, "h38");

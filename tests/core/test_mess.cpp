@@ -59,7 +59,7 @@ TEST(Mess, ErrorAndWarnClassesGoToStandardError)
         CaptureStderr();
         EXPECT_EQ(MESS_print(r.type, "m%x\n", r.type), 1);
         std::string out = captured_stdout(), err = GetCapturedStderr();
-        std::string text = "m" + ([&] { char b[16]; snprintf(b, sizeof b, "%x", r.type); return std::string(b); })() + "\n";
+        std::string text = zemtest::cat("m", ([&] { char b[16]; snprintf(b, sizeof b, "%x", r.type); return std::string(b); })(), "\n");
         EXPECT_EQ(r.to_stderr ? err : out, text) << std::hex << r.type;
         EXPECT_EQ(r.to_stderr ? out : err, "") << std::hex << r.type;
     }

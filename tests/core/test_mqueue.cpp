@@ -56,13 +56,10 @@ pid_t answer_connect(int qid, std::string (*reply)(const std::string &))
 {
     pid_t pid = fork();
     if (pid != 0) return pid;
-    for (int i = 0; i < 500; i++) {
-        RawMessage m = {};
-        if (msgrcv(qid, &m, 120, 1, IPC_NOWAIT) == 120) {
-            send_raw(qid, 2, reply(m.mtext));
-            _exit(0);
-        }
-        usleep(10000);
+    RawMessage m = {};
+    if (zemtest::wait_until([&] { return msgrcv(qid, &m, 120, 1, IPC_NOWAIT) == 120; })) {
+        send_raw(qid, 2, reply(m.mtext));
+        _exit(0);
     }
     _exit(1);
 }
@@ -126,7 +123,7 @@ TEST(LoopLink, RequestsCarryTheConnectionNumberCharacter)
     // Texts are cut to 118 characters after the number character.
     std::string long_text(200, 'a');
     EXPECT_EQ(MQ_put(q.qid, 3, "%s", long_text.c_str()), 0);
-    EXPECT_EQ(take(q.qid, 1), "3" + std::string(118, 'a'));
+    EXPECT_EQ(take(q.qid, 1), zemtest::cat("3", std::string(118, 'a')));
 
     // A negative number would read as a connect request: nothing is sent.
     EXPECT_EQ(MQ_put(q.qid, -1, "quit"), -1);
@@ -220,7 +217,7 @@ TEST(LoopLink, ConnectRequestCarriesTheUserId)
     TestQueue q;
     ASSERT_GE(q.qid, 0);
     pid_t pid = answer_connect(q.qid, [](const std::string &request) -> std::string {
-        return request == "/" + std::to_string(getuid()) ? "27" : "1wrong";
+        return request == zemtest::cat("/", std::to_string(getuid())) ? "27" : "1wrong";
     });
     EXPECT_EQ(MQ_connect(q.qid), 7);
     waitpid(pid, nullptr, 0);
@@ -400,7 +397,7 @@ TEST(LoopLink, SocketMessagesAreBounded)
     // Incoming: a 200-byte message keeps 119 bytes; the rest is dropped
     // and the next message is read whole.
     std::string big(1, static_cast<char>(200));
-    big += "0" + std::string(199, 'a');
+    big += zemtest::cat("0", std::string(199, 'a'));
     std::string next = std::string(1, '\3') + "1ok";
     ASSERT_EQ(write(peer, (big + next).data(), big.size() + next.size()), static_cast<ssize_t>(big.size() + next.size()));
     char item[MQ_TEXT_LEN];
@@ -427,12 +424,8 @@ TEST(LoopLink, SocketMessagesAreBounded)
     // A closed connection gives -1, also for sending.
     close(peer);
     EXPECT_EQ(MQ_get(0, 3, item), -1);
-    int sent = 0;
-    for (int i = 0; i < 20 && sent >= 0; i++) {
-        sent = MQ_put(0, 3, "quit");
-        usleep(10000);
-    }
-    EXPECT_EQ(sent, -1);
+    // the first send after the close may still be taken by the socket
+    EXPECT_TRUE(zemtest::wait_until([] { return MQ_put(0, 3, "quit") == -1; }));
     close(listener);
     MQ_del(0);
 }

@@ -333,6 +333,20 @@ TEST(ResConvert, DeviceLetters)
     for (const Case &c : cases) EXPECT_EQ(RES_set_device(c.name), c.type) << c.name;
 }
 
+// A letter that names no device in its own word (q for HPGL, an unknown
+// one for the window) is taken as the letters say, and said once.
+TEST(ResConvert, DeviceLetterTakenSilentlyIsSaidOnce)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RES_set_device("p,plot.ps"), 4);
+    EXPECT_EQ(RES_set_device("d"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RES_set_device("q,zz"), 5);
+    EXPECT_EQ(RES_set_device("zz"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Device letter q taken as HPGL\n");
+}
+
 TEST(ResConvert, DomainKindsDecodeTheDomainString)
 {
     Domain dom{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "testutil.h"
 #include "zem.h"
 
 namespace {
@@ -266,7 +267,7 @@ TEST(Scanp, WorkAreasAreNeverOverrun)
         {"%[x]",   std::string(80, 'x')},
         {"%w",     std::string(80, ' ')},
         {"%d",     std::string(80, '1')},
-        {"%F",     "1" + std::string(80, ' ')},
+        {"%F",     zemtest::cat("1", std::string(80, ' '))},
         {"%80c",   std::string(90, 'x')},
         {"%100S",  std::string(100, 'x')},
     };

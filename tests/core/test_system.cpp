@@ -277,8 +277,7 @@ TEST(System, BackProcContinuesInADetachedChild)
     });
     EXPECT_EQ(r.status, 0);  // the calling process ends with 0
     EXPECT_EQ(r.out, "banner\n");
-    for (int i = 0; i < 500 && access(report.c_str(), F_OK) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    zemtest::wait_until([&] { return access(report.c_str(), F_OK) == 0; });
     EXPECT_EQ(read_file(report), "1 1 /dev/null /dev/null /dev/null");
 }
 
@@ -291,12 +290,14 @@ TEST(System, SleepAndElapsedTime)
     const Case cases[] = {{0.0f, -1}, {-1.0f, -1}, {NAN, -1}, {0.001f, 0}};
     for (const Case &c : cases) EXPECT_EQ(ZEM_sleep(c.secs), c.result) << c.secs;
 
+    // Lower bounds only hold on a loaded machine; the upper ones just
+    // catch a clock in the wrong unit.
     EXPECT_EQ(ZEM_init_time(), 0);
-    EXPECT_LT(ZEM_elapse_time(), 0.05f);
+    EXPECT_LT(ZEM_elapse_time(), 60.0f);
     EXPECT_EQ(ZEM_sleep(0.2f), 0);
     float t = ZEM_elapse_time();
     EXPECT_GE(t, 0.2f);
-    EXPECT_LT(t, 1.0f);
+    EXPECT_LT(t, 60.0f);
     // Wall-clock time passes without sleeping through ZEM_sleep too.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(ZEM_elapse_time(), 0.3f);

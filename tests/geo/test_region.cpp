@@ -66,7 +66,7 @@ TEST(RegionFile, MissingFileEmptiesTheBuiltInRowsAndMoreThanNineteenAreCut)
     EXPECT_STREQ(DOM_get_region_name(0), "Return to previous menu");
 
     std::string many;
-    for (int i = 1; i <= 25; i++) many += "r" + std::to_string(i) + " Region_" + std::to_string(i) + " 1 40,-100\n";
+    for (int i = 1; i <= 25; i++) many += zemtest::cat("r", std::to_string(i), " Region_", std::to_string(i), " 1 40,-100\n");
     region_dir(many);
     EXPECT_EQ(DOM_read_menu("zem.reg"), 1);
     EXPECT_STREQ(DOM_get_region_name(19), "Region 19");

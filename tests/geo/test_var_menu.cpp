@@ -196,7 +196,7 @@ TEST(VarMenuFile, MissingFileAndBatchDefault)
 TEST(VarMenuFile, MoreShownLinesThanRowsStopAtTheLastRow)
 {
     std::string file;
-    for (int i = 0; i < 70; i++) file += "v" + std::to_string(i) + " Name_" + std::to_string(i) + " 1 t\n";
+    for (int i = 0; i < 70; i++) file += zemtest::cat("v", std::to_string(i), " Name_", std::to_string(i), " 1 t\n");
     var_dir(file);
     ASSERT_EQ(VAR_open_file("menu.var"), 1);
     ASSERT_EQ(VAR_read_menu(), 1);

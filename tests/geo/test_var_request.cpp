@@ -194,7 +194,7 @@ TEST(VarTable, PredicatesClassifyByFlagAndType)
         VAR_set_num(r.next_flag == ANY ? 1 : 2);
         for (const Predicate &p : predicates) {
             bool want = std::string(r.true_set).find(std::string(p.name) + " ") == 0 ||
-                        std::string(r.true_set).find(" " + std::string(p.name) + " ") !=
+                        std::string(r.true_set).find(zemtest::cat(" ", p.name, " ")) !=
                             std::string::npos;
             EXPECT_EQ(p.fn(0), want ? 1 : 0) << p.name;
         }

@@ -42,10 +42,11 @@ void send(Display *dpy, Window win, int byte0)
     XSync(dpy, False);
 }
 
-// Waits until the title no longer carries the extra "+".
+// Waits until the title no longer carries the extra "+" (a minute at the
+// most: a loaded machine may be slow to answer).
 bool wait_for_owner(Display *dpy, Window win, const std::string &title)
 {
-    for (int i = 0; i < 500; i++) {
+    for (int i = 0; i < 6000; i++) {
         if (window_name(dpy, win) != title + " +") return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

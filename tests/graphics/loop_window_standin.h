@@ -55,19 +55,19 @@ public:
     // Waits (bounded) for the id file; false when the owner did not start.
     static bool wait_for(const std::string &file)
     {
-        for (int i = 0; i < 500; i++) {
-            if (access(file.c_str(), R_OK) == 0) return true;
-            usleep(10000);
-        }
-        return false;
+        return wait_until([&] { return access(file.c_str(), R_OK) == 0; });
     }
-    // True when the owner ended by itself within about five seconds.
+    // True when the owner ended by itself with status 0 (within the bound).
     bool ended()
     {
-        for (int i = 0; i < 500 && !ended_; i++) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) ended_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            else usleep(10000);
+        if (pid_ > 0 && !ended_) {
+            wait_until([&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                ended_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                pid_ = -1;
+                return true;
+            });
         }
         return ended_;
     }

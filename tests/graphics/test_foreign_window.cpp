@@ -80,10 +80,10 @@ TEST(ForeignWindow, NewFrameAndEndOfTheOwnersHold)
     // the owner shows '+' while it makes the frame, then clears it (the
     // opening may have looked before the owner took the message)
     char extra[80] = "+";
-    for (int i = 0; i < 500 && extra[0]; i++) {
+    zemtest::wait_until([&] {
         gget_win_title_extra(extra);
-        if (extra[0]) usleep(10000);
-    }
+        return extra[0] == '\0';
+    });
     EXPECT_STREQ(extra, "");
     gset_pix_mode(9);
     gclose_ws(1);
@@ -98,7 +98,7 @@ TEST(ForeignWindow, WindowIdForms)
     ASSERT_TRUE(zemtest::LoopWindowStandin::wait_for(dir + "/zividev.win"));
     unsigned long win = 0, pix = 0;
     ASSERT_EQ(sscanf(first_word(dir + "/zividev.win").c_str(), "+%lu:%lu", &win, &pix), 2);
-    zemtest::write_file(dir + "/ids", "+" + std::to_string(win) + ":" + std::to_string(pix) + ":300x200\n");
+    zemtest::write_file(dir + "/ids", zemtest::cat("+", std::to_string(win), ":", std::to_string(pix), ":300x200\n"));
     std::filesystem::copy_file(zemtest::data_path("modern.fnt"), dir + "/modern.fnt");   // the file path's font
     gopen_gks(nullptr, 0);
     RES_put("file_path", dir.c_str());
@@ -109,8 +109,8 @@ TEST(ForeignWindow, WindowIdForms)
         {",W", win, pix, 640, 512},                                    // zividev.win
         {",ids", win, pix, 300, 200},                                  // a named id file
         {hex, pix, pix, 320, 240},                                     // hexadecimal pixmap
-        {"," + std::to_string(pix) + ":100x80", pix, pix, 100, 80},
-        {"," + std::to_string(pix), pix, pix, 640, 512},               // the size stays 640 x 512
+        {zemtest::cat(",", std::to_string(pix), ":100x80"), pix, pix, 100, 80},
+        {zemtest::cat(",", std::to_string(pix)), pix, pix, 640, 512},               // the size stays 640 x 512
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.conn);
@@ -154,7 +154,7 @@ TEST(ForeignWindow, RefusedWindowIds)
     unsetenv("zemwindow");
     unsetenv("WINDOW");
     struct Row { const char *conn; const char *message; };
-    const std::string long_spec = "," + std::string(80, '1');
+    const std::string long_spec = zemtest::cat(",", std::string(80, '1'));
     const Row rows[] = {
         {nullptr, "gopen_ws: window parameters not specified\n"},
         {",0:640x512", "gopen_ws: window id not specified\n"},

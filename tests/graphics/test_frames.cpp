@@ -184,7 +184,7 @@ TEST(Frames, FourLevelsLoopWithTheirNumbers)
         gselect_frame(gcreate_frame(k));
         eta::draw(t);
         gdisplay_frame(k);
-        EXPECT_EQ(title_extra(), "[" + std::to_string(k) + "]");
+        EXPECT_EQ(title_extra(), zemtest::cat("[", std::to_string(k), "]"));
         k++;
     }
     gset_looping(1);
@@ -241,7 +241,7 @@ TEST(Frames, LoopWindowStandInMakesFramesAndEndsTheHold)
     gset_mouse_callback(count_callback);
     const unsigned long pixels[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
     std::string cmd = helper + " " + std::to_string(win()) + " " + std::to_string(gget_base_window());
-    for (unsigned long p : pixels) cmd += " " + std::to_string(p);
+    for (unsigned long p : pixels) cmd += zemtest::cat(" ", std::to_string(p));
     cmd += " end &";
     ASSERT_EQ(system(cmd.c_str()), 0);
     gset_refresh_callback(10, end_hold);   // only when the stand-in fails

@@ -131,6 +131,8 @@ TEST(OpeningDeath, ServerDeathUnderTheHoldEndsWithStatus4)
 
 namespace {
 
+int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
 Window find_window(Display *dpy, const std::string &title)
 {
     Window root, parent, *children = nullptr;
@@ -172,26 +174,33 @@ TEST(Background, ParentEndsAtOnceAndTheChildHoldsTheDrawing)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // The child's window, found by its title within a bounded wait.
+    // The child's window, found by its title once it is mapped, and its
+    // picture once the drawing is there.
     Display *dpy = gget_display();
     Window child_win = 0;
-    for (int i = 0; i < 200 && !child_win; i++) {
+    ASSERT_TRUE(zemtest::wait_until([&] {
         child_win = find_window(dpy, "zem batch test");
-        if (!child_win) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    ASSERT_NE(child_win, 0u);
-    ASSERT_TRUE(xtest::capture(child_win, dir + "/child.xwd"));
-    EXPECT_EQ(xtest::ae(dir + "/expect.xwd", dir + "/child.xwd"), 0);
+        XWindowAttributes attr;
+        return child_win && XGetWindowAttributes(dpy, child_win, &attr) && attr.map_state == IsViewable;
+    }));
+    EXPECT_TRUE(zemtest::wait_until([&] {
+        return xtest::capture(child_win, dir + "/child.xwd") && xtest::ae(dir + "/expect.xwd", dir + "/child.xwd") == 0;
+    }));
 
     // Return ends its hold (keys before the hold started are ignored, so
-    // it is sent until the child ends); the orphan is ours to reap.
+    // it is sent until the child ends; once the child closes its window a
+    // key finds none, which is no error here); the orphan is ours to reap.
     pid_t child = 0;
-    for (int i = 0; i < 200 && child <= 0; i++) {
-        xtest::key(dpy, child_win, XK_Return);
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        child = waitpid(-1, &status, WNOHANG);
-    }
-    if (child <= 0) {
+    XErrorHandler kernel_handler = XSetErrorHandler(ignore_x_errors);
+    bool ended = zemtest::wait_until(
+        [&] {
+            xtest::key(dpy, child_win, XK_Return);
+            child = waitpid(-1, &status, WNOHANG);
+            return child > 0;
+        },
+        60, 50);
+    XSetErrorHandler(kernel_handler);
+    if (!ended) {
         xtest::stop_server();   // ends a leftover child with status 4
         child = waitpid(-1, &status, 0);
     }

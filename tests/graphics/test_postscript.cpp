@@ -499,7 +499,7 @@ TEST(PostScript, StrokeRunsMessagesAndClearedRegions)
     std::string dir = zemtest::enter_scratch_dir();
     // one glyph, 'A': a pen-up pair and 35 strokes
     std::string font = "255 128 35";
-    for (int i = 1; i <= 35; i++) font += " " + std::to_string(i) + " " + std::to_string(35 + (i % 2) * 10);
+    for (int i = 1; i <= 35; i++) font += zemtest::cat(" ", std::to_string(i), " ", std::to_string(35 + (i % 2) * 10));
     font += " 255 254";
     for (int c = 0; c < 256; c++) font += c == 'A' ? " 1" : " -1";
     zemtest::write_file(dir + "/runs.fnt", font + "\n");

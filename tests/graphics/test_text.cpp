@@ -131,7 +131,7 @@ TEST(FontLists, SourcesAndLimits)
     std::string dir = zemtest::enter_scratch_dir();
     RES_put("file_path", dir.c_str());
     std::string list;
-    for (int i = 1; i <= 12; i++) list += "f" + std::to_string(i) + " font" + std::to_string(i) + ".fnt\n";
+    for (int i = 1; i <= 12; i++) list += zemtest::cat("f", std::to_string(i), " font", std::to_string(i), ".fnt\n");
     zemtest::write_file(dir + "/twelve.lst", list);
     gset_font_list("FI:twelve.lst");
     gsetup_fonts();
@@ -143,7 +143,7 @@ TEST(FontLists, SourcesAndLimits)
 
     // A comma list: at most 40 names, each cut to 99 characters.
     std::string names;
-    for (int i = 0; i < 45; i++) names += (i ? "," : "") + std::string(i == 0 ? 150 : 3, 'n');
+    for (int i = 0; i < 45; i++) names += zemtest::cat(i ? "," : "", std::string(i == 0 ? 150 : 3, 'n'));
     gset_font_list(names.c_str());    // itself cut to 79 characters
     gsetup_fonts();
     EXPECT_EQ(gget_num_fonts(), 1);

@@ -82,7 +82,7 @@ private:
             return;
         }
         buf[n] = '\0';
-        std::string name = ":" + std::string(buf).substr(0, std::string(buf).find('\n'));
+        std::string name = zemtest::cat(":", std::string(buf).substr(0, std::string(buf).find('\n')));
         // The number must be this server's: one that lost a race for it
         // may report it and exit.
         Display *dpy = XOpenDisplay(name.c_str());

@@ -109,8 +109,8 @@ TEST(GridInputSetup, MosaicPiecesTakePositionsTypesAndInFileName)
         const GRD_spec *s = GRD_get_spec(&n, &nx, &ny);
         std::string out = std::to_string(n) + " " + std::to_string(nx) + "x" + std::to_string(ny);
         for (int k = 0; k < n; k++)
-            out += " " + std::string(s[k].name) + "(" + std::to_string(s[k].x) + "," + std::to_string(s[k].y) + ")"
-                   + std::to_string(s[k].type);
+            out += zemtest::cat(" ", s[k].name, "(", std::to_string(s[k].x), ",", std::to_string(s[k].y), ")",
+                                std::to_string(s[k].type));
         return out + " " + current_template() + " " + FILE_get_ext_info();
     });
     EXPECT_EQ(r.result, "4 2x2 repl(0,0)5 b(1,0)212 c(0,1)5 d(1,1)5 repl g3");
@@ -358,7 +358,7 @@ TEST(TimePrompt, MenuFileOfFiftyRowsKeepsThirtyEight)
         std::string dir = zemtest::enter_scratch_dir();
         start_run(dir);
         std::string text;
-        for (int k = 1; k <= 50; k++) text += "h" + std::to_string(k) + " Row_" + std::to_string(k) + " 1\n";
+        for (int k = 1; k <= 50; k++) text += zemtest::cat("h", std::to_string(k), " Row_", std::to_string(k), " 1\n");
         zemtest::write_file(dir + "/dravik.tim", text);
         EXPECT_EQ(GRD_read_time_menu(), 1);
         GRD_prompt_time();

@@ -1,10 +1,12 @@
 // Grid file interface: type detection, slots, opening and closing, index
 // files, the value format of text output and the shared positions.
 #include <gtest/gtest.h>
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zemgrd.h"
 
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -68,7 +70,7 @@ TEST(GridDetect, FirstCharactersDecideTheType)
     };
     int k = 0;
     for (const auto &c : cases) {
-        std::string name = "f" + std::to_string(k++);
+        std::string name = zemtest::cat("f", std::to_string(k++));
         zemtest::write_file(name, c.text);
         EXPECT_EQ(GRD_chktype(name.c_str()), c.type) << "case " << k - 1;
     }
@@ -204,6 +206,42 @@ TEST(GridWrite, TypesWithoutWriterOpenButRefuseGrids)
     EXPECT_EQ(GRD_write(fd, nullptr, 0, &num), -1);
     GRD_close(fd);
     EXPECT_EQ(zemtest::read_file("out.grd"), "");
+}
+
+// A grid file that does not fit the disk (here a file size limit) is not
+// left behind, and a good earlier file of the name stays; the run ends
+// with the output-failure status.
+TEST(GridWrite, FullDiskLeavesNoGridFile)
+{
+    const int types[] = {GFILE_oldtext, GFILE_text, GFILE_binary, GFILE_cdf};
+    for (int type : types) {
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::to_string(type) + (earlier ? " over an earlier file" : ""));
+            std::string dir = zemtest::enter_scratch_dir();
+            if (earlier) zemtest::write_file("out.grd", "earlier grids\n");
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                struct rlimit rl = {8192, 8192};
+                setrlimit(RLIMIT_FSIZE, &rl);
+                TestGrid g(PROJ_latlon, 100, 100);
+                int t = type, num = 0;
+                int fd = GRD_open("out.grd", 1, &t);
+                GRD_info info{};
+                DATE_init(&info.date);
+                info.max_x = info.max_y = 100;
+                GRD_putinfo(fd, &info);
+                GRD_write(fd, &g.rep, 0, &num);
+                std::string closed = std::to_string(GRD_close(fd));
+                std::fprintf(stderr, "closed %s\n", closed.c_str());
+                ZEM_exit(0);
+            });
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+            EXPECT_NE(r.err.find("closed -1"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("Unable to write out.grd"), std::string::npos) << r.err;
+            EXPECT_EQ(zemtest::read_file("out.grd"), earlier ? "earlier grids\n" : "");
+            EXPECT_EQ(access("out.grd", F_OK) == 0, earlier);
+            EXPECT_EQ(zemtest::run("ls -A " + dir), earlier ? "out.grd\n" : "");
+        }
+    }
 }
 
 TEST(GridFormat, OnlyOneFloatConversionIsAccepted)

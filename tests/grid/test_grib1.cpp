@@ -347,7 +347,7 @@ std::vector<unsigned> ramp(int n, unsigned start = 0)
 // A product definition block decoded alone (edition 1).
 GRD_report decode_pdb(const Pdb &p)
 {
-    const Bytes b = " " + pdb(p) + Bytes(64, '\0');
+    const Bytes b = zemtest::cat(" ", pdb(p), Bytes(64, '\0'));
     GRD_report rep{};
     DOM_init(&rep.domain);
     GRD_init(&rep);
@@ -740,7 +740,7 @@ TEST(Grib1Definition, VariablesAndUnits)
         p.param = row.param;
         p.ltype = row.ltype;
         p.process = row.process;
-        const Bytes b = " " + pdb(p) + Bytes(64, '\0');
+        const Bytes b = zemtest::cat(" ", pdb(p), Bytes(64, '\0'));
         GRD_report r{};
         DOM_init(&r.domain);
         GRD_init(&r);

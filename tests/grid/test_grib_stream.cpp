@@ -47,6 +47,13 @@ std::string ed1_product(long len, int body)
     return p;
 }
 
+// The product p with its last four octets made the end marker "7777".
+std::string ended(std::string p)
+{
+    p.replace(p.size() - 4, 4, "7777");
+    return p;
+}
+
 // An edition 2 indicator with total length `len`.
 std::string ed2_indicator(unsigned long long len, int discipline = 0)
 {
@@ -183,8 +190,10 @@ struct LengthCase {
 };
 
 // Stored lengths that cannot be right (edition 1 below 8 or above
-// 2,000,000, edition 2 below 16) answer with the offset after the
-// indicator, so stepping goes on with a search from there.
+// 2,000,000, edition 2 below 16), that run past the end of the file or
+// that do not end at "7777" answer with the offset after the indicator,
+// so stepping goes on with a search from there instead of losing the
+// products after it.
 TEST(GribStream, ProductLengthsInvalidAndValid)
 {
     zemtest::enter_scratch_dir();
@@ -194,13 +203,16 @@ TEST(GribStream, ProductLengthsInvalidAndValid)
         {ed1_product(2000001, 40), 8},
         {ed1_product(0xFFFFFF, 40), 8},
         {ed1_product(8, 40), 8},
-        {ed1_product(40, 40), 40},
-        {ed1_product(2000000, 40), 2000000},
+        {ended(ed1_product(40, 32)), 40},
+        {ed1_product(40, 32), 8},              // no "7777" where it ends
+        {ended(ed1_product(30, 32)), 8},       // "7777" further on than its length
+        {ed1_product(2000000, 40), 8},         // past the end of the file
         {ed2_indicator(0) + std::string(40, '\x55'), 16},
         {ed2_indicator(15) + std::string(40, '\x55'), 16},
         {ed2_indicator(1ULL << 62) + std::string(40, '\x55'), 16},
         {ed2_indicator(16) + std::string(40, '\x55'), 16},
-        {ed2_indicator(50) + std::string(40, '\x55'), 50},
+        {ended(ed2_indicator(50) + std::string(34, '\x55')), 50},
+        {ed2_indicator(50) + std::string(34, '\x55'), 16},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.end);
@@ -228,7 +240,7 @@ TEST(GribStream, OldOwnWrappingLengths)
 {
     zemtest::enter_scratch_dir();
     const std::string wrap = "\x01\r\r\n001\r\r\nYUXX KOLD 021200\r\r\n";
-    const std::string product = ed1_product(40, 32);
+    const std::string product = ended(ed1_product(40, 32));
     const long body = static_cast<long>(wrap.size() + product.size());
     struct {
         std::string length;
@@ -445,9 +457,9 @@ TEST(GribStream, ProductCopiesRefused)
     const std::string files[] = {
         "no product here",
         body,                              // no end
-        ed1_product(40, 10),               // shorter than its length: a partial copy
+        ed1_product(40, 10),               // shorter than its length: damaged, no copy
     };
-    int expect[] = {-1, -1, 18};
+    int expect[] = {-1, -1, -1};
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         zemtest::write_file("c.grib", files[i]);

@@ -249,7 +249,7 @@ TEST(ContLevels, ColourSources)
     std::string table;
     for (int k = 0; k < 14; k++) {
         if (k == 12) table += "END\n";
-        table += "c" + std::to_string(k) + " 0.1 0.2 0.3\n";
+        table += zemtest::cat("c", std::to_string(k), " 0.1 0.2 0.3\n");
     }
     zemtest::write_file("fill.clr", table);
     RES_put("file_path", ".");

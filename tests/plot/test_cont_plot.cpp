@@ -61,7 +61,7 @@ TEST(ContPlot, CornerLabels)
 TEST(ContPlot, LevelsLabelFits)
 {
     std::string list;
-    for (int k = 0; k < 40; k++) list += (k ? "," : "") + std::to_string(1000 + 10 * k) + ":" + std::to_string(2 + k % 8);
+    for (int k = 0; k < 40; k++) list += zemtest::cat(k ? "," : "", std::to_string(1000 + 10 * k), ":", std::to_string(2 + k % 8));
     setup(1000, 1400, list.c_str());
     EXPECT_EQ(label(3), "LEVELS: 1000.0,1010.0,1020.0,1030.0,1040.0,1050.0,1060.0,1070.0");
 }

@@ -349,10 +349,10 @@ TEST(ThermoPlot, ResizeKeepsTheSkewTIsothermsAt45Degrees)
     gclear_objs();
     XResizeWindow(gget_display(), gget_root_window(), 900, 420);
     XSync(gget_display(), False);
-    for (int i = 0; i < 100 && gget_window_width() != 900; i++) {
+    zemtest::wait_until([] {
         gcheck_event();
-        usleep(10000);
-    }
+        return gget_window_width() == 900;
+    });
     ASSERT_EQ(gget_window_width(), 900);
     EXPECT_FALSE(plottest::of(plottest::records(), 30, "Thermo Diagram").empty());   // redrawn
     EXPECT_NEAR(isotherm_slope(), 1, 0.01);

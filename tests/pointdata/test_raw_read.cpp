@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "core/child_run.h"
 #include "sounding/snd_file.h"
 #include "testutil.h"
 #include "zemraw.h"
@@ -204,6 +205,15 @@ TEST(RawRead, OpeningAndSlots)
     int k = 0;
     EXPECT_EQ(RAW_read(-1, &r, 1, &k), -1);
     EXPECT_EQ(RAW_close(-1), 0);
+
+    // a written file that cannot be completed fails its close and the run
+    zemtest::ChildResult res = zemtest::run_in_child("", []() -> std::string {
+        int t = 1;
+        int fd = RAW_open("/dev/full", 1, &t);
+        ZEM_exit(fd >= 0 && RAW_close(fd) == -1 ? 0 : 99);
+    });
+    EXPECT_EQ(res.status, ZEM_STATUS_OUTPUT);
+    EXPECT_NE(res.err.find("/dev/full: No space left on device"), std::string::npos) << res.err;
 }
 
 // A real model sounding handed over as dravik does (one array for both

@@ -65,8 +65,8 @@ TEST(DravikStart, EndingsBeforeTheTimeLoop)
         const char *message;   // expected on standard error, or ""
     };
     const Case cases[] = {
-        {{"/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
-        {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd\n"},
+        {{"/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd: no such file\n"},
+        {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd: no such file\n"},
         {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
         {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
         {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: nan,0"},
@@ -166,10 +166,38 @@ TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
     EXPECT_EQ(none.out.find("Reading from grid file"), std::string::npos);
     DravikRun one = run_dravik({"-ba", "-id", "40,-90", "-ft", "h12", "-pl", "none", literal("sound/sfc970.zgrd")});
     EXPECT_EQ(one.status, 0) << one.err;
-    // a time resource that names no time ends the loop without a sounding
-    DravikRun bad = run_dravik({"-id", "40,-90", "-ft", "soon", "-pl", "none", literal("sound/sfc970.zgrd")});
-    EXPECT_EQ(bad.status, 0);
-    EXPECT_EQ(bad.out.find("Searching file"), std::string::npos);
+    // a time resource that names no time ends the loop without a sounding,
+    // and the run says it made nothing
+    for (const char *time : {"soon", "h-6", "xyz", ""}) {
+        DravikRun bad = run_dravik({"-id", "40,-90", "-ft", time, "-pl", "none", literal("sound/sfc970.zgrd")});
+        EXPECT_EQ(bad.status, 10) << time;
+        EXPECT_NE(bad.err.find("Not a forecast time"), std::string::npos) << time << "\n" << bad.err;
+        EXPECT_EQ(bad.out.find("Searching file"), std::string::npos) << time;
+    }
+}
+
+// The reason follows the open failure's message: what stands where the
+// grid file was looked for.
+TEST(DravikStart, UnopenedGridFileSaysWhy)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/empty.grb", "");
+    zemtest::write_file(dir + "/words.grb", "These are words, not grids.\n");
+    const struct {
+        std::string file;
+        const char *reason;
+    } cases[] = {
+        {dir + "/none.grb", "no such file"},
+        {dir, "a directory"},
+        {dir + "/empty.grb", "empty"},
+        {dir + "/words.grb", "not a grid file of any known kind"},
+    };
+    for (const auto &c : cases) {
+        DravikRun r = run_dravik({"-ba", "-id", "40,-90", "-ft", "h12", "@" + c.file}, "", false);
+        EXPECT_EQ(r.status, 255) << c.file;
+        EXPECT_NE(r.err.find("Unable to open grid file:" + c.file + ": " + c.reason + "\n"), std::string::npos)
+            << c.file << "\n" << r.err;
+    }
 }
 
 // The first number after a label in the output; NAN when the label is not there.

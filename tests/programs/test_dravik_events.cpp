@@ -64,17 +64,21 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    // Waits, within a bound, until the output holds `what` after `from`.
-    bool wait_for(const std::string &what, size_t from = 0, int ms = 15000)
+    // Waits, within a bound, until the output after `from` holds `what`
+    // and the rest of the line it ends on; a `what` beginning with a
+    // newline is a line that begins so (the output at `from` begins a line).
+    bool wait_for(const std::string &what, size_t from = 0, double seconds = 60)
     {
-        for (int t = 0; t < ms; t += 50) {
-            if (output().find(what, from) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return zemtest::wait_until(
+            [&] {
+                std::string out = zemtest::cat("\n", output().substr(std::min(from, output().size())));
+                size_t at = out.find(what);
+                return at != std::string::npos && out.find('\n', at + what.size() - 1) != std::string::npos;
+            },
+            seconds, 50);
     }
     std::string output() const { return zemtest::read_file(out_); }
-    bool ended(int ms = 10000) { return child_ended(&pid_, &status_, ms); }
+    bool ended(int ms = 60000) { return child_ended(&pid_, &status_, ms); }
     int status() const { return status_; }
 
 private:
@@ -97,24 +101,29 @@ void move_to(float px, float py)
         std::to_string(static_cast<int>(std::lround(py))));
 }
 
-// A key with the pointer where it is; waits for what it prints.
+// A key with the pointer where it is; waits for the line of what it
+// prints.
 std::string key(Held &h, const std::string &keys, const std::string &until)
 {
     size_t from = h.output().size();
     xdo("key " + keys);
     EXPECT_TRUE(h.wait_for(until, from)) << keys << "\n" << h.output().substr(from);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return h.output().substr(from);
 }
 
 // The readout at a pixel: T and P of "v-Alt", or DIR and SPD of "d-Alt".
+// The readout is the line that begins with its first label (the tables
+// of an earlier key hold such labels inside their lines).
 std::pair<float, float> readout(Held &h, float px, float py, bool hodo = false)
 {
     move_to(px, py);
-    std::string out = key(h, hodo ? "alt+d" : "alt+v", hodo ? "SPD:" : "\n");
+    const std::string head = hodo ? "\nDIR:" : "\nT:";
+    std::string out = zemtest::cat("\n", key(h, hodo ? "alt+d" : "alt+v", head));
     float a = NAN, b = NAN;
-    if (hodo) sscanf(out.c_str() + out.find("DIR:"), "DIR:%f SPD:%f", &a, &b);
-    else sscanf(out.c_str() + out.find("T:"), "T:%f P:%f", &a, &b);
+    size_t at = out.find(head);
+    if (at == std::string::npos) return {a, b};
+    if (hodo) sscanf(out.c_str() + at + 1, "DIR:%f SPD:%f", &a, &b);
+    else sscanf(out.c_str() + at + 1, "T:%f P:%f", &a, &b);
     return {a, b};
 }
 
@@ -178,22 +187,22 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     std::string dir = zemtest::enter_scratch_dir();
     Held h(dir);
     ASSERT_TRUE(h.wait_for("Total Totals Index:"));
-    for (int t = 0; t < 15000 && win_id.empty(); t += 50) {
-        win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
-        if (!win_id.empty()) win_id = win_id.substr(0, win_id.find('\n'));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(win_id.empty());
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
+            win_id = win_id.substr(0, win_id.find('\n'));
+            return !win_id.empty();
+        },
+        60, 50));
     // keys count once the window holds: a readout answers then
-    bool holding = false;
-    for (int t = 0; t < 150 && !holding; t++) {
-        size_t from = h.output().size();
-        move_to(300, 250);
-        xdo("key alt+v");
-        holding = h.wait_for("T:", from, 100);
-    }
-    ASSERT_TRUE(holding);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            size_t from = h.output().size();
+            move_to(300, 250);
+            xdo("key alt+v");
+            return h.wait_for("\nT:", from, 0.1);
+        },
+        60, 0));
     float tt0 = value_after(h.output(), "Total Totals Index:");
     float t0 = t500(h.output());
     EXPECT_NEAR(t0, -19.4, 0.1);
@@ -213,7 +222,7 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     // The readout at the 0 C isotherm on 500 hPa.
     Map m = skewt_map(h);
     move_to(m.px(skew_x(0, 500)), m.py(-std::log(500.0f)));
-    std::string out = key(h, "alt+v", "W:");
+    std::string out = key(h, "alt+v", "\nT:");
     EXPECT_NEAR(value_after(out, "O:"), 333.0, 0.3) << out;
 
     // A key between press and release stores nothing.
@@ -347,7 +356,7 @@ public:
     {
         return wait_until([&] { return count(what) >= n; }, ms);
     }
-    bool ended(int ms = 20000) { return child_ended(&pid_, &status_, ms, [this] { drain(); }); }
+    bool ended(int ms = 60000) { return child_ended(&pid_, &status_, ms, [this] { drain(); }); }
     int status() const { return status_; }
 
 private:

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
+#include "core/child_run.h"
 #include "therm_sample.h"
 
 using namespace thermtest;
@@ -316,4 +318,59 @@ TEST(ThermState, AnalysisReplacesEveryFilledMember)
     for (float m : members) EXPECT_FALSE(std::isnan(m));
     EXPECT_EQ(v->plcl, M);
     EXPECT_EQ(v->parcel.Bplus, M);
+}
+
+// The sounding saved as a point-data file (Alt-s): a whole file, or on a
+// full disk (a file size limit) or the full device no file and a failed
+// run, a good earlier file kept.
+TEST(ThermState, SavedPointDataFileIsWholeOrReported)
+{
+    struct Case {
+        const char *what;
+        const char *name;    // the file, in the scratch folder unless absolute
+        rlim_t limit;        // 0: none
+        bool earlier;        // a good file of the name is there before
+        bool good;
+    } cases[] = {
+        {"made", "snd.raw", 0, false, true},
+        {"replaced", "snd.raw", 0, true, true},
+        {"full disk", "snd.raw", 512, false, false},
+        {"full disk, earlier file", "snd.raw", 512, true, false},
+        {"full device", "/dev/full", 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = zemtest::enter_scratch_dir();
+        std::string path = c.name[0] == '/' ? c.name : dir + "/" + c.name;
+        if (c.earlier) zemtest::write_file(path, "earlier sounding\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            std::vector<UPA_level> s = sample();
+            THERM_set_id("KTEST", MISSING);
+            THERM_set_data(1000, s.data(), static_cast<int>(s.size()), s.data(), static_cast<int>(s.size()));
+            THERM_calc();
+            RES_put("out_file", path.c_str());
+            if (c.limit) {
+                struct rlimit rl = {c.limit, c.limit};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            }
+            int made = THERM_out_raw();
+            ZEM_exit(made == 1 ? 0 : 99);
+        });
+        if (c.good) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string text = zemtest::read_file(path);
+            EXPECT_EQ(text.rfind("ZEMRAW\n", 0), 0u) << text;
+            EXPECT_NE(text.find("!KTEST Sounding\n"), std::string::npos) << text;
+            EXPECT_EQ(text.back(), '\n');
+        } else {
+            EXPECT_EQ(r.status, 99);
+            EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+            if (c.name[0] != '/') {
+                EXPECT_EQ(zemtest::run("ls -A " + dir), c.earlier ? std::string(c.name) + "\n" : "");
+                if (c.earlier) {
+                    EXPECT_EQ(zemtest::read_file(path), "earlier sounding\n");
+                }
+            }
+        }
+    }
 }

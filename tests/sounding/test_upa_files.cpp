@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zemupa.h"
 
@@ -48,13 +51,17 @@ bool write_all(const std::string &file, int type, std::vector<Report> reps, cons
     UPA_info info{};
     std::snprintf(info.datim, sizeof info.datim, "%s", datim);
     DATE_decode_label(info.datim, &info.date);
-    if (UPA_putinfo(fd, &info) != 0) return false;
+    bool good = UPA_putinfo(fd, &info) == 0;
     int k = 0;
     for (Report &rep : reps) {
-        if (UPA_write(fd, &rep.r, 0, &k) != 0) return false;
+        if (!good || UPA_write(fd, &rep.r, 0, &k) != 0) {
+            good = false;
+            break;
+        }
         if (type == UFILE_cdf || type == UFILE_cdfreport) k++;
     }
-    return UPA_close(fd) == 0;
+    // a writer that gave up still closes its file
+    return UPA_close(fd) == 0 && good;
 }
 
 void expect_level(const UPA_level &a, const UPA_level &b, float tol, const std::string &what)
@@ -127,6 +134,45 @@ TEST(UpaFiles, TheProfileRoundTripsThroughEveryForm)
 // The writer's three changes to the caller's report: the surface as the
 // first significant level and as the first wind, and in the coded forms
 // a significant level repeating a mandatory level with a height dropped.
+// Every form written to a disk that fills (a file size limit) and to the
+// full device: the writer fails, the run ends with the output-failure
+// status, the message names the file, and no file is left (a good
+// earlier one kept as it was).
+TEST(UpaFiles, AFullDiskLeavesNoCutFile)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::vector<Report> one = read_all(zemtest::fixture("upa/ats.long"));
+    ASSERT_EQ(one.size(), 1u);
+    // enough reports to outgrow the limit in every form; the limit also
+    // holds for the child's standard error, which stays below it
+    const std::vector<Report> src(40, one[0]);
+    for (int type : {1, 2, 3, 4, 5, 11, 12}) {
+        for (bool earlier : {false, true}) {
+            const std::string out = dir + "/out" + std::to_string(type);
+            SCOPED_TRACE(out + (earlier ? " over an earlier file" : ""));
+            if (earlier) zemtest::write_file(out, "earlier\n");
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                struct rlimit rl = {4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &rl);
+                bool good = write_all(out, type, src);
+                ZEM_exit(good ? 99 : 0);
+            });
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+            EXPECT_NE(r.err.find(out + ": File too large"), std::string::npos) << r.err;
+            if (earlier) {
+                EXPECT_EQ(zemtest::read_file(out), "earlier\n");
+                std::filesystem::remove(out);
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(dir));
+        }
+    }
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        ZEM_exit(write_all("/dev/full", UFILE_textplus, src) ? 99 : 0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+    EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+}
+
 TEST(UpaFiles, TheWriterChangesTheReport)
 {
     zemtest::enter_scratch_dir();

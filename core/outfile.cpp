@@ -1,0 +1,456 @@
+/* Output files written whole or reported: every file the system writes
+ * goes through here.  A file that is made or replaced is written beside
+ * its final name and renamed into place once every write and the close
+ * succeeded, so an existing good file is never left half-overwritten; a
+ * failed output is removed (an appended file cut back to its earlier
+ * length, a pipe or device reported with what it took before), named in
+ * a message with the reason, and the run's status records the failure.
+ * Keeps the table of outputs open now. */
+#include "zem.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/* How an output reaches its final place. */
+enum class Kind {
+    replace,   /* a temporary file beside the final name, renamed at the end */
+    in_place,  /* the final file itself: its folder takes no new files */
+    append,    /* the final file, written at its end; cut back on failure */
+    pipe,      /* a shell command reading the output */
+    stream,    /* standard output or a device: nothing to remove */
+};
+
+/* Longest base name a folder holds: the temporary name adds a suffix. */
+constexpr size_t BASE_MAX = NAME_MAX;
+constexpr const char *TEMP_SUFFIX = ".partXXXXXX";
+
+struct Output {
+    FILE *fp = nullptr;          /* the stream handed to the writer; null for a named one */
+    FILE *cmd = nullptr;         /* the command's stream of a pipe (closed by pclose) */
+    int fd = -1;                 /* the descriptor the writes go to */
+    Kind kind = Kind::replace;
+    std::string name;            /* the name as given, for messages */
+    std::string path;            /* the final file */
+    std::string temp;            /* the file written meanwhile (replace) */
+    bool existed = false;        /* the final file was there before */
+    off_t start = 0;             /* append: the length before */
+    long long written = 0;       /* bytes the output took */
+    int err = 0;                 /* errno of the first failed write; 0 none */
+    pid_t owner = 0;             /* process that opened it */
+    /* A writer opening the file by name writes past us: a file size limit
+     * is a failed write while it works, not the end of the program. */
+    bool size_signal_held = false;
+    struct sigaction size_signal = {};
+};
+
+/* The outputs open now, in the order they were opened. */
+std::vector<std::unique_ptr<Output>> outputs;
+bool cleanup_registered = false;
+
+Output *find_stream(FILE *fp)
+{
+    for (auto &o : outputs)
+        if (o->fp == fp) return o.get();
+    return nullptr;
+}
+
+Output *find_temp(const char *temp)
+{
+    for (auto &o : outputs)
+        if (!o->fp && o->temp == temp) return o.get();
+    return nullptr;
+}
+
+void drop(Output *out)
+{
+    for (auto it = outputs.begin(); it != outputs.end(); ++it)
+        if (it->get() == out) {
+            outputs.erase(it);
+            return;
+        }
+}
+
+/* ---- the stream the writers see ---- */
+
+ssize_t cookie_write(void *cookie, const char *buf, size_t size)
+{
+    Output *out = static_cast<Output *>(cookie);
+    /* after a failure nothing more goes out: the output is lost anyway */
+    if (out->err) return 0;
+    /* a command that ended early (SIGPIPE) or a file size limit (SIGXFSZ)
+     * would end the program; they are reported as failed writes instead */
+    struct sigaction ign = {}, old_pipe = {}, old_size = {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &old_pipe);
+    sigaction(SIGXFSZ, &ign, &old_size);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(out->fd, buf + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out->err = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    sigaction(SIGXFSZ, &old_size, nullptr);
+    out->written += static_cast<long long>(done);
+    return out->err ? 0 : static_cast<ssize_t>(size);
+}
+
+int cookie_seek(void *cookie, off64_t *offset, int whence)
+{
+    Output *out = static_cast<Output *>(cookie);
+    if (out->kind == Kind::pipe || out->kind == Kind::stream) return -1;
+    off_t at = lseek(out->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+/* The descriptor stays open until the output is judged. */
+int cookie_close(void *) { return 0; }
+
+/* ---- opening ---- */
+
+mode_t new_file_mode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+/* Home-directory expansion; false when the expanded name does not fit
+ * the file service's buffers. */
+bool expanded(const char *file, std::string &path)
+{
+    if (file[0] != '~') {
+        path = file;
+        return true;
+    }
+    if (std::strlen(file) >= static_cast<size_t>(FILE_NAME_LEN)) return false;
+    char buf[FILE_NAME_LEN];
+    FILE_add_user_path(file, buf);
+    path = buf;
+    return path.size() < static_cast<size_t>(FILE_NAME_LEN) - 1;
+}
+
+/* Creates the temporary file beside path; its descriptor or -1. */
+int make_temp(Output &out)
+{
+    size_t slash = out.path.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : out.path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? out.path : out.path.substr(slash + 1);
+    /* a long name would make the temporary one too long for the folder */
+    if (base.size() + std::strlen(TEMP_SUFFIX) > BASE_MAX) base = ".zem";
+    std::string templ = dir + base + TEMP_SUFFIX;
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return -1;
+    out.temp = buf.data();
+    struct stat sb;
+    mode_t mode = out.existed && stat(out.path.c_str(), &sb) == 0 ? (sb.st_mode & 07777) : new_file_mode();
+    fchmod(fd, mode);
+    return fd;
+}
+
+/* Opens the file of a new or replaced output: the descriptor, or -1 with
+ * errno set. */
+int open_file(Output &out, bool append)
+{
+    std::vector<char> dir(out.path.begin(), out.path.end());
+    dir.push_back('\0');
+    FILE_make_dir(dir.data(), 1);
+
+    struct stat sb;
+    bool exists = lstat(out.path.c_str(), &sb) == 0;
+    if (exists && S_ISLNK(sb.st_mode)) {
+        /* a link keeps pointing where it did: its target is written */
+        char real[PATH_MAX];
+        if (realpath(out.path.c_str(), real)) {
+            out.path = real;
+            exists = lstat(out.path.c_str(), &sb) == 0;
+        }
+    }
+    if (exists && S_ISDIR(sb.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    out.existed = exists;
+    if (exists && !S_ISREG(sb.st_mode)) {
+        /* a device or named pipe is written as it is (a link that points
+         * nowhere yet makes its target) */
+        out.kind = Kind::stream;
+        return open(out.path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), new_file_mode());
+    }
+    if (append) {
+        out.kind = Kind::append;
+        out.start = exists ? sb.st_size : 0;
+        return open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT, new_file_mode());
+    }
+    out.kind = Kind::replace;
+    int fd = make_temp(out);
+    if (fd >= 0) return fd;
+    int why = errno;
+    if (exists && access(out.path.c_str(), W_OK) == 0) {
+        /* the folder takes no new file, but the file itself may be written */
+        out.kind = Kind::in_place;
+        return open(out.path.c_str(), O_WRONLY | O_TRUNC);
+    }
+    errno = why;
+    return -1;
+}
+
+void register_cleanup();
+
+/* Opens an output by name; false with errno set when it cannot be made. */
+bool start(Output &out, const char *file, bool append)
+{
+    out.name = file;
+    out.owner = getpid();
+    if (FILE_is_stdio(file)) {
+        std::fflush(stdout);
+        out.kind = Kind::stream;
+        out.fd = dup(STDOUT_FILENO);
+        return out.fd >= 0;
+    }
+    if (file[0] == '|') {
+        std::fflush(nullptr);
+        out.kind = Kind::pipe;
+        out.cmd = popen(file + 1, "w");
+        if (!out.cmd) return false;
+        out.fd = fileno(out.cmd);
+        return true;
+    }
+    if (!expanded(file, out.path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    out.fd = open_file(out, append);
+    return out.fd >= 0;
+}
+
+/* ---- ending ---- */
+
+void fail_message(const Output &out, int why)
+{
+    const char *reason = std::strerror(why);
+    switch (out.kind) {
+    case Kind::replace:
+        MESS_print(M_error, "Unable to write %s: %s; %s\n", out.name.c_str(), reason,
+                   out.existed ? "the earlier file is kept" : "no file is made");
+        break;
+    case Kind::in_place:
+        MESS_print(M_error, "Unable to write %s: %s; the file is removed\n", out.name.c_str(), reason);
+        break;
+    case Kind::append:
+        MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n", out.name.c_str(),
+                   reason, static_cast<long long>(out.start));
+        break;
+    case Kind::pipe:
+        MESS_print(M_error, "Unable to write to the command %s: %s after %lld bytes\n", out.name.c_str() + 1,
+                   reason, out.written);
+        break;
+    case Kind::stream:
+        MESS_print(M_error, "Unable to write %s: %s after %lld bytes\n",
+                   FILE_is_stdio(out.name.c_str()) ? "standard output" : out.name.c_str(), reason, out.written);
+        break;
+    }
+}
+
+/* Takes back what a failed output left: the temporary file, the partial
+ * file, or the appended end. */
+void undo(const Output &out)
+{
+    switch (out.kind) {
+    case Kind::replace: unlink(out.temp.c_str()); break;
+    case Kind::in_place: unlink(out.path.c_str()); break;
+    case Kind::append:
+        if (truncate(out.path.c_str(), out.start) != 0) {
+            MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", out.name.c_str(),
+                       static_cast<long long>(out.start), std::strerror(errno));
+        }
+        break;
+    default: break;
+    }
+}
+
+/* Closes what the output holds open; the errno of a failed close, else 0. */
+int close_all(Output &out, int &cmd_status)
+{
+    int why = 0;
+    cmd_status = 0;
+    if (out.kind == Kind::pipe) {
+        int st = pclose(out.cmd);
+        out.cmd = nullptr;
+        if (st < 0) why = errno;
+        else if (WIFEXITED(st)) cmd_status = WEXITSTATUS(st);
+        else if (WIFSIGNALED(st)) cmd_status = 128 + WTERMSIG(st);
+    } else if (out.fd >= 0 && close(out.fd) != 0) {
+        why = errno;
+    }
+    out.fd = -1;
+    return why;
+}
+
+/* Ends an output: committed when ok and every write and the close went
+ * well, else taken back and reported.  0 or -1. */
+int finish(Output *out, bool ok, bool report_other)
+{
+    if (out->size_signal_held) sigaction(SIGXFSZ, &out->size_signal, nullptr);
+    int cmd_status = 0;
+    int why = close_all(*out, cmd_status);
+    if (out->err) why = out->err;
+    bool good = ok && why == 0 && cmd_status == 0;
+    if (good && out->kind == Kind::replace && rename(out->temp.c_str(), out->path.c_str()) != 0) {
+        why = errno;
+        good = false;
+    }
+    if (!good) {
+        undo(*out);
+        /* a command that failed says more than the broken pipe it left */
+        if (cmd_status) MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n",
+                                   out->name.c_str() + 1, cmd_status, out->written);
+        else if (why) fail_message(*out, why);
+        else if (report_other) fail_message(*out, EIO);
+        ZEM_set_status(ZEM_STATUS_OUTPUT);
+    }
+    drop(out);
+    return good ? 0 : -1;
+}
+
+/* Outputs still open when the program ends were never finished: their
+ * partial files go, and the message says so. */
+void cleanup_at_exit()
+{
+    pid_t me = getpid();
+    while (!outputs.empty()) {
+        Output *out = outputs.back().get();
+        if (out->owner != me) {
+            outputs.pop_back();
+            continue;
+        }
+        if (out->fp) {
+            std::fclose(out->fp);
+            out->fp = nullptr;
+        }
+        if (out->kind != Kind::stream && out->kind != Kind::pipe)
+            MESS_print(M_error, "%s was not finished when the program ended; it is not kept\n", out->name.c_str());
+        int cmd_status = 0;
+        close_all(*out, cmd_status);
+        undo(*out);
+        drop(out);
+    }
+}
+
+void register_cleanup()
+{
+    if (cleanup_registered) return;
+    cleanup_registered = true;
+    std::atexit(cleanup_at_exit);
+}
+
+Output *open_output(const char *file, bool append)
+{
+    if (!file) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    auto out = std::make_unique<Output>();
+    if (!start(*out, file, append)) {
+        int why = errno;
+        MESS_print(M_error, "Unable to create %s: %s\n", file, std::strerror(why));
+        ZEM_set_status(ZEM_STATUS_OUTPUT);
+        errno = why;
+        return nullptr;
+    }
+    register_cleanup();
+    outputs.push_back(std::move(out));
+    return outputs.back().get();
+}
+
+} // namespace
+
+FILE *FILE_out_open(const char *file, const char *access)
+{
+    bool append = access && access[0] == 'a';
+    Output *out = open_output(file, append);
+    if (!out) return nullptr;
+    cookie_io_functions_t io = {nullptr, cookie_write, cookie_seek, cookie_close};
+    out->fp = fopencookie(out, "w", io);
+    if (!out->fp) {
+        finish(out, false, true);
+        return nullptr;
+    }
+    return out->fp;
+}
+
+int FILE_out_close(FILE *fp)
+{
+    Output *out = find_stream(fp);
+    if (!out) return fp && std::fclose(fp) == 0 ? 0 : -1;
+    bool flushed = !std::ferror(fp) && std::fflush(fp) == 0;
+    std::fclose(fp);
+    out->fp = nullptr;
+    return finish(out, flushed, true);
+}
+
+int FILE_out_abort(FILE *fp)
+{
+    Output *out = find_stream(fp);
+    if (!out) {
+        if (fp) std::fclose(fp);
+        return -1;
+    }
+    std::fflush(fp);
+    std::fclose(fp);
+    out->fp = nullptr;
+    return finish(out, false, false);
+}
+
+const char *FILE_out_begin(const char *file)
+{
+    if (!file || FILE_is_stdio(file) || file[0] == '|') {
+        MESS_print(M_error, "Unable to create %s: %s\n", file ? file : "", "not a file name");
+        ZEM_set_status(ZEM_STATUS_OUTPUT);
+        return nullptr;
+    }
+    Output *out = open_output(file, false);
+    if (!out) return nullptr;
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    out->size_signal_held = sigaction(SIGXFSZ, &ign, &out->size_signal) == 0;
+    if (out->kind != Kind::replace) {
+        /* the writer opens the file by name itself: a device or a file
+         * written in place is named as it is */
+        out->temp = out->path;
+    }
+    return out->temp.c_str();
+}
+
+int FILE_out_end(const char *temp, int err)
+{
+    Output *out = temp ? find_temp(temp) : nullptr;
+    if (!out) return -1;
+    if (err) out->err = err;
+    return finish(out, err == 0, true);
+}
+
+void FILE_out_forget()
+{
+    for (auto &o : outputs) o->owner = 0;
+}

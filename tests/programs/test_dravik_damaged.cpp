@@ -1,0 +1,134 @@
+// dravik on damaged GRIB files: two real model files of Debian's
+// python-grib-doc examples, cut at every twentieth of their length and
+// with one product's length field set 100 octets short, huge and 0.  Each
+// run names the damaged product, ends with a status that is not 0, and
+// every temperature it prints is the intact file's at that level; the
+// products after a damaged one are still read.
+#include "testutil.h"
+#include "dravik_run.h"
+#include "grid/grib_examples.h"
+#include "zem.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Model {
+    const char *file;
+    const char *time;
+};
+
+const Model eta = {"eta.grb", "h24"};
+const Model gfs = {"gfs.t12z.pgrbf120.2p5deg.grib2", "h120"};
+
+// The temperature column of every isobaric level row of the table, by
+// pressure.
+std::map<int, std::string> temperatures(const std::string &out)
+{
+    std::map<int, std::string> rows;
+    size_t at = out.find("mb     m     C");
+    if (at == std::string::npos) return rows;
+    at = out.find("\n---", at);
+    if (at != std::string::npos) at = out.find('\n', at + 1);   // the row after the rule
+    for (size_t end; at != std::string::npos && (end = out.find('\n', at + 1)) != std::string::npos; at = end) {
+        std::string line = out.substr(at + 1, end - at - 1);
+        int p = 0;
+        if (line.size() < 20 || sscanf(line.substr(4, 4).c_str(), "%d", &p) != 1) break;
+        // the surface row takes what the near-surface products give, or
+        // else what the levels around it give
+        if (line.compare(0, 3, "SFC") != 0) rows[p] = line.substr(14, 6);
+    }
+    return rows;
+}
+
+DravikRun run_on(const std::string &file, const Model &m)
+{
+    return run_dravik({"-ba", "-me", "out2", "-id", "40.0,-90.0", "-ft", m.time, "-pl", "none", "@" + file});
+}
+
+// The damaged run against the intact one: the product is named, the run
+// fails, and what it prints is what the intact file gives.
+void expect_like_intact(const DravikRun &r, const std::map<int, std::string> &intact, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_NE(r.err.find("GRD_read: product "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.status == 10 || r.status == ZEM_STATUS_DAMAGED) << r.status << "\n" << r.err;
+    for (const auto &[p, t] : temperatures(r.out)) {
+        auto it = intact.find(p);
+        ASSERT_NE(it, intact.end()) << p;
+        if (t != "      ") {
+            EXPECT_EQ(t, it->second) << p << " hPa";
+        }
+    }
+}
+
+// Offsets of the products of an edition 2 file, from their stated lengths.
+std::vector<size_t> products(const std::string &bytes)
+{
+    std::vector<size_t> at;
+    for (size_t p = 0; p + 16 <= bytes.size() && bytes.compare(p, 4, "GRIB") == 0;) {
+        at.push_back(p);
+        unsigned long long len = 0;
+        for (int i = 8; i < 16; i++) len = len * 256 + static_cast<unsigned char>(bytes[p + i]);
+        p += len;
+    }
+    return at;
+}
+
+// Cuts at k/20 of the length for k from `first` to `last`.
+void cut_at_twentieths(const Model &m, int first, int last)
+{
+    const std::string path = gribtest::examples + m.file;
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "python-grib-doc examples missing";
+    DravikRun whole = run_on(path, m);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    auto intact = temperatures(whole.out);
+    ASSERT_GT(intact.size(), 15u);
+    const std::string bytes = zemtest::read_file(path);
+    const std::string dir = zemtest::enter_scratch_dir();
+    for (int k = first; k <= last; k++) {
+        zemtest::write_file(dir + "/cut.grb", bytes.substr(0, bytes.size() * k / 20));
+        expect_like_intact(run_on(dir + "/cut.grb", m), intact, std::to_string(k) + "/20");
+    }
+}
+
+void damaged_length(const Model &m)
+{
+    const std::string path = gribtest::examples + m.file;
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "python-grib-doc examples missing";
+    DravikRun whole = run_on(path, m);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    auto intact = temperatures(whole.out);
+    const std::string bytes = zemtest::read_file(path);
+    std::vector<size_t> at = products(bytes);
+    ASSERT_GT(at.size(), 100u);
+    const std::string dir = zemtest::enter_scratch_dir();
+    // the first product, one in the middle of the isobaric fields, the last
+    for (size_t n : {size_t{0}, at.size() / 2, at.size() - 1}) {
+        unsigned long long len = 0;
+        for (int i = 8; i < 16; i++) len = len * 256 + static_cast<unsigned char>(bytes[at[n] + i]);
+        for (unsigned long long bad : {len - 100, 1ULL << 40, 0ULL}) {
+            std::string damaged = bytes;
+            for (int i = 15; i >= 8; i--, bad >>= 8) damaged[at[n] + i] = static_cast<char>(bad & 0xFF);
+            zemtest::write_file(dir + "/bad.grb", damaged);
+            DravikRun r = run_on(dir + "/bad.grb", m);
+            // the reader counts every field of a message as a product
+            std::string what = zemtest::cat("message ", std::to_string(n));
+            expect_like_intact(r, intact, what);
+            EXPECT_NE(r.err.find(zemtest::cat(" at byte ", std::to_string(at[n]), ": ")), std::string::npos) << what << "\n" << r.err;
+            // one product lost: every level but its own is still there
+            EXPECT_GE(temperatures(r.out).size() + 1, intact.size()) << what;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(DravikDamagedGrib, EtaCutInItsFirstHalf) { cut_at_twentieths(eta, 1, 9); }
+TEST(DravikDamagedGrib, EtaCutInItsSecondHalf) { cut_at_twentieths(eta, 10, 19); }
+TEST(DravikDamagedGrib, GfsCutInItsFirstHalf) { cut_at_twentieths(gfs, 1, 9); }
+TEST(DravikDamagedGrib, GfsCutInItsSecondHalf) { cut_at_twentieths(gfs, 10, 19); }
+TEST(DravikDamagedGrib, EtaProductLengthsDamaged) { damaged_length(eta); }
+TEST(DravikDamagedGrib, GfsProductLengthsDamaged) { damaged_length(gfs); }

@@ -1,0 +1,189 @@
+// dravik's outputs when they cannot be written whole: every file device
+// and image dump, on a disk that fills (a file size limit of 2 KiB, as
+// "ulimit -f" sets it), on the full device and in a folder that takes no
+// files.  The run ends with a status that is not 0, the message names the
+// file, no partial file is left, and a good earlier file or the earlier
+// content of an appended file is kept whole.
+#include "graphics/xtest.h"   // first: gtest before the X headers
+#include "dravik_run.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Smaller than every output of the skew-T, larger than what a batch run
+// prints on its standard streams (their files are under the limit too).
+constexpr rlim_t LIMIT = 2048;
+
+struct Kind {
+    const char *what;
+    const char *file;
+    std::vector<std::string> args;   // "PATH" stands for the output's name
+    bool dump;                       // an image dump of the window
+};
+
+const Kind kinds[] = {
+    {"PostScript", "x.ps", {"-de", "p,PATH"}, false},
+    {"EPS", "x.eps", {"-de", "p,PATH,eps"}, false},
+    {"HPGL", "x.hpgl", {"-de", "h,PATH"}, false},
+    {"text metafile", "x.meta", {"-de", "m,PATH"}, false},
+    {"CGM", "x.cgm", {"-de", "m,PATH,cgm"}, false},
+    {"GIF", "x.gif", {"-de", "d", "-pp", "nopage,gif=PATH"}, true},
+    {"PNG", "x.png", {"-de", "d", "-pp", "nopage,png=PATH"}, true},
+    {"X window dump", "x.xwd", {"-de", "d", "-pp", "nopage,xwd=PATH"}, true},
+    {"own image", "x.img", {"-de", "d", "-pp", "nopage,img=PATH"}, true},
+};
+
+// A batch run of the bundled model's skew-T into `path`, its files limited
+// to `limit` octets (0: none), in the current directory.
+DravikRun run_output(const Kind &k, const std::string &path, rlim_t limit = 0)
+{
+    std::vector<std::string> more = {"-ba", "-pl", "skewt"};
+    for (std::string a : k.args) {
+        size_t at = a.find("PATH");
+        if (at != std::string::npos) a.replace(at, 4, path);
+        more.push_back(a);
+    }
+    std::vector<std::string> arg_text = {DRAVIK}, args = model_args(more);
+    arg_text.insert(arg_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = dravik_env(true, k.dump ? xtest::server().name() : "");
+    std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+    const std::string here = fs::current_path().string();
+    zemtest::ChildResult c = zemtest::run_in_child("", [&]() -> std::string {
+        if (limit) {
+            struct rlimit rl = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        exec_dravik(here, argv, envp);
+    });
+    return {c.status, c.out, c.err};
+}
+
+std::vector<std::string> listing(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool skip(const Kind &k) { return k.dump && !xtest::server().ok(); }
+
+// One output kind a test: each case runs dravik once or twice, so a
+// loaded machine stays within one test's time bound.
+class DravikOutput : public testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        if (skip(GetParam())) GTEST_SKIP() << "no X server";
+    }
+};
+
+std::string kind_name(const testing::TestParamInfo<Kind> &info)
+{
+    std::string name = info.param.file;
+    return name.substr(name.find('.') + 1);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DravikOutput, testing::ValuesIn(kinds), kind_name);
+
+TEST_P(DravikOutput, IsWrittenWhole)
+{
+    const Kind &k = GetParam();
+    std::string dir = zemtest::enter_scratch_dir();
+    DravikRun r = run_output(k, dir + "/" + k.file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{k.file});
+    EXPECT_GT(fs::file_size(dir + "/" + k.file), LIMIT);
+}
+
+namespace {
+
+// On a full disk nothing of the output is left, and a good earlier file
+// of that name stays as it was.
+void full_disk(const Kind &k, bool earlier)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    std::string path = dir + "/" + k.file;
+    if (earlier) zemtest::write_file(path, "a good earlier output\n");
+    DravikRun r = run_output(k, path, LIMIT);
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find(path + ": File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{k.file} : std::vector<std::string>{});
+    if (earlier) {
+        EXPECT_EQ(zemtest::read_file(path), "a good earlier output\n");
+    }
+}
+
+}  // namespace
+
+TEST_P(DravikOutput, FullDiskLeavesNoPartialFile) { full_disk(GetParam(), false); }
+TEST_P(DravikOutput, FullDiskKeepsAGoodEarlierFile) { full_disk(GetParam(), true); }
+
+namespace {
+
+// An output that cannot be made at all: a file device then fails to open
+// its workstation (status 4), an image dump fails the run at its end.
+void no_room(const Kind &k, const std::string &where, int device_status)
+{
+    zemtest::enter_scratch_dir();
+    std::string path = where == "/dev/full" ? where : where + k.file;
+    DravikRun r = run_output(k, path);
+    EXPECT_EQ(r.status, k.dump ? ZEM_STATUS_OUTPUT : device_status) << path << "\n" << r.err;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Created "), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+TEST_P(DravikOutput, FullDeviceFailsTheRun) { no_room(GetParam(), "/dev/full", ZEM_STATUS_OUTPUT); }
+TEST_P(DravikOutput, FolderThatTakesNoFilesFailsTheRun) { no_room(GetParam(), "/proc/zem_outputs/", 4); }
+
+// '+' before the name appends to a file: a failed plot takes nothing of
+// what the file held, a good one follows it.
+TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
+{
+    const Kind &k = GetParam();
+    if (k.dump) GTEST_SKIP() << "image dumps are not appended";
+    for (rlim_t limit : {LIMIT, rlim_t{0}}) {
+        std::string dir = zemtest::enter_scratch_dir();
+        std::string path = dir + "/" + k.file;
+        zemtest::write_file(path, "earlier plots\n");
+        DravikRun r = run_output(k, "+" + path, limit);
+        std::string now = zemtest::read_file(path);
+        if (limit) {
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+            EXPECT_NE(r.err.find("Unable to append to " + path), std::string::npos) << r.err;
+            EXPECT_EQ(now, "earlier plots\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(now.size(), LIMIT);
+            EXPECT_EQ(now.rfind("earlier plots\n", 0), 0u);
+        }
+    }
+}
+
+// A dump name longer than the dump's buffers is not cut into another
+// file's name: nothing is written and the run fails.
+TEST(DravikOutputs, OverlongDumpNameFailsTheRun)
+{
+    const Kind png = kinds[6];
+    if (skip(png)) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    for (size_t len : {205u, 300u}) {
+        std::string name = dir + "/" + std::string(len - dir.size() - 5, 'n') + ".png";
+        DravikRun r = run_output(png, name);
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_NE(r.err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << r.err;
+        EXPECT_TRUE(listing(dir).empty());
+    }
+}
