@@ -1,0 +1,138 @@
+// The grid plot driver through its test driver helper_gridplot on
+// safrica.grib2 (JPEG 2000 packed, every 3 hours): one PostScript page or
+// animation frame per time with grids, a time without grids or a word
+// that is no time skipped, a single time without grids ending with
+// status 10, a long request drawn whole in every frame, the metafile
+// keeping the first time, and no grid array left unreleased.
+#include "graphics/xtest.h"   // first: gtest before the X headers
+#include "graphics/image_util.h"
+#include "testutil.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+const std::string HELPER = ZEM_BINARY_DIR "/helper_gridplot";
+const std::string SAFRICA = "/usr/share/doc/python-grib-doc/examples/safrica.grib2";
+
+bool ready() { return access(HELPER.c_str(), X_OK) == 0 && std::filesystem::exists(SAFRICA); }
+
+struct PlotRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the driver in batch mode on the shipped tables in the current
+// directory; display empty draws to a file device.
+PlotRun gridplot(const std::string &args, const std::string &display = "", bool leaks = false)
+{
+    std::string env = "zemfile=" + zemtest::data_path("") +
+                      (leaks ? " ASAN_OPTIONS=detect_leaks=1" : " ASAN_OPTIONS=detect_leaks=0");
+    if (!display.empty()) env += " DISPLAY=" + display;
+    PlotRun r;
+    int raw = -1;
+    r.out = zemtest::run(env + " " + HELPER + " -ba " + args + " @" + SAFRICA + " 2>err.txt", &raw);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = zemtest::read_file("err.txt");
+    return r;
+}
+
+int count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+const std::string PWAT = "-va 'pwat[:cf:in=10]'";
+
+}  // namespace
+
+// Times in a list: each time with grids gets its own PostScript page,
+// which Ghostscript renders; the others are skipped (a word that is no
+// time with a warning), and a single time without grids ends with 10.
+TEST(GridPlot, PagesPerTime)
+{
+    if (!ready() || !zemtest::have("gs")) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    struct Case {
+        const char *times;
+        int status, pages;
+        bool warned;
+    } cases[] = {
+        {"h12,h24", 0, 2, false},
+        {"h12,h13,h24", 0, 2, false},
+        {"h12,xyz,h24", 0, 2, true},
+        {"h24", 0, 1, false},
+        {"h13", 10, 0, false},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("pw.ps");
+        PlotRun r = gridplot(std::string("-ft ") + c.times + " " + PWAT + " -de p,pw.ps");
+        EXPECT_EQ(r.status, c.status) << c.times << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Not a forecast time, skipped: xyz") != std::string::npos, c.warned) << c.times;
+        std::string ps = zemtest::read_file("pw.ps");
+        if (c.pages == 0) continue;
+        EXPECT_EQ(count(ps, "showpage"), c.pages) << c.times;
+        EXPECT_EQ(ps.find("nan"), std::string::npos);
+        EXPECT_EQ(ps.find("inf"), std::string::npos);
+        int status = -1;
+        std::string gs = zemtest::run(
+            "gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=pw%d.png pw.ps 2>&1", &status);
+        EXPECT_EQ(status, 0) << c.times << "\n" << gs;
+        for (int p = 1; p <= c.pages; p++)
+            EXPECT_TRUE(std::filesystem::exists("pw" + std::to_string(p) + ".png")) << c.times << " page " << p;
+        EXPECT_FALSE(std::filesystem::exists("pw" + std::to_string(c.pages + 1) + ".png")) << c.times;
+        for (int p = 1; p <= c.pages + 1; p++) std::filesystem::remove("pw" + std::to_string(p) + ".png");
+    }
+}
+
+// A request of more than 150 characters is parsed whole for every time:
+// both frames draw its five entries (the debug lines of the data plots),
+// and the grids of every time are released (LeakSanitizer on).
+TEST(GridPlot, LongRequestWholeInEveryFrame)
+{
+    if (!ready()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    std::string request = "pwat[:cf:in=10]";
+    for (const char *c : {"red", "blue", "yellow", "magenta"})
+        request += std::string(",pwat[:ln:in=10:co=") + c + ":wi=2:st=dsh]";
+    ASSERT_GT(request.size(), 150u);
+    PlotRun r = gridplot("-me debug -ft h12,h24 -va '" + request + "' -de p,pw.ps", "", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.out + r.err, "GRID--BEG"), 10) << r.out;
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(count(r.out + r.err, "GRID--BEG: " + std::to_string(k) + " END: " + std::to_string(k) + "\n"), 2);
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+// The metafile has no pages: it keeps the first time, with a warning.
+TEST(GridPlot, MetafileKeepsTheFirstTime)
+{
+    if (!ready()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-ft h12,h24 " + PWAT + " -de m,pw.meta");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("GRD_plot: only the first time is drawn on this device"), std::string::npos) << r.err;
+    std::string meta = zemtest::read_file("pw.meta");
+    EXPECT_NE(meta.find("12 hour"), std::string::npos);
+    EXPECT_EQ(meta.find("24 hour"), std::string::npos);
+}
+
+// On a window every time with grids is an animation frame, numbered as
+// drawn: a middle time without grids leaves no empty frame in the loop,
+// and the dumps are "00" and "01".
+TEST(GridPlot, WindowFramesAndDumps)
+{
+    if (!ready()) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-de d -ge 600x450 -ft h12,h13,h24 " + PWAT + " -pp png=pw_%i.png", xtest::server().name());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists("pw_00.png"));
+    EXPECT_TRUE(std::filesystem::exists("pw_01.png"));
+    EXPECT_FALSE(std::filesystem::exists("pw_02.png"));
+}
