@@ -8,6 +8,10 @@
 #include "graphics/image_util.h"
 #include "testutil.h"
 
+#include "zemgrd.h"
+
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -135,4 +139,73 @@ TEST(GridPlot, WindowFramesAndDumps)
     EXPECT_TRUE(std::filesystem::exists("pw_00.png"));
     EXPECT_TRUE(std::filesystem::exists("pw_01.png"));
     EXPECT_FALSE(std::filesystem::exists("pw_02.png"));
+}
+
+// Near Johannesburg (26.14 S, 28.25 E; nearest values 14.32 at h12 and
+// 23.01 at h24 per grib_ls -l) the dumps show the 10-20 band's colour in
+// frame 0 and the 20-30 band's in frame 1: each frame holds its own time.
+// The plot box is the bounding box of the rows and columns mostly filled.
+TEST(GridPlot, EachFrameShowsItsTime)
+{
+    if (!ready() || !zemtest::have("pngtopnm")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    Domain dom;
+    DOM_init(&dom);
+    ASSERT_EQ(GRD_get_file_domain(SAFRICA.c_str(), &dom), 1);
+    MAP_domain(&dom);
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float x = 0, y = 0;
+    ASSERT_EQ(MAP_tran(-26.14f, 28.25f, &x, &y), 1);
+    const float fx = (x - lim.x_min) / (lim.x_max - lim.x_min), fy = (y - lim.y_min) / (lim.y_max - lim.y_min);
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    auto rgb = [](const char *name) {
+        float r, g, b;
+        CLR_get_rgb(CLR_get_ind(name), &r, &g, &b);
+        return std::array<int, 3>{static_cast<int>(std::lround(r * 255)), static_cast<int>(std::lround(g * 255)),
+                                  static_cast<int>(std::lround(b * 255))};
+    };
+    // the default palette's second and third bands
+    const std::array<int, 3> want[] = {rgb("LMagenta"), rgb("Blue")};
+
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-de d -ge 900x700 -ft h12,h24 " + PWAT + " -pp png=pw_%i.png", xtest::server().name());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 2; f++) {
+        imgtest::Rgb img = imgtest::parse_pnm(zemtest::run("pngtopnm pw_0" + std::to_string(f) + ".png"));
+        ASSERT_GT(img.width, 100);
+        auto lit = [&](int px, int py) { return img.at(px, py, 0) + img.at(px, py, 1) + img.at(px, py, 2) > 60; };
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int py = 0; py < img.height; py++) {
+            int n = 0;
+            for (int px = 0; px < img.width; px++) n += lit(px, py);
+            if (n > img.width * 3 / 4) {
+                if (top < 0) top = py;
+                bottom = py;
+            }
+        }
+        for (int px = 0; px < img.width; px++) {
+            int n = 0;
+            for (int py = 0; py < img.height; py++) n += lit(px, py);
+            if (n > img.height / 2) {
+                if (left < 0) left = px;
+                right = px;
+            }
+        }
+        ASSERT_GE(top, 0);
+        ASSERT_GE(left, 0);
+        const int jx = static_cast<int>(std::lround(left + fx * (right - left)));
+        const int jy = static_cast<int>(std::lround(bottom - fy * (bottom - top)));
+        int hits = 0;
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                bool same = true;
+                for (int c = 0; c < 3; c++) same = same && std::abs(img.at(jx + dx, jy + dy, c) - want[f][c]) <= 8;
+                hits += same;
+            }
+        EXPECT_GE(hits, 5) << "frame " << f << " at " << jx << "," << jy << " box " << left << "," << top << " "
+                           << right << "," << bottom << " rgb " << img.at(jx, jy, 0) << " " << img.at(jx, jy, 1)
+                           << " " << img.at(jx, jy, 2);
+    }
 }
