@@ -6,10 +6,12 @@
 // keeping the first time, and no grid array left unreleased.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "graphics/image_util.h"
+#include "meta_read.h"
 #include "testutil.h"
 
 #include "zemgrd.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +23,8 @@ namespace {
 
 const std::string HELPER = ZEM_BINARY_DIR "/helper_gridplot";
 const std::string SAFRICA = "/usr/share/doc/python-grib-doc/examples/safrica.grib2";
+const std::string ETA = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+const std::string ETA_DOMAIN = "'lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271'";
 
 bool ready() { return access(HELPER.c_str(), X_OK) == 0 && std::filesystem::exists(SAFRICA); }
 
@@ -31,14 +35,15 @@ struct PlotRun {
 
 // Runs the driver in batch mode on the shipped tables in the current
 // directory; display empty draws to a file device.
-PlotRun gridplot(const std::string &args, const std::string &display = "", bool leaks = false)
+PlotRun gridplot(const std::string &args, const std::string &display = "", bool leaks = false,
+                 const std::string &file = SAFRICA)
 {
     std::string env = "zemfile=" + zemtest::data_path("") +
                       (leaks ? " ASAN_OPTIONS=detect_leaks=1" : " ASAN_OPTIONS=detect_leaks=0");
     if (!display.empty()) env += " DISPLAY=" + display;
     PlotRun r;
     int raw = -1;
-    r.out = zemtest::run(env + " " + HELPER + " -ba " + args + " @" + SAFRICA + " 2>err.txt", &raw);
+    r.out = zemtest::run(env + " " + HELPER + " -ba " + args + " @" + file + " 2>err.txt", &raw);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = zemtest::read_file("err.txt");
     return r;
@@ -208,4 +213,43 @@ TEST(GridPlot, EachFrameShowsItsTime)
                            << right << "," << bottom << " rgb " << img.at(jx, jy, 0) << " " << img.at(jx, jy, 1)
                            << " " << img.at(jx, jy, 2);
     }
+}
+
+// eta.grb's 500 hPa temperature filled with a bar and its heights in
+// lines, in one frame: the fill lies under the map's coastlines, one bar
+// runs from -40, and each entry stacks its own label rows.
+TEST(GridPlot, EtaFillLinesBarAndLabels)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const std::string request = "-va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60]'";
+    PlotRun r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de m,eta.meta", "", false, ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<metatest::Meta> m = metatest::read_meta("eta.meta");
+    size_t map_at = 0, last_fill = 0;
+    std::vector<std::string> view_texts;
+    int bars = 0;
+    for (size_t k = 0; k < m.size(); k++) {
+        if (m[k].key == "FA") last_fill = k;
+        if (m[k].key == "ME" && m[k].text == "Map: zem.map") map_at = k;
+        if (m[k].key == "TE" && m[k].tran == 1) view_texts.push_back(m[k].text);
+        if (m[k].key == "TE" && m[k].tran == 1 && m[k].text == "-40") bars++;
+    }
+    EXPECT_GT(last_fill, 0u);
+    EXPECT_GT(map_at, last_fill) << "coastlines under the fill";
+    EXPECT_EQ(bars, 1);
+    for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)",
+                              "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15"})
+        EXPECT_NE(std::find(view_texts.begin(), view_texts.end(), label), view_texts.end()) << label;
+
+    r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de p,eta.ps", "", false, ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string ps = zemtest::read_file("eta.ps");
+    EXPECT_EQ(ps.find("nan"), std::string::npos);
+    EXPECT_EQ(ps.find("inf"), std::string::npos);
+    if (!zemtest::have("gs")) return;
+    int status = -1;
+    std::string gs = zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=eta.png eta.ps 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << gs;
 }
