@@ -6,12 +6,17 @@
 // keeping the first time, and no grid array left unreleased.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "graphics/image_util.h"
+#include "held.h"
 #include "meta_read.h"
 #include "testutil.h"
 
 #include "zemgrd.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <thread>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -252,4 +257,92 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     std::string gs = zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=eta.png eta.ps 2>&1",
                                   &status);
     EXPECT_EQ(status, 0) << gs;
+}
+
+namespace {
+
+// helper_gridplot holding its looping window of two times; ended when the
+// test ends.
+class HeldLoop : public zemtest::Held {
+public:
+    explicit HeldLoop(const std::string &dir)
+        : zemtest::Held(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+                                 xtest::server().name() + " " + HELPER +
+                                 " -de d -ge 600x450 -me 0xff0f -title gridloop -ft h12,h24 " + PWAT + " @" +
+                                 SAFRICA)
+    {
+    }
+    size_t size() const { return output().size(); }
+};
+
+std::string xrun(const std::string &cmd)
+{
+    return zemtest::run("DISPLAY=" + xtest::server().name() + " " + cmd + " 2>/dev/null");
+}
+
+// The window's id once it is mapped with its title, "" after 30 s.
+std::string loop_window()
+{
+    for (int t = 0; t < 30000; t += 50) {
+        std::string id = xrun("xdotool search --name '^gridloop'");
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+// Both frames' titles seen while the frames loop, each frame's capture
+// mostly filled by its time's bands and drawn for the window's size;
+// false after 20 s.
+bool both_frames_shown(const std::string &win)
+{
+    bool seen[2] = {false, false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(seen[0] && seen[1]) && std::chrono::steady_clock::now() < deadline) {
+        std::string name = xrun("xdotool getwindowname " + win);
+        for (int f = 0; f < 2; f++) {
+            if (seen[f] || name.find("[" + std::to_string(f) + "]") == std::string::npos) continue;
+            if (system(("DISPLAY=" + xtest::server().name() + " xwd -silent -nobdrs -id " + win + " -out f.xwd")
+                           .c_str()) != 0)
+                continue;
+            imgtest::Rgb img = imgtest::parse_pnm(zemtest::run("xwdtopnm f.xwd 2>/dev/null"));
+            long lit = 0;
+            for (int y = 0; y < img.height; y++)
+                for (int x = 0; x < img.width; x++) lit += img.at(x, y, 0) + img.at(x, y, 1) + img.at(x, y, 2) > 0;
+            /* the bottom row lies in the label strip below the plot box
+             * only when the frame was drawn for the window's size */
+            long bottom = 0;
+            for (int x = 0; x < img.width && img.height > 0; x++)
+                bottom += img.at(x, img.height - 1, 0) + img.at(x, img.height - 1, 1) + img.at(x, img.height - 1, 2) > 0;
+            seen[f] = img.width > 0 && lit > static_cast<long>(img.width) * img.height / 2 && bottom < img.width / 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return seen[0] && seen[1];
+}
+
+}  // namespace
+
+// The held plot loops its two frames; the value readout answers "v-Alt"
+// through the driver's event handler, and a resize redraws both times,
+// which loop on.
+TEST(GridPlot, ResizeRedrawsEveryFrameStillLooping)
+{
+    if (!ready() || !zemtest::have("xdotool") || !zemtest::have("xwd") || !zemtest::have("xwdtopnm")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    HeldLoop h(dir);
+    std::string win = loop_window();
+    ASSERT_FALSE(win.empty()) << zemtest::read_file(dir + "/err");
+    EXPECT_TRUE(both_frames_shown(win));
+    size_t from = h.size();
+    xrun("xdotool mousemove --window " + win + " 300 200 key --window " + win + " alt+v");
+    EXPECT_TRUE(h.wait_for("Lat:", from, 30000)) << zemtest::read_file(dir + "/err");
+    xrun("xdotool windowsize " + win + " 400 300");
+    from = h.size();
+    xrun("xdotool mousemove --window " + win + " 100 100 key --window " + win + " alt+v");
+    EXPECT_TRUE(h.wait_for("Lat:", from, 30000));
+    std::string geometry = xrun("xdotool getwindowgeometry " + win);
+    EXPECT_NE(geometry.find("400x300"), std::string::npos) << geometry;
+    EXPECT_TRUE(both_frames_shown(win));
 }

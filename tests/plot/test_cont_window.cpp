@@ -8,6 +8,7 @@
 #include "cont_util.h"
 #include "cont_int.h"
 #include "graphics/image_util.h"
+#include "held.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -109,42 +110,13 @@ TEST(ContWindow, FillShares)
 namespace {
 
 // helper_contour holding its window; ended when the test ends.
-class Held {
+class Held : public zemtest::Held {
 public:
-    explicit Held(const std::string &dir) : out_(dir + "/out")
+    explicit Held(const std::string &dir)
+        : zemtest::Held(dir, "env " + env(xtest::server().name()) + HELPER +
+                                 " -pl cf -in 70 -de d -me 0xff0f -title etaheld -gn '#104' " + ETA)
     {
-        std::string cmd = "cd " + dir + " && exec env " + env(xtest::server().name()) + HELPER +
-                          " -pl cf -in 70 -de d -me 0xff0f -title etaheld -gn '#104' " + ETA;
-        fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(open("/dev/null", O_RDONLY), 0);
-            dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
     }
-    ~Held()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string output() const { return zemtest::read_file(out_); }
-    bool wait_for(const std::string &what, size_t from, int ms = 20000) const
-    {
-        for (int t = 0; t < ms; t += 50) {
-            if (output().find(what, from) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    std::string out_;
-    pid_t pid_ = -1;
 };
 
 std::string window_of(const std::string &title)
