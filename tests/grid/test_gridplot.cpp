@@ -20,6 +20,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -345,4 +347,77 @@ TEST(GridPlot, ResizeRedrawsEveryFrameStillLooping)
     std::string geometry = xrun("xdotool getwindowgeometry " + win);
     EXPECT_NE(geometry.find("400x300"), std::string::npos) << geometry;
     EXPECT_TRUE(both_frames_shown(win));
+}
+
+namespace {
+
+struct Readout {
+    float lat = 0, lon = 0, col = -1, row = -1;
+    std::map<std::string, float> values;
+};
+
+// The readout lines printed from `from` on: position, then one line per
+// plotted grid ("Var:      t - Grid:  51.17, 21.82 = -26.15").
+Readout parse_readout(const std::string &text)
+{
+    Readout r;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Lat:", 0) == 0) std::sscanf(line.c_str(), "Lat: %f Lon: %f", &r.lat, &r.lon);
+        char var[16];
+        float c, w, v;
+        if (std::sscanf(line.c_str(), "Var: %15s - Grid: %f, %f = %f", var, &c, &w, &v) == 4) {
+            r.values[var] = v;
+            r.col = c;
+            r.row = w;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+// "v-Alt" over Chicago O'Hare (KORD, grid column 59.55, row 29.96 from
+// the north: proj +proj=lcc +lat_1=25 +lat_2=25 +lat_0=25 +lon_0=265
+// +R=6371229 from the first point 12.19 N 226.541 E, 81271 m spacing)
+// reads eta's 500 hPa temperature -22.15 C and height 5510-5530 gpm.  The
+// pixel is found from two readouts elsewhere, the grid being linear in
+// the window.
+TEST(GridPlot, ReadoutAtChicago)
+{
+    if (!ready() || !std::filesystem::exists(ETA) || !zemtest::have("xdotool")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::Held h(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+                             xtest::server().name() + " " + HELPER + " -de d -ge 900x700 -me 0xff0f -title kordplot" +
+                             " -ft h24 -pd " + ETA_DOMAIN +
+                             " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60]' @" + ETA);
+    std::string win;
+    for (int t = 0; t < 30000 && win.empty(); t += 50) {
+        win = xrun("xdotool search --name '^kordplot'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(win.empty()) << zemtest::read_file(dir + "/err");
+    win = win.substr(0, win.find('\n'));
+    auto read_at = [&](float px, float py) {
+        size_t from = h.output().size();
+        xrun("xdotool mousemove --window " + win + " " + std::to_string(static_cast<int>(std::lround(px))) + " " +
+             std::to_string(static_cast<int>(std::lround(py))) + " key --window " + win + " alt+v");
+        EXPECT_TRUE(h.wait_for("Var:      z", from, 30000));
+        return parse_readout(h.output().substr(from));
+    };
+    Readout a = read_at(300, 200), b = read_at(600, 450);
+    ASSERT_GT(std::fabs(b.col - a.col), 1);
+    ASSERT_GT(std::fabs(b.row - a.row), 1);
+    const float px = 300 + (59.55f - a.col) * 300 / (b.col - a.col);
+    const float py = 200 + (29.96f - a.row) * 250 / (b.row - a.row);
+    Readout k = read_at(px, py);
+    EXPECT_NEAR(k.col, 59.55, 0.1);
+    EXPECT_NEAR(k.row, 29.96, 0.1);
+    EXPECT_NEAR(k.lat, 41.98, 0.1);
+    EXPECT_NEAR(k.lon, -87.92, 0.15);
+    EXPECT_NEAR(k.values["t"], -22.15, 0.1);
+    EXPECT_GE(k.values["z"], 5510);
+    EXPECT_LE(k.values["z"], 5530);
 }
