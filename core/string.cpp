@@ -251,6 +251,31 @@ int string_is_blank(const char *string)
     return 1;
 }
 
+/* True when fmt holds exactly one floating conversion (flags, width and
+ * precision of at most two digits each, then e E f g G), any "%%" and
+ * plain text: anything else would make printf read a missing argument. */
+int string_is_float_format(const char *fmt)
+{
+    if (!fmt) return 0;
+    int conv = 0;
+    for (const char *p = fmt; *p; p++) {
+        if (*p != '%') continue;
+        p++;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) p++;
+        for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
+            if (n == 2) return 0;
+        if (*p == '.') {
+            p++;
+            for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
+                if (n == 2) return 0;
+        }
+        if (!*p || !std::strchr("eEfgG", *p)) return 0;
+        conv++;
+    }
+    return conv == 1;
+}
+
 /* ---- Copies, searches and comparisons ---- */
 
 char *create_string(const char *string)

@@ -165,6 +165,8 @@ int string_is_alpha(const char *string);
 int string_is_num(const char *string);
 int string_is_num_len(const char *string, int len);
 int string_is_blank(const char *string);
+/* 1 when the text is a printf format for one float value, else 0. */
+int string_is_float_format(const char *fmt);
 
 /* Copies, searches and comparisons.  create_string and create_strcat
  * return malloc'd texts (release with free).  stricmp/strnicmp: a null

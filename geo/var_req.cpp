@@ -42,6 +42,11 @@ bool full_warned = false;
 int plevel = 0;
 int vlevel = 0;
 
+/* True while VAR_process_var decodes the head of a grid function: the
+ * head is typed as a function entry (the grid-math vocabulary gives its
+ * plot type), as the flag the parser writes after it says. */
+bool func_head = false;
+
 /* Stack of default entries and the index of the current one (-1: none
  * active).  VAR_setup fills entry 0; functions, groups, vectors and macros
  * push while their contents are parsed. */
@@ -160,6 +165,9 @@ void cut_text(std::string &text, size_t max, const char *what)
 /* Flag of a plain entry at the current nesting. */
 int plain_flag() { return plevel * 10 + vlevel; }
 
+/* Flag an entry's variable word is decoded with: a function head's own. */
+int decode_flag() { return func_head ? plevel * 10 + VKIND_FUNC : plain_flag(); }
+
 /* ---- Entry classification ---- */
 
 int kind_of(int ind) { return vars[ind].flag % 10; }
@@ -237,7 +245,9 @@ bool parse_bracket(const std::string &text, const std::string &head, size_t at, 
     }
 
     int slot = varnum;
+    func_head = b.kind == VKIND_FUNC;
     VAR_process_var(head.c_str(), 0);
+    func_head = false;
     vars[slot].flag = plevel * 10 + b.kind;
     VAR_base_push();
     varnum++;
@@ -711,7 +721,7 @@ int VAR_process_var(const char *str, int flag)
 
         const std::string &word = items[k++];
         if (!word.empty() && word[0] == '+') {
-            d.flag = plain_flag();
+            d.flag = decode_flag();
             VAR_dec_var(word.c_str() + 1, &d);
         } else if (flag == 1 && word != d.name) {
             strntcpy(d.name, word.c_str(), sizeof d.name - 1);
@@ -733,7 +743,7 @@ int VAR_process_var(const char *str, int flag)
                 VAR_dec_var(word.c_str(), &d);
             }
         } else {
-            d.flag = plain_flag();
+            d.flag = decode_flag();
             VAR_dec_var(word.c_str(), &d);
         }
         if (k < items.size()) VAR_dec_units(items[k++].c_str(), &d);

@@ -587,8 +587,7 @@ int search_request(const Date *date, char *filename)
             GRD_close(fd);
         }
     }
-    /* the derived grids of the request (GRD_calc_var) join the table here
-     * with the grid function evaluator */
+    GRD_calc_var();
     save_outputs(dated ? name : filename);
     return 1;
 }

@@ -223,32 +223,6 @@ void put_be_float(float v, unsigned char *b)
     b[3] = static_cast<unsigned char>(u);
 }
 
-/* ---- value format of own text output ---- */
-
-/* True when fmt holds exactly one floating conversion (flags, width and
- * precision of at most two digits each, then e E f g G), any "%%" and
- * plain text: anything else would make printf read a missing argument. */
-bool float_format_ok(const char *fmt)
-{
-    int conv = 0;
-    for (const char *p = fmt; *p; p++) {
-        if (*p != '%') continue;
-        p++;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-+ #0", *p)) p++;
-        for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
-            if (n == 2) return false;
-        if (*p == '.') {
-            p++;
-            for (int n = 0; std::isdigit(static_cast<unsigned char>(*p)); n++, p++)
-                if (n == 2) return false;
-        }
-        if (!*p || !std::strchr("eEfgG", *p)) return false;
-        conv++;
-    }
-    return conv == 1;
-}
-
 /* ---- own grid files: reading ---- */
 
 /* Projection tokens of own records: first two letters and code. */
@@ -1305,7 +1279,7 @@ int GRD_set_format(const char *str)
     }
     char cut[sizeof(format)];
     copy_text(cut, sizeof(cut), str);
-    if (!float_format_ok(cut)) {
+    if (!string_is_float_format(cut)) {
         MESS_print(M_warn, "GRD_set_format: Not a format for one value: %s\n", str);
         return 0;
     }

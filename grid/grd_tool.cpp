@@ -1,16 +1,14 @@
 /* grd_tool.cpp - grid records: the value array of a GRD_report.
  * GRD_alloc gives a record its nx * ny floats, GRD_free releases them,
- * GRD_init empties a record; the grid-math vocabulary (function words and
- * the plot kinds they give) is a fixed table.  Also the grid table (60
- * records parallel to the variable request) with its refinement factor and
- * data date, the search keys, and the sounding extraction with its spacing. */
+ * GRD_init empties a record.  Also the grid table (60 records parallel to
+ * the variable request) with its refinement factor and data date, the
+ * search keys, and the sounding extraction with its spacing. */
 #include "zemgrd.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -82,85 +80,6 @@ int GRD_init(GRD_report *grid)
     grid->var = MISSING;
     return 0;
 }
-
-namespace {
-
-/* One grid-math function word and the plot-type code it gives. */
-struct MathFunc {
-    const char *name;
-    int type;
-};
-
-/* The grid-math functions: vector kinds give their vector plot type,
- * every other function a contour-like grid (PLOT_grid). */
-const MathFunc math_funcs[] = {
-    {"wind", PLOT_wind},   {"vect", PLOT_vect},   {"stream", PLOT_strm}, {"strm", PLOT_strm},
-    {"copy", PLOT_grid},   {"max", PLOT_grid},    {"min", PLOT_grid},    {"add", PLOT_grid},
-    {"sum", PLOT_grid},    {"avg", PLOT_grid},    {"interp", PLOT_grid}, {"sub", PLOT_grid},
-    {"thick", PLOT_grid},  {"mul", PLOT_grid},    {"mod", PLOT_grid},    {"sqrt", PLOT_grid},
-    {"pow", PLOT_grid},    {"exp", PLOT_grid},    {"log", PLOT_grid},    {"log10", PLOT_grid},
-    {"abs", PLOT_grid},    {"div", PLOT_grid},    {"sin", PLOT_grid},    {"cos", PLOT_grid},
-    {"tan", PLOT_grid},    {"asin", PLOT_grid},   {"acos", PLOT_grid},   {"atan", PLOT_grid},
-    {"atan2", PLOT_grid},  {"dx", PLOT_grid},     {"dy", PLOT_grid},     {"dewp", PLOT_grid},
-    {"rhum", PLOT_grid},   {"wetblb", PLOT_grid}, {"show", PLOT_grid},   {"wchill", PLOT_grid},
-    {"wchill2", PLOT_grid}, {"heat", PLOT_grid},  {"theta", PLOT_grid},  {"thetae", PLOT_grid},
-    {"vtemp", PLOT_grid},  {"thetav", PLOT_grid}, {"vapor", PLOT_grid},  {"shum", PLOT_grid},
-    {"mixrat", PLOT_grid}, {"wspd", PLOT_grid},   {"spd", PLOT_grid},    {"mag", PLOT_grid},
-    {"wdir", PLOT_grid},   {"dir", PLOT_grid},    {"dot", PLOT_grid},    {"cross", PLOT_grid},
-    {"ugeos", PLOT_grid},  {"vgeos", PLOT_grid},  {"uq", PLOT_grid},     {"vq", PLOT_grid},
-    {"lapl", PLOT_grid},   {"conv", PLOT_grid},   {"diverg", PLOT_grid}, {"def1", PLOT_grid},
-    {"def2", PLOT_grid},   {"vconv", PLOT_grid},  {"rvort", PLOT_grid},  {"avort", PLOT_grid},
-    {"adv", PLOT_grid},
-};
-
-/* The vector-valued grid functions. */
-const char *const vect_funcs[] = {"grad", "vdiff"};
-
-/* The functions drawn as vectors, barbs or streamlines. */
-const char *const plot_funcs[] = {"wind", "vect", "stream", "strm"};
-
-/* A function word and its result variable name are each held in 9
- * characters; a word with a longer part names no function (a longer name
- * must not match by its first nine letters). */
-constexpr size_t FUNC_NAME_MAX = 9;
-
-/* The part of a word before its first '-' (the whole word without one);
- * empty when the word is null or either part is longer than FUNC_NAME_MAX. */
-std::string_view func_part(const char *str)
-{
-    if (!str) return {};
-    std::string_view word(str);
-    size_t dash = word.find('-');
-    std::string_view part = word.substr(0, dash);
-    std::string_view result = dash == std::string_view::npos ? std::string_view() : word.substr(dash + 1);
-    return part.size() > FUNC_NAME_MAX || result.size() > FUNC_NAME_MAX ? std::string_view() : part;
-}
-
-/* 1 when the function part of str is one of names. */
-template <size_t N>
-int in_list(const char *str, const char *const (&names)[N])
-{
-    std::string_view part = func_part(str);
-    if (part.empty()) return 0;
-    for (const char *name : names)
-        if (part == name) return 1;
-    return 0;
-}
-
-} // namespace
-
-int GRD_is_math_func(const char *str)
-{
-    std::string_view part = func_part(str);
-    if (part.empty()) return 0;
-    for (const MathFunc &f : math_funcs)
-        if (part == f.name) return f.type;
-    return 0;
-}
-
-int GRD_is_vect_func(const char *str) { return in_list(str, vect_funcs); }
-
-int GRD_is_plot_func(const char *str) { return in_list(str, plot_funcs); }
 
 /* ---- Record copies ---- */
 

@@ -295,6 +295,94 @@ constexpr long GRIB2_MAX_POINTS = 30000000;   /* largest grid decoded */
 int JPEG2000_decode(const unsigned char *code, long len, long max_points,
                     int *x0, int *y0, int *width, int *height, int **samples);
 
+/* ---- grid/grd_calc.cpp: finite-difference calculus ---- */
+
+/* Derivatives per 100 km (a wind in m/s gives 1e-5 s^-1) on the grid of
+ * the first input, all inputs of its size: centred differences, one-sided
+ * at the edges and beside missing values, -9999 where the point's own
+ * inputs are missing and on latitude-longitude pole rows.  The output's
+ * values are written (an array of the same size) or allocated for it;
+ * only the values change.  0, or -1 with a message when the inputs are
+ * unusable or memory runs out. */
+int GRD_dx(const GRD_report *z, GRD_report *out);
+int GRD_dy(const GRD_report *z, GRD_report *out);
+int GRD_laplacian(const GRD_report *z, GRD_report *out);
+int GRD_converge(const GRD_report *u, const GRD_report *v, const GRD_report *z, GRD_report *out);
+int GRD_vorticity(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_deformation1(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_deformation2(const GRD_report *u, const GRD_report *v, GRD_report *out);
+int GRD_advection(const GRD_report *u, const GRD_report *v, const GRD_report *z, GRD_report *out);
+/* In place, over the points that are not missing: GRD_coriolis combines
+ * each value with f = 14.584 sin(lat) ("add", "sub", "sub-" f - value,
+ * "mul", "div", "div-" f / value); GRD_point_locate writes "lat", "lon",
+ * "projx" or "projy" and describes the grid so; GRD_correct_UV turns
+ * true-north wind components to the grid.  0, or -1 with a message for
+ * another word or a grid without values. */
+int GRD_coriolis(GRD_report *grid, const char *oper);
+int GRD_point_locate(GRD_report *grid, const char *oper);
+int GRD_correct_UV(GRD_report *u, GRD_report *v);
+
+/* ---- grid/grd_math.cpp: the grid function evaluator ---- */
+
+/* An operand table: GRD_MATH_SLOTS grid pointers and as many constants,
+ * slot 0 the output (slots 0 and 1 for "grad" and "vdiff", whose operands
+ * begin at slot 2), the operands after it; a slot holds a grid, or a
+ * null pointer (or an empty record) with its constant, and the first
+ * slot with neither ends the list.  GRD_math evaluates the function text
+ * "name[-var]" (var: the abbreviation of the result's variable) into the
+ * output: 1, or 0 with a message for an unknown name or operands it
+ * cannot use (other point counts, a missing or constant operand where a
+ * grid is read); the outputs are then as they were.  No NaN or infinity
+ * is written: a value that cannot be formed is -9999. */
+constexpr int GRD_MATH_SLOTS = 20;
+int GRD_math(const char *str, GRD_report **grids, float *values);
+/* The parts of a function text (buffers of GRD_FUNC_NAME_LEN): 1, or 0
+ * with both empty when a part is longer. */
+constexpr int GRD_FUNC_NAME_LEN = 10;
+int GRD_split_func(const char *str, char *func, char *var);
+/* The vocabulary: GRD_is_math_func gives the plot type of a function word
+ * (20, 21, 23 vector kinds, 10 the functions of the classifier's list, 0
+ * any other word), GRD_is_vect_func 1 for "grad" and "vdiff",
+ * GRD_is_plot_func 1 for the vector plot functions; all look at the part
+ * before the first '-' and name nothing when a part is too long. */
+int GRD_is_math_func(const char *str);
+int GRD_is_vect_func(const char *str);
+int GRD_is_plot_func(const char *str);
+/* The operand set-up of num operands: value pointers per slot (ptr holds
+ * GRD_MATH_SLOTS, null for a constant), the output given a domain and
+ * values when it has none, its variable code and units (1), or 0 with
+ * nothing changed.  GRD_get_math_val reads a slot's value under its
+ * pointer or its constant; GRD_find_num_data counts the operands before
+ * the first empty slot (at most GRD_MATH_SLOTS - 1). */
+int GRD_math_setup(float **ptr, int *nx, int *ny, int num, GRD_report **grids, float *values,
+                   const char *func, const char *type, const char *units);
+float GRD_get_math_val(int ind, float **ptr, float *values);
+int GRD_find_num_data(GRD_report **grids, float *values);
+
+/* ---- grid/grd_mtree.cpp: the grid math of the variable request ---- */
+
+/* GRD_calc_var evaluates the request's pending function entries into the
+ * grid table, deepest first (1).  GRD_find_param_grids gathers the
+ * operands of a node from entry start at depth level: up to num (all when
+ * num < 0) slots into grds, then a null pointer (grds holds one more than
+ * can be taken); with values, a constant entry ("#2.5") gives a null
+ * pointer and its number.  The index where the scan stopped. */
+int GRD_calc_var();
+int GRD_find_param_grids(int start, int num, int level, GRD_report **grds, float *values);
+
+/* ---- grid/grd_mcmd.cpp: the grid calculator command ---- */
+
+/* One command of words (see the module): 1 carried out, 0 refused with a
+ * message or nothing to do.  GRD_set_math_info applies the description
+ * word cmd[ind] ("v=abbr" names the variable, "-" keeps) and the date
+ * label cmd[ind + 1] to a result (0).  GRD_math_file combines into slot 0
+ * the grids of the file words ("max", "min", "sum", "avg") up to one
+ * beginning with '=': the words used, 0 when slot 0 has no grid, -1 for
+ * another function. */
+int GRD_math_command(int num, char **cmd);
+int GRD_set_math_info(GRD_report *grid, char **cmd, int num, int ind);
+int GRD_math_file(const char *str, char **files, int num);
+
 /* ---- grid/grd_tool.cpp: grid records, grid table, search keys, sounding extraction ---- */
 
 /* Value array of a grid record: GRD_alloc gives domain.nx * domain.ny
@@ -303,16 +391,8 @@ int JPEG2000_decode(const unsigned char *code, long len, long max_points,
 int GRD_alloc(GRD_report *grid);
 int GRD_free(GRD_report *grid);
 
-/* GRD_init empties a record without releasing its values (0).  The grid
- * math vocabulary: GRD_is_math_func gives the plot type of a function word
- * (20, 21, 23 vector kinds, 10 others, 0 not a function), GRD_is_vect_func
- * 1 for a vector-valued function, GRD_is_plot_func 1 for a vector plot
- * function; all look at the part before the first '-' and refuse a word
- * either of whose parts is longer than 9 characters. */
+/* GRD_init empties a record without releasing its values (0). */
 int GRD_init(GRD_report *grid);
-int GRD_is_math_func(const char *str);
-int GRD_is_vect_func(const char *str);
-int GRD_is_plot_func(const char *str);
 
 /* Record copies.  GRD_copy shares the value array (only one of the two
  * records may release it later); GRD_move hands it over and empties the
@@ -476,12 +556,6 @@ int GRD_read_check(const char *filename, GRD_report *grid, GRD_info *info, int *
  * open.  GRD_search_file builds its output names in filename. */
 int GRD_search_file_date(const Date *date);
 int GRD_search_file(char *filename);
-
-/* Grid math of the variable request (built with the grid function
- * evaluator): the pending function entries evaluated into the grid table
- * (1), and the operands of one node gathered from entry start. */
-int GRD_calc_var();
-int GRD_find_param_grids(int start, int num, int level, GRD_report **grds, float *values);
 
 /* ---- grid/grd_stats.cpp: descriptions, statistics and value readout ---- */
 

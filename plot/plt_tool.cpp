@@ -863,15 +863,25 @@ int PLT_print_values(const char *event, float x, float y)
     if (num >= 2) {
         if (found) MESS_print(M_printd, "\n");
         bool station_done = false;
-        for (int i = 0; i < num; i++) {
-            if (!VAR_is_SUBPLOT(i) || VAR_is_type_MAP(i)) continue;
-            /* the readout of a vector's two component grids comes with the vector plots */
-            if (VAR_is_type_VECT(i)) continue;
-            const bool cont = VAR_is_plot_CONT(i) != 0;
-            if (!cont && (!found || station_done)) continue;
+        auto heading = [](int i) {
             const char *name = VAR_get_name(i);
             if (name && name[0]) MESS_print(M_printd, "Var: %6.6s - ", name);
             else MESS_print(M_printd, "Var: #%5d - ", i);
+        };
+        for (int i = 0; i < num; i++) {
+            if (!VAR_is_SUBPLOT(i) || VAR_is_type_MAP(i)) continue;
+            if (VAR_is_type_VECT(i)) {
+                /* a vector's two component grids follow it one level down */
+                heading(i);
+                GRD_report *comp[3] = {};
+                const int last = GRD_find_param_grids(i, 2, 1, comp, nullptr);
+                GRD_print_value2(x, y, comp[0], comp[1]);
+                if (last > i) i = last;
+                continue;
+            }
+            const bool cont = VAR_is_plot_CONT(i) != 0;
+            if (!cont && (!found || station_done)) continue;
+            heading(i);
             if (cont) {
                 GRD_print_value(x, y, GRD_get_grid(i));
             } else {

@@ -230,6 +230,36 @@ TEST(VarRequest, WorkedExamples)
     expect_entries("t:C:ln:a\\,b", {{"t", 0, 12, ANY, ANY, ANY, 11, "C", "a,b"}});
 }
 
+// A function entry is typed once it is known to be one: the grid-math
+// vocabulary gives its plot type, its arguments start as grids, and a
+// type word or block of the request still has the last word.
+TEST(VarRequest, FunctionEntriesTypedByTheGridMathVocabulary)
+{
+    setup_scratch();
+    expect_entries("sub(t,t)", {{"sub", 2, PLOT_grid, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                {"t", 10, PLOT_grid, ANY, ANY, ANY, 11, nullptr, nullptr},
+                                {"t", 10, PLOT_grid, ANY, ANY, ANY, 11, nullptr, nullptr}});
+    expect_entries("wind(u,v)", {{"wind", 2, PLOT_wind, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                 {"u", 10, PLOT_grid, ANY, ANY, ANY, 33, nullptr, nullptr},
+                                 {"v", 10, PLOT_grid, ANY, ANY, ANY, 34, nullptr, nullptr}});
+    expect_entries("sub(avort(u,v),t)", {{"sub", 2, PLOT_grid, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                         {"avort", 12, PLOT_grid, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                         {"u", 20, PLOT_grid, ANY, ANY, ANY, 33, nullptr, nullptr},
+                                         {"v", 20, PLOT_grid, ANY, ANY, ANY, 34, nullptr, nullptr},
+                                         {"t", 10, PLOT_grid, ANY, ANY, ANY, 11, nullptr, nullptr}});
+    // names the vocabulary does not hold, and plain entries, keep their rules
+    expect_entries("f(t),t", {{"f", 2, PLOT_value, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                              {"t", 10, PLOT_value, ANY, ANY, ANY, 11, nullptr, nullptr},
+                              {"t", 0, PLOT_value, ANY, ANY, ANY, 11, nullptr, nullptr}});
+    expect_entries("sub:C:ln(t,t)", {{"sub", 2, PLOT_lcont, ANY, ANY, ANY, ANY, "C", nullptr},
+                                     {"t", 10, ANY, ANY, ANY, ANY, 11, nullptr, nullptr},
+                                     {"t", 10, ANY, ANY, ANY, ANY, 11, nullptr, nullptr}});
+    FLAG_set(FL_plot_type, PLOT_fcont);
+    expect_entries("sub(t,t)", {{"sub", 2, PLOT_fcont, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                {"t", 10, PLOT_fcont, ANY, ANY, ANY, 11, nullptr, nullptr},
+                                {"t", 10, PLOT_fcont, ANY, ANY, ANY, 11, nullptr, nullptr}});
+}
+
 TEST(VarRequest, SeparatorsEscapesAndEdgeTexts)
 {
     setup_scratch();

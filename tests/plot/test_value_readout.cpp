@@ -10,14 +10,15 @@
 
 namespace {
 
-// A contour request of `request` over 2 by 2 grids of 1 2 3 4 around 40 N
-// 100 W, the grids' domain current.
-void plot_grids(const char *request)
+// A request over 2 by 2 grids of 1 2 3 4 (plus 10 per entry) around 40 N
+// 100 W, the grids' domain current; a contour plot unless a plot type is
+// given.
+void plot_grids(const char *request, int plot_type = 15)
 {
-    for (int k = 0; k < 2; k++) GRD_free(GRD_get_grid(k));
+    for (int k = 0; k < 3; k++) GRD_free(GRD_get_grid(k));
     RES_put("file_path", ZEM_SOURCE_DIR "/data/");
     FLAG_reset(MISSING);
-    FLAG_set(FL_plot_type, 15);
+    FLAG_set(FL_plot_type, plot_type);
     VAR_setup(nullptr, request);
     for (int k = 0; k < VAR_get_num(); k++) {
         GRD_report *g = GRD_get_grid(k);
@@ -71,4 +72,15 @@ TEST(PlotValueReadout, EditKeyEditsTheOnlyGrid)
     });
     EXPECT_EQ(c.out.find("New value"), std::string::npos) << c.out;
     EXPECT_EQ(std::stof(c.result), 4);
+}
+
+TEST(PlotValueReadout, VectorEntriesPrintTheirComponents)
+{
+    // a wind function plotted as vectors: its u and v follow it
+    plot_grids("24:500:wind(u,v),24:500:t", MISSING);
+    ASSERT_EQ(VAR_get_type(0), PLOT_wind);
+    const std::string out = out_of("v-Alt", -0.5f, 40.5f);
+    EXPECT_NE(out.find("Var:   wind - Grid:   0.00,  0.00 =  11.00, 21.00\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Var:      u"), std::string::npos) << "the components are read with the vector: " << out;
+    for (int k = 0; k < 4; k++) GRD_free(GRD_get_grid(k));
 }

@@ -1,0 +1,220 @@
+#!/usr/bin/python3
+"""Independent check of the grid calculus and the thermodynamic grid
+functions, written in numpy from their definitions apart from the library.
+Fields come from ecCodes (grib_get_data, grib_get), their values taken
+in single precision as a grid holds them; the results go to
+standard output as "name v0 v1 ..." lines, the values in rows from the
+northernmost, west to east, -9999 where a value cannot be formed.
+
+Usage:
+  math_check.py calculus FILE U V Z T [VALUES]   products (counted from 0)
+        of the wind components, a height and a temperature at one level:
+        dx, dy, lapl of z; rvort, avort, diverg, def1, def2 of u, v; adv
+        of t by u, v; ugeos, vgeos of z; lat, lon; f (the Coriolis
+        parameter)
+  math_check.py thermo FILE T RH P [VALUES]      temperature and relative
+        humidity at the pressure P (hPa): dewp, thetae, theta
+VALUES, when given, is a file of the products' values as float32 in the
+same order (rows from the north) that replace the decoded ones: a grid
+reader's single-precision decoding may differ from ecCodes' in the last
+place, which differences over a short spacing near the poles magnify.
+Positions and spacings always come from ecCodes.
+
+Distances are in units of 100 km (1.11195 per degree of latitude), so a
+derivative of a wind in m/s is in 1e-5 s^-1, the unit of the Coriolis
+parameter 14.584 sin(lat).  On latitude-longitude grids the x spacing is
+1.11195 dx cos(lat) per row and a pole row has none; on map projections
+the spacing is the grid length of the file.
+"""
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sounding"))
+import independent_check as thermo  # noqa: E402  (formulas written from their definitions)
+
+MISS = -9999.0
+KM100_PER_DEG = 1.11195
+TWO_OMEGA = 14.584
+
+
+# ---- Reading fields with ecCodes ----
+
+def grib_get(path, prod, keys):
+    out = subprocess.run(["grib_get", "-w", "count=%d" % (prod + 1), "-p", ",".join(keys), path],
+                         check=True, capture_output=True, text=True).stdout.split()
+    return dict(zip(keys, out))
+
+
+def field(path, prod):
+    """Latitudes, longitudes and values of a product as (ny, nx) arrays,
+    the first row the northernmost."""
+    info = grib_get(path, prod, ["Ni", "Nj"])
+    nx, ny = int(info["Ni"]), int(info["Nj"])
+    text = subprocess.run(["grib_get_data", "-L", "%.8f %.8f", "-m", "-9999", "-w", "count=%d" % (prod + 1), path],
+                          check=True, capture_output=True, text=True).stdout.splitlines()
+    data = np.array([[float(w) for w in line.split()[:3]] for line in text[1:] if line.strip()])
+    lat, lon, val = (data[:, k].reshape(ny, nx) for k in range(3))
+    # the values as a reader of single-precision grids holds them
+    val = val.astype(np.float32).astype(np.float64)
+    if lat[0, 0] < lat[-1, 0]:   # stored from the south
+        lat, lon, val = lat[::-1], lon[::-1], val[::-1]
+    return lat, lon, val
+
+
+def spacing(path, prod, lat):
+    """x spacing per row (ny, 1) and the y spacing, in 100 km; the rows
+    without an x spacing (the poles) are NaN."""
+    kind = grib_get(path, prod, ["gridType"])["gridType"]
+    if kind == "regular_ll":
+        g = grib_get(path, prod, ["iDirectionIncrementInDegrees", "jDirectionIncrementInDegrees"])
+        dlon, dlat = float(g["iDirectionIncrementInDegrees"]), float(g["jDirectionIncrementInDegrees"])
+        row_lat = lat[:, :1]
+        sx = KM100_PER_DEG * dlon * np.cos(np.radians(row_lat))
+        sx[np.abs(row_lat) == 90] = np.nan
+        return sx, KM100_PER_DEG * dlat
+    g = grib_get(path, prod, ["DxInMetres", "DyInMetres"])
+    ny = lat.shape[0]
+    return np.full((ny, 1), float(g["DxInMetres"]) / 1e5), float(g["DyInMetres"]) / 1e5
+
+
+# ---- Differences ----
+
+def first_diff(q, axis, step):
+    """Centred difference along an axis, one-sided where a neighbour is off
+    the grid or missing, 0 where neither neighbour can be used: x (axis 1)
+    grows eastward, y (axis 0) northward, toward the first row.  step: the
+    spacing (a number or an array of the grid's shape)."""
+    before = np.full(q.shape, np.nan)   # west, or north
+    after = np.full(q.shape, np.nan)    # east, or south
+    if axis == 1:
+        before[:, 1:] = q[:, :-1]
+        after[:, :-1] = q[:, 1:]
+    else:
+        before[1:, :] = q[:-1, :]
+        after[:-1, :] = q[1:, :]
+    b_ok = ~np.isnan(before) & (before != MISS)
+    a_ok = ~np.isnan(after) & (after != MISS)
+    b = np.where(b_ok, before, q)
+    a = np.where(a_ok, after, q)
+    div = np.where(b_ok & a_ok, 2.0, 1.0) * step
+    return (a - b) / div if axis == 1 else (b - a) / div
+
+
+def second_diff(q, axis, step):
+    """Second difference along an axis: centred, or one-sided toward the
+    side whose two points exist and are present; NaN where none can be
+    formed.  Axis 0 runs along the rows (first row the north)."""
+    q = q if axis == 0 else q.T
+    n = q.shape[0]
+    out = np.full(q.shape, np.nan)
+    for r in range(n):
+        z = q[r]
+        after_bad = np.full(z.shape, r == n - 1) | ((q[r + 1] == MISS) if r < n - 1 else False)
+        before_bad = np.full(z.shape, r == 0) | ((q[r - 1] == MISS) if r > 0 else False)
+        res = np.full(z.shape, np.nan)
+        if r >= 2:   # toward the rows before
+            z1, z2 = q[r - 1], q[r - 2]
+            v = np.where((z1 == MISS) | (z2 == MISS), np.nan, z + z2 - 2 * z1)
+            res = np.where(after_bad, v, res)
+        if r + 2 <= n - 1:   # toward the rows after
+            z1, z2 = q[r + 1], q[r + 2]
+            v = np.where((z1 == MISS) | (z2 == MISS), np.nan, z + z2 - 2 * z1)
+            res = np.where(~after_bad & before_bad, v, res)
+        if 0 < r < n - 1:
+            res = np.where(~after_bad & ~before_bad, q[r - 1] + q[r + 1] - 2 * z, res)
+        out[r] = res
+    out = out if axis == 0 else out.T
+    return out / step ** 2
+
+
+def finish(v, missing_mask):
+    v = np.where(missing_mask | ~np.isfinite(v), MISS, v)
+    return v
+
+
+def fields(path, prods, values):
+    """Latitudes, longitudes and the values of several products."""
+    out = [field(path, p) for p in prods]
+    lat, lon = out[0][0], out[0][1]
+    vals = [f[2] for f in out]
+    if values:
+        given = np.fromfile(values, dtype=np.float32).astype(np.float64)
+        vals = list(given.reshape(len(prods), *lat.shape))
+    return lat, lon, vals
+
+
+def calculus(path, pu, pv, pz, pt, values=None):
+    lat, lon, (u, v, z, t) = fields(path, (pu, pv, pz, pt), values)
+    sx, sy = spacing(path, pu, lat)
+    pole = np.isnan(sx) | np.zeros(u.shape, bool)
+    sxf = np.where(np.isnan(sx), 1.0, sx) * np.ones(u.shape)
+
+    def dx(q):
+        return first_diff(q, 1, sxf)
+
+    def dy(q):
+        return first_diff(q, 0, sy)
+
+    f = TWO_OMEGA * np.sin(np.radians(lat))
+    mu, mv, mz, mt = (q == MISS for q in (u, v, z, t))
+    uv = mu | mv
+    rvort = dx(v) - dy(u)
+    out = {
+        "dx": finish(dx(z), mz | pole),
+        "dy": finish(dy(z), mz),
+        "lapl": finish(second_diff(z, 0, sy) + second_diff(z, 1, sxf), mz | pole),
+        "rvort": finish(rvort, uv | pole),
+        "avort": finish(rvort + f, uv | pole),
+        "diverg": finish(dx(u) + dy(v), uv | pole),
+        "def1": finish(dx(u) - dy(v), uv | pole),
+        "def2": finish(-(dy(u) + dx(v)), uv | pole),
+        "adv": finish(-u * dx(t) - v * dy(t), uv | mt | pole),
+        "ugeos": finish(-9.8 * dy(z) / np.where(f == 0, np.nan, f), mz),
+        "vgeos": finish(9.8 * dx(z) / np.where(f == 0, np.nan, f), mz | pole),
+        "lat": lat,
+        "lon": np.where(lon > 180, lon - 360, lon),
+        "f": f,
+    }
+    return out
+
+
+# ---- Thermodynamics (K, hPa, %) ----
+
+def dew_temp(t, rh):
+    rh = min(max(rh, 2.0), 100.0)
+    return thermo.temp_vapor_pr(thermo.vapor_pr(t) * rh / 100)
+
+
+def eq_pot_temp(t, td, p):
+    pl = thermo.lcl_pres(t, td, p)
+    return thermo.thetae_on_satad(thermo.lcl_temp(t, p, pl), pl)
+
+
+def thermodynamics(path, pt, prh, p, values=None):
+    _, _, (t, rh) = fields(path, (pt, prh), values)
+    td = np.vectorize(dew_temp)(t, rh)
+    return {
+        "dewp": td,
+        "thetae": np.vectorize(eq_pot_temp)(t, td, p),
+        "theta": t * (1000.0 / p) ** 0.286,
+    }
+
+
+def main(argv):
+    if len(argv) in (7, 8) and argv[1] == "calculus":
+        out = calculus(argv[2], *(int(a) for a in argv[3:7]), *argv[7:])
+    elif len(argv) in (6, 7) and argv[1] == "thermo":
+        out = thermodynamics(argv[2], int(argv[3]), int(argv[4]), float(argv[5]), *argv[6:])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    for name, v in out.items():
+        print(name, " ".join("%.9g" % x for x in v.ravel()))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
