@@ -178,11 +178,24 @@ int DATA_plot_control(int ind, Domain *domain)
 
 int DATA_plot_vect(int ind, DATA_info *data, char *units, const char *form)
 {
-    (void)data;
-    (void)units;
-    (void)form;
-    MESS_print(M_warn, "DATA_plot_vect: vectors are not drawn yet\n");
-    return ind;
+    if (!form) form = VAR_get_format(ind);
+    time_labels(data, ind);
+    VECT_set_format(VAR_get_type(ind), form);
+    GRD_report *grids[3] = {nullptr, nullptr, nullptr};
+    const int last = GRD_find_param_grids(ind, 2, vfunc, grids, nullptr);
+    /* a request with one component ("wind<u>") has no second grid: the
+     * units are left alone and the vector plot refuses the pair */
+    if (grids[0] && grids[1] && units) {
+        if (units[0]) {
+            GRD_units(grids[0], units);
+            GRD_units(grids[1], units);
+        } else {
+            std::snprintf(units, sizeof(VAR_data{}.units), "%s", grids[0]->units);
+        }
+    }
+    VECT_plot_setup(data->plot, ind, grids[0], grids[1], &data->domain, data->callback);
+    VECT_draw(grids[0], grids[1]);
+    return last;
 }
 
 int DATA_plot_cont(int ind, DATA_info *data, const char *form)

@@ -222,14 +222,16 @@ TEST(GridPlot, EachFrameShowsItsTime)
     }
 }
 
-// eta.grb's 500 hPa temperature filled with a bar and its heights in
-// lines, in one frame: the fill lies under the map's coastlines, one bar
-// runs from -40, and each entry stacks its own label rows.
+// eta.grb's 500 hPa temperature filled with a bar, its heights in lines
+// and its winds as barbs in knots (types 15, 12, 22), in one frame: the
+// fill lies under the map's coastlines, one bar runs from -40, and each
+// entry stacks its own label rows (the winds' largest speed, 100.7 kt).
 TEST(GridPlot, EtaFillLinesBarAndLabels)
 {
     if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
     zemtest::enter_scratch_dir();
-    const std::string request = "-va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60]'";
+    const std::string request =
+        "-va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]'";
     PlotRun r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de m,eta.meta", "", false, ETA);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<metatest::Meta> m = metatest::read_meta("eta.meta");
@@ -246,7 +248,8 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     EXPECT_GT(map_at, last_fill) << "coastlines under the fill";
     EXPECT_EQ(bars, 1);
     for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)",
-                              "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15"})
+                              "500 mb U-component of wind (kt)", "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15",
+                              "MAX: 100.7"})
         EXPECT_NE(std::find(view_texts.begin(), view_texts.end(), label), view_texts.end()) << label;
 
     r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de p,eta.ps", "", false, ETA);
@@ -357,7 +360,8 @@ struct Readout {
 };
 
 // The readout lines printed from `from` on: position, then one line per
-// plotted grid ("Var:      t - Grid:  51.17, 21.82 = -26.15").
+// plotted grid ("Var:      t - Grid:  51.17, 21.82 = -26.15") or vector
+// ("Var:   wind - Grid:  51.17, 21.82 =  19.85, 14.84").
 Readout parse_readout(const std::string &text)
 {
     Readout r;
@@ -366,11 +370,17 @@ Readout parse_readout(const std::string &text)
     while (std::getline(in, line)) {
         if (line.rfind("Lat:", 0) == 0) std::sscanf(line.c_str(), "Lat: %f Lon: %f", &r.lat, &r.lon);
         char var[16];
-        float c, w, v;
-        if (std::sscanf(line.c_str(), "Var: %15s - Grid: %f, %f = %f", var, &c, &w, &v) == 4) {
+        float c, w, v, v2;
+        const int n = std::sscanf(line.c_str(), "Var: %15s - Grid: %f, %f = %f, %f", var, &c, &w, &v, &v2);
+        if (n >= 4) {
             r.values[var] = v;
             r.col = c;
             r.row = w;
+        }
+        if (n == 5) {
+            /* a vector's components */
+            r.values[std::string(var) + ".u"] = v;
+            r.values[std::string(var) + ".v"] = v2;
         }
     }
     return r;
@@ -381,7 +391,8 @@ Readout parse_readout(const std::string &text)
 // "v-Alt" over Chicago O'Hare (KORD, grid column 59.55, row 29.96 from
 // the north: proj +proj=lcc +lat_1=25 +lat_2=25 +lat_0=25 +lon_0=265
 // +R=6371229 from the first point 12.19 N 226.541 E, 81271 m spacing)
-// reads eta's 500 hPa temperature -22.15 C and height 5510-5530 gpm.  The
+// reads eta's 500 hPa temperature -22.15 C, height 5510-5530 gpm and
+// winds u 25.3-31.1 kt, v 17.5-19.4 kt (the four grid values around).  The
 // pixel is found from two readouts elsewhere, the grid being linear in
 // the window.
 TEST(GridPlot, ReadoutAtChicago)
@@ -392,7 +403,8 @@ TEST(GridPlot, ReadoutAtChicago)
     zemtest::Held h(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
                              xtest::server().name() + " " + HELPER + " -de d -ge 900x700 -me 0xff0f -title kordplot" +
                              " -ft h24 -pd " + ETA_DOMAIN +
-                             " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60]' @" + ETA);
+                             " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]' @" +
+                             ETA);
     std::string win;
     for (int t = 0; t < 30000 && win.empty(); t += 50) {
         win = xrun("xdotool search --name '^kordplot'");
@@ -400,12 +412,20 @@ TEST(GridPlot, ReadoutAtChicago)
     }
     ASSERT_FALSE(win.empty()) << zemtest::read_file(dir + "/err");
     win = win.substr(0, win.find('\n'));
+    // a key pressed before the window serves its events may be lost: the
+    // readout is asked again until it answers
     auto read_at = [&](float px, float py) {
         size_t from = h.output().size();
-        xrun("xdotool mousemove --window " + win + " " + std::to_string(static_cast<int>(std::lround(px))) + " " +
-             std::to_string(static_cast<int>(std::lround(py))) + " key --window " + win + " alt+v");
-        EXPECT_TRUE(h.wait_for("Var:      z", from, 30000));
-        return parse_readout(h.output().substr(from));
+        bool answered = false;
+        for (int tries = 0; tries < 6 && !answered; tries++) {
+            xrun("xdotool mousemove --window " + win + " " + std::to_string(static_cast<int>(std::lround(px))) +
+                 " " + std::to_string(static_cast<int>(std::lround(py))) + " key --window " + win + " alt+v");
+            answered = h.wait_for("Var:   wind", from, 10000);
+        }
+        EXPECT_TRUE(answered);
+        std::string text = h.output().substr(from);
+        /* the last answer, when an earlier try was answered late */
+        return parse_readout(text.substr(text.rfind("Lat:") == std::string::npos ? 0 : text.rfind("Lat:")));
     };
     Readout a = read_at(300, 200), b = read_at(600, 450);
     ASSERT_GT(std::fabs(b.col - a.col), 1);
@@ -420,4 +440,9 @@ TEST(GridPlot, ReadoutAtChicago)
     EXPECT_NEAR(k.values["t"], -22.15, 0.1);
     EXPECT_GE(k.values["z"], 5510);
     EXPECT_LE(k.values["z"], 5530);
+    // the winds in knots, grid-relative as read
+    EXPECT_GE(k.values["wind.u"], 25.3);
+    EXPECT_LE(k.values["wind.u"], 31.1);
+    EXPECT_GE(k.values["wind.v"], 17.5);
+    EXPECT_LE(k.values["wind.v"], 19.4);
 }
