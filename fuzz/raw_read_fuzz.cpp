@@ -1,6 +1,8 @@
-// Fuzz target of the point-data reader: the input is a file read value by
-// value, by column and by name, and loaded as a sounding file.  Texts stay
-// within their members and values are numbers or -9999.
+// Fuzz target of the point-data reader and writer: the input is a file
+// read value by value, by column and by name, every record written back
+// (whole, and in parts under the input's own plot format) and the copy
+// read again, and the input loaded as a sounding file.  Texts stay within
+// their members and values are numbers or -9999.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +15,13 @@
 
 namespace {
 
-void read_with(const char *path, int selector, const char *name)
+void read_with(const char *path, int selector, const char *name, const char *copy = nullptr)
 {
     int type = 0;
     int fd = RAW_open(path, 0, &type);
     if (fd < 0) return;
+    int wtype = 1;
+    const int out = copy ? RAW_open(copy, 1, &wtype) : -1;
     RAW_info info{};
     DATE_init(&info.date);
     RAW_getinfo(fd, &info);
@@ -33,8 +37,30 @@ void read_with(const char *path, int selector, const char *name)
         check(std::strlen(r.id) < sizeof r.id && std::strlen(r.data) < sizeof r.data &&
               std::strlen(r.format) < sizeof r.format);
         check(std::isfinite(r.value[0]) && std::isfinite(r.value[1]) && std::isfinite(r.lat) && std::isfinite(r.lon));
+        if (out >= 0) {
+            if (k == 0) {
+                for (int i = 3; i < RAW_get_num_field(fd); i++) {
+                    RAW_set_field_name(out, i + 7, RAW_get_field_name(fd, i + 7));
+                    RAW_set_field_info(out, i + 7, RAW_get_field_info(fd, i + 7));
+                    RAW_set_field_fmt(out, i + 7, RAW_get_field_fmt(fd, i + 7));
+                }
+                RAW_putinfo(out, &info);
+            }
+            /* the record's own format as plot format and as type */
+            RES_put("plot_format", r.format);
+            if (r.type > 0 && r.type < 40) r.type = (k % 2) ? PLOT_wbarb : r.type;
+            RAW_write(out, &r, 1, nullptr);
+            RAW_write(out, &r, 3, nullptr);
+            RAW_write(out, &r, 4, nullptr);
+            RAW_write(out, &r, 5, nullptr);
+            RES_put("plot_format", "");
+        }
     }
     RAW_close(fd);
+    if (out >= 0) {
+        RAW_close(out);
+        read_with(copy, 1, nullptr);
+    }
 }
 
 } // namespace
@@ -50,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         read_with(path, 0, "T");
         read_with(path, 0, "lat");
         read_with(path, 0, "v");
+        read_with(path, 0, "id");
+        char copy[] = "/tmp/raw_read_fuzz_copy.XXXXXX";
+        const int cfd = mkstemp(copy);
+        if (cfd >= 0) {
+            close(cfd);
+            read_with(path, 10, nullptr, copy);
+            read_with(path, 1, nullptr, copy);
+            unlink(copy);
+        }
         THERM_read_raw(path);
         check(THERM_get_SM_num() <= UPA_MAX_LEVELS && THERM_get_WM_num() <= UPA_MAX_LEVELS);
     }

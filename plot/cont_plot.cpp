@@ -164,9 +164,13 @@ int CONT_plot(Domain *domain)
     GRD_report *grid = given ? given : GRD_get_grids();
     MAP_setup(&dom);
     CONT_plot_setup(0, 0, grid, &dom, CONT_callback);
-    /* the map background's passes around the contours join these with
-     * the map databases */
+    /* the map background around the contours: with "mapcon" the whole
+     * map under them and the overlay items over them; else only the
+     * underlay items under them and the rest of the map over them (over
+     * filled bands in the colour for fills, MAP_fill_cont of the set-up) */
+    MAP_draw(st.mapcon ? 5 : 1);
     CONT_draw(grid);
+    MAP_draw(st.mapcon ? 2 : 6);
     PLT_labels();
     if (st.plt_bar > 0) CONT_draw_bar(1, "");
     PLT_dump(0);

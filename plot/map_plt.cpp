@@ -1,7 +1,8 @@
 /* map_plt.cpp - the map plot: a map background in two passes around what
  * the file-name words ask for (corner labels, texts, marks and range
- * circles at given positions, metafiles, the map items again), redrawn
- * for the new domain on zoom and resize; and the range circle the data
+ * circles at given positions, metafiles, the map items again) and the
+ * colour bar when it is on, redrawn for the new domain on zoom and
+ * resize; and the range circle the data
  * plots also draw.  No state of its own: every call reads the words again. */
 #include "vezere.h"
 #include "zem.h"
@@ -280,6 +281,14 @@ int MAP_plot(Domain *domain)
     plot_words();
     MAP_draw(2);
     PLT_labels();
+    if (CONT_get_bar() > 0) {
+        /* the bar of the band colours, filled */
+        CONT_set_type(PLOT_fcont);
+        CONT_set_fill_colors(nullptr, 0);
+        gsel_norm_tran(1);
+        CONT_draw_bar(1, "");
+        gsel_norm_tran(2);
+    }
     PLT_dump(0);
     if (opened) PLT_close();
     return 0;

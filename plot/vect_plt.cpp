@@ -1,7 +1,9 @@
 /* vect_plt.cpp - vector plots of grids: a pair of wind component grids
  * drawn as arrows, barbs or streamlines, in grid-index space when the plot
  * domain is the grid's (transform 3) or at the grid points' positions on
- * another domain (transform 2), with the largest-vector legend.  State:
+ * another domain (transform 2), coloured by speed band through the
+ * contour settings when an interval or explicit levels are given, with
+ * the largest-vector legend and the colour bar.  State:
  * the drawing kind and its settings from plot formats, plot parameters and
  * resources, the position arrays handed in, and the streamline density
  * cells of the draw in progress.  The grids' values are never changed:
@@ -40,8 +42,30 @@ char format[FORMAT_LEN] = "";          /* the plot format being drawn */
 int plt_vect = 0;                      /* 1 draws the largest-vector legend */
 std::vector<int> num;                  /* streamline density cells of the draw in progress */
 int band_color = 1;                    /* colour of the last streamline band */
+int applied_band = MISSING;            /* band colour last put on the kernel, MISSING none */
 
 bool set(float v) { return v != MISSING; }
+
+/* A speed interval of the colour bands: positive and finite. */
+bool has_interval() { return intrvl > 0 && std::isfinite(intrvl); }
+
+/* Whether speeds take their colour from the contour bands: with an
+ * interval or explicit levels. */
+bool banded() { return has_interval() || CONT_get_values(nullptr) > 0; }
+
+/* The band of a speed put on the line and fill attributes; its colour,
+ * CLR_none when nothing of this speed is drawn. */
+int apply_band(float spd)
+{
+    Gattribs band;
+    CONT_get_fill_attrib(spd, &band);
+    if (band.color != CLR_none && band.color != applied_band) {
+        GPH_line_attr(&band);
+        GPH_fill_attr(&band);
+        applied_band = band.color;
+    }
+    return band.color;
+}
 
 /* A direction brought into 0 .. 360: the glyphs draw no negative one. */
 float wrap(float dir)
@@ -221,7 +245,12 @@ void stream(const Pair &p, int i, int j, float length)
                 WIND_vect(px, py, prev_dir, 0.25f, 1, 4 * arrow_scale);
             return;
         }
-        if (valid) WIND_vect(x, y, dir, 0.25f, 1, k % L == L - 1 ? 4 * arrow_scale : 0);
+        bool drawn = true;
+        if (banded()) {
+            band_color = apply_band(spd);
+            drawn = band_color != CLR_none;
+        }
+        if (drawn && valid) WIND_vect(x, y, dir, 0.25f, 1, k % L == L - 1 ? 4 * arrow_scale : 0);
         px = x;
         py = y;
         x += u / (4 * spd);
@@ -284,6 +313,7 @@ void arrows(const Pair &p)
             }
             if ((set(min_cut) && !(min_cut < spd)) || (set(max_cut) && !(max_cut > spd))) continue;
             if (dir == MISSING) continue;
+            if (banded() && apply_band(spd) == CLR_none) continue;
             dir = wrap(dir);
             if (vect_type == 22) WIND_barb(x, y, dir, spd, vect_size, 0);
             else if (vect_type == 21) WIND_vect(x, y, dir, grid_max > 0 ? spd / grid_max : spd, vect_size, 1);
@@ -491,6 +521,7 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
         }
     } release = {own_x, own_y};
 
+    CONT_set_fill_colors(nullptr, 0);
     read_con_base();
     float res_scale = MISSING;
     RES_getval("plot_scale", &res_scale, CV_float);
@@ -518,6 +549,7 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
     }
     GPH_line_attr(&attr);
     GPH_fill_attr(&attr);
+    applied_band = MISSING;
 
     float length = 4.0f * p.nx * (set(scale) ? scale : 1);
     if (uvgrid) turn_winds(&p, true);
@@ -551,6 +583,7 @@ int VECT_draw_vect(void)
 namespace {
 
 constexpr int MAX_ENTRIES = 60;        /* entries of a variable request */
+constexpr size_t LABEL_MAX = 68;       /* what a corner label takes whole */
 
 /* The kind, interval and base chosen for frame 0, by request entry. */
 int vect_types[MAX_ENTRIES];
@@ -571,7 +604,16 @@ void set_labels(const GRD_report *u)
     }
     if (CONT_get_bar() > 0) return;
     std::string text;
-    if (set(intrvl)) {
+    std::vector<float> levels(static_cast<size_t>(std::max(CONT_get_values(nullptr), 0)));
+    if (int n = CONT_get_values(levels.data()); n > 0) {
+        text = "LEVELS: ";
+        for (int k = 0; k < n; k++) {
+            std::string next = text + (k ? "," : "") + set_num(num, "5.1.1", levels[k]);
+            /* a level that does not fit is left off, not the whole text */
+            if (next.size() > LABEL_MAX) break;
+            text = next;
+        }
+    } else if (has_interval()) {
         text = std::string("INTERVAL: ") + set_num(num, "5.1.1", intrvl);
     }
     PLT_label_low_left(text.c_str());
@@ -590,6 +632,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Dom
     callback = call;
     ugrd_ptr = ugrid;
     vgrd_ptr = vgrid;
+    CONT_init();
     VECT_init();
     if (plot > 0) {
         vect_type = vect_types[ind];
@@ -602,12 +645,25 @@ int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Dom
     if (!ugrid->grid || !vgrid->grid) return 0;
     if (domain && domain->clat == MISSING) *domain = ugrid->domain;
     MESS_print(M_mess, "Plotting wind vectors\n\n");
+    CONT_set_fill_colors(nullptr, 0);
     if (plot == 0) VECT_prompt_type();
     GRD_UVmax(ugrid, vgrid, &grid_max);
     float res_intrvl = MISSING;
     RES_getval("con_interval", &res_intrvl, CV_float);
     if (set(res_intrvl)) intrvl = res_intrvl > 0 ? res_intrvl : MISSING;
     read_con_base();
+    CONT_set_cutoff(max_cut, min_cut);
+    if (has_interval()) {
+        /* speed bands from 0 by the interval up to the largest speed */
+        CONT_set_base(0);
+        CONT_set_intrvl(intrvl);
+        CONT_set_range(grid_max, 0);
+        VECT_set_intrvl(intrvl);
+    }
+    /* the levels fixed now: the bands of the speeds and the bar are this
+     * plot's, not those a plot before left */
+    if (banded()) CONT_set_cont_ext(nullptr);
+    if (CONT_get_type() == MISSING) CONT_set_type(PLOT_fcont);
     MAP_fill_cont(0);
     set_labels(ugrid);
     if (plot == 0) {
@@ -653,6 +709,7 @@ int VECT_plot(Domain *domain)
     GPH_line_attr(nullptr);
     gsel_norm_tran(1);
     if (FLAG_get(FL_plot_type) != 23 && plt_vect) VECT_draw_vect();
+    if (CONT_get_bar() > 0) CONT_draw_bar(1, "");
     gsel_norm_tran(2);
     MAP_draw(2);
     PLT_labels();

@@ -1,10 +1,12 @@
 /* raw_read.cpp - point-data ("ZEMRAW") files: detection, five slots of
- * open files, the header with its field list, and the reader (value by
- * value, by column or by name) with its value-token decoder.  State: the
- * slots, each owning a RAW_file record, and the one current record line
- * with the reading position in it, shared by all slots. */
+ * open files, the header with its field list, the reader (value by
+ * value, by column or by name) with its value-token decoder, and the
+ * writer of headers and records.  State: the slots, each owning a
+ * RAW_file record, and the one current record line with the reading
+ * position in it, shared by all slots. */
 #include "zemraw.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -33,11 +36,11 @@ RAW_file *slot_of(int fd)
 bool headed(const RAW_file *f) { return f->type == 1 || f->type == 2; }
 bool is_std(const RAW_file *f) { return f->file == stdin || f->file == stdout; }
 
-void warn_cut(int fd, const char *what)
+void warn_cut(int fd, const char *what, const char *func = "RAW_read")
 {
     if (fd < 0 || fd >= RAW_MAX_FILES || cut_warned[fd]) return;
     cut_warned[fd] = true;
-    MESS_print(M_warn, "RAW_read: %s cut to fit\n", what);
+    MESS_print(M_warn, "%s: %s cut to fit\n", func, what);
 }
 
 /* Copies at most size - 1 characters; true when the text was cut. */
@@ -225,6 +228,33 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
     return 0;
 }
 
+/* Opens a headed file to add records at its end.  A file written here
+ * ends with an empty line, where reading stops: that one line is dropped
+ * so that the added records are read.  A last line without its newline
+ * gets one, so that the first added record starts a line of its own. */
+FILE *open_append(const char *name)
+{
+    FILE *fp = FILE_open(name, "r+");
+    if (!fp) return nullptr;
+    if (std::fseek(fp, 0, SEEK_END) == 0) {
+        const long size = std::ftell(fp);
+        char tail[2] = {0, 0};
+        if (size >= 2 && std::fseek(fp, size - 2, SEEK_SET) == 0 && std::fread(tail, 1, 2, fp) == 2) {
+            if (tail[0] == '\n' && tail[1] == '\n') {
+                std::fflush(fp);
+                if (ftruncate(fileno(fp), size - 1) != 0) MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", name);
+            }
+        }
+        std::fseek(fp, 0, SEEK_END);
+        if (size >= 1 && std::fseek(fp, -1, SEEK_END) == 0 && std::getc(fp) != '\n') {
+            std::fseek(fp, 0, SEEK_END);
+            std::fputc('\n', fp);
+        }
+        std::fseek(fp, 0, SEEK_END);
+    }
+    return fp;
+}
+
 } // namespace
 
 int RAW_chktype(const char *filename)
@@ -267,6 +297,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     default: return -1;
     }
     if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
+    else if (f_access == 2) f->file = open_append(name);
     else f->file = FILE_open(name, mode);
     if (!f->file) return -1;
     f->type = type;
@@ -517,3 +548,203 @@ char *RAW_get_field_info(int fd, int code) { return entry_of(fd, RAW_get_field_i
 char *RAW_get_field_info(int fd, const char *name) { return entry_of(fd, RAW_get_field_ind(fd, name), &RAW_file::field_info); }
 char *RAW_get_field_fmt(int fd, int code) { return entry_of(fd, RAW_get_field_ind(fd, code), &RAW_file::field_fmt); }
 char *RAW_get_field_fmt(int fd, const char *name) { return entry_of(fd, RAW_get_field_ind(fd, name), &RAW_file::field_fmt); }
+
+/* ---- Writing ---- */
+
+namespace {
+
+/* The entry a setter reaches: an existing entry of that name, or the
+ * entry of a code; -1 when none. */
+int setter_entry(RAW_file *, int code)
+{
+    if (code == MISSING || code < 7 || code > RAW_MAX_FIELDS) return -1;
+    return code - 7;
+}
+
+int setter_entry(RAW_file *f, const char *name)
+{
+    if (!name) return -1;
+    for (int i = 0; i < f->num_field; i++)
+        if (std::strcmp(f->field[i], name) == 0) return i;
+    return -1;
+}
+
+/* Stores text in one member of entry i (cut to the member, reported once
+ * per file) and extends the field count over it. */
+template <size_t N> int set_entry(int fd, int i, char (RAW_file::*member)[RAW_MAX_FIELDS][N], const char *text,
+                                  const char *func)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || i < 0 || i >= RAW_MAX_FIELDS) return 0;
+    const char *t = text ? text : "";
+    if (copy_cut((f->*member)[i], N, t, std::strlen(t))) warn_cut(fd, "A field text", func);
+    f->num_field = std::max(f->num_field, i + 1);
+    return 1;
+}
+
+/* A word of a record or field list: blanks would split it into several
+ * words and shift the columns after it, so they are written as '_'. */
+std::string one_word(const char *text)
+{
+    std::string w(text ? text : "");
+    for (char &c : w)
+        if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+    return w;
+}
+
+/* A formatted number as one word: the padding of a width is no part of
+ * a blank-separated file. */
+std::string unpadded(const char *text)
+{
+    std::string w(text);
+    const size_t b = w.find_first_not_of(' '), e = w.find_last_not_of(' ');
+    return b == std::string::npos ? "-" : one_word(w.substr(b, e - b + 1).c_str());
+}
+
+/* The plot type and number format that the plot_format resource gives
+ * the writer: its last plot-type word, and an item beginning with '%'
+ * (at most 9 characters) making the type PLOT_value unless a later item
+ * names another type. */
+struct WriteFormat {
+    int type = -1;
+    std::string number;
+};
+
+WriteFormat write_format()
+{
+    WriteFormat wf;
+    int argc = 0;
+    char **argv = nullptr;
+    if (parse_string(RES_get("plot_format"), ':', &argc, &argv) != 0) return wf;
+    for (int i = 0; i < argc; i++) {
+        if (argv[i][0] == '%') {
+            wf.number.assign(argv[i], std::min<size_t>(std::strlen(argv[i]), 9));
+            wf.type = PLOT_value;
+            continue;
+        }
+        const int t = VAR_dec_type(argv[i]);
+        if (t >= 0) wf.type = t;
+    }
+    free_parsed_array(argc, argv);
+    return wf;
+}
+
+/* The value text of a record by plot type (missing: "-"). */
+std::string value_text(const RAW_report *r, int type, const std::string &number)
+{
+    char buf[RAW_LINE_LEN + 1];
+    const char *fmt = number.empty() ? nullptr : number.c_str();
+    switch (type) {
+    case PLOT_data: case PLOT_text: case PLOT_mark: case PLOT_cloud: case PLOT_symb:
+        return !r->data[0] || r->data[0] == ' ' ? "-" : one_word(r->data);
+    case PLOT_value:
+        if (r->value[0] == FMISS) return "-";
+        RAW_format_value(buf, sizeof buf, fmt, r->value[0], "%f");
+        return unpadded(buf);
+    case PLOT_int:
+        if (r->value[0] == FMISS) return "-";
+        RAW_format_value(buf, sizeof buf, fmt, std::trunc(r->value[0]), "%d");
+        return unpadded(buf);
+    case PLOT_vect: case PLOT_barb: case PLOT_wbarb: case PLOT_cbarb: case PLOT_dbarb: case PLOT_vbarb: {
+        if (r->value[0] == FMISS) return "-";
+        char second[RAW_LINE_LEN + 1];
+        RAW_format_value(buf, sizeof buf, fmt, r->value[0], "%f");
+        RAW_format_value(second, sizeof second, fmt, r->value[1], "%f");
+        return unpadded(buf) + "," + unpadded(second);
+    }
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+char *RAW_set_field_name(int fd, int code, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    if (f) set_entry(fd, setter_entry(f, code), &RAW_file::field, text, "RAW_set_field_name");
+    return nullptr;
+}
+
+char *RAW_set_field_name(int fd, const char *name, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    if (f) set_entry(fd, setter_entry(f, name), &RAW_file::field, text, "RAW_set_field_name");
+    return nullptr;
+}
+
+int RAW_set_field_info(int fd, int code, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    return f ? set_entry(fd, setter_entry(f, code), &RAW_file::field_info, text, "RAW_set_field_info") : 0;
+}
+
+int RAW_set_field_info(int fd, const char *name, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    return f ? set_entry(fd, setter_entry(f, name), &RAW_file::field_info, text, "RAW_set_field_info") : 0;
+}
+
+int RAW_set_field_fmt(int fd, int code, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    return f ? set_entry(fd, setter_entry(f, code), &RAW_file::field_fmt, text, "RAW_set_field_fmt") : 0;
+}
+
+int RAW_set_field_fmt(int fd, const char *name, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    return f ? set_entry(fd, setter_entry(f, name), &RAW_file::field_fmt, text, "RAW_set_field_fmt") : 0;
+}
+
+int RAW_putinfo(int fd, RAW_info *info)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f || !info) return 0;
+    if (!headed(f)) return -1;
+    if (f->num_field == 0) {
+        std::fprintf(f->file, "ZEMRAW\n%s\n%s\n", info->datim, info->info);
+        return 0;
+    }
+    std::fprintf(f->file, "ZEMRAW\n%s\n!%s\nid lat lon\n", info->datim, info->info);
+    for (int i = 3; i < f->num_field; i++) {
+        fill_string(f->field[i], ' ', '_');
+        fill_string(f->field_info[i], ' ', '_');
+        fill_string(f->field_fmt[i], ' ', '_');
+        std::fprintf(f->file, "%s:%s:%s\n", f->field[i], f->field_info[i], f->field_fmt[i]);
+    }
+    std::fputs("$\n", f->file);
+    return 0;
+}
+
+int RAW_putheader(int fd, const char *text)
+{
+    RAW_file *f = slot_of(fd);
+    if (!f) return 0;
+    if (!headed(f)) return -1;
+    std::fprintf(f->file, "%s $\n", text ? text : "");
+    return 0;
+}
+
+int RAW_write(int fd, RAW_report *r, int mode, int *statnum)
+{
+    (void)statnum;
+    RAW_file *f = slot_of(fd);
+    if (!f || !r || !headed(f) || f->access == 0) return 0;
+    if (mode == 1 || mode == 3) {
+        /* an identifier that is empty would make the location the
+         * identifier */
+        std::fputs(r->id[0] ? one_word(r->id).c_str() : "-", f->file);
+        if (r->lat != FMISS) std::fprintf(f->file, " %6.2f %7.2f", r->lat, r->lon);
+    }
+    int wrote = 0;
+    if (mode == 1 || mode == 4) {
+        const WriteFormat wf = write_format();
+        const std::string text = value_text(r, wf.type >= 0 ? wf.type : r->type, wf.number);
+        std::fprintf(f->file, " %s", text.c_str());
+        if (r->format[0]) std::fprintf(f->file, ":%s", one_word(r->format).c_str());
+        wrote = 1;
+    }
+    if (mode == 1 || mode == 5) std::fputc('\n', f->file);
+    return wrote;
+}

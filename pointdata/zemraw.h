@@ -7,6 +7,8 @@
 
 #include "zem.h"
 #include "vezere.h"
+#include "zemgrd.h"
+#include "zemcty.h"
 
 #include <cstdio>
 
@@ -119,5 +121,144 @@ char *RAW_get_field_info(int raw_fd, int code);
 char *RAW_get_field_info(int raw_fd, const char *name);
 char *RAW_get_field_fmt(int raw_fd, int code);
 char *RAW_get_field_fmt(int raw_fd, const char *name);
+/* Setters: by code, or into the existing entry of that name; texts are
+ * cut to their members (reported once per file).  The name setter
+ * returns null, the others 1 when stored. */
+char *RAW_set_field_name(int raw_fd, int code, const char *text);
+char *RAW_set_field_name(int raw_fd, const char *name, const char *text);
+int RAW_set_field_info(int raw_fd, int code, const char *text);
+int RAW_set_field_info(int raw_fd, const char *name, const char *text);
+int RAW_set_field_fmt(int raw_fd, int code, const char *text);
+int RAW_set_field_fmt(int raw_fd, const char *name, const char *text);
+/* Writing (headed files open for writing or appending): the header with
+ * the field list, a one-line field list, and records by mode: 1 a whole
+ * record, 3 identifier and location, 4 one more value, 5 the record's
+ * end.  RAW_write gives 1 after writing a value.  Blanks in identifiers,
+ * texts and formats are written as '_'. */
+int RAW_putinfo(int raw_fd, RAW_info *info);
+int RAW_putheader(int raw_fd, const char *text);
+int RAW_write(int raw_fd, RAW_report *report, int mode, int *statnum);
+
+/* ---- pointdata/raw_format.cpp: number formats of point values ---- */
+
+/* 1 when fmt holds only literal text, "%%" and at most one number
+ * conversion (f, e, g; d, i) of width and precision of two digits at
+ * most. */
+int RAW_format_ok(const char *fmt);
+/* The value printed by fmt into out (size bytes, cut there); by def when
+ * fmt is null, empty or not usable (reported once per format).  An
+ * integer conversion gets the value cut towards zero.  The length. */
+int RAW_format_value(char *out, int size, const char *fmt, double value, const char *def);
+
+/* ---- pointdata/raw_tool.cpp: file specifications, staging of the objective analysis ---- */
+
+/* A file specification: a name, optionally '-' and a column number N or
+ * a field name, optionally ':' and a plot format; the name is joined to
+ * raw_path and opened (mode 0 read, 1 write, 2 append).  The text is cut
+ * in place: *ind gets the read selector (1 value by value, N + 10 for
+ * column N, 0 with *name the field name), *fmt the format or null.  The
+ * slot, or -1 with a warning. */
+constexpr int RAW_MAX_COLUMN = 65;
+int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode);
+
+/* Fields staged together over the same stations, and the station capacity
+ * at the start and per growth step. */
+constexpr int RAW_OA_FIELDS = 20;
+constexpr int RAW_OA_START = 800;
+constexpr int RAW_OA_GROW = 400;
+
+/* Station positions are projection coordinates of the current domain;
+ * values are -9999 when missing.  Indexes outside the staging are
+ * refused with a warning (-1). */
+int RAW_init_oa_data();
+int RAW_add_oa_field(int ind);
+int RAW_add_oa_loc(int ind, float x, float y);
+int RAW_chk_oa_data(int ind);
+int RAW_add_oa_data(int ind, int num, float val);
+int RAW_free_oa_data();
+int RAW_run_oa(GRD_report *grids);
+/* The output file of the data plots, one at a time: RAW_date_open opens
+ * it by the naming convention (key 'v' the first point entry's name) in
+ * raw_path for the date, with one field per plain or sub-request entry,
+ * and gives the field count; then per station RAW_save_station, per
+ * value RAW_save_data, RAW_save_end, and RAW_close_file.  Without an open
+ * file these give -1 and write nothing. */
+int RAW_date_open(Date *date);
+int RAW_save_station(const CTY_locate *locate);
+int RAW_save_data(const RAW_data *data);
+int RAW_save_end();
+int RAW_close_file();
+/* The layer mean of the entry's variable over its level's layer of the
+ * current sounding into data->value[0] (-9999 when there is none); 0. */
+int UPA_calc_layer(const VAR_data *var, RAW_data *data);
+
+/* ---- pointdata/raw_plt.cpp: station-plot attributes, plot formats, station models ---- */
+
+constexpr int RAW_TEXT_LEN = 80;   /* a value as text, with the terminator */
+int RAW_init_attrib(RAW_attribs *attr);
+/* The plot record: the file plot reads its type and skip and parses the
+ * formats of a file specification into it. */
+RAW_attribs *RAW_get_plot_attrib();
+/* Sets up the plot record from the bundle, the scale and the resources
+ * plot_param, plot_format, con_base and con_interval; -1 (nothing set
+ * up) when the draw switches or the plot type say nothing is drawn. */
+int RAW_plot_init(Gattribs *attrib, float scale);
+int RAW_plot_param();
+/* The items of a ':'-separated plot format over a record; the plot type
+ * the last type item names, 0 when none. */
+int RAW_parse_format(RAW_attribs *attr, const char *fmt);
+int RAW_set_attribs(RAW_attribs *attr);
+/* The value as text by plot type in the current record's format, at most
+ * size - 1 characters; a missing PLOT_value leaves str as it was. */
+int RAW_data_to_string(char *str, const RAW_data *data, int size = RAW_TEXT_LEN);
+int RAW_set_intrvl(float v);
+float RAW_get_intrvl();
+int RAW_set_range(float mx, float mn);
+int RAW_get_range(float *mx, float *mn);
+int RAW_set_marker(int m);
+int RAW_set_scale(float v);
+float RAW_get_scale();
+int RAW_set_off(float xoff, float yoff);
+int RAW_set_format(const char *str);
+const char *RAW_get_format();
+int RAW_set_attr(const Gattribs *attr);
+/* Marks the first point of the station-to-station polyline missing. */
+int RAW_reset_line();
+int RAW_data_init(RAW_data *data);
+int RAW_data_init_val(RAW_data *data);
+RAW_data *RAW_set(RAW_data *data, float x, float y, int type, const char *format, const char *text,
+                  const float value[2]);
+int RAW_print(M_type level, const RAW_data *data);
+/* Draws one value at its station; -1 when data drawing is off, the plot
+ * type is none or the value lies outside the limits. */
+int RAW_plot_data(RAW_data *data);
+/* A station's readout text of name=value pairs across the plotted
+ * variables, in the caller's block of size characters. */
+int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);
+
+/* ---- pointdata/object.cpp: objective analysis ---- */
+
+int OBJ_initialize();
+int OBJ_set_filter(float f);
+int OBJ_set_rad_inf(float r);
+int OBJ_set_num_pass(int n);
+int OBJ_set_converg(float c);
+int OBJ_set_min_sta(int n);
+int OBJ_set_miss_val(float v);
+int OBJ_decode_params();
+int OBJ_decode_format(const char *fmt);
+/* Successive-correction analysis of num_fields staged fields (z[k] null
+ * when field k is not staged) at numdata stations into grid slots 0 to
+ * num_fields - 1; slot 0's domain governs every slot.  x and y become
+ * fractional grid indices.  0 done, -1 nothing staged or no memory. */
+int OBJ_analyze(float *x, float *y, float **z, int numdata, int num_fields, GRD_report *grid);
+
+/* ---- pointdata/wx_symb.cpp: weather symbols and sky cover ---- */
+
+constexpr int WX_MAX_SYMBOLS = 100;   /* symbols taken from one file */
+constexpr int WX_NAME_LEN = 14;       /* characters of a symbol name */
+int WX_symb_file(const char *file);
+int WX_symb(float x, float y, const char *str, float sz);
+int WX_cloud(float x_center, float y_center, float rad, char cover);
 
 #endif

@@ -18,6 +18,8 @@ test_pkgs+=(proj-bin)
 maps_pkgs=(r-base-core r-cran-rnaturalearthdata)
 # The peers of the on-demand benchmarks.
 bench_pkgs=(python3-matplotlib)
+# The point-data fixtures' station list.
+test_pkgs+=(weather-util-data)
 
 want=("${build_pkgs[@]}")
 case "${1:-all}" in

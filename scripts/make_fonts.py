@@ -40,7 +40,9 @@ FONTS = [
 ]
 
 ACK = """The stroke fonts *.fnt in this directory are converted from the Hershey
-fonts of Debian's hershey-fonts-data package by scripts/make_fonts.py.
+fonts of Debian's hershey-fonts-data package by scripts/make_fonts.py, and
+the weather glyphs of the symbol files wx.smb and cloud.smb from its
+meteorology font by scripts/make_symbols.py.
 Their distribution terms ask that these acknowledgements go with the data:
 
 - The Hershey Fonts were originally created by Dr. A. V. Hershey while

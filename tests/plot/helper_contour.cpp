@@ -19,7 +19,8 @@ const res_type keyed[] = {
     RES_grid_type,    RES_model,       RES_device,      RES_draw,        RES_geometry,   RES_title,
     RES_label,        RES_plot_type,   RES_plot_param,  RES_plot_format, RES_plot_scale, RES_plot_domain,
     RES_con_interval, RES_con_base,    RES_color_fill,  RES_color_cont,  RES_color_label, RES_color_clabel,
-    RES_color_text,   RES_color_table, RES_background,  RES_file_param,  RES_image_path, RES_null,
+    RES_color_text,   RES_color_table, RES_background,  RES_file_param,  RES_image_path, RES_map_file,
+    RES_color_map,    RES_color_cmap,  RES_null,
 };
 const res_type positional[] = {RES_filename, RES_null};
 

@@ -1,9 +1,11 @@
 // The contour set-up of one grid: its corner labels, the colour-bar
 // setting of explicit levels and "nobar", con_base and plot_scale, the
 // per-variable memory of later frames, the interval asked only when open;
-// and the band flash, which leaves colours past the table alone.
+// the band flash, which leaves colours past the table alone; and the map
+// passes around the contours.
 #include "cont_util.h"
 #include "cont_int.h"
+#include "meta_read.h"
 
 using namespace conttest;
 using cont::st;
@@ -173,4 +175,51 @@ TEST(ContPlot, FlashLeavesColoursPastTheTable)
     size_t count = 0;
     for (size_t p = text.find("CLR 1 2 "); p != std::string::npos; p = text.find("CLR 1 2 ", p + 1)) count++;
     EXPECT_EQ(count, 1u + 8u);   // the table's, then four times black and back
+}
+
+// The map background around a contour plot: underlay items ('-') under
+// the bands and the rest over them; with "mapcon" the whole map under
+// them and only the overlay items ('+') over them.
+TEST(ContPlot, MapPassesAroundTheContours)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    // a line across the grid's domain (-1 .. 1 both ways)
+    for (const char *name : {"under.map", "plain.map", "over.map"})
+        zemtest::write_file(name, "2 0.5 -0.5 0.5 -0.5 0\n-0.5 -0.5 0.5 0.5\n0 0 0 0 0 0\n");
+    Grid g(3, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    RES_put("file_path", zemtest::data_path("").c_str());
+    RES_put("map_file", ("-" + dir + "/under.map," + dir + "/plain.map,+" + dir + "/over.map").c_str());
+    RES_put("plot_format", "cf");
+    RES_put("con_interval", "1");
+    FLAG_set_batch(1);
+    struct Row {
+        const char *param;
+        std::vector<std::string> before, after;
+    };
+    const Row rows[] = {
+        {"conmap", {"under.map"}, {"plain.map", "over.map"}},
+        {"mapcon", {"under.map", "plain.map"}, {"over.map"}},
+    };
+    for (const Row &r : rows) {
+        RES_put("plot_param", r.param);
+        RES_put("device", "m,passes.meta");
+        FLAG_resetplot(1);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        CONT_plot_grid(g.get(), &g.rep.domain, nullptr);
+        testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("not found"), std::string::npos) << err;
+        std::vector<std::string> before, after;
+        bool filled = false;
+        for (const metatest::Meta &m : metatest::read_meta("passes.meta")) {
+            if (m.key == "FA" && m.tran == 3) filled = true;
+            if (m.key == "ME" && m.text.rfind("Map: ", 0) == 0)
+                (filled ? after : before).push_back(m.text.substr(m.text.rfind('/') + 1));
+        }
+        EXPECT_TRUE(filled) << r.param;
+        EXPECT_EQ(before, r.before) << r.param;
+        EXPECT_EQ(after, r.after) << r.param;
+    }
+    for (const char *res : {"map_file", "plot_format", "con_interval", "plot_param"}) RES_put(res, "");
 }

@@ -3,7 +3,7 @@
 // PostScript rendered by Ghostscript, the window's PNG dump showing the map
 // where the Hatteras vertex lies), the file-name words (marks, range
 // circles, texts, the map items again) read back from the text metafile,
-// and range circles over a pole or without a radius.
+// range circles over a pole or without a radius, and the colour bar.
 #include "testutil.h"
 #include "meta_read.h"
 #include "graphics/image_util.h"
@@ -11,6 +11,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -159,4 +160,29 @@ TEST(MapPlot, WordsDrawMarksCirclesTextsAndTheMapAgain)
     MAP_untran(circles[0]->pts[0].first, circles[0]->pts[0].second, &lat, &lon);
     EXPECT_NEAR(lat, 40 + 185.2 / 111.195, 1e-3);
     EXPECT_NEAR(lon, -100, 1e-3);
+}
+
+// With the colour bar on and its range given, the map plot draws the bar
+// of the band colours below the plot, after the map.
+TEST(MapPlot, ColourBarAfterTheMap)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    mapplot("-de m,bar.meta -mf zem.map -in 10 -pp bar=0:50 -pd " + quote(ETA), &status);
+    EXPECT_EQ(status, 0);
+    int boxes = 0;
+    bool map = false, after_map = true;
+    std::vector<std::string> texts;
+    for (const Meta &r : read_meta("bar.meta")) {
+        if (r.key == "ME" && r.text == "Map: zem.map") map = true;
+        if (r.key == "FA" && r.tran == 1) {
+            boxes++;
+            after_map = after_map && map;
+        }
+        if (r.key == "TE" && r.tran == 1) texts.push_back(r.text.substr(r.text.find_first_not_of(' ')));
+    }
+    EXPECT_EQ(boxes, 6);                           // 0-10 ... 50-60
+    EXPECT_TRUE(after_map);
+    for (const char *t : {"0", "60"}) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
 }

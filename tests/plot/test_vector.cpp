@@ -3,7 +3,7 @@
 // 2.5 degree GFS on its latitude-longitude grid, the eta model on its
 // Lambert grid with grid-relative winds) against grib_get_data's values;
 // speed cut-offs, skips, head spacing, the grids left as read, and the
-// refusals of grids that cannot be drawn.
+// refusals of grids that cannot be drawn; speed bands and the colour bar.
 #include "testutil.h"
 #include "meta_read.h"
 #include "grid/grib_examples.h"
@@ -11,6 +11,7 @@
 #include "zem.h"
 #include "zemgrd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -128,6 +129,20 @@ float bilinear(const std::vector<float> &g, int nx, float gx, float gy)
 bool have_examples()
 {
     return std::filesystem::exists(GFS) && std::filesystem::exists(ETA) && zemtest::have("grib_get_data");
+}
+
+// A grid of nx by ny degrees about 40 N 100 W, its values allocated.
+void latlon_grid(Grid &g, int nx, int ny)
+{
+    Domain &d = g.rep.domain;
+    DOM_init(&d);
+    d.proj = PROJ_latlon;
+    d.clat = 40;
+    d.clon = -100;
+    d.nx = nx;
+    d.ny = ny;
+    d.dx = d.dy = 1;
+    GRD_alloc(&g.rep);
 }
 
 // The vector settings of one drawing; the parameters start from no skip.
@@ -288,16 +303,7 @@ TEST(VectorEdges, CutOffsHeadsAndRefusals)
 {
     zemtest::enter_scratch_dir();
     auto make = [](Grid &g, int nx, int ny, float val) {
-        Domain d;
-        DOM_init(&d);
-        d.proj = PROJ_latlon;
-        d.clat = 40;
-        d.clon = -100;
-        d.nx = nx;
-        d.ny = ny;
-        d.dx = d.dy = 1;
-        g.rep.domain = d;
-        GRD_alloc(&g.rep);
+        latlon_grid(g, nx, ny);
         for (int k = 0; k < nx * ny; k++) g.rep.grid[k] = val;
     };
     Grid u, v;
@@ -333,6 +339,95 @@ TEST(VectorEdges, CutOffsHeadsAndRefusals)
     testing::internal::CaptureStderr();
     EXPECT_EQ(VECT_draw(nullptr, &v.rep), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "VECT_draw: Invalid grids\n");
+}
+
+// Speed bands: with an interval or explicit levels every arrow and every
+// streamline segment takes the colour of its speed's band (bands counted
+// from 0, whatever base a plot before left), a speed below the first
+// explicit level or under the cut-off is not drawn, and the lower-left
+// label names the interval or the levels.
+TEST(VectorBands, ArrowsAndStreamlinesTakeTheirSpeedsBand)
+{
+    zemtest::enter_scratch_dir();
+    // rows from the south blow east at 3, 8, 13 and 18 m/s
+    const float speeds[] = {3, 8, 13, 18};
+    auto make = [&](Grid &g, bool is_u) {
+        latlon_grid(g, 5, 4);
+        for (int row = 0; row < 4; row++)
+            for (int i = 0; i < 5; i++) g.rep.grid[row * 5 + i] = is_u ? speeds[3 - row] : 0.01f;
+    };
+    Grid u, v;
+    make(u, true);
+    make(v, false);
+    RES_put("file_path", ZEM_DATA_DIR);
+    CLR_read_table(nullptr);
+    const int red = CLR_get_ind("red"), green = CLR_get_ind("green"), blue = CLR_get_ind("blue");
+    ASSERT_GE(red, 0);
+    const int none = CLR_none;
+    struct Row {
+        const char *name, *colors, *interval, *con_base;
+        float prior_base;          // the base of a contour plot before, MISSING none
+        int band[4];               // colour by row from the south, CLR_none not drawn
+        std::string lower_left;
+    };
+    const Row rows[] = {
+        {"interval 5", "red,green,blue", "5", "", MISSING, {red, green, blue, red}, "INTERVAL:   5.0"},
+        {"after a contour plot based at 4", "red,green,blue", "5", "", 4, {red, green, blue, red}, "INTERVAL:   5.0"},
+        {"explicit levels", "5:red,10:green,15:blue", "", "", MISSING, {none, red, green, blue},
+         "LEVELS:   5.0, 10.0, 15.0"},
+        {"cut below 10", "red,green,blue", "5", ">10", MISSING, {none, none, blue, red}, "INTERVAL:   5.0"},
+    };
+    for (const Row &r : rows) {
+        for (const char *kind : {"vect", "strm"}) {
+            SCOPED_TRACE(std::string(r.name) + " " + kind);
+            RES_put("plot_param", "");
+            RES_put("color_fill", r.colors);
+            RES_put("con_interval", r.interval);
+            RES_put("con_base", r.con_base);
+            std::string lower_left;
+            auto setup = [&] {
+                if (r.prior_base != MISSING) {
+                    CONT_init();
+                    CONT_set_base(r.prior_base);
+                    CONT_set_intrvl(5);
+                    CONT_set_range(20, 0);
+                    CONT_set_cont_ext(nullptr);
+                }
+                CONT_set_bar(0);
+                VECT_set_format(21, kind);
+                VECT_plot_setup(0, 0, &u.rep, &v.rep, &u.rep.domain, nullptr);
+                lower_left = PLT_get_label(3, 0);
+            };
+            auto m = draw(u, v, setup);
+            EXPECT_EQ(lower_left, r.lower_left);
+            // the line colour in force at each polyline of the grid
+            std::map<int, std::vector<int>> by_row;
+            int color = MISSING, segments = 0;
+            for (const Meta &rec : m) {
+                if (rec.key == "PL_CLR") color = static_cast<int>(rec.nums[0]);
+                if (rec.key != "PL" || rec.tran != 3) continue;
+                float dx = rec.pts[1].first - rec.pts[0].first, dy = rec.pts[1].second - rec.pts[0].second;
+                bool at_point = rec.pts[0].first == std::round(rec.pts[0].first) &&
+                                rec.pts[0].second == std::round(rec.pts[0].second);
+                bool shaft = std::string(kind) == "vect" ? at_point : std::fabs(std::hypot(dx, dy) - 0.25f) < 1e-3f;
+                if (!shaft) continue;
+                segments++;
+                int row = static_cast<int>(std::lround(rec.pts[0].second));
+                ASSERT_TRUE(row >= 0 && row < 4);
+                by_row[row].push_back(color);
+            }
+            EXPECT_GT(segments, 0);
+            for (int row = 0; row < 4; row++) {
+                if (r.band[row] == none) {
+                    EXPECT_EQ(by_row.count(row), 0u) << "row " << row;
+                    continue;
+                }
+                ASSERT_FALSE(by_row[row].empty()) << "row " << row;
+                for (int c : by_row[row]) EXPECT_EQ(c, r.band[row]) << "row " << row;
+            }
+        }
+    }
+    for (const char *res : {"color_fill", "con_interval", "con_base"}) RES_put(res, "");
 }
 
 TEST(VectorSettings, NobarRefusesTheBarExplicitly)
@@ -394,4 +489,37 @@ TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
         if (std::fabs(r.pts[0].first - x) < 2e-3f && std::fabs(r.pts[0].second - y) < 2e-3f) a = &r;
     ASSERT_NE(a, nullptr);
     EXPECT_NEAR(deg(a->pts[1].first - a->pts[0].first, a->pts[1].second - a->pts[0].second), 78.2f, 0.1f);
+}
+
+// The vector plot with an interval and "bar": the bar below the plot
+// explains the speed bands from 0 by the interval to above the largest
+// speed, and takes the place of the lower-left label; the PostScript
+// renders.
+TEST(VectorPlot, DriverDrawsTheColourBar)
+{
+    if (!have_examples() || !zemtest::have("gs")) GTEST_SKIP();
+    std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector";
+    if (access(helper.c_str(), X_OK) != 0) GTEST_SKIP() << "no driver";
+    zemtest::enter_scratch_dir();
+    std::string base = helper + " -ba -fp " + ZEM_SOURCE_DIR + "/data -gn '#103,#104' -in 10 -pp bar ";
+    int status = -1;
+    for (const char *kind : {"vect", "strm"}) {
+        SCOPED_TRACE(kind);
+        zemtest::run(base + "-de m,bar.meta -pl " + kind + " " + GFS + " 2>&1", &status);
+        EXPECT_EQ(status, 0);
+        int boxes = 0;
+        std::vector<std::string> texts;
+        for (const Meta &r : read_meta("bar.meta")) {
+            if (r.key == "FA" && r.tran == 1) boxes++;
+            if (r.key == "TE" && r.tran == 1) texts.push_back(r.text.substr(r.text.find_first_not_of(' ')));
+        }
+        EXPECT_EQ(boxes, 7);                       // 0-10 ... 60-70
+        for (const char *t : {"0", "70"}) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
+        for (const std::string &t : texts) EXPECT_EQ(t.rfind("INTERVAL", 0), std::string::npos) << t;
+    }
+    zemtest::run(base + "-de p,bar.ps -pl vect " + GFS + " 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    std::string gs =
+        zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r60 -sOutputFile=bar.png bar.ps 2>&1", &status);
+    EXPECT_EQ(status, 0) << gs;
 }
