@@ -139,13 +139,19 @@ bool capture(const std::string &win, const std::string &path)
 void xdo(const std::string &cmd) { EXPECT_EQ(system(("xdotool " + cmd + " >/dev/null 2>&1").c_str()), 0) << cmd; }
 
 // A readout key after the others: once it has printed, every event
-// before it has been served.
+// before it has been served.  A key pressed before the window serves its
+// events may be lost on a loaded machine: it is pressed again until the
+// readout answers.
 void settle(const Held &h, const std::string &win)
 {
     size_t from = h.output().size();
-    xdo("mousemove --window " + win + " 200 200");
-    xdo("key --window " + win + " alt+v");
-    EXPECT_TRUE(h.wait_for("Lat:", from));
+    bool answered = false;
+    for (int tries = 0; tries < 6 && !answered; tries++) {
+        xdo("mousemove --window " + win + " 200 200");
+        xdo("key --window " + win + " alt+v");
+        answered = h.wait_for("Lat:", from, 10000);
+    }
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace
