@@ -3,6 +3,7 @@
 #define ZEM_BENCH_TIME_H
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +23,17 @@ inline double best_of_5(const std::string &command)
         if (best < 0 || t < best) best = t;
     }
     return best;
+}
+
+// The first number a peer command prints (its own timing); -1 when none.
+inline double peer_seconds(const std::string &command)
+{
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    double t = -1;
+    if (std::fscanf(p, "%lf", &t) != 1) t = -1;
+    pclose(p);
+    return t;
 }
 
 #endif

@@ -60,13 +60,8 @@ double plot_time(GRD_report *u, GRD_report *v, int kind, const std::string &out,
 
 double peer_time(const char *kind, const std::string &out)
 {
-    std::string cmd = "/usr/bin/python3 " + ROOT + "/bench/map_plots.py " + kind + " " + GFS + " " + ROOT + "/data " + out + " 3";
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    double t = -1;
-    if (std::fscanf(p, "%lf", &t) != 1) t = -1;
-    pclose(p);
-    return t;
+    return peer_seconds("/usr/bin/python3 " + ROOT + "/bench/map_plots.py " + kind + " " + GFS + " " + ROOT + "/data " +
+                        out + " 3");
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ bool full_warned = false;
 int plevel = 0;
 int vlevel = 0;
 
-/* True while VAR_process_var decodes the head of a grid function: the
- * head is typed as a function entry (the grid-math vocabulary gives its
- * plot type), as the flag the parser writes after it says. */
-bool func_head = false;
+/* The kind of the head VAR_process_var decodes (-1 none): a grid
+ * function's or a vector's head is typed as the flag the parser writes
+ * after it says (a function's by the grid-math vocabulary, a vector's as
+ * a grid, so that its components are typed as grids too). */
+int func_head = -1;
 
 /* Stack of default entries and the index of the current one (-1: none
  * active).  VAR_setup fills entry 0; functions, groups, vectors and macros
@@ -166,7 +167,7 @@ void cut_text(std::string &text, size_t max, const char *what)
 int plain_flag() { return plevel * 10 + vlevel; }
 
 /* Flag an entry's variable word is decoded with: a function head's own. */
-int decode_flag() { return func_head ? plevel * 10 + VKIND_FUNC : plain_flag(); }
+int decode_flag() { return func_head >= 0 ? plevel * 10 + func_head : plain_flag(); }
 
 /* ---- Entry classification ---- */
 
@@ -245,9 +246,9 @@ bool parse_bracket(const std::string &text, const std::string &head, size_t at, 
     }
 
     int slot = varnum;
-    func_head = b.kind == VKIND_FUNC;
+    func_head = b.kind == VKIND_FUNC || b.kind == VKIND_VECT ? b.kind : -1;
     VAR_process_var(head.c_str(), 0);
-    func_head = false;
+    func_head = -1;
     vars[slot].flag = plevel * 10 + b.kind;
     VAR_base_push();
     varnum++;

@@ -248,6 +248,30 @@ int gps_init()
     return 0;
 }
 
+namespace {
+
+/* The page placement, start settings and plot title of a page. */
+void put_page_setup()
+{
+    const char *title = gget_win_title();
+    if (!pr_port) {
+        gps_printf("90 rotate\n");
+        if (pr_eps) gps_printf("0. inch -%.2f inch translate\n", sy);
+        else gps_printf(".25 inch -%.2f inch translate\n", sy - 0.25f);
+    } else if (!pr_eps) {
+        gps_printf(".25 inch .25 inch translate\n");
+    }
+    gps_printf(pr_color ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
+    gps_printf("2 setlinejoin\n");
+    put_start_width();
+    gps_printf("[] 0 setdash\n");
+    if (pr_scale != 1) gps_printf("%.2f %.2f scale\n", pr_scale, pr_scale);
+    gps_printf("%%%%Begin plot\n");
+    gps_printf("%%%%ZEM Plot: %s\n", title);
+}
+
+} // namespace
+
 int gps_init_file()
 {
     if (!out_file) return -1;
@@ -273,22 +297,29 @@ int gps_init_file()
     if (!pr_eps) gps_printf("30 dict begin\n/saveobj save def\n");
     gps_printf("/inch {72 mul} def\n/dot {.33 mul} def\n/mv {moveto} def\n/ln {lineto} def\n"
                "/lw {setlinewidth} def\n/np {newpath} def\n/cp {closepath} def\n");
-    if (!pr_port) {
-        gps_printf("90 rotate\n");
-        if (pr_eps) gps_printf("0. inch -%.2f inch translate\n", sy);
-        else gps_printf(".25 inch -%.2f inch translate\n", sy - 0.25f);
-    } else if (!pr_eps) {
-        gps_printf(".25 inch .25 inch translate\n");
-    }
-    gps_printf(pr_color ? "0 0 0 setrgbcolor\n" : "0 setgray\n");
-    gps_printf("2 setlinejoin\n");
-    put_start_width();
-    gps_printf("[] 0 setdash\n");
-    if (pr_scale != 1) gps_printf("%.2f %.2f scale\n", pr_scale, pr_scale);
-    gps_printf("%%%%Begin plot\n");
-    gps_printf("%%%%ZEM Plot: %s\n", title);
+    put_page_setup();
     return 0;
 }
+
+int gps_new_page()
+{
+    /* an EPS file or a plot appended to another holds one page */
+    if (!out_file || pr_eps || append) return -1;
+    gps_printf("%%%%End of plot\nshowpage\n");
+    put_page_setup();
+    /* showpage resets the graphics state: what was written last holds
+     * again, since the kernel writes a setting only when it changes */
+    if (gray_level >= 0) gps_printf("%3.3f setgray\n", gray_level);
+    else if (ps_col_ind >= 0) {
+        float r, g, b;
+        gget_color_rgb(ps_col_ind, &r, &g, &b);
+        gps_printf("%4.2f %4.2f %4.2f setrgbcolor\n", r, g, b);
+    }
+    gps_printf("%2.1f dot lw\n", base_width * line_width);
+    if (line_type >= 1 && line_type <= 5) gps_printf("%s\n", dash_pattern[line_type]);
+    return 0;
+}
+
 
 int gps_close_file()
 {

@@ -156,6 +156,9 @@ int gps_set_reverse(int val);
 int gps_set_base_width(float width);
 int gps_init_file();
 int gps_close_file();
+/* Ends the page and starts the next with the settings last written; -1
+ * for EPS, an appended plot or no open file. */
+int gps_new_page();
 int gps_set_color_rep(int ind, float red, float green, float blue);
 float gps_get_gray(int ind);
 int gps_set_color(int color);

@@ -954,6 +954,15 @@ int PLT_print_values(const char *event, float x, float y)
             else MESS_print(M_printd, "Var: #%5d - ", i);
         };
         for (int i = 0; i < num; i++) {
+            if (VAR_is_plot_VECT(i) && VAR_is_type_VECT(i)) {
+                /* a vector entry's components are the next two entries */
+                heading(i);
+                GRD_report *comp[3] = {};
+                const int last = GRD_find_param_grids(i + 1, 2, 0, comp, nullptr);
+                GRD_print_value2(x, y, comp[0], comp[1]);
+                if (last > i) i = last;
+                continue;
+            }
             if (!VAR_is_SUBPLOT(i) || VAR_is_type_MAP(i)) continue;
             if (VAR_is_type_VECT(i)) {
                 /* a vector's two component grids follow it one level down */

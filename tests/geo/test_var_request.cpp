@@ -215,9 +215,10 @@ TEST(VarRequest, WorkedExamples)
     expect_entries("grad(z)", {{"grad", 2, ANY, ANY, ANY, ANY, ANY, nullptr, nullptr},
                                {"grad", 8, ANY, ANY, ANY, ANY, ANY, nullptr, nullptr},
                                {"z", 10, ANY, ANY, ANY, ANY, 7, nullptr, nullptr}});
-    expect_entries("wind<u,v>", {{"wind", 6, ANY, ANY, ANY, ANY, ANY, nullptr, nullptr},
-                                 {"u", 1, ANY, ANY, ANY, ANY, 33, nullptr, nullptr},
-                                 {"v", 1, ANY, ANY, ANY, ANY, 34, nullptr, nullptr}});
+    // a vector is a grid entry, its components grids to fetch
+    expect_entries("wind<u,v>", {{"wind", 6, 10, ANY, ANY, ANY, ANY, nullptr, nullptr},
+                                 {"u", 1, 10, ANY, ANY, ANY, 33, nullptr, nullptr},
+                                 {"v", 1, 10, ANY, ANY, ANY, 34, nullptr, nullptr}});
     expect_entries("grp{t,z}", {{"grp", 5, ANY, ANY, ANY, ANY, ANY, nullptr, nullptr},
                                 {"t", 1, ANY, ANY, ANY, ANY, 11, nullptr, nullptr},
                                 {"z", 1, ANY, ANY, ANY, ANY, 7, nullptr, nullptr}});

@@ -8,6 +8,7 @@
 #include "cont_util.h"
 #include "cont_int.h"
 #include "graphics/image_util.h"
+#include "held.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -109,42 +110,13 @@ TEST(ContWindow, FillShares)
 namespace {
 
 // helper_contour holding its window; ended when the test ends.
-class Held {
+class Held : public zemtest::Held {
 public:
-    explicit Held(const std::string &dir) : out_(dir + "/out")
+    explicit Held(const std::string &dir)
+        : zemtest::Held(dir, "env " + env(xtest::server().name()) + HELPER +
+                                 " -pl cf -in 70 -de d -me 0xff0f -title etaheld -gn '#104' " + ETA)
     {
-        std::string cmd = "cd " + dir + " && exec env " + env(xtest::server().name()) + HELPER +
-                          " -pl cf -in 70 -de d -me 0xff0f -title etaheld -gn '#104' " + ETA;
-        fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(open("/dev/null", O_RDONLY), 0);
-            dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-            dup2(open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
     }
-    ~Held()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string output() const { return zemtest::read_file(out_); }
-    bool wait_for(const std::string &what, size_t from, int ms = 20000) const
-    {
-        for (int t = 0; t < ms; t += 50) {
-            if (output().find(what, from) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    std::string out_;
-    pid_t pid_ = -1;
 };
 
 std::string window_of(const std::string &title)
@@ -167,13 +139,19 @@ bool capture(const std::string &win, const std::string &path)
 void xdo(const std::string &cmd) { EXPECT_EQ(system(("xdotool " + cmd + " >/dev/null 2>&1").c_str()), 0) << cmd; }
 
 // A readout key after the others: once it has printed, every event
-// before it has been served.
+// before it has been served.  A key pressed before the window serves its
+// events may be lost on a loaded machine: it is pressed again until the
+// readout answers.
 void settle(const Held &h, const std::string &win)
 {
     size_t from = h.output().size();
-    xdo("mousemove --window " + win + " 200 200");
-    xdo("key --window " + win + " alt+v");
-    EXPECT_TRUE(h.wait_for("Lat:", from));
+    bool answered = false;
+    for (int tries = 0; tries < 6 && !answered; tries++) {
+        xdo("mousemove --window " + win + " 200 200");
+        xdo("key --window " + win + " alt+v");
+        answered = h.wait_for("Lat:", from, 10000);
+    }
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+/* data_plt.cpp - the multi-variable data plots: every entry of a parsed
+ * variable request drawn on one plot (contours and vectors of grids, map
+ * entries, panel entries), with the map underlay and overlay kept right
+ * around filled contours, one colour bar and vector legend per frame and
+ * each entry's label stacked into the corner-label overlays.  State: the
+ * request's fill and map use, the per-frame switches and the attribute
+ * bundles of point values. */
+#include "zemdata.h"
+
+#include <cstring>
+
+namespace {
+
+int fill = 0;                  /* filled contours drawn: plain map items go over the data */
+int map = 0;                   /* 1 the request holds a map entry, -1 a panel entry and no map entry */
+int bar = 0, vbar = 0;         /* the colour bar, the vector legend drawn in this frame */
+int vfunc = 0;                 /* nesting depth while a plot function's components are fetched */
+int panel = 0;                 /* panels started in this frame */
+Gattribs data_attr, wind_attr, cld_attr, wx_attr;   /* point values, winds, sky cover, weather */
+float scale = 1;               /* point-data size scale */
+int plt_site = 0;              /* a plus marker at each station site */
+float plt_dist = 0;            /* range-circle radius in nautical miles; drawn from 10 */
+
+bool is_fill_type(int type) { return type == PLOT_fcont || type == PLOT_bcont || type == 52; }
+
+/* The date and forecast-time labels of entry ind. */
+void time_labels(const DATA_info *data, int ind)
+{
+    PLT_label_date(&data->date);
+    PLT_label_for_time(VAR_get_time(ind));
+}
+
+/* Entry ind's own label on the current overlay, then the next overlay. */
+void entry_label(int ind)
+{
+    if (!VAR_is_LABEL(ind)) return;
+    char label[VAR_FORM_LABEL_LEN];
+    if (VAR_is_type_VECT(ind) || PLT_get_label_type() < 0) VAR_make_var_form_datatype(ind, label);
+    else std::snprintf(label, sizeof label, "%s", GRD_get_grid_info(ind));
+    PLT_label_up_left(label);
+    PLT_next_overlay();
+}
+
+} // namespace
+
+int DATA_set_site(int val)
+{
+    plt_site = val;
+    return 0;
+}
+
+int DATA_set_dist(float val)
+{
+    plt_dist = val;
+    return 0;
+}
+
+int DATA_plot_init(void)
+{
+    fill = is_fill_type(FLAG_get(FL_plot_type)) ? 1 : 0;
+    map = 0;
+    for (int k = 0; k < VAR_get_num(); k++) {
+        if (VAR_is_type_MAP(k)) map = 1;
+        else if (VAR_is_PANEL(k) && map == 0) map = -1;
+    }
+    const bool inverse = gget_inverse() != 0;
+    ATTRIB_init(&data_attr);
+    ATTRIB_get("color_data", "green", &data_attr);
+    ATTRIB_init(&wind_attr);
+    ATTRIB_get("color_wind", inverse ? "black" : "white", &wind_attr);
+    ATTRIB_init(&cld_attr);
+    ATTRIB_get("color_cloud", inverse ? "black" : "white", &cld_attr);
+    ATTRIB_init(&wx_attr);
+    ATTRIB_get("color_wx", inverse ? "brown" : "yellow", &wx_attr);
+    scale = 1;
+    float s = 0;
+    if (RES_getval("plot_scale", &s, CV_float) && s > 0) scale = s;
+    return 0;
+}
+
+int DATA_new_frame(void)
+{
+    PLT_set_overlay(0);
+    bar = vbar = 0;
+    return 0;
+}
+
+int DATA_map_underlay(void)
+{
+    MAP_draw(map == 1 || fill ? 1 : 5);
+    return 0;
+}
+
+int DATA_map_overlay(void)
+{
+    if (map != 1 && fill) {
+        MAP_fill_cont(1);
+        MAP_draw(6);
+    } else {
+        MAP_draw(2);
+    }
+    return 0;
+}
+
+int DATA_plot_start(void)
+{
+    gsel_norm_tran(2);
+    DATA_new_frame();
+    DATA_map_underlay();
+    panel = 0;
+    return 0;
+}
+
+int DATA_plot_begin(void)
+{
+    DATA_new_frame();
+    DATA_map_underlay();
+    return 0;
+}
+
+int DATA_plot_end(void)
+{
+    DATA_map_overlay();
+    PLT_labels();
+    return 0;
+}
+
+int DATA_plot_bar(void)
+{
+    if (bar || CONT_get_bar() <= 0) return -1;
+    gsel_norm_tran(1);
+    CONT_draw_bar(1, "");
+    gsel_norm_tran(2);
+    bar = 1;
+    return 0;
+}
+
+int DATA_plot_vect_bar(void)
+{
+    if (vbar || VECT_get_vect() <= 0) return -1;
+    gsel_norm_tran(1);
+    VECT_draw_vect();
+    gsel_norm_tran(2);
+    vbar = 1;
+    return 0;
+}
+
+int DATA_plot_map(int ind)
+{
+    if (ind >= VAR_get_num()) return -1;
+    if (VAR_is_type_MAP(ind)) {
+        MAP_set_format(VAR_get_format(ind));
+        MAP_draw(4);
+    }
+    return 0;
+}
+
+int DATA_plot_panel(int ind, Domain *domain)
+{
+    if (panel > 0) DATA_plot_end();
+    PLT_panel_decode(VAR_get_format(ind));
+    PLT_panel(0);
+    MAP_setup(domain);
+    DATA_plot_begin();
+    panel++;
+    return 0;
+}
+
+int DATA_plot_control(int ind, Domain *domain)
+{
+    if (ind >= VAR_get_num()) return -1;
+    if (VAR_is_PANEL(ind)) {
+        MESS_print(M_mess, "New panel: %s\n", VAR_get_format(ind));
+        DATA_plot_panel(ind, domain);
+    }
+    return 0;
+}
+
+int DATA_plot_vect(int ind, DATA_info *data, char *units, const char *form)
+{
+    if (!form) form = VAR_get_format(ind);
+    time_labels(data, ind);
+    VECT_set_format(VAR_get_type(ind), form);
+    GRD_report *grids[3] = {nullptr, nullptr, nullptr};
+    const int last = GRD_find_param_grids(ind, 2, vfunc, grids, nullptr);
+    /* a request with one component ("wind<u>") has no second grid: the
+     * units are left alone and the vector plot refuses the pair */
+    if (grids[0] && grids[1] && units) {
+        if (units[0]) {
+            GRD_units(grids[0], units);
+            GRD_units(grids[1], units);
+        } else {
+            std::snprintf(units, sizeof(VAR_data{}.units), "%s", grids[0]->units);
+        }
+    }
+    VECT_plot_setup(data->plot, ind, grids[0], grids[1], &data->domain, data->callback);
+    VECT_draw(grids[0], grids[1]);
+    return last;
+}
+
+int DATA_plot_cont(int ind, DATA_info *data, const char *form)
+{
+    (void)form;   /* the contour set-up reads the entry's own format */
+    time_labels(data, ind);
+    GRD_report *grid = GRD_get_grid(ind);
+    CONT_plot_setup(data->plot, ind, grid, &data->domain, data->callback);
+    if (is_fill_type(CONT_get_type())) fill = 1;
+    CONT_draw(grid);
+    return ind;
+}
+
+int DATA_plot_grid(int ind, DATA_info *data)
+{
+    if (ind < 0 || ind >= VAR_get_num()) return ind;
+    const int type = VAR_get_type(ind);
+    const bool vect_type = VAR_is_type_VECT(ind);
+    int last = ind;
+    if (VAR_is_plot_VECT(ind) && vect_type) {
+        VECT_set_type(type);
+        last = DATA_plot_vect(ind + 1, data, VAR_get_units(ind), VAR_get_format(ind));
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_FUNC_VECT(ind)) {
+        VECT_set_type(type);
+        last = DATA_plot_vect(ind, data, VAR_get_units(ind), VAR_get_format(ind));
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_FUNC(ind) && vect_type) {
+        VECT_set_type(type);
+        if (GRD_is_plot_func(VAR_get_name(ind))) {
+            vfunc = 1;
+            last = DATA_plot_vect(ind + 1, data, VAR_get_units(ind), VAR_get_format(ind));
+            vfunc = 0;
+        } else {
+            last = DATA_plot_vect(ind, data, nullptr, nullptr);
+        }
+        DATA_plot_bar();
+        DATA_plot_vect_bar();
+    } else if (VAR_is_plot_GRID(ind)) {
+        if (vect_type) last = DATA_plot_vect(ind, data, nullptr, nullptr);
+        else last = DATA_plot_cont(ind, data, nullptr);
+        DATA_plot_bar();
+        if (vect_type) DATA_plot_vect_bar();
+    } else {
+        return ind;
+    }
+    entry_label(ind);
+    MESS_print(M_debug, "GRID--BEG: %d END: %d\n", ind, last);
+    return last;
+}

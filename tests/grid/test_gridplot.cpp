@@ -1,0 +1,448 @@
+// The grid plot driver through its test driver helper_gridplot on
+// safrica.grib2 (JPEG 2000 packed, every 3 hours): one PostScript page or
+// animation frame per time with grids, a time without grids or a word
+// that is no time skipped, a single time without grids ending with
+// status 10, a long request drawn whole in every frame, the metafile
+// keeping the first time, and no grid array left unreleased.
+#include "graphics/xtest.h"   // first: gtest before the X headers
+#include "graphics/image_util.h"
+#include "held.h"
+#include "meta_read.h"
+#include "testutil.h"
+
+#include "zemgrd.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <thread>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+const std::string HELPER = ZEM_BINARY_DIR "/helper_gridplot";
+const std::string SAFRICA = "/usr/share/doc/python-grib-doc/examples/safrica.grib2";
+const std::string ETA = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+const std::string ETA_DOMAIN = "'lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271'";
+
+bool ready() { return access(HELPER.c_str(), X_OK) == 0 && std::filesystem::exists(SAFRICA); }
+
+struct PlotRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the driver in batch mode on the shipped tables in the current
+// directory; display empty draws to a file device.
+PlotRun gridplot(const std::string &args, const std::string &display = "", bool leaks = false,
+                 const std::string &file = SAFRICA)
+{
+    std::string env = "zemfile=" + zemtest::data_path("") +
+                      (leaks ? " ASAN_OPTIONS=detect_leaks=1" : " ASAN_OPTIONS=detect_leaks=0");
+    if (!display.empty()) env += " DISPLAY=" + display;
+    PlotRun r;
+    int raw = -1;
+    r.out = zemtest::run(env + " " + HELPER + " -ba " + args + " @" + file + " 2>err.txt", &raw);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = zemtest::read_file("err.txt");
+    return r;
+}
+
+int count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    return n;
+}
+
+const std::string PWAT = "-va 'pwat[:cf:in=10]'";
+
+}  // namespace
+
+// Times in a list: each time with grids gets its own PostScript page,
+// which Ghostscript renders; the others are skipped (a word that is no
+// time with a warning), and a single time without grids ends with 10.
+TEST(GridPlot, PagesPerTime)
+{
+    if (!ready() || !zemtest::have("gs")) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    struct Case {
+        const char *times;
+        int status, pages;
+        bool warned;
+    } cases[] = {
+        {"h12,h24", 0, 2, false},
+        {"h12,h13,h24", 0, 2, false},
+        {"h12,xyz,h24", 0, 2, true},
+        {"h24", 0, 1, false},
+        {"h13", 10, 0, false},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("pw.ps");
+        PlotRun r = gridplot(std::string("-ft ") + c.times + " " + PWAT + " -de p,pw.ps");
+        EXPECT_EQ(r.status, c.status) << c.times << "\n" << r.err;
+        EXPECT_EQ(r.err.find("Not a forecast time, skipped: xyz") != std::string::npos, c.warned) << c.times;
+        std::string ps = zemtest::read_file("pw.ps");
+        if (c.pages == 0) continue;
+        EXPECT_EQ(count(ps, "showpage"), c.pages) << c.times;
+        EXPECT_EQ(ps.find("nan"), std::string::npos);
+        EXPECT_EQ(ps.find("inf"), std::string::npos);
+        int status = -1;
+        std::string gs = zemtest::run(
+            "gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=pw%d.png pw.ps 2>&1", &status);
+        EXPECT_EQ(status, 0) << c.times << "\n" << gs;
+        for (int p = 1; p <= c.pages; p++)
+            EXPECT_TRUE(std::filesystem::exists("pw" + std::to_string(p) + ".png")) << c.times << " page " << p;
+        EXPECT_FALSE(std::filesystem::exists("pw" + std::to_string(c.pages + 1) + ".png")) << c.times;
+        for (int p = 1; p <= c.pages + 1; p++) std::filesystem::remove("pw" + std::to_string(p) + ".png");
+    }
+}
+
+// A request of more than 150 characters is parsed whole for every time:
+// both frames draw its five entries (the debug lines of the data plots),
+// and the grids of every time are released (LeakSanitizer on).
+TEST(GridPlot, LongRequestWholeInEveryFrame)
+{
+    if (!ready()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    std::string request = "pwat[:cf:in=10]";
+    for (const char *c : {"red", "blue", "yellow", "magenta"})
+        request += std::string(",pwat[:ln:in=10:co=") + c + ":wi=2:st=dsh]";
+    ASSERT_GT(request.size(), 150u);
+    PlotRun r = gridplot("-me debug -ft h12,h24 -va '" + request + "' -de p,pw.ps", "", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.out + r.err, "GRID--BEG"), 10) << r.out;
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(count(r.out + r.err, "GRID--BEG: " + std::to_string(k) + " END: " + std::to_string(k) + "\n"), 2);
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+}
+
+// The metafile has no pages: it keeps the first time, with a warning.
+TEST(GridPlot, MetafileKeepsTheFirstTime)
+{
+    if (!ready()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-ft h12,h24 " + PWAT + " -de m,pw.meta");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("GRD_plot: only the first time is drawn on this device"), std::string::npos) << r.err;
+    std::string meta = zemtest::read_file("pw.meta");
+    EXPECT_NE(meta.find("12 hour"), std::string::npos);
+    EXPECT_EQ(meta.find("24 hour"), std::string::npos);
+}
+
+// On a window every time with grids is an animation frame, numbered as
+// drawn: a middle time without grids leaves no empty frame in the loop,
+// and the dumps are "00" and "01".
+TEST(GridPlot, WindowFramesAndDumps)
+{
+    if (!ready()) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-de d -ge 600x450 -ft h12,h13,h24 " + PWAT + " -pp png=pw_%i.png", xtest::server().name());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists("pw_00.png"));
+    EXPECT_TRUE(std::filesystem::exists("pw_01.png"));
+    EXPECT_FALSE(std::filesystem::exists("pw_02.png"));
+}
+
+// Near Johannesburg (26.14 S, 28.25 E; nearest values 14.32 at h12 and
+// 23.01 at h24 per grib_ls -l) the dumps show the 10-20 band's colour in
+// frame 0 and the 20-30 band's in frame 1: each frame holds its own time.
+// The plot box is the bounding box of the rows and columns mostly filled.
+TEST(GridPlot, EachFrameShowsItsTime)
+{
+    if (!ready() || !zemtest::have("pngtopnm")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    Domain dom;
+    DOM_init(&dom);
+    ASSERT_EQ(GRD_get_file_domain(SAFRICA.c_str(), &dom), 1);
+    MAP_domain(&dom);
+    MAP_limits lim;
+    MAP_get_limits(&lim);
+    float x = 0, y = 0;
+    ASSERT_EQ(MAP_tran(-26.14f, 28.25f, &x, &y), 1);
+    const float fx = (x - lim.x_min) / (lim.x_max - lim.x_min), fy = (y - lim.y_min) / (lim.y_max - lim.y_min);
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    auto rgb = [](const char *name) {
+        float r, g, b;
+        CLR_get_rgb(CLR_get_ind(name), &r, &g, &b);
+        return std::array<int, 3>{static_cast<int>(std::lround(r * 255)), static_cast<int>(std::lround(g * 255)),
+                                  static_cast<int>(std::lround(b * 255))};
+    };
+    // the default palette's second and third bands
+    const std::array<int, 3> want[] = {rgb("LMagenta"), rgb("Blue")};
+
+    zemtest::enter_scratch_dir();
+    PlotRun r = gridplot("-de d -ge 900x700 -ft h12,h24 " + PWAT + " -pp png=pw_%i.png", xtest::server().name());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 2; f++) {
+        imgtest::Rgb img = imgtest::parse_pnm(zemtest::run("pngtopnm pw_0" + std::to_string(f) + ".png"));
+        ASSERT_GT(img.width, 100);
+        auto lit = [&](int px, int py) { return img.at(px, py, 0) + img.at(px, py, 1) + img.at(px, py, 2) > 60; };
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int py = 0; py < img.height; py++) {
+            int n = 0;
+            for (int px = 0; px < img.width; px++) n += lit(px, py);
+            if (n > img.width * 3 / 4) {
+                if (top < 0) top = py;
+                bottom = py;
+            }
+        }
+        for (int px = 0; px < img.width; px++) {
+            int n = 0;
+            for (int py = 0; py < img.height; py++) n += lit(px, py);
+            if (n > img.height / 2) {
+                if (left < 0) left = px;
+                right = px;
+            }
+        }
+        ASSERT_GE(top, 0);
+        ASSERT_GE(left, 0);
+        const int jx = static_cast<int>(std::lround(left + fx * (right - left)));
+        const int jy = static_cast<int>(std::lround(bottom - fy * (bottom - top)));
+        int hits = 0;
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                bool same = true;
+                for (int c = 0; c < 3; c++) same = same && std::abs(img.at(jx + dx, jy + dy, c) - want[f][c]) <= 8;
+                hits += same;
+            }
+        EXPECT_GE(hits, 5) << "frame " << f << " at " << jx << "," << jy << " box " << left << "," << top << " "
+                           << right << "," << bottom << " rgb " << img.at(jx, jy, 0) << " " << img.at(jx, jy, 1)
+                           << " " << img.at(jx, jy, 2);
+    }
+}
+
+// eta.grb's 500 hPa temperature filled with a bar, its heights in lines
+// and its winds as barbs in knots (types 15, 12, 22), in one frame: the
+// fill lies under the map's coastlines, one bar runs from -40, and each
+// entry stacks its own label rows (the winds' largest speed, 100.7 kt).
+TEST(GridPlot, EtaFillLinesBarAndLabels)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const std::string request =
+        "-va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]'";
+    PlotRun r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de m,eta.meta", "", false, ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<metatest::Meta> m = metatest::read_meta("eta.meta");
+    size_t map_at = 0, last_fill = 0;
+    std::vector<std::string> view_texts;
+    int bars = 0;
+    for (size_t k = 0; k < m.size(); k++) {
+        if (m[k].key == "FA") last_fill = k;
+        if (m[k].key == "ME" && m[k].text == "Map: zem.map") map_at = k;
+        if (m[k].key == "TE" && m[k].tran == 1) view_texts.push_back(m[k].text);
+        if (m[k].key == "TE" && m[k].tran == 1 && m[k].text == "-40") bars++;
+    }
+    EXPECT_GT(last_fill, 0u);
+    EXPECT_GT(map_at, last_fill) << "coastlines under the fill";
+    EXPECT_EQ(bars, 1);
+    for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)",
+                              "500 mb U-component of wind (kt)", "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15",
+                              "MAX: 100.7"})
+        EXPECT_NE(std::find(view_texts.begin(), view_texts.end(), label), view_texts.end()) << label;
+
+    r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de p,eta.ps", "", false, ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string ps = zemtest::read_file("eta.ps");
+    EXPECT_EQ(ps.find("nan"), std::string::npos);
+    EXPECT_EQ(ps.find("inf"), std::string::npos);
+    if (!zemtest::have("gs")) return;
+    int status = -1;
+    std::string gs = zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=eta.png eta.ps 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << gs;
+}
+
+namespace {
+
+// helper_gridplot holding its looping window of two times; ended when the
+// test ends.
+class HeldLoop : public zemtest::Held {
+public:
+    explicit HeldLoop(const std::string &dir)
+        : zemtest::Held(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+                                 xtest::server().name() + " " + HELPER +
+                                 " -de d -ge 600x450 -me 0xff0f -title gridloop -ft h12,h24 " + PWAT + " @" +
+                                 SAFRICA)
+    {
+    }
+    size_t size() const { return output().size(); }
+};
+
+std::string xrun(const std::string &cmd)
+{
+    return zemtest::run("DISPLAY=" + xtest::server().name() + " " + cmd + " 2>/dev/null");
+}
+
+// The window's id once it is mapped with its title, "" after 30 s.
+std::string loop_window()
+{
+    for (int t = 0; t < 30000; t += 50) {
+        std::string id = xrun("xdotool search --name '^gridloop'");
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+// Both frames' titles seen while the frames loop, each frame's capture
+// mostly filled by its time's bands and drawn for the window's size;
+// false after 20 s.
+bool both_frames_shown(const std::string &win)
+{
+    bool seen[2] = {false, false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(seen[0] && seen[1]) && std::chrono::steady_clock::now() < deadline) {
+        std::string name = xrun("xdotool getwindowname " + win);
+        for (int f = 0; f < 2; f++) {
+            if (seen[f] || name.find("[" + std::to_string(f) + "]") == std::string::npos) continue;
+            if (system(("DISPLAY=" + xtest::server().name() + " xwd -silent -nobdrs -id " + win + " -out f.xwd")
+                           .c_str()) != 0)
+                continue;
+            imgtest::Rgb img = imgtest::parse_pnm(zemtest::run("xwdtopnm f.xwd 2>/dev/null"));
+            long lit = 0;
+            for (int y = 0; y < img.height; y++)
+                for (int x = 0; x < img.width; x++) lit += img.at(x, y, 0) + img.at(x, y, 1) + img.at(x, y, 2) > 0;
+            /* the bottom row lies in the label strip below the plot box
+             * only when the frame was drawn for the window's size */
+            long bottom = 0;
+            for (int x = 0; x < img.width && img.height > 0; x++)
+                bottom += img.at(x, img.height - 1, 0) + img.at(x, img.height - 1, 1) + img.at(x, img.height - 1, 2) > 0;
+            seen[f] = img.width > 0 && lit > static_cast<long>(img.width) * img.height / 2 && bottom < img.width / 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return seen[0] && seen[1];
+}
+
+}  // namespace
+
+// The held plot loops its two frames; the value readout answers "v-Alt"
+// through the driver's event handler, and a resize redraws both times,
+// which loop on.
+TEST(GridPlot, ResizeRedrawsEveryFrameStillLooping)
+{
+    if (!ready() || !zemtest::have("xdotool") || !zemtest::have("xwd") || !zemtest::have("xwdtopnm")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    HeldLoop h(dir);
+    std::string win = loop_window();
+    ASSERT_FALSE(win.empty()) << zemtest::read_file(dir + "/err");
+    EXPECT_TRUE(both_frames_shown(win));
+    size_t from = h.size();
+    xrun("xdotool mousemove --window " + win + " 300 200 key --window " + win + " alt+v");
+    EXPECT_TRUE(h.wait_for("Lat:", from, 30000)) << zemtest::read_file(dir + "/err");
+    xrun("xdotool windowsize " + win + " 400 300");
+    from = h.size();
+    xrun("xdotool mousemove --window " + win + " 100 100 key --window " + win + " alt+v");
+    EXPECT_TRUE(h.wait_for("Lat:", from, 30000));
+    std::string geometry = xrun("xdotool getwindowgeometry " + win);
+    EXPECT_NE(geometry.find("400x300"), std::string::npos) << geometry;
+    EXPECT_TRUE(both_frames_shown(win));
+}
+
+namespace {
+
+struct Readout {
+    float lat = 0, lon = 0, col = -1, row = -1;
+    std::map<std::string, float> values;
+};
+
+// The readout lines printed from `from` on: position, then one line per
+// plotted grid ("Var:      t - Grid:  51.17, 21.82 = -26.15") or vector
+// ("Var:   wind - Grid:  51.17, 21.82 =  19.85, 14.84").
+Readout parse_readout(const std::string &text)
+{
+    Readout r;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Lat:", 0) == 0) std::sscanf(line.c_str(), "Lat: %f Lon: %f", &r.lat, &r.lon);
+        char var[16];
+        float c, w, v, v2;
+        const int n = std::sscanf(line.c_str(), "Var: %15s - Grid: %f, %f = %f, %f", var, &c, &w, &v, &v2);
+        if (n >= 4) {
+            r.values[var] = v;
+            r.col = c;
+            r.row = w;
+        }
+        if (n == 5) {
+            /* a vector's components */
+            r.values[std::string(var) + ".u"] = v;
+            r.values[std::string(var) + ".v"] = v2;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+// "v-Alt" over Chicago O'Hare (KORD, grid column 59.55, row 29.96 from
+// the north: proj +proj=lcc +lat_1=25 +lat_2=25 +lat_0=25 +lon_0=265
+// +R=6371229 from the first point 12.19 N 226.541 E, 81271 m spacing)
+// reads eta's 500 hPa temperature -22.15 C, height 5510-5530 gpm and
+// winds u 25.3-31.1 kt, v 17.5-19.4 kt (the four grid values around).  The
+// pixel is found from two readouts elsewhere, the grid being linear in
+// the window.
+TEST(GridPlot, ReadoutAtChicago)
+{
+    if (!ready() || !std::filesystem::exists(ETA) || !zemtest::have("xdotool")) GTEST_SKIP();
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::Held h(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+                             xtest::server().name() + " " + HELPER + " -de d -ge 900x700 -me 0xff0f -title kordplot" +
+                             " -ft h24 -pd " + ETA_DOMAIN +
+                             " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]' @" +
+                             ETA);
+    std::string win;
+    for (int t = 0; t < 30000 && win.empty(); t += 50) {
+        win = xrun("xdotool search --name '^kordplot'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(win.empty()) << zemtest::read_file(dir + "/err");
+    win = win.substr(0, win.find('\n'));
+    // a key pressed before the window serves its events may be lost: the
+    // readout is asked again until it answers
+    auto read_at = [&](float px, float py) {
+        size_t from = h.output().size();
+        bool answered = false;
+        for (int tries = 0; tries < 6 && !answered; tries++) {
+            xrun("xdotool mousemove --window " + win + " " + std::to_string(static_cast<int>(std::lround(px))) +
+                 " " + std::to_string(static_cast<int>(std::lround(py))) + " key --window " + win + " alt+v");
+            answered = h.wait_for("Var:   wind", from, 10000);
+        }
+        EXPECT_TRUE(answered);
+        std::string text = h.output().substr(from);
+        /* the last answer, when an earlier try was answered late */
+        return parse_readout(text.substr(text.rfind("Lat:") == std::string::npos ? 0 : text.rfind("Lat:")));
+    };
+    Readout a = read_at(300, 200), b = read_at(600, 450);
+    ASSERT_GT(std::fabs(b.col - a.col), 1);
+    ASSERT_GT(std::fabs(b.row - a.row), 1);
+    const float px = 300 + (59.55f - a.col) * 300 / (b.col - a.col);
+    const float py = 200 + (29.96f - a.row) * 250 / (b.row - a.row);
+    Readout k = read_at(px, py);
+    EXPECT_NEAR(k.col, 59.55, 0.1);
+    EXPECT_NEAR(k.row, 29.96, 0.1);
+    EXPECT_NEAR(k.lat, 41.98, 0.1);
+    EXPECT_NEAR(k.lon, -87.92, 0.15);
+    EXPECT_NEAR(k.values["t"], -22.15, 0.1);
+    EXPECT_GE(k.values["z"], 5510);
+    EXPECT_LE(k.values["z"], 5530);
+    // the winds in knots, grid-relative as read
+    EXPECT_GE(k.values["wind.u"], 25.3);
+    EXPECT_LE(k.values["wind.u"], 31.1);
+    EXPECT_GE(k.values["wind.v"], 17.5);
+    EXPECT_LE(k.values["wind.v"], 19.4);
+}
