@@ -379,9 +379,9 @@ int open_output(const char *func, const std::string &path, int type, bool *creat
 
 /* Writes the header and the grid to an open output file and closes it.
  * The header takes its sizes from the grid (readers leave them 0).  A
- * write that fails is reported and the file it made removed: a partial
- * file must not pass for the grid. */
-bool write_output(const char *func, int fd, const std::string &path, bool created, GRD_report *grid,
+ * write that fails is reported and nothing of it kept (an earlier file of
+ * the name stays): a partial file must not pass for the grid. */
+bool write_output(const char *func, int fd, const std::string &path, GRD_report *grid,
                   const GRD_info *info)
 {
     GRD_info hdr;
@@ -398,10 +398,10 @@ bool write_output(const char *func, int fd, const std::string &path, bool create
     if (gf && gf->type == GFILE_cdf) GRD_cdf_wide(fd, grid);
     int num = 0;
     const bool ok = GRD_putinfo(fd, &hdr) == 0 && GRD_write(fd, grid, 0, &num) == 0 && GRD_flush(fd) == 0;
-    GRD_close(fd);
-    if (ok) return true;
-    MESS_print(M_warnc, "%s: Unable to write grid file: %s\n", func, path.c_str());
-    if (created) FILE_delete(path.c_str());
+    if (!ok) GRD_discard(fd);
+    const bool closed = GRD_close(fd) == 0;
+    if (ok && closed) return true;
+    if (!ok) MESS_print(M_warnc, "%s: Unable to write grid file: %s\n", func, path.c_str());
     return false;
 }
 
@@ -418,7 +418,7 @@ int GRD_save_file(const char *filename, GRD_report *grid, GRD_info *info, int ty
     bool created;
     const int fd = open_output("GRD_save_file", path, type, &created);
     if (fd < 0) return 0;
-    return write_output("GRD_save_file", fd, path, created, grid, info) ? 1 : 0;
+    return write_output("GRD_save_file", fd, path, grid, info) ? 1 : 0;
 }
 
 int GRD_open_out_file(const char *filename, int type)
@@ -431,7 +431,7 @@ int GRD_open_out_file(const char *filename, int type)
     }
     bool created;
     const int fd = open_output("GRD_open_out_file", path, type, &created);
-    if (fd >= 0) out_names[static_cast<size_t>(fd)] = created ? path : std::string();
+    if (fd >= 0) out_names[static_cast<size_t>(fd)] = path;
     return fd;
 }
 
@@ -442,11 +442,11 @@ int GRD_save_grid(int grd_fd, GRD_report *grid, GRD_info *info)
     out_names[static_cast<size_t>(grd_fd)].clear();
     if (const char *why = refusal(grid, 0)) {
         MESS_print(M_warnc, "GRD_save_grid: %s: %s\n", why, path.c_str());
+        GRD_discard(grd_fd);
         GRD_close(grd_fd);
-        if (!path.empty()) FILE_delete(path.c_str());
         return -1;
     }
-    return write_output("GRD_save_grid", grd_fd, path, !path.empty(), grid, info) ? 0 : -1;
+    return write_output("GRD_save_grid", grd_fd, path, grid, info) ? 0 : -1;
 }
 
 /* ---- reusing an output file ---- */

@@ -42,6 +42,8 @@ std::array<bool, GRD_MAX_FILES> gfile_seq{};
  * slot closes (GRD_open, GRD_close); a netCDF output is written under
  * the name kept here until then. */
 std::array<bool, GRD_MAX_FILES> gfile_out{};
+/* Output slots whose writer gave up: closing discards what was written. */
+std::array<bool, GRD_MAX_FILES> gfile_discard{};
 std::array<std::string, GRD_MAX_FILES> gfile_temp;
 /* Why the last GRD_open failed, for the caller's message. */
 std::string open_error;
@@ -1165,6 +1167,13 @@ int GRD_rewind(int grd_fd)
     return 0;
 }
 
+int GRD_discard(int grd_fd)
+{
+    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES || !gfile[grd_fd] || !gfile_out[grd_fd]) return -1;
+    gfile_discard[grd_fd] = true;
+    return 0;
+}
+
 int GRD_close(int grd_fd)
 {
     if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
@@ -1181,12 +1190,13 @@ int GRD_close(int grd_fd)
             ncopts = NC_VERBOSE;
         }
         /* a dataset that could not be written out is not kept */
+        if (gfile_discard[grd_fd] && !failed) failed = EIO;
         if (gfile_out[grd_fd] && FILE_out_end(gfile_temp[grd_fd].c_str(), failed) != 0) result = -1;
         gf->itype = 0;
     } else {
         /* streams of FILE_open are closed with fclose, standard ones too
          * (they are duplicates); an output is kept only when written whole */
-        if (gf->file && gfile_out[grd_fd]) result = FILE_out_close(gf->file);
+        if (gf->file && gfile_out[grd_fd]) result = gfile_discard[grd_fd] ? FILE_out_abort(gf->file) : FILE_out_close(gf->file);
         else if (gf->file) std::fclose(gf->file);
         if (gf->hfile) std::fclose(gf->hfile);
     }
@@ -1195,6 +1205,7 @@ int GRD_close(int grd_fd)
     gfile[grd_fd].reset();
     gfile_seq[grd_fd] = false;
     gfile_out[grd_fd] = false;
+    gfile_discard[grd_fd] = false;
     gfile_temp[grd_fd].clear();
     grid_msgs[grd_fd].clear();
     return result;

@@ -87,6 +87,9 @@ int GRD_putinfo(int grd_fd, GRD_info *info);
 int GRD_write(int grd_fd, GRD_report *grd, int rep_type, int *grd_num);
 int GRD_rewind(int grd_fd);
 int GRD_close(int grd_fd);
+/* Marks an output slot as given up: its close keeps nothing of what was
+ * written and leaves an earlier file in place; -1 for no output slot. */
+int GRD_discard(int grd_fd);
 GRD_file *GRD_get_gfile(int ind);
 int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets */
 int GRD_setpos(int grd_fd, long offset, int grdnum);

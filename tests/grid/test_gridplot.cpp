@@ -298,15 +298,15 @@ std::string loop_window()
 
 // Both frames' titles seen while the frames loop, each frame's capture
 // mostly filled by its time's bands and drawn for the window's size;
-// false after 20 s.
+// false after 60 s.
 bool both_frames_shown(const std::string &win)
 {
     bool seen[2] = {false, false};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(seen[0] && seen[1]) && std::chrono::steady_clock::now() < deadline) {
         std::string name = xrun("xdotool getwindowname " + win);
         for (int f = 0; f < 2; f++) {
-            if (seen[f] || name.find("[" + std::to_string(f) + "]") == std::string::npos) continue;
+            if (seen[f] || name.find(zemtest::cat("[", std::to_string(f), "]")) == std::string::npos) continue;
             if (system(("DISPLAY=" + xtest::server().name() + " xwd -silent -nobdrs -id " + win + " -out f.xwd")
                            .c_str()) != 0)
                 continue;

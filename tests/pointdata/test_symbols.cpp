@@ -131,7 +131,7 @@ TEST(Symbols, LongNamesAndTooManySymbols)
     zemtest::enter_scratch_dir();
     RES_put("file_path", ".");
     std::string text = std::string(40, 'q') + " 0,0 1,1 L $\n";
-    for (int i = 0; i < 150; i++) text += "s" + std::to_string(1000 + i) + " 0,0 1,1 L $\n";
+    for (int i = 0; i < 150; i++) text += zemtest::cat("s", std::to_string(1000 + i), " 0,0 1,1 L $\n");
     zemtest::write_file("many.smb", text);
     ASSERT_EQ(WX_symb_file("many.smb"), 0);
     testing::internal::CaptureStderr();

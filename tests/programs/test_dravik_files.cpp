@@ -77,11 +77,11 @@ TEST(DravikFiles, RealFilesOpenByEveryKindOfName)
                 << form.name << "\n" << r.out;
         }
     }
-    // a missing file still ends the run with status 255, named as typed;
-    // the bundled date form still names the bundled file
+    // a missing file still ends the run with status 255, named as typed
+    // with the reason; the bundled date form still names the bundled file
     DravikRun missing = run_dravik({"-ba", "-id", "40,-90", "-ft", "24", scratch + "/eta.grb"});
     EXPECT_EQ(missing.status, 255);
-    EXPECT_NE(missing.err.find("Unable to open grid file:" + scratch + "/eta.grb\n"), std::string::npos)
+    EXPECT_NE(missing.err.find(zemtest::cat("Unable to open grid file:", scratch, "/eta.grb: no such file\n")), std::string::npos)
         << missing.err;
     DravikRun dated = run_dravik(model_args({"-ba", "-me", "out1", "-pl", "none"}));
     EXPECT_EQ(dated.status, 0) << dated.err;
