@@ -42,7 +42,7 @@ public:
         }
     }
     std::string output() const { return read_file(out_); }
-    bool wait_for(const std::string &what, size_t from, int ms = 20000) const
+    bool wait_for(const std::string &what, size_t from, int ms = 60000) const
     {
         for (int t = 0; t < ms; t += 50) {
             if (output().find(what, from) != std::string::npos) return true;

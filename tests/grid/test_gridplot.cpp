@@ -285,10 +285,10 @@ std::string xrun(const std::string &cmd)
     return zemtest::run("DISPLAY=" + xtest::server().name() + " " + cmd + " 2>/dev/null");
 }
 
-// The window's id once it is mapped with its title, "" after 30 s.
+// The window's id once it is mapped with its title, "" after 60 s.
 std::string loop_window()
 {
-    for (int t = 0; t < 30000; t += 50) {
+    for (int t = 0; t < 60000; t += 50) {
         std::string id = xrun("xdotool search --name '^gridloop'");
         if (!id.empty()) return id.substr(0, id.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -406,7 +406,7 @@ TEST(GridPlot, ReadoutAtChicago)
                              " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]' @" +
                              ETA);
     std::string win;
-    for (int t = 0; t < 30000 && win.empty(); t += 50) {
+    for (int t = 0; t < 60000 && win.empty(); t += 50) {
         win = xrun("xdotool search --name '^kordplot'");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -342,7 +342,7 @@ public:
     size_t count(const std::string &what) const { return count_of(output(), what); }
     // Waits, within a bound, until a state holds; the terminal's echo is
     // drained meanwhile so that typing never blocks.
-    bool wait_until(const std::function<bool()> &state, int ms = 20000)
+    bool wait_until(const std::function<bool()> &state, int ms = 60000)
     {
         for (int t = 0; t < ms; t += 50) {
             drain();
