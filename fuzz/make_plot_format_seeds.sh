@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the seeds of fuzz/plot_format_fuzz.cpp.  Each seed's lines are
 # a plot format, plot_param, con_base, con_interval, object_param and a
-# file specification (its last line also the values' text).
+# file reference (its last line also the values' text).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 c="$root/fuzz/corpus/plot_format"

@@ -1,9 +1,9 @@
 // Fuzz target of the plot-format language: the input's lines are a plot
 // format, plot_param, con_base, con_interval, object_param and a file
-// specification.  The plot is set up from them, the formats parsed, the
+// reference.  The plot is set up from them, the formats parsed, the
 // analysis parameters decoded, values of every kind turned into text and
 // drawn at a station onto a metafile writing to the null device, and the
-// specification split by RAW_file_open (its directory does not exist).
+// reference split by RAW_file_open (its directory does not exist).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             RAW_data_to_string(str, &d, 8);
         }
 
-    std::vector<char> spec(part[5].begin(), part[5].end());
-    spec.push_back('\0');
+    std::vector<char> ref(part[5].begin(), part[5].end());
+    ref.push_back('\0');
     int ind = 0;
     char *name = nullptr, *fmt = nullptr;
-    const int fd = RAW_file_open(spec.data(), &ind, &name, &fmt, 0);
+    const int fd = RAW_file_open(ref.data(), &ind, &name, &fmt, 0);
     if (fd >= 0) RAW_close(fd);
     return 0;
 }

@@ -1,4 +1,4 @@
-/* raw_tool.cpp - point-data tools: file specifications, the staging of
+/* raw_tool.cpp - point-data tools: file references, the staging of
  * stations and values for the objective analysis, and the layer mean of
  * a sounding request entry as a plotted value.  State: the staged
  * positions and up to 20 fields of values over the same stations, their
@@ -148,18 +148,18 @@ int UPA_calc_layer(const VAR_data *var, RAW_data *data)
     return 0;
 }
 
-/* ---- File specifications ---- */
+/* ---- File references ---- */
 
-int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode)
+int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode)
 {
     if (ind) *ind = 1;
     if (name) *name = nullptr;
     if (fmt) *fmt = nullptr;
-    if (!spec) return -1;
+    if (!ref) return -1;
     /* the search leaves the first two characters to the name ("-" and
      * two-character prefixes), and never starts past the text's end */
-    const size_t len = std::strlen(spec);
-    char *sep = std::strpbrk(spec + std::min<size_t>(2, len), "-:");
+    const size_t len = std::strlen(ref);
+    char *sep = std::strpbrk(ref + std::min<size_t>(2, len), "-:");
     if (sep && *sep == '-') {
         *sep = '\0';
         char *field = sep + 1;
@@ -185,11 +185,11 @@ int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode)
         if (fmt) *fmt = sep + 1;
     }
     char path[FILE_NAME_LEN];
-    if (std::strlen(spec) >= sizeof path) {
-        MESS_print(M_warn, "RAW_file_open: Unable to open file:%.60s...\n", spec);
+    if (std::strlen(ref) >= sizeof path) {
+        MESS_print(M_warn, "RAW_file_open: Unable to open file:%.60s...\n", ref);
         return -1;
     }
-    FILE_add_path(RES_get("raw_path"), spec, path);
+    FILE_add_path(RES_get("raw_path"), ref, path);
     int type = mode == 0 ? 0 : 1;
     const int fd = RAW_open(path, mode, &type);
     if (fd < 0) MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", path);

@@ -150,16 +150,16 @@ int RAW_format_ok(const char *fmt);
  * integer conversion gets the value cut towards zero.  The length. */
 int RAW_format_value(char *out, int size, const char *fmt, double value, const char *def);
 
-/* ---- pointdata/raw_tool.cpp: file specifications, staging of the objective analysis ---- */
+/* ---- pointdata/raw_tool.cpp: file references, staging of the objective analysis ---- */
 
-/* A file specification: a name, optionally '-' and a column number N or
+/* A file reference: a name, optionally '-' and a column number N or
  * a field name, optionally ':' and a plot format; the name is joined to
  * raw_path and opened (mode 0 read, 1 write, 2 append).  The text is cut
  * in place: *ind gets the read selector (1 value by value, N + 10 for
  * column N, 0 with *name the field name), *fmt the format or null.  The
  * slot, or -1 with a warning. */
 constexpr int RAW_MAX_COLUMN = 65;
-int RAW_file_open(char *spec, int *ind, char **name, char **fmt, int mode);
+int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode);
 
 /* Fields staged together over the same stations, and the station capacity
  * at the start and per growth step. */
@@ -197,7 +197,7 @@ int UPA_calc_layer(const VAR_data *var, RAW_data *data);
 constexpr int RAW_TEXT_LEN = 80;   /* a value as text, with the terminator */
 int RAW_init_attrib(RAW_attribs *attr);
 /* The plot record: the file plot reads its type and skip and parses the
- * formats of a file specification into it. */
+ * formats of a file reference into it. */
 RAW_attribs *RAW_get_plot_attrib();
 /* Sets up the plot record from the bundle, the scale and the resources
  * plot_param, plot_format, con_base and con_interval; -1 (nothing set

@@ -1,8 +1,8 @@
 // Test driver of the objective analysis of a point-data file, standing in
 // for the gridding of the data plots:
-//   helper_rawgrid SPEC GRIDFILE [OBJECT_PARAM]
-// takes the domain of GRIDFILE's first grid, opens the file specification
-// SPEC, stages each record's value (the chosen field, else the first
+//   helper_rawgrid FILEREF GRIDFILE [OBJECT_PARAM]
+// takes the domain of GRIDFILE's first grid, opens the file reference
+// FILEREF, stages each record's value (the chosen field, else the first
 // value column) at its position on that domain (records without a
 // location, or outside the domain widened by three grid spacings, are
 // left out), analyses it with filter 1 and radius 3 (OBJECT_PARAM, as the
@@ -21,7 +21,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: helper_rawgrid SPEC GRIDFILE [OBJECT_PARAM]\n");
+        std::fprintf(stderr, "usage: helper_rawgrid FILEREF GRIDFILE [OBJECT_PARAM]\n");
         return 1;
     }
     const res_type keyed[] = {RES_message, RES_file_path, RES_raw_path, RES_null};
@@ -47,10 +47,10 @@ int main(int argc, char **argv)
     std::free(head.grid);
     MAP_domain(&dom);
 
-    std::vector<char> spec(argv[1], argv[1] + std::strlen(argv[1]) + 1);
+    std::vector<char> ref(argv[1], argv[1] + std::strlen(argv[1]) + 1);
     int ind = 1;
     char *name = nullptr, *fmt = nullptr;
-    const int fd = RAW_file_open(spec.data(), &ind, &name, &fmt, 0);
+    const int fd = RAW_file_open(ref.data(), &ind, &name, &fmt, 0);
     if (fd < 0) return 1;
     RAW_info info;
     RAW_getinfo(fd, &info);

@@ -138,7 +138,7 @@ TEST(RawGrid, TwoPassesAgainstTheReference)
     EXPECT_NE(msgs.find("Pass: 2...\n"), std::string::npos);
 }
 
-// A file specification naming the field, and one that cannot be opened.
+// A file reference naming the field, and one that cannot be opened.
 TEST(RawGrid, FieldByNameAndMissingFile)
 {
     zemtest::enter_scratch_dir();

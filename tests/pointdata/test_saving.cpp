@@ -1,5 +1,5 @@
-// File specifications and the data plots' output file: the name, field
-// and format of a specification, and the point-data file written while a
+// File references and the data plots' output file: the name, field
+// and format of a reference, and the point-data file written while a
 // data plot draws (fields of the plain entries, one line per station).
 #include "testutil.h"
 #include "geo/domain_fixture.h"
@@ -10,8 +10,8 @@
 
 namespace {
 
-struct Spec {
-    const char *spec;
+struct FileRef {
+    const char *ref;
     int ind;
     const char *name, *fmt, *file;   // file: the name opened, null when refused
 };
@@ -23,7 +23,7 @@ TEST(FileSpec, NameFieldAndFormat)
     const std::string dir = zemtest::enter_scratch_dir();
     for (const char *f : {"obs.raw", "ab", "a-3", "x", "-"})
         if (std::string(f) != "-") zemtest::write_file(f, "ZEMRAW\n\n\nK 1 2 3\n");
-    const Spec cases[] = {
+    const FileRef cases[] = {
         {"obs.raw-gh:co=red", 0, "gh", "co=red", "obs.raw"},
         {"obs.raw-3", 13, nullptr, nullptr, "obs.raw"},
         {"obs.raw:ul", 1, nullptr, "ul", "obs.raw"},
@@ -39,23 +39,23 @@ TEST(FileSpec, NameFieldAndFormat)
         {"none.raw", 1, nullptr, nullptr, nullptr},
     };
     RES_put("raw_path", dir.c_str());
-    for (const Spec &c : cases) {
-        std::vector<char> text(c.spec, c.spec + std::strlen(c.spec) + 1);
+    for (const FileRef &c : cases) {
+        std::vector<char> text(c.ref, c.ref + std::strlen(c.ref) + 1);
         int ind = -5;
         char *name = nullptr, *fmt = nullptr;
         testing::internal::CaptureStderr();
         const int fd = RAW_file_open(text.data(), &ind, &name, &fmt, 0);
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.file) {
-            EXPECT_GE(fd, 0) << c.spec << err;
-            EXPECT_STREQ(text.data(), c.file) << c.spec;
-            EXPECT_EQ(ind, c.ind) << c.spec;
-            EXPECT_STREQ(name ? name : "(null)", c.name ? c.name : "(null)") << c.spec;
-            EXPECT_STREQ(fmt ? fmt : "(null)", c.fmt ? c.fmt : "(null)") << c.spec;
+            EXPECT_GE(fd, 0) << c.ref << err;
+            EXPECT_STREQ(text.data(), c.file) << c.ref;
+            EXPECT_EQ(ind, c.ind) << c.ref;
+            EXPECT_STREQ(name ? name : "(null)", c.name ? c.name : "(null)") << c.ref;
+            EXPECT_STREQ(fmt ? fmt : "(null)", c.fmt ? c.fmt : "(null)") << c.ref;
             RAW_close(fd);
         } else {
-            EXPECT_EQ(fd, -1) << c.spec;
-            EXPECT_NE(err.find("RAW_file_open: "), std::string::npos) << c.spec;
+            EXPECT_EQ(fd, -1) << c.ref;
+            EXPECT_NE(err.find("RAW_file_open: "), std::string::npos) << c.ref;
         }
     }
     char missing[] = "none.raw";
@@ -64,12 +64,12 @@ TEST(FileSpec, NameFieldAndFormat)
     testing::internal::CaptureStderr();
     RAW_file_open(missing, &ind, &name, &fmt, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "RAW_file_open: Unable to open file:" + dir + "/none.raw\n");
-    // a long specification is refused, not cut into another name
+    // a long reference is refused, not cut into another name
     std::string long_spec(400, 'n');
     testing::internal::CaptureStderr();
     EXPECT_EQ(RAW_file_open(long_spec.data(), &ind, &name, &fmt, 0), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to open file"), std::string::npos);
-    // writing and appending through a specification
+    // writing and appending through a reference
     char out[] = "new.raw:ul";
     const int fd = RAW_file_open(out, &ind, &name, &fmt, 1);
     ASSERT_GE(fd, 0);
