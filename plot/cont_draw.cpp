@@ -86,6 +86,18 @@ struct GridView {
     }
 };
 
+/* The grid as the last contour drawing placed it: in indices unless
+ * point positions were kept. */
+GridView placed_view(const GRD_report *grid)
+{
+    GridView g;
+    g.grid = grid;
+    g.nx = grid->domain.nx;
+    g.ny = grid->domain.ny;
+    g.index = st.grdx == nullptr;
+    return g;
+}
+
 /* Index space when the grid lies on the current map domain: transform 3
  * on the plot box with the window of the grid's points. */
 bool choose_coordinates(GRD_report *grid, GridView *view)
@@ -484,11 +496,7 @@ bool outside_cuts(float v)
 int CONT_draw_labels(GRD_report *grid)
 {
     if (!usable_grid(grid, "CONT_draw_labels") || st.levels_state != 1 || st.num_cont < 1) return -1;
-    GridView g;
-    g.grid = grid;
-    g.nx = grid->domain.nx;
-    g.ny = grid->domain.ny;
-    g.index = st.grdx == nullptr;
+    const GridView g = placed_view(grid);
     GPH_line_attr(nullptr);
     Gattribs lab = line_label_bundle(nullptr), flab = fill_label_bundle();
     CONT_format_decode_attrib(&lab);
@@ -571,11 +579,7 @@ int CONT_draw_labels(GRD_report *grid)
 int CONT_draw_maxmin(GRD_report *grid)
 {
     if (st.ext_radius <= 0 || !usable_grid(grid, "CONT_draw_maxmin")) return 0;
-    GridView g;
-    g.grid = grid;
-    g.nx = grid->domain.nx;
-    g.ny = grid->domain.ny;
-    g.index = st.grdx == nullptr;
+    const GridView g = placed_view(grid);
     GPH_line_attr(nullptr);
     Gattribs lab = line_label_bundle(nullptr), flab = fill_label_bundle();
     CONT_format_decode_attrib(&lab);
