@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unistd.h>
+#include "fuzz_gks.h"
 #include "fuzz_temp.h"
 #include "vezere.h"
 #include "zem.h"
@@ -38,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Domain eta = domain("lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271");
     if (!open) {
         MESS_set_str("none");
-        RES_put("file_path", ZEM_DATA_DIR);
         FLAG_resetplot(1);
-        gopen_gks(nullptr, 0);
-        char conn[] = "/dev/null,color";
-        open = gopen_ws(1, conn, PS) == 0;
+        open = fuzz_open_null_ps();
         MAP_latlon(10, 10, 5, 20);
     }
     if (!open) return 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
+#include "fuzz_gks.h"
 #include "fuzz_temp.h"
 #include "vezere.h"
 #include "zem.h"
@@ -11,12 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool open = false;
-    if (!open) {
-        RES_put("file_path", ZEM_DATA_DIR);
-        gopen_gks(nullptr, 0);
-        char conn[] = "/dev/null,color";
-        open = gopen_ws(1, conn, PS) == 0;
-    }
+    if (!open) open = fuzz_open_null_ps();
     char path[] = "/tmp/metafile_fuzz.XXXXXX";
     if (open && fuzz_write_temp(path, data, size)) gread_metafile(path);
     unlink(path);
