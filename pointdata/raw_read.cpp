@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -24,8 +23,10 @@ constexpr float FMISS = static_cast<float>(MISSING);
 std::unique_ptr<RAW_file> rfile[RAW_MAX_FILES];
 /* Texts cut in the slot's file were reported once. */
 bool cut_warned[RAW_MAX_FILES];
-/* The name of the slot's appended file, for the report of a failed close. */
+/* The name of the slot's appended file, and whether the empty line that
+ * ended it was dropped, to be put back when the append fails. */
 std::string append_name[RAW_MAX_FILES];
+bool append_dropped[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
 char line[RAW_LINE_LEN + 1] = "";
@@ -230,30 +231,48 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
     return 0;
 }
 
-/* Opens a headed file to add records at its end.  A file written here
- * ends with an empty line, where reading stops: that one line is dropped
- * so that the added records are read.  A last line without its newline
- * gets one, so that the first added record starts a line of its own. */
-FILE *open_append(const char *name)
+/* Puts back the empty line that ends a file whose append failed. */
+void restore_end(const char *name, bool dropped)
 {
-    FILE *fp = FILE_open(name, "r+");
-    if (!fp) return nullptr;
-    if (std::fseek(fp, 0, SEEK_END) == 0) {
-        const long size = std::ftell(fp);
-        char tail[2] = {0, 0};
-        if (size >= 2 && std::fseek(fp, size - 2, SEEK_SET) == 0 && std::fread(tail, 1, 2, fp) == 2) {
-            if (tail[0] == '\n' && tail[1] == '\n') {
-                std::fflush(fp);
-                if (ftruncate(fileno(fp), size - 1) != 0) MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", name);
-            }
+    if (!dropped) return;
+    FILE *fp = FILE_open(name, "a");
+    const bool put = fp && std::fputc('\n', fp) != EOF;
+    if (!fp || std::fclose(fp) != 0 || !put)
+        MESS_print(M_error, "Unable to put back the empty line that ends %s\n", name);
+}
+
+/* Opens a headed file to add records at its end, through the output
+ * opener, so that a failed append is cut back to what the file held.  A
+ * file written here ends with an empty line, where reading stops: that
+ * one line is dropped so that the added records are read, and `dropped`
+ * says it is to be put back when the append fails.  A last line without
+ * its newline gets one, so that the first added record starts a line of
+ * its own. */
+FILE *open_append(const char *name, bool *dropped)
+{
+    *dropped = false;
+    char tail[2] = {0, 0};
+    size_t n = 0;   /* the last characters read into tail */
+    {
+        FILE *in = FILE_open(name, "r+");
+        if (!in) return nullptr;
+        FilePtr guard(in);
+        const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
+        if (size > 0) {
+            n = static_cast<size_t>(std::min(size, 2L));
+            if (std::fseek(in, size - static_cast<long>(n), SEEK_SET) != 0 || std::fread(tail, 1, n, in) != n) n = 0;
         }
-        std::fseek(fp, 0, SEEK_END);
-        if (size >= 1 && std::fseek(fp, -1, SEEK_END) == 0 && std::getc(fp) != '\n') {
-            std::fseek(fp, 0, SEEK_END);
-            std::fputc('\n', fp);
+        if (n == 2 && tail[0] == '\n' && tail[1] == '\n') {
+            if (ftruncate(fileno(in), size - 1) == 0) *dropped = true;
+            else MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", name);
         }
-        std::fseek(fp, 0, SEEK_END);
     }
+    FILE *fp = FILE_out_open(name, "a");
+    if (!fp) {
+        restore_end(name, *dropped);
+        return nullptr;
+    }
+    if (n > 0 && tail[n - 1] != '\n') std::fputc('\n', fp);
     return fp;
 }
 
@@ -298,8 +317,9 @@ int RAW_open(const char *filename, int f_access, int *f_type)
         break;
     default: return -1;
     }
+    bool dropped = false;
     if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
-    else if (f_access == 2) f->file = open_append(name);
+    else if (f_access == 2) f->file = open_append(name, &dropped);
     else f->file = f_access == 0 ? FILE_open(name, mode) : FILE_out_open(name, mode);
     if (!f->file) return -1;
     f->type = type;
@@ -309,6 +329,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
     append_name[fd] = f_access == 2 ? name : "";
+    append_dropped[fd] = dropped;
     return fd;
 }
 
@@ -507,27 +528,14 @@ int RAW_close(int fd)
     if (!f) return 0;
     if (f->access == 1) std::fputc('\n', f->file);
     /* a written file is kept only when whole (an appended one is cut
-     * back); the output closer names the file and the reason */
+     * back to what it held, its ending empty line put back); the output
+     * closer names the file and the reason */
     int result = 0;
     if (is_std(f)) {
         result = f->access != 0 && std::fflush(f->file) != 0 ? -1 : 0;
-    } else if (f->access == 1) {
+    } else if (f->access != 0) {
         result = FILE_out_close(f->file);
-    } else if (f->access == 2) {
-        /* appended in place (the file is read and mended first): a failed
-         * write is reported, what the file held before stays */
-        errno = 0;
-        bool failed = std::fflush(f->file) != 0 || std::ferror(f->file);
-        int why = errno;
-        if (std::fclose(f->file) != 0) {
-            failed = true;
-            if (!why) why = errno;
-        }
-        if (failed) {
-            MESS_print(M_error, "Unable to append to %s: %s\n", append_name[fd].c_str(), std::strerror(why ? why : EIO));
-            ZEM_set_status(ZEM_STATUS_OUTPUT);
-            result = -1;
-        }
+        if (result != 0 && f->access == 2) restore_end(append_name[fd].c_str(), append_dropped[fd]);
     } else {
         std::fclose(f->file);
     }

@@ -18,6 +18,8 @@ test_pkgs+=(proj-bin)
 maps_pkgs=(r-base-core r-cran-rnaturalearthdata)
 # The peers of the on-demand benchmarks.
 bench_pkgs=(python3-matplotlib)
+# The load under which the suite is run now and then to show it waits for states, not times.
+bench_pkgs+=(stress-ng)
 # The point-data fixtures' station list.
 test_pkgs+=(weather-util-data)
 # The fuzz targets: Debian's clang with its libFuzzer and sanitizer runtimes.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -214,6 +215,60 @@ TEST(RawRead, OpeningAndSlots)
     });
     EXPECT_EQ(res.status, ZEM_STATUS_OUTPUT);
     EXPECT_NE(res.err.find("/dev/full: No space left on device"), std::string::npos) << res.err;
+}
+
+// Records appended to a point-data file on a full disk (a file size
+// limit, as "ulimit -f" sets it): the run ends with the output status,
+// the message names the file and the reason, and the file keeps byte for
+// byte what it held, the empty line that ended it and a last line
+// without its newline included.  With room, the records are added.
+TEST(RawRead, AFailedAppendKeepsTheEarlierFile)
+{
+    struct Case {
+        const char *what;
+        const char *earlier;
+        int records;
+        bool good;
+    };
+    const Case cases[] = {
+        {"ends with its empty line", "ZEMRAW\n0000Z  1 JAN 24\n\nONE 1 1 1\n\n", 300, false},
+        {"last line without its newline", "ZEMRAW\n0000Z  1 JAN 24\n\nONE 1 1 1", 300, false},
+        {"no records yet", "ZEMRAW\n0000Z  1 JAN 24\n\n\n", 300, false},
+        {"room for the records", "ZEMRAW\n0000Z  1 JAN 24\n\nONE 1 1 1\n\n", 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = zemtest::enter_scratch_dir() + "/obs.raw";
+        zemtest::write_file(name, c.earlier);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            struct rlimit rl = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            int type = 1;
+            const int fd = RAW_open(name.c_str(), 2, &type);
+            if (fd < 0) ZEM_exit(99);
+            for (int i = 0; i < c.records; i++) {
+                RAW_report rep{};
+                std::snprintf(rep.id, sizeof rep.id, "ST%d", i);
+                rep.type = PLOT_value;
+                rep.lat = 40;
+                rep.lon = -100;
+                rep.value[0] = static_cast<float>(i);
+                RAW_write(fd, &rep, 1, nullptr);
+            }
+            ZEM_exit(RAW_close(fd) == (c.good ? 0 : -1) ? 0 : 98);
+        });
+        if (c.good) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::vector<Value> recs = read_all(name, 1);
+            ASSERT_EQ(recs.size(), 4u);
+            EXPECT_EQ(recs[0].id, "ONE");
+            EXPECT_EQ(recs[3].id, "ST2");
+        } else {
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+            EXPECT_NE(r.err.find("Unable to append to " + name + ": File too large"), std::string::npos) << r.err;
+            EXPECT_EQ(zemtest::read_file(name), c.earlier);
+        }
+    }
 }
 
 // A real model sounding handed over as dravik does (one array for both
