@@ -896,7 +896,7 @@ public:
         shown_ |= cls;
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(buf_ + len_, sizeof buf_ - len_, format, args);
+        int n = vformat_text(buf_ + len_, sizeof buf_ - len_, format, args);
         va_end(args);
         if (n > 0) len_ = std::min(len_ + static_cast<size_t>(n), sizeof buf_ - 1);
     }
