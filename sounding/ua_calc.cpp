@@ -237,6 +237,12 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
     double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
     int ret = usable;
     if (!result || !values) return ret;
+    /* The level search of a value at or beyond the last one searched (in
+     * the direction of the column) starts where that search ended: the
+     * levels below it fail the test for the later value too. */
+    float prev_value = std::nanf("");
+    double prev_x = std::nan("");
+    int prev_i = 1;
     for (int r = 0; r < num_result; r++) {
         UPA_level &res = result[r];
         UPA_level_init(&res);
@@ -254,12 +260,16 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             continue;
         }
         /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
-        int i = 1;
+        bool onward = kind == Kind::pres ? value <= prev_value : x >= prev_x;
+        int i = onward ? prev_i : 1;
         if (kind == Kind::pres)
             while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
         else
             while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
         ret = i;
+        prev_value = value;
+        prev_x = x;
+        prev_i = i;
 
         for (int m = 0; m < NUM_MEMBERS; m++) {
             if (m == M_P && kind == Kind::pres) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 #include "zemupa.h"
 
 namespace {
@@ -713,11 +714,18 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
+    /* The levels of the 100 m steps, interpolated in one pass. */
+    std::vector<float> hs;
+    for (int k = 1; B.h + 100.0 * k <= H; k++) hs.push_back(static_cast<float>(B.h + 100.0 * k));
+    std::vector<UPA_level> step_levels(hs.size());
+    if (!hs.empty())
+        UPA_interp_levels(lev, n, COORD_HGHT, hs.data(), step_levels.data(), static_cast<int>(hs.size()));
+
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
     int steps = 0;
-    for (int k = 1; B.h + 100.0 * k <= H; k++) {
-        float h = static_cast<float>(B.h + 100.0 * k);
-        UPA_level L = interp_at(lev, n, COORD_HGHT, h);
+    for (size_t k = 0; k < hs.size(); k++) {
+        float h = hs[k];
+        const UPA_level &L = step_levels[k];
         float u2, v2;
         wind_ms(L.dir, L.spd, &u2, &v2);
         if (!missing(u1) && !missing(u2)) {
