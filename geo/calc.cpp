@@ -4,7 +4,10 @@
  * values; no records, no state.  Arithmetic runs in double precision and
  * named intermediate values are kept in single precision. */
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include "zem.h"
 
@@ -55,10 +58,37 @@ float vapor_of(float temp)
     return temp <= SMALL_ARG ? temp : vapor_pr(temp);
 }
 
+/* ln 10: a power of ten 10^x is exp(x ln 10). */
+constexpr double LN10 = 2.302585092994045684;
+
+/* The vapour pressure curve and its inverse have a fast form (exp and log
+ * of precomputed products instead of pow and log10) besides the reference
+ * form.  The two agree to about 2^-42 of the value, far finer than float;
+ * the fast one is returned when it lies clear of the midpoints between
+ * floats (more than 2^-37 of its size away, inside float's normal range),
+ * where both round to the same float.  Near a midpoint the reference form
+ * decides, so the results are the reference form's to the bit. */
+bool rounds_clear(double d)
+{
+    double m = std::fabs(d);
+    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    /* the 29 bits of double's mantissa below float's */
+    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    std::uint64_t low = bits & low_mask;
+    return low + margin < half || low > half + margin;
+}
+
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
  * and temp_on_mixrat; e must be positive. */
 float temp_of_vapor(double e)
 {
+    double l = std::log(e);
+    double a_fast = std::exp(0.0915 * l) - 1.2035;
+    double fast = std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a_fast * a_fast;
+    if (rounds_clear(fast)) return static_cast<float>(fast);
     double a = std::pow(e, 0.0915) - 1.2035;
     return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
                               - 7.08475 + 38.9114 * a * a);
@@ -77,7 +107,13 @@ float vapor_pr(float t)
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     double T = t;
-    double log_e = 23.832241 - 5.02808 * std::log10(T)
+    double lg = std::log10(T);
+    double fast = std::exp(LN10 * (23.832241 - 5.02808 * lg
+                                   - 1.3816e-7 * std::exp(LN10 * (11.344 - 0.0303998 * T))
+                                   + 8.132801e-3 * std::exp(LN10 * (3.49149 - 1302.8844 / T))
+                                   - 2949.076 / T));
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    double log_e = 23.832241 - 5.02808 * lg
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
