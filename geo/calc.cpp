@@ -1,8 +1,10 @@
 /* Thermodynamic and comfort formulas: vapour pressure, humidity, potential
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
- * values; no records, no state.  Arithmetic runs in double precision and
- * named intermediate values are kept in single precision. */
+ * values; no records.  The only state is the last lifted parcel, kept so
+ * that the quantities of one level lift it once.  Arithmetic runs in
+ * double precision and named intermediate values are kept in single
+ * precision. */
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -289,14 +291,39 @@ float temp_on_satad(float pot, float pr)
     return t;
 }
 
+namespace {
+
+/* The last parcel lifted by lifted_thetae and its equivalent potential
+ * temperature: a table row asks eq_pot_temp, wet_bulb and
+ * wet_bulb_pot_temp of one level, and all three lift the same parcel. */
+struct Lift {
+    float in[3] = {0, 0, 0};    /* temperature, dew point, pressure */
+    float thetae = 0;
+    bool set = false;
+};
+thread_local Lift last_lift;
+
+/* Equivalent potential temperature of the parcel lifted to its
+ * condensation level; missing when it has none. */
+float lifted_thetae(float temp, float dewp, float pr)
+{
+    const float in[3] = {temp, dewp, pr};
+    if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
+    float pl = lcl_pres(temp, dewp, pr);
+    float thetae = missing(pl) ? FMISS : thetae_on_satad(lcl_temp(temp, pr, pl), pl);
+    std::memcpy(last_lift.in, in, sizeof in);
+    last_lift.thetae = thetae;
+    last_lift.set = true;
+    return thetae;
+}
+
+} // namespace
+
 float eq_pot_temp(float temp, float dewp, float pr)
 {
     if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
     if (dewp == 0) return pot_temp(temp, pr);
-    float pl = lcl_pres(temp, dewp, pr);
-    if (missing(pl)) return FMISS;
-    float tl = lcl_temp(temp, pr, pl);
-    return thetae_on_satad(tl, pl);
+    return lifted_thetae(temp, dewp, pr);
 }
 
 /* ---- Condensation level and wet bulb ---- */
@@ -337,10 +364,8 @@ float wet_bulb_at(float temp, float dewp, float pr, float pr_to)
 {
     if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
     if (dewp == 0) return 0;
-    float pl = lcl_pres(temp, dewp, pr);
-    if (missing(pl)) return FMISS;
-    float tl = lcl_temp(temp, pr, pl);
-    return temp_on_satad(thetae_on_satad(tl, pl), pr_to);
+    float thetae = lifted_thetae(temp, dewp, pr);
+    return missing(thetae) ? FMISS : temp_on_satad(thetae, pr_to);
 }
 
 } // namespace
