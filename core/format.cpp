@@ -50,19 +50,6 @@ bool read_spec(const char *&p, Spec *s)
     return false;
 }
 
-/* True when every conversion of the format is one read_spec takes. */
-bool plain_format(const char *format)
-{
-    for (const char *p = format; *p; p++) {
-        if (*p != '%') continue;
-        p++;
-        if (*p == '%') continue;
-        Spec s;
-        if (!read_spec(p, &s)) return false;
-    }
-    return true;
-}
-
 /* The output: characters beyond the room are counted, not written. */
 struct Out {
     char *buf;
@@ -75,6 +62,11 @@ struct Out {
     }
     void put(const char *s, size_t n)
     {
+        if (len + n < size) {
+            std::memcpy(buf + len, s, n);
+            len += n;
+            return;
+        }
         for (size_t i = 0; i < n; i++) put(s[i]);
     }
     void pad(int n)
@@ -131,11 +123,21 @@ size_t fixed_digits(double v, int prec, char *text)
 
 int vformat_text(char *buf, size_t size, const char *format, va_list args)
 {
-    if (!format || !plain_format(format)) return std::vsnprintf(buf, size, format, args);
+    if (!format) {
+        if (size > 0) buf[0] = '\0';
+        return -1;
+    }
+    /* A conversion the formatter does not write hands the whole format,
+     * from its first argument, to vsnprintf. */
+    va_list first;
+    va_copy(first, args);
     Out out{buf, size};
     for (const char *p = format; *p; p++) {
         if (*p != '%') {
-            out.put(*p);
+            const char *end = std::strchr(p, '%');
+            size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+            out.put(p, n);
+            p += n - 1;
             continue;
         }
         p++;
@@ -144,7 +146,11 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
             continue;
         }
         Spec sp;
-        read_spec(p, &sp);
+        if (!read_spec(p, &sp)) {
+            int r = std::vsnprintf(buf, size, format, first);
+            va_end(first);
+            return r;
+        }
         char text[64];
         size_t n = 0;
         if (sp.conv == 's') {
@@ -175,6 +181,7 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
         }
         out.field(sp, text, n);
     }
+    va_end(first);
     if (size > 0) buf[out.len < size ? out.len : size - 1] = '\0';
     return static_cast<int>(out.len);
 }
