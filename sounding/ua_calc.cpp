@@ -3,11 +3,13 @@
  * the temperature, height and pressure fills, the mandatory levels, and
  * the layer walk with the layer means built on it (derived variables,
  * mixed-layer parcel, mean wind, convective condensation level).
- * Plain functions over the caller's arrays; no state. */
+ * Plain functions over the caller's arrays; the only state is the
+ * logarithms of the pressures of the last two arrays searched. */
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include "zemupa.h"
 
 namespace {
@@ -82,6 +84,38 @@ float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KE
 
 /* Minus ln p, the pressure coordinate; missing for no positive pressure. */
 double minus_log_p(float p) { return p > 0 ? -std::log(static_cast<double>(p)) : FMISS; }
+
+/* Minus ln p of the levels of the last two arrays searched by pressure,
+ * kept beside them: an analysis interpolates in its two soundings some
+ * hundreds of times, and each level's logarithm is formed once.  An entry
+ * is used only while its level has the very pressure (the same bits) it
+ * was formed from, so it is right whatever was written into the array
+ * since; a fresh entry holds pressure 0, whose coordinate is missing. */
+struct LogColumn {
+    const UPA_level *levels = nullptr;
+    float p[UPA_MAX_LEVELS] = {};
+    double value[UPA_MAX_LEVELS];
+    LogColumn() { std::fill(std::begin(value), std::end(value), FMISS); }
+};
+thread_local LogColumn log_columns[2];
+thread_local int log_next = 0;    /* the slot the next array takes */
+
+double level_minus_log_p(const UPA_level *levels, int k)
+{
+    LogColumn *c = &log_columns[0];
+    if (c->levels != levels) c = &log_columns[1];
+    if (c->levels != levels) {
+        c = &log_columns[log_next];
+        log_next ^= 1;
+        c->levels = levels;
+    }
+    float p = levels[k].p;
+    if (std::memcmp(&c->p[k], &p, sizeof p) != 0) {
+        c->p[k] = p;
+        c->value[k] = minus_log_p(p);
+    }
+    return c->value[k];
+}
 
 double column_value(Kind kind, const UPA_level &l)
 {
@@ -231,7 +265,8 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
         }
     }
     auto c = [&](int k) {
-        if (std::isnan(col[k])) col[k] = column_value(kind, levels[k]);
+        if (std::isnan(col[k]))
+            col[k] = kind == Kind::pres ? level_minus_log_p(levels, k) : column_value(kind, levels[k]);
         return col[k];
     };
     double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
