@@ -42,30 +42,16 @@ enum class Kind { pres, hght, theta };
 
 bool missing(float v) { return v == FMISS; }
 
-float member(const UPA_level &l, int m)
-{
-    switch (m) {
-    case M_P: return l.p;
-    case M_H: return l.h;
-    case M_T: return l.t;
-    case M_TD: return l.td;
-    case M_DIR: return l.dir;
-    default: return l.spd;
-    }
-}
+/* The members by selector; any selector past the wind direction is the
+ * speed. */
+constexpr float UPA_level::*MEMBERS[NUM_MEMBERS] = {&UPA_level::p,  &UPA_level::h,   &UPA_level::t,
+                                                     &UPA_level::td, &UPA_level::dir, &UPA_level::spd};
 
-void set_member(UPA_level &l, int m, float v)
-{
-    v = UPA_finite(v);
-    switch (m) {
-    case M_P: l.p = v; break;
-    case M_H: l.h = v; break;
-    case M_T: l.t = v; break;
-    case M_TD: l.td = v; break;
-    case M_DIR: l.dir = v; break;
-    default: l.spd = v; break;
-    }
-}
+float UPA_level::*member_of(int m) { return MEMBERS[m >= 0 && m < NUM_MEMBERS ? m : M_SPD]; }
+
+float member(const UPA_level &l, int m) { return l.*member_of(m); }
+
+void set_member(UPA_level &l, int m, float v) { l.*member_of(m) = UPA_finite(v); }
 
 Kind kind_of(int coord)
 {
