@@ -291,6 +291,7 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
         prev_value = value;
         prev_x = x;
         prev_i = i;
+        double f_around = std::nan("");
 
         for (int m = 0; m < NUM_MEMBERS; m++) {
             if (m == M_P && kind == Kind::pres) {
@@ -331,7 +332,15 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
                     break;
                 }
             } else {
-                double f = (x - c(lo)) / (c(hi) - c(lo));
+                /* Most members lie on the two levels around the value:
+                 * their fraction is formed once. */
+                double f;
+                if (lo == i - 1 && hi == i) {
+                    if (std::isnan(f_around)) f_around = (x - c(lo)) / (c(hi) - c(lo));
+                    f = f_around;
+                } else {
+                    f = (x - c(lo)) / (c(hi) - c(lo));
+                }
                 double a = member(levels[lo], m), b = member(levels[hi], m);
                 double d = b - a;
                 double out;
