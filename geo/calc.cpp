@@ -264,6 +264,27 @@ const SatadTree &satad_tree()
 
 } // namespace
 
+namespace {
+
+/* e^a for -700 <= a <= 0 to within 2e-9 of its size: a power of two
+ * times a degree 8 polynomial on [-ln2/2, ln2/2].  It only steers the
+ * adiabat's bisection where the answer is far from in doubt. */
+double rough_exp(double a)
+{
+    constexpr double LOG2E = 1.4426950408889634;
+    constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
+    double k = std::nearbyint(a * LOG2E);
+    double r = (a - k * LN2_HI) - k * LN2_LO;
+    double p = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720
+                    + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
+    std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+} // namespace
+
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
@@ -281,9 +302,24 @@ float temp_on_satad(float pot, float pr)
         float w = mix_of_vapor(tree.e[node], pr);
         float theta = static_cast<float>(t * exner);
         /* Saturation vapour above the total pressure: far too warm. */
-        float diff = missing(w) ? -theta
-                                : static_cast<float>(pot * std::exp(-LV_CP * w / t) - theta);
-        if (static_cast<double>(diff) * diff < 2e-5) break;
+        float diff;
+        if (missing(w)) {
+            diff = -theta;
+        } else {
+            /* Where the difference is over 0.01 K either way, its rough
+             * form decides: the exact one has the same sign and is too
+             * large to stop at (the two differ by under 1e-5 K).  Near
+             * the answer the exact form decides, as it always did. */
+            double a = -LV_CP * w / t;
+            double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
+            if (rough > 0.01 || rough < -0.01) {
+                diff = rough > 0 ? 1.0f : -1.0f;
+            } else {
+                diff = static_cast<float>(pot * std::exp(a) - theta);
+                if (static_cast<double>(diff) * diff < 2e-5) break;
+            }
+        }
+        if (missing(w) && static_cast<double>(diff) * diff < 2e-5) break;
         step /= 2;
         t += diff > 0 ? step : -step;
         node = 2 * node + (diff > 0 ? 1 : 0);
