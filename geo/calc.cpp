@@ -65,7 +65,8 @@ constexpr double LN10 = 2.302585092994045684;
 
 /* The vapour pressure curve and its inverse have a fast form (exp and log
  * of precomputed products instead of pow and log10) besides the reference
- * form.  The two agree to about 2^-42 of the value, far finer than float;
+ * form, and so do the condensation level's steps (exp2 instead of pow).
+ * The two agree to about 2^-42 of the value, far finer than float;
  * the fast one is returned when it lies clear of the midpoints between
  * floats (more than 2^-37 of its size away, inside float's normal range),
  * where both round to the same float.  Near a midpoint the reference form
@@ -376,7 +377,10 @@ float lcl_pres(float ts, float tds, float ps)
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
-        p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+        /* exp2 and pow agree to an ulp or two of double: where that
+         * could round to another float, pow decides, as it always did */
+        double moved = p * std::exp2(0.02 * diff);
+        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
         diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
     }
     return p;

@@ -137,6 +137,27 @@ TEST(Calc, VapourPressureCurveEqualsPowerFormToTheBit)
     for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
 }
 
+// The condensation level to the bit what its steps give through pow,
+// over the temperatures, dew point depressions and pressures of soundings.
+TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
+{
+    auto plain = [](float ts, float tds, float ps) {
+        float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
+        if (w == MISS) return MISS;  // vapour above the pressure
+        float p = ps;
+        float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+            diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        }
+        return p;
+    };
+    for (float ts = 200.0f; ts <= 330.0f; ts += 0.73f)
+        for (float dd = 0.0f; dd <= 40.0f; dd += 1.3f)
+            for (float ps = 100.0f; ps <= 1100.0f; ps += 47.1f)
+                ASSERT_EQ(lcl_pres(ts, ts - dd, ps), plain(ts, ts - dd, ps)) << ts << " " << dd << " " << ps;
+}
+
 TEST(Calc, CondensationLevelAndWetBulb)
 {
     EXPECT_NEAR(lcl_pres(300, 290, 1000), 864, 2);
