@@ -114,7 +114,8 @@ size_t digits_text(bool negative, std::uint64_t n, int point, char *text)
  * value, gives the printed digits. */
 size_t fixed_digits(double v, int prec, char *text)
 {
-    if (!std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v || std::fabs(v) >= 1e12) return 0;
+    /* (the size first: a cast of a value beyond float is undefined) */
+    if (!std::isfinite(v) || std::fabs(v) >= 1e12 || static_cast<double>(static_cast<float>(v)) != v) return 0;
     double scaled = std::nearbyint(std::fabs(v) * TEN_POW[prec]);
     return digits_text(std::signbit(v), static_cast<std::uint64_t>(scaled), prec, text);
 }
