@@ -42,7 +42,7 @@ Result libc(size_t size, const char *format, ...)
 
 // The formats of the tables' columns, and some the formatter hands on.
 const char *const float_formats[] = {
-    "%5.1f ", "%4.0f ", "%3.0f", "%5.2f", "%6.1f %5.2f| ", "%8.2f mb", "%.6f", "%f", "%-7.3f|", "%.0f",
+    "%5.1f ", "%4.0f ", "%3.0f", "%5.2f", "%6.1f| ", "%8.2f mb", "%.6f", "%f", "%-7.3f|", "%.0f",
     "%12.6f", "%e", "%g", "%+5.1f", "%05.1f", "% .2f", "%#.0f", "%.9f",
 };
 
