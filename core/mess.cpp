@@ -199,7 +199,7 @@ struct Text {
     {
         va_list copy;
         va_copy(copy, args);
-        const int len = std::vsnprintf(small, sizeof small, mess, copy);
+        const int len = vformat_text(small, sizeof small, mess, copy);
         va_end(copy);
         if (len < 0) {
             small[0] = '\0';
@@ -209,7 +209,7 @@ struct Text {
         if (size < sizeof small) return;
         large.resize(size);
         va_copy(copy, args);
-        std::vsnprintf(large.data(), size + 1, mess, copy);
+        vformat_text(large.data(), size + 1, mess, copy);
         va_end(copy);
         data = large.c_str();
     }

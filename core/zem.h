@@ -187,6 +187,10 @@ int chk_arg(const char *arg, const char *const *items, int num_items);
 constexpr int SET_NUM_LEN = 64;
 char *set_num(char *str, const char *format, float x);
 
+/* ---- core/format.cpp: vsnprintf's text, the tables' conversions served
+ * without the C library's number printer ---- */
+int vformat_text(char *buf, size_t size, const char *format, va_list args);
+
 /* Word splitters: a copy of the text cut into words (argv[0]) plus the
  * array; both are released by free_parsed_array. */
 int parse_string(const char *string, char delim, int *argc, char ***argv);

@@ -1,10 +1,15 @@
 /* Thermodynamic and comfort formulas: vapour pressure, humidity, potential
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
- * values; no records, no state.  Arithmetic runs in double precision and
- * named intermediate values are kept in single precision. */
+ * values; no records.  The only state is the last lifted parcel, kept so
+ * that the quantities of one level lift it once.  Arithmetic runs in
+ * double precision and named intermediate values are kept in single
+ * precision. */
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include "zem.h"
 
@@ -55,10 +60,38 @@ float vapor_of(float temp)
     return temp <= SMALL_ARG ? temp : vapor_pr(temp);
 }
 
+/* ln 10: a power of ten 10^x is exp(x ln 10). */
+constexpr double LN10 = 2.302585092994045684;
+
+/* The vapour pressure curve and its inverse have a fast form (exp and log
+ * of precomputed products instead of pow and log10) besides the reference
+ * form, and so do the condensation level's steps (exp2 instead of pow).
+ * The two agree to about 2^-42 of the value, far finer than float;
+ * the fast one is returned when it lies clear of the midpoints between
+ * floats (more than 2^-37 of its size away, inside float's normal range),
+ * where both round to the same float.  Near a midpoint the reference form
+ * decides, so the results are the reference form's to the bit. */
+bool rounds_clear(double d)
+{
+    double m = std::fabs(d);
+    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    /* the 29 bits of double's mantissa below float's */
+    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    std::uint64_t low = bits & low_mask;
+    return low + margin < half || low > half + margin;
+}
+
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
  * and temp_on_mixrat; e must be positive. */
 float temp_of_vapor(double e)
 {
+    double l = std::log(e);
+    double a_fast = std::exp(0.0915 * l) - 1.2035;
+    double fast = std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a_fast * a_fast;
+    if (rounds_clear(fast)) return static_cast<float>(fast);
     double a = std::pow(e, 0.0915) - 1.2035;
     return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
                               - 7.08475 + 38.9114 * a * a);
@@ -77,7 +110,13 @@ float vapor_pr(float t)
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     double T = t;
-    double log_e = 23.832241 - 5.02808 * std::log10(T)
+    double lg = std::log10(T);
+    double fast = std::exp(LN10 * (23.832241 - 5.02808 * lg
+                                   - 1.3816e-7 * std::exp(LN10 * (11.344 - 0.0303998 * T))
+                                   + 8.132801e-3 * std::exp(LN10 * (3.49149 - 1302.8844 / T))
+                                   - 2949.076 / T));
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    double log_e = 23.832241 - 5.02808 * lg
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
@@ -226,6 +265,27 @@ const SatadTree &satad_tree()
 
 } // namespace
 
+namespace {
+
+/* e^a for -700 <= a <= 0 to within 2e-9 of its size: a power of two
+ * times a degree 8 polynomial on [-ln2/2, ln2/2].  It only steers the
+ * adiabat's bisection where the answer is far from in doubt. */
+double rough_exp(double a)
+{
+    constexpr double LOG2E = 1.4426950408889634;
+    constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
+    double k = std::nearbyint(a * LOG2E);
+    double r = (a - k * LN2_HI) - k * LN2_LO;
+    double p = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720
+                    + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
+    std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+} // namespace
+
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
@@ -243,9 +303,24 @@ float temp_on_satad(float pot, float pr)
         float w = mix_of_vapor(tree.e[node], pr);
         float theta = static_cast<float>(t * exner);
         /* Saturation vapour above the total pressure: far too warm. */
-        float diff = missing(w) ? -theta
-                                : static_cast<float>(pot * std::exp(-LV_CP * w / t) - theta);
-        if (static_cast<double>(diff) * diff < 2e-5) break;
+        float diff;
+        if (missing(w)) {
+            diff = -theta;
+        } else {
+            /* Where the difference is over 0.01 K either way, its rough
+             * form decides: the exact one has the same sign and is too
+             * large to stop at (the two differ by under 1e-5 K).  Near
+             * the answer the exact form decides, as it always did. */
+            double a = -LV_CP * w / t;
+            double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
+            if (rough > 0.01 || rough < -0.01) {
+                diff = rough > 0 ? 1.0f : -1.0f;
+            } else {
+                diff = static_cast<float>(pot * std::exp(a) - theta);
+                if (static_cast<double>(diff) * diff < 2e-5) break;
+            }
+        }
+        if (missing(w) && static_cast<double>(diff) * diff < 2e-5) break;
         step /= 2;
         t += diff > 0 ? step : -step;
         node = 2 * node + (diff > 0 ? 1 : 0);
@@ -253,14 +328,39 @@ float temp_on_satad(float pot, float pr)
     return t;
 }
 
+namespace {
+
+/* The last parcel lifted by lifted_thetae and its equivalent potential
+ * temperature: a table row asks eq_pot_temp, wet_bulb and
+ * wet_bulb_pot_temp of one level, and all three lift the same parcel. */
+struct Lift {
+    float in[3] = {0, 0, 0};    /* temperature, dew point, pressure */
+    float thetae = 0;
+    bool set = false;
+};
+thread_local Lift last_lift;
+
+/* Equivalent potential temperature of the parcel lifted to its
+ * condensation level; missing when it has none. */
+float lifted_thetae(float temp, float dewp, float pr)
+{
+    const float in[3] = {temp, dewp, pr};
+    if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
+    float pl = lcl_pres(temp, dewp, pr);
+    float thetae = missing(pl) ? FMISS : thetae_on_satad(lcl_temp(temp, pr, pl), pl);
+    std::memcpy(last_lift.in, in, sizeof in);
+    last_lift.thetae = thetae;
+    last_lift.set = true;
+    return thetae;
+}
+
+} // namespace
+
 float eq_pot_temp(float temp, float dewp, float pr)
 {
     if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
     if (dewp == 0) return pot_temp(temp, pr);
-    float pl = lcl_pres(temp, dewp, pr);
-    if (missing(pl)) return FMISS;
-    float tl = lcl_temp(temp, pr, pl);
-    return thetae_on_satad(tl, pl);
+    return lifted_thetae(temp, dewp, pr);
 }
 
 /* ---- Condensation level and wet bulb ---- */
@@ -277,7 +377,10 @@ float lcl_pres(float ts, float tds, float ps)
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
-        p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+        /* exp2 and pow agree to an ulp or two of double: where that
+         * could round to another float, pow decides, as it always did */
+        double moved = p * std::exp2(0.02 * diff);
+        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
         diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
     }
     return p;
@@ -301,10 +404,8 @@ float wet_bulb_at(float temp, float dewp, float pr, float pr_to)
 {
     if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
     if (dewp == 0) return 0;
-    float pl = lcl_pres(temp, dewp, pr);
-    if (missing(pl)) return FMISS;
-    float tl = lcl_temp(temp, pr, pl);
-    return temp_on_satad(thetae_on_satad(tl, pl), pr_to);
+    float thetae = lifted_thetae(temp, dewp, pr);
+    return missing(thetae) ? FMISS : temp_on_satad(thetae, pr_to);
 }
 
 } // namespace

@@ -383,7 +383,7 @@ struct RowText {
     {
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(buf + len, sizeof buf - len, format, args);
+        int n = vformat_text(buf + len, sizeof buf - len, format, args);
         va_end(args);
         if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof buf - 1);
     }

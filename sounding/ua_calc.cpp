@@ -3,11 +3,13 @@
  * the temperature, height and pressure fills, the mandatory levels, and
  * the layer walk with the layer means built on it (derived variables,
  * mixed-layer parcel, mean wind, convective condensation level).
- * Plain functions over the caller's arrays; no state. */
+ * Plain functions over the caller's arrays; the only state is the
+ * logarithms of the pressures of the last two arrays searched. */
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include "zemupa.h"
 
 namespace {
@@ -40,30 +42,16 @@ enum class Kind { pres, hght, theta };
 
 bool missing(float v) { return v == FMISS; }
 
-float member(const UPA_level &l, int m)
-{
-    switch (m) {
-    case M_P: return l.p;
-    case M_H: return l.h;
-    case M_T: return l.t;
-    case M_TD: return l.td;
-    case M_DIR: return l.dir;
-    default: return l.spd;
-    }
-}
+/* The members by selector; any selector past the wind direction is the
+ * speed. */
+constexpr float UPA_level::*MEMBERS[NUM_MEMBERS] = {&UPA_level::p,  &UPA_level::h,   &UPA_level::t,
+                                                     &UPA_level::td, &UPA_level::dir, &UPA_level::spd};
 
-void set_member(UPA_level &l, int m, float v)
-{
-    v = UPA_finite(v);
-    switch (m) {
-    case M_P: l.p = v; break;
-    case M_H: l.h = v; break;
-    case M_T: l.t = v; break;
-    case M_TD: l.td = v; break;
-    case M_DIR: l.dir = v; break;
-    default: l.spd = v; break;
-    }
-}
+float UPA_level::*member_of(int m) { return MEMBERS[m >= 0 && m < NUM_MEMBERS ? m : M_SPD]; }
+
+float member(const UPA_level &l, int m) { return l.*member_of(m); }
+
+void set_member(UPA_level &l, int m, float v) { l.*member_of(m) = UPA_finite(v); }
 
 Kind kind_of(int coord)
 {
@@ -82,6 +70,38 @@ float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KE
 
 /* Minus ln p, the pressure coordinate; missing for no positive pressure. */
 double minus_log_p(float p) { return p > 0 ? -std::log(static_cast<double>(p)) : FMISS; }
+
+/* Minus ln p of the levels of the last two arrays searched by pressure,
+ * kept beside them: an analysis interpolates in its two soundings some
+ * hundreds of times, and each level's logarithm is formed once.  An entry
+ * is used only while its level has the very pressure (the same bits) it
+ * was formed from, so it is right whatever was written into the array
+ * since; a fresh entry holds pressure 0, whose coordinate is missing. */
+struct LogColumn {
+    const UPA_level *levels = nullptr;
+    float p[UPA_MAX_LEVELS] = {};
+    double value[UPA_MAX_LEVELS];
+    LogColumn() { std::fill(std::begin(value), std::end(value), FMISS); }
+};
+thread_local LogColumn log_columns[2];
+thread_local int log_next = 0;    /* the slot the next array takes */
+
+double level_minus_log_p(const UPA_level *levels, int k)
+{
+    LogColumn *c = &log_columns[0];
+    if (c->levels != levels) c = &log_columns[1];
+    if (c->levels != levels) {
+        c = &log_columns[log_next];
+        log_next ^= 1;
+        c->levels = levels;
+    }
+    float p = levels[k].p;
+    if (std::memcmp(&c->p[k], &p, sizeof p) != 0) {
+        c->p[k] = p;
+        c->value[k] = minus_log_p(p);
+    }
+    return c->value[k];
+}
 
 double column_value(Kind kind, const UPA_level &l)
 {
@@ -231,12 +251,19 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
         }
     }
     auto c = [&](int k) {
-        if (std::isnan(col[k])) col[k] = column_value(kind, levels[k]);
+        if (std::isnan(col[k]))
+            col[k] = kind == Kind::pres ? level_minus_log_p(levels, k) : column_value(kind, levels[k]);
         return col[k];
     };
     double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
     int ret = usable;
     if (!result || !values) return ret;
+    /* The level search of a value at or beyond the last one searched (in
+     * the direction of the column) starts where that search ended: the
+     * levels below it fail the test for the later value too. */
+    float prev_value = std::nanf("");
+    double prev_x = std::nan("");
+    int prev_i = 1;
     for (int r = 0; r < num_result; r++) {
         UPA_level &res = result[r];
         UPA_level_init(&res);
@@ -254,12 +281,17 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             continue;
         }
         /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
-        int i = 1;
+        bool onward = kind == Kind::pres ? value <= prev_value : x >= prev_x;
+        int i = onward ? prev_i : 1;
         if (kind == Kind::pres)
             while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
         else
             while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
         ret = i;
+        prev_value = value;
+        prev_x = x;
+        prev_i = i;
+        double f_around = std::nan("");
 
         for (int m = 0; m < NUM_MEMBERS; m++) {
             if (m == M_P && kind == Kind::pres) {
@@ -300,7 +332,15 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
                     break;
                 }
             } else {
-                double f = (x - c(lo)) / (c(hi) - c(lo));
+                /* Most members lie on the two levels around the value:
+                 * their fraction is formed once. */
+                double f;
+                if (lo == i - 1 && hi == i) {
+                    if (std::isnan(f_around)) f_around = (x - c(lo)) / (c(hi) - c(lo));
+                    f = f_around;
+                } else {
+                    f = (x - c(lo)) / (c(hi) - c(lo));
+                }
                 double a = member(levels[lo], m), b = member(levels[hi], m);
                 double d = b - a;
                 double out;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 #include "zemupa.h"
 
 namespace {
@@ -50,6 +51,17 @@ UPA_level interp_at(UPA_level *lev, int num, int coord, float value, int *ind = 
     int i = UPA_interp(lev, num, coord, value, &l);
     if (ind) *ind = i;
     return l;
+}
+
+/* The levels at heights from base in steps of step up to top, each
+ * formed as the step loops form them, and interpolated in one pass. */
+void height_steps(UPA_level *lev, int num, double base, double step, double top, std::vector<float> &hs,
+                  std::vector<UPA_level> &levels)
+{
+    hs.clear();
+    for (int k = 1; base + step * k <= top; k++) hs.push_back(static_cast<float>(base + step * k));
+    levels.resize(hs.size());
+    if (!hs.empty()) UPA_interp_levels(lev, num, COORD_HGHT, hs.data(), levels.data(), static_cast<int>(hs.size()));
 }
 
 /* A level's wind in m/s components; missing without a wind. */
@@ -454,10 +466,20 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     int state = 0;
     bool positive = false;
     double neg_above = 0;
+    /* The environment of the steps, interpolated in one pass.  A step
+     * above 2000 hPa ends the ascent (the adiabat has no temperature
+     * there), so the steps gathered stop before one. */
+    std::vector<float> ps;
     for (int step = 1;; step++) {
         float p = sp.plcl - 10.0f * step;
-        if (missing(p_last) || !(p > p_last) || p <= 0) break;
-        UPA_level E2 = interp_at(lev, n, COORD_PRES, p);
+        if (missing(p_last) || !(p > p_last) || p <= 0 || p > 2000) break;
+        ps.push_back(p);
+    }
+    std::vector<UPA_level> envs(ps.size());
+    if (!ps.empty()) UPA_interp_levels(lev, n, COORD_PRES, ps.data(), envs.data(), static_cast<int>(ps.size()));
+    for (size_t k = 0; k < ps.size(); k++) {
+        float p = ps[k];
+        const UPA_level &E2 = envs[k];
         if (missing(E2.t)) break;
         UPA_level P2 = E2;
         float tp = UPA_finite(temp_on_satad(out.Satad, p));
@@ -713,11 +735,15 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
+    std::vector<float> hs;
+    std::vector<UPA_level> step_levels;
+    height_steps(lev, n, B.h, 100.0, H, hs, step_levels);
+
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
     int steps = 0;
-    for (int k = 1; B.h + 100.0 * k <= H; k++) {
-        float h = static_cast<float>(B.h + 100.0 * k);
-        UPA_level L = interp_at(lev, n, COORD_HGHT, h);
+    for (size_t k = 0; k < hs.size(); k++) {
+        float h = hs[k];
+        const UPA_level &L = step_levels[k];
         float u2, v2;
         wind_ms(L.dir, L.spd, &u2, &v2);
         if (!missing(u1) && !missing(u2)) {
@@ -785,9 +811,12 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     double pu = 0, pv = 0, nu = 0, nv = 0, depth = 0;
     UPA_level prev = B;
     float h_last = B.h;
-    for (int k = 1; B.h + 500.0 * k <= H; k++) {
-        float h = static_cast<float>(B.h + 500.0 * k);
-        UPA_level L = interp_at(lev, n, COORD_HGHT, h);
+    std::vector<float> hs;
+    std::vector<UPA_level> step_levels;
+    height_steps(lev, n, B.h, 500.0, H, hs, step_levels);
+    for (size_t k = 0; k < hs.size(); k++) {
+        float h = hs[k];
+        const UPA_level &L = step_levels[k];
         float u2, v2;
         wind_ms(L.dir, L.spd, &u2, &v2);
         if (!missing(u1) && !missing(u2) && !missing(L.dir) && !missing(prev.dir)) {
@@ -896,7 +925,7 @@ public:
         shown_ |= cls;
         va_list args;
         va_start(args, format);
-        int n = std::vsnprintf(buf_ + len_, sizeof buf_ - len_, format, args);
+        int n = vformat_text(buf_ + len_, sizeof buf_ - len_, format, args);
         va_end(args);
         if (n > 0) len_ = std::min(len_ + static_cast<size_t>(n), sizeof buf_ - 1);
     }

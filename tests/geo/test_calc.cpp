@@ -110,6 +110,54 @@ TEST(Calc, SaturatedAdiabatEqualsPlainBisectionToTheBit)
     EXPECT_GT(checked, 60000);
 }
 
+// The vapour pressure curve and its inverse to the bit what their
+// formulas give through pow and log10, over a spread of the floats an
+// analysis meets and at values where a faster form alone would round to
+// the neighbouring float (the four below were found that way).
+TEST(Calc, VapourPressureCurveEqualsPowerFormToTheBit)
+{
+    auto vapor = [](float t) {
+        double T = t;
+        double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
+                       + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
+        return static_cast<float>(std::pow(10.0, log_e));
+    };
+    auto temp_of = [](float e) {
+        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
+        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
+                                  - 7.08475 + 38.9114 * a * a);
+    };
+    for (float e : {5.05048752f, 0.00178797438f}) EXPECT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+    for (float t : {105.180885f, 125.556923f}) EXPECT_EQ(vapor_pr(t), vapor(t)) << t;
+    auto next = [](float x, int n) {
+        for (int i = 0; i < n; i++) x = std::nextafter(x, 1e30f);
+        return x;
+    };
+    for (float t = 100.0f; t < 400.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+}
+
+// The condensation level to the bit what its steps give through pow,
+// over the temperatures, dew point depressions and pressures of soundings.
+TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
+{
+    auto plain = [](float ts, float tds, float ps) {
+        float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
+        if (w == MISS) return MISS;  // vapour above the pressure
+        float p = ps;
+        float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+            diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        }
+        return p;
+    };
+    for (float ts = 200.0f; ts <= 330.0f; ts += 0.73f)
+        for (float dd = 0.0f; dd <= 40.0f; dd += 1.3f)
+            for (float ps = 100.0f; ps <= 1100.0f; ps += 47.1f)
+                ASSERT_EQ(lcl_pres(ts, ts - dd, ps), plain(ts, ts - dd, ps)) << ts << " " << dd << " " << ps;
+}
+
 TEST(Calc, CondensationLevelAndWetBulb)
 {
     EXPECT_NEAR(lcl_pres(300, 290, 1000), 864, 2);
