@@ -153,3 +153,23 @@ TEST(StationPlot, LabelsFiltersAndWords)
         }
     }
 }
+
+// With fill colours the labels take the colour of their priority's band:
+// the same for stations of one priority, another for the next.
+TEST(StationPlot, FillColoursByPriority)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    Drawn d = stations("-pr 5 -cof red,blue,green,yellow,cyan,magenta -id KORD,KDEN,KATL,KMDW");
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::map<std::string, int> colour;
+    int current = -1;
+    for (const metatest::Meta &m : metatest::read_meta("s.meta")) {
+        if (m.key == "TE_CLR" && !m.nums.empty()) current = static_cast<int>(m.nums[0]);
+        if (m.key == "TE" && m.tran == 2) colour[m.text] = current;
+    }
+    ASSERT_EQ(colour.size(), 4u);
+    EXPECT_EQ(colour["KORD"], colour["KDEN"]);   // priority 3
+    EXPECT_EQ(colour["KATL"], colour["KMDW"]);   // priority 5
+    EXPECT_NE(colour["KORD"], colour["KATL"]);
+}
