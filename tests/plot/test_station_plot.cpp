@@ -83,12 +83,24 @@ TEST(StationPlot, IdentifierWordsPlaceAndLabelOnEtaGrid)
     }
 }
 
-// The plot parameters, the identifier words and the database, case by
-// case on a small database: each label drawn at the place it names, and
-// nothing else.
-TEST(StationPlot, LabelsFiltersAndWords)
+namespace {
+
+struct Place {
+    const char *text;
+    float lat, lon;
+};
+
+struct Case {
+    const char *what, *args;
+    std::vector<Place> want;
+    const char *warning;   // expected on standard error, or null
+};
+
+// Runs each case on a small database (unless the case names its own) and
+// checks that each label is drawn once at the place it names, and nothing
+// else is.
+void run_cases(const std::vector<Case> &cases)
 {
-    if (!has_driver()) GTEST_SKIP();
     zemtest::enter_scratch_dir();
     // name state country id priority lat lon elevation wmo number
     zemtest::write_file("small.cty",
@@ -96,36 +108,11 @@ TEST(StationPlot, LabelsFiltersAndWords)
                         "Chicago_Midway       IL US KMDW      5      41.78   -87.75   188 99999     0\n"
                         "Chic_Station         TX US CHIC      4      30.00  -100.00  9000  2530     4\n"
                         "Denver               CO US KDEN      3      39.87  -104.67  9999 99999  1927\n");
-    struct Place {
-        const char *text;
-        float lat, lon;
-    };
-    struct Case {
-        const char *what, *args;
-        std::vector<Place> want;
-        const char *warning;   // expected on standard error, or null
-    } cases[] = {
-        {"priority limit", "-pr 3", {{"KORD", 41.98f, -87.90f}, {"KDEN", 39.87f, -104.67f}}, nullptr},
-        {"identifiers by default", "-pr 9",
-         {{"KORD", 41.98f, -87.90f}, {"KMDW", 41.78f, -87.75f}, {"CHIC", 30, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
-        {"station numbers, 0 left out by nzero", "-pr 9 -pp num,nzero",
-         {{"1", 41.98f, -87.90f}, {"4", 30, -100}, {"1927", 39.87f, -104.67f}}, nullptr},
-        // five digits with a leading zero; a station without WMO number has no label
-        {"WMO numbers", "-pr 9 -pp wmo", {{"72530", 41.98f, -87.90f}, {"02530", 30, -100}}, nullptr},
-        {"a word moves and relabels, another keeps its own", "-pr 9 -id 'KORD:45:-100:Two_words,KDEN'",
-         {{"Two words", 45, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
-        {"a bare text relabels in place", "-pr 9 -id KMDW:Midway_field", {{"Midway field", 41.78f, -87.75f}}, nullptr},
-        {"words the database lacks, each at its own place", "-pr 9 -id 'AAAA:40:-90:First,BBBB:35:-95:,CCCC:Bare'",
-         {{"First", 40, -90}, {"BBBB", 35, -95}}, nullptr},
-        {"a word for a station below the priority limit is placed as one the database lacks",
-         "-pr 3 -id 'CHIC:33:-97:Moved'", {{"Moved", 33, -97}}, nullptr},
-        {"a latitude without longitude", "-pr 9 -id 'KORD:45,AAAA:40'", {}, "Invalid position: AAAA:40"},
-        {"a longitude that is no number", "-pr 9 -id 'AAAA:40:west:x'", {}, "Invalid position: AAAA:40:west:x"},
-        {"a latitude off the earth", "-pr 9 -id 'AAAA:91:-100:x'", {}, "Invalid position: AAAA:91:-100:x"},
-        {"no numbers at all", "-pr 9 -id 'AAAA:nan:nan:x,KDEN:inf:0'", {}, "Invalid position: KDEN:inf:0"},
-        {"no database", "-pr 9 -cf none", {}, nullptr},
-        {"a database that does not open", "-pr 9 -cf missing.cty", {}, "Database file not found"},
-    };
+    Domain dom;
+    DOM_init(&dom);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
+    DOM_decode(buf, &dom);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string args = c.args;
@@ -134,11 +121,6 @@ TEST(StationPlot, LabelsFiltersAndWords)
         ASSERT_EQ(d.status, 0) << d.err;
         EXPECT_EQ(d.texts.size(), c.want.size());
         EXPECT_EQ(d.texts.count("-9999"), 0u);
-        Domain dom;
-        DOM_init(&dom);
-        char buf[100];
-        std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
-        DOM_decode(buf, &dom);
         MAP_domain(&dom);
         for (const Place &p : c.want) {
             ASSERT_EQ(d.texts.count(p.text), 1u) << p.text;
@@ -152,6 +134,55 @@ TEST(StationPlot, LabelsFiltersAndWords)
             EXPECT_NE(d.err.find(c.warning), std::string::npos) << d.err;
         }
     }
+}
+
+}  // namespace
+
+// Which stations are drawn and what labels them: the priority limit, the
+// identifier, the station number with stations numbered 0 left out, the
+// WMO number.
+TEST(StationPlot, LabelsAndFilters)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"priority limit", "-pr 3", {{"KORD", 41.98f, -87.90f}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"identifiers by default", "-pr 9",
+         {{"KORD", 41.98f, -87.90f}, {"KMDW", 41.78f, -87.75f}, {"CHIC", 30, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"station numbers, 0 left out by nzero", "-pr 9 -pp num,nzero",
+         {{"1", 41.98f, -87.90f}, {"4", 30, -100}, {"1927", 39.87f, -104.67f}}, nullptr},
+        // five digits with a leading zero; a station without WMO number has no label
+        {"WMO numbers", "-pr 9 -pp wmo", {{"72530", 41.98f, -87.90f}, {"02530", 30, -100}}, nullptr},
+    });
+}
+
+// Identifier words that move, relabel or add a station.
+TEST(StationPlot, IdentifierWords)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"a word moves and relabels, another keeps its own", "-pr 9 -id 'KORD:45:-100:Two_words,KDEN'",
+         {{"Two words", 45, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"a bare text relabels in place", "-pr 9 -id KMDW:Midway_field", {{"Midway field", 41.78f, -87.75f}}, nullptr},
+        {"words the database lacks, each at its own place", "-pr 9 -id 'AAAA:40:-90:First,BBBB:35:-95:,CCCC:Bare'",
+         {{"First", 40, -90}, {"BBBB", 35, -95}}, nullptr},
+        {"a word for a station below the priority limit is placed as one the database lacks",
+         "-pr 3 -id 'CHIC:33:-97:Moved'", {{"Moved", 33, -97}}, nullptr},
+    });
+}
+
+// Positions that do not read whole are refused with a warning, and a
+// database that does not open plots nothing.
+TEST(StationPlot, RefusedPositionsAndNoDatabase)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"a latitude without longitude", "-pr 9 -id 'KORD:45,AAAA:40'", {}, "Invalid position: AAAA:40"},
+        {"a longitude that is no number", "-pr 9 -id 'AAAA:40:west:x'", {}, "Invalid position: AAAA:40:west:x"},
+        {"a latitude off the earth", "-pr 9 -id 'AAAA:91:-100:x'", {}, "Invalid position: AAAA:91:-100:x"},
+        {"no numbers at all", "-pr 9 -id 'AAAA:nan:nan:x,KDEN:inf:0'", {}, "Invalid position: KDEN:inf:0"},
+        {"no database", "-pr 9 -cf none", {}, nullptr},
+        {"a database that does not open", "-pr 9 -cf missing.cty", {}, "Database file not found"},
+    });
 }
 
 // With fill colours the labels take the colour of their priority's band:
