@@ -6,6 +6,7 @@
  * plots also draw.  No state of its own: every call reads the words again. */
 #include "vezere.h"
 #include "zem.h"
+#include "zemdata.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -178,8 +179,7 @@ void plot_words()
     bool only_labels = true;
     for (int i = 0; i < argc; i++) only_labels = only_labels && label_word(argv[i]);
     const char *prior = RES_get("stat_prior"), *ident = RES_get("identifier");
-    if (only_labels && ((prior && *prior) || (ident && *ident)))
-        MESS_print(M_warn, "MAP_plot: station plots are not drawn yet\n");
+    if (only_labels && ((prior && *prior) || (ident && *ident))) CTY_plot();
 
     Gattribs attr;
     ATTRIB_init(&attr);

@@ -54,6 +54,14 @@ int DATA_plot_map(int ind);
 int DATA_plot_control(int ind, Domain *domain);
 int DATA_plot_panel(int ind, Domain *domain);
 
+/* ---- plot/cty_plt.cpp: the station plot ---- */
+
+/* The stations of the database (city_file, else "sao.cty") within the
+ * domain's priority, by the identifier list; nothing when it does not
+ * open.  Both 0. */
+int CTY_plot();
+int CTY_plot_param();
+
 /* ---- grid/grd_plot.cpp: the grid plot driver ---- */
 
 int GRD_plot(Domain *domain);

@@ -1,0 +1,206 @@
+// The station plot through the map plot's test driver (helper_mapplot
+// with corner-label words only) on eta's Lambert domain, read back from
+// the text metafile: stations chosen by an identifier list, moved and
+// relabelled by their words, stations the database lacks placed by their
+// own words, labels by identifier, WMO or station number, the station
+// number filter, half positions refused, and no database.
+#include "meta_read.h"
+#include "testutil.h"
+#include "zem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string ETA = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
+const float SPACING = 0.81271f;   // the grid spacing, in the world units of the plot (100 km)
+
+bool has_driver() { return access((std::string(ZEM_BINARY_DIR) + "/helper_mapplot").c_str(), X_OK) == 0; }
+
+struct Drawn {
+    std::multimap<std::string, std::pair<float, float>> texts;   // map texts at their world positions
+    float left = NAN, top = NAN;                                // the upper-left corner the plot reports
+    std::string err;
+    int status = -1;
+};
+
+// Runs the driver in batch mode to a text metafile with one corner label
+// and no other file-name word, so that the station plot is what it draws.
+Drawn stations(const std::string &args)
+{
+    Drawn d;
+    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/helper_mapplot -ba -me out4 -fp " + ZEM_SOURCE_DIR +
+                                       "/data -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
+                                   &d.status);
+    d.err = zemtest::read_file("err.txt");
+    size_t at = out.find("Up  Left:");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "Up  Left: %f,%f", &d.left, &d.top);
+    for (const metatest::Meta &m : metatest::read_meta("s.meta"))
+        if (m.key == "TE" && m.tran == 2 && !m.pts.empty()) d.texts.insert({m.text, m.pts[0]});
+    return d;
+}
+
+std::string quote(const std::string &s) { return "'" + s + "'"; }
+
+}  // namespace
+
+// Three stations in their own places, one moved and relabelled, one the
+// database lacks placed by its word; nothing else is drawn.  Grid columns
+// and rows (from the north) of the expected places, on the sphere of the
+// eta grid:
+//   P="+proj=lcc +lat_1=25 +lat_2=25 +lat_0=25 +lon_0=265 +R=6371229"
+//   read x0 y0 < <(echo 226.541 12.19 | proj $P -f %.3f)
+//   echo "-87.917 41.983" | proj $P -f %.3f | awk -v x0=$x0 -v y0=$y0 '{print ($1-x0)/81271, 64-($2-y0)/81271}'
+// (KORD, then KDEN -104.667 39.867, KDFW -97.033 32.900 from sao.cty, and
+// the words' own -84 33 and -100 45.)
+TEST(StationPlot, IdentifierWordsPlaceAndLabelOnEtaGrid)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    Drawn d = stations("-pr 9 -id " + quote("KORD,KDEN,KDFW,KATL:33.0:-84.0:Moved_here,XXXX:45.0:-100.0:Nowhere"));
+    ASSERT_EQ(d.status, 0) << d.err;
+    ASSERT_TRUE(std::isfinite(d.left) && std::isfinite(d.top));
+    const struct {
+        const char *text;
+        float col, row;
+    } want[] = {
+        {"KORD",       59.547f, 29.958f},
+        {"KDEN",       41.489f, 32.797f},
+        {"KDFW",       49.642f, 42.892f},
+        {"Moved here", 64.736f, 42.255f},
+        {"Nowhere",    46.832f, 25.693f},
+    };
+    EXPECT_EQ(d.texts.size(), std::size(want));
+    for (const auto &w : want) {
+        ASSERT_EQ(d.texts.count(w.text), 1u) << w.text;
+        auto [x, y] = d.texts.find(w.text)->second;
+        EXPECT_NEAR((x - d.left) / SPACING, w.col, 0.05) << w.text;
+        EXPECT_NEAR((d.top - y) / SPACING, w.row, 0.05) << w.text;
+    }
+}
+
+namespace {
+
+struct Place {
+    const char *text;
+    float lat, lon;
+};
+
+struct Case {
+    const char *what, *args;
+    std::vector<Place> want;
+    const char *warning;   // expected on standard error, or null
+};
+
+// Runs each case on a small database (unless the case names its own) and
+// checks that each label is drawn once at the place it names, and nothing
+// else is.
+void run_cases(const std::vector<Case> &cases)
+{
+    zemtest::enter_scratch_dir();
+    // name state country id priority lat lon elevation wmo number
+    zemtest::write_file("small.cty",
+                        "Chicago_O'Hare       IL US KORD      3      41.98   -87.90   205 72530     1\n"
+                        "Chicago_Midway       IL US KMDW      5      41.78   -87.75   188 99999     0\n"
+                        "Chic_Station         TX US CHIC      4      30.00  -100.00  9000  2530     4\n"
+                        "Denver               CO US KDEN      3      39.87  -104.67  9999 99999  1927\n");
+    Domain dom;
+    DOM_init(&dom);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
+    DOM_decode(buf, &dom);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string args = c.args;
+        if (args.find("-cf") == std::string::npos) args += " -cf $PWD/small.cty";
+        Drawn d = stations(args);
+        ASSERT_EQ(d.status, 0) << d.err;
+        EXPECT_EQ(d.texts.size(), c.want.size());
+        EXPECT_EQ(d.texts.count("-9999"), 0u);
+        MAP_domain(&dom);
+        for (const Place &p : c.want) {
+            ASSERT_EQ(d.texts.count(p.text), 1u) << p.text;
+            auto [x, y] = d.texts.find(p.text)->second;
+            float px, py;
+            MAP_tran(p.lat, p.lon, &px, &py);
+            EXPECT_NEAR(x, px, 0.01) << p.text;
+            EXPECT_NEAR(y, py, 0.01) << p.text;
+        }
+        if (c.warning) {
+            EXPECT_NE(d.err.find(c.warning), std::string::npos) << d.err;
+        }
+    }
+}
+
+}  // namespace
+
+// Which stations are drawn and what labels them: the priority limit, the
+// identifier, the station number with stations numbered 0 left out, the
+// WMO number.
+TEST(StationPlot, LabelsAndFilters)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"priority limit", "-pr 3", {{"KORD", 41.98f, -87.90f}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"identifiers by default", "-pr 9",
+         {{"KORD", 41.98f, -87.90f}, {"KMDW", 41.78f, -87.75f}, {"CHIC", 30, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"station numbers, 0 left out by nzero", "-pr 9 -pp num,nzero",
+         {{"1", 41.98f, -87.90f}, {"4", 30, -100}, {"1927", 39.87f, -104.67f}}, nullptr},
+        // five digits with a leading zero; a station without WMO number has no label
+        {"WMO numbers", "-pr 9 -pp wmo", {{"72530", 41.98f, -87.90f}, {"02530", 30, -100}}, nullptr},
+    });
+}
+
+// Identifier words that move, relabel or add a station.
+TEST(StationPlot, IdentifierWords)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"a word moves and relabels, another keeps its own", "-pr 9 -id 'KORD:45:-100:Two_words,KDEN'",
+         {{"Two words", 45, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        {"a bare text relabels in place", "-pr 9 -id KMDW:Midway_field", {{"Midway field", 41.78f, -87.75f}}, nullptr},
+        {"words the database lacks, each at its own place", "-pr 9 -id 'AAAA:40:-90:First,BBBB:35:-95:,CCCC:Bare'",
+         {{"First", 40, -90}, {"BBBB", 35, -95}}, nullptr},
+        {"a word for a station below the priority limit is placed as one the database lacks",
+         "-pr 3 -id 'CHIC:33:-97:Moved'", {{"Moved", 33, -97}}, nullptr},
+    });
+}
+
+// Positions that do not read whole are refused with a warning, and a
+// database that does not open plots nothing.
+TEST(StationPlot, RefusedPositionsAndNoDatabase)
+{
+    if (!has_driver()) GTEST_SKIP();
+    run_cases({
+        {"a latitude without longitude", "-pr 9 -id 'KORD:45,AAAA:40'", {}, "Invalid position: AAAA:40"},
+        {"a longitude that is no number", "-pr 9 -id 'AAAA:40:west:x'", {}, "Invalid position: AAAA:40:west:x"},
+        {"a latitude off the earth", "-pr 9 -id 'AAAA:91:-100:x'", {}, "Invalid position: AAAA:91:-100:x"},
+        {"no numbers at all", "-pr 9 -id 'AAAA:nan:nan:x,KDEN:inf:0'", {}, "Invalid position: KDEN:inf:0"},
+        {"no database", "-pr 9 -cf none", {}, nullptr},
+        {"a database that does not open", "-pr 9 -cf missing.cty", {}, "Database file not found"},
+    });
+}
+
+// With fill colours the labels take the colour of their priority's band:
+// the same for stations of one priority, another for the next.
+TEST(StationPlot, FillColoursByPriority)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    Drawn d = stations("-pr 5 -cof red,blue,green,yellow,cyan,magenta -id KORD,KDEN,KATL,KMDW");
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::map<std::string, int> colour;
+    int current = -1;
+    for (const metatest::Meta &m : metatest::read_meta("s.meta")) {
+        if (m.key == "TE_CLR" && !m.nums.empty()) current = static_cast<int>(m.nums[0]);
+        if (m.key == "TE" && m.tran == 2) colour[m.text] = current;
+    }
+    ASSERT_EQ(colour.size(), 4u);
+    EXPECT_EQ(colour["KORD"], colour["KDEN"]);   // priority 3
+    EXPECT_EQ(colour["KATL"], colour["KMDW"]);   // priority 5
+    EXPECT_NE(colour["KORD"], colour["KATL"]);
+}
