@@ -1,7 +1,7 @@
 #!/bin/bash
 # Seeds of the calculator's fuzz target (fuzz/raw_math_fuzz.cpp): line 1
-# the command's words, line 2 the identifier list, then the files A and B
-# split at a line "%%".
+# the command's words, line 2 the identifier list and, after a blank, the
+# parameter words, then the files A and B split at a line "%%".
 #   bash fuzz/make_raw_math_seeds.sh
 set -e
 out=$(dirname "$0")/corpus/raw_math
@@ -37,5 +37,6 @@ seed out_items      'A ge #1010 = cdf='     'cdf=,zem=,zemb='
 seed exit_name      'A sub exit = out'      ''
 seed series_stdout  'series A B'            ''
 seed overflow       'A mul #1e38 = out'     ''
+seed miss_overflow  'sum A B A = out'       'KORD,KDEN,KLAS miss=3e38,outmiss,noattr'
 printf 'A sub B = out\n\n%s\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 1\nABCDEFGHIJKLMNOPQRSTUVWXYZ013 11 -91 nan\n%%%%\n%s\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 inf\n' \
   "$(printf 'ZEMRAW\n1200Z  9 DEC 04\nlong')" "$(printf 'ZEMRAW\n1200Z  9 DEC 04\nlong')" > "$out/long_id_values"

@@ -1,5 +1,6 @@
 // Fuzz target of the point-data calculator: the input's first line is a
-// command's words, its second the identifier list, and the rest, split at
+// command's words, its second the identifier list and, after a blank, the
+// calculator's parameter words, and the rest, split at
 // a line "%%", the point-data files A and B in a scratch directory.  The
 // command runs on them; every file it writes holds no "nan" or "inf".
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,9 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::istringstream w(parts[0]);
     for (std::string word; w >> word && words.size() < 20;)
         if (word.find('/') == std::string::npos && word[0] != '.' && word[0] != '~') words.push_back(word);
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    /* exactly as many word pointers as words: a read past the list is an
+     * overflow the sanitizer reports */
+    std::unique_ptr<char *[]> argv(words.empty() ? nullptr : new char *[words.size()]);
+    for (size_t i = 0; i < words.size(); i++) argv[i] = words[i].data();
 
     static const bool quiet = [] {
         /* the standard streams ("-", "std") read nothing and keep no output */
@@ -62,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     MESS_set(0, 0);
     RES_put("raw_path", dir.c_str());
-    RES_put("identifier", parts[1].c_str());
-    RES_put("parameter", "");
-    RAW_math_command(static_cast<int>(words.size()), argv.data());
+    const size_t blank = parts[1].find(' ');
+    RES_put("identifier", parts[1].substr(0, blank).c_str());
+    RES_put("parameter", blank == std::string::npos ? "" : parts[1].substr(blank + 1).c_str());
+    RAW_math_command(static_cast<int>(words.size()), argv.get());
 
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename();
