@@ -268,7 +268,10 @@ int WX_cloud(float x_center, float y_center, float rad, char cover);
  * "series" f1 f2 ... "=" out [info [datim]]; A op B "=" out [info
  * [datim]] with op add, sub, mul, div, mod, ge or le, A or B a file or
  * '#' and a constant.  1, or 0 for an invalid command or a file that does
- * not open.  A result that is no number (a division by 0) is missing. */
+ * not open.  A result that is no number (a division by 0) or beyond the
+ * float range is missing.  Settings (resource parameter: "miss=V",
+ * "outmiss", "noattr"), the identifier list, the output header and the
+ * count of combined files stay for the run. */
 int RAW_math_command(int num, char **cmd);
 int RAW_parameter();
 int RAW_set_miss_val(float v);
