@@ -257,10 +257,15 @@ TEST(RawMath, SumOfThreeFiles)
         EXPECT_EQ(r.status, 0) << c.cmd << "\n" << r.err;
         expect_same(records("out"), c.want, c.cmd);
     }
-    // a division by 0 between two files leaves the station out
+    // a division by 0 between two files leaves the station out of the table
     zemtest::write_file("Y", head + "K 40 -90 0\nN 41 -91 2\n");
     rawmath("X div Y = out");
     expect_same(records("out"), {{"N", "3.5"}}, "X div Y by 0");
+    // and a constant divided by a 0 value, or its remainder, is "-"
+    rawmath("#7 div Y = out");
+    expect_same(records("out"), {{"K", "-"}, {"N", "3.5"}}, "#7 div Y");
+    rawmath("#7 mod Y = out");
+    expect_same(records("out"), {{"K", "-"}, {"N", "1"}}, "#7 mod Y");
 }
 
 // Refused commands and inputs that do not open end with status 1 and
