@@ -268,10 +268,8 @@ TEST(RawMath, SumOfThreeFiles)
     expect_same(records("out"), {{"K", "-"}, {"N", "1"}}, "#7 mod Y");
 }
 
-// Refused commands and inputs that do not open end with status 1 and
-// their message; outputs go where they are named; a station's whole
-// 29-character identifier is its key.
-TEST(RawMath, RefusalsAndLongIdentifiers)
+// Refused commands end with status 1 and their message.
+TEST(RawMath, Refusals)
 {
     if (!ready()) GTEST_SKIP();
     enter();
@@ -281,6 +279,14 @@ TEST(RawMath, RefusalsAndLongIdentifiers)
         EXPECT_EQ(r.status, 1) << cmd;
         EXPECT_NE(r.err.find("RAW_math_command: Invalid operation"), std::string::npos) << cmd << "\n" << r.err;
     }
+}
+
+// Inputs that do not open end with status 1 and their message; outputs
+// go where they are named, and a name too long to hold is refused.
+TEST(RawMath, MissingInputsAndOutputNames)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
     // an input that does not open ("exit" is a file name here, not the
     // end of the program with status 0)
     struct Missing {
@@ -304,10 +310,16 @@ TEST(RawMath, RefusalsAndLongIdentifiers)
     r = rawmath("A sub B = " + std::string(300, 'x'));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("RAW_file_open: Unable to open file:xxx"), std::string::npos) << r.err;
+}
 
+// A station's whole 29-character identifier is its key.
+TEST(RawMath, LongIdentifiers)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
     zemtest::write_file("L", "ZEMRAW\n1200Z  9 DEC 04\nlong\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 1\n"
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ013 11 -91 2\n");
-    r = rawmath("sum L L = out");
+    MathRun r = rawmath("sum L L = out");
     EXPECT_EQ(r.status, 0) << r.err;
     Values v = records("out");
     EXPECT_EQ(v["ABCDEFGHIJKLMNOPQRSTUVWXYZ012"], "2.000000");
