@@ -261,4 +261,26 @@ int WX_symb_file(const char *file);
 int WX_symb(float x, float y, const char *str, float sz);
 int WX_cloud(float x_center, float y_center, float rad, char cover);
 
+/* ---- pointdata/raw_math.cpp: the point-data calculator ---- */
+
+/* A command's words (keywords in any case): "sum", "max", "min", "copy"
+ * or "merge" f1 f2 ... "=" out [info [datim]]; "ext" in "=" out;
+ * "series" f1 f2 ... "=" out [info [datim]]; A op B "=" out [info
+ * [datim]] with op add, sub, mul, div, mod, ge or le, A or B a file or
+ * '#' and a constant.  1, or 0 for an invalid command or a file that does
+ * not open.  A result that is no number (a division by 0) or beyond the
+ * float range is missing.  Settings (resource parameter: "miss=V",
+ * "outmiss", "noattr"), the identifier list, the output header and the
+ * count of combined files stay for the run. */
+int RAW_math_command(int num, char **cmd);
+int RAW_parameter();
+int RAW_set_miss_val(float v);
+int RAW_make_table(TAB_table *tbl, const char *file);
+int RAW_math_table(TAB_table *tbl, const char *oper, const char *file);
+int RAW_save_table(TAB_table *tbl, const char *file, int flag);
+int RAW_math(const char *oper, const char *ifile, const char *valstr, const char *ofile);
+int RAW_extract(const char *ifile, const char *ofile);
+int RAW_series(char **cmd, int num);
+int RAW_set_info(char **cmd, int num, int ind);
+
 #endif

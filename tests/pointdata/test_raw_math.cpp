@@ -1,0 +1,327 @@
+// The point-data calculator through its test driver helper_rawmath on
+// eta.grb's sea-level (A) and surface (B) pressures at 44 airports, each
+// result checked against awk on the same files: combinations of two
+// files, arithmetic with constants (a division by 0 gives "-", never inf
+// or nan), extraction, series, the identifier list, the missing-value
+// replacement, refused commands and inputs that do not open.
+#include "testutil.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string HELPER = ZEM_BINARY_DIR "/helper_rawmath";
+
+using Values = std::map<std::string, std::string>;
+
+struct MathRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the driver in the current directory, where A and B lie; a '#'
+// reaches it as it is, not as the shell's comment.
+MathRun rawmath(const std::string &args)
+{
+    MathRun r;
+    int raw = -1;
+    std::string words;
+    for (char c : args) (c == '#' ? words += "\\#" : words += c);
+    r.out = zemtest::run("zemfile=" + zemtest::data_path("") + " " + HELPER + " " + words + " 2>err.txt", &raw);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = zemtest::read_file("err.txt");
+    return r;
+}
+
+// The records of a written file, identifier to value text (the header's
+// three lines skipped).
+Values records(const std::string &file)
+{
+    Values v;
+    std::istringstream in(zemtest::read_file(file));
+    std::string line;
+    for (int n = 0; std::getline(in, line); n++) {
+        if (n < 3) continue;
+        std::istringstream w(line);
+        std::string id, lat, lon, val;
+        if (w >> id >> lat >> lon >> val) v[id] = val.substr(0, val.find(':'));
+    }
+    return v;
+}
+
+// What awk prints as "id value" lines.
+Values awk(const std::string &prog, const std::string &files)
+{
+    Values v;
+    std::istringstream in(zemtest::run("awk '" + prog + "' " + files));
+    std::string id, val;
+    while (in >> id >> val) v[id] = val;
+    return v;
+}
+
+// Numbers agree to 0.005; "-" only with "-".
+void expect_same(const Values &got, const Values &want, const std::string &what)
+{
+    EXPECT_EQ(got.size(), want.size()) << what;
+    for (const auto &[id, w] : want) {
+        auto g = got.find(id);
+        ASSERT_NE(g, got.end()) << what << " " << id;
+        if (w == "-" || g->second == "-") {
+            EXPECT_EQ(g->second, w) << what << " " << id;
+            continue;
+        }
+        EXPECT_NEAR(std::stod(g->second), std::stod(w), 0.005) << what << " " << id;
+    }
+}
+
+// awk's records of the station lines (identifier starting with K).
+const std::string REC = "$1 ~ /^K/";
+
+void enter()
+{
+    zemtest::enter_scratch_dir();
+    std::filesystem::copy_file(zemtest::fixture("calc/prmsl.raw"), "A");
+    std::filesystem::copy_file(zemtest::fixture("calc/sp.raw"), "B");
+}
+
+bool ready() { return access(HELPER.c_str(), X_OK) == 0 && zemtest::have("awk"); }
+
+}  // namespace
+
+// Two files: arithmetic writes the stations in both only (A - B: KORD
+// 21.04, KDEN 192.90, KDFW 17.28); the combinations keep A's stations and
+// let B change those it also holds.
+TEST(RawMath, TwoFiles)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    const std::string both = "NR==FNR && " + REC + " {a[$1]=$4; next} " + REC + " && ($1 in a)";
+    const std::string keep = "NR==FNR && " + REC + " {a[$1]=$4; o[n++]=$1; next} " + REC + " && ($1 in a)";
+    struct Case {
+        const char *cmd;
+        std::string prog;
+    } cases[] = {
+        {"A sub B = out", both + " {printf \"%s %.4f\\n\", $1, a[$1]-$4}"},
+        {"A add B = out", both + " {printf \"%s %.4f\\n\", $1, a[$1]+$4}"},
+        {"sum A B = out", keep + " {a[$1]+=$4} END {for (k in a) print k, a[k]}"},
+        {"max A B = out", keep + " {if ($4>a[$1]) a[$1]=$4} END {for (k in a) print k, a[k]}"},
+        {"min A B = out", keep + " {if ($4<a[$1]) a[$1]=$4} END {for (k in a) print k, a[k]}"},
+        {"copy A B = out", keep + " {a[$1]=$4} END {for (k in a) print k, a[k]}"},
+        {"merge A B = out", keep + " {a[$1]=$4} END {for (k in a) print k, a[k]}"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("out");
+        MathRun r = rawmath(c.cmd);
+        EXPECT_EQ(r.status, 0) << c.cmd << "\n" << r.err;
+        expect_same(records("out"), awk(c.prog, "A B"), c.cmd);
+    }
+    MathRun r = rawmath("A sub B = out");
+    Values v = records("out");
+    EXPECT_NEAR(std::stod(v["KORD"]), 21.04, 0.005);
+    EXPECT_NEAR(std::stod(v["KDEN"]), 192.90, 0.005);
+    EXPECT_NEAR(std::stod(v["KDFW"]), 17.28, 0.005);
+    for (const char *only : {"KLAS", "KRNO", "KBGR", "KALB"}) EXPECT_EQ(v.count(only), 0u) << only;
+}
+
+// A file and a constant, either side; "ge" and "le" make values beyond
+// the constant "-", a division or remainder by 0 makes every value "-".
+TEST(RawMath, Constants)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    struct Case {
+        const char *cmd, *prog;
+    } cases[] = {
+        {"A sub #1000 = out", "{printf \"%s %.4f\\n\", $1, $4-1000}"},
+        {"#1000 sub A = out", "{printf \"%s %.4f\\n\", $1, 1000-$4}"},
+        {"A mul #0.5 = out", "{printf \"%s %.4f\\n\", $1, $4*0.5}"},
+        {"A div #4 = out", "{printf \"%s %.4f\\n\", $1, $4/4}"},
+        {"#4000 div A = out", "{printf \"%s %.4f\\n\", $1, 4000/$4}"},
+        {"A mod #7 = out", "{printf \"%s %.4f\\n\", $1, $4%7}"},
+        {"A ge #1010 = out", "{print $1, ($4>1010 ? \"-\" : $4)}"},
+        {"A le #1010 = out", "{print $1, ($4<1010 ? \"-\" : $4)}"},
+        {"A div #0 = out", "{print $1, \"-\"}"},
+        {"A mod #0 = out", "{print $1, \"-\"}"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("out");
+        MathRun r = rawmath(c.cmd);
+        EXPECT_EQ(r.status, 0) << c.cmd << "\n" << r.err;
+        expect_same(records("out"), awk(REC + " " + c.prog, "A"), c.cmd);
+        std::string text = zemtest::read_file("out");
+        EXPECT_EQ(text.find("inf"), std::string::npos) << c.cmd;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << c.cmd;
+    }
+    rawmath("A sub #1000 = out");
+    EXPECT_NEAR(std::stod(records("out")["KORD"]), 9.94, 0.005);
+    rawmath("#1000 sub A = out");
+    EXPECT_NEAR(std::stod(records("out")["KORD"]), -9.94, 0.005);
+    rawmath("A ge #1010 = out");
+    EXPECT_EQ(records("out")["KDEN"], "-");
+    // the header words after the output name
+    rawmath("A sub #1000 = out Departure '1200Z 10 DEC 04'");
+    std::string text = zemtest::read_file("out");
+    EXPECT_EQ(text.substr(0, text.find("\nK")), "ZEMRAW\n1200Z 10 DEC 04\nDeparture");
+}
+
+// Extraction by field name keeps the field's format unless "noattr";
+// a series labels each file's values by its format part, else its
+// position; the identifier list keeps only the stations named.
+TEST(RawMath, ExtractSeriesAndIdentifiers)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    // a field format to extract
+    std::string a = zemtest::read_file("A");
+    a.replace(a.find("(hPa):"), 6, "(hPa):%.1f");
+    zemtest::write_file("F.raw", a);
+    MathRun r = rawmath("ext F.raw-prmsl = out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string text = zemtest::read_file("out");
+    // description and field information, cut to the header's 49 characters
+    EXPECT_NE(text.find("\nEta 24 h mean sea-level pressure-Pressure reduced\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("KORD  41.98  -87.92 1009.940002:%.1f"), std::string::npos) << text;
+    expect_same(records("out"), awk(REC + " {print $1, $4}", "A"), "ext");
+    r = rawmath("-pa noattr ext F.raw-prmsl = out");
+    EXPECT_EQ(zemtest::read_file("out").find(":%.1f"), std::string::npos);
+
+    std::filesystem::copy_file("A", "A.raw");
+    r = rawmath("series A.raw:P B = out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream in(zemtest::read_file("out"));
+    std::string line;
+    int p = 0, two = 0;
+    while (std::getline(in, line)) {
+        p += line.rfind("P ", 0) == 0;
+        two += line.rfind("2 ", 0) == 0;
+    }
+    EXPECT_EQ(p, 42);
+    EXPECT_EQ(two, 42);
+
+    r = rawmath("-id KORD,KDEN A sub B = out");
+    Values v = records("out");
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(v.count("KORD") + v.count("KDEN"), 2u);
+}
+
+// The replacement of missing values: stations of one file only start
+// from it, values equal to it are left out unless "outmiss".
+TEST(RawMath, MissingValueReplacement)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    rawmath("-pa miss=0 sum A B = out");
+    Values v = records("out");
+    EXPECT_EQ(v.size(), 44u);
+    EXPECT_NEAR(std::stod(v["KLAS"]), std::stod(awk("$1==\"KLAS\" {print $1, $4}", "B")["KLAS"]), 0.005);
+    rawmath("-pa miss=0 A sub A = out");
+    EXPECT_TRUE(records("out").empty());
+    rawmath("-pa miss=0,outmiss A sub A = out");
+    v = records("out");
+    EXPECT_EQ(v.size(), 42u);
+    EXPECT_EQ(std::stod(v["KORD"]), 0);
+}
+
+// Three small files: K holds 1, 2 and 3 and sums to 6; a station's later
+// records in one file count not; M, only in the second file, is written
+// only when a replacement is set, starting from it, and N's missing value
+// in the third file becomes the replacement.  Each file has several
+// record lines, read one after another.
+TEST(RawMath, SumOfThreeFiles)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    const std::string head = "ZEMRAW\n1200Z  9 DEC 04\nsmall\n";
+    zemtest::write_file("X", head + "K 40 -90 1\nK 40 -90 100\nN 41 -91 7\n");
+    zemtest::write_file("Y", head + "K 40 -90 2\nM 42 -92 5\nK 40 -90 50\n");
+    zemtest::write_file("Z", head + "N 41 -91 -\nK 40 -90 3\n");
+    struct Case {
+        const char *cmd;
+        Values want;
+    } cases[] = {
+        {"sum X Y Z = out", {{"K", "6"}, {"N", "7"}}},
+        {"-pa miss=0 sum X Y Z = out", {{"K", "6"}, {"N", "7"}, {"M", "5"}}},
+        {"-pa miss=10 sum X Y Z = out", {{"K", "6"}, {"N", "17"}, {"M", "15"}}},
+        {"max X Y Z = out", {{"K", "3"}, {"N", "7"}}},
+        {"min Z Y X = out", {{"K", "1"}}},
+        {"X div Y = out", {{"K", "0.5"}}},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("out");
+        MathRun r = rawmath(c.cmd);
+        EXPECT_EQ(r.status, 0) << c.cmd << "\n" << r.err;
+        expect_same(records("out"), c.want, c.cmd);
+    }
+    // a division by 0 between two files leaves the station out of the table
+    zemtest::write_file("Y", head + "K 40 -90 0\nN 41 -91 2\n");
+    rawmath("X div Y = out");
+    expect_same(records("out"), {{"N", "3.5"}}, "X div Y by 0");
+    // and a constant divided by a 0 value, or its remainder, is "-"
+    rawmath("#7 div Y = out");
+    expect_same(records("out"), {{"K", "-"}, {"N", "3.5"}}, "#7 div Y");
+    rawmath("#7 mod Y = out");
+    expect_same(records("out"), {{"K", "-"}, {"N", "1"}}, "#7 mod Y");
+}
+
+// Refused commands end with status 1 and their message.
+TEST(RawMath, Refusals)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    for (const char *cmd : {"A pow B = out", "A sub B =", "ext A", "ext A =", "sum", "sum A B =", "series A =",
+                            "series = out", "A sub", "A sub #x = out", "A sub #1e40 = out"}) {
+        MathRun r = rawmath(cmd);
+        EXPECT_EQ(r.status, 1) << cmd;
+        EXPECT_NE(r.err.find("RAW_math_command: Invalid operation"), std::string::npos) << cmd << "\n" << r.err;
+    }
+}
+
+// Inputs that do not open end with status 1 and their message; outputs
+// go where they are named, and a name too long to hold is refused.
+TEST(RawMath, MissingInputsAndOutputNames)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    // an input that does not open ("exit" is a file name here, not the
+    // end of the program with status 0)
+    struct Missing {
+        const char *cmd, *file;
+    } missing[] = {
+        {"A sub nosuch = out", "nosuch"},   {"nosuch sub A = out", "nosuch"}, {"sum A B nosuch = out", "nosuch"},
+        {"ext nosuch-prmsl = out", "nosuch"}, {"series A nosuch = out", "nosuch"}, {"#1 sub nosuch = out", "nosuch"},
+        {"A sub exit = out", "exit"},
+    };
+    for (const Missing &m : missing) {
+        MathRun r = rawmath(m.cmd);
+        EXPECT_EQ(r.status, 1) << m.cmd;
+        EXPECT_NE(r.err.find(std::string("RAW_file_open: Unable to open file:") + m.file + "\n"), std::string::npos)
+            << m.cmd << "\n" << r.err;
+    }
+    // an output in a folder of its own is written there, under its name
+    MathRun r = rawmath("A sub B = sub/dir/out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(records("sub/dir/out").size(), 40u);
+    // a name too long to hold is not cut to another one
+    r = rawmath("A sub B = " + std::string(300, 'x'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("RAW_file_open: Unable to open file:xxx"), std::string::npos) << r.err;
+}
+
+// A station's whole 29-character identifier is its key.
+TEST(RawMath, LongIdentifiers)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    zemtest::write_file("L", "ZEMRAW\n1200Z  9 DEC 04\nlong\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 1\n"
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ013 11 -91 2\n");
+    MathRun r = rawmath("sum L L = out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    Values v = records("out");
+    EXPECT_EQ(v["ABCDEFGHIJKLMNOPQRSTUVWXYZ012"], "2.000000");
+    EXPECT_EQ(v["ABCDEFGHIJKLMNOPQRSTUVWXYZ013"], "4.000000");
+}
