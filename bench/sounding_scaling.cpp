@@ -3,7 +3,9 @@
 // the same sounding from a file of ten concatenated copies of it, best of
 // 5 wall times each, and the ratio of the two.  A reader that searches
 // only what it still needs keeps the ratio near 1; one that decodes every
-// matching grid gives about the number of copies.
+// matching grid gives about the number of copies.  The peer is ecCodes'
+// "grib_ls -l 40,-90" on the single file (the nearest values of every
+// message), with the ratio of dravik's time to it.
 // Usage (from the source directory):
 //   bench_sounding_scaling DRAVIK
 #include "bench_time.h"
@@ -49,7 +51,8 @@ int main(int argc, char **argv)
     const std::string dravik = argv[1];
     const std::string dir = "/tmp/zem_scaling_" + std::to_string(getpid());
     if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
-    std::printf("%-12s %10s %12s %7s\n", "file", "one s", "ten copies s", "ratio");
+    std::printf("%-12s %10s %12s %7s %11s %9s\n", "file", "one s", "ten copies s", "ratio", "grib_ls s",
+                "one/peer");
     int status = 0;
     for (const Case &c : cases) {
         const std::string ten = dir + "/ten.grb";
@@ -63,12 +66,14 @@ int main(int argc, char **argv)
                              c.hour + " -pl none @" + file + " >/dev/null 2>&1");
         };
         const double one = run(c.file), many = run(ten);
+        const double peer = best_of_5(std::string("grib_ls -l 40,-90 ") + c.file + " >/dev/null 2>&1");
         if (one < 0 || many < 0) {
             std::printf("%-12s dravik failed\n", c.name);
             status = 1;
             continue;
         }
-        std::printf("%-12s %10.3f %12.3f %7.2f\n", c.name, one, many, many / one);
+        if (peer < 0) std::printf("%-12s %10.3f %12.3f %7.2f %11s\n", c.name, one, many, many / one, "failed");
+        else std::printf("%-12s %10.3f %12.3f %7.2f %11.3f %9.2f\n", c.name, one, many, many / one, peer, one / peer);
     }
     (void)std::system(("rm -rf " + dir).c_str());
     return status;

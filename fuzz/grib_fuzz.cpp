@@ -1,7 +1,9 @@
 // Fuzz target of GRIB file reading: the input is a GRIB file, or an index
 // text, a line "#GRIBDATA" and the GRIB file.  It is opened as GRIB and
 // scanned as a caller does: header, header reads of products 0-63, re-reads
-// with values, reads from the index, a step back, a product copy.
+// with values, point reads of the same products (whose values must be the
+// whole decode's, bit for bit), reads from the index, a step back, a
+// product copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,42 @@
 #include <unistd.h>
 #include "fuzz_temp.h"
 #include "zemgrd.h"
+
+/* Corners, the middle, points that move with the product, one off the grid. */
+static int fuzz_points(const Domain *dom, GRD_point *pt, int max, void *ctx)
+{
+    const int n = *static_cast<int *>(ctx), nx = dom->nx, ny = dom->ny;
+    if (nx < 1 || ny < 1 || max < 8) return 0;
+    const int cells[8][2] = {{0, 0},           {nx - 1, ny - 1},           {nx - 1, 0}, {0, ny - 1},
+                             {nx / 2, ny / 2}, {n * 7919 % nx, n * 104729 % ny}, {n % nx, ny - 1 - n % ny},
+                             {-1, n % ny}};
+    for (int k = 0; k < 8; k++) pt[k] = {cells[k][0], cells[k][1], 0.0f};
+    return 8;
+}
+
+/* A point read of product n, which `whole` holds decoded whole: the same
+ * values, bit for bit, or a fault. */
+static void check_points(int fd, int n, const GRD_report &whole)
+{
+    GRD_report part{};
+    DOM_init(&part.domain);
+    GRD_points pts{};
+    pts.want = fuzz_points;
+    pts.ctx = &n;
+    int num = n;
+    const int r = GRD_read_points(fd, &part, &pts, &num);
+    std::free(part.grid);
+    if (r != 0) __builtin_trap();
+    const int nx = whole.domain.nx, ny = whole.domain.ny;
+    /* a refused product leaves no grid, and its domain means nothing */
+    if (whole.grid && (part.domain.nx != nx || part.domain.ny != ny)) __builtin_trap();
+    for (int k = 0; k < pts.n; k++) {
+        const GRD_point &p = pts.pt[k];
+        const bool inside = whole.grid && p.col >= 0 && p.col < nx && p.row >= 0 && p.row < ny;
+        const float want = inside ? whole.grid[static_cast<size_t>(p.row) * nx + p.col] : static_cast<float>(MISSING);
+        if (std::memcmp(&want, &p.value, sizeof want) != 0) __builtin_trap();
+    }
+}
 
 static void scan(const char *grib, const char *index)
 {
@@ -29,7 +67,8 @@ static void scan(const char *grib, const char *index)
             const int r = GRD_read(fd, &grd, 1, &num);
             if (r < 0) break;
             num = n;
-            GRD_read(fd, &grd, n % 3 == 2 ? 2 : 0, &num);
+            const int with = n % 3 == 2 ? 2 : 0;
+            if (GRD_read(fd, &grd, with, &num) == 0 && with == 0) check_points(fd, n, grd);
         }
         int num = n / 2;
         GRD_read(fd, &grd, 0, &num);

@@ -326,11 +326,15 @@ int GRD_test(const GRD_report *grid, const VAR_data *params, int type)
 
 /* ---- Point readout ---- */
 
-float GRD_get_value(const GRD_report *grid, float gx, float gy)
+namespace {
+
+/* Bilinear readout of an nx by ny grid whose point (col, row) is at(col,
+ * row); at is asked only for points of the grid.  Sounding extraction
+ * reads through it the few points a point read gave. */
+template <class At>
+float bilinear(int nx, int ny, float gx, float gy, At at)
 {
     const float miss = static_cast<float>(MISSING);
-    if (!grid || !grid->grid) return miss;
-    const int nx = grid->domain.nx, ny = grid->domain.ny;
     if (nx < 1 || ny < 1) return miss;
     const double xlim = nx - 0.9999, ylim = ny - 0.9999;
     /* written so that a NaN coordinate fails the test as well */
@@ -338,9 +342,6 @@ float GRD_get_value(const GRD_report *grid, float gx, float gy)
     const int i = static_cast<int>(gx), j = static_cast<int>(gy);
     const double fx = gx - i, fy = gy - j;
     const bool right = i + 1 <= xlim, below = j + 1 <= ylim;
-    auto at = [&](int col, int row) {
-        return grid->grid[static_cast<size_t>(row) * static_cast<size_t>(nx) + static_cast<size_t>(col)];
-    };
     const float a = at(i, j);
     const float b = right ? at(i + 1, j) : a;
     const float c = below ? at(i, j + 1) : a;
@@ -348,6 +349,17 @@ float GRD_get_value(const GRD_report *grid, float gx, float gy)
     for (float v : {a, b, c, d})
         if (v == miss || !std::isfinite(v)) return miss;
     return static_cast<float>((1 - fy) * (1 - fx) * a + (1 - fy) * fx * b + fy * (1 - fx) * c + fy * fx * d);
+}
+
+} // namespace
+
+float GRD_get_value(const GRD_report *grid, float gx, float gy)
+{
+    if (!grid || !grid->grid) return static_cast<float>(MISSING);
+    const int nx = grid->domain.nx;
+    return bilinear(nx, grid->domain.ny, gx, gy, [&](int col, int row) {
+        return grid->grid[static_cast<size_t>(row) * static_cast<size_t>(nx) + static_cast<size_t>(col)];
+    });
 }
 
 float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, float *y)
@@ -526,16 +538,17 @@ bool spans_globe(const Domain &d)
     return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
 }
 
-/* The value of a grid at the point (x, y) of its domain, which is current:
- * a point on the first or last row or column is inside, and a grid that
- * spans the globe is read across its seam.  *outside tells whether the
- * point lies off the grid (or has no position at all). */
-float sound_value(const GRD_report &rec, float x, float y, bool *outside)
+/* The value of a grid of domain d at the point (x, y) of that domain,
+ * which is current, with at(col, row) its values: a point on the first or
+ * last row or column is inside, and a grid that spans the globe is read
+ * across its seam.  *outside tells whether the point lies off the grid
+ * (or has no position at all). */
+template <class At>
+float sound_value(const Domain &d, At at, float x, float y, bool *outside)
 {
     const float miss = static_cast<float>(MISSING);
     float gx = miss, gy = miss;
     MAP_grid_untran(x, y, &gx, &gy);
-    const Domain &d = rec.domain;
     *outside = true;
     if (is_missing(gx) || is_missing(gy) || !std::isfinite(gx) || !std::isfinite(gy)) return miss;
     const float xlast = static_cast<float>(d.nx - 1), ylast = static_cast<float>(d.ny - 1);
@@ -550,7 +563,7 @@ float sound_value(const GRD_report &rec, float x, float y, bool *outside)
             /* between the last column and the first: bilinear across the
              * seam is linear between the two columns' values at the row */
             *outside = false;
-            const float a = GRD_get_value(&rec, xlast, gy), b = GRD_get_value(&rec, 0, gy);
+            const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
             if (is_missing(a) || is_missing(b)) return miss;
             const float fx = gx - xlast;
             return (1 - fx) * a + fx * b;
@@ -558,7 +571,35 @@ float sound_value(const GRD_report &rec, float x, float y, bool *outside)
     }
     if (gx < 0 || gx > xlast) return miss;
     *outside = false;
-    return GRD_get_value(&rec, gx, gy);
+    return bilinear(d.nx, d.ny, gx, gy, at);
+}
+
+/* The station and where it lies on the grid being read, for naming the
+ * grid points a sounding value needs. */
+struct Station {
+    float lat, lon;
+    float x = 0, y = 0;   /* in the grid's projection, once named */
+};
+
+/* The points sound_value reads for the station on a grid of domain dom,
+ * named by a dry run of it; the domain is left current. */
+int station_points(const Domain *dom, GRD_point *pt, int max, void *ctx)
+{
+    Station &st = *static_cast<Station *>(ctx);
+    Domain d = *dom;
+    MAP_domain(&d);
+    MAP_tran(st.lat, st.lon, &st.x, &st.y);
+    int n = 0;
+    auto note = [&](int col, int row) {
+        bool seen = false;
+        for (int k = 0; k < n; k++) seen = seen || (pt[k].col == col && pt[k].row == row);
+        if (!seen && n < max) pt[n++] = {col, row, 0.0f};
+        /* any value that is not missing, so that every point is asked for */
+        return 0.0f;
+    };
+    bool off;
+    sound_value(d, note, st.x, st.y, &off);
+    return n;
 }
 
 /* Drops the levels without height, temperature and wind; returns the count left. */
@@ -679,16 +720,25 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
 
         grdnum = prod;
         /* a product whose values cannot be read gives nothing; the next
-         * header read decides whether the file goes on */
-        if (GRD_read(grd_fd, &rec, 0, &grdnum) != 0) {
+         * header read decides whether the file goes on.  Only the points
+         * around the station are read where the packing allows it. */
+        Station st{lat, lon};
+        GRD_points pts{};
+        pts.want = station_points;
+        pts.ctx = &st;
+        if (GRD_read_points(grd_fd, &rec, &pts, &grdnum) != 0) {
             GRD_free(&rec);
             continue;
         }
         MAP_domain(&rec.domain);
-        float x, y;
-        MAP_tran(lat, lon, &x, &y);
+        const float x = st.x, y = st.y;
+        auto given = [&](int col, int row) {
+            for (int k = 0; k < pts.n; k++)
+                if (pts.pt[k].col == col && pts.pt[k].row == row) return pts.pt[k].value;
+            return miss;
+        };
         bool off = false;
-        float value = sound_value(rec, x, y, &off);
+        float value = sound_value(rec.domain, given, x, y, &off);
         if (off) outside++;
         if (!is_missing(value)) value = key.field == SF_pres ? surface_pressure(value, rec.units)
                                                              : UNIT_cvt(value, rec.units, key.units);

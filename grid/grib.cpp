@@ -546,6 +546,11 @@ int GRIB_set_max_bad(int val)
     return 0;
 }
 
+int GRIB_get_max_bad()
+{
+    return bad_max;
+}
+
 /* ---- section buffer ---- */
 
 unsigned char *GRIB_get_data(long need)

@@ -6,6 +6,8 @@
  * rows, ensemble codes, row table, bit map), one product at a time. */
 #include "zemgrd.h"
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -472,6 +474,13 @@ long present_points(long n)
     return count;
 }
 
+/* The value of a packed integer x: one expression for the whole decode
+ * and the point reads, so that both give the same float. */
+float unpacked(double step, double base, int x)
+{
+    return static_cast<float>(step * x + base);
+}
+
 /* Unpacks the values of the block, row by row, into grd->grid. */
 struct Unpacker {
     int grd_fd;
@@ -488,7 +497,7 @@ struct Unpacker {
             return MISSING;
         }
         if (GRIB_get_bad() == 1) return MISSING;
-        return static_cast<float>(step * x + base);
+        return unpacked(step, base, x);
     }
 
     /* count values in a row, as count calls of next() give them; without
@@ -505,7 +514,7 @@ struct Unpacker {
             const bool was_bad = GRIB_get_bad() == 1;
             const int got = static_cast<int>(GRIB_bit_read_n(grd_fd, packed.data() + done, count - done));
             for (int c = done; c < done + got; c++)
-                out[c] = was_bad ? static_cast<float>(MISSING) : static_cast<float>(step * packed[c] + base);
+                out[c] = was_bad ? static_cast<float>(MISSING) : unpacked(step, base, packed[c]);
             done += got;
             if (!was_bad && GRIB_get_bad() == 1) {
                 /* the read stopped at the value that failed the screen: it
@@ -1101,6 +1110,62 @@ int GRIB_BMB(int grd_fd, GRD_report *grd)
 
 /* ---- binary data block ---- */
 
+namespace {
+
+/* Reads the points of a point read straight from the block whose data
+ * octets begin at the stream's position: 1 done, -1 the stream failed,
+ * 2 when the block must be decoded whole instead (rows other than full
+ * ones, the bad-value screen on, which judges every value in order, or a
+ * stream that does not hold all of the block's values: the whole decode
+ * then gives its own warning). */
+template <class Prime>
+int block_points(FILE *f, GRD_report *grd, const std::vector<BlockRow> &rows, long present, int bits, double step,
+                 double base, Prime prime)
+{
+    if (GRIB_get_max_bad() > 0) return 2;
+    for (const BlockRow &r : rows)
+        if (r.kind != ROW_FULL) return 2;
+    const long start = std::ftell(f);
+    struct stat st;
+    const long need = static_cast<long>((static_cast<uint64_t>(present) * static_cast<uint64_t>(bits) + 7) / 8);
+    if (start < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size - start < need) return 2;
+    prime();
+    GRD_points *req = GRIB_point_request(&grd->domain);
+    if (!req) return 2;
+    std::free(grd->grid);
+    grd->grid = nullptr;
+    const int nx = grd->domain.nx, ny = grd->domain.ny;
+    for (int k = 0; k < req->n; k++) {
+        GRD_point &p = req->pt[k];
+        p.value = MISSING;
+        if (p.col < 0 || p.col >= nx || p.row < 0 || p.row >= ny) continue;
+        /* the block's row of the array row, as block_rows orders them */
+        const long r = ydir == 1 ? ny - 1 - p.row : p.row;
+        const long i = r * nx + p.col;
+        long v = i;
+        if (!bitmap.empty()) {
+            if (!((bitmap[static_cast<size_t>(i / 8)] >> (7 - i % 8)) & 1)) continue;
+            v = GRIB_bits_before(bitmap.data(), i);
+        }
+        uint32_t x = 0;
+        if (bits > 0) {
+            const uint64_t pos = static_cast<uint64_t>(v) * static_cast<uint64_t>(bits);
+            const size_t octets = static_cast<size_t>((pos % 8 + static_cast<uint64_t>(bits) + 7) / 8);
+            unsigned char buf[8] = {};
+            if (std::fseek(f, start + static_cast<long>(pos / 8), SEEK_SET) != 0 ||
+                std::fread(buf, 1, octets, f) != octets) {
+                MESS_print(M_warn, "GRIB_BDB: File ends inside the data of grid %d\n", grid_id);
+                return -1;
+            }
+            GRIB_unpack_bits(buf, octets, pos % 8, bits, 1, &x);
+        }
+        p.value = unpacked(step, base, static_cast<int>(x));
+    }
+    return 1;
+}
+
+} // namespace
+
 int GRIB_BDB(int grd_fd, GRD_report *grd)
 {
     FILE *f = stream_of(grd_fd);
@@ -1156,6 +1221,22 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
         return 0;
     }
 
+    /* the screen and the reader primed for the block, by either path */
+    auto prime = [&] {
+        int limit = bits == 0 ? 0 : 1 << (bits - 1);
+        if (GRIB_get_bad() == -9 && (pdb_ltype == 6 || pdb_ltype == 7 || pdb_ltype > 89))
+            limit = bits >= 31 ? INT_MAX : 1 << bits;
+        MESS_print(DEBUG_DUMP, "Bad limit value: %d\n", limit);
+        GRIB_screen_start(limit);
+        GRIB_set_bpval(bits);
+        GRIB_clear_bits();
+        GRIB_set_bit_limit(len - 11);
+    };
+    if (GRIB_points_wanted()) {
+        const int r = block_points(f, grd, rows, present, bits, dscale * sfac, dscale * ref, prime);
+        if (r != 2) return r;
+    }
+
     const size_t size = static_cast<size_t>(nx) * static_cast<size_t>(ny) * sizeof(float);
     float *vals = static_cast<float *>(std::realloc(grd->grid, size));
     if (!vals) {
@@ -1163,15 +1244,7 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
         return 0;
     }
     grd->grid = vals;
-
-    int limit = bits == 0 ? 0 : 1 << (bits - 1);
-    if (GRIB_get_bad() == -9 && (pdb_ltype == 6 || pdb_ltype == 7 || pdb_ltype > 89))
-        limit = bits >= 31 ? INT_MAX : 1 << bits;
-    MESS_print(DEBUG_DUMP, "Bad limit value: %d\n", limit);
-    GRIB_screen_start(limit);
-    GRIB_set_bpval(bits);
-    GRIB_clear_bits();
-    GRIB_set_bit_limit(len - 11);
+    prime();
 
     Unpacker u{grd_fd, dscale * sfac, dscale * ref, !bitmap.empty(), false, {}};
     std::vector<float> tmp;

@@ -929,16 +929,61 @@ namespace {
  * missing value management marks. */
 using Values = std::vector<float>;
 
+/* The value of a simple-packed integer: one expression for the whole
+ * decode and the point reads, so that both give the same float. */
+float simple_value(uint32_t raw)
+{
+    return pk.dscale * (static_cast<float>(raw) * pk.sfac + pk.ref);
+}
+
+/* Whether the data section holds the values of simple packing. */
+bool simple_fits(long blen)
+{
+    const Bits bits{nullptr, static_cast<uint64_t>(blen) * 8, 0};
+    return bits.has(static_cast<uint64_t>(pk.data_pnts) * pk.num_bits);
+}
+
 int unpack_simple(const unsigned char *body, long blen, Values &vals)
 {
     Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
     const long n = pk.data_pnts;
-    if (!bits.has(static_cast<uint64_t>(n) * pk.num_bits)) return warn("GRIB_DS", "data section too short");
+    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
     std::vector<uint32_t> &raw = work.raw;
     raw.resize(n);
     bits.take(pk.num_bits, n, raw.data());
     vals.resize(n);
-    for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(raw[i]) * pk.sfac + pk.ref);
+    for (long i = 0; i < n; i++) vals[i] = simple_value(raw[i]);
+    return 1;
+}
+
+/* The points of a point read from simple packing, as unpack_simple, the
+ * bit map spreading and place_regular would place them. */
+int simple_points(const unsigned char *body, long blen, bool use_map, GRD_report *grd)
+{
+    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    GRD_points *req = GRIB_point_request(&grd->domain);
+    if (!req) return warn("GRIB_DS", "no points asked for");
+    const long nx = dv.nx, ny = dv.ny;
+    for (int k = 0; k < req->n; k++) {
+        GRD_point &p = req->pt[k];
+        p.value = MISSING;
+        if (p.col < 0 || p.col >= nx || p.row < 0 || p.row >= ny) continue;
+        /* the stored row and column of the array point */
+        const long r = ydir < 0 ? p.row : ny - 1 - p.row;
+        const long c = xalt && (r & 1) ? nx - 1 - p.col : p.col;
+        const long i = r * nx + c;
+        long v = i;
+        if (use_map) {
+            if (!((bmb[static_cast<size_t>(i >> 3)] >> (7 - (i & 7))) & 1)) continue;
+            v = GRIB_bits_before(bmb.data(), i);
+        }
+        /* values past those of the section are missing */
+        if (v >= pk.data_pnts) continue;
+        uint32_t raw = 0;
+        GRIB_unpack_bits(body, static_cast<uint64_t>(blen), static_cast<uint64_t>(v) * pk.num_bits, pk.num_bits, 1,
+                         &raw);
+        p.value = simple_value(raw);
+    }
     return 1;
 }
 
@@ -1201,6 +1246,8 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     Values &vals = work.vals;
     const unsigned char *body = sec + 5;
     const long blen = len - 5;
+    /* a point read of simple packing takes its points alone */
+    if (pk.tmpl == 0 && !thin && GRIB_points_wanted()) return simple_points(body, blen, use_map, grd);
     int ok = 0;
     switch (pk.tmpl) {
     case 0:     ok = unpack_simple(body, blen, vals); break;

@@ -93,6 +93,35 @@ int GRD_discard(int grd_fd);
 GRD_file *GRD_get_gfile(int ind);
 int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets */
 int GRD_setpos(int grd_fd, long offset, int grdnum);
+
+/* Point reads: the values of a few grid points of the next product, for
+ * a caller that needs no more (sounding extraction).  `want` names the
+ * points (array column and row, row 0 first stored) once the product's
+ * domain is known and returns how many, at most GRD_MAX_POINTS; the read
+ * leaves each point's value, -9999 off the grid or where it has none.
+ * Simple packing of either edition gives the points without decoding the
+ * rest (partial 1, grd->grid then null); anything else is decoded whole
+ * and read from its grid.  Values are those of a whole decode, bit for
+ * bit.  The result is GRD_read's with rep_type 0. */
+constexpr int GRD_MAX_POINTS = 8;
+typedef struct {
+    int col, row;
+    float value;
+} GRD_point;
+typedef struct {
+    int (*want)(const Domain *dom, GRD_point *pt, int max, void *ctx);
+    void *ctx;
+    GRD_point pt[GRD_MAX_POINTS];
+    int n;         /* points named */
+    int partial;   /* 1 only the points were decoded */
+} GRD_points;
+int GRD_read_points(int grd_fd, GRD_report *grd, GRD_points *pts, int *grdnum);
+/* For the data decoders: whether a point read is in progress, and its
+ * request with the points named for the domain (null when none). */
+int GRIB_points_wanted();
+GRD_points *GRIB_point_request(const Domain *dom);
+/* Set bits among the first i bits of a bit map (most significant first). */
+long GRIB_bits_before(const unsigned char *map, long i);
 int GRD_use_hdr_file(int val);
 int GRD_set_format(const char *str);
 /* Hands what a slot opened for writing holds to the file (0), -1 when
@@ -183,6 +212,7 @@ int GRIB_screen_start(int limit);
 int GRIB_screen_row();
 int GRIB_get_bad();
 int GRIB_set_max_bad(int val);
+int GRIB_get_max_bad();
 
 /* Section buffer (GRIB_DATA_LEN octets; an edition 2 decoder may grow it
  * with GRIB_get_data(need), which keeps its contents, null when the size

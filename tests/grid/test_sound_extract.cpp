@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -562,4 +564,60 @@ TEST_F(SoundFixture, GlobalGridSeamAndEdges)
     EXPECT_NE(egll.err.find("GRD_get_sound: Station at 51.48,-0.46 is outside the grid\n"), std::string::npos)
         << egll.err;
     EXPECT_EQ(egll.err.find("Too few grids"), std::string::npos);
+}
+
+// Soundings from simple-packed grids, read at the points around the
+// station, equal those from whole decodes (forced by a bad-value screen
+// that cannot trip: more jumps than its ring holds) bit for bit: eta.grb
+// (Lambert) and the bundled global model file repacked as simple packing,
+// at inner points, edges, across the seam and beside the pole.
+TEST_F(SoundFixture, PointReadsGiveTheWholeDecodesSounding)
+{
+    if (!zemtest::have("grib_set")) GTEST_SKIP() << "grib_set not installed";
+    const std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    int status = -1;
+    zemtest::run("grib_set -r -s packingType=grid_simple " + zemtest::fixture("model/gfs_11011012.grb") + " " + dir +
+                     "/simple.grb",
+                 &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        std::string path;
+        int hour;
+        std::vector<std::pair<float, float>> stations;
+    };
+    const Case cases[] = {
+        {"/usr/share/doc/python-grib-doc/examples/eta.grb", 24,
+         {{40.0f, -90.0f}, {35.5f, -101.25f}, {47.9f, -122.3f}, {25.8f, -80.2f}, {44.0f, -70.0f}, {12.2f, -133.5f}}},
+        {dir + "/simple.grb", 120,
+         {{40.0f, -90.0f}, {0.0f, 179.0f}, {-33.9f, 358.9f}, {60.0f, -1.0f}, {89.0f, 10.0f}, {-90.0f, 0.0f},
+          {10.0f, 357.5f}}},
+    };
+    auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case &c : cases) {
+        FLAG_set(FL_time, c.hour);
+        for (const auto &[lat, lon] : c.stations) {
+            SCOPED_TRACE(c.path + " at " + std::to_string(lat) + "," + std::to_string(lon));
+            const Sounding points = extract(c.path, lat, lon);
+            GRIB_set_max_bad(1000);
+            const Sounding whole = extract(c.path, lat, lon);
+            GRIB_set_max_bad(-1);
+            EXPECT_EQ(points.result, whole.result);
+            EXPECT_EQ(points.num, whole.num);
+            EXPECT_EQ(bits(points.sfcp), bits(whole.sfcp));
+            EXPECT_EQ(points.out, whole.out);
+            EXPECT_EQ(points.err, whole.err);
+            ASSERT_EQ(points.levels.size(), whole.levels.size());
+            for (size_t i = 0; i < points.levels.size(); i++) {
+                const UPA_level &a = points.levels[i], &b = whole.levels[i];
+                for (auto [x, y] : {std::pair{a.p, b.p}, {a.h, b.h}, {a.t, b.t}, {a.td, b.td}, {a.dir, b.dir},
+                                    {a.spd, b.spd}})
+                    EXPECT_EQ(bits(x), bits(y)) << "level " << i;
+            }
+        }
+    }
 }
