@@ -264,7 +264,7 @@ TEST(RawMap, FiveGriddingsInARowAgree)
     zemtest::enter_scratch_dir();
     int status = -1;
     std::string err, words;
-    for (int k = 0; k < 5; k++) words += " " + gh500();
+    for (int k = 0; k < 5; k++) words.append(" ").append(gh500());
     run("helper_mapplot", "-me out4,fi=msgs.txt -de m,f.meta -pl ln" + words, &status, &err);
     ASSERT_EQ(status, 0) << err;
     const std::string msgs = zemtest::read_file("msgs.txt");
