@@ -7,6 +7,7 @@
  * draw in progress, and the map database being read. */
 #include "vezere.h"
 #include "zem.h"
+#include "zemraw.h"
 #include "zemimg.h"
 
 #include <charconv>
@@ -841,8 +842,11 @@ int MAP_process(char *str)
         return 0;
     }
     if (prefix(body, "rf:")) {
-        MESS_print(M_warn, "MAP_process: Point-data files are not plotted yet: %s\n", body + 3);
-        return -1;
+        char name[FILE_NAME_LEN];
+        FILE_add_path(RES_get("file_path"), body + 3, name);
+        PLT_mess("Map-rawfile: %s", name);
+        RAW_plot_file(name, 0);
+        return 0;
     }
     if (prefix(body, "lalo")) return gnomonic_refused("MAP_process") ? -1 : lalo_item(body);
     if (gnomonic_refused("MAP_process")) return -1;

@@ -1,12 +1,14 @@
 /* map_plt.cpp - the map plot: a map background in two passes around what
  * the file-name words ask for (corner labels, texts, marks and range
- * circles at given positions, metafiles, the map items again) and the
+ * circles at given positions, metafiles, point-data files plotted or
+ * analysed onto the grid and contoured, the map items again) and the
  * colour bar when it is on, redrawn for the new domain on zoom and
  * resize; and the range circle the data
  * plots also draw.  No state of its own: every call reads the words again. */
 #include "vezere.h"
 #include "zem.h"
 #include "zemdata.h"
+#include "zemraw.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -149,8 +151,8 @@ const LabelWord *label_word(const char *word)
     return nullptr;
 }
 
-/* A data file: metafiles are replayed; point data comes with the
- * point-data plots. */
+/* A data file: metafiles are replayed, anything else is plotted as point
+ * data. */
 void data_file(const char *word)
 {
     char name[FILE_NAME_LEN];
@@ -168,10 +170,21 @@ void data_file(const char *word)
         return;
     }
     if (type != FTYPE_raw) MESS_print(M_warn, "File may not be in raw format, trying anyway!\n");
-    MESS_print(M_warn, "MAP_plot: point-data files are not plotted yet: %s\n", name);
+    RAW_plot_file(name, 1);
 }
 
-void plot_words()
+/* The colour bar once, in the whole view, when the setting asks for it. */
+void bar_once(bool *drawn)
+{
+    if (*drawn || CONT_get_bar() <= 0) return;
+    gsel_norm_tran(1);
+    CONT_draw_bar(1, "");
+    gsel_norm_tran(2);
+    *drawn = true;
+}
+
+/* The words in order; true when the colour bar was drawn after one. */
+bool plot_words(Domain *domain)
 {
     int argc = 0;
     char **argv = nullptr;
@@ -187,6 +200,7 @@ void plot_words()
     float scale = 1;
     RES_getval("plot_scale", &scale, CV_float);
     int type = FLAG_get(FL_plot_type);
+    bool bar = false;
     for (int i = 0; i < argc; i++) {
         const char *w = argv[i];
         if (const LabelWord *l = label_word(w)) {
@@ -206,11 +220,16 @@ void plot_words()
         } else if (type < 10 || type > 23) {
             data_file(w);
         } else {
-            MESS_print(M_warn, "MAP_plot: point-data analyses are not drawn yet: %s\n", w);
+            RAW_contour_file(w, domain);
         }
+        float max = MISSING, min = MISSING;
+        RAW_get_range(&max, &min);
+        CONT_set_range(max, min);
+        bar_once(&bar);
     }
     free_parsed_array(argc, argv);
     GPH_line_attr(nullptr);
+    return bar;
 }
 
 } // namespace
@@ -278,16 +297,14 @@ int MAP_plot(Domain *domain)
         MESS_print(M_out4, "%s: %8.3f,%8.3f Lat: %8.3f Lon: %8.3f\n", c.name, c.x, c.y, lat, lon);
     }
     MAP_draw(5);
-    plot_words();
+    bool bar = plot_words(domain);
     MAP_draw(2);
     PLT_labels();
-    if (CONT_get_bar() > 0) {
+    if (!bar && CONT_get_bar() > 0) {
         /* the bar of the band colours, filled */
         CONT_set_type(PLOT_fcont);
         CONT_set_fill_colors(nullptr, 0);
-        gsel_norm_tran(1);
-        CONT_draw_bar(1, "");
-        gsel_norm_tran(2);
+        bar_once(&bar);
     }
     PLT_dump(0);
     if (opened) PLT_close();

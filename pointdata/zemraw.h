@@ -236,6 +236,25 @@ int RAW_plot_data(RAW_data *data);
  * variables, in the caller's block of size characters. */
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);
 
+/* ---- pointdata/raw_map.cpp: plotting and gridding a point-data file ---- */
+
+/* A file reference on the current map: RAW_plot_file plots it station by
+ * station, RAW_grid_file analyses it onto the grid region (else the map
+ * domain) into grid slot 0 and saves that as the out_file items ask
+ * (RAW_grd_out_file: the grid-file type, 0 none); label not 0 sets the
+ * corner labels (and, plotting, the identifier filter and the station
+ * lookup).  Both give 0.  RAW_plot grids and contours each file of the
+ * filename resource over a map, with RAW_callback its event handler. */
+int RAW_plot_file(const char *file, int label);
+int RAW_grid_file(const char *file, int label);
+int RAW_grd_out_file();
+/* RAW_grid_file with labels, then grid slot 0 contoured over the map
+ * for the domain as the point-data plot draws it: 1, or 0 when there
+ * was no grid to contour. */
+int RAW_contour_file(const char *file, Domain *domain);
+void RAW_callback(int type, char *str, float x, float y);
+int RAW_plot(Domain *domain);
+
 /* ---- pointdata/object.cpp: objective analysis ---- */
 
 int OBJ_initialize();

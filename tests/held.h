@@ -56,6 +56,18 @@ private:
     pid_t pid_ = -1;
 };
 
+// The id of the window named title, waited for up to a minute; "" when
+// it does not appear.
+inline std::string window_of(const std::string &title)
+{
+    for (int t = 0; t < 60000; t += 50) {
+        std::string id = run("xdotool search --name '^" + title + "$' 2>/dev/null");
+        if (!id.empty()) return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
 } // namespace zemtest
 
 #endif

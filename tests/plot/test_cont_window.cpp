@@ -119,15 +119,7 @@ public:
     }
 };
 
-std::string window_of(const std::string &title)
-{
-    for (int t = 0; t < 60000; t += 50) {
-        std::string id = xtest::run("xdotool search --name '^" + title + "$' 2>/dev/null");
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
-}
+using zemtest::window_of;
 
 // A capture of another process's window (xtest::capture syncs the
 // kernel's own connection, which this test does not open).

@@ -1,0 +1,283 @@
+// Point-data files on a map through the map driver (helper_mapplot) and
+// the point-data plot (helper_rawplot): eta_gh500.raw plotted value by
+// value (every record, every tenth, every third), a small file of known
+// and unknown stations under the identifier list, the station priority
+// and as a map background item; the file gridded on eta's domain into a
+// netCDF grid that ncdump reads back against the numpy reference, the
+// grid file names of the out_file items, five griddings in a row, and
+// the contoured plot with its one colour bar.
+#include "testutil.h"
+#include "meta_read.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using metatest::Meta;
+using metatest::read_meta;
+
+namespace {
+
+const std::string ETA = "'lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271'";
+const int NX = 93, NY = 65;
+constexpr double M = -9999;
+
+std::string gh500() { return zemtest::fixture("pointdata/eta_gh500.raw"); }
+
+// A driver in batch mode on the shipped tables and maps; standard error
+// in *err.
+std::string run(const std::string &driver, const std::string &args, int *status, std::string *err = nullptr)
+{
+    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/" + driver + " -ba -fp " + ZEM_SOURCE_DIR +
+                                       "/data -pd " + ETA + " " + args + " 2>err.txt",
+                                   status);
+    if (err) *err = zemtest::read_file("err.txt");
+    return out;
+}
+
+// The texts drawn on the map (transform 2) and in the whole view.
+struct Texts {
+    std::vector<std::string> map, view;
+};
+
+Texts texts(const std::string &meta)
+{
+    Texts t;
+    for (const Meta &r : read_meta(meta))
+        if (r.key == "TE") (r.tran == 2 ? t.map : t.view).push_back(r.text.substr(r.text.find_first_not_of(' ')));
+    return t;
+}
+
+bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// The values of eta_gh500.raw in record order.
+std::vector<std::string> file_values()
+{
+    std::vector<std::string> v;
+    std::istringstream in(zemtest::read_file(gh500()));
+    std::string line;
+    bool data = false;
+    while (std::getline(in, line)) {
+        if (data) {
+            std::istringstream w(line);
+            std::string id, lat, lon, val;
+            if (w >> id >> lat >> lon >> val) v.push_back(val);
+        }
+        data = data || line == "$";
+    }
+    return v;
+}
+
+}  // namespace
+
+// Every record, every tenth and every third, in record order; the file's
+// description and date as the upper corner labels.
+TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
+{
+    zemtest::enter_scratch_dir();
+    const std::vector<std::string> values = file_values();
+    ASSERT_EQ(values.size(), 2855u);
+    for (int skip : {1, 10, 3}) {
+        int status = -1;
+        std::string err;
+        run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500(), &status, &err);
+        ASSERT_EQ(status, 0) << err;
+        EXPECT_EQ(err.find("trying anyway"), std::string::npos) << err;
+        Texts t = texts("p.meta");
+        const size_t want = (values.size() + skip - 1) / skip;
+        ASSERT_EQ(t.map.size(), want) << "skip " << skip;
+        for (size_t k = 0; k < want; k += 97) EXPECT_EQ(std::stod(t.map[k]), std::stod(values[k * skip])) << k;
+        EXPECT_TRUE(has(t.view, "Eta 24 h forecast 500 hPa height")) << skip;
+        EXPECT_TRUE(has(t.view, "1200Z  9 DEC 04")) << skip;
+    }
+    EXPECT_EQ((values.size() + 9) / 10, 286u);
+}
+
+// Which records of a small file are drawn, and where: a database station
+// with its own location (KORD), one the database lacks (XXXX) and one
+// without location (KDEN, found in the database on demand).  With a
+// station priority only database stations are drawn; the identifier list
+// filters them; as a map background ("rf:") every record with a location
+// is drawn, without labels, list or lookup.
+TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::ofstream("st.raw") << "ZEMRAW\n1200Z  9 DEC 04\n!Three stations\nid lat lon\nv:value:\n$\n"
+                               "KORD  41.98  -87.92 1\nXXXX  40.00 -100.00 2\nKDEN -9999 -9999 3\n";
+    struct Case {
+        std::string args;
+        std::set<int> drawn;
+        bool labels;
+    } cases[] = {
+        {"st.raw", {1, 2, 3}, true},
+        {"-pr 9 st.raw", {1, 3}, true},
+        {"-id KORD st.raw", {1}, true},
+        {"-mf rf:" + dir + "/st.raw", {1, 2}, false},
+        {"-pr 9 -id KORD -mf rf:" + dir + "/st.raw", {1, 2}, false},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        std::string err;
+        run("helper_mapplot", "-me out4 -de m,s.meta " + c.args, &status, &err);
+        ASSERT_EQ(status, 0) << c.args << err;
+        std::set<int> drawn;
+        std::map<int, std::pair<float, float>> at;
+        for (const Meta &r : read_meta("s.meta"))
+            if (r.key == "TE" && r.tran == 2) {
+                const int v = std::stoi(r.text);
+                drawn.insert(v);
+                at[v] = r.pts.at(0);
+            }
+        EXPECT_EQ(drawn, c.drawn) << c.args;
+        EXPECT_EQ(has(texts("s.meta").view, "Three stations"), c.labels) << c.args;
+        if (c.args == "st.raw") {
+            // KDEN at its database position, west of KORD and of XXXX
+            EXPECT_LT(at[3].first, at[2].first);
+            EXPECT_LT(at[2].first, at[1].first);
+        }
+    }
+}
+
+// "-pl ln" with out_file "cdf": the file is analysed on eta's grid into
+// the netCDF file raw_grd_cdf, whose values ncdump reads back at the
+// points the numpy reference fills and no others, and the grid is drawn
+// as labelled lines between the map passes.
+TEST(RawMap, GridsIntoNetcdfAgainstTheReference)
+{
+    if (!zemtest::have("ncdump")) GTEST_SKIP() << "no ncdump";
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    std::string err;
+    run("helper_mapplot", "-me out3,fi=msgs.txt -de m,g.meta -pl ln -of cdf " + gh500(), &status, &err);
+    ASSERT_EQ(status, 0) << err;
+    ASSERT_TRUE(std::filesystem::exists("raw_grd_cdf")) << err;
+    EXPECT_NE(zemtest::read_file("msgs.txt").find("Reading in data from raw file...\n"), std::string::npos);
+
+    // the reference: column, row from the north, one pass, ..., GRIB value
+    std::vector<double> ref, grib;
+    std::istringstream rin(zemtest::read_file(zemtest::fixture("pointdata/oa_eta_gh500.txt")));
+    std::string line;
+    while (std::getline(rin, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        int i, j, q;
+        double p1, p2, g;
+        std::istringstream(line) >> i >> j >> p1 >> p2 >> g >> q;
+        ref.push_back(p1);
+        grib.push_back(g);
+    }
+    ASSERT_EQ(ref.size(), static_cast<size_t>(NX * NY));
+
+    // ncdump's values, "_" for the fill value
+    const std::string dump = zemtest::run("ncdump -p 9 -v values raw_grd_cdf", &status);
+    ASSERT_EQ(status, 0);
+    const size_t data = dump.find("values =", dump.find("data:"));
+    ASSERT_NE(data, std::string::npos) << dump;
+    std::istringstream din(dump.substr(data + 8));
+    std::vector<double> g;
+    std::string tok;
+    while (din >> tok) {
+        const bool end = tok.back() == ';';
+        tok.erase(std::remove(tok.begin(), tok.end(), ','), tok.end());
+        if (end) tok.pop_back();
+        if (!tok.empty()) g.push_back(tok == "_" ? M : std::stod(tok));
+        if (end) break;
+    }
+    ASSERT_EQ(g.size(), static_cast<size_t>(NX * NY)) << dump.substr(0, 2000);
+    // rows may run from the south: take the order the reference fits
+    auto at = [&](int i, int j, bool flip) { return g[static_cast<size_t>((flip ? NY - 1 - j : j) * NX + i)]; };
+    double best = 1e30;
+    for (bool flip : {false, true}) {
+        int valued = 0, same = 0;
+        double worst = 0, sum = 0;
+        for (int j = 0; j < NY; j++)
+            for (int i = 0; i < NX; i++) {
+                const double v = at(i, j, flip), r = ref[static_cast<size_t>(j * NX + i)];
+                valued += v != M;
+                same += (v == M) == (r == M);
+                if (v != M && r != M) worst = std::max(worst, std::fabs(v - r));
+                if (v != M) sum += std::pow(v - grib[static_cast<size_t>(j * NX + i)], 2);
+            }
+        if (same != NX * NY || worst > best) continue;
+        best = worst;
+        EXPECT_EQ(valued, 3889);
+        EXPECT_NEAR(std::sqrt(sum / valued), 10.8, 0.05);
+    }
+    EXPECT_LT(best, 0.5);
+
+    // the lines between the two map passes, none of them in transform 1
+    int lines = 0;
+    for (const Meta &r : read_meta("g.meta")) lines += r.key == "PL" && r.tran == 2;
+    EXPECT_GT(lines, 20);
+}
+
+// The grid file of each out_file item: its name and kind by its first
+// bytes (the own grid files: text, or binary values after a text
+// header); "none" writes nothing.
+TEST(RawMap, OutFileItemsNameTheGridFile)
+{
+    zemtest::enter_scratch_dir();
+    struct Case {
+        std::string item, file, magic;
+        bool binary;
+    } cases[] = {
+        {"cdf", "raw_grd_cdf", "CDF", true},     {"cdf=", "raw_grd_cdf", "CDF", true},
+        {"cdf=mine.nc", "mine.nc", "CDF", true}, {"zem", "raw_grd_zem", "ZEMGRID", false},
+        {"zem=", "raw_grd_zem", "ZEMGRID", false}, {"zemb=", "raw_grd_zem", "ZEMGRID", true},
+        {"zemb", "raw_grd_zem", "ZEMGRID", true}, {"other", "other", "ZEMGRID", false},
+        {"none", "", "", false},
+    };
+    for (const Case &c : cases) {
+        for (const auto &e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+        int status = -1;
+        std::string err;
+        run("helper_mapplot", "-de m,o.meta -pl ln -of '" + c.item + "' " + gh500(), &status, &err);
+        ASSERT_EQ(status, 0) << c.item << err;
+        std::vector<std::string> made;
+        for (const auto &e : std::filesystem::directory_iterator("."))
+            if (e.path().filename() != "o.meta" && e.path().filename() != "err.txt")
+                made.push_back(e.path().filename().string());
+        if (c.file.empty()) {
+            EXPECT_TRUE(made.empty()) << c.item << " " << (made.empty() ? "" : made[0]);
+            continue;
+        }
+        ASSERT_EQ(made, std::vector<std::string>{c.file}) << c.item << err;
+        const std::string body = zemtest::read_file(c.file);
+        EXPECT_EQ(body.find(c.magic), 0u) << c.item;
+        const bool binary = std::any_of(body.begin(), body.end(), [](char ch) {
+            return ch != '\n' && !std::isprint(static_cast<unsigned char>(ch));
+        });
+        EXPECT_EQ(binary, c.binary) << c.item;
+    }
+}
+
+// The same file gridded five times in one map plot: every analysis
+// stages the same stations and ends with the same residuals.
+TEST(RawMap, FiveGriddingsInARowAgree)
+{
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    std::string err, words;
+    for (int k = 0; k < 5; k++) words.append(" ").append(gh500());
+    run("helper_mapplot", "-me out4,fi=msgs.txt -de m,f.meta -pl ln" + words, &status, &err);
+    ASSERT_EQ(status, 0) << err;
+    const std::string msgs = zemtest::read_file("msgs.txt");
+    std::vector<std::string> stations, residuals;
+    std::istringstream in(msgs);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Number of stations", 0) == 0) stations.push_back(line);
+        if (line.rfind("RMS Error for field 1: ", 0) == 0) residuals.push_back(line);
+    }
+    ASSERT_EQ(stations.size(), 5u) << msgs;
+    ASSERT_EQ(residuals.size(), 5u) << msgs;
+    EXPECT_EQ(std::count(stations.begin(), stations.end(), stations[0]), 5);
+    EXPECT_EQ(std::count(residuals.begin(), residuals.end(), residuals[0]), 5);
+    EXPECT_NEAR(std::stod(residuals[0].substr(23)), 3.37, 0.01);
+}
