@@ -309,6 +309,8 @@ int CTY_data_size(int size)
     return 0;
 }
 
+int CTY_get_data_size() { return data_size; }
+
 int CTY_enter_func(CTY_user_func func)
 {
     enter_func = func;

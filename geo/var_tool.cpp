@@ -729,11 +729,28 @@ std::string var_text(int variable, const char *units, size_t width)
     return s.substr(0, width - 1);
 }
 
+/* The variable text of a request entry.  An entry of several codes is
+ * named by the record it was read from, the one holding all its codes: a
+ * vector ("wind", 33 and 34) shares its first code with its u component,
+ * which would otherwise name it. */
+std::string entry_var_text(const VAR_data *var, size_t width)
+{
+    if (var->var[1] != MISSING && var->var[1] != 0) {
+        for (const VarDesc &d : var_list) {
+            if (!std::equal(d.ind, d.ind + 5, var->var)) continue;
+            std::string s = PLT_get_label_type() < LAB_norm ? d.abbr : d.name;
+            if (var->units[0]) s += std::string(" (") + var->units + ")";
+            return s.substr(0, std::min(width, static_cast<size_t>(VAR_TEXT_LEN)) - 1);
+        }
+    }
+    return var_text(var->var[0], var->units, width);
+}
+
 /* The label of a request entry, with its format for the form labels. */
 std::string entry_label(const VAR_data *var, size_t width, bool form)
 {
-    std::string out = label_prefix(var->time, var->ltype, var->level) +
-                      var_text(var->var[0], var->units, width);
+    load_varfile();
+    std::string out = label_prefix(var->time, var->ltype, var->level) + entry_var_text(var, width);
     if (form && var->format[0] && PLT_get_label_type() > LAB_norm)
         out += std::string(" - ") + var->format;
     return out;

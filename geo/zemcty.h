@@ -74,6 +74,8 @@ int CTY_clear_data(int flag);
 int CTY_clear();
 TAB_table *CTY_get_table();
 int CTY_data_size(int size);
+/* Bytes of the user-data blocks of stations stored from now on. */
+int CTY_get_data_size();
 int CTY_enter_func(CTY_user_func func);
 int CTY_get_prior();
 int CTY_set_id_type(int type);

@@ -1,13 +1,16 @@
 /* data_plt.cpp - the multi-variable data plots: every entry of a parsed
- * variable request drawn on one plot (contours and vectors of grids, map
- * entries, panel entries), with the map underlay and overlay kept right
- * around filled contours, one colour bar and vector legend per frame and
- * each entry's label stacked into the corner-label overlays.  State: the
- * request's fill and map use, the per-frame switches and the attribute
- * bundles of point values. */
+ * variable request drawn on one plot (contours and vectors of grids,
+ * station values of a point-data source, map entries, panel entries),
+ * with the map underlay and overlay kept right around filled contours,
+ * one colour bar and vector legend per frame and each entry's label
+ * stacked into the corner-label overlays.  State: the request's fill and
+ * map use, the per-frame switches and the attribute bundles of point
+ * values. */
 #include "zemdata.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,7 @@ Gattribs data_attr, wind_attr, cld_attr, wx_attr;   /* point values, winds, sky 
 float scale = 1;               /* point-data size scale */
 int plt_site = 0;              /* a plus marker at each station site */
 float plt_dist = 0;            /* range-circle radius in nautical miles; drawn from 10 */
+std::vector<std::string> dates;  /* upper-right labels shown in this frame */
 
 bool is_fill_type(int type) { return type == PLOT_fcont || type == PLOT_bcont || type == 52; }
 
@@ -30,6 +34,22 @@ void time_labels(const DATA_info *data, int ind)
     PLT_label_for_time(VAR_get_time(ind));
 }
 
+/* Ends an entry's labels and moves to the next overlay.  The upper-right
+ * label is the entry's date, the same for most entries of a frame: a
+ * date that an earlier row of the frame shows already is not repeated. */
+void next_overlay()
+{
+    const int over = PLT_get_overlay();
+    const std::string date = PLT_get_label(2, over);
+    if (PLT_get_label_type() >= 0 && !date.empty()) {
+        bool shown = false;
+        for (const std::string &d : dates) shown = shown || d == date;
+        if (shown) PLT_label_strcpy(2, "");
+        else dates.push_back(date);
+    }
+    PLT_next_overlay();
+}
+
 /* Entry ind's own label on the current overlay, then the next overlay. */
 void entry_label(int ind)
 {
@@ -38,7 +58,16 @@ void entry_label(int ind)
     if (VAR_is_type_VECT(ind) || PLT_get_label_type() < 0) VAR_make_var_form_datatype(ind, label);
     else std::snprintf(label, sizeof label, "%s", GRD_get_grid_info(ind));
     PLT_label_up_left(label);
-    PLT_next_overlay();
+    next_overlay();
+}
+
+/* The attribute bundle of point values of a plot type. */
+const Gattribs &bundle_of(int type)
+{
+    if (type >= PLOT_wbarb && type <= PLOT_vbarb) return wind_attr;
+    if (type == PLOT_cloud) return cld_attr;
+    if (type == PLOT_symb) return wx_attr;
+    return data_attr;
 }
 
 } // namespace
@@ -82,6 +111,7 @@ int DATA_new_frame(void)
 {
     PLT_set_overlay(0);
     bar = vbar = 0;
+    dates.clear();
     return 0;
 }
 
@@ -247,4 +277,92 @@ int DATA_plot_grid(int ind, DATA_info *data)
     entry_label(ind);
     MESS_print(M_debug, "GRID--BEG: %d END: %d\n", ind, last);
     return last;
+}
+
+int DATA_plot_raw_label(int beg, int end, DATA_info *data)
+{
+    for (int i = beg; i <= end && i < VAR_get_num(); i++) {
+        if (!VAR_is_type_PLOT(i) || !VAR_is_LABEL(i)) continue;
+        if (data->get_var) data->get_var(VAR_get_var(i));
+        char label[VAR_FORM_LABEL_LEN], date[DATE_FLABEL_LEN];
+        VAR_make_var_form_datatype(i, label);
+        PLT_label_up_left(label);
+        time_labels(data, i);
+        DATE_make_label_for_time(VAR_get_time(i), data->model, &data->date, date);
+        PLT_label_up_right(date);
+        next_overlay();
+    }
+    return 0;
+}
+
+int DATA_plot_raw(int ind, DATA_info *data)
+{
+    const int num = VAR_get_num();
+    if (ind < 0 || ind >= num || !VAR_is_type_PLOT(ind)) return ind;
+    if (data->plot_data && data->plot_data(ind)) return ind;
+    if (VAR_is_COMP(ind)) {
+        DATA_plot_raw_label(ind, ind, data);
+        return ind;
+    }
+    /* a plain entry stands alone; the members of a group run to the next
+     * plain entry */
+    int end = ind;
+    if (!VAR_is_REG(ind))
+        while (end + 1 < num && !VAR_is_REG(end + 1)) end++;
+    MESS_print(M_debug, "PLOT--BEG: %d END: %d\n", ind, end);
+    if (!data->rewind || !data->read_report || !data->get_data) {
+        MESS_print(M_warn, "DATA_plot_raw: No point-data source\n");
+        return end;
+    }
+
+    FILE_save_name_conv();
+    if (data->out_raw && data->out_raw() && RAW_date_open(&data->date) == 0) {
+        /* no output file (refused, or kept as it is): the values are
+         * drawn all the same, only not saved */
+        RAW_close_file();
+    }
+    FILE_restore_name_conv();
+
+    Gattribs attr = bundle_of(VAR_get_type(ind));
+    RAW_plot_init(&attr, scale);
+    MAP_plot_grid_init();
+    gset_fill_print_solid(1);
+    data->rewind();
+    const int text_size = CTY_get_data_size();
+    CTY_locate stat;
+    for (int got; (got = data->read_report(data->report, &stat)) >= 0;) {
+        if (got == 0 || !MAP_plot_grid(stat.x, stat.y)) continue;
+        RAW_data value;
+        RAW_data_init(&value);
+        value.x = stat.x;
+        value.y = stat.y;
+        char *text = text_size > 0 ? static_cast<char *>(CTY_get_data(stat.id)) : nullptr;
+        RAW_save_station(&stat);
+        if (plt_dist >= 10) MAP_draw_circle(stat.x, stat.y, 1.852f * plt_dist);
+        if (plt_site) {
+            RAW_data site = value;
+            site.type = PLOT_mark;
+            std::snprintf(site.data, sizeof site.data, "plus");
+            RAW_plot_data(&site);
+        }
+        int last_type = MISSING;
+        for (int k = ind; k <= end; k++) {
+            if (!VAR_is_type_PLOT(k)) continue;
+            const int type = VAR_get_type(k);
+            if (type != last_type) value.attr = bundle_of(type);
+            last_type = type;
+            value.type = type;
+            data->get_data(data->report, VAR_get_var(k), &value);
+            std::snprintf(value.format, sizeof value.format, "%s", VAR_get_format(k));
+            RAW_save_data(&value);
+            RAW_set_var_string(VAR_get_var(k), &value, text, text_size);
+            RAW_plot_data(&value);
+        }
+        RAW_save_end();
+    }
+    gset_fill_print_solid(0);
+    DATA_plot_raw_label(ind, end, data);
+    DATA_plot_bar();
+    RAW_close_file();
+    return end;
 }

@@ -34,6 +34,7 @@ float base = MISSING;                  /* arrows, barbs: speed one spacing long;
 float grid_max = MISSING;              /* largest speed of the grid pair */
 float min_cut = MISSING, max_cut = MISSING;  /* speeds below or above which nothing is drawn */
 int xskip = 1, yskip = 1;              /* columns and rows between drawn points */
+int skip_given = 0;                    /* 1 once "sk=" or "wv_skip" asked for a skip */
 int uvgrid = 1;                        /* 1: winds relative to the grid, turned to north first */
 float vect_size = 0;                   /* drawn length of the reference vector */
 float vert_size = 1;                   /* vertical extent of the plot, same units */
@@ -290,12 +291,28 @@ void streamlines(Pair *p, float length)
     num.clear();
 }
 
-/* Arrows or barbs at every xskip-th column and yskip-th row. */
-void arrows(const Pair &p)
+/* Barbs stand this many barb lengths apart unless a skip is asked for.
+ * A barb's feathers lean 0.12 of its length past the tip and reach half
+ * of it to the side: at one length apart every barb runs into its
+ * neighbours and hides the field under it; 2.5 leaves a clear gap. */
+constexpr float BARB_SPACING = 2.5f;
+
+/* The columns (and rows) between drawn points of a grid-index spacing
+ * of 1: the skip asked for, or for barbs of size grid spacings long, the
+ * least that keeps them BARB_SPACING lengths apart. */
+int point_step(int skip, float size)
 {
-    for (int row = 0; row < p.ny; row += yskip) {
+    if (skip_given || vect_type != 22) return skip;
+    const float spacing = std::ceil(BARB_SPACING * size - 1e-4f);
+    return spacing > 1 ? count_of(spacing) : 1;
+}
+
+/* Arrows or barbs at every xstep-th column and ystep-th row. */
+void arrows(const Pair &p, int xstep, int ystep)
+{
+    for (int row = 0; row < p.ny; row += ystep) {
         int j = p.ny - 1 - row;      /* rows counted from the bottom */
-        for (int i = 0; i < p.nx; i += xskip) {
+        for (int i = 0; i < p.nx; i += xstep) {
             size_t k = static_cast<size_t>(row) * p.nx + i;
             if (!p.present(k)) continue;
             float dir, spd, x, y;
@@ -409,7 +426,10 @@ int VECT_format_decode_attrib(Gattribs *attr)
         const char *s = w.c_str(), *val;
         if (!stricmp(s, "vbar")) plt_vect = 1;
         else if (!stricmp(s, "nolr")) FLAG_setplot(DRAW_text_lr, 0);
-        else if ((val = keyed(w, "sk="))) xskip = yskip = count_of(number(val));
+        else if ((val = keyed(w, "sk="))) {
+            xskip = yskip = count_of(number(val));
+            skip_given = 1;
+        }
         else if ((val = keyed(w, "sc="))) scale = number(val);
         else if ((val = keyed(w, "ss="))) arrow_scale = arrow_scale_of(number(val));
         else if ((val = keyed(w, "in="))) intrvl = number(val);
@@ -443,6 +463,7 @@ int VECT_param_decode(void)
             int n = PLT_read_numbers(w + 8, v, 2);
             if (n >= 1) xskip = yskip = count_of(v[0]);
             if (n >= 2) yskip = count_of(v[1]);
+            if (n >= 1) skip_given = 1;
         } else if (!stricmp(w, "bar")) {
             CONT_set_bar(1);
         } else if (!stricmp(w, "nobar")) {
@@ -535,6 +556,8 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
     VECT_format_decode_attrib(&attr);
     if (attr.color == CLR_none) return 0;
     band_color = attr.color;
+    /* the drawn points, while vect_size still counts grid spacings */
+    const int xstep = point_step(xskip, vect_size), ystep = point_step(yskip, vect_size);
 
     if (!grdx) {
         Glim box, wind = {0, static_cast<float>(p.nx - 1), 0, static_cast<float>(p.ny - 1)};
@@ -554,7 +577,7 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
     float length = 4.0f * p.nx * (set(scale) ? scale : 1);
     if (uvgrid) turn_winds(&p, true);
     if (vect_type == 23) streamlines(&p, length);
-    else arrows(p);
+    else arrows(p, xstep, ystep);
     return 0;
 }
 
@@ -634,6 +657,7 @@ int VECT_plot_setup(int plot, int ind, GRD_report *ugrid, GRD_report *vgrid, Dom
     vgrd_ptr = vgrid;
     CONT_init();
     VECT_init();
+    skip_given = 0;   /* asked for again by this entry's format or the parameters */
     if (plot > 0) {
         vect_type = vect_types[ind];
         intrvl = intrvls[ind];

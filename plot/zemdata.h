@@ -53,6 +53,10 @@ int DATA_plot_grid(int ind, DATA_info *data);
 int DATA_plot_map(int ind);
 int DATA_plot_control(int ind, Domain *domain);
 int DATA_plot_panel(int ind, Domain *domain);
+/* Station values of the point-data source the callbacks give; the last
+ * request index used. */
+int DATA_plot_raw(int ind, DATA_info *data);
+int DATA_plot_raw_label(int beg, int end, DATA_info *data);
 
 /* ---- plot/cty_plt.cpp: the station plot ---- */
 

@@ -252,6 +252,34 @@ TEST(VarLabel, RequestEntryLabels)
     EXPECT_STREQ(str, "");
 }
 
+// A vector entry is named by its own record of the shipped table ("wind",
+// codes 33 and 34), not by the u component's record that comes first
+// with the same first code; its components keep their own names.
+TEST(VarLabel, VectorEntryNamedByItsRecord)
+{
+    zemtest::enter_scratch_dir();
+    RES_put("file_path", ZEM_DATA_DIR);
+    FLAG_reset(MISSING);
+    ASSERT_EQ(VAR_setup(nullptr, "12:p500:wind<u,v>[kt]"), 1);
+    ASSERT_EQ(VAR_get_num(), 3);
+    char str[VAR_FORM_LABEL_LEN];
+    const struct {
+        int label_type, ind;
+        const char *label;
+    } cases[] = {
+        {LAB_norm, 0, "500 mb Wind (kt)"},
+        {LAB_simp, 0, "500 mb wind (kt)"},
+        {LAB_norm, 1, "500 mb U-component of wind"},
+        {LAB_norm, 2, "500 mb V-component of wind"},
+    };
+    for (const auto &c : cases) {
+        PLT_set_label_type(c.label_type);
+        VAR_make_var_form_datatype(c.ind, str);
+        EXPECT_EQ(std::string(str).substr(0, std::strlen(c.label)), c.label) << c.ind;
+    }
+    PLT_set_label_type(LAB_norm);
+}
+
 // Labels longer than their buffers are cut, never written past them: a grid
 // record's info text holds VAR_LABEL_LEN bytes.
 TEST(VarLabel, LongLabelsStayWithinTheirBuffers)

@@ -224,8 +224,10 @@ TEST(GridPlot, EachFrameShowsItsTime)
 
 // eta.grb's 500 hPa temperature filled with a bar, its heights in lines
 // and its winds as barbs in knots (types 15, 12, 22), in one frame: the
-// fill lies under the map's coastlines, one bar runs from -40, and each
-// entry stacks its own label rows (the winds' largest speed, 100.7 kt).
+// fill lies under the map's coastlines, one bar runs from -40, each entry
+// stacks its own label row (the wind entry named as the vector, the
+// winds' largest speed 100.7 kt) with the date shown once, and the barbs
+// stand at every third grid point, not over each other at every one.
 TEST(GridPlot, EtaFillLinesBarAndLabels)
 {
     if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
@@ -237,19 +239,45 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     std::vector<metatest::Meta> m = metatest::read_meta("eta.meta");
     size_t map_at = 0, last_fill = 0;
     std::vector<std::string> view_texts;
-    int bars = 0;
+    int bars = 0, dates = 0, staffs = 0;
+    std::string off_third;   // staffs at other points
+    Domain eta;
+    DOM_init(&eta);
+    char dom[80] = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
+    DOM_decode(dom, &eta);
+    MAP_domain(&eta);
     for (size_t k = 0; k < m.size(); k++) {
         if (m[k].key == "FA") last_fill = k;
         if (m[k].key == "ME" && m[k].text == "Map: zem.map") map_at = k;
         if (m[k].key == "TE" && m[k].tran == 1) view_texts.push_back(m[k].text);
         if (m[k].key == "TE" && m[k].tran == 1 && m[k].text == "-40") bars++;
+        if (m[k].key == "TE" && m[k].tran == 1) dates += m[k].text == "24 hour MESO-ETA valid 12Z THU  9 DEC 04";
+        // a barb's staff: one grid spacing (0.81271) long from a grid
+        // point, not along a grid line as a piece of a height line on
+        // values that equal its level
+        if (m[k].key != "PL" || m[k].tran != 2 || m[k].pts.size() != 2) continue;
+        const auto [x0, y0] = m[k].pts[0];
+        const auto [x1, y1] = m[k].pts[1];
+        if (std::fabs(std::hypot(x1 - x0, y1 - y0) - 0.81271f) > 2e-4f) continue;
+        float col, row, col1, row1;
+        MAP_grid_untran(x0, y0, &col, &row);
+        MAP_grid_untran(x1, y1, &col1, &row1);
+        auto on_grid = [](float v, int n) { return std::fabs(v - n * std::round(v / n)) < 0.01f; };
+        if (!on_grid(col, 1) || !on_grid(row, 1) || (on_grid(col1, 1) && on_grid(row1, 1))) continue;
+        staffs++;
+        if (!on_grid(col, 3) || !on_grid(row, 3))
+            off_third += zemtest::cat(" (", std::to_string(col), ",", std::to_string(row), ")-(", std::to_string(col1),
+                                      ",", std::to_string(row1), ")");
     }
     EXPECT_GT(last_fill, 0u);
     EXPECT_GT(map_at, last_fill) << "coastlines under the fill";
     EXPECT_EQ(bars, 1);
-    for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)",
-                              "500 mb U-component of wind (kt)", "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15",
-                              "MAX: 100.7"})
+    EXPECT_EQ(dates, 1);
+    EXPECT_GT(staffs, 600);   // of 31 x 22 points
+    EXPECT_LE(staffs, 31 * 22);
+    EXPECT_EQ(off_third, "");
+    for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)", "500 mb Wind (kt)",
+                              "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15", "MAX: 100.7"})
         EXPECT_NE(std::find(view_texts.begin(), view_texts.end(), label), view_texts.end()) << label;
 
     r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de p,eta.ps", "", false, ETA);

@@ -228,6 +228,53 @@ TEST(VectorArrows, EtaOnItsOwnDomainLeavesTheGridsAsRead)
     }
 }
 
+// Barbs one grid spacing long drawn at every point run into each other:
+// unless a skip is asked for they stand 2.5 barb lengths apart, every
+// third point (every fifth at twice the size); a skip asked for by the
+// format or the parameters stands, and arrows are not thinned.
+TEST(VectorArrows, BarbsThinnedUnlessASkipIsAsked)
+{
+    if (!have_examples()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    Grid u, v;
+    ASSERT_TRUE(read_uv(GFS, &u, &v));
+    const int nx = u.rep.domain.nx, ny = u.rep.domain.ny;
+    struct Case {
+        const char *params, *format;
+        int step;
+    };
+    const Case cases[] = {
+        {"", "barb", 3},  {"", "barb:sc=2", 5}, {"", "barb:sk=1", 1},
+        {"wv_skip=2", "barb", 2}, {"", "vect", 1},
+    };
+    for (const Case &c : cases) {
+        auto pl = polylines(draw(u, v,
+                                 [&] {
+                                     // no skip left by an earlier drawing
+                                     RES_put("plot_param", "wv_skip=1");
+                                     VECT_param_decode();
+                                     RES_put("plot_param", c.params);
+                                     VECT_set_format(c.format[0] == 'b' ? 22 : 21, c.format);
+                                     Domain d = u.rep.domain;
+                                     VECT_plot_setup(0, 0, &u.rep, &v.rep, &d, nullptr);
+                                 }),
+                            3);
+        int staffs = 0, off_step = 0;
+        for (const Meta &r : pl) {
+            const float x = r.pts[0].first, y = r.pts[0].second;
+            if (x != std::round(x) || y != std::round(y)) continue;   // a feather or a head
+            staffs++;
+            off_step += static_cast<int>(x) % c.step != 0 || (ny - 1 - static_cast<int>(y)) % c.step != 0;
+        }
+        const int points = ((nx + c.step - 1) / c.step) * ((ny + c.step - 1) / c.step);
+        EXPECT_EQ(off_step, 0) << c.format << " " << c.params;
+        EXPECT_GT(staffs, points * 9 / 10) << c.format << " " << c.params;
+        EXPECT_LE(staffs, points + points / 100) << c.format << " " << c.params;   // a feather may start at one
+    }
+    RES_put("plot_param", "");
+    VECT_set_scale(1);
+}
+
 // Every streamline segment but the heads is a quarter of a grid spacing
 // along the bilinear wind at its start, and starts where the one before
 // ended, at a seed, or (closing head) where the one before started; no
