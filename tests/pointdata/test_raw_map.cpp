@@ -115,12 +115,13 @@ TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
         std::string args;
         std::set<int> drawn;
         bool labels;
+        std::set<std::string> stations;
     } cases[] = {
-        {"st.raw", {1, 2, 3}, true},
-        {"-pr 9 st.raw", {1, 3}, true},
-        {"-id KORD st.raw", {1}, true},
-        {"-mf rf:" + dir + "/st.raw", {1, 2}, false},
-        {"-pr 9 -id KORD -mf rf:" + dir + "/st.raw", {1, 2}, false},
+        {"st.raw", {1, 2, 3}, true, {}},
+        {"-pr 9 st.raw", {1, 3}, true, {}},
+        {"-id KORD st.raw", {1}, true, {}},
+        {"-mf rf:" + dir + "/st.raw", {1, 2}, false, {}},
+        {"-pr 9 -id KORD -mf rf:" + dir + "/st.raw", {1, 2}, false, {"KORD"}},
     };
     for (const Case &c : cases) {
         int status = -1;
@@ -128,14 +129,22 @@ TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
         run("helper_mapplot", "-me out4 -de m,s.meta " + c.args, &status, &err);
         ASSERT_EQ(status, 0) << c.args << err;
         std::set<int> drawn;
+        std::set<std::string> names;
         std::map<int, std::pair<float, float>> at;
         for (const Meta &r : read_meta("s.meta"))
             if (r.key == "TE" && r.tran == 2) {
+                if (r.text.empty() || !std::isdigit(static_cast<unsigned char>(r.text[0]))) {
+                    names.insert(r.text);
+                    continue;
+                }
                 const int v = std::stoi(r.text);
                 drawn.insert(v);
                 at[v] = r.pts.at(0);
             }
         EXPECT_EQ(drawn, c.drawn) << c.args;
+        // With no file words, a priority or identifier list plots the
+        // station database besides the background file.
+        EXPECT_EQ(names, c.stations) << c.args;
         EXPECT_EQ(has(texts("s.meta").view, "Three stations"), c.labels) << c.args;
         if (c.args == "st.raw") {
             // KDEN at its database position, west of KORD and of XXXX
