@@ -16,7 +16,7 @@
 namespace {
 
 /* One conversion of a format: flags, width, precision and letter. */
-struct Spec {
+struct Conv {
     bool left = false;
     int width = 0;
     int prec = -1;
@@ -25,7 +25,7 @@ struct Spec {
 
 /* Reads the conversion after a '%' at p; false for anything but "%s",
  * "%[-][W]d" and "%[-][W][.P]f" with W and P of at most two digits. */
-bool read_spec(const char *&p, Spec *s)
+bool read_conv(const char *&p, Conv *s)
 {
     if (*p == '-') {
         s->left = true;
@@ -73,8 +73,8 @@ struct Out {
     {
         for (int i = 0; i < n; i++) put(' ');
     }
-    /* The text s of n characters within the spec's width. */
-    void field(const Spec &sp, const char *s, size_t n)
+    /* The text s of n characters within the conversion's width. */
+    void field(const Conv &sp, const char *s, size_t n)
     {
         int fill = sp.width > static_cast<int>(n) ? sp.width - static_cast<int>(n) : 0;
         if (!sp.left) pad(fill);
@@ -83,7 +83,7 @@ struct Out {
     }
 };
 
-/* Powers of ten of the precisions read_spec takes. */
+/* Powers of ten of the precisions read_conv takes. */
 constexpr double TEN_POW[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 
 /* Sign and decimal digits of n with a point before its last point
@@ -146,8 +146,8 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
             out.put('%');
             continue;
         }
-        Spec sp;
-        if (!read_spec(p, &sp)) {
+        Conv sp;
+        if (!read_conv(p, &sp)) {
             int r = std::vsnprintf(buf, size, format, first);
             va_end(first);
             return r;

@@ -26,17 +26,17 @@ int grid_loaded = 0;
 constexpr float FMISS = static_cast<float>(MISSING);
 constexpr int DEMAND_PRIOR = 5;    /* priority of a database loaded on demand */
 
-/* An open file specification with its selection. */
-struct Spec {
+/* An open file reference with its selection. */
+struct FileRef {
     int fd = -1;
     int sel = 1;               /* 1 value by value, N + 10 column N, 0 by name */
     char *name = nullptr;      /* field name (in text) when sel is 0 */
-    char *fmt = nullptr;       /* the specification's format (in text) */
+    char *fmt = nullptr;       /* the reference's format (in text) */
     std::vector<char> text;
-    explicit Spec(const char *spec) : text(spec, spec + std::strlen(spec) + 1) {}
-    Spec(const Spec &) = delete;
-    Spec &operator=(const Spec &) = delete;
-    ~Spec() { close(); }
+    explicit FileRef(const char *ref) : text(ref, ref + std::strlen(ref) + 1) {}
+    FileRef(const FileRef &) = delete;
+    FileRef &operator=(const FileRef &) = delete;
+    ~FileRef() { close(); }
     void close()
     {
         if (fd >= 0) RAW_close(fd);
@@ -63,7 +63,7 @@ struct IdList {
 /* The corner labels of a file.  *desc gets the upper-left text; the
  * result is true when that text names the chosen field (its info text,
  * or its name when it has none) rather than being the description. */
-bool corner_labels(const Spec &s, bool set, std::string *desc)
+bool corner_labels(const FileRef &s, bool set, std::string *desc)
 {
     const char *d = info.info;
     const char *field_info = s.sel == 0 ? RAW_get_field_info(s.fd, s.name)
@@ -191,7 +191,7 @@ void grid_name(char *name)
 int RAW_plot_file(const char *file, int label)
 {
     if (!file) return 0;
-    Spec s(file);
+    FileRef s(file);
     if (!s.open()) return 0;
     RAW_reset_line();
     Gattribs attr;
@@ -292,7 +292,7 @@ int RAW_grd_out_file()
 int RAW_grid_file(const char *file, int label)
 {
     if (!file) return 0;
-    Spec s(file);
+    FileRef s(file);
     if (!s.open()) return 0;
     IdList ids;
     std::memset(&info, 0, sizeof info);

@@ -57,14 +57,14 @@ void copy_text(char *dst, size_t size, const char *src)
     std::snprintf(dst, size, "%s", src ? src : "");
 }
 
-/* An open point-data file with the selection of its specification. */
+/* An open point-data file with the selection of its file reference. */
 struct RawFile {
     int fd = -1;
     int sel = 1;               /* 1 value by value, N + 10 column N, 0 by name */
     int num = 0;               /* the reader's call count: 0 starts from the top */
     std::string name;          /* field name when sel is 0 */
-    std::string fmt;           /* the specification's format part */
-    char spec[FILE_NAME_LEN] = "";
+    std::string fmt;           /* the reference's format part */
+    char ref[FILE_NAME_LEN] = "";
     RawFile() = default;
     RawFile(const RawFile &) = delete;
     RawFile &operator=(const RawFile &) = delete;
@@ -96,10 +96,10 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
         FILE_restore_name_conv();
     }
     if (!name[0]) copy_text(name, sizeof name, word);
-    copy_text(f->spec, sizeof f->spec, name);
-    MESS_print(M_debug, "ifile: %s\n", f->spec);
+    copy_text(f->ref, sizeof f->ref, name);
+    MESS_print(M_debug, "ifile: %s\n", f->ref);
     char *field = nullptr, *fmt = nullptr;
-    f->fd = RAW_file_open(f->spec, &f->sel, &field, &fmt, mode);
+    f->fd = RAW_file_open(f->ref, &f->sel, &field, &fmt, mode);
     if (f->fd < 0) return false;
     if (field) f->name = field;
     if (fmt) f->fmt = fmt;
