@@ -578,6 +578,15 @@ std::string match_name(const char *name, bool *fits = nullptr)
         fit = false;
     };
 
+    /* A template that is the typed name itself, without codes (a name no
+     * convention serves becomes its own template), names that file: the
+     * walk below would write its leading text twice for a name with a '/'
+     * ("abc/def/x" gave "aabc/def/x"). */
+    if (std::strcmp(t, name) == 0 && !std::strpbrk(t, "%*{}")) {
+        MESS_print(DBG_match, "FILES:%s:%s:%d\n", name, name, state);
+        if (fits) *fits = true;
+        return name;
+    }
     while (t[ti]) {
         MESS_print(DBG_match, "FILES:%s:%s:%s:%s:%s:%d\n", name, t + ti, name + ni,
                    out.c_str(), st.model_ext, state);

@@ -88,11 +88,9 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
      * program: here it is only a file name */
     if (stricmp(word, "exit")) {
         FILE_save_name_conv();
-        const int known = FILE_set_name(type);
+        FILE_set_name(type);
         if (const char *cur = RES_get("current")) FILE_set_current(cur, name);
-        /* a name with its own folder that no convention serves is the
-         * file itself: the matcher would garble it against itself */
-        else if (known || !std::strchr(word, '/')) FILE_set_file(word, name);
+        else FILE_set_file(word, name);
         FILE_restore_name_conv();
     }
     if (!name[0]) copy_text(name, sizeof name, word);

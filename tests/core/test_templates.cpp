@@ -274,6 +274,18 @@ TEST(TemplateMatch, TypedNamesAgainstTemplates)
     }
 }
 
+TEST(TemplateMatch, ANameThatIsItsOwnTemplateNamesItself)
+{
+    // A name no convention serves becomes its own template; matched against
+    // it, the name stays whole, with or without folders.
+    for (const char *name : {"abc/def/x", "def/x.grb", "./x/y", "plain.dat", "a/b"}) {
+        char buf[FILE_NAME_LEN];
+        std::snprintf(buf, sizeof buf, "%s", name);
+        use_template(buf);
+        EXPECT_EQ(match(name), name);
+    }
+}
+
 TEST(TemplateMatch, ModelExtensionCode)
 {
     use_template("%e.grb");
