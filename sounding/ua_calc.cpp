@@ -828,21 +828,26 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
 }
 
 /* Log-pressure trapezoid of a quantity over the walk points: the sum of
- * (v_a + v_c) w and of w over the pieces with the quantity at both ends. */
+ * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
+ * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
 void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *sum, double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
+    if (n < 2) return;
+    float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
-        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev);
+        float vc = quantity(pts[i + 1].lev);
         float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
         if (trace)
             trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
                         va, vc);
-        if (missing(va) || missing(vc) || missing(w)) continue;
-        *sum += (static_cast<double>(va) + vc) * w;
-        *weight += w;
+        if (!missing(va) && !missing(vc) && !missing(w)) {
+            *sum += (static_cast<double>(va) + vc) * w;
+            *weight += w;
+        }
+        va = vc;
     }
 }
 

@@ -403,3 +403,85 @@ TEST(LevelInterpReference, PressuresChangedInPlaceAndArraysTakingTurns)
         c.swap(a);
     }
 }
+
+namespace {
+
+/* ---- Layer means as plain trapezoids ---- */
+
+// The log-pressure trapezoid with both ends of every piece formed anew.
+template <typename F>
+float reference_walk_mean(UPA_level *lev, int num, int coord, float bottom, float top, int member_used, F quantity)
+{
+    UPA_level B, T;
+    int b = UPA_interp(lev, num, coord, bottom, &B);
+    int s = UPA_interp(lev, num, coord == 1 ? 100 : coord, top, &T);
+    std::vector<UPA_walk_point> pts(UPA_MAX_LEVELS + 2);
+    int n = UPA_layer_walk(lev, num, &B, b, &T, s, member_used, pts.data());
+    double sum = 0, weight = 0;
+    for (int i = 0; i + 1 < n; i++) {
+        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev);
+        float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        if (miss(va) || miss(vc) || miss(w)) continue;
+        sum += (static_cast<double>(va) + vc) * w;
+        weight += w;
+    }
+    return weight == 0 ? M : finite_or_missing(static_cast<float>(sum / (2 * weight)));
+}
+
+float kelvin(float c) { return miss(c) ? M : static_cast<float>(c + 273.15); }
+
+} // namespace
+
+TEST(LevelInterpReference, LayerMeansGiveTheTrapezoidBits)
+{
+    // Every derived variable's layer mean and the mixed parcel over layers
+    // that start and end on, between and beside the levels, on the real
+    // soundings whole and with members knocked out.
+    const struct {
+        const char *word;
+        int code;
+    } words[] = {{"temp", 1},    {"dewp", 2},    {"rhum", 3},     {"theta", 4}, {"dewd", 5},  {"mrat", 6},
+                 {"shum", 7},    {"vpres", 8},   {"wetblb", 9},   {"thetaw", 10}, {"thetae", 11}, {"thetav", 12},
+                 {"vtemp", 14},  {"hght", 15},   {"pres", 16}};
+    const struct {
+        int coord;
+        float bottom, top;
+    } layers[] = {{100, 1000, 500}, {100, 1002.96f, 850}, {100, 987.5f, 612.25f}, {100, 850, 849},
+                  {100, 1050, 700}, {100, 600, 90},       {1, 0, 700},            {103, 100, 3000},
+                  {103, 67.8f, 1507.8f}, {106, 0, 3000}};
+    Lcg rng{99};
+    for (const char *name : {"amazon", "colorado", "north_australia"}) {
+        std::vector<UPA_level> raw = sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+        ASSERT_GT(raw.size(), 10u) << name;
+        THERM_set_data(raw[0].p, raw.data(), static_cast<int>(raw.size()), raw.data(), static_cast<int>(raw.size()));
+        for (int round = 0; round < 3; round++) {
+            std::vector<UPA_level> lev = raw;
+            if (round > 0)
+                for (size_t k = 1; k < lev.size(); k++)
+                    for (int m = 2; m < 6; m++)
+                        if (rng.unit() < 0.25f * round) mem(lev[k], m) = M;
+            int n = static_cast<int>(lev.size());
+            for (const auto &ly : layers) {
+                SCOPED_TRACE(std::string(name) + " round " + std::to_string(round) + ", coordinate "
+                             + std::to_string(ly.coord) + " " + std::to_string(ly.bottom) + "-"
+                             + std::to_string(ly.top));
+                for (const auto &w : words) {
+                    float got = mean_value(w.word, lev.data(), n, ly.coord, ly.bottom, ly.top);
+                    float want = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 2,
+                                                     [&](const UPA_level &l) { return variable_calc(w.code, &l); });
+                    EXPECT_EQ(bits(got), bits(want)) << w.word << ": " << got << " " << want;
+                }
+                float wbar, obar;
+                layer_parcel_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, &wbar, &obar);
+                float want_o = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 2, [](const UPA_level &l) {
+                    return finite_or_missing(pot_temp(kelvin(l.t), l.p));
+                });
+                float want_w = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 3, [](const UPA_level &l) {
+                    return finite_or_missing(mix_ratio(kelvin(l.td), l.p));
+                });
+                EXPECT_EQ(bits(obar), bits(want_o)) << "parcel theta " << obar << " " << want_o;
+                EXPECT_EQ(bits(wbar), bits(want_w)) << "parcel mixing ratio " << wbar << " " << want_w;
+            }
+        }
+    }
+}
