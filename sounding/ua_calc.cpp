@@ -7,7 +7,9 @@
  * logarithms of the pressures of the last two arrays searched. */
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include "zemupa.h"
@@ -82,25 +84,28 @@ struct LogColumn {
     float p[UPA_MAX_LEVELS] = {};
     double value[UPA_MAX_LEVELS];
     LogColumn() { std::fill(std::begin(value), std::end(value), FMISS); }
+
+    double at(const UPA_level *lev, int k)
+    {
+        float pk = lev[k].p;
+        if (std::memcmp(&p[k], &pk, sizeof pk) != 0) {
+            p[k] = pk;
+            value[k] = minus_log_p(pk);
+        }
+        return value[k];
+    }
 };
 thread_local LogColumn log_columns[2];
 thread_local int log_next = 0;    /* the slot the next array takes */
 
-double level_minus_log_p(const UPA_level *levels, int k)
+LogColumn &log_column(const UPA_level *levels)
 {
-    LogColumn *c = &log_columns[0];
-    if (c->levels != levels) c = &log_columns[1];
-    if (c->levels != levels) {
-        c = &log_columns[log_next];
-        log_next ^= 1;
-        c->levels = levels;
-    }
-    float p = levels[k].p;
-    if (std::memcmp(&c->p[k], &p, sizeof p) != 0) {
-        c->p[k] = p;
-        c->value[k] = minus_log_p(p);
-    }
-    return c->value[k];
+    if (log_columns[0].levels == levels) return log_columns[0];
+    if (log_columns[1].levels == levels) return log_columns[1];
+    LogColumn &c = log_columns[log_next];
+    log_next ^= 1;
+    c.levels = levels;
+    return c;
 }
 
 double column_value(Kind kind, const UPA_level &l)
@@ -213,6 +218,246 @@ float UPA_thick_bottom(int coord, float top, float thick)
 
 /* ---- Interpolation ---- */
 
+namespace {
+
+/* The coordinate column of one call: minus ln p from the log column,
+ * heights read off the levels, thetas formed for the call. */
+struct Column {
+    const UPA_level *levels;
+    LogColumn *logs;        /* pressure */
+    const double *theta;    /* theta, the usable levels */
+};
+
+template <Kind K> double coord_at(const Column &c, int k)
+{
+    if constexpr (K == Kind::pres) return c.logs->at(c.levels, k);
+    else if constexpr (K == Kind::hght) return c.levels[k].h;
+    else return c.theta[k];
+}
+
+/* No member of the level is missing.  -9999 has a single bit pattern,
+ * so the members are compared as integers, without a branch each. */
+constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
+static_assert(sizeof(UPA_level) == 6 * sizeof(float));
+
+bool all_present(const UPA_level &l)
+{
+    auto b = std::bit_cast<std::array<std::uint32_t, 6>>(l);
+    return ((b[0] == MISS_BITS) | (b[1] == MISS_BITS) | (b[2] == MISS_BITS) | (b[3] == MISS_BITS)
+            | (b[4] == MISS_BITS) | (b[5] == MISS_BITS))
+           == 0;
+}
+
+/* One member between a and b at fraction f; a direction the short way
+ * round. */
+float lerp(float a, float b, double f)
+{
+    double d = static_cast<double>(b) - a;
+    return UPA_finite(static_cast<float>(a + d * f));
+}
+
+float lerp_dir(float a, float b, double f)
+{
+    double d = static_cast<double>(b) - a;
+    double out;
+    if (d > 180) {
+        out = a + (d - 360) * f;
+        if (out < 0) out += 360;
+    } else if (d < -180) {
+        out = a + (d + 360) * f;
+        if (out > 360) out -= 360;
+    } else {
+        out = a + d * f;
+    }
+    return UPA_finite(static_cast<float>(out));
+}
+
+/* The members of a level; the coordinate's own member is the value asked. */
+template <Kind K> void copy_members(UPA_level &res, const UPA_level &s, float value)
+{
+    res.p = K == Kind::pres ? value : UPA_finite(s.p);
+    res.h = K == Kind::hght ? value : UPA_finite(s.h);
+    res.t = UPA_finite(s.t);
+    res.td = UPA_finite(s.td);
+    res.dir = UPA_finite(s.dir);
+    res.spd = UPA_finite(s.spd);
+}
+
+template <Kind K> void set_coord_member(UPA_level &res, float value)
+{
+    if constexpr (K == Kind::pres) res.p = value;
+    if constexpr (K == Kind::hght) res.h = value;
+}
+
+/* The members at coordinate x below level i, each between the nearest
+ * levels that carry it.  res comes initialised. */
+template <Kind K>
+void interp_members(const UPA_level *levels, int usable, const Column &col, int i, double x, float value,
+                    UPA_level &res)
+{
+    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
+    auto c = [&](int k) { return coord_at<K>(col, k); };
+    const UPA_level &below = levels[i - 1];
+
+    /* Most values lie between two levels that carry every member: the
+     * choice between copying, missing and interpolating is the same for
+     * all members then, and is made once. */
+    if (all_present(below) && (i == usable || all_present(levels[i]))) {
+        double cl = c(i - 1);
+        if (cl == x) {
+            /* a value on a level gives that level's member, also when no
+             * level above carries it */
+            copy_members<K>(res, below, value);
+            return;
+        }
+        set_coord_member<K>(res, value);
+        if (i == usable) return;
+        const UPA_level &above = levels[i];
+        double ch = c(i);
+        if (cl == FMISS || ch == FMISS) return;
+        if (ch == x) {
+            copy_members<K>(res, above, value);
+            return;
+        }
+        if (ch == cl) {
+            copy_members<K>(res, below, value);
+            return;
+        }
+        double f = (x - cl) / (ch - cl);
+        if constexpr (K != Kind::pres) {
+            if (below.p - above.p > MAX_PRES_GAP) {
+                if (x < cl + tol) {
+                    res.p = UPA_finite(below.p);
+                } else if (x > ch - tol) {
+                    res.p = UPA_finite(above.p);
+                } else {
+                    UPA_level_init(&res);
+                    return;
+                }
+            } else {
+                res.p = lerp(below.p, above.p, f);
+            }
+        }
+        if constexpr (K != Kind::hght) res.h = lerp(below.h, above.h, f);
+        res.t = lerp(below.t, above.t, f);
+        res.td = lerp(below.td, above.td, f);
+        res.dir = lerp_dir(below.dir, above.dir, f);
+        res.spd = lerp(below.spd, above.spd, f);
+        return;
+    }
+
+    double f_around = std::nan("");
+    for (int m = 0; m < NUM_MEMBERS; m++) {
+        if (m == M_P && K == Kind::pres) {
+            res.p = value;
+            continue;
+        }
+        if (m == M_H && K == Kind::hght) {
+            res.h = value;
+            continue;
+        }
+        int lo = i - 1;
+        while (lo >= 0 && missing(member(levels[lo], m))) lo--;
+        int hi = i;
+        while (hi < usable && missing(member(levels[hi], m))) hi++;
+        bool has_lo = lo >= 0, has_hi = hi < usable;
+        float v = FMISS;
+        if (!has_lo && has_hi && c(hi) == x) {
+            v = member(levels[hi], m);
+        } else if (has_lo && c(lo) == x) {
+            v = member(levels[lo], m);
+        } else if (!has_lo || !has_hi || c(lo) == FMISS || c(hi) == FMISS) {
+            v = FMISS;
+        } else if (c(hi) == x) {
+            v = member(levels[hi], m);
+        } else if (c(hi) == c(lo)) {
+            v = member(levels[lo], m);
+        } else if (m == M_P && levels[lo].p - levels[hi].p > MAX_PRES_GAP) {
+            if (x < c(lo) + tol) {
+                v = levels[lo].p;
+            } else if (x > c(hi) - tol) {
+                v = levels[hi].p;
+            } else {
+                UPA_level_init(&res);
+                return;
+            }
+        } else {
+            /* Most members lie on the two levels around the value: their
+             * fraction is formed once. */
+            double f;
+            if (lo == i - 1 && hi == i) {
+                if (std::isnan(f_around)) f_around = (x - c(lo)) / (c(hi) - c(lo));
+                f = f_around;
+            } else {
+                f = (x - c(lo)) / (c(hi) - c(lo));
+            }
+            float a = member(levels[lo], m), b = member(levels[hi], m);
+            set_member(res, m, m == M_DIR ? lerp_dir(a, b, f) : lerp(a, b, f));
+            continue;
+        }
+        set_member(res, m, v);
+    }
+}
+
+/* The values of one call in the usable levels of a column of kind K; the
+ * index below which the last value searched lies (0 below the column),
+ * or usable when none was searched. */
+template <Kind K>
+int interp_values(UPA_level *levels, int usable, const Column &col, const float *values, UPA_level *result,
+                  int num_result)
+{
+    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
+    int ret = usable;
+    /* The level search of a value at or beyond the last one searched (in
+     * the direction of the column) starts where that search ended: the
+     * levels below it fail the test for the later value too. */
+    float prev_value = std::nanf("");
+    double prev_x = std::nan("");
+    int prev_i = 1;
+    for (int r = 0; r < num_result; r++) {
+        UPA_level &res = result[r];
+        UPA_level_init(&res);
+        float value = values[r];
+        if (missing(value)) continue;
+        if (K == Kind::pres && value <= 0) continue;
+        if (usable == 0) {
+            ret = 0;
+            continue;
+        }
+        double x = K == Kind::pres ? minus_log_p(value) : value;
+        double c0 = coord_at<K>(col, 0);
+        if (c0 != FMISS && x < c0 - tol) {
+            ret = 0;
+            continue;
+        }
+        if (c0 != FMISS && x < c0) {
+            res = levels[0];
+            ret = 0;
+            continue;
+        }
+        /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
+        bool onward = K == Kind::pres ? value <= prev_value : x >= prev_x;
+        int i = onward ? prev_i : 1;
+        if constexpr (K == Kind::pres) {
+            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
+        } else {
+            while (i < usable) {
+                double ci = coord_at<K>(col, i);
+                if (ci != FMISS && ci >= x) break;
+                i++;
+            }
+        }
+        ret = i;
+        prev_value = value;
+        prev_x = x;
+        prev_i = i;
+        interp_members<K>(levels, usable, col, i, x, value, res);
+    }
+    return ret;
+}
+
+} // namespace
+
 int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
                       UPA_level *result, int num_result)
 {
@@ -225,140 +470,36 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             if (levels[k].p == sfc->p) return k;
         return 0;
     }
-    Kind kind = kind_of(coord);
-    if (kind == Kind::theta) UPA_calc_temp(levels, n);
-
-    /* The coordinate column.  Pressure coordinates are formed only for the
-     * levels a search reaches (a logarithm each), heights and thetas for
-     * all levels at once. */
-    std::array<double, UPA_MAX_LEVELS> col;
-    const double unset = std::nan("");
-    int usable = n;
-    bool seen = false;
-    for (int k = 0; k < n; k++) {
-        if (kind == Kind::pres) {
-            col[k] = unset;
-            continue;
-        }
-        col[k] = column_value(kind, levels[k]);
-        if (kind == Kind::theta) {
-            /* theta ends where the temperatures end above known ones */
-            if (col[k] == FMISS && seen) {
+    switch (kind_of(coord)) {
+    case Kind::pres: {
+        if (!result || !values) return n;
+        Column col{levels, n > 0 ? &log_column(levels) : nullptr, nullptr};
+        return interp_values<Kind::pres>(levels, n, col, values, result, num_result);
+    }
+    case Kind::hght: {
+        if (!result || !values) return n;
+        return interp_values<Kind::hght>(levels, n, Column{levels, nullptr, nullptr}, values, result,
+                                         num_result);
+    }
+    default: {
+        UPA_calc_temp(levels, n);
+        /* theta ends where the temperatures end above known ones */
+        std::array<double, UPA_MAX_LEVELS> theta;
+        int usable = n;
+        bool seen = false;
+        for (int k = 0; k < n; k++) {
+            theta[k] = column_value(Kind::theta, levels[k]);
+            if (theta[k] == FMISS && seen) {
                 usable = k;
                 break;
             }
-            if (col[k] != FMISS) seen = true;
+            if (theta[k] != FMISS) seen = true;
         }
+        if (!result || !values) return usable;
+        return interp_values<Kind::theta>(levels, usable, Column{levels, nullptr, theta.data()}, values,
+                                          result, num_result);
     }
-    auto c = [&](int k) {
-        if (std::isnan(col[k]))
-            col[k] = kind == Kind::pres ? level_minus_log_p(levels, k) : column_value(kind, levels[k]);
-        return col[k];
-    };
-    double tol = kind == Kind::pres ? 0.01 : kind == Kind::hght ? 3 : 1;
-    int ret = usable;
-    if (!result || !values) return ret;
-    /* The level search of a value at or beyond the last one searched (in
-     * the direction of the column) starts where that search ended: the
-     * levels below it fail the test for the later value too. */
-    float prev_value = std::nanf("");
-    double prev_x = std::nan("");
-    int prev_i = 1;
-    for (int r = 0; r < num_result; r++) {
-        UPA_level &res = result[r];
-        UPA_level_init(&res);
-        float value = values[r];
-        if (missing(value)) continue;
-        if (kind == Kind::pres && value <= 0) continue;
-        double x = kind == Kind::pres ? minus_log_p(value) : value;
-        if (usable == 0 || (c(0) != FMISS && x < c(0) - tol)) {
-            ret = 0;
-            continue;
-        }
-        if (c(0) != FMISS && x < c(0)) {
-            res = levels[0];
-            ret = 0;
-            continue;
-        }
-        /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
-        bool onward = kind == Kind::pres ? value <= prev_value : x >= prev_x;
-        int i = onward ? prev_i : 1;
-        if (kind == Kind::pres)
-            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
-        else
-            while (i < usable && !(col[i] != FMISS && col[i] >= x)) i++;
-        ret = i;
-        prev_value = value;
-        prev_x = x;
-        prev_i = i;
-        double f_around = std::nan("");
-
-        for (int m = 0; m < NUM_MEMBERS; m++) {
-            if (m == M_P && kind == Kind::pres) {
-                res.p = value;
-                continue;
-            }
-            if (m == M_H && kind == Kind::hght) {
-                res.h = value;
-                continue;
-            }
-            int lo = i - 1;
-            while (lo >= 0 && missing(member(levels[lo], m))) lo--;
-            int hi = i;
-            while (hi < usable && missing(member(levels[hi], m))) hi++;
-            bool has_lo = lo >= 0, has_hi = hi < usable;
-            float v = FMISS;
-            if (!has_lo && has_hi && c(hi) == x) {
-                v = member(levels[hi], m);
-            } else if (has_lo && c(lo) == x) {
-                /* a value on a level gives that level's member, also when
-                 * no level above carries it */
-                v = member(levels[lo], m);
-            } else if (!has_lo || !has_hi || c(lo) == FMISS || c(hi) == FMISS) {
-                v = FMISS;
-            } else if (c(lo) == x) {
-                v = member(levels[lo], m);
-            } else if (c(hi) == x) {
-                v = member(levels[hi], m);
-            } else if (c(hi) == c(lo)) {
-                v = member(levels[lo], m);
-            } else if (m == M_P && levels[lo].p - levels[hi].p > MAX_PRES_GAP) {
-                if (x < c(lo) + tol) {
-                    v = levels[lo].p;
-                } else if (x > c(hi) - tol) {
-                    v = levels[hi].p;
-                } else {
-                    UPA_level_init(&res);
-                    break;
-                }
-            } else {
-                /* Most members lie on the two levels around the value:
-                 * their fraction is formed once. */
-                double f;
-                if (lo == i - 1 && hi == i) {
-                    if (std::isnan(f_around)) f_around = (x - c(lo)) / (c(hi) - c(lo));
-                    f = f_around;
-                } else {
-                    f = (x - c(lo)) / (c(hi) - c(lo));
-                }
-                double a = member(levels[lo], m), b = member(levels[hi], m);
-                double d = b - a;
-                double out;
-                if (m == M_DIR && d > 180) {
-                    out = a + (d - 360) * f;
-                    if (out < 0) out += 360;
-                } else if (m == M_DIR && d < -180) {
-                    out = a + (d + 360) * f;
-                    if (out > 360) out -= 360;
-                } else {
-                    out = a + d * f;
-                }
-                v = static_cast<float>(out);
-            }
-            set_member(res, m, v);
-        }
     }
-    return ret;
 }
 
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
@@ -687,21 +828,26 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
 }
 
 /* Log-pressure trapezoid of a quantity over the walk points: the sum of
- * (v_a + v_c) w and of w over the pieces with the quantity at both ends. */
+ * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
+ * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
 void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *sum, double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
+    if (n < 2) return;
+    float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
-        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev);
+        float vc = quantity(pts[i + 1].lev);
         float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
         if (trace)
             trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
                         va, vc);
-        if (missing(va) || missing(vc) || missing(w)) continue;
-        *sum += (static_cast<double>(va) + vc) * w;
-        *weight += w;
+        if (!missing(va) && !missing(vc) && !missing(w)) {
+            *sum += (static_cast<double>(va) + vc) * w;
+            *weight += w;
+        }
+        va = vc;
     }
 }
 

@@ -1,0 +1,487 @@
+// Level interpolation against a plain reference kept here: every member
+// searched on its own, each coordinate formed where it is needed, every
+// search from the bottom.  The library's interpolation must give the same
+// index and the same bits for every member, on awkward hand-made soundings
+// and on the fixtures' real ones with members knocked out, at values on,
+// between, beside and outside the levels, one at a time and in runs.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+#include "sounding/snd_file.h"
+#include "testutil.h"
+#include "zemupa.h"
+
+namespace {
+
+constexpr float M = static_cast<float>(MISSING);
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+const float Inf = std::numeric_limits<float>::infinity();
+
+UPA_level L(float p, float h, float t, float td, float dir, float spd) { return {p, h, t, td, dir, spd}; }
+
+/* ---- The reference ---- */
+
+bool miss(float v) { return v == M; }
+
+float &mem(UPA_level &l, int m)
+{
+    float *f[6] = {&l.p, &l.h, &l.t, &l.td, &l.dir, &l.spd};
+    return *f[m];
+}
+float mem(const UPA_level &l, int m) { return mem(const_cast<UPA_level &>(l), m); }
+
+float finite_or_missing(float v) { return std::isfinite(v) ? v : M; }
+
+enum Kind { PRES, HGHT, THETA };
+
+Kind kind_of(int coord)
+{
+    if (coord == 113 || coord == 114) return THETA;
+    if (coord >= 103 && coord <= 106) return HGHT;
+    return PRES;
+}
+
+double ref_column(Kind kind, const UPA_level &l)
+{
+    switch (kind) {
+    case PRES: return l.p > 0 ? -std::log(static_cast<double>(l.p)) : M;
+    case HGHT: return l.h;
+    default:
+        return miss(l.t) ? M : finite_or_missing(pot_temp(static_cast<float>(l.t + 273.15), l.p));
+    }
+}
+
+int reference_interp(UPA_level *levels, int num_level, int coord, const float *values, UPA_level *result,
+                     int num_result)
+{
+    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
+    Kind kind = kind_of(coord);
+    if (kind == THETA) UPA_calc_temp(levels, n);
+    std::vector<double> col(n, M);
+    int usable = n;
+    bool seen = false;
+    for (int k = 0; k < n; k++) {
+        col[k] = ref_column(kind, levels[k]);
+        if (kind == THETA) {
+            if (col[k] == M && seen) {
+                usable = k;
+                break;
+            }
+            if (col[k] != M) seen = true;
+        }
+    }
+    double tol = kind == PRES ? 0.01 : kind == HGHT ? 3 : 1;
+    int ret = usable;
+    if (!result || !values) return ret;
+    for (int r = 0; r < num_result; r++) {
+        UPA_level &res = result[r];
+        res = L(M, M, M, M, M, M);
+        float value = values[r];
+        if (miss(value)) continue;
+        if (kind == PRES && value <= 0) continue;
+        double x = kind == PRES ? (value > 0 ? -std::log(static_cast<double>(value)) : M) : value;
+        if (usable == 0 || (col[0] != M && x < col[0] - tol)) {
+            ret = 0;
+            continue;
+        }
+        if (col[0] != M && x < col[0]) {
+            res = levels[0];
+            ret = 0;
+            continue;
+        }
+        // By pressure, p_i <= value is -ln p_i >= -ln value; the two tell
+        // apart only a NaN value, which no pressure is at or below.
+        int i = 1;
+        if (kind == PRES)
+            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
+        else
+            while (i < usable && !(col[i] != M && col[i] >= x)) i++;
+        ret = i;
+        for (int m = 0; m < 6; m++) {
+            if (m == 0 && kind == PRES) {
+                res.p = value;
+                continue;
+            }
+            if (m == 1 && kind == HGHT) {
+                res.h = value;
+                continue;
+            }
+            int lo = i - 1;
+            while (lo >= 0 && miss(mem(levels[lo], m))) lo--;
+            int hi = i;
+            while (hi < usable && miss(mem(levels[hi], m))) hi++;
+            bool has_lo = lo >= 0, has_hi = hi < usable;
+            float v;
+            if (!has_lo && has_hi && col[hi] == x) {
+                v = mem(levels[hi], m);
+            } else if (has_lo && col[lo] == x) {
+                v = mem(levels[lo], m);
+            } else if (!has_lo || !has_hi || col[lo] == M || col[hi] == M) {
+                v = M;
+            } else if (col[hi] == x) {
+                v = mem(levels[hi], m);
+            } else if (col[hi] == col[lo]) {
+                v = mem(levels[lo], m);
+            } else if (m == 0 && levels[lo].p - levels[hi].p > 300.0f) {
+                if (x < col[lo] + tol) {
+                    v = levels[lo].p;
+                } else if (x > col[hi] - tol) {
+                    v = levels[hi].p;
+                } else {
+                    res = L(M, M, M, M, M, M);
+                    break;
+                }
+            } else {
+                double f = (x - col[lo]) / (col[hi] - col[lo]);
+                double a = mem(levels[lo], m), b = mem(levels[hi], m);
+                double d = b - a, out;
+                if (m == 4 && d > 180) {
+                    out = a + (d - 360) * f;
+                    if (out < 0) out += 360;
+                } else if (m == 4 && d < -180) {
+                    out = a + (d + 360) * f;
+                    if (out > 360) out -= 360;
+                } else {
+                    out = a + d * f;
+                }
+                v = static_cast<float>(out);
+            }
+            mem(res, m) = finite_or_missing(v);
+        }
+    }
+    return ret;
+}
+
+/* ---- Soundings and values ---- */
+
+struct Case {
+    std::string what;
+    std::vector<UPA_level> levels;
+};
+
+std::uint32_t bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool same_bits(const UPA_level &a, const UPA_level &b)
+{
+    for (int m = 0; m < 6; m++)
+        if (bits(mem(a, m)) != bits(mem(b, m))) return false;
+    return true;
+}
+
+std::string show(const UPA_level &l)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%.9g %.9g %.9g %.9g %.9g %.9g", l.p, l.h, l.t, l.td, l.dir, l.spd);
+    return buf;
+}
+
+// A fixed pseudo-random sequence, the same on every run.
+struct Lcg {
+    std::uint32_t s;
+    std::uint32_t next()
+    {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    }
+    float unit() { return static_cast<float>(next()) / static_cast<float>(1u << 24); }
+};
+
+// The values worth asking for in one coordinate: each level's own value,
+// its float neighbours, points between levels, a little and far outside
+// the column, and the values no search should take.
+std::vector<float> probe_values(Kind kind, const std::vector<UPA_level> &levels)
+{
+    std::vector<float> on;
+    for (const UPA_level &l : levels) {
+        float v = kind == PRES   ? l.p
+                  : kind == HGHT ? l.h
+                                 : (miss(l.t) ? M : finite_or_missing(pot_temp(static_cast<float>(l.t + 273.15), l.p)));
+        if (!miss(v) && std::isfinite(v)) on.push_back(v);
+    }
+    std::vector<float> out = {M, NaN, 0, -5, Inf, -Inf};
+    for (size_t k = 0; k < on.size(); k++) {
+        float v = on[k];
+        out.push_back(v);
+        out.push_back(std::nextafter(v, Inf));
+        out.push_back(std::nextafter(v, -Inf));
+        if (kind != PRES) {
+            // on the edges of the tolerances of the column's ends and gaps
+            float tol = kind == HGHT ? 3 : 1;
+            out.push_back(v + tol);
+            out.push_back(v - tol);
+        }
+        if (k + 1 < on.size()) {
+            float w = on[k + 1];
+            out.push_back((v + w) / 2);
+            out.push_back(v + (w - v) / 7);
+            out.push_back(v + (w - v) * 0.999f);
+        }
+    }
+    if (!on.empty()) {
+        float lo = *std::min_element(on.begin(), on.end()), hi = *std::max_element(on.begin(), on.end());
+        // beside and beyond the column's ends, in and out of the tolerance
+        float step = kind == PRES ? 5 : kind == HGHT ? 2 : 0.5f;
+        for (int j = 1; j <= 6; j++) {
+            out.push_back(lo - step * j);
+            out.push_back(hi + step * j);
+        }
+        out.push_back(lo * 0.5f);
+        out.push_back(hi * 2);
+    }
+    return out;
+}
+
+const int COORDS[] = {100, 101, 102, 115, 116, 7, 103, 104, 105, 106, 113, 114};
+
+// Compares the library with the reference on a copy each, value by value
+// and in runs of the same values ascending, descending and shuffled; the
+// levels themselves (theta fills temperatures in place) must agree too.
+void expect_same(const Case &c, const std::vector<float> &values, int coord, Lcg &rng)
+{
+    int n = static_cast<int>(c.levels.size());
+    auto compare_run = [&](const std::vector<float> &run, const char *order) {
+        std::vector<UPA_level> a = c.levels, b = c.levels;
+        std::vector<UPA_level> got(run.size()), want(run.size());
+        int gi = UPA_interp_levels(a.data(), n, coord, run.data(), got.data(), static_cast<int>(run.size()));
+        int wi = reference_interp(b.data(), n, coord, run.data(), want.data(), static_cast<int>(run.size()));
+        ASSERT_EQ(gi, wi) << c.what << ", coordinate " << coord << ", " << order << " run of " << run.size();
+        for (size_t r = 0; r < run.size(); r++)
+            ASSERT_TRUE(same_bits(got[r], want[r]))
+                << c.what << ", coordinate " << coord << ", " << order << " value " << run[r] << "\n got  "
+                << show(got[r]) << "\n want " << show(want[r]);
+        for (int k = 0; k < n; k++) ASSERT_TRUE(same_bits(a[k], b[k])) << c.what << ": level " << k << " changed";
+    };
+    for (float v : values) compare_run({v}, "single");
+    std::vector<float> up = values;
+    std::sort(up.begin(), up.end(), [](float x, float y) { return x < y; });
+    compare_run(up, "ascending");
+    std::vector<float> down(up.rbegin(), up.rend());
+    compare_run(down, "descending");
+    std::vector<float> mixed = values;
+    for (size_t k = mixed.size(); k > 1; k--) std::swap(mixed[k - 1], mixed[rng.next() % k]);
+    compare_run(mixed, "shuffled");
+    // runs that climb with repeats and drops, as stepped layers ask
+    std::vector<float> steps;
+    for (size_t k = 0; k < up.size(); k++) {
+        steps.push_back(up[k]);
+        if (k % 3 == 0) steps.push_back(up[k]);
+        if (k % 5 == 0 && k > 2) steps.push_back(up[k - 2]);
+    }
+    compare_run(steps, "stepped");
+}
+
+void expect_same_all_coords(const Case &c, Lcg &rng)
+{
+    for (int coord : COORDS) {
+        SCOPED_TRACE(c.what + ", coordinate " + std::to_string(coord));
+        expect_same(c, probe_values(kind_of(coord), c.levels), coord, rng);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+std::vector<Case> awkward_soundings()
+{
+    return {
+        {"complete four levels", {L(1000, 100, 20, 15, 350, 10), L(850, 1500, 10, 5, 10, 20),
+                                  L(700, 3100, 0, -10, 90, 30), L(500, 5700, -15, -25, 270, 40)}},
+        {"members missing above and below",
+         {L(1000, 100, 20, M, M, 10), L(925, M, 16, 12, 200, M), L(850, 1500, M, 5, 220, 20),
+          L(700, 3100, 0, M, M, M), L(600, M, M, M, 250, 35), L(500, 5700, -15, -30, M, 40)}},
+        {"a member only at the bottom, another only at the top",
+         {L(1000, 100, 20, 15, M, M), L(900, 1000, 14, M, M, M), L(800, 2000, 8, M, 300, 25)}},
+        {"equal pressures and equal heights",
+         {L(1000, 100, 20, 15, 180, 5), L(1000, 100, 19, 14, 190, 6), L(900, 1000, 14, 10, 200, 10),
+          L(900, 1000, 13, 9, 210, 11), L(800, 2000, 8, 2, 220, 15)}},
+        {"pressure gap over 300 hPa",
+         {L(1000, 0, 10, 5, 180, 10), L(600, 4000, -10, -20, 200, 30), L(550, 4700, -14, -25, 210, 32)}},
+        {"pressure gap of exactly 300 hPa",
+         {L(1000, 0, 10, 5, 180, 10), L(700, 3000, -8, -15, 200, 25), L(400, 7000, -30, -40, 250, 40)}},
+        {"directions across north both ways",
+         {L(1000, 0, 10, 5, 350, 10), L(950, 450, 8, 4, 10, 12), L(900, 900, 6, 3, 340, 14),
+          L(850, 1400, 4, 2, 180, 16), L(800, 1950, 2, 1, 0, 18), L(750, 2500, 0, -1, 360, 20),
+          L(700, 3000, -2, -3, 90, 22), L(650, 3600, -4, -5, 270, 24)}},
+        {"missing and unusable pressures",
+         {L(1000, 100, 20, 15, 180, 5), L(M, 600, 16, 11, 190, 8), L(0, 1100, 12, 8, 200, 11),
+          L(-50, 1600, 9, 5, 210, 14), L(800, 2000, 8, 2, 220, 15), L(700, 3100, 0, -8, 230, 20)}},
+        {"bottom level without pressure or height",
+         {L(M, M, 22, 18, 170, 4), L(950, 500, 18, 14, 180, 8), L(850, 1500, 12, 6, 200, 12)}},
+        {"pressures rising again",
+         {L(1000, 100, 20, 15, 180, 5), L(900, 1000, 14, 9, 200, 10), L(950, 600, 17, 11, 190, 7),
+          L(800, 2000, 8, 2, 220, 15), L(700, 3100, 0, -8, 240, 20)}},
+        {"temperatures missing below, in the middle and on top (theta ends)",
+         {L(1000, 100, M, 15, 180, 5), L(925, 750, 18, 12, 190, 7), L(850, 1500, M, 6, 200, 10),
+          L(700, 3100, 2, -6, 230, 18), L(600, 4200, M, -15, 250, 25), L(500, 5700, M, M, 260, 30)}},
+        {"NaN and infinite members",
+         {L(1000, 100, 20, NaN, 180, 5), L(900, 1000, Inf, 9, 200, NaN), L(800, 2000, 8, 2, -Inf, 15),
+          L(700, 3100, 0, -8, 240, 20)}},
+        {"NaN and infinite coordinates",
+         {L(1000, 100, 20, 15, 180, 5), L(NaN, NaN, 14, 9, 200, 10), L(Inf, Inf, 8, 2, 220, 15),
+          L(700, 3100, 0, -8, 240, 20)}},
+        {"one level", {L(950, 500, 18, 14, 180, 8)}},
+        {"two levels, second empty", {L(950, 500, 18, 14, 180, 8), L(M, M, M, M, M, M)}},
+        {"no levels", {}},
+        {"heights falling", {L(1000, 3000, 10, 5, 180, 5), L(900, 2000, 6, 2, 200, 10), L(800, 1000, 2, -2, 220, 15)}},
+    };
+}
+
+} // namespace
+
+TEST(LevelInterpReference, AwkwardSoundingsGiveTheReferenceBits)
+{
+    Lcg rng{12345};
+    for (const Case &c : awkward_soundings()) {
+        expect_same_all_coords(c, rng);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(LevelInterpReference, RealSoundingsWithMembersKnockedOut)
+{
+    Lcg rng{777};
+    for (const char *name : {"amazon", "colorado", "north_australia"}) {
+        std::vector<UPA_level> raw = sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+        ASSERT_GT(raw.size(), 10u) << name;
+        expect_same_all_coords({name, raw}, rng);
+        // The same sounding laid out on 40 levels, as the analysis sees a model column.
+        std::vector<float> pres(40);
+        for (int k = 0; k < 40; k++) pres[k] = raw[0].p - (raw[0].p - 100) / 39 * k;
+        std::vector<UPA_level> dense(40);
+        UPA_interp_levels(raw.data(), static_cast<int>(raw.size()), 100, pres.data(), dense.data(), 40);
+        expect_same_all_coords({std::string(name) + " on 40 levels", dense}, rng);
+        // Members knocked out at random, a fifth of them, then half.
+        for (float share : {0.2f, 0.5f}) {
+            for (int round = 0; round < 4; round++) {
+                std::vector<UPA_level> holes = raw;
+                for (UPA_level &l : holes)
+                    for (int m = 0; m < 6; m++)
+                        if (rng.unit() < share) mem(l, m) = M;
+                expect_same_all_coords({std::string(name) + " with holes", holes}, rng);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(LevelInterpReference, PressuresChangedInPlaceAndArraysTakingTurns)
+{
+    // The logarithms kept beside an array must follow what is written into
+    // it, and a third array must not be answered from another's.
+    std::vector<UPA_level> raw = sndfile::read(zemtest::fixture("sounding/amazon.snd"));
+    ASSERT_GT(raw.size(), 10u);
+    int n = static_cast<int>(raw.size());
+    std::vector<UPA_level> a = raw, b = raw, c = raw;
+    for (UPA_level &l : b) l.p *= 0.9f;
+    for (UPA_level &l : c) l.p -= 3;
+    std::vector<float> values = {990, 900, 875.5f, 700, 512, 300, 150};
+    auto check = [&](std::vector<UPA_level> &lev, const char *what) {
+        for (float v : values) {
+            UPA_level got, want;
+            std::vector<UPA_level> copy = lev;
+            int gi = UPA_interp(lev.data(), n, 100, v, &got);
+            int wi = reference_interp(copy.data(), n, 100, &v, &want, 1);
+            EXPECT_EQ(gi, wi) << what << " " << v;
+            EXPECT_TRUE(same_bits(got, want)) << what << " " << v << "\n got  " << show(got) << "\n want " << show(want);
+        }
+    };
+    for (int round = 0; round < 3; round++) {
+        check(a, "first array");
+        check(b, "second array");
+        check(c, "third array");
+        a[3].p = 960 - round;   // written between searches
+        a[4].p = M;
+        b[2].p = a[3].p;
+        c.swap(a);
+    }
+}
+
+namespace {
+
+/* ---- Layer means as plain trapezoids ---- */
+
+// The log-pressure trapezoid with both ends of every piece formed anew.
+template <typename F>
+float reference_walk_mean(UPA_level *lev, int num, int coord, float bottom, float top, int member_used, F quantity)
+{
+    UPA_level B, T;
+    int b = UPA_interp(lev, num, coord, bottom, &B);
+    int s = UPA_interp(lev, num, coord == 1 ? 100 : coord, top, &T);
+    std::vector<UPA_walk_point> pts(UPA_MAX_LEVELS + 2);
+    int n = UPA_layer_walk(lev, num, &B, b, &T, s, member_used, pts.data());
+    double sum = 0, weight = 0;
+    for (int i = 0; i + 1 < n; i++) {
+        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev);
+        float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        if (miss(va) || miss(vc) || miss(w)) continue;
+        sum += (static_cast<double>(va) + vc) * w;
+        weight += w;
+    }
+    return weight == 0 ? M : finite_or_missing(static_cast<float>(sum / (2 * weight)));
+}
+
+float kelvin(float c) { return miss(c) ? M : static_cast<float>(c + 273.15); }
+
+} // namespace
+
+TEST(LevelInterpReference, LayerMeansGiveTheTrapezoidBits)
+{
+    // Every derived variable's layer mean and the mixed parcel over layers
+    // that start and end on, between and beside the levels, on the real
+    // soundings whole and with members knocked out.
+    const struct {
+        const char *word;
+        int code;
+    } words[] = {{"temp", 1},    {"dewp", 2},    {"rhum", 3},     {"theta", 4}, {"dewd", 5},  {"mrat", 6},
+                 {"shum", 7},    {"vpres", 8},   {"wetblb", 9},   {"thetaw", 10}, {"thetae", 11}, {"thetav", 12},
+                 {"vtemp", 14},  {"hght", 15},   {"pres", 16}};
+    const struct {
+        int coord;
+        float bottom, top;
+    } layers[] = {{100, 1000, 500}, {100, 1002.96f, 850}, {100, 987.5f, 612.25f}, {100, 850, 849},
+                  {100, 1050, 700}, {100, 600, 90},       {1, 0, 700},            {103, 100, 3000},
+                  {103, 67.8f, 1507.8f}, {106, 0, 3000}};
+    Lcg rng{99};
+    for (const char *name : {"amazon", "colorado", "north_australia"}) {
+        std::vector<UPA_level> raw = sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+        ASSERT_GT(raw.size(), 10u) << name;
+        THERM_set_data(raw[0].p, raw.data(), static_cast<int>(raw.size()), raw.data(), static_cast<int>(raw.size()));
+        for (int round = 0; round < 3; round++) {
+            std::vector<UPA_level> lev = raw;
+            if (round > 0)
+                for (size_t k = 1; k < lev.size(); k++)
+                    for (int m = 2; m < 6; m++)
+                        if (rng.unit() < 0.25f * round) mem(lev[k], m) = M;
+            int n = static_cast<int>(lev.size());
+            for (const auto &ly : layers) {
+                SCOPED_TRACE(std::string(name) + " round " + std::to_string(round) + ", coordinate "
+                             + std::to_string(ly.coord) + " " + std::to_string(ly.bottom) + "-"
+                             + std::to_string(ly.top));
+                for (const auto &w : words) {
+                    float got = mean_value(w.word, lev.data(), n, ly.coord, ly.bottom, ly.top);
+                    float want = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 2,
+                                                     [&](const UPA_level &l) { return variable_calc(w.code, &l); });
+                    EXPECT_EQ(bits(got), bits(want)) << w.word << ": " << got << " " << want;
+                }
+                float wbar, obar;
+                layer_parcel_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, &wbar, &obar);
+                float want_o = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 2, [](const UPA_level &l) {
+                    return finite_or_missing(pot_temp(kelvin(l.t), l.p));
+                });
+                float want_w = reference_walk_mean(lev.data(), n, ly.coord, ly.bottom, ly.top, 3, [](const UPA_level &l) {
+                    return finite_or_missing(mix_ratio(kelvin(l.td), l.p));
+                });
+                EXPECT_EQ(bits(obar), bits(want_o)) << "parcel theta " << obar << " " << want_o;
+                EXPECT_EQ(bits(wbar), bits(want_w)) << "parcel mixing ratio " << wbar << " " << want_w;
+            }
+        }
+    }
+}
