@@ -80,14 +80,24 @@ struct LevelsCopy {
 
 template <typename T> bool same_bits(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+/* The helicity sums after a step and the wind they end on. */
+struct HelicitySums {
+    double pos, neg, stream, total, depth;
+    float u1, v1, w1dir, w1spd;
+};
+
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
- * far up as a layer has asked for so far. */
+ * far up as a layer has asked for so far; on the 100 m walk, the helicity
+ * sums after each step for one storm motion and starting wind (key): a
+ * deeper layer goes on from where a shallower one ended. */
 struct StepWalk {
     LevelsCopy src;
     double base = 0, step = 0;
     bool used = false;
     std::vector<float> hs;
     std::vector<UPA_level> levels;
+    float hel_key[6] = {};
+    std::vector<HelicitySums> hel;
 };
 /* Helicity (100 m) and shear (500 m) walks, from the surface and from the
  * parcel's base; the oldest slot is reused. */
@@ -99,7 +109,7 @@ int next_walk = 0;
  * interpolated for a lower top on the same levels are taken as they are:
  * a step's level does not depend on the steps beside it. */
 int height_steps(UPA_level *lev, int num, double base, double step, double top, const float **hs,
-                 const UPA_level **levels)
+                 const UPA_level **levels, StepWalk **walk = nullptr)
 {
     StepWalk *w = nullptr;
     for (StepWalk &c : walks)
@@ -113,6 +123,7 @@ int height_steps(UPA_level *lev, int num, double base, double step, double top, 
         w->src.take(lev, num);
         w->hs.clear();
         w->levels.clear();
+        w->hel.clear();
     }
     size_t m = 0;
     while (m < w->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
@@ -127,6 +138,7 @@ int height_steps(UPA_level *lev, int num, double base, double step, double top, 
     }
     *hs = w->hs.data();
     *levels = w->levels.data();
+    if (walk) *walk = w;
     return static_cast<int>(m);
 }
 
@@ -922,11 +934,30 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
 
     const float *hs;
     const UPA_level *step_levels;
-    int nsteps = height_steps(lev, n, B.h, 100.0, H, &hs, &step_levels);
+    StepWalk *walk;
+    int nsteps = height_steps(lev, n, B.h, 100.0, H, &hs, &step_levels, &walk);
 
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
-    int steps = 0;
-    for (int k = 0; k < nsteps; k++) {
+    int steps = 0, k = 0;
+    /* The sums of the steps already taken for this storm and starting
+     * wind (a traced run takes every step, to print it). */
+    std::vector<HelicitySums> *kept = nullptr;
+    if (!trace) {
+        const float key[6] = {su, sv, u1, v1, w1dir, w1spd};
+        if (std::memcmp(key, walk->hel_key, sizeof key) != 0) {
+            std::memcpy(walk->hel_key, key, sizeof key);
+            walk->hel.clear();
+        }
+        kept = &walk->hel;
+        k = std::min(nsteps, static_cast<int>(kept->size()));
+        if (k > 0) {
+            const HelicitySums &e = (*kept)[k - 1];
+            pos = e.pos, neg = e.neg, stream = e.stream, total = e.total, depth = e.depth;
+            u1 = e.u1, v1 = e.v1, w1dir = e.w1dir, w1spd = e.w1spd;
+            steps = k;
+        }
+    }
+    for (; k < nsteps; k++) {
         float h = hs[k];
         const UPA_level &L = step_levels[k];
         float u2, v2;
@@ -953,6 +984,8 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
             w1spd = w2spd;
         }
         steps++;
+        if (kept && static_cast<int>(kept->size()) == k)
+            kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
         if (trace)
             MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, L.dir, L.spd,
                        u1, v1, u2, v2, pos, neg);

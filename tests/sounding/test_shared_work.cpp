@@ -18,7 +18,7 @@ const float DEPTHS[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
 
 // Every answer that shares work, for the layers from the first level up.
 struct Answers {
-    HELICITY_params hel[std::size(DEPTHS)];
+    HELICITY_params hel[std::size(DEPTHS)], hel_slow[std::size(DEPTHS)];
     SHEAR_params shear[std::size(DEPTHS)];
     int hel_r[std::size(DEPTHS)], shear_r[std::size(DEPTHS)];
     float wbz, energy_hel, cap, li, li300, li700;
@@ -34,13 +34,16 @@ Answers ask(std::vector<UPA_level> &s, bool fresh)
     UPA_level *l = s.data();
     int n = static_cast<int>(s.size());
     float h0 = l[0].h, p0 = l[0].p;
-    WIND storm = {240, 25};
+    WIND storm = {240, 25}, slow = {200, 10};
     auto forget = [fresh] {
         if (fresh) UPA_new_sounding();
     };
     for (size_t k = 0; k < std::size(DEPTHS); k++) {
         forget();
         a.hel_r[k] = helicity(l, n, HGHT, h0, h0 + DEPTHS[k], &storm, &a.hel[k]);
+        // another storm motion between two of the first one's layers
+        forget();
+        helicity(l, n, HGHT, h0, h0 + DEPTHS[k], &slow, &a.hel_slow[k]);
         forget();
         a.shear_r[k] = shear_layer(l, n, HGHT, h0, h0 + DEPTHS[k], nullptr, &a.shear[k]);
     }
@@ -70,6 +73,8 @@ void expect_same(const Answers &got, const Answers &want, const std::string &wha
     for (size_t k = 0; k < std::size(DEPTHS); k++) {
         EXPECT_EQ(got.hel_r[k], want.hel_r[k]) << what << " depth " << DEPTHS[k];
         EXPECT_EQ(std::memcmp(&got.hel[k], &want.hel[k], sizeof got.hel[k]), 0) << what << " helicity " << DEPTHS[k];
+        EXPECT_EQ(std::memcmp(&got.hel_slow[k], &want.hel_slow[k], sizeof got.hel_slow[k]), 0)
+            << what << " slow storm " << DEPTHS[k];
         EXPECT_EQ(got.shear_r[k], want.shear_r[k]) << what << " depth " << DEPTHS[k];
         EXPECT_EQ(std::memcmp(&got.shear[k], &want.shear[k], sizeof got.shear[k]), 0)
             << what << " shear " << DEPTHS[k];
