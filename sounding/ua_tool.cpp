@@ -1160,14 +1160,72 @@ private:
     M_type shown_ = 0;
 };
 
+/* A table row gathered as one format and its values, formatted in one
+ * call when printed: the pieces and classes are those of a Line, the text
+ * the same, but a row of fifteen columns costs one pass of the formatter
+ * instead of fifteen.  Each value piece holds one %f conversion. */
+class Row {
+public:
+    /* Fixed text (no conversion) at class cls. */
+    void text(M_type cls, const char *t)
+    {
+        if (!(cls & mask_)) return;
+        shown_ |= cls;
+        for (; *t; t++) {
+            if (*t == '%') put('%');
+            put(*t);
+        }
+    }
+    /* One value by a format of one %f conversion at class cls. */
+    void value(M_type cls, const char *format, double v)
+    {
+        if (!(cls & mask_) || nvals_ == MAX_VALUES) return;
+        shown_ |= cls;
+        for (; *format; format++) put(*format);
+        vals_[nvals_++] = v;
+    }
+    void print() const
+    {
+        if (!len_) return;
+        char out[1024];
+        const double *v = vals_;
+        format_values(out, sizeof out, fmt_, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                      v[11], v[12], v[13], v[14], v[15]);
+        MESS_print(shown_, "%s", out);
+    }
+
+private:
+    static constexpr int MAX_VALUES = 16;   /* a level row has 15 values, a wind row 11 */
+    static int format_values(char *buf, size_t size, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        int n = vformat_text(buf, size, format, args);
+        va_end(args);
+        return n;
+    }
+    void put(char c)
+    {
+        if (len_ + 1 < sizeof fmt_) fmt_[len_++] = c;
+        fmt_[len_] = '\0';
+    }
+    M_type mask_ = MESS_get();
+    M_type shown_ = 0;
+    /* A row is under 200 characters of text and formats. */
+    char fmt_[512] = "";
+    size_t len_ = 0;
+    double vals_[MAX_VALUES] = {};
+    int nvals_ = 0;
+};
+
 /* One column of a level row: the value by its format, or the blank or
  * dashed filler of the column's width. */
-void column(Line &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
+void column(Row &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
 {
     if (missing(v))
-        line.add(cls, "%s", miss_dash ? dash : blank);
+        line.text(cls, miss_dash ? dash : blank);
     else
-        line.add(cls, format, v);
+        line.value(cls, format, v);
 }
 
 void level_header(M_type m1, M_type m2)
@@ -1194,18 +1252,19 @@ void level_header(M_type m1, M_type m2)
     dashes.print();
 }
 
-void level_label(Line &line, M_type m1, int ind, float p)
+void level_label(Row &line, M_type m1, int ind, float p)
 {
     if (ind == -1 && p > 500) {
-        line.add(m1, "SFC ");
+        line.text(m1, "SFC ");
         return;
     }
     for (const Label &l : labels)
         if (l.ind == ind) {
-            line.add(m1, "%s", l.text);
+            line.text(m1, l.text);
             return;
         }
-    line.add(m1, "%3d ", ind);
+    /* an index is a whole number: "%3.0f" of it is its "%3d" */
+    line.value(m1, "%3.0f ", ind);
 }
 
 void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
@@ -1216,22 +1275,26 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     /* Quantities of the dew point are missing without one, whatever the
      * formulas make of a missing input. */
     float rh = moist ? UPA_finite(rel_hum(t, td)) : FMISS;
-    float dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
-    float wb = moist ? UPA_finite(level_wet_bulb(t, td, l.p)) : FMISS;
-    /* A wet bulb of 0 K is the formula's mark of no result. */
-    wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
-    float theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
-    float thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
-    float thw = moist ? UPA_finite(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
-    float the = moist ? UPA_finite(level_thetae(t, td, l.p)) : FMISS;
-    float w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+    /* The derived columns are formed only when their class shows. */
+    float dd = FMISS, wb = FMISS, theta = FMISS, thv = FMISS, thw = FMISS, the = FMISS, w = FMISS;
+    if (MESS_check(m2)) {
+        dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
+        wb = moist ? UPA_finite(level_wet_bulb(t, td, l.p)) : FMISS;
+        /* A wet bulb of 0 K is the formula's mark of no result. */
+        wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
+        theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
+        thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
+        thw = moist ? UPA_finite(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
+        the = moist ? UPA_finite(level_thetae(t, td, l.p)) : FMISS;
+        w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+    }
 
-    Line line;
+    Row line;
     level_label(line, m1, ind, l.p);
     if (missing(l.p))
-        line.add(m1, "%s", miss_dash ? "   - " : "     ");
+        line.text(m1, miss_dash ? "   - " : "     ");
     else
-        line.add(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
+        line.value(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
     column(line, m1, "%5.0f ", l.h, "      ", "    - ");
     column(line, m1, "%5.1f ", l.t, "      ", "    - ");
     column(line, m1, "%5.1f ", l.td, "      ", "    - ");
@@ -1245,7 +1308,7 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     column(line, m2, "%5.1f ", thw, "      ", "    - ");
     column(line, m2, "%5.1f ", the, "      ", "    - ");
     column(line, m2, "%5.2f", w, "     ", "    -");
-    line.add(m1, "\n");
+    line.text(m1, "\n");
     line.print();
 }
 
@@ -1295,16 +1358,16 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     su = UPA_finite(su);
     sv = UPA_finite(sv);
 
-    Line line;
-    line.add(m1, "%3d  ", ind);
-    if (missing(l.p)) line.add(m1, "     "); else line.add(m1, "%4.0f ", l.p);
-    if (missing(l.h)) line.add(m1, "       "); else line.add(m1, "%5.0f  ", l.h);
-    if (missing(l.dir)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.dir);
-    if (missing(l.spd)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.spd);
-    if (missing(u)) line.add(m1, "      "); else line.add(m1, "%5.1f ", u * KT_TO_MS);
-    if (missing(v)) line.add(m1, "     "); else line.add(m1, "%5.1f", v * KT_TO_MS);
+    Row line;
+    line.value(m1, "%3.0f  ", ind);   /* a whole number: its "%3d  " */
+    if (missing(l.p)) line.text(m1, "     "); else line.value(m1, "%4.0f ", l.p);
+    if (missing(l.h)) line.text(m1, "       "); else line.value(m1, "%5.0f  ", l.h);
+    if (missing(l.dir)) line.text(m1, "    "); else line.value(m1, "%3.0f ", l.dir);
+    if (missing(l.spd)) line.text(m1, "    "); else line.value(m1, "%3.0f ", l.spd);
+    if (missing(u)) line.text(m1, "      "); else line.value(m1, "%5.1f ", u * KT_TO_MS);
+    if (missing(v)) line.text(m1, "     "); else line.value(m1, "%5.1f", v * KT_TO_MS);
     if (missing(u) || missing(su) || missing(v) || missing(sv)) {
-        line.add(m1, "\n");
+        line.text(m1, "\n");
         line.print();
         return;
     }
@@ -1312,16 +1375,16 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     vect2wind(du, dv, &rd, &rs);
     rd = UPA_finite(rd);
     rs = UPA_finite(rs);
-    if (missing(rd)) line.add(m2, " |     "); else line.add(m2, " | %3.0f ", rd);
-    if (missing(rs)) line.add(m2, "    "); else line.add(m2, "%3.0f ", rs);
+    if (missing(rd)) line.text(m2, " |     "); else line.value(m2, " | %3.0f ", rd);
+    if (missing(rs)) line.text(m2, "    "); else line.value(m2, "%3.0f ", rs);
     if (missing(rd)) {
-        line.add(m2, "      ");
-        line.add(m2, "      ");
+        line.text(m2, "      ");
+        line.text(m2, "      ");
     } else {
-        line.add(m2, "%5.1f ", du * KT_TO_MS);
-        line.add(m2, "%5.1f ", dv * KT_TO_MS);
+        line.value(m2, "%5.1f ", du * KT_TO_MS);
+        line.value(m2, "%5.1f ", dv * KT_TO_MS);
     }
-    line.add(m1 | m2, "\n");
+    line.text(m1 | m2, "\n");
     line.print();
 }
 
