@@ -142,6 +142,20 @@ int height_steps(UPA_level *lev, int num, double base, double step, double top, 
     return static_cast<int>(m);
 }
 
+/* The 850, 700 and 500 hPa levels of a sounding. */
+struct Mandatory3 {
+    UPA_level l850, l700, l500;
+};
+
+/* The three levels of the last sounding asked for them: the totals, K, sweat and
+ * energy indices all start from them. */
+struct KeptMandatory {
+    LevelsCopy src;
+    bool used = false;
+    Mandatory3 m;
+};
+KeptMandatory kept_mandatory;
+
 /* Wet bulb, theta-e and wet-bulb potential temperature of a level, by the
  * bits of its temperature, dew point (K) and pressure; each formed when
  * first asked for.  The three lift the same parcel: the one formed last
@@ -316,6 +330,7 @@ int UPA_new_sounding(void)
 {
     for (StepWalk &w : walks) w.used = false;
     for (ParcelMemo &m : parcels) m.used = false;
+    kept_mandatory.used = false;
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
         for (Moist &e : moist) e.gen = 0;
@@ -776,21 +791,22 @@ float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick
 
 namespace {
 
-/* The 850, 700 and 500 hPa levels of a sounding. */
-struct Mandatory3 {
-    UPA_level l850, l700, l500;
-};
-
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
+    KeptMandatory &k = kept_mandatory;
+    if (lev && num > 0 && k.used && k.src.same(lev, num)) return k.m;
     Mandatory3 m;
     UPA_level_init(&m.l850);
     UPA_level_init(&m.l700);
     UPA_level_init(&m.l500);
     if (lev && num > 0) {
-        UPA_interp(lev, num, COORD_PRES, 850, &m.l850);
-        UPA_interp(lev, num, COORD_PRES, 700, &m.l700);
-        UPA_interp(lev, num, COORD_PRES, 500, &m.l500);
+        const float ps[3] = {850, 700, 500};
+        UPA_level out[3];
+        UPA_interp_levels(lev, num, COORD_PRES, ps, out, 3);
+        m = {out[0], out[1], out[2]};
+        k.used = true;
+        k.src.take(lev, num);
+        k.m = m;
     }
     return m;
 }

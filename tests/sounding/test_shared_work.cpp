@@ -1,7 +1,7 @@
 // Work shared between the questions asked of one sounding (step walks of
-// helicity and shear, starting parcels, level moisture): whatever was
-// asked before, of this sounding or another one in the same array, every
-// answer equals the one formed from nothing.
+// helicity and shear, starting parcels, level moisture, the 850, 700 and
+// 500 hPa levels): whatever was asked before, of this sounding or another
+// one in the same array, every answer equals the one formed from nothing.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -21,7 +21,7 @@ struct Answers {
     HELICITY_params hel[std::size(DEPTHS)], hel_slow[std::size(DEPTHS)];
     SHEAR_params shear[std::size(DEPTHS)];
     int hel_r[std::size(DEPTHS)], shear_r[std::size(DEPTHS)];
-    float wbz, energy_hel, cap, li, li300, li700;
+    float wbz, energy_hel, cap, li, li300, li700, tt, k, sweat, ei;
     THETAE_params thetae;
     PARCEL_params parcel;
 };
@@ -61,6 +61,14 @@ Answers ask(std::vector<UPA_level> &s, bool fresh)
     a.li300 = lifted_index(l, n, PRES, p0, 100, 300);
     forget();
     a.li700 = lifted_index(l, n, PRES, p0, 100, 700);
+    forget();
+    a.tt = total_totals(l, n);
+    forget();
+    a.k = k_index(l, n);
+    forget();
+    a.sweat = sweat_index(l, n);
+    forget();
+    a.ei = energy_index(l, n);
     forget();
     UPA_level start;
     UPA_level_init(&start);
