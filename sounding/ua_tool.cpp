@@ -86,10 +86,17 @@ struct HelicitySums {
     float u1, v1, w1dir, w1spd;
 };
 
+/* The shear sums after a step and the wind they end on. */
+struct ShearSums {
+    double pu, pv, nu, nv, depth;
+    float u1, v1, dir;
+};
+
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
- * far up as a layer has asked for so far; on the 100 m walk, the helicity
- * sums after each step for one storm motion and starting wind (key): a
- * deeper layer goes on from where a shallower one ended. */
+ * far up as a layer has asked for so far; the helicity sums (100 m walk)
+ * after each step for one storm motion and starting wind, and the shear
+ * sums (500 m walk) for one starting wind (the keys): a deeper layer goes
+ * on from where a shallower one ended. */
 struct StepWalk {
     LevelsCopy src;
     double base = 0, step = 0;
@@ -98,6 +105,8 @@ struct StepWalk {
     std::vector<UPA_level> levels;
     float hel_key[6] = {};
     std::vector<HelicitySums> hel;
+    float shear_key[3] = {};
+    std::vector<ShearSums> shear;
 };
 /* Helicity (100 m) and shear (500 m) walks, from the surface and from the
  * parcel's base; the oldest slot is reused. */
@@ -124,6 +133,7 @@ int height_steps(UPA_level *lev, int num, double base, double step, double top, 
         w->hs.clear();
         w->levels.clear();
         w->hel.clear();
+        w->shear.clear();
     }
     size_t m = 0;
     while (m < w->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
@@ -155,6 +165,18 @@ struct KeptMandatory {
     Mandatory3 m;
 };
 KeptMandatory kept_mandatory;
+
+/* The sums a walk keeps for key: dropped first when they were kept for
+ * another key. */
+template <typename Sums, size_t N>
+std::vector<Sums> &kept_sums(std::vector<Sums> &sums, float (&kept_key)[N], const float (&key)[N])
+{
+    if (std::memcmp(key, kept_key, sizeof key) != 0) {
+        std::memcpy(kept_key, key, sizeof key);
+        sums.clear();
+    }
+    return sums;
+}
 
 /* Wet bulb, theta-e and wet-bulb potential temperature of a level, by the
  * bits of its temperature, dew point (K) and pressure; each formed when
@@ -959,12 +981,7 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
      * wind (a traced run takes every step, to print it). */
     std::vector<HelicitySums> *kept = nullptr;
     if (!trace) {
-        const float key[6] = {su, sv, u1, v1, w1dir, w1spd};
-        if (std::memcmp(key, walk->hel_key, sizeof key) != 0) {
-            std::memcpy(walk->hel_key, key, sizeof key);
-            walk->hel.clear();
-        }
-        kept = &walk->hel;
+        kept = &kept_sums(walk->hel, walk->hel_key, {su, sv, u1, v1, w1dir, w1spd});
         k = std::min(nsteps, static_cast<int>(kept->size()));
         if (k > 0) {
             const HelicitySums &e = (*kept)[k - 1];
@@ -1047,8 +1064,22 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     float h_last = B.h;
     const float *hs;
     const UPA_level *step_levels;
-    int nsteps = height_steps(lev, n, B.h, 500.0, H, &hs, &step_levels);
-    for (int k = 0; k < nsteps; k++) {
+    StepWalk *walk;
+    int nsteps = height_steps(lev, n, B.h, 500.0, H, &hs, &step_levels, &walk);
+    int k = 0;
+    /* The sums of the steps already taken from this starting wind (a
+     * traced run takes every step, to print it). */
+    std::vector<ShearSums> *kept = nullptr;
+    if (!trace) {
+        kept = &kept_sums(walk->shear, walk->shear_key, {u1, v1, B.dir});
+        k = std::min(nsteps, static_cast<int>(kept->size()));
+        if (k > 0) {
+            const ShearSums &e = (*kept)[k - 1];
+            pu = e.pu, pv = e.pv, nu = e.nu, nv = e.nv, depth = e.depth;
+            u1 = e.u1, v1 = e.v1, prev.dir = e.dir;
+        }
+    }
+    for (; k < nsteps; k++) {
         float h = hs[k];
         const UPA_level &L = step_levels[k];
         float u2, v2;
@@ -1071,6 +1102,7 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         v1 = v2;
         prev = L;
         h_last = h;
+        if (kept && static_cast<int>(kept->size()) == k) kept->push_back({pu, pv, nu, nv, depth, u1, v1, prev.dir});
     }
     if (depth != 0) {
         out.pos_shr = static_cast<float>(std::hypot(pu, pv) / depth);
