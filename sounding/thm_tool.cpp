@@ -581,6 +581,7 @@ int THERM_set_data(float pr, UPA_level *smi, int smi_num, UPA_level *wmi, int wm
     sm_num = smi && smi_num > 0 ? smi_num : 0;
     wm = wmi;
     wm_num = wmi && wmi_num > 0 ? wmi_num : 0;
+    UPA_new_sounding();
     THERM_param();
     THERM_init_values(&values);
     sfc = sounding_at(pr);

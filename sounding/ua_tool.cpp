@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <vector>
 #include "zemupa.h"
 
@@ -23,8 +26,10 @@ constexpr double GRAV = 9.8;
 /* Knots to m/s for the wind parameters. */
 constexpr double KT_TO_MS = 0.5144;
 
-/* Debug trace class of the parcel and wind computations. */
+/* Debug trace classes of the parcel and wind computations and of the
+ * levels the layer means use. */
 constexpr M_type TRACE = 0x40000000;
+constexpr M_type LEVEL_TRACE = 0x80000000;
 
 /* Pressure coordinate and height coordinate codes. */
 constexpr int COORD_PRES = 100;
@@ -53,15 +58,193 @@ UPA_level interp_at(UPA_level *lev, int num, int coord, float value, int *ind = 
     return l;
 }
 
+/* ---- Work shared between the questions asked of one sounding ----
+ * The analysis and its tables ask the same things of one sounding many
+ * times: the storm table's nine layers walk the same 100 m and 500 m
+ * steps up from the surface as the analysis's helicity and shear do; five
+ * parcels start from the same mixed layer; a level's wet bulb and theta-e
+ * serve the wet-bulb zero, the theta-e index and the level table.  Each
+ * answer is kept under a copy of the levels it came from (so another
+ * array, or the same one changed, never gets it) and only until the next
+ * hand-over of a sounding (UPA_new_sounding). */
+
+/* A bitwise copy of the levels an answer was formed from. */
+struct LevelsCopy {
+    std::vector<UPA_level> lev;
+    bool same(const UPA_level *l, int n) const
+    {
+        return static_cast<int>(lev.size()) == n && (n == 0 || std::memcmp(lev.data(), l, n * sizeof *l) == 0);
+    }
+    void take(const UPA_level *l, int n) { lev.assign(l, l + n); }
+};
+
+template <typename T> bool same_bits(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/* The helicity sums after a step and the wind they end on. */
+struct HelicitySums {
+    double pos, neg, stream, total, depth;
+    float u1, v1, w1dir, w1spd;
+};
+
+/* The shear sums after a step and the wind they end on. */
+struct ShearSums {
+    double pu, pv, nu, nv, depth;
+    float u1, v1, dir;
+};
+
+/* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
+ * far up as a layer has asked for so far; the helicity sums (100 m walk)
+ * after each step for one storm motion and starting wind, and the shear
+ * sums (500 m walk) for one starting wind (the keys): a deeper layer goes
+ * on from where a shallower one ended. */
+struct StepWalk {
+    LevelsCopy src;
+    double base = 0, step = 0;
+    bool used = false;
+    std::vector<float> hs;
+    std::vector<UPA_level> levels;
+    float hel_key[6] = {};
+    std::vector<HelicitySums> hel;
+    float shear_key[3] = {};
+    std::vector<ShearSums> shear;
+};
+/* Helicity (100 m) and shear (500 m) walks, from the surface and from the
+ * parcel's base; the oldest slot is reused. */
+StepWalk walks[4];
+int next_walk = 0;
+
 /* The levels at heights from base in steps of step up to top, each
- * formed as the step loops form them, and interpolated in one pass. */
-void height_steps(UPA_level *lev, int num, double base, double step, double top, std::vector<float> &hs,
-                  std::vector<UPA_level> &levels)
+ * formed as the step loops form them; their number.  The steps already
+ * interpolated for a lower top on the same levels are taken as they are:
+ * a step's level does not depend on the steps beside it. */
+int height_steps(UPA_level *lev, int num, double base, double step, double top, const float **hs,
+                 const UPA_level **levels, StepWalk **walk = nullptr)
 {
-    hs.clear();
-    for (int k = 1; base + step * k <= top; k++) hs.push_back(static_cast<float>(base + step * k));
-    levels.resize(hs.size());
-    if (!hs.empty()) UPA_interp_levels(lev, num, COORD_HGHT, hs.data(), levels.data(), static_cast<int>(hs.size()));
+    StepWalk *w = nullptr;
+    for (StepWalk &c : walks)
+        if (c.used && same_bits(c.base, base) && same_bits(c.step, step) && c.src.same(lev, num)) w = &c;
+    if (!w) {
+        w = &walks[next_walk];
+        next_walk = (next_walk + 1) % static_cast<int>(std::size(walks));
+        w->used = true;
+        w->base = base;
+        w->step = step;
+        w->src.take(lev, num);
+        w->hs.clear();
+        w->levels.clear();
+        w->hel.clear();
+        w->shear.clear();
+    }
+    size_t m = 0;
+    while (m < w->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
+    if (m == w->hs.size()) {
+        for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
+            w->hs.push_back(static_cast<float>(base + step * k));
+        size_t added = w->hs.size() - m;
+        w->levels.resize(w->hs.size());
+        if (added)
+            UPA_interp_levels(lev, num, COORD_HGHT, w->hs.data() + m, w->levels.data() + m, static_cast<int>(added));
+        m = w->hs.size();
+    }
+    *hs = w->hs.data();
+    *levels = w->levels.data();
+    if (walk) *walk = w;
+    return static_cast<int>(m);
+}
+
+/* The 850, 700 and 500 hPa levels of a sounding. */
+struct Mandatory3 {
+    UPA_level l850, l700, l500;
+};
+
+/* The three levels of the last sounding asked for them: the totals, K, sweat and
+ * energy indices all start from them. */
+struct KeptMandatory {
+    LevelsCopy src;
+    bool used = false;
+    Mandatory3 m;
+};
+KeptMandatory kept_mandatory;
+
+/* The sums a walk keeps for key: dropped first when they were kept for
+ * another key. */
+template <typename Sums, size_t N>
+std::vector<Sums> &kept_sums(std::vector<Sums> &sums, float (&kept_key)[N], const float (&key)[N])
+{
+    if (std::memcmp(key, kept_key, sizeof key) != 0) {
+        std::memcpy(kept_key, key, sizeof key);
+        sums.clear();
+    }
+    return sums;
+}
+
+/* Wet bulb, theta-e and wet-bulb potential temperature of a level, by the
+ * bits of its temperature, dew point (K) and pressure; each formed when
+ * first asked for.  The three lift the same parcel: the one formed last
+ * lifted it, so the others asked for right after cost one adiabat. */
+struct Moist {
+    float in[3];
+    unsigned gen;       /* the hand-over the entry belongs to; 0 is none */
+    float thetae, wb, thw;
+    bool has_thetae, has_wb, has_thw;
+};
+/* Open addressing; an entry of another hand-over is free.  A sounding has
+ * at most a few hundred levels; past that the formulas run uncached. */
+Moist moist[1024];
+unsigned moist_gen = 1;
+constexpr int MOIST_PROBES = 8;
+
+Moist *moist_entry(float t, float td, float p)
+{
+    const float in[3] = {t, td, p};
+    uint32_t bits[3];
+    std::memcpy(bits, in, sizeof bits);
+    uint32_t h = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    for (int k = 0; k < MOIST_PROBES; k++) {
+        Moist &e = moist[(h + k) % std::size(moist)];
+        if (e.gen != moist_gen) {
+            std::memcpy(e.in, in, sizeof in);
+            e.gen = moist_gen;
+            e.has_thetae = e.has_wb = e.has_thw = false;
+            return &e;
+        }
+        if (std::memcmp(e.in, in, sizeof in) == 0) return &e;
+    }
+    return nullptr;
+}
+
+/* The entry's member formed by f.  A formula that lifted the parcel also
+ * keeps its theta-e, which then costs no second lift. */
+float level_value(float t, float td, float p, float (*f)(float, float, float), float Moist::*val,
+                  bool Moist::*has)
+{
+    Moist *e = moist_entry(t, td, p);
+    if (!e) return f(t, td, p);
+    if (!(e->*has)) {
+        e->*val = f(t, td, p);
+        e->*has = true;
+        if (!e->has_thetae) {
+            e->thetae = eq_pot_temp(t, td, p);
+            e->has_thetae = true;
+        }
+    }
+    return e->*val;
+}
+
+float level_thetae(float t, float td, float p)
+{
+    return level_value(t, td, p, eq_pot_temp, &Moist::thetae, &Moist::has_thetae);
+}
+
+float level_wet_bulb(float t, float td, float p)
+{
+    return level_value(t, td, p, wet_bulb, &Moist::wb, &Moist::has_wb);
+}
+
+float level_wet_bulb_pot_temp(float t, float td, float p)
+{
+    return level_value(t, td, p, wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw);
 }
 
 /* A level's wind in m/s components; missing without a wind. */
@@ -99,7 +282,7 @@ bool condensation(StartParcel &sp)
     return !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
 }
 
-bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+bool form_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
 {
     sp.env = interp_at(lev, num, coord, bottom, &sp.ind);
     sp.par = sp.env;
@@ -112,6 +295,41 @@ bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick,
         sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_mixrat(w, p)));
     }
     return condensation(sp);
+}
+
+/* Starting parcels already formed: the analysis starts the lifted index,
+ * the cap strength and the lifted parcel from the same mixed layer, and
+ * the stability table twice more. */
+struct ParcelMemo {
+    LevelsCopy src;
+    int coord = 0;
+    float bottom = 0, thick = 0;
+    bool used = false, valid = false;
+    StartParcel sp;
+};
+ParcelMemo parcels[2];
+int next_parcel = 0;
+
+bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+{
+    /* the layer mean traces its steps: a traced run forms every parcel */
+    if (MESS_check(TRACE) || MESS_check(LEVEL_TRACE)) return form_parcel(lev, num, coord, bottom, thick, sp);
+    for (ParcelMemo &m : parcels)
+        if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)
+            && m.src.same(lev, num)) {
+            sp = m.sp;
+            return m.valid;
+        }
+    ParcelMemo &m = parcels[next_parcel];
+    next_parcel = (next_parcel + 1) % static_cast<int>(std::size(parcels));
+    m.valid = form_parcel(lev, num, coord, bottom, thick, sp);
+    m.used = true;
+    m.coord = coord;
+    m.bottom = bottom;
+    m.thick = thick;
+    m.src.take(lev, num);
+    m.sp = sp;
+    return m.valid;
 }
 
 void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic, float ea, float ec,
@@ -129,6 +347,19 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 }
 
 } // namespace
+
+int UPA_new_sounding(void)
+{
+    for (StepWalk &w : walks) w.used = false;
+    for (ParcelMemo &m : parcels) m.used = false;
+    kept_mandatory.used = false;
+    if (++moist_gen == 0) {
+        /* after 2^32 hand-overs the marks start again from clean entries */
+        for (Moist &e : moist) e.gen = 0;
+        moist_gen = 1;
+    }
+    return 0;
+}
 
 /* ---- Level and layer quantities ---- */
 
@@ -216,17 +447,20 @@ float precip_water(const UPA_level *lev, int num)
     if (i >= n || lev[i].p < 500) return FMISS;
     double sum = 0;
     int pairs = 0;
+    auto q = [lev](int k) { return UPA_finite(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
+    /* each level's humidity is formed once and serves both its layers */
+    float qi = q(i);
     for (;;) {
         int j = i + 1;
         while (j < n && !usable(j)) j++;
         if (j >= n) break;
-        float qi = UPA_finite(spec_hum(to_kelvin(lev[i].td), lev[i].p));
-        float qj = UPA_finite(spec_hum(to_kelvin(lev[j].td), lev[j].p));
+        float qj = q(j);
         if (!missing(qi) && !missing(qj)) {
             sum += (lev[i].p - lev[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
             pairs++;
         }
         i = j;
+        qi = qj;
     }
     return pairs > 0 ? UPA_finite(static_cast<float>(sum)) : FMISS;
 }
@@ -259,7 +493,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
      * not used, and so never counts as below zero. */
     auto wb = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return to_celsius(UPA_finite(wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
+        return to_celsius(UPA_finite(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
     /* Each level's wet bulb is formed once: it is the costliest formula
      * of the analysis.  Below the first crossing every value is >= 0. */
@@ -298,7 +532,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return UPA_finite(eq_pot_temp(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        return UPA_finite(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
     };
     int k = 0;
     float prev = FMISS;
@@ -579,21 +813,22 @@ float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick
 
 namespace {
 
-/* The 850, 700 and 500 hPa levels of a sounding. */
-struct Mandatory3 {
-    UPA_level l850, l700, l500;
-};
-
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
+    KeptMandatory &k = kept_mandatory;
+    if (lev && num > 0 && k.used && k.src.same(lev, num)) return k.m;
     Mandatory3 m;
     UPA_level_init(&m.l850);
     UPA_level_init(&m.l700);
     UPA_level_init(&m.l500);
     if (lev && num > 0) {
-        UPA_interp(lev, num, COORD_PRES, 850, &m.l850);
-        UPA_interp(lev, num, COORD_PRES, 700, &m.l700);
-        UPA_interp(lev, num, COORD_PRES, 500, &m.l500);
+        const float ps[3] = {850, 700, 500};
+        UPA_level out[3];
+        UPA_interp_levels(lev, num, COORD_PRES, ps, out, 3);
+        m = {out[0], out[1], out[2]};
+        k.used = true;
+        k.src.take(lev, num);
+        k.m = m;
     }
     return m;
 }
@@ -735,13 +970,27 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
-    std::vector<float> hs;
-    std::vector<UPA_level> step_levels;
-    height_steps(lev, n, B.h, 100.0, H, hs, step_levels);
+    const float *hs;
+    const UPA_level *step_levels;
+    StepWalk *walk;
+    int nsteps = height_steps(lev, n, B.h, 100.0, H, &hs, &step_levels, &walk);
 
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
-    int steps = 0;
-    for (size_t k = 0; k < hs.size(); k++) {
+    int steps = 0, k = 0;
+    /* The sums of the steps already taken for this storm and starting
+     * wind (a traced run takes every step, to print it). */
+    std::vector<HelicitySums> *kept = nullptr;
+    if (!trace) {
+        kept = &kept_sums(walk->hel, walk->hel_key, {su, sv, u1, v1, w1dir, w1spd});
+        k = std::min(nsteps, static_cast<int>(kept->size()));
+        if (k > 0) {
+            const HelicitySums &e = (*kept)[k - 1];
+            pos = e.pos, neg = e.neg, stream = e.stream, total = e.total, depth = e.depth;
+            u1 = e.u1, v1 = e.v1, w1dir = e.w1dir, w1spd = e.w1spd;
+            steps = k;
+        }
+    }
+    for (; k < nsteps; k++) {
         float h = hs[k];
         const UPA_level &L = step_levels[k];
         float u2, v2;
@@ -768,6 +1017,8 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
             w1spd = w2spd;
         }
         steps++;
+        if (kept && static_cast<int>(kept->size()) == k)
+            kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
         if (trace)
             MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, L.dir, L.spd,
                        u1, v1, u2, v2, pos, neg);
@@ -811,10 +1062,24 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     double pu = 0, pv = 0, nu = 0, nv = 0, depth = 0;
     UPA_level prev = B;
     float h_last = B.h;
-    std::vector<float> hs;
-    std::vector<UPA_level> step_levels;
-    height_steps(lev, n, B.h, 500.0, H, hs, step_levels);
-    for (size_t k = 0; k < hs.size(); k++) {
+    const float *hs;
+    const UPA_level *step_levels;
+    StepWalk *walk;
+    int nsteps = height_steps(lev, n, B.h, 500.0, H, &hs, &step_levels, &walk);
+    int k = 0;
+    /* The sums of the steps already taken from this starting wind (a
+     * traced run takes every step, to print it). */
+    std::vector<ShearSums> *kept = nullptr;
+    if (!trace) {
+        kept = &kept_sums(walk->shear, walk->shear_key, {u1, v1, B.dir});
+        k = std::min(nsteps, static_cast<int>(kept->size()));
+        if (k > 0) {
+            const ShearSums &e = (*kept)[k - 1];
+            pu = e.pu, pv = e.pv, nu = e.nu, nv = e.nv, depth = e.depth;
+            u1 = e.u1, v1 = e.v1, prev.dir = e.dir;
+        }
+    }
+    for (; k < nsteps; k++) {
         float h = hs[k];
         const UPA_level &L = step_levels[k];
         float u2, v2;
@@ -837,6 +1102,7 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         v1 = v2;
         prev = L;
         h_last = h;
+        if (kept && static_cast<int>(kept->size()) == k) kept->push_back({pu, pv, nu, nv, depth, u1, v1, prev.dir});
     }
     if (depth != 0) {
         out.pos_shr = static_cast<float>(std::hypot(pu, pv) / depth);
@@ -942,14 +1208,72 @@ private:
     M_type shown_ = 0;
 };
 
+/* A table row gathered as one format and its values, formatted in one
+ * call when printed: the pieces and classes are those of a Line, the text
+ * the same, but a row of fifteen columns costs one pass of the formatter
+ * instead of fifteen.  Each value piece holds one %f conversion. */
+class Row {
+public:
+    /* Fixed text (no conversion) at class cls. */
+    void text(M_type cls, const char *t)
+    {
+        if (!(cls & mask_)) return;
+        shown_ |= cls;
+        for (; *t; t++) {
+            if (*t == '%') put('%');
+            put(*t);
+        }
+    }
+    /* One value by a format of one %f conversion at class cls. */
+    void value(M_type cls, const char *format, double v)
+    {
+        if (!(cls & mask_) || nvals_ == MAX_VALUES) return;
+        shown_ |= cls;
+        for (; *format; format++) put(*format);
+        vals_[nvals_++] = v;
+    }
+    void print() const
+    {
+        if (!len_) return;
+        char out[1024];
+        const double *v = vals_;
+        format_values(out, sizeof out, fmt_, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                      v[11], v[12], v[13], v[14], v[15]);
+        MESS_print(shown_, "%s", out);
+    }
+
+private:
+    static constexpr int MAX_VALUES = 16;   /* a level row has 15 values, a wind row 11 */
+    static int format_values(char *buf, size_t size, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        int n = vformat_text(buf, size, format, args);
+        va_end(args);
+        return n;
+    }
+    void put(char c)
+    {
+        if (len_ + 1 < sizeof fmt_) fmt_[len_++] = c;
+        fmt_[len_] = '\0';
+    }
+    M_type mask_ = MESS_get();
+    M_type shown_ = 0;
+    /* A row is under 200 characters of text and formats. */
+    char fmt_[512] = "";
+    size_t len_ = 0;
+    double vals_[MAX_VALUES] = {};
+    int nvals_ = 0;
+};
+
 /* One column of a level row: the value by its format, or the blank or
  * dashed filler of the column's width. */
-void column(Line &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
+void column(Row &line, M_type cls, const char *format, float v, const char *blank, const char *dash)
 {
     if (missing(v))
-        line.add(cls, "%s", miss_dash ? dash : blank);
+        line.text(cls, miss_dash ? dash : blank);
     else
-        line.add(cls, format, v);
+        line.value(cls, format, v);
 }
 
 void level_header(M_type m1, M_type m2)
@@ -976,18 +1300,19 @@ void level_header(M_type m1, M_type m2)
     dashes.print();
 }
 
-void level_label(Line &line, M_type m1, int ind, float p)
+void level_label(Row &line, M_type m1, int ind, float p)
 {
     if (ind == -1 && p > 500) {
-        line.add(m1, "SFC ");
+        line.text(m1, "SFC ");
         return;
     }
     for (const Label &l : labels)
         if (l.ind == ind) {
-            line.add(m1, "%s", l.text);
+            line.text(m1, l.text);
             return;
         }
-    line.add(m1, "%3d ", ind);
+    /* an index is a whole number: "%3.0f" of it is its "%3d" */
+    line.value(m1, "%3.0f ", ind);
 }
 
 void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
@@ -998,22 +1323,26 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     /* Quantities of the dew point are missing without one, whatever the
      * formulas make of a missing input. */
     float rh = moist ? UPA_finite(rel_hum(t, td)) : FMISS;
-    float dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
-    float wb = moist ? UPA_finite(wet_bulb(t, td, l.p)) : FMISS;
-    /* A wet bulb of 0 K is the formula's mark of no result. */
-    wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
-    float theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
-    float thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
-    float thw = moist ? UPA_finite(wet_bulb_pot_temp(t, td, l.p)) : FMISS;
-    float the = moist ? UPA_finite(eq_pot_temp(t, td, l.p)) : FMISS;
-    float w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+    /* The derived columns are formed only when their class shows. */
+    float dd = FMISS, wb = FMISS, theta = FMISS, thv = FMISS, thw = FMISS, the = FMISS, w = FMISS;
+    if (MESS_check(m2)) {
+        dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
+        wb = moist ? UPA_finite(level_wet_bulb(t, td, l.p)) : FMISS;
+        /* A wet bulb of 0 K is the formula's mark of no result. */
+        wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
+        theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
+        thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
+        thw = moist ? UPA_finite(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
+        the = moist ? UPA_finite(level_thetae(t, td, l.p)) : FMISS;
+        w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+    }
 
-    Line line;
+    Row line;
     level_label(line, m1, ind, l.p);
     if (missing(l.p))
-        line.add(m1, "%s", miss_dash ? "   - " : "     ");
+        line.text(m1, miss_dash ? "   - " : "     ");
     else
-        line.add(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
+        line.value(m1, l.p < 10 ? "%4.1f " : "%4.0f ", l.p);
     column(line, m1, "%5.0f ", l.h, "      ", "    - ");
     column(line, m1, "%5.1f ", l.t, "      ", "    - ");
     column(line, m1, "%5.1f ", l.td, "      ", "    - ");
@@ -1027,7 +1356,7 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     column(line, m2, "%5.1f ", thw, "      ", "    - ");
     column(line, m2, "%5.1f ", the, "      ", "    - ");
     column(line, m2, "%5.2f", w, "     ", "    -");
-    line.add(m1, "\n");
+    line.text(m1, "\n");
     line.print();
 }
 
@@ -1077,16 +1406,16 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     su = UPA_finite(su);
     sv = UPA_finite(sv);
 
-    Line line;
-    line.add(m1, "%3d  ", ind);
-    if (missing(l.p)) line.add(m1, "     "); else line.add(m1, "%4.0f ", l.p);
-    if (missing(l.h)) line.add(m1, "       "); else line.add(m1, "%5.0f  ", l.h);
-    if (missing(l.dir)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.dir);
-    if (missing(l.spd)) line.add(m1, "    "); else line.add(m1, "%3.0f ", l.spd);
-    if (missing(u)) line.add(m1, "      "); else line.add(m1, "%5.1f ", u * KT_TO_MS);
-    if (missing(v)) line.add(m1, "     "); else line.add(m1, "%5.1f", v * KT_TO_MS);
+    Row line;
+    line.value(m1, "%3.0f  ", ind);   /* a whole number: its "%3d  " */
+    if (missing(l.p)) line.text(m1, "     "); else line.value(m1, "%4.0f ", l.p);
+    if (missing(l.h)) line.text(m1, "       "); else line.value(m1, "%5.0f  ", l.h);
+    if (missing(l.dir)) line.text(m1, "    "); else line.value(m1, "%3.0f ", l.dir);
+    if (missing(l.spd)) line.text(m1, "    "); else line.value(m1, "%3.0f ", l.spd);
+    if (missing(u)) line.text(m1, "      "); else line.value(m1, "%5.1f ", u * KT_TO_MS);
+    if (missing(v)) line.text(m1, "     "); else line.value(m1, "%5.1f", v * KT_TO_MS);
     if (missing(u) || missing(su) || missing(v) || missing(sv)) {
-        line.add(m1, "\n");
+        line.text(m1, "\n");
         line.print();
         return;
     }
@@ -1094,16 +1423,16 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     vect2wind(du, dv, &rd, &rs);
     rd = UPA_finite(rd);
     rs = UPA_finite(rs);
-    if (missing(rd)) line.add(m2, " |     "); else line.add(m2, " | %3.0f ", rd);
-    if (missing(rs)) line.add(m2, "    "); else line.add(m2, "%3.0f ", rs);
+    if (missing(rd)) line.text(m2, " |     "); else line.value(m2, " | %3.0f ", rd);
+    if (missing(rs)) line.text(m2, "    "); else line.value(m2, "%3.0f ", rs);
     if (missing(rd)) {
-        line.add(m2, "      ");
-        line.add(m2, "      ");
+        line.text(m2, "      ");
+        line.text(m2, "      ");
     } else {
-        line.add(m2, "%5.1f ", du * KT_TO_MS);
-        line.add(m2, "%5.1f ", dv * KT_TO_MS);
+        line.value(m2, "%5.1f ", du * KT_TO_MS);
+        line.value(m2, "%5.1f ", dv * KT_TO_MS);
     }
-    line.add(m1 | m2, "\n");
+    line.text(m1 | m2, "\n");
     line.print();
 }
 

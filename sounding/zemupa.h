@@ -301,6 +301,11 @@ float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, floa
 
 /* ---- sounding/ua_tool.cpp: level, layer, parcel, stability and wind quantities ---- */
 
+/* A new sounding was handed over: the work kept for sharing between the
+ * questions asked of the last one (step walks, parcels, level moisture)
+ * is dropped. */
+int UPA_new_sounding(void);
+
 float thickness(UPA_level *lev, int num, int coord, float bottom, float top);
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);
 float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);

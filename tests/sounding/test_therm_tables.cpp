@@ -15,22 +15,6 @@ namespace {
 
 const std::string PAUSE = "Press return to continue\n";
 
-// The sounding program's order for one sounding: hand-over, significant
-// levels, analysis, indices, wind levels, wind parameters, storm table.
-std::string program_run(std::vector<UPA_level> &s, float psfc = 1000)
-{
-    int n = static_cast<int>(s.size());
-    capture();
-    THERM_set_data(psfc, s.data(), n, s.data(), n);
-    THERM_sig_table();
-    THERM_calc();
-    THERM_indices();
-    THERM_wind_table();
-    THERM_wind();
-    THERM_storm_table();
-    return captured();
-}
-
 // Compares with the golden file; GOLDEN_UPDATE=1 rewrites it instead.
 void expect_golden(const std::string &text, const std::string &name)
 {

@@ -43,6 +43,23 @@ inline std::string captured()
     return testing::internal::GetCapturedStdout();
 }
 
+// The sounding program's order for one sounding: hand-over, significant
+// levels, analysis, indices, wind levels, wind parameters, storm table;
+// what they print.
+inline std::string program_run(std::vector<UPA_level> &s, float psfc = 1000)
+{
+    int n = static_cast<int>(s.size());
+    capture();
+    THERM_set_data(psfc, s.data(), n, s.data(), n);
+    THERM_sig_table();
+    THERM_calc();
+    THERM_indices();
+    THERM_wind_table();
+    THERM_wind();
+    THERM_storm_table();
+    return captured();
+}
+
 // Lines of text that contain the piece.
 inline std::vector<std::string> lines_with(const std::string &text, const std::string &piece)
 {
