@@ -236,11 +236,12 @@ constexpr int SATAD_ROUNDS = 12;
 /* The bisection visits the nodes of one fixed tree of temperatures: 253.16 K
  * (-20 C), its children 60 K below and above, theirs 30 K from them, and
  * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
- * temperature and saturation vapour pressure are formed once, on first
- * use, exactly as a round would form them. */
+ * temperature, saturation vapour pressure and ln T are formed once, on
+ * first use, the first two exactly as a round would form them. */
 struct SatadTree {
     float t[1 << SATAD_ROUNDS];
     float e[1 << SATAD_ROUNDS];
+    double ln_t[1 << SATAD_ROUNDS];
 };
 
 const SatadTree &satad_tree()
@@ -253,6 +254,7 @@ const SatadTree &satad_tree()
             step /= 2;
             for (int i = first; i < 2 * first; i++) {
                 n.e[i] = vapor_pr(n.t[i]);
+                n.ln_t[i] = std::log(static_cast<double>(n.t[i]));
                 if (depth + 1 == SATAD_ROUNDS) continue;
                 n.t[2 * i] = n.t[i] - step;
                 n.t[2 * i + 1] = n.t[i] + step;
@@ -286,6 +288,34 @@ double rough_exp(double a)
 
 } // namespace
 
+namespace {
+
+/* One round of the saturated adiabat's bisection at tree node `node`
+ * (temperature t): +1 to go warmer, -1 colder, 0 to stop there. */
+int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, double exner)
+{
+    float w = mix_of_vapor(tree.e[node], pr);
+    float theta = static_cast<float>(t * exner);
+    /* Saturation vapour above the total pressure: far too warm. */
+    float diff;
+    if (missing(w)) {
+        diff = -theta;
+    } else {
+        /* Where the difference is over 0.01 K either way, its rough form
+         * decides: the exact one has the same sign and is too large to
+         * stop at (the two differ by under 1e-5 K).  Near the answer the
+         * exact form decides, as it always did. */
+        double a = -LV_CP * w / t;
+        double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
+        if (rough > 0.01 || rough < -0.01) return rough > 0 ? 1 : -1;
+        diff = static_cast<float>(pot * std::exp(a) - theta);
+    }
+    if (static_cast<double>(diff) * diff < 2e-5) return 0;
+    return diff > 0 ? 1 : -1;
+}
+
+} // namespace
+
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
@@ -296,34 +326,34 @@ float temp_on_satad(float pot, float pr)
      * mix_ratio and pot_temp give. */
     const SatadTree &tree = satad_tree();
     const double exner = std::pow(P_REF / pr, KAPPA);
+    /* A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
+     * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
+     * exp, to within 6.1e-8 (theta is rounded to float).  Where x lies
+     * more than 1.1e-7 plus 0.012 / (t exner) from 0, the difference
+     * pot e^a - theta is over 0.0119 K and over 4e-9 of theta either way,
+     * so the rough form (within 2e-9 of pot e^a) and the exact one both
+     * go by the sign of x and cannot stop.  Only rounds nearer the answer
+     * are formed in full.  An infinite pot leaves that log without
+     * meaning. */
+    const double ln_ratio = std::log(exner / pot);
+    const bool by_log = std::isfinite(ln_ratio);
     int node = 1;
     float t = tree.t[node];
     float step = 120.0f;
     for (int i = 0; i < SATAD_ROUNDS; i++) {
+        int turn = 0;
         float w = mix_of_vapor(tree.e[node], pr);
-        float theta = static_cast<float>(t * exner);
-        /* Saturation vapour above the total pressure: far too warm. */
-        float diff;
         if (missing(w)) {
-            diff = -theta;
-        } else {
-            /* Where the difference is over 0.01 K either way, its rough
-             * form decides: the exact one has the same sign and is too
-             * large to stop at (the two differ by under 1e-5 K).  Near
-             * the answer the exact form decides, as it always did. */
-            double a = -LV_CP * w / t;
-            double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
-            if (rough > 0.01 || rough < -0.01) {
-                diff = rough > 0 ? 1.0f : -1.0f;
-            } else {
-                diff = static_cast<float>(pot * std::exp(a) - theta);
-                if (static_cast<double>(diff) * diff < 2e-5) break;
-            }
+            turn = -1;
+        } else if (by_log) {
+            double x = -LV_CP * w / t - tree.ln_t[node] - ln_ratio;
+            if ((std::fabs(x) - 1.1e-7) * (t * exner) > 0.012) turn = x > 0 ? 1 : -1;
         }
-        if (missing(w) && static_cast<double>(diff) * diff < 2e-5) break;
+        if (turn == 0) turn = satad_turn(tree, node, t, pot, pr, exner);
+        if (turn == 0) break;
         step /= 2;
-        t += diff > 0 ? step : -step;
-        node = 2 * node + (diff > 0 ? 1 : 0);
+        t += turn > 0 ? step : -step;
+        node = 2 * node + (turn > 0 ? 1 : 0);
     }
     return t;
 }
