@@ -110,13 +110,15 @@ float vapor_pr(float t)
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     double T = t;
-    double lg = std::log10(T);
-    double fast = std::exp(LN10 * (23.832241 - 5.02808 * lg
-                                   - 1.3816e-7 * std::exp(LN10 * (11.344 - 0.0303998 * T))
-                                   + 8.132801e-3 * std::exp(LN10 * (3.49149 - 1302.8844 / T))
-                                   - 2949.076 / T));
+    /* the reference form below with ln 10 multiplied into its constants:
+     * ln T in place of log10 T, one quotient 1/T */
+    double inv = 1 / T;
+    double fast = std::exp(LN10 * 23.832241 - 5.02808 * std::log(T)
+                           - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
+                           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv)
+                           - LN10 * 2949.076 * inv);
     if (rounds_clear(fast)) return static_cast<float>(fast);
-    double log_e = 23.832241 - 5.02808 * lg
+    double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
@@ -360,6 +362,34 @@ float temp_on_satad(float pot, float pr)
 
 namespace {
 
+/* Pressure of the condensation level of a parcel at ts, tds, ps, or
+ * missing; *tl is the dry adiabat's temperature there, what lcl_temp
+ * gives, for the last step has formed it already. */
+float lcl_search(float ts, float tds, float ps, float *tl)
+{
+    *tl = FMISS;
+    if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
+    float w = mix_ratio(tds, ps);
+    float theta = pot_temp(ts, ps);
+    if (missing(w)) return FMISS;
+    float p = ps;
+    float dry = temp_on_dryad(theta, p);
+    float diff = temp_on_mixrat(w, p) - dry;
+    /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
+     * any parcel near the ground. */
+    for (int i = 0; i < 8; i++) {
+        if (static_cast<double>(diff) * diff <= 1e-4) break;
+        /* exp2 and pow agree to an ulp or two of double: where that
+         * could round to another float, pow decides, as it always did */
+        double moved = p * std::exp2(0.02 * diff);
+        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
+        dry = temp_on_dryad(theta, p);
+        diff = temp_on_mixrat(w, p) - dry;
+    }
+    *tl = dry;
+    return p;
+}
+
 /* The last parcel lifted by lifted_thetae and its equivalent potential
  * temperature: a table row asks eq_pot_temp, wet_bulb and
  * wet_bulb_pot_temp of one level, and all three lift the same parcel. */
@@ -376,8 +406,9 @@ float lifted_thetae(float temp, float dewp, float pr)
 {
     const float in[3] = {temp, dewp, pr};
     if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
-    float pl = lcl_pres(temp, dewp, pr);
-    float thetae = missing(pl) ? FMISS : thetae_on_satad(lcl_temp(temp, pr, pl), pl);
+    float tl;
+    float pl = lcl_search(temp, dewp, pr, &tl);
+    float thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
     std::memcpy(last_lift.in, in, sizeof in);
     last_lift.thetae = thetae;
     last_lift.set = true;
@@ -397,23 +428,8 @@ float eq_pot_temp(float temp, float dewp, float pr)
 
 float lcl_pres(float ts, float tds, float ps)
 {
-    if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
-    float w = mix_ratio(tds, ps);
-    float theta = pot_temp(ts, ps);
-    if (missing(w)) return FMISS;
-    float p = ps;
-    float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-    /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
-     * any parcel near the ground. */
-    for (int i = 0; i < 8; i++) {
-        if (static_cast<double>(diff) * diff <= 1e-4) break;
-        /* exp2 and pow agree to an ulp or two of double: where that
-         * could round to another float, pow decides, as it always did */
-        double moved = p * std::exp2(0.02 * diff);
-        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
-        diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-    }
-    return p;
+    float tl;
+    return lcl_search(ts, tds, ps, &tl);
 }
 
 float lcl_temp(float ts, float ps, float pl)
