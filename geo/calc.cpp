@@ -60,8 +60,11 @@ float vapor_of(float temp)
     return temp <= SMALL_ARG ? temp : vapor_pr(temp);
 }
 
-/* ln 10: a power of ten 10^x is exp(x ln 10). */
+/* ln 10: a power of ten 10^x is exp(x ln 10); ln 2 and ln 1000 for the
+ * condensation level's steps. */
 constexpr double LN10 = 2.302585092994045684;
+constexpr double LN2 = 0.693147180559945309;
+constexpr double LN_P_REF = 6.907755278982137052;
 
 /* The vapour pressure curve and its inverse have a fast form (exp and log
  * of precomputed products instead of pow and log10) besides the reference
@@ -86,11 +89,16 @@ bool rounds_clear(double d)
 
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
  * and temp_on_mixrat; e must be positive. */
+/* The fast form of that inverse from l = ln e. */
+double temp_of_ln_vapor(double l)
+{
+    double a = std::exp(0.0915 * l) - 1.2035;
+    return std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a * a;
+}
+
 float temp_of_vapor(double e)
 {
-    double l = std::log(e);
-    double a_fast = std::exp(0.0915 * l) - 1.2035;
-    double fast = std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a_fast * a_fast;
+    double fast = temp_of_ln_vapor(std::log(e));
     if (rounds_clear(fast)) return static_cast<float>(fast);
     double a = std::pow(e, 0.0915) - 1.2035;
     return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
@@ -365,6 +373,55 @@ namespace {
 /* Pressure of the condensation level of a parcel at ts, tds, ps, or
  * missing; *tl is the dry adiabat's temperature there, what lcl_temp
  * gives, for the last step has formed it already. */
+/* ln(1 + d) for |d| below 1e-7, to well within 1e-21. */
+double ln_1p_small(double d)
+{
+    return d - d * d / 2;
+}
+
+/* The two temperatures the condensation level's steps compare at p, the
+ * dry adiabat's through theta and the mixing-ratio line's through w:
+ * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
+ * ln p, which the steps carry along (within 3e-15), and ln(w / (622 + w)),
+ * formed once, in place of pow and log; where a fast form could round to
+ * another float, the function itself decides. */
+struct LclLines {
+    float w, theta;
+    double ln_wq;      /* ln(w / (622 + w)), the vapour's share of p */
+    bool fast;         /* w and theta allow the fast forms */
+
+    LclLines(float w_, float theta_) : w(w_), theta(theta_)
+    {
+        fast = w > 0 && theta > 0 && std::isfinite(theta);
+        ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
+    }
+    float dry(float p, double ln_p) const
+    {
+        if (fast && p >= FLT_MIN) {
+            double d = theta * std::exp(KAPPA * (ln_p - LN_P_REF));
+            if (rounds_clear(d)) return static_cast<float>(d);
+        }
+        return temp_on_dryad(theta, p);
+    }
+    float moist(float p, double ln_p) const
+    {
+        if (fast && p >= FLT_MIN) {
+            /* e as temp_on_mixrat forms it, and its log from ln p and the
+             * rounding of e to float */
+            double e = static_cast<double>(w) * p / (EPS_GKG + w);
+            float ef = static_cast<float>(e);
+            if (ef >= FLT_MIN) {
+                double d = temp_of_ln_vapor(ln_wq + ln_p + ln_1p_small((ef - e) / e));
+                if (rounds_clear(d)) return static_cast<float>(d);
+            }
+        }
+        return temp_on_mixrat(w, p);
+    }
+};
+
+/* Pressure of the condensation level of a parcel at ts, tds, ps, or
+ * missing; *tl is the dry adiabat's temperature there, what lcl_temp
+ * gives, for the last step has formed it already. */
 float lcl_search(float ts, float tds, float ps, float *tl)
 {
     *tl = FMISS;
@@ -372,19 +429,27 @@ float lcl_search(float ts, float tds, float ps, float *tl)
     float w = mix_ratio(tds, ps);
     float theta = pot_temp(ts, ps);
     if (missing(w)) return FMISS;
+    const LclLines lines(w, theta);
     float p = ps;
-    float dry = temp_on_dryad(theta, p);
-    float diff = temp_on_mixrat(w, p) - dry;
+    double ln_p = std::log(static_cast<double>(p));
+    float dry = lines.dry(p, ln_p);
+    float diff = lines.moist(p, ln_p) - dry;
     /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
         /* exp2 and pow agree to an ulp or two of double: where that
          * could round to another float, pow decides, as it always did */
-        double moved = p * std::exp2(0.02 * diff);
-        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
-        dry = temp_on_dryad(theta, p);
-        diff = temp_on_mixrat(w, p) - dry;
+        double y = 0.02 * diff;
+        double moved = p * std::exp2(y);
+        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
+        /* ln p moves by y ln 2 and by the rounding of p to float, unless
+         * p has left float's normal range (or moved its own) */
+        double round_off = (p - moved) / moved;
+        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off)
+                                           : std::log(static_cast<double>(p));
+        dry = lines.dry(p, ln_p);
+        diff = lines.moist(p, ln_p) - dry;
     }
     *tl = dry;
     return p;

@@ -181,6 +181,26 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
         for (float dd = 0.0f; dd <= 40.0f; dd += 1.3f)
             for (float ps = 100.0f; ps <= 1100.0f; ps += 47.1f)
                 ASSERT_EQ(lcl_pres(ts, ts - dd, ps), plain(ts, ts - dd, ps)) << ts << " " << dd << " " << ps;
+    // Beyond soundings: dew points far below or above the temperature,
+    // pressures down to 1e-30 hPa, steps that leave float's range.
+    for (float ts = 101.0f; ts <= 420.0f; ts += 7.3f)
+        for (float dd = -60.0f; dd <= 300.0f; dd += 9.1f)
+            for (float ps = 1e-30f; ps <= 1100.0f; ps *= 2.9f) {
+                float tds = ts - dd;
+                if (tds <= 100) continue;  // refused before any step
+                ASSERT_EQ(lcl_pres(ts, tds, ps), plain(ts, tds, ps)) << ts << " " << tds << " " << ps;
+            }
+    // The lifted parcel's thetae, wet bulb and wet-bulb theta follow the
+    // same level, to the bit what lcl_pres and lcl_temp give.
+    for (float ts = 230.0f; ts <= 320.0f; ts += 3.7f)
+        for (float dd = 0.0f; dd <= 40.0f; dd += 4.3f)
+            for (float ps = 150.0f; ps <= 1100.0f; ps += 61.3f) {
+                float tds = ts - dd, pl = lcl_pres(ts, tds, ps);
+                float thetae = thetae_on_satad(lcl_temp(ts, ps, pl), pl);
+                ASSERT_EQ(eq_pot_temp(ts, tds, ps), thetae) << ts << " " << tds << " " << ps;
+                ASSERT_EQ(wet_bulb(ts, tds, ps), temp_on_satad(thetae, ps)) << ts << " " << tds << " " << ps;
+                ASSERT_EQ(wet_bulb_pot_temp(ts, tds, ps), temp_on_satad(thetae, 1000)) << ts << " " << tds << " " << ps;
+            }
 }
 
 TEST(Calc, CondensationLevelAndWetBulb)
