@@ -243,15 +243,24 @@ namespace {
 /* Rounds of the saturated adiabat's bisection. */
 constexpr int SATAD_ROUNDS = 12;
 
+/* The least factor (1000 / pr)^kappa up to 2000 hPa, and how far the
+ * quick test's log may lie from the one of the exact comparison (see
+ * temp_on_satad). */
+constexpr double EXNER_MIN = 0.82;
+constexpr double SATAD_SLACK = 1.1e-7;
+
 /* The bisection visits the nodes of one fixed tree of temperatures: 253.16 K
  * (-20 C), its children 60 K below and above, theirs 30 K from them, and
  * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
- * temperature, saturation vapour pressure and ln T are formed once, on
- * first use, the first two exactly as a round would form them. */
+ * temperature, saturation vapour pressure, ln T and the terms of the
+ * quick test in temp_on_satad are formed once, on first use, the first
+ * two exactly as a round would form them. */
 struct SatadTree {
     float t[1 << SATAD_ROUNDS];
     float e[1 << SATAD_ROUNDS];
     double ln_t[1 << SATAD_ROUNDS];
+    double a_per_w[1 << SATAD_ROUNDS];   /* -LV_CP / t */
+    double near[1 << SATAD_ROUNDS];      /* bound of the rounds formed in full */
 };
 
 const SatadTree &satad_tree()
@@ -265,6 +274,8 @@ const SatadTree &satad_tree()
             for (int i = first; i < 2 * first; i++) {
                 n.e[i] = vapor_pr(n.t[i]);
                 n.ln_t[i] = std::log(static_cast<double>(n.t[i]));
+                n.a_per_w[i] = -LV_CP / n.t[i];
+                n.near[i] = SATAD_SLACK + 0.012 / (EXNER_MIN * n.t[i]);
                 if (depth + 1 == SATAD_ROUNDS) continue;
                 n.t[2 * i] = n.t[i] - step;
                 n.t[2 * i + 1] = n.t[i] + step;
@@ -299,6 +310,13 @@ double rough_exp(double a)
 } // namespace
 
 namespace {
+
+/* The last pot of temp_on_satad and its log. */
+struct LnPot {
+    float pot;
+    double ln_pot;
+};
+thread_local LnPot last_pot = {0, 0};
 
 /* One round of the saturated adiabat's bisection at tree node `node`
  * (temperature t): +1 to go warmer, -1 colder, 0 to stop there. */
@@ -335,18 +353,23 @@ float temp_on_satad(float pot, float pr)
      * pot_temp's factor for pr, formed once: both to the bit what
      * mix_ratio and pot_temp give. */
     const SatadTree &tree = satad_tree();
-    const double exner = std::pow(P_REF / pr, KAPPA);
     /* A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
      * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
-     * exp, to within 6.1e-8 (theta is rounded to float).  Where x lies
-     * more than 1.1e-7 plus 0.012 / (t exner) from 0, the difference
-     * pot e^a - theta is over 0.0119 K and over 4e-9 of theta either way,
-     * so the rough form (within 2e-9 of pot e^a) and the exact one both
-     * go by the sign of x and cannot stop.  Only rounds nearer the answer
-     * are formed in full.  An infinite pot leaves that log without
+     * exp, to within 6.1e-8 where it is small (theta is rounded to float;
+     * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
+     * round's a).  Where x lies more than 1.1e-7 plus 0.012 / (0.82 t)
+     * from 0 (exner is at least 0.82 up to 2000 hPa), the difference pot e^a - theta is over
+     * 0.0119 K and over 4e-9 of theta either way, so the rough form
+     * (within 2e-9 of pot e^a) and the exact one both go by the sign of x
+     * and cannot stop.  Only rounds nearer the answer are formed in full,
+     * and only they need exner itself.  ln exner is kappa ln(1000 / pr);
+     * ln pot is kept from the last call, for a parcel's ascent asks for
+     * one pot at many pressures.  An infinite pot leaves the log without
      * meaning. */
-    const double ln_ratio = std::log(exner / pot);
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot))};
+    const double ln_ratio = KAPPA * std::log(P_REF / pr) - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
+    double exner = 0;
     int node = 1;
     float t = tree.t[node];
     float step = 120.0f;
@@ -356,10 +379,13 @@ float temp_on_satad(float pot, float pr)
         if (missing(w)) {
             turn = -1;
         } else if (by_log) {
-            double x = -LV_CP * w / t - tree.ln_t[node] - ln_ratio;
-            if ((std::fabs(x) - 1.1e-7) * (t * exner) > 0.012) turn = x > 0 ? 1 : -1;
+            double x = w * tree.a_per_w[node] - tree.ln_t[node] - ln_ratio;
+            if (std::fabs(x) > tree.near[node]) turn = x > 0 ? 1 : -1;
         }
-        if (turn == 0) turn = satad_turn(tree, node, t, pot, pr, exner);
+        if (turn == 0) {
+            if (exner == 0) exner = std::pow(P_REF / pr, KAPPA);
+            turn = satad_turn(tree, node, t, pot, pr, exner);
+        }
         if (turn == 0) break;
         step /= 2;
         t += turn > 0 ? step : -step;
@@ -370,9 +396,6 @@ float temp_on_satad(float pot, float pr)
 
 namespace {
 
-/* Pressure of the condensation level of a parcel at ts, tds, ps, or
- * missing; *tl is the dry adiabat's temperature there, what lcl_temp
- * gives, for the last step has formed it already. */
 /* ln(1 + d) for |d| below 1e-7, to well within 1e-21. */
 double ln_1p_small(double d)
 {
