@@ -87,15 +87,16 @@ bool rounds_clear(double d)
     return low + margin < half || low > half + margin;
 }
 
-/* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
- * and temp_on_mixrat; e must be positive. */
-/* The fast form of that inverse from l = ln e. */
+/* The fast form of the inverse of the vapour pressure curve, from the
+ * log l of the vapour pressure. */
 double temp_of_ln_vapor(double l)
 {
     double a = std::exp(0.0915 * l) - 1.2035;
     return std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a * a;
 }
 
+/* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
+ * and temp_on_mixrat; e must be positive. */
 float temp_of_vapor(double e)
 {
     double fast = temp_of_ln_vapor(std::log(e));
@@ -307,10 +308,6 @@ double rough_exp(double a)
     return p * scale;
 }
 
-} // namespace
-
-namespace {
-
 /* The last pot of temp_on_satad and its log. */
 struct LnPot {
     float pot;
@@ -358,14 +355,14 @@ float temp_on_satad(float pot, float pr)
      * exp, to within 6.1e-8 where it is small (theta is rounded to float;
      * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
      * round's a).  Where x lies more than 1.1e-7 plus 0.012 / (0.82 t)
-     * from 0 (exner is at least 0.82 up to 2000 hPa), the difference pot e^a - theta is over
-     * 0.0119 K and over 4e-9 of theta either way, so the rough form
-     * (within 2e-9 of pot e^a) and the exact one both go by the sign of x
-     * and cannot stop.  Only rounds nearer the answer are formed in full,
-     * and only they need exner itself.  ln exner is kappa ln(1000 / pr);
-     * ln pot is kept from the last call, for a parcel's ascent asks for
-     * one pot at many pressures.  An infinite pot leaves the log without
-     * meaning. */
+     * from 0 (exner is at least 0.82 up to 2000 hPa), the difference
+     * pot e^a - theta is over 0.0119 K and over 4e-9 of theta either way,
+     * so the rough form (within 2e-9 of pot e^a) and the exact one both
+     * go by the sign of x and cannot stop.  Only rounds nearer the answer
+     * are formed in full, and only they need exner itself.  ln exner is
+     * kappa ln(1000 / pr); ln pot is kept from the last call, for a
+     * parcel's ascent asks for one pot at many pressures.  An infinite pot
+     * leaves the log without meaning. */
     if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot))};
     const double ln_ratio = KAPPA * std::log(P_REF / pr) - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
@@ -466,8 +463,9 @@ float lcl_search(float ts, float tds, float ps, float *tl)
         double y = 0.02 * diff;
         double moved = p * std::exp2(y);
         p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
-        /* ln p moves by y ln 2 and by the rounding of p to float, unless
-         * p has left float's normal range (or moved its own) */
+        /* ln p moves by y ln 2 and by the rounding of p to float; outside
+         * float's normal range that rounding may be coarse, and ln p is
+         * formed anew */
         double round_off = (p - moved) / moved;
         ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off)
                                            : std::log(static_cast<double>(p));
