@@ -1,8 +1,10 @@
 /* Thermodynamic and comfort formulas: vapour pressure, humidity, potential
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
- * values; no records.  The only state is the last lifted parcel, kept so
- * that the quantities of one level lift it once.  Arithmetic runs in
+ * values; no records.  The state is the last lifted parcel, kept so that
+ * the quantities of one level lift it once, the last theta of the
+ * saturated adiabat with its log, and the adiabat's fixed tree of
+ * temperatures, formed on first use.  Arithmetic runs in
  * double precision and named intermediate values are kept in single
  * precision. */
 #include <algorithm>
