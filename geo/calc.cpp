@@ -1,8 +1,10 @@
 /* Thermodynamic and comfort formulas: vapour pressure, humidity, potential
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
- * values; no records.  The only state is the last lifted parcel, kept so
- * that the quantities of one level lift it once.  Arithmetic runs in
+ * values; no records.  The state is the last lifted parcel, kept so that
+ * the quantities of one level lift it once, the last theta of the
+ * saturated adiabat with its log, and the adiabat's fixed tree of
+ * temperatures, formed on first use.  Arithmetic runs in
  * double precision and named intermediate values are kept in single
  * precision. */
 #include <algorithm>
@@ -60,8 +62,11 @@ float vapor_of(float temp)
     return temp <= SMALL_ARG ? temp : vapor_pr(temp);
 }
 
-/* ln 10: a power of ten 10^x is exp(x ln 10). */
+/* ln 10: a power of ten 10^x is exp(x ln 10); ln 2 and ln 1000 for the
+ * condensation level's steps. */
 constexpr double LN10 = 2.302585092994045684;
+constexpr double LN2 = 0.693147180559945309;
+constexpr double LN_P_REF = 6.907755278982137052;
 
 /* The vapour pressure curve and its inverse have a fast form (exp and log
  * of precomputed products instead of pow and log10) besides the reference
@@ -84,13 +89,19 @@ bool rounds_clear(double d)
     return low + margin < half || low > half + margin;
 }
 
+/* The fast form of the inverse of the vapour pressure curve, from the
+ * log l of the vapour pressure. */
+double temp_of_ln_vapor(double l)
+{
+    double a = std::exp(0.0915 * l) - 1.2035;
+    return std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a * a;
+}
+
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
  * and temp_on_mixrat; e must be positive. */
 float temp_of_vapor(double e)
 {
-    double l = std::log(e);
-    double a_fast = std::exp(0.0915 * l) - 1.2035;
-    double fast = std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a_fast * a_fast;
+    double fast = temp_of_ln_vapor(std::log(e));
     if (rounds_clear(fast)) return static_cast<float>(fast);
     double a = std::pow(e, 0.0915) - 1.2035;
     return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
@@ -110,13 +121,15 @@ float vapor_pr(float t)
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     double T = t;
-    double lg = std::log10(T);
-    double fast = std::exp(LN10 * (23.832241 - 5.02808 * lg
-                                   - 1.3816e-7 * std::exp(LN10 * (11.344 - 0.0303998 * T))
-                                   + 8.132801e-3 * std::exp(LN10 * (3.49149 - 1302.8844 / T))
-                                   - 2949.076 / T));
+    /* the reference form below with ln 10 multiplied into its constants:
+     * ln T in place of log10 T, one quotient 1/T */
+    double inv = 1 / T;
+    double fast = std::exp(LN10 * 23.832241 - 5.02808 * std::log(T)
+                           - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
+                           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv)
+                           - LN10 * 2949.076 * inv);
     if (rounds_clear(fast)) return static_cast<float>(fast);
-    double log_e = 23.832241 - 5.02808 * lg
+    double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
@@ -233,14 +246,24 @@ namespace {
 /* Rounds of the saturated adiabat's bisection. */
 constexpr int SATAD_ROUNDS = 12;
 
+/* The least factor (1000 / pr)^kappa up to 2000 hPa, and how far the
+ * quick test's log may lie from the one of the exact comparison (see
+ * temp_on_satad). */
+constexpr double EXNER_MIN = 0.82;
+constexpr double SATAD_SLACK = 1.1e-7;
+
 /* The bisection visits the nodes of one fixed tree of temperatures: 253.16 K
  * (-20 C), its children 60 K below and above, theirs 30 K from them, and
  * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
- * temperature and saturation vapour pressure are formed once, on first
- * use, exactly as a round would form them. */
+ * temperature, saturation vapour pressure, ln T and the terms of the
+ * quick test in temp_on_satad are formed once, on first use, the first
+ * two exactly as a round would form them. */
 struct SatadTree {
     float t[1 << SATAD_ROUNDS];
     float e[1 << SATAD_ROUNDS];
+    double ln_t[1 << SATAD_ROUNDS];
+    double a_per_w[1 << SATAD_ROUNDS];   /* -LV_CP / t */
+    double near[1 << SATAD_ROUNDS];      /* bound of the rounds formed in full */
 };
 
 const SatadTree &satad_tree()
@@ -253,6 +276,9 @@ const SatadTree &satad_tree()
             step /= 2;
             for (int i = first; i < 2 * first; i++) {
                 n.e[i] = vapor_pr(n.t[i]);
+                n.ln_t[i] = std::log(static_cast<double>(n.t[i]));
+                n.a_per_w[i] = -LV_CP / n.t[i];
+                n.near[i] = SATAD_SLACK + 0.012 / (EXNER_MIN * n.t[i]);
                 if (depth + 1 == SATAD_ROUNDS) continue;
                 n.t[2 * i] = n.t[i] - step;
                 n.t[2 * i + 1] = n.t[i] + step;
@@ -284,6 +310,37 @@ double rough_exp(double a)
     return p * scale;
 }
 
+/* The last pot of temp_on_satad and its log. */
+struct LnPot {
+    float pot;
+    double ln_pot;
+};
+thread_local LnPot last_pot = {0, 0};
+
+/* One round of the saturated adiabat's bisection at tree node `node`
+ * (temperature t): +1 to go warmer, -1 colder, 0 to stop there. */
+int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, double exner)
+{
+    float w = mix_of_vapor(tree.e[node], pr);
+    float theta = static_cast<float>(t * exner);
+    /* Saturation vapour above the total pressure: far too warm. */
+    float diff;
+    if (missing(w)) {
+        diff = -theta;
+    } else {
+        /* Where the difference is over 0.01 K either way, its rough form
+         * decides: the exact one has the same sign and is too large to
+         * stop at (the two differ by under 1e-5 K).  Near the answer the
+         * exact form decides, as it always did. */
+        double a = -LV_CP * w / t;
+        double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
+        if (rough > 0.01 || rough < -0.01) return rough > 0 ? 1 : -1;
+        diff = static_cast<float>(pot * std::exp(a) - theta);
+    }
+    if (static_cast<double>(diff) * diff < 2e-5) return 0;
+    return diff > 0 ? 1 : -1;
+}
+
 } // namespace
 
 float temp_on_satad(float pot, float pr)
@@ -295,40 +352,131 @@ float temp_on_satad(float pot, float pr)
      * pot_temp's factor for pr, formed once: both to the bit what
      * mix_ratio and pot_temp give. */
     const SatadTree &tree = satad_tree();
-    const double exner = std::pow(P_REF / pr, KAPPA);
+    /* A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
+     * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
+     * exp, to within 6.1e-8 where it is small (theta is rounded to float;
+     * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
+     * round's a).  Where x lies more than 1.1e-7 plus 0.012 / (0.82 t)
+     * from 0 (exner is at least 0.82 up to 2000 hPa), the difference
+     * pot e^a - theta is over 0.0119 K and over 4e-9 of theta either way,
+     * so the rough form (within 2e-9 of pot e^a) and the exact one both
+     * go by the sign of x and cannot stop.  Only rounds nearer the answer
+     * are formed in full, and only they need exner itself.  ln exner is
+     * kappa ln(1000 / pr); ln pot is kept from the last call, for a
+     * parcel's ascent asks for one pot at many pressures.  An infinite pot
+     * leaves the log without meaning. */
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot))};
+    const double ln_ratio = KAPPA * std::log(P_REF / pr) - last_pot.ln_pot;
+    const bool by_log = std::isfinite(ln_ratio);
+    double exner = 0;
     int node = 1;
     float t = tree.t[node];
     float step = 120.0f;
     for (int i = 0; i < SATAD_ROUNDS; i++) {
+        int turn = 0;
         float w = mix_of_vapor(tree.e[node], pr);
-        float theta = static_cast<float>(t * exner);
-        /* Saturation vapour above the total pressure: far too warm. */
-        float diff;
         if (missing(w)) {
-            diff = -theta;
-        } else {
-            /* Where the difference is over 0.01 K either way, its rough
-             * form decides: the exact one has the same sign and is too
-             * large to stop at (the two differ by under 1e-5 K).  Near
-             * the answer the exact form decides, as it always did. */
-            double a = -LV_CP * w / t;
-            double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
-            if (rough > 0.01 || rough < -0.01) {
-                diff = rough > 0 ? 1.0f : -1.0f;
-            } else {
-                diff = static_cast<float>(pot * std::exp(a) - theta);
-                if (static_cast<double>(diff) * diff < 2e-5) break;
-            }
+            turn = -1;
+        } else if (by_log) {
+            double x = w * tree.a_per_w[node] - tree.ln_t[node] - ln_ratio;
+            if (std::fabs(x) > tree.near[node]) turn = x > 0 ? 1 : -1;
         }
-        if (missing(w) && static_cast<double>(diff) * diff < 2e-5) break;
+        if (turn == 0) {
+            if (exner == 0) exner = std::pow(P_REF / pr, KAPPA);
+            turn = satad_turn(tree, node, t, pot, pr, exner);
+        }
+        if (turn == 0) break;
         step /= 2;
-        t += diff > 0 ? step : -step;
-        node = 2 * node + (diff > 0 ? 1 : 0);
+        t += turn > 0 ? step : -step;
+        node = 2 * node + (turn > 0 ? 1 : 0);
     }
     return t;
 }
 
 namespace {
+
+/* ln(1 + d) for |d| below 1e-7, to well within 1e-21. */
+double ln_1p_small(double d)
+{
+    return d - d * d / 2;
+}
+
+/* The two temperatures the condensation level's steps compare at p, the
+ * dry adiabat's through theta and the mixing-ratio line's through w:
+ * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
+ * ln p, which the steps carry along (within 3e-15), and ln(w / (622 + w)),
+ * formed once, in place of pow and log; where a fast form could round to
+ * another float, the function itself decides. */
+struct LclLines {
+    float w, theta;
+    double ln_wq;      /* ln(w / (622 + w)), the vapour's share of p */
+    bool fast;         /* w and theta allow the fast forms */
+
+    LclLines(float w_, float theta_) : w(w_), theta(theta_)
+    {
+        fast = w > 0 && theta > 0 && std::isfinite(theta);
+        ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
+    }
+    float dry(float p, double ln_p) const
+    {
+        if (fast && p >= FLT_MIN) {
+            double d = theta * std::exp(KAPPA * (ln_p - LN_P_REF));
+            if (rounds_clear(d)) return static_cast<float>(d);
+        }
+        return temp_on_dryad(theta, p);
+    }
+    float moist(float p, double ln_p) const
+    {
+        if (fast && p >= FLT_MIN) {
+            /* e as temp_on_mixrat forms it, and its log from ln p and the
+             * rounding of e to float */
+            double e = static_cast<double>(w) * p / (EPS_GKG + w);
+            float ef = static_cast<float>(e);
+            if (ef >= FLT_MIN) {
+                double d = temp_of_ln_vapor(ln_wq + ln_p + ln_1p_small((ef - e) / e));
+                if (rounds_clear(d)) return static_cast<float>(d);
+            }
+        }
+        return temp_on_mixrat(w, p);
+    }
+};
+
+/* Pressure of the condensation level of a parcel at ts, tds, ps, or
+ * missing; *tl is the dry adiabat's temperature there, what lcl_temp
+ * gives, for the last step has formed it already. */
+float lcl_search(float ts, float tds, float ps, float *tl)
+{
+    *tl = FMISS;
+    if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
+    float w = mix_ratio(tds, ps);
+    float theta = pot_temp(ts, ps);
+    if (missing(w)) return FMISS;
+    const LclLines lines(w, theta);
+    float p = ps;
+    double ln_p = std::log(static_cast<double>(p));
+    float dry = lines.dry(p, ln_p);
+    float diff = lines.moist(p, ln_p) - dry;
+    /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
+     * any parcel near the ground. */
+    for (int i = 0; i < 8; i++) {
+        if (static_cast<double>(diff) * diff <= 1e-4) break;
+        /* exp2 and pow agree to an ulp or two of double: where that
+         * could round to another float, pow decides, as it always did */
+        double y = 0.02 * diff;
+        double moved = p * std::exp2(y);
+        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
+        /* ln p moves by y ln 2 and by the rounding of p to float; outside
+         * float's normal range that rounding may be coarse, and ln p is
+         * formed anew */
+        double round_off = (p - moved) / moved;
+        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off)
+                                           : std::log(static_cast<double>(p));
+        dry = lines.dry(p, ln_p);
+        diff = lines.moist(p, ln_p) - dry;
+    }
+    *tl = dry;
+    return p;
+}
 
 /* The last parcel lifted by lifted_thetae and its equivalent potential
  * temperature: a table row asks eq_pot_temp, wet_bulb and
@@ -346,8 +494,9 @@ float lifted_thetae(float temp, float dewp, float pr)
 {
     const float in[3] = {temp, dewp, pr};
     if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
-    float pl = lcl_pres(temp, dewp, pr);
-    float thetae = missing(pl) ? FMISS : thetae_on_satad(lcl_temp(temp, pr, pl), pl);
+    float tl;
+    float pl = lcl_search(temp, dewp, pr, &tl);
+    float thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
     std::memcpy(last_lift.in, in, sizeof in);
     last_lift.thetae = thetae;
     last_lift.set = true;
@@ -367,23 +516,8 @@ float eq_pot_temp(float temp, float dewp, float pr)
 
 float lcl_pres(float ts, float tds, float ps)
 {
-    if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
-    float w = mix_ratio(tds, ps);
-    float theta = pot_temp(ts, ps);
-    if (missing(w)) return FMISS;
-    float p = ps;
-    float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-    /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
-     * any parcel near the ground. */
-    for (int i = 0; i < 8; i++) {
-        if (static_cast<double>(diff) * diff <= 1e-4) break;
-        /* exp2 and pow agree to an ulp or two of double: where that
-         * could round to another float, pow decides, as it always did */
-        double moved = p * std::exp2(0.02 * diff);
-        p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, 0.02 * diff));
-        diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-    }
-    return p;
+    float tl;
+    return lcl_search(ts, tds, ps, &tl);
 }
 
 float lcl_temp(float ts, float ps, float pl)

@@ -1,6 +1,7 @@
 // Thermodynamic and comfort formulas.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <vector>
 #include "zem.h"
 
@@ -108,6 +109,30 @@ TEST(Calc, SaturatedAdiabatEqualsPlainBisectionToTheBit)
             checked++;
         }
     EXPECT_GT(checked, 60000);
+    // Far outside the atmosphere's values too: thetas from 1 mK to 1e30 K,
+    // pressures from 1e-30 hPa to 2000 hPa, where the answer is one end of
+    // the bisection's range or theta is far larger than pot.
+    for (float pot = 1e-3f; pot < 1e30f; pot *= 1.37f)
+        for (float pr = 1e-30f; pr <= 2000.0f; pr *= 1.9f)
+            ASSERT_EQ(temp_on_satad(pot, pr), plain(pot, pr)) << pot << " K, " << pr << " hPa";
+    // Near every answer, where the rounds are decided by the exact
+    // difference and may stop: thetas just beside those of the tree's
+    // temperatures at a spread of pressures.
+    for (float pr : {1100.0f, 1000.0f, 850.0f, 500.0f, 300.0f, 100.0f, 10.0f}) {
+        for (float t = 150.0f; t < 370.0f; t += 0.0586f) {
+            float th = thetae_on_satad(t, pr);
+            if (th <= 0) continue;  // vapour above the pressure: no adiabat
+            for (float pot : {th, std::nextafter(th, 0.0f), std::nextafter(th, 1e9f), th + 0.004f, th - 0.004f})
+                ASSERT_EQ(temp_on_satad(pot, pr), plain(pot, pr)) << pot << " K, " << pr << " hPa";
+        }
+    }
+    // Values that are not numbers go the way they always went.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float pot : {inf, nan, 300.0f})
+        for (float pr : {nan, 1e-45f, 500.0f}) {
+            float got = temp_on_satad(pot, pr), want = plain(pot, pr);
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << pot << " K, " << pr << " hPa";
+        }
 }
 
 // The vapour pressure curve and its inverse to the bit what their
@@ -156,6 +181,26 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
         for (float dd = 0.0f; dd <= 40.0f; dd += 1.3f)
             for (float ps = 100.0f; ps <= 1100.0f; ps += 47.1f)
                 ASSERT_EQ(lcl_pres(ts, ts - dd, ps), plain(ts, ts - dd, ps)) << ts << " " << dd << " " << ps;
+    // Beyond soundings: dew points far below or above the temperature,
+    // pressures down to 1e-30 hPa, steps that leave float's range.
+    for (float ts = 101.0f; ts <= 420.0f; ts += 7.3f)
+        for (float dd = -60.0f; dd <= 300.0f; dd += 9.1f)
+            for (float ps = 1e-30f; ps <= 1100.0f; ps *= 2.9f) {
+                float tds = ts - dd;
+                if (tds <= 100) continue;  // refused before any step
+                ASSERT_EQ(lcl_pres(ts, tds, ps), plain(ts, tds, ps)) << ts << " " << tds << " " << ps;
+            }
+    // The lifted parcel's thetae, wet bulb and wet-bulb theta follow the
+    // same level, to the bit what lcl_pres and lcl_temp give.
+    for (float ts = 230.0f; ts <= 320.0f; ts += 3.7f)
+        for (float dd = 0.0f; dd <= 40.0f; dd += 4.3f)
+            for (float ps = 150.0f; ps <= 1100.0f; ps += 61.3f) {
+                float tds = ts - dd, pl = lcl_pres(ts, tds, ps);
+                float thetae = thetae_on_satad(lcl_temp(ts, ps, pl), pl);
+                ASSERT_EQ(eq_pot_temp(ts, tds, ps), thetae) << ts << " " << tds << " " << ps;
+                ASSERT_EQ(wet_bulb(ts, tds, ps), temp_on_satad(thetae, ps)) << ts << " " << tds << " " << ps;
+                ASSERT_EQ(wet_bulb_pot_temp(ts, tds, ps), temp_on_satad(thetae, 1000)) << ts << " " << tds << " " << ps;
+            }
 }
 
 TEST(Calc, CondensationLevelAndWetBulb)
