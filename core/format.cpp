@@ -1,6 +1,6 @@
 /* Text formatting of the tables and messages: vformat_text gives what
  * vsnprintf gives, character for character, but writes the conversions
- * the tables are made of (plain %s, %d with width, %f with width and
+ * the tables are made of (%s and %d with width, %f with width and
  * precision of float values) itself instead of through the C library's
  * general number printer, which costs more than the analysis behind a
  * row.  Every other conversion goes to vsnprintf.  No state. */
@@ -23,101 +23,216 @@ struct Conv {
     char conv = 0;
 };
 
-/* Reads the conversion after a '%' at p; false for anything but "%s",
- * "%[-][W]d" and "%[-][W][.P]f" with W and P of at most two digits. */
+/* Reads the conversion after a '%' at p and leaves p on its letter;
+ * false for anything but "%[-][W]s", "%[-][W]d" and "%[-][W][.P]f" with
+ * W of at most two digits and P of at most 6. */
 bool read_conv(const char *&p, Conv *s)
 {
-    if (*p == '-') {
+    char c = *p;
+    if (c == '-') {
         s->left = true;
-        p++;
+        c = *++p;
     }
-    for (int n = 0; *p >= '0' && *p <= '9'; n++, p++) {
-        if (n == 2 || (n == 0 && *p == '0')) return false;
-        s->width = s->width * 10 + (*p - '0');
-    }
-    if (*p == '.') {
-        p++;
-        s->prec = 0;
-        for (int n = 0; *p >= '0' && *p <= '9'; n++, p++) {
-            if (n == 2) return false;
-            s->prec = s->prec * 10 + (*p - '0');
+    if (c >= '1' && c <= '9') {
+        s->width = c - '0';
+        c = *++p;
+        if (c >= '0' && c <= '9') {
+            s->width = s->width * 10 + (c - '0');
+            c = *++p;
         }
     }
-    s->conv = *p;
-    if (s->conv == 'f') return s->prec <= 6;
-    if (s->conv == 'd') return s->prec < 0;
-    if (s->conv == 's') return s->prec < 0 && s->width == 0 && !s->left;
-    return false;
+    if (c == '.') {
+        s->prec = 0;
+        c = *++p;
+        if (c >= '0' && c <= '9') {
+            s->prec = c - '0';
+            c = *++p;
+            if (c >= '0' && c <= '9') return false;
+        }
+        s->conv = c;
+        return c == 'f' && s->prec <= 6;
+    }
+    s->conv = c;
+    return c == 'f' || c == 'd' || c == 's';
 }
+
+/* Copies n characters from s to d.  A table cell is a few characters,
+ * which a call to memcpy costs more than: up to 32 go by two fixed-size
+ * copies that overlap, each of which the compiler writes inline. */
+inline void copy_short(char *d, const char *s, size_t n)
+{
+    if (n >= 16) {
+        if (n > 32) {
+            std::memcpy(d, s, n);
+            return;
+        }
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+/* Spaces of the fill: as wide as the scratch of a number (below); a
+ * wider fill goes a space at a time. */
+constexpr size_t SCRATCH = 64;
+constexpr char SPACES[SCRATCH + 1] = "                                                                ";
 
 /* The output: characters beyond the room are counted, not written. */
 struct Out {
     char *buf;
-    size_t size;
+    /* characters that fit before the terminating null */
+    size_t room;
     size_t len = 0;
+
     void put(char c)
     {
-        if (len + 1 < size) buf[len] = c;
+        if (len < room) buf[len] = c;
         len++;
     }
     void put(const char *s, size_t n)
     {
-        if (len + n < size) {
-            std::memcpy(buf + len, s, n);
+        if (len <= room && n <= room - len) {
+            copy_short(buf + len, s, n);
             len += n;
             return;
         }
         for (size_t i = 0; i < n; i++) put(s[i]);
     }
-    void pad(int n)
+    /* A number whose text ends at the end of a scratch of spaces of
+     * SCRATCH characters and starts at q: the spaces before it are the
+     * fill of a right-aligned field, so that one copy writes both. */
+    void number(const Conv &sp, const char *q, const char *end)
     {
-        for (int i = 0; i < n; i++) put(' ');
+        auto n = static_cast<size_t>(end - q);
+        auto w = static_cast<size_t>(sp.width);
+        if (sp.left || w > SCRATCH) {
+            field(sp, q, n);
+            return;
+        }
+        put(w > n ? end - w : q, w > n ? w : n);
     }
     /* The text s of n characters within the conversion's width. */
     void field(const Conv &sp, const char *s, size_t n)
     {
-        int fill = sp.width > static_cast<int>(n) ? sp.width - static_cast<int>(n) : 0;
-        if (!sp.left) pad(fill);
-        put(s, n);
-        if (sp.left) pad(fill);
+        size_t fill = sp.width > static_cast<int>(n) ? static_cast<size_t>(sp.width) - n : 0;
+        if (len + n + fill > room || fill > SCRATCH) {
+            if (!sp.left)
+                for (size_t i = 0; i < fill; i++) put(' ');
+            put(s, n);
+            if (sp.left)
+                for (size_t i = 0; i < fill; i++) put(' ');
+            return;
+        }
+        char *d = buf + len;
+        len += n + fill;
+        if (sp.left) {
+            copy_short(d, s, n);
+            copy_short(d + n, SPACES, fill);
+        } else {
+            copy_short(d, SPACES, fill);
+            copy_short(d + fill, s, n);
+        }
     }
 };
 
 /* Powers of ten of the precisions read_conv takes. */
 constexpr double TEN_POW[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 
-/* Sign and decimal digits of n with a point before its last point
- * digits (none for 0), padded with zeros to one digit before the point;
- * their count.  text holds at least 32 characters. */
-size_t digits_text(bool negative, std::uint64_t n, int point, char *text)
+
+/* "00" to "99": two digits at a time halve the divisions. */
+constexpr char PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/* Writes the last two digits of m before q; the rest of m. */
+inline std::uint32_t put_pair(std::uint32_t m, char *&q)
 {
-    char rev[24];
-    int k = 0;
-    do {
-        rev[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n);
-    while (k <= point) rev[k++] = '0';
-    size_t len = 0;
-    if (negative) text[len++] = '-';
-    for (int i = k - 1; i >= 0; i--) {
-        text[len++] = rev[i];
-        if (i == point && point > 0) text[len++] = '.';
-    }
-    return len;
+    q -= 2;
+    std::memcpy(q, PAIRS + 2 * (m % 100), 2);
+    return m / 100;
 }
 
-/* Digits of %.Pf of v into text, their count; 0 when v is not one the
- * exact path serves.  A float value times 10^P (P <= 6) needs at most
- * 24 + 20 significant bits, so the product is exact in double and its
- * rounding to an integer, ties to even as the C library rounds the exact
- * value, gives the printed digits. */
-size_t fixed_digits(double v, int prec, char *text)
+/* Sign and decimal digits of n with a point before its last point
+ * digits (none for 0), padded with zeros to one digit before the point,
+ * written backwards so that they end at end; their first character. */
+char *digits_text(bool negative, std::uint64_t n, int point, char *end)
 {
-    /* (the size first: a cast of a value beyond float is undefined) */
-    if (!std::isfinite(v) || std::fabs(v) >= 1e12 || static_cast<double>(static_cast<float>(v)) != v) return 0;
-    double scaled = std::nearbyint(std::fabs(v) * TEN_POW[prec]);
-    return digits_text(std::signbit(v), static_cast<std::uint64_t>(scaled), prec, text);
+    char *q = end;
+    if (n > UINT32_MAX) {
+        /* beyond the tables' values: a digit at a time in 64 bits */
+        for (int i = 0; i < point; i++) {
+            *--q = static_cast<char>('0' + n % 10);
+            n /= 10;
+        }
+        if (point > 0) *--q = '.';
+        do {
+            *--q = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n);
+    } else {
+        auto m = static_cast<std::uint32_t>(n);
+        if (point > 0) {
+            int k = point;
+            for (; k >= 2; k -= 2) m = put_pair(m, q);
+            if (k) {
+                *--q = static_cast<char>('0' + m % 10);
+                m /= 10;
+            }
+            *--q = '.';
+        }
+        while (m >= 100) m = put_pair(m, q);
+        if (m >= 10)
+            put_pair(m, q);
+        else
+            *--q = static_cast<char>('0' + m);
+    }
+    if (negative) *--q = '-';
+    return q;
+}
+
+/* Digits of %.Pf of v ending at end, their first character; null when v
+ * is not one the exact path serves.  A float value times 10^P (P <= 6)
+ * needs at most 24 + 14 significant bits, so the product is exact in
+ * double and its rounding to an integer, ties to even as the C library
+ * rounds the exact value, gives the printed digits. */
+char *fixed_digits(double v, int prec, char *end)
+{
+    double a = std::fabs(v);
+    /* (the size first, NaN failing it: a cast of a value beyond float is
+     * undefined) */
+    if (!(a < 1e12) || static_cast<double>(static_cast<float>(v)) != v) return nullptr;
+    double x = a * TEN_POW[prec];
+    /* Adding and taking away 2^52 rounds to an integer, ties to even, as
+     * nearbyint does without a call; larger doubles are integers. */
+    constexpr double TWO_52 = 4503599627370496.0;
+    if (x < TWO_52) x = (x + TWO_52) - TWO_52;
+    return digits_text(std::signbit(v), static_cast<std::uint64_t>(static_cast<std::int64_t>(x)), prec, end);
+}
+
+/* The text of a float the exact path does not serve: the C library's
+ * own.  (It returns the text rather than writing it, so that the output's
+ * count stays in a register in the caller.) */
+std::string library_fixed(int prec, double v)
+{
+    char text[64];
+    int r = std::snprintf(text, sizeof text, "%.*f", prec, v);
+    if (r < 0) r = 0;
+    if (static_cast<size_t>(r) < sizeof text) return std::string(text, static_cast<size_t>(r));
+    /* a huge value: its full text through a buffer of its size */
+    std::string big(static_cast<size_t>(r) + 1, '\0');
+    std::snprintf(big.data(), big.size(), "%.*f", prec, v);
+    big.resize(static_cast<size_t>(r));
+    return big;
 }
 
 } // namespace
@@ -132,13 +247,16 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
      * from its first argument, to vsnprintf. */
     va_list first;
     va_copy(first, args);
-    Out out{buf, size};
-    for (const char *p = format; *p; p++) {
-        if (*p != '%') {
-            const char *end = std::strchr(p, '%');
-            size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-            out.put(p, n);
-            p += n - 1;
+    Out out{buf, size > 0 ? size - 1 : 0};
+    for (const char *p = format;; p++) {
+        char c = *p;
+        if (c == '\0') break;
+        if (c != '%') {
+            /* a run of plain text up to the next conversion */
+            const char *e = p + 1;
+            while (*e && *e != '%') e++;
+            out.put(p, static_cast<size_t>(e - p));
+            p = e - 1;
             continue;
         }
         p++;
@@ -152,35 +270,32 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
             va_end(first);
             return r;
         }
-        char text[64];
-        size_t n = 0;
-        if (sp.conv == 's') {
+        /* the digits end at the end; at most 22 of the 64 are theirs */
+        char text[SCRATCH];
+        char *end = text + SCRATCH;
+        if (sp.conv != 's') std::memcpy(text, SPACES, SCRATCH);
+        if (sp.conv == 'f') {
+            double v = va_arg(args, double);
+            int prec = sp.prec < 0 ? 6 : sp.prec;
+            if (const char *q = fixed_digits(v, prec, end)) {
+                out.number(sp, q, end);
+            } else {
+                std::string t = library_fixed(prec, v);
+                out.field(sp, t.data(), t.size());
+            }
+        } else if (sp.conv == 'd') {
+            int d = va_arg(args, int);
+            auto mag = static_cast<std::uint64_t>(d < 0 ? -static_cast<std::int64_t>(d) : d);
+            out.number(sp, digits_text(d < 0, mag, 0, end), end);
+        } else {
             const char *s = va_arg(args, const char *);
             if (!s) s = "(null)";
-            out.put(s, std::strlen(s));
-            continue;
+            size_t n = std::strlen(s);
+            if (sp.width == 0)
+                out.put(s, n);
+            else
+                out.field(sp, s, n);
         }
-        if (sp.conv == 'd') {
-            long long d = va_arg(args, int);
-            n = digits_text(d < 0, static_cast<std::uint64_t>(d < 0 ? -d : d), 0, text);
-        } else {
-            double v = va_arg(args, double);
-            n = fixed_digits(v, sp.prec < 0 ? 6 : sp.prec, text);
-            /* values the exact path does not serve: the C library's own text */
-            if (n == 0) {
-                int r = std::snprintf(text, sizeof text, "%.*f", sp.prec < 0 ? 6 : sp.prec, v);
-                if (r < 0) r = 0;
-                if (static_cast<size_t>(r) >= sizeof text) {
-                    /* a huge value: its full text through a buffer of its size */
-                    std::string big(static_cast<size_t>(r) + 1, '\0');
-                    std::snprintf(big.data(), big.size(), "%.*f", sp.prec < 0 ? 6 : sp.prec, v);
-                    out.field(sp, big.data(), static_cast<size_t>(r));
-                    continue;
-                }
-                n = static_cast<size_t>(r);
-            }
-        }
-        out.field(sp, text, n);
     }
     va_end(first);
     if (size > 0) buf[out.len < size ? out.len : size - 1] = '\0';

@@ -188,7 +188,8 @@ int count_newlines(const char *text)
 
 /* A message formatted once for every output it goes to.  Short texts
  * stay on the stack; each message has its own, as a message file's
- * opening may print one of its own in between. */
+ * opening may print one of its own in between.  A plain "%s" message
+ * points at its argument, which outlives the message. */
 struct Text {
     char small[512];
     std::string large;
@@ -197,6 +198,17 @@ struct Text {
 
     Text(const char *mess, va_list args)
     {
+        /* A table row comes whole as "%s": its text is the message, with
+         * nothing to format or copy. */
+        if (mess[0] == '%' && mess[1] == 's' && mess[2] == '\0') {
+            va_list copy;
+            va_copy(copy, args);
+            const char *s = va_arg(copy, const char *);
+            va_end(copy);
+            data = s ? s : "(null)";
+            size = std::strlen(data);
+            return;
+        }
         va_list copy;
         va_copy(copy, args);
         const int len = vformat_text(small, sizeof small, mess, copy);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 #include "zem.h"
 
 namespace {
@@ -55,7 +56,148 @@ void expect_same(double v)
     }
 }
 
+/* One value through both formatters into buffers of the given size
+ * filled beforehand: the same length, and the same bytes up to the end of
+ * the buffer (nothing written past the terminating null).  Only the first
+ * few differences are reported: one fault shows in many cases. */
+class Compare {
+public:
+    template <typename T> void check(size_t size, const char *format, T value)
+    {
+        char a[BUF], b[BUF];
+        std::memset(a, '#', BUF);
+        std::memset(b, '#', BUF);
+        int la = call(vformat_text, a, size, format, value);
+        int lb = call(std::vsnprintf, b, size, format, value);
+        cases_++;
+        if (la == lb && std::memcmp(a, b, BUF) == 0) return;
+        if (++faults_ <= 5)
+            ADD_FAILURE() << format << " of " << value << " into " << size << ": \"" << std::string(a, strnlen(a, BUF))
+                          << "\" (" << la << ") where the C library gives \"" << std::string(b, strnlen(b, BUF))
+                          << "\" (" << lb << ")";
+    }
+    template <typename T> void check(const char *format, T value) { check(BUF - 1, format, value); }
+    long cases() const { return cases_; }
+
+private:
+    static constexpr size_t BUF = 160;
+    using Formatter = int (*)(char *, size_t, const char *, va_list);
+    static int call(Formatter fn, char *buf, size_t size, const char *format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        int n = fn(buf, size, format, args);
+        va_end(args);
+        return n;
+    }
+    long cases_ = 0;
+    int faults_ = 0;
+};
+
+/* The length alone, from a formatting into no buffer. */
+int length_only(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vformat_text(nullptr, 0, format, args);
+    va_end(args);
+    return n;
+}
+
+/* Every flag, width and precision form of one conversion the formatter
+ * writes itself, and some beside them that it hands on: "%f", "%.f",
+ * "%-8.3f", "%99.6f", "%.7f" ... */
+std::vector<std::string> conversion_forms(char letter)
+{
+    const char *const flags[] = {"", "-"};
+    const char *const widths[] = {"", "1", "3", "5", "8", "12", "70", "99"};
+    const char *const precs[] = {"", ".", ".0", ".1", ".2", ".3", ".4", ".5", ".6", ".7", ".12"};
+    std::vector<std::string> forms;
+    for (const char *f : flags)
+        for (const char *w : widths)
+            for (const char *p : precs)
+                if (letter == 'f' || !*p) forms.push_back(std::string("%") + f + w + p + letter);
+    return forms;
+}
+
 } // namespace
+
+// Every form of %f over floats dense on the decimal grid, at its ties and
+// beside them, and over random floats of every size: 1.5 million cases
+// checked against the C library.
+TEST(Format, FixedFormsOverDenseAndRandomFloats)
+{
+    std::vector<std::string> forms = conversion_forms('f');
+    Compare cmp;
+    size_t k = 0;
+    auto next_form = [&]() { return forms[k++ % forms.size()].c_str(); };
+
+    // Every value P decimals can show halfway between two others, for P
+    // up to 6, and the floats on either side of it: the float nearest a
+    // tie lies above or below it, or on it when the tie is a float.
+    for (int prec = 0; prec <= 6; prec++) {
+        char tie[16];
+        std::snprintf(tie, sizeof tie, "%%.%df", prec);
+        double scale = std::pow(10.0, prec);
+        for (int i = -30000; i <= 30000; i++) {
+            float v = static_cast<float>((i + 0.5) / scale);
+            for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)}) {
+                cmp.check(tie, static_cast<double>(w));
+                cmp.check(next_form(), static_cast<double>(w));
+            }
+        }
+    }
+    // every 4099th float from the smallest to the largest, both signs
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        cmp.check(next_form(), static_cast<double>(v));
+        cmp.check(next_form(), -static_cast<double>(v));
+    }
+    // random floats of table size, and doubles that are no float
+    std::mt19937 rng(2027);
+    std::uniform_real_distribution<float> table(-10000, 10000);
+    std::uniform_real_distribution<double> wide(-1e13, 1e13);
+    for (int i = 0; i < 200000; i++) {
+        cmp.check(next_form(), static_cast<double>(table(rng)));
+        if (i % 10 == 0) cmp.check(next_form(), wide(rng));
+    }
+    EXPECT_GT(cmp.cases(), 1500000);
+}
+
+// Every form of %d and %s, over dense and extreme integers and texts of
+// every length near the widths, and every buffer size around a cell's
+// text (the cut-off of a field and of its fill).
+TEST(Format, IntegerTextFormsAndEveryBufferSize)
+{
+    Compare cmp;
+    std::vector<std::string> ints = conversion_forms('d');
+    for (int i = -20000; i <= 20000; i++)
+        for (size_t k = 0; k < 3; k++) cmp.check(ints[(static_cast<size_t>(i) * 3 + k) % ints.size()].c_str(), i);
+    for (int v : {0, -1, 9, 10, 99, 100, -100, 65535, INT_MAX, INT_MIN, INT_MIN + 1})
+        for (const std::string &f : ints) cmp.check(f.c_str(), v);
+
+    std::vector<std::string> texts = conversion_forms('s');
+    std::string long_text(200, 't');
+    for (size_t n : {0, 1, 2, 4, 5, 7, 8, 11, 12, 13, 16, 31, 32, 33, 69, 70, 71, 99, 100, 150})
+        for (const std::string &f : texts) cmp.check(f.c_str(), long_text.substr(0, n).c_str());
+
+    struct Cut {
+        const char *format;
+        double v;
+    };
+    const Cut cuts[] = {{"%8.2f mb", -12.25}, {"%-7.1f|", 3.75f}, {"%70.3f", 1.5}, {"%-70.1f", -2.5}};
+    for (const Cut &c : cuts)
+        for (size_t size = 0; size < 80; size++) cmp.check(size, c.format, c.v);
+    for (size_t size = 0; size < 16; size++) {
+        cmp.check(size, "%5d|", -123);
+        cmp.check(size, "%-5d|", 42);
+        cmp.check(size, "%8s|", "abc");
+        cmp.check(size, "%-8s|", "abc");
+    }
+    // nothing written at all into a buffer of no size
+    EXPECT_EQ(length_only("%8.2f %s", 3.25, "x"), std::snprintf(nullptr, 0, "%8.2f %s", 3.25, "x"));
+}
 
 // Ties to even of the exact value, signs of values that round to zero,
 // the missing mark, the extremes of float, doubles that are no float and

@@ -316,3 +316,34 @@ TEST(Mess, FileItemTakesPipes)
     EXPECT_EQ(captured_stdout(), "");
     EXPECT_EQ(zemtest::read_file("piped.txt"), "through pipe\n");
 }
+
+// A table row handed over whole as "%s" reaches the terminal, the message
+// file and the extra copy file as it is: percent signs stay text, a row
+// longer than the short-message room comes whole, and one without a
+// newline (a prompt) is on the terminal before the call returns.
+TEST(Mess, WholeRowsAsTextReachEveryOutput)
+{
+    zemtest::enter_scratch_dir();
+    const std::string wide = std::string(700, '-') + "|\n";
+    const char *const rows[] = {"  850  12.5  100%  %d %s\n", wide.c_str(), "Press return: "};
+    std::string all;
+    for (const char *row : rows) all += row;
+
+    EXPECT_EQ(MESS_file("copy.txt", "w"), 0);
+    MESS_set_str("+fi=f.txt");
+    CaptureStdout();
+    for (const char *row : rows) EXPECT_EQ(MESS_print(M_print, "%s", row), 1) << row;
+    // the prompt was flushed by the message itself
+    EXPECT_EQ(GetCapturedStdout(), all);
+    MESS_file_close();
+    MESS_set_str("+fi=other.txt");
+    EXPECT_EQ(zemtest::read_file("copy.txt"), all);
+    EXPECT_EQ(zemtest::read_file("f.txt"), all);
+
+    // the per-message file has the row alone
+    MESS_set_str("dfi=p.txt");
+    CaptureStdout();
+    MESS_print(M_print, "%s", rows[0]);
+    EXPECT_EQ(zemtest::read_file("p.txt"), rows[0]);
+    EXPECT_EQ(captured_stdout(), rows[0]);
+}
