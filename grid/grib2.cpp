@@ -948,6 +948,11 @@ int unpack_simple(const unsigned char *body, long blen, Values &vals)
     Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
     const long n = pk.data_pnts;
     if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    if (pk.num_bits == 0) {
+        /* no bits: every value is the reference, scaled */
+        vals.assign(static_cast<size_t>(n), simple_value(0));
+        return 1;
+    }
     std::vector<uint32_t> &raw = work.raw;
     raw.resize(n);
     bits.take(pk.num_bits, n, raw.data());
@@ -1264,10 +1269,24 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     const float *field = vals.data();
     if (use_map) {
         work.field.assign(npts, MISSING);
+        float *out = work.field.data();
+        const size_t nv = vals.size();
         size_t k = 0;
-        for (long i = 0; i < npts && k < vals.size(); i++)
-            if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) work.field[i] = vals[k++];
-        field = work.field.data();
+        long i = 0;
+        /* whole octets of the map at a time: all points present, or none */
+        for (; i + 8 <= npts && k + 8 <= nv; i += 8) {
+            const unsigned char m = bmb[i >> 3];
+            if (m == 0xFF) {
+                std::memcpy(out + i, vals.data() + k, 8 * sizeof(float));
+                k += 8;
+            } else if (m != 0) {
+                for (int b = 0; b < 8; b++)
+                    if ((m >> (7 - b)) & 1) out[i + b] = vals[k++];
+            }
+        }
+        for (; i < npts && k < nv; i++)
+            if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) out[i] = vals[k++];
+        field = out;
     } else {
         vals.resize(npts, MISSING);
         field = vals.data();
