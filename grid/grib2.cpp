@@ -1049,31 +1049,34 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     bits.align();
     if (!bits.has(value_bits)) return warn("GRIB_DS", "data section too short");
 
-    /* integers of the present values; missing points flagged */
+    /* integers of the present values (m of them); missing points flagged,
+     * where the packing has any */
     std::vector<int64_t> &iv = work.iv;
-    iv.clear();
+    iv.resize(n);
+    int64_t *ivp = iv.data();
+    size_t m = 0;
     std::vector<unsigned char> &miss = work.miss;
-    miss.assign(n, 0);
     const int mt = pk.miss_type;
+    if (mt != 0) miss.assign(n, 0);
     const uint32_t gmax = pk.num_bits_gref ? static_cast<uint32_t>((1ULL << pk.num_bits_gref) - 1) : 0;
     long k = 0;
-    iv.reserve(n);
     for (long g = 0; g < ng; g++) {
         const int w = static_cast<int>(gwidth[g]);
         const uint32_t vmax = static_cast<uint32_t>((1ULL << w) - 1);
         const long len = static_cast<long>(glen[g]);
         if (w == 0) {
             const bool missing = (mt >= 1 && gref[g] == gmax) || (mt == 2 && gref[g] == gmax - 1);
-            for (long i = 0; i < len; i++, k++) {
-                if (missing) miss[k] = 1;
-                else iv.push_back(gref[g]);
-            }
+            if (missing) std::fill(miss.begin() + k, miss.begin() + k + len, 1);
+            else std::fill(ivp + m, ivp + m + len, static_cast<int64_t>(gref[g]));
+            if (!missing) m += static_cast<size_t>(len);
+            k += len;
             continue;
         }
         if (static_cast<long>(raw.size()) < len) raw.resize(len);
         bits.take(w, len, raw.data());
         if (mt == 0) {
-            for (long i = 0; i < len; i++) iv.push_back(static_cast<int64_t>(raw[i]) + gref[g]);
+            for (long i = 0; i < len; i++) ivp[m + i] = static_cast<int64_t>(raw[i]) + gref[g];
+            m += static_cast<size_t>(len);
             k += len;
             continue;
         }
@@ -1083,9 +1086,10 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
                 miss[k] = 1;
                 continue;
             }
-            iv.push_back(static_cast<int64_t>(x) + gref[g]);
+            ivp[m++] = static_cast<int64_t>(x) + gref[g];
         }
     }
+    iv.resize(m);
     if (pk.tmpl == 3 && !iv.empty()) {
         /* undo the differencing in wrapping arithmetic: no overflow faults */
         auto u = [](int64_t x) { return static_cast<uint64_t>(x); };
@@ -1100,6 +1104,11 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
         }
     }
     vals.resize(n);
+    if (mt == 0) {
+        /* every point present: the integers are the values in order */
+        for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(iv[i]) * pk.sfac + pk.ref);
+        return 1;
+    }
     size_t j = 0;
     for (long i = 0; i < n; i++)
         vals[i] = miss[i] ? static_cast<float>(MISSING)
