@@ -93,6 +93,7 @@ struct Work {
     std::vector<uint32_t> raw;        /* packed integers of a block */
     std::vector<uint32_t> gref, gwidth;
     std::vector<long long> glen;
+    std::vector<double> pos;          /* column places of a quasi-regular row */
 };
 Work work;
 
@@ -1209,17 +1210,31 @@ void place_thin(const float *field, float *grid)
 {
     const long nx = dv.nx, ny = dv.ny;
     long p = 0;
+    /* the places of the columns in a row of L points, formed for all
+     * columns in one loop (which the compiler can vectorise) and kept
+     * while the rows keep their length */
+    std::vector<double> &place = work.pos;
+    place.resize(static_cast<size_t>(nx));
+    long placed = -1;
     for (long r = 0; r < ny; r++) {
         const long g = ydir < 0 ? r : ny - 1 - r;
         float *row = grid + g * nx;
         const long L = thin_rows[r];
         const float *v = field + p;
+        if (L > 1 && L != placed) {
+            /* int columns: their conversion to double packs */
+            const double span = static_cast<double>(L - 1), last = static_cast<double>(nx - 1);
+            const int n = static_cast<int>(nx);
+            double *at = place.data();
+            for (int c = 0; c < n; c++) at[c] = static_cast<double>(c) * span / last;
+            placed = L;
+        }
         for (long c = 0; c < nx; c++) {
             float out = MISSING;
             if (L == 1) {
                 out = v[0];
             } else if (L > 1) {
-                const double pos = static_cast<double>(c) * (L - 1) / (nx - 1);
+                const double pos = place[c];
                 long i0 = static_cast<long>(pos);
                 if (i0 > L - 1) i0 = L - 1;
                 const double f = pos - i0;
