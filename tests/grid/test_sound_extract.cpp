@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -619,5 +620,85 @@ TEST_F(SoundFixture, PointReadsGiveTheWholeDecodesSounding)
                     EXPECT_EQ(bits(x), bits(y)) << "level " << i;
             }
         }
+    }
+}
+
+// A file that holds its products again further on (copies of it one after
+// another) gives the sounding of one copy, bit for bit, messages included:
+// the products of the further copies are judged on the codes met before
+// without their headers being decoded again.  A later product of the same
+// codes (here the copy with every value 1 higher) is passed over for a
+// time asked for, and still replaces the earlier value with any time.
+// Editions 1 and 2, simple and complex packing.
+TEST_F(SoundFixture, CopiesFurtherOnAndLaterReplacements)
+{
+    if (!zemtest::have("grib_set") || !zemtest::have("grib_copy")) GTEST_SKIP() << "ecCodes tools not installed";
+    const char *eta = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+    if (!std::ifstream(eta)) GTEST_SKIP() << "eta.grb not installed";
+    const std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    int status = -1;
+    // edition 1: the sounding's fields of eta.grb converted (its 2 m
+    // humidity has no edition 1 code), then each file with values 1 higher
+    // (the complex-packed model file repacked simple first: ecCodes
+    // repacks it with a spatial differencing order the reader refuses)
+    zemtest::run(std::string("grib_copy -w shortName=gh/t/r/u/v/sp/2t/10u/10v ") + eta + " sub.grb && "
+                 "grib_set -s edition=1 sub.grb ed1.grb && "
+                 "grib_set -s offsetValuesBy=1 ed1.grb ed1_up.grb && "
+                 "grib_set -s offsetValuesBy=1 " + eta + " eta_up.grb && "
+                 "grib_set -r -s packingType=grid_simple " + zemtest::fixture("model/gfs_11011012.grb") +
+                     " simple.grb && grib_set -s offsetValuesBy=1 simple.grb gfs_up.grb",
+                 &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        std::string path, up;
+        int hour;
+        float lat, lon;
+    };
+    const Case cases[] = {
+        {eta, dir + "/eta_up.grb", 24, 40.0f, -90.0f},
+        {dir + "/ed1.grb", dir + "/ed1_up.grb", 24, 35.5f, -101.25f},
+        {zemtest::fixture("model/gfs_11011012.grb"), dir + "/gfs_up.grb", 120, -33.9f, 18.4f},
+    };
+    auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    auto expect_same = [&](const Sounding &a, const Sounding &b, const char *what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(a.result, b.result);
+        EXPECT_EQ(a.num, b.num);
+        EXPECT_EQ(bits(a.sfcp), bits(b.sfcp));
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(a.err, b.err);
+        ASSERT_EQ(a.levels.size(), b.levels.size());
+        for (size_t i = 0; i < a.levels.size(); i++) {
+            const UPA_level &x = a.levels[i], &y = b.levels[i];
+            for (auto [u, v] : {std::pair{x.p, y.p}, {x.h, y.h}, {x.t, y.t}, {x.td, y.td}, {x.dir, y.dir},
+                                {x.spd, y.spd}})
+                EXPECT_EQ(bits(u), bits(v)) << "level " << i;
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        zemtest::run("cat '" + c.path + "' '" + c.path + "' '" + c.path + "' > three.grb && cat '" + c.path +
+                         "' '" + c.up + "' > then_up.grb",
+                     &status);
+        ASSERT_EQ(status, 0);
+        FLAG_set(FL_time, c.hour);
+        const Sounding one = extract(c.path, c.lat, c.lon);
+        ASSERT_EQ(one.result, 1) << one.err;
+        expect_same(extract(dir + "/three.grb", c.lat, c.lon), one, "three copies");
+        expect_same(extract(dir + "/then_up.grb", c.lat, c.lon), one, "a later copy at the time asked for");
+
+        FLAG_set(FL_time, MISSING);
+        const Sounding up = extract(c.up, c.lat, c.lon);
+        ASSERT_EQ(up.result, 1) << up.err;
+        const Sounding replaced = extract(dir + "/then_up.grb", c.lat, c.lon);
+        expect_same(replaced, up, "a later copy with any time");
+        // the later copy's values are not the first's
+        ASSERT_FALSE(replaced.levels.empty());
+        EXPECT_NE(bits(replaced.levels.back().t), bits(extract(c.path, c.lat, c.lon).levels.back().t));
     }
 }
