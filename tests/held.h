@@ -60,12 +60,9 @@ private:
 // it does not appear.
 inline std::string window_of(const std::string &title)
 {
-    for (int t = 0; t < 60000; t += 50) {
-        std::string id = run("xdotool search --name '^" + title + "$' 2>/dev/null");
-        if (!id.empty()) return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
+    std::string id;
+    wait_until([&] { return !(id = run("xdotool search --name '^" + title + "$' 2>/dev/null")).empty(); }, 60, 50);
+    return id.substr(0, id.find('\n'));
 }
 
 } // namespace zemtest

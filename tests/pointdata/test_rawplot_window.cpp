@@ -6,9 +6,7 @@
 #include "held.h"
 #include "meta_read.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 using metatest::Meta;
 using metatest::read_meta;
@@ -34,11 +32,8 @@ using zemtest::window_of;
 
 bool appears(const std::string &path)
 {
-    for (int t = 0; t < 60000; t += 50) {
-        if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return zemtest::wait_until(
+        [&] { return std::filesystem::exists(path) && std::filesystem::file_size(path) > 0; }, 60, 50);
 }
 
 }  // namespace
@@ -82,10 +77,12 @@ TEST(RawPlot, SaveKeyWritesTheGridAgain)
     bool saved = false;
     for (int tries = 0; tries < 6 && !saved; tries++) {
         system(("xdotool key --window " + win + " alt+s >/dev/null 2>&1").c_str());
-        for (int t = 0; t < 10000 && !saved; t += 50) {
-            saved = std::filesystem::exists("raw_grd_zem") && zemtest::read_file("raw_grd_zem").size() == first.size();
-            if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        saved = zemtest::wait_until(
+            [&] {
+                return std::filesystem::exists("raw_grd_zem") &&
+                       zemtest::read_file("raw_grd_zem").size() == first.size();
+            },
+            10, 50);
     }
     ASSERT_TRUE(saved) << zemtest::read_file(dir + "/err");
     EXPECT_EQ(zemtest::read_file("raw_grd_zem"), first);
