@@ -602,6 +602,48 @@ int station_points(const Domain *dom, GRD_point *pt, int max, void *ctx)
     return n;
 }
 
+/* What a search for a sounding looks for: its keys, the array and its
+ * spacing, and the time asked for. */
+struct SoundSearch {
+    const VAR_data *keys;
+    int gtype, time;
+    float dp;
+    int n;
+    UPA_level *sm;
+};
+
+/* The key a grid of these codes matches and the slot its value goes to;
+ * null when it matches none, or its level is off the spacing. */
+UPA_level *sound_slot(const SoundSearch &s, const GRD_report *codes, const SoundKey **key)
+{
+    int k = 0;
+    while (k < SOUND_KEYS && !GRD_test(codes, &s.keys[k], s.gtype)) k++;
+    if (k == SOUND_KEYS) return nullptr;   /* the keys are disjoint: one match at most */
+    *key = &sound_keys[k];
+    if ((*key)->ltype != LTYPE_ISOBARIC) return &s.sm[s.n + 1];
+    const int ind = isobaric_slot(codes->level, s.dp, s.n);
+    return ind < 0 ? nullptr : &s.sm[ind];
+}
+
+/* Whether a grid of these codes can still give the sounding a value: a
+ * slot already filled for the time asked for (a copy of the same grid
+ * further on) keeps its value.  With any time a later time still
+ * replaces an earlier. */
+bool sound_wants(const SoundSearch &s, const GRD_report *codes, UPA_level **dest, const SoundKey **key)
+{
+    *dest = sound_slot(s, codes, key);
+    return *dest && (s.time == MISSING || is_missing(field_of(**dest, (*key)->field)));
+}
+
+/* The header test of the search: the same judgement before the header of
+ * a product met before is decoded again. */
+int sound_header_test(const GRD_report *codes, void *ctx)
+{
+    UPA_level *dest;
+    const SoundKey *key;
+    return sound_wants(*static_cast<const SoundSearch *>(ctx), codes, &dest, &key) ? 1 : 0;
+}
+
 /* Drops the levels without height, temperature and wind; returns the count left. */
 int remove_empty(UPA_level *sm, int num)
 {
@@ -694,29 +736,24 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     DOM_init(&rec.domain);
     std::vector<GridFrame> frames(static_cast<size_t>(n) + 2);
     int found = 0, outside = 0;
+    SoundSearch search{keys, gtype, time, dp, n, sm};
+    /* the header of a product met before is judged before it is decoded */
+    GRD_set_header_test(sound_header_test, &search);
     for (int prod = 0;; prod++) {
         int grdnum = prod;
-        /* 1: a product without a field (a damaged one among them) is
-         * passed over; only the end of the file ends the search */
+        /* 1: a product without a field (a damaged one among them, or one
+         * the header test passed over) is passed over; only the end of the
+         * file ends the search */
         const int got = GRD_read(grd_fd, &rec, 1, &grdnum);
         if (got < 0) break;
         if (got > 0) continue;
-        int k = 0;
-        while (k < SOUND_KEYS && !GRD_test(&rec, &keys[k], gtype)) k++;
-        if (k == SOUND_KEYS) continue;   /* the keys are disjoint: one match at most */
-        const SoundKey &key = sound_keys[k];
 
-        /* The header names the slot: a level off the spacing has none, and
-         * a slot already filled for the time asked for (a copy of the same
-         * grid further on) keeps its value; neither needs the grid's
-         * values.  With any time a later time still replaces an earlier. */
-        UPA_level *dest = &sfc;
-        if (key.ltype == LTYPE_ISOBARIC) {
-            const int ind = isobaric_slot(rec.level, dp, n);
-            if (ind < 0) continue;
-            dest = &sm[ind];
-        }
-        if (time != MISSING && !is_missing(field_of(*dest, key.field))) continue;
+        /* The header names the slot; a grid without one, or whose slot is
+         * kept, does not need its values. */
+        UPA_level *dest;
+        const SoundKey *pkey;
+        if (!sound_wants(search, &rec, &dest, &pkey)) continue;
+        const SoundKey &key = *pkey;
 
         grdnum = prod;
         /* a product whose values cannot be read gives nothing; the next
@@ -756,6 +793,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
         }
         GRD_free(&rec);
     }
+    GRD_set_header_test(nullptr, nullptr);
     GRD_free(&rec);
 
     if (found == 0 && outside > 0) {

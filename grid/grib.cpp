@@ -7,6 +7,7 @@
 #include "zemgrd.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -101,9 +103,11 @@ long grid_size = 0;
 long msg_end = -1;
 long file_len = -1;
 /* Number and length of the section header read last; -1 after "7777",
- * -2 when the message broke off (end of file, impossible length). */
+ * -2 when the message broke off (end of file, impossible length); and
+ * where that header begins. */
 int sect = 0;
 int slen = 0;
+long sect_at = -1;
 /* A learnt wrapping that failed for one product, tried first for the next. */
 int prev = 0;
 /* What is wrong with the product last found when its indicator does not
@@ -112,6 +116,12 @@ int prev = 0;
  * A damaged product is not decoded: it is named once and the search for
  * the next one starts after its indicator. */
 std::string damage;
+/* While a GRD_read is in progress (length_kept), the length of the file
+ * it reads, looked up once: length_file is the stream it belongs to
+ * (null: not looked up yet). */
+bool length_kept = false;
+const FILE *length_file = nullptr;
+long length_known = -1;
 /* Where the indicator of the product last found begins. */
 long product_at = -1;
 /* Damaged products named already: the stream and where each begins. */
@@ -300,16 +310,25 @@ int read_header_text(FILE *f, int c, std::string &out)
     return c;
 }
 
-void set_header(const std::string &text)
+void set_header(std::string_view text)
 {
-    std::snprintf(wmo_header, sizeof(wmo_header), "%s", text.c_str());
+    /* up to a NUL in it, cut to the header's room */
+    const size_t n = strnlen(text.data(), std::min(text.size(), sizeof(wmo_header) - 1));
+    std::memcpy(wmo_header, text.data(), n);
+    wmo_header[n] = '\0';
 }
 
 long length_of(FILE *f)
 {
+    /* one look per read of a product: a scan asks for it at every header */
+    if (length_kept && f == length_file) return length_known;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<long>(st.st_size);
+    const long len = fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ? -1 : static_cast<long>(st.st_size);
+    if (length_kept) {
+        length_file = f;
+        length_known = len;
+    }
+    return len;
 }
 
 /* What is wrong with the stated length of the product whose indicator
@@ -325,9 +344,12 @@ std::string length_fault(FILE *f, long start, uint64_t total, uint64_t least, ui
     const long len = length_of(f);
     if (len < 0) return "";   /* a stream that cannot be looked ahead in */
     if (static_cast<uint64_t>(len - start) < total) return "length runs past the end of the file";
-    const long back = std::ftell(f);
+    /* read beside the stream (a regular file, as its length says): moving
+     * the stream there and back would cost its buffer twice */
     unsigned char mark[4] = {};
-    const bool marked = std::fseek(f, start + static_cast<long>(total) - 4, SEEK_SET) == 0 &&
+    const off_t at = static_cast<off_t>(start) + static_cast<off_t>(total) - 4;
+    const long back = std::ftell(f);
+    const bool marked = std::fseek(f, at, SEEK_SET) == 0 &&
                         std::fread(mark, 1, 4, f) == 4 && std::memcmp(mark, "7777", 4) == 0;
     std::fseek(f, back, SEEK_SET);
     return marked ? "" : "length does not end at its end marker \"7777\"";
@@ -979,6 +1001,7 @@ int GRIB_read_section(int grd_fd)
     if (!f) return 0;
     unsigned char *h = data.data();
     const long at = std::ftell(f);
+    sect_at = at;
     if (std::fread(h, 1, 4, f) != 4) {
         sect = -2;
         return 0;
@@ -1044,7 +1067,10 @@ struct Scratch {
 bool seek_to(FILE *f, long off)
 {
     drop_ahead();   /* the stream moves: octets taken ahead are stale */
-    return off >= 0 && std::fseek(f, off, SEEK_SET) == 0;
+    if (off < 0) return false;
+    /* a stream already there stays: every fseek costs a system call */
+    if (!std::feof(f) && !std::ferror(f) && std::ftell(f) == off) return true;
+    return std::fseek(f, off, SEEK_SET) == 0;
 }
 
 void release_values(GRD_report *grd)
@@ -1063,7 +1089,7 @@ long after_message(int grd_fd, FILE *f)
     return (sect == -1 || msg_end < 0 ? std::ftell(f) : msg_end) + trailer;
 }
 
-enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2 };
+enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2, WALK_PASSED = 3 };
 
 /* Walks the sections of the edition 2 field at the stream, up to the
  * section header of the field after it (cont and new_pos then say where
@@ -1072,11 +1098,12 @@ enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2 };
  * otherwise the field is decoded into grd, values unless rep_type is 1.
  * Each section is left at its end, whatever its decoder read, and a field
  * that cannot be decoded is still walked to its end, so that the next
- * number reads the field after it. */
+ * number reads the field after it; so is one a header test passes over. */
 int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
     bool found = false;
     bool failed = false;
+    bool passed = false;
     /* the product after this field is the one after its message */
     auto message_ends = [&] {
         cont = 0;
@@ -1084,7 +1111,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
     };
     pcont = cont;
     while (GRIB_read_section(grd_fd) == 1) {
-        const long head = std::ftell(f) - 5;
+        const long head = sect_at;
         if (!look) MESS_print(DEBUG_READ, "SECT: %d %ld\n", sect, head);
         cont = 0;
         if (found) break;
@@ -1097,10 +1124,10 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
             if (look) r = 1;
             break;
         case 4:
-            if (!look) GRIB_PDS(grd_fd, grd);
+            if (!look && GRIB_PDS(grd_fd, grd, rep_type) == 2) passed = true;
             break;
         case 5:
-            if (!look) GRIB_DRS(grd_fd, grd);
+            if (!look && !passed) GRIB_DRS(grd_fd, grd);
             break;
         case 6:
             if (look || rep_type != 1) GRIB_BMS(grd_fd);
@@ -1137,7 +1164,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         GRD_set_new_pos(std::ftell(f) - 5);
         cont = 1;
     }
-    return failed ? WALK_FAIL : WALK_FIELD;
+    return failed ? WALK_FAIL : passed ? WALK_PASSED : WALK_FIELD;
 }
 
 /* Names the damaged product the read met, once per product of a file,
@@ -1190,11 +1217,20 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
             seek_to(f, pos);
             return 1;
         }
+        if (r == WALK_PASSED) {
+            seek_to(f, pos);
+            return 1;
+        }
         r = r == WALK_FIELD ? 1 : r == WALK_FAIL ? 0 : -1;
     } else {
         /* the product after this one is found from its start again */
         cont = pcont = 0;
         r = decode_blocks(grd_fd, grd, rep_type);
+        if (r == 2) {
+            /* passed over by a header test */
+            seek_to(f, pos);
+            return 1;
+        }
         if (r > 0 && (rep_type == 1 || rep_type == 2)) {
             seek_to(f, pos);
             return 0;
@@ -1456,6 +1492,16 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
 int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
 {
     give_back();
+    /* the file's length is looked up once for the read, however many
+     * headers it meets */
+    struct KeepLength {
+        KeepLength()
+        {
+            length_kept = true;
+            length_file = nullptr;
+        }
+        ~KeepLength() { length_kept = false; }
+    } keep_length;
     GRD_file *gf = GRD_get_gfile(grd_fd);
     if (!gf || !gf->file || !grd || !grdnum || *grdnum < 0) return -1;
     FILE *f = gf->file;

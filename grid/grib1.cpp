@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -52,6 +53,8 @@ bool thin = false;
 std::vector<int> thin_rows;
 /* Bit map of the product (one bit a point of the block, 1 present). */
 std::vector<unsigned char> bitmap;
+/* Edition and octets of the product definition, for a header test. */
+std::vector<unsigned char> pdb_key;
 
 /* ---- stream helpers ---- */
 
@@ -959,7 +962,6 @@ int GRIB_set_var(GRD_report *grd)
 
 int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type)
 {
-    (void)rep_type;
     FILE *f = stream_of(grd_fd);
     if (!f || !grd) return -1;
     /* place 0 is the "G" of the indicator the search left in the buffer */
@@ -989,10 +991,20 @@ int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type)
     if (len > PDB_KEEP && !skip_octets(f, len - PDB_KEEP)) return -1;
     GRIB_move_data_ptr(ed1 ? 7 : 3);
     dump_octets(b + 1, 32);
+    /* The codes come from the edition and the octets of the block alone
+     * (those past its length are zero): a header test may know them. */
+    const bool tested = rep_type == 1 && GRIB_header_tested();
+    if (tested) {
+        const long n = std::clamp(len, 3L, PDB_KEEP);
+        pdb_key.assign(b, b + n + 1);
+        pdb_key[0] = static_cast<unsigned char>(grd->version);
+        if (GRIB_pass_over(pdb_key.data(), pdb_key.size())) return 2;
+    }
     /* codes the block may leave unset must not keep the previous product's */
     grd->time = grd->level = grd->var = MISSING;
     GRIB_decode_PDB(b, grd);
     GRIB_set_var(grd);
+    if (tested) GRIB_remember(pdb_key.data(), pdb_key.size(), grd);
     DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
                              static_cast<int>(sizeof grd->datim));
     return 1;
@@ -1285,7 +1297,7 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
 int GRIB1_decode(int grd_fd, GRD_report *grd, int rep_type)
 {
     int r = GRIB_PDB(grd_fd, grd, rep_type);
-    if (r <= 0) return r;
+    if (r <= 0 || r == 2) return r;
     if ((r = GRIB_GDB(grd_fd, grd)) <= 0) return r;
     if (rep_type == 1 || rep_type == 2) return 1;
     if ((r = GRIB_BMB(grd_fd, grd)) <= 0) return r;

@@ -122,6 +122,19 @@ int GRIB_points_wanted();
 GRD_points *GRIB_point_request(const Domain *dom);
 /* Set bits among the first i bits of a bit map (most significant first). */
 long GRIB_bits_before(const unsigned char *map, long i);
+/* A test for header reads (rep_type 1) of GRIB products: while it is set,
+ * a product whose identifying octets equal those of one decoded before
+ * under it is given to the test with that product's codes (var, ltype,
+ * level, time, type) before anything of it is decoded; refused (0), the
+ * read passes it over (result 1).  Null ends it; each setting starts with
+ * nothing kept. */
+typedef int (*GRD_header_test)(const GRD_report *codes, void *ctx);
+int GRD_set_header_test(GRD_header_test fn, void *ctx);
+/* For the product decoders: whether a test is set; 1 when the test passes
+ * over a product of the n octets at key; the codes a decode of them gave. */
+int GRIB_header_tested();
+int GRIB_pass_over(const unsigned char *key, size_t n);
+void GRIB_remember(const unsigned char *key, size_t n, const GRD_report *grd);
 int GRD_use_hdr_file(int val);
 int GRD_set_format(const char *str);
 /* Hands what a slot opened for writing holds to the file (0), -1 when
@@ -256,12 +269,14 @@ int GRIB_grd_write(int grd_fd, GRD_report *grd);
 /* ---- grid/grib1.cpp: GRIB edition 0/1 products, grids and data ---- */
 
 /* Block decoders of an edition 0/1 product, called in block order after
- * GRIB_header: 1 done, 0 cannot decode (warning given), -1 the file ended. */
+ * GRIB_header: 1 done, 0 cannot decode (warning given), -1 the file ended;
+ * GRIB_PDB 2 when a header test passes the product over. */
 int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type);
 int GRIB_GDB(int grd_fd, GRD_report *grd);
 int GRIB_BMB(int grd_fd, GRD_report *grd);
 int GRIB_BDB(int grd_fd, GRD_report *grd);
-/* The four in order; rep_type 1 or 2 stops after the grid description. */
+/* The four in order; rep_type 1 or 2 stops after the grid description,
+ * a product passed over by a header test after its definition (2). */
 int GRIB1_decode(int grd_fd, GRD_report *grd, int rep_type);
 
 /* Product definition block in memory, data[n] octet n (data[1] .. data[55]
@@ -310,7 +325,8 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
  * GRIB_read_section: 1 done, 0 cannot decode (warning given). */
 int GRIB_IDS(int grd_fd, GRD_report *grd);
 int GRIB_GDS(int grd_fd, GRD_report *grd);
-int GRIB_PDS(int grd_fd, GRD_report *grd);
+/* rep_type 1: a header read, which a header test may pass over (2) */
+int GRIB_PDS(int grd_fd, GRD_report *grd, int rep_type);
 int GRIB_DRS(int grd_fd, GRD_report *grd);
 int GRIB_BMS(int grd_fd);               /* 1 a bit map in force, 0 none */
 int GRIB_DS(int grd_fd, GRD_report *grd);
