@@ -3,7 +3,9 @@
 // scanned as a caller does: header, header reads of products 0-63, re-reads
 // with values, point reads of the same products (whose values must be the
 // whole decode's, bit for bit), reads from the index, a step back, a
-// product copy.
+// product copy, and header reads twice over under a header test (each
+// giving the plain read's result and codes, or passing over a product met
+// before whose codes the test refuses).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +52,44 @@ static void check_points(int fd, int n, const GRD_report &whole)
     }
 }
 
+/* What a plain header read of a product gave. */
+struct Header {
+    int r;
+    int var, ltype, level, time, type;
+};
+
+/* A header test that refuses odd variable codes. */
+static int even_codes(const GRD_report *codes, void *)
+{
+    return (codes->var & 1) == 0;
+}
+
+/* Header reads of products 0 to n - 1, twice over, under the header test:
+ * each as the plain read was, or passed over (1) when the test refuses
+ * the codes the plain read gave; anything else is a fault. */
+static void check_tested(int fd, const Header *plain, int n)
+{
+    GRD_report grd{};
+    DOM_init(&grd.domain);
+    GRD_set_header_test(even_codes, nullptr);
+    for (int pass = 0; pass < 2; pass++) {
+        for (int k = 0; k < n; k++) {
+            int num = k;
+            const int r = GRD_read(fd, &grd, 1, &num);
+            const Header &p = plain[k];
+            GRD_report codes{};
+            codes.var = p.var;
+            if (r == 1 && p.r == 0 && !even_codes(&codes, nullptr)) continue;
+            if (r != p.r) __builtin_trap();
+            if (r == 0 && (grd.var != p.var || grd.ltype != p.ltype || grd.level != p.level ||
+                           grd.time != p.time || grd.type != p.type))
+                __builtin_trap();
+        }
+    }
+    GRD_set_header_test(nullptr, nullptr);
+    std::free(grd.grid);
+}
+
 static void scan(const char *grib, const char *index)
 {
     int type = GFILE_grib;
@@ -61,11 +101,13 @@ static void scan(const char *grib, const char *index)
     if (GRD_getinfo(fd, &info) == 0) {
         GRD_report grd{};
         DOM_init(&grd.domain);
+        Header plain[64];
         int n = 0;
         for (; n < 64; n++) {
             int num = n;
             const int r = GRD_read(fd, &grd, 1, &num);
             if (r < 0) break;
+            plain[n] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
             num = n;
             const int with = n % 3 == 2 ? 2 : 0;
             if (GRD_read(fd, &grd, with, &num) == 0 && with == 0) check_points(fd, n, grd);
@@ -77,6 +119,7 @@ static void scan(const char *grib, const char *index)
         GRIB_get_raw(fd, &copy, &size);
         std::free(copy);
         std::free(grd.grid);
+        check_tested(fd, plain, n);
     }
     GRD_close(fd);
 }
