@@ -348,10 +348,7 @@ std::string length_fault(FILE *f, long start, uint64_t total, uint64_t least, ui
      * the stream there and back would cost its buffer twice */
     unsigned char mark[4] = {};
     const off_t at = static_cast<off_t>(start) + static_cast<off_t>(total) - 4;
-    const long back = std::ftell(f);
-    const bool marked = std::fseek(f, at, SEEK_SET) == 0 &&
-                        std::fread(mark, 1, 4, f) == 4 && std::memcmp(mark, "7777", 4) == 0;
-    std::fseek(f, back, SEEK_SET);
+    const bool marked = pread(fileno(f), mark, 4, at) == 4 && std::memcmp(mark, "7777", 4) == 0;
     return marked ? "" : "length does not end at its end marker \"7777\"";
 }
 
