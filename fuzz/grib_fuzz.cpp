@@ -64,13 +64,22 @@ static int even_codes(const GRD_report *codes, void *)
     return (codes->var & 1) == 0;
 }
 
-/* Header reads of products 0 to n - 1, twice over, under the header test:
- * each as the plain read was, or passed over (1) when the test refuses
- * the codes the plain read gave; anything else is a fault. */
-static void check_tested(int fd, const Header *plain, int n)
+/* Header reads of products 0 to n - 1, plainly and then twice over under
+ * the header test: each tested read as the plain one was, or passed over
+ * (1) when the test refuses the codes the plain read gave; anything else
+ * is a fault.  The plain reads come in the same order as the tested ones:
+ * a damaged product at the start of a file reads differently the first
+ * time (when it is named) than later. */
+static void check_tested(int fd, int n)
 {
     GRD_report grd{};
     DOM_init(&grd.domain);
+    Header plain[64];
+    for (int k = 0; k < n; k++) {
+        int num = k;
+        const int r = GRD_read(fd, &grd, 1, &num);
+        plain[k] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
+    }
     GRD_set_header_test(even_codes, nullptr);
     for (int pass = 0; pass < 2; pass++) {
         for (int k = 0; k < n; k++) {
@@ -101,13 +110,11 @@ static void scan(const char *grib, const char *index)
     if (GRD_getinfo(fd, &info) == 0) {
         GRD_report grd{};
         DOM_init(&grd.domain);
-        Header plain[64];
         int n = 0;
         for (; n < 64; n++) {
             int num = n;
             const int r = GRD_read(fd, &grd, 1, &num);
             if (r < 0) break;
-            plain[n] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
             num = n;
             const int with = n % 3 == 2 ? 2 : 0;
             if (GRD_read(fd, &grd, with, &num) == 0 && with == 0) check_points(fd, n, grd);
@@ -119,7 +126,7 @@ static void scan(const char *grib, const char *index)
         GRIB_get_raw(fd, &copy, &size);
         std::free(copy);
         std::free(grd.grid);
-        check_tested(fd, plain, n);
+        check_tested(fd, n);
     }
     GRD_close(fd);
 }
