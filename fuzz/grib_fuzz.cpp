@@ -67,18 +67,21 @@ static int even_codes(const GRD_report *codes, void *)
 /* Header reads of products 0 to n - 1, plainly and then twice over under
  * the header test: each tested read as the plain one was, or passed over
  * (1) when the test refuses the codes the plain read gave; anything else
- * is a fault.  The plain reads come in the same order as the tested ones:
- * a damaged product at the start of a file reads differently the first
- * time (when it is named) than later. */
+ * is a fault.  The plain reads are the second of two passes in the same
+ * order as the tested ones, so that each pass starts where a pass ended:
+ * a damaged product can read differently the first time (when it is
+ * named) or after another kind of read than in such a pass. */
 static void check_tested(int fd, int n)
 {
     GRD_report grd{};
     DOM_init(&grd.domain);
     Header plain[64];
-    for (int k = 0; k < n; k++) {
-        int num = k;
-        const int r = GRD_read(fd, &grd, 1, &num);
-        plain[k] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
+    for (int pass = 0; pass < 2; pass++) {
+        for (int k = 0; k < n; k++) {
+            int num = k;
+            const int r = GRD_read(fd, &grd, 1, &num);
+            plain[k] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
+        }
     }
     GRD_set_header_test(even_codes, nullptr);
     for (int pass = 0; pass < 2; pass++) {
