@@ -3,9 +3,10 @@
 // scanned as a caller does: header, header reads of products 0-63, re-reads
 // with values, point reads of the same products (whose values must be the
 // whole decode's, bit for bit), reads from the index, a step back, a
-// product copy, and header reads twice over under a header test (each
-// giving the plain read's result and codes, or passing over a product met
-// before whose codes the test refuses).
+// product copy, header reads again (giving the first scan's results and
+// codes) and twice over under a header test (each giving the first scan's
+// result and codes, or passing over a product met before whose codes the
+// test refuses).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,24 +65,32 @@ static int even_codes(const GRD_report *codes, void *)
     return (codes->var & 1) == 0;
 }
 
-/* Header reads of products 0 to n - 1, plainly and then twice over under
- * the header test: each tested read as the plain one was, or passed over
- * (1) when the test refuses the codes the plain read gave; anything else
- * is a fault.  The plain reads are the second of two passes in the same
- * order as the tested ones, so that each pass starts where a pass ended:
- * a damaged product can read differently the first time (when it is
- * named) or after another kind of read than in such a pass. */
-static void check_tested(int fd, int n)
+/* What a read gave, as the plain read of the first scan records it. */
+static Header header_of(int r, const GRD_report &grd)
+{
+    return {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
+}
+
+static bool same(const Header &a, const Header &b)
+{
+    return a.r == b.r && (a.r != 0 || (a.var == b.var && a.ltype == b.ltype && a.level == b.level &&
+                                       a.time == b.time && a.type == b.type));
+}
+
+/* Header reads of products 0 to n - 1 after the reads of the first scan
+ * (whose header reads gave `plain`), a step back and a product copy:
+ * plainly, each as the first scan's; then twice over under the header
+ * test, each as the first scan's, or passed over (1) when the test refuses
+ * the codes that read gave; anything else is a fault.  The same octets
+ * read the same whatever was read before them. */
+static void check_tested(int fd, const Header *plain, int n)
 {
     GRD_report grd{};
     DOM_init(&grd.domain);
-    Header plain[64];
-    for (int pass = 0; pass < 2; pass++) {
-        for (int k = 0; k < n; k++) {
-            int num = k;
-            const int r = GRD_read(fd, &grd, 1, &num);
-            plain[k] = {r, grd.var, grd.ltype, grd.level, grd.time, grd.type};
-        }
+    for (int k = 0; k < n; k++) {
+        int num = k;
+        const int r = GRD_read(fd, &grd, 1, &num);
+        if (!same(header_of(r, grd), plain[k])) __builtin_trap();
     }
     GRD_set_header_test(even_codes, nullptr);
     for (int pass = 0; pass < 2; pass++) {
@@ -92,10 +101,7 @@ static void check_tested(int fd, int n)
             GRD_report codes{};
             codes.var = p.var;
             if (r == 1 && p.r == 0 && !even_codes(&codes, nullptr)) continue;
-            if (r != p.r) __builtin_trap();
-            if (r == 0 && (grd.var != p.var || grd.ltype != p.ltype || grd.level != p.level ||
-                           grd.time != p.time || grd.type != p.type))
-                __builtin_trap();
+            if (!same(header_of(r, grd), p)) __builtin_trap();
         }
     }
     GRD_set_header_test(nullptr, nullptr);
@@ -113,11 +119,13 @@ static void scan(const char *grib, const char *index)
     if (GRD_getinfo(fd, &info) == 0) {
         GRD_report grd{};
         DOM_init(&grd.domain);
+        Header plain[64];
         int n = 0;
         for (; n < 64; n++) {
             int num = n;
             const int r = GRD_read(fd, &grd, 1, &num);
             if (r < 0) break;
+            plain[n] = header_of(r, grd);
             num = n;
             const int with = n % 3 == 2 ? 2 : 0;
             if (GRD_read(fd, &grd, with, &num) == 0 && with == 0) check_points(fd, n, grd);
@@ -129,7 +137,7 @@ static void scan(const char *grib, const char *index)
         GRIB_get_raw(fd, &copy, &size);
         std::free(copy);
         std::free(grd.grid);
-        check_tested(fd, n);
+        check_tested(fd, plain, n);
     }
     GRD_close(fd);
 }

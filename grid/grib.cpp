@@ -139,6 +139,9 @@ long msg_start = -1;
  * and new_pos describe its current product yet (not after a restart). */
 int scan_fd = -1;
 bool cur_known = false;
+/* new_pos gives where the product after the current one begins (the
+ * current one a message of one field passed over by a header test). */
+bool next_known = false;
 /* Index file: offset of the line read last and the field of its message
  * that the line describes (lines of one message share its offset). */
 long idx_off = -1;
@@ -1027,7 +1030,7 @@ int GRIB_read_section(int grd_fd)
     }
     slen = static_cast<int>(len);
     sect = c;
-    MESS_print(DEBUG_STREAM, "section: %d %d - %ld\n", sect, slen, std::ftell(f));
+    MESS_print(DEBUG_STREAM, "section: %d %d - %ld\n", sect, slen, at + 5);
     return sect < 9 ? 1 : 0;
 }
 
@@ -1086,6 +1089,126 @@ long after_message(int grd_fd, FILE *f)
     return (sect == -1 || msg_end < 0 ? std::ftell(f) : msg_end) + trailer;
 }
 
+/* Octets read at the start of an edition 2 message for a header test: its
+ * sections up to the data section's header, which in a message of one
+ * field lie well within this. */
+constexpr size_t MSG_HEAD_MAX = 1024;
+std::vector<unsigned char> msg_head(MSG_HEAD_MAX);
+/* What decides the codes of such a message: its discipline and its
+ * sections 1 to 4 as they stand; empty when the message is not one whose
+ * codes can be judged on them. */
+std::vector<unsigned char> msg_key;
+/* Where its sections 1, 3 and 5 begin. */
+std::vector<long> msg_secs;
+/* Whether the first field of the message holds its own sections 1, 3, 4
+ * and 5: what a message before it left in force then does not count. */
+bool msg_own = false;
+
+/* Forms msg_key of the edition 2 message whose first section begins at
+ * `at` in f: only for a message that holds exactly one field, whose
+ * sections up to its data section (each of a length the walk would take)
+ * are in the first MSG_HEAD_MAX octets and whose data section ends at its
+ * "7777", and that holds its own sections 1, 3 and 4.  What a walk of
+ * such a message decodes for a header read comes from these octets alone. */
+void message_key(FILE *f, long at)
+{
+    msg_key.clear();
+    msg_secs.clear();
+    msg_own = false;
+    if (msg_end < 0 || at < 0 || msg_end - 4 <= at) return;
+    const long room = std::min(static_cast<long>(MSG_HEAD_MAX), msg_end - 4 - at);
+    const ssize_t got = pread(fileno(f), msg_head.data(), static_cast<size_t>(room), at);
+    if (got < 5) return;
+    long i = 0, pds_end = -1;
+    int last = 0;
+    unsigned met = 0;
+    while (i + 5 <= got) {
+        const unsigned char *h = msg_head.data() + i;
+        const long len = be_uint(h, 4);
+        const int num = h[4];
+        /* in order, each once, ending at the message's end marker */
+        if (len < 5 || num <= last || num > 7 || at + i + len > msg_end - 4) return;
+        if (file_len >= 0 && at + i + len > file_len) return;
+        last = num;
+        met |= 1u << num;
+        if (num == 1 || num == 3 || num == 5) msg_secs.push_back(at + i);
+        if (num == 7) {
+            const unsigned own = 1u << 1 | 1u << 3 | 1u << 4 | 1u << 5;
+            msg_own = (met & own) == own;
+            /* the codes come from sections 1, 3 and 4 of this message, not
+             * from one before it */
+            const unsigned need = 1u << 1 | 1u << 3 | 1u << 4;
+            if (at + i + len != msg_end - 4 || (met & need) != need) return;
+            /* the edition first: no key of edition 0/1 begins so */
+            const unsigned char lead[2] = {2, static_cast<unsigned char>(discipline)};
+            msg_key.assign(lead, lead + 2);
+            msg_key.insert(msg_key.end(), msg_head.begin(), msg_head.begin() + pds_end);
+            return;
+        }
+        if (i + len > got) return;
+        i += len;
+        if (num == 4) pds_end = i;
+    }
+}
+
+/* Sections 1 and 3 in force for the field walked under a header test, as
+ * they stand in the file, for the key of its product section; valid for
+ * the message that ends at raw_end in raw_file only.  A grid description
+ * that could not be decoded gives no key. */
+std::vector<unsigned char> raw_ids, raw_gds, raw_pds;
+const FILE *raw_file = nullptr;
+long raw_end = -1;
+bool raw_ids_ok = false, raw_gds_ok = false;
+/* The key of a field's product section: edition mark 3, the discipline,
+ * the lengths and octets of sections 1 and 3 in force and of section 4. */
+std::vector<unsigned char> field_key;
+
+/* Reads the body of the section whose header was read last into out. */
+bool take_raw(FILE *f, std::vector<unsigned char> &out)
+{
+    out.resize(static_cast<size_t>(slen));
+    return pread(fileno(f), out.data(), out.size(), sect_at) == static_cast<ssize_t>(out.size());
+}
+
+void append_sized(std::vector<unsigned char> &key, const std::vector<unsigned char> &part)
+{
+    const size_t n = part.size();
+    const unsigned char len[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                                  static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    key.insert(key.end(), len, len + 4);
+    key.insert(key.end(), part.begin(), part.end());
+}
+
+/* A message passed over by its key is not decoded; what a header read of
+ * it would have left to the messages after it (the identification, grid
+ * and data descriptions in force) is decoded from its sections 1, 3 and 5,
+ * whose places skipped_at keeps, before the next walk. */
+const FILE *skipped_file = nullptr;
+std::vector<long> skipped_at;
+
+void decode_skipped(int grd_fd, FILE *f)
+{
+    if (skipped_file != f) {
+        skipped_file = nullptr;
+        return;
+    }
+    skipped_file = nullptr;
+    const long back = std::ftell(f);
+    GRD_report scratch{};
+    DOM_init(&scratch.domain);
+    for (const long at : skipped_at) {
+        if (!seek_to(f, at) || GRIB_read_section(grd_fd) != 1) break;
+        switch (sect) {
+        case 1: GRIB_IDS(grd_fd, &scratch); break;
+        case 3: GRIB_GDS(grd_fd, &scratch); break;
+        case 5: GRIB_DRS(grd_fd, &scratch); break;
+        default: break;
+        }
+    }
+    std::free(scratch.grid);
+    seek_to(f, back);
+}
+
 enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2, WALK_PASSED = 3 };
 
 /* Walks the sections of the edition 2 field at the stream, up to the
@@ -1095,17 +1218,26 @@ enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2, WALK_PA
  * otherwise the field is decoded into grd, values unless rep_type is 1.
  * Each section is left at its end, whatever its decoder read, and a field
  * that cannot be decoded is still walked to its end, so that the next
- * number reads the field after it; so is one a header test passes over. */
+ * number reads the field after it; so is one whose product section a
+ * header test passes over (WALK_PASSED). */
 int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
     bool found = false;
     bool failed = false;
-    bool passed = false;
     /* the product after this field is the one after its message */
     auto message_ends = [&] {
         cont = 0;
         GRD_set_new_pos(after_message(grd_fd, f));
     };
+    if (skipped_file) decode_skipped(grd_fd, f);
+    /* the product section of a field met before is judged on its codes */
+    const bool keyed = !look && rep_type == 1 && GRIB_header_tested();
+    if (!cont || raw_file != f || raw_end != msg_end) {
+        raw_ids_ok = raw_gds_ok = false;
+        raw_file = f;
+        raw_end = msg_end;
+    }
+    bool passed = false;
     pcont = cont;
     while (GRIB_read_section(grd_fd) == 1) {
         const long head = sect_at;
@@ -1115,16 +1247,38 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         const long end = head + slen;
         int r = 1;
         switch (sect) {
-        case 1: GRIB_IDS(grd_fd, grd); break;
+        case 1:
+            raw_ids_ok = keyed && take_raw(f, raw_ids);
+            GRIB_IDS(grd_fd, grd);
+            break;
         case 3:
+            raw_gds_ok = keyed && take_raw(f, raw_gds);
             r = GRIB_GDS(grd_fd, grd);
+            if (r != 1) raw_gds_ok = false;
             if (look) r = 1;
             break;
-        case 4:
-            if (!look && GRIB_PDS(grd_fd, grd, rep_type) == 2) passed = true;
+        case 4: {
+            if (look) break;
+            const bool key = keyed && raw_ids_ok && raw_gds_ok && take_raw(f, raw_pds);
+            if (key) {
+                const unsigned char lead[2] = {3, static_cast<unsigned char>(discipline)};
+                field_key.assign(lead, lead + 2);
+                append_sized(field_key, raw_ids);
+                append_sized(field_key, raw_gds);
+                append_sized(field_key, raw_pds);
+                if (GRIB_pass_over(field_key.data(), field_key.size())) {
+                    /* the codes it was judged on are the ones a decode
+                     * gives: a later section that fails gives them too */
+                    passed = true;
+                    GRIB_passed_codes(grd);
+                    break;
+                }
+            }
+            if (GRIB_PDS(grd_fd, grd) == 1 && key) GRIB_remember(field_key.data(), field_key.size(), grd);
             break;
+        }
         case 5:
-            if (!look && !passed) GRIB_DRS(grd_fd, grd);
+            if (!look) GRIB_DRS(grd_fd, grd);
             break;
         case 6:
             if (look || rep_type != 1) GRIB_BMS(grd_fd);
@@ -1158,7 +1312,7 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         message_ends();
     } else {
         /* a further field begins with the section header just read */
-        GRD_set_new_pos(std::ftell(f) - 5);
+        GRD_set_new_pos(sect_at);
         cont = 1;
     }
     return failed ? WALK_FAIL : passed ? WALK_PASSED : WALK_FIELD;
@@ -1191,13 +1345,23 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
 {
     const long pos = std::ftell(f);
     GRD_set_cur_pos(pos);
+    /* whether this product is a further field, also when no header of it
+     * is found: a read of it again starts as this one did */
+    pcont = cont;
+    next_known = false;
     if (!cont) {
         msg_start = pos;
-        if (GRIB_header(grd_fd) < 0) return -1;
+        if (GRIB_header(grd_fd) < 0) {
+            seek_to(f, pos);
+            return -1;
+        }
     }
     cur_known = true;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
+    /* a product whose decoders stop before its codes gives them missing,
+     * not those of whatever the record held before */
+    grd->var = grd->ltype = grd->level = grd->time = grd->type = MISSING;
     if (!cont && !damage.empty()) {
         /* nothing of it is read: the next number steps past it */
         cont = pcont = 0;
@@ -1206,8 +1370,28 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
         return 1;
     }
     int r;
+    /* A message of one field met before under a header test is judged on
+     * the codes it gave then, before anything of it is decoded again. */
+    const bool keyed = !cont && version == 2 && rep_type == 1 && GRIB_header_tested();
+    if (keyed) {
+        message_key(f, std::ftell(f));
+        if (!msg_key.empty() && GRIB_pass_over(msg_key.data(), msg_key.size())) {
+            skipped_file = f;
+            skipped_at = msg_secs;
+            cont = 0;
+            next_known = true;
+            GRD_set_new_pos(msg_end + (gf->itype == 1 || gf->itype == 2 ? 4 : 0));
+            seek_to(f, pos);
+            return 1;
+        }
+        /* a message that decodes all it needs itself ends what one passed
+         * over before it would have left */
+        if (msg_own) skipped_file = nullptr;
+    }
     if (cont || version == 2) {
         r = walk_field(grd_fd, f, grd, rep_type, false);
+        if (keyed && r == WALK_FIELD && damage.empty() && !msg_key.empty())
+            GRIB_remember(msg_key.data(), msg_key.size(), grd);
         if (!damage.empty()) name_damage(gf);
         if (r == WALK_NO_DATA) {
             if (damage.empty()) MESS_print(M_warn, "No product found\n");
@@ -1247,6 +1431,7 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
 int look_at(int grd_fd, FILE *f)
 {
     const long pos = std::ftell(f);
+    next_known = false;
     if (!cont && GRIB_header(grd_fd) < 0) return -1;
     if (!cont && !damage.empty()) {
         cont = pcont = 0;   /* stepped over from its indicator */
@@ -1268,7 +1453,7 @@ int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
      * fields: a product not read or looked at yet is looked at first */
     if (gf->num < n && !cur_known && look_at(grd_fd, f) < 0) return -1;
     while (gf->num < n) {
-        if (cont || pcont) {
+        if (cont || pcont || next_known) {
             /* the next field of the message, or the product after it */
             const long next = GRD_get_new_pos();
             if (!seek_to(f, next)) return -1;
@@ -1280,6 +1465,7 @@ int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
             GRD_set_cur_pos(end);
         }
         gf->num++;
+        next_known = false;
         if (gf->num < n && look_at(grd_fd, f) < 0) return -1;
     }
     return 0;
@@ -1293,6 +1479,7 @@ void restart(int grd_fd)
     GRD_set_new_pos(-1);
     cont = pcont = 0;
     cur_known = false;
+    next_known = false;
     msg_start = -1;
     idx_off = -1;
     idx_field = 0;
@@ -1474,6 +1661,8 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
     if (!gf || !gf->file || !info) return -1;
     /* a file opened anew names its damaged products again */
     std::erase_if(named, [&](const auto &k) { return k.first == gf->file; });
+    /* nor is a message passed over in a file closed before it this one's */
+    if (skipped_file == gf->file) skipped_file = nullptr;
     info->grid_type = 0;
     if (!seek_to(gf->file, 0)) {
         MESS_print(M_warn, "GRD_getinfo: GRIB input must be a file that can be positioned\n");
@@ -1522,11 +1711,17 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         /* positioned from outside (GRD_setpos): a new product starts there */
         GRD_set_cur_pos(at);
         cont = pcont = 0;
-        cur_known = false;
+        cur_known = next_known = false;
     } else if (n == gf->num) {
         cont = pcont;
     }
-    if (step_to(grd_fd, gf, f, n) < 0) return -1;
+    if (step_to(grd_fd, gf, f, n) < 0) {
+        /* the slot stays at the product it stepped to last: a stream left
+         * where the failed step stopped would make the next read take it
+         * for one positioned from outside */
+        seek_to(f, GRD_get_pos(grd_fd));
+        return -1;
+    }
     return decode_product(grd_fd, gf, f, grd, rep_type, grdnum);
 }
 

@@ -81,8 +81,6 @@ int table_read = 0;
 
 /* Section body buffer of the stream decoders. */
 std::vector<unsigned char> sect_buf;
-/* What decides the codes of the product section in hand, for a header test. */
-std::vector<unsigned char> pds_key;
 
 /* Work arrays of the data decoder, kept from field to field (at the size
  * of the largest field) so that a file's fields do not each allocate and
@@ -1363,25 +1361,10 @@ int GRIB_GDS(int grd_fd, GRD_report *grd)
     return GRIB2_gds(sect_buf.data(), len, grd);
 }
 
-int GRIB_PDS(int grd_fd, GRD_report *grd, int rep_type)
+int GRIB_PDS(int grd_fd, GRD_report *grd)
 {
     const long len = read_section(grd_fd);
-    const int disc = GRIB_get_discipline();
-    /* The codes come from the section and what the message gave before it
-     * (discipline, centre, reference time, grid number): a header test
-     * may know them. */
-    const bool tested = rep_type == 1 && GRIB_header_tested() && len > 0;
-    if (tested) {
-        const int given[] = {disc,         source,       grid_type,   ref_date.year, ref_date.month, ref_date.day,
-                             ref_date.hour, ref_date.min, ref_date.sec, ref_date.jday, ref_date.wday};
-        pds_key.resize(sizeof given + static_cast<size_t>(len));
-        std::memcpy(pds_key.data(), given, sizeof given);
-        std::memcpy(pds_key.data() + sizeof given, sect_buf.data(), static_cast<size_t>(len));
-        if (GRIB_pass_over(pds_key.data(), pds_key.size())) return 2;
-    }
-    const int r = GRIB2_pds(sect_buf.data(), len, disc, grd);
-    if (tested && r == 1) GRIB_remember(pds_key.data(), pds_key.size(), grd);
-    return r;
+    return GRIB2_pds(sect_buf.data(), len, GRIB_get_discipline(), grd);
 }
 
 int GRIB_DRS(int grd_fd, GRD_report *grd)

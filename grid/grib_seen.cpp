@@ -63,6 +63,16 @@ int GRIB_pass_over(const unsigned char *key, size_t n)
     return test(&codes_rec, test_ctx) ? 0 : 1;
 }
 
+void GRIB_passed_codes(GRD_report *grd)
+{
+    if (!grd) return;
+    grd->var = codes_rec.var;
+    grd->ltype = codes_rec.ltype;
+    grd->level = codes_rec.level;
+    grd->time = codes_rec.time;
+    grd->type = codes_rec.type;
+}
+
 void GRIB_remember(const unsigned char *key, size_t n, const GRD_report *grd)
 {
     if (!test || !key || !grd || seen.size() >= SEEN_MAX) return;

@@ -130,11 +130,15 @@ long GRIB_bits_before(const unsigned char *map, long i);
  * nothing kept. */
 typedef int (*GRD_header_test)(const GRD_report *codes, void *ctx);
 int GRD_set_header_test(GRD_header_test fn, void *ctx);
-/* For the product decoders: whether a test is set; 1 when the test passes
- * over a product of the n octets at key; the codes a decode of them gave. */
+/* For the product readers: whether a test is set; 1 when the test passes
+ * over a product whose codes are decided by the n octets at key; keeping
+ * the codes a decode of such octets gave; and the codes of the product
+ * passed over last, into grd (a read that fails after the pass-over gives
+ * them as a decode would have). */
 int GRIB_header_tested();
 int GRIB_pass_over(const unsigned char *key, size_t n);
 void GRIB_remember(const unsigned char *key, size_t n, const GRD_report *grd);
+void GRIB_passed_codes(GRD_report *grd);
 int GRD_use_hdr_file(int val);
 int GRD_set_format(const char *str);
 /* Hands what a slot opened for writing holds to the file (0), -1 when
@@ -325,8 +329,7 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
  * GRIB_read_section: 1 done, 0 cannot decode (warning given). */
 int GRIB_IDS(int grd_fd, GRD_report *grd);
 int GRIB_GDS(int grd_fd, GRD_report *grd);
-/* rep_type 1: a header read, which a header test may pass over (2) */
-int GRIB_PDS(int grd_fd, GRD_report *grd, int rep_type);
+int GRIB_PDS(int grd_fd, GRD_report *grd);
 int GRIB_DRS(int grd_fd, GRD_report *grd);
 int GRIB_BMS(int grd_fd);               /* 1 a bit map in force, 0 none */
 int GRIB_DS(int grd_fd, GRD_report *grd);
