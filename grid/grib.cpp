@@ -1163,7 +1163,7 @@ bool raw_ids_ok = false, raw_gds_ok = false;
  * the lengths and octets of sections 1 and 3 in force and of section 4. */
 std::vector<unsigned char> field_key;
 
-/* Reads the body of the section whose header was read last into out. */
+/* Reads the section whose header was read last, whole, into out. */
 bool take_raw(FILE *f, std::vector<unsigned char> &out)
 {
     out.resize(static_cast<size_t>(slen));
