@@ -1334,6 +1334,44 @@ void mix_columns(const float *__restrict a, const float *__restrict b, const dou
     }
 }
 
+/* A field of one value (a packing of no bits) on every point of a
+ * regular grid, filled in place with the value its unpacker gives: 1 done,
+ * 0 refused, -1 when the field is not of one value. */
+int fill_constant(GRD_report *grd)
+{
+    float value = 0;
+    if (pk.tmpl == 0 && pk.num_bits == 0) value = simple_value(0);
+    else if ((pk.tmpl == 2 || pk.tmpl == 3) && pk.num_bits_gref == 0) value = pk.dscale * pk.ref;
+    else if ((pk.tmpl == 40 || pk.tmpl == 40000) && pk.num_bits == 0) value = pk.dscale * pk.ref;
+    else return -1;
+    if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
+    std::fill(grd->grid, grd->grid + static_cast<long>(dv.nx) * dv.ny, value);
+    return 1;
+}
+
+/* Simple packing of every point of a regular grid, each row formed in
+ * its place (as unpack_simple and place_regular would put it). */
+int simple_in_place(const unsigned char *body, long blen, GRD_report *grd)
+{
+    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    const long nx = dv.nx, ny = dv.ny, n = pk.data_pnts;
+    std::vector<uint32_t> &raw = work.raw;
+    raw.resize(n);
+    Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
+    bits.take(pk.num_bits, n, raw.data());
+    if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
+    const float dscale = pk.dscale, sfac = pk.sfac, ref = pk.ref;
+    for (long r = 0; r < ny; r++) {
+        float *row = grd->grid + (ydir < 0 ? r : ny - 1 - r) * nx;
+        const uint32_t *src = raw.data() + r * nx;
+        if (xalt && (r & 1))
+            for (long c = 0; c < nx; c++) row[nx - 1 - c] = dscale * (static_cast<float>(src[c]) * sfac + ref);
+        else
+            for (long c = 0; c < nx; c++) row[c] = dscale * (static_cast<float>(src[c]) * sfac + ref);
+    }
+    return 1;
+}
+
 /* Quasi-regular rows spread over the widest row: column c lies at point
  * c * (L - 1) / (nx - 1) of a row of L points, between two points linearly,
  * so both end columns hold the row's end points. */
@@ -1405,6 +1443,12 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     const long blen = len - 5;
     /* a point read of simple packing takes its points alone */
     if (pk.tmpl == 0 && !thin && GRIB_points_wanted()) return simple_points(body, blen, use_map, grd);
+    /* a value on every point of a regular grid: straight into place */
+    if (!use_map && !thin && pk.data_pnts == npts) {
+        const int done = fill_constant(grd);
+        if (done >= 0) return done;
+        if (pk.tmpl == 0) return simple_in_place(body, blen, grd);
+    }
     int ok = 0;
     switch (pk.tmpl) {
     case 0:     ok = unpack_simple(body, blen, vals); break;

@@ -1,5 +1,6 @@
 // GRIB edition 2 values against plain references of the same arithmetic:
-// quasi-regular rows spread over the widest row (row orders, alternate
+// regular grids in every row order, quasi-regular rows spread over the
+// widest row (row orders, alternate
 // rows, bit maps, rows of every kind of length, grids of changing width
 // one after another) and complex packing with missing marks among present
 // values, with and without spatial differencing, in integers of 32 bits
@@ -156,6 +157,49 @@ TEST(Grib2Spread, QuasiRegularRowsAsThePlainSpreading)
         const Bytes msg = message(g2b::gds_latlon(g), g2b::drs(0, static_cast<long>(raw.size()), REF, -3, 1, 8),
                                   t.map ? g2b::bms(0, present) : g2b::bms(255), w.b);
         expect_same_bits(decode(msg), spread_reference(field, t.rows, nx, t.scan), t.what);
+    }
+}
+
+// Places values of storage order on a regular grid, one point at a time.
+std::vector<float> place_reference(const std::vector<float> &stored, long nx, long ny, int scan)
+{
+    std::vector<float> grid(static_cast<size_t>(nx * ny));
+    for (long r = 0; r < ny; r++)
+        for (long c = 0; c < nx; c++) {
+            const long g = (scan & 0x40) ? ny - 1 - r : r;
+            grid[g * nx + ((scan & 0x10) && (r & 1) ? nx - 1 - c : c)] = stored[r * nx + c];
+        }
+    return grid;
+}
+
+TEST(Grib2Spread, RegularGridsInEveryRowOrder)
+{
+    // simple packing of 8 and of 0 bits, and a complex packing of one
+    // value, each in the four row orders
+    const long nx = 5, ny = 4, n = nx * ny;
+    std::mt19937 rng(99);
+    for (int scan : {0x00, 0x40, 0x10, 0x50}) {
+        g2b::LatLon g;
+        g.ni = nx, g.nj = ny, g.scan = scan;
+        std::vector<uint32_t> raw;
+        std::vector<float> stored;
+        g2b::BitWriter w;
+        for (long i = 0; i < n; i++) {
+            raw.push_back(rng() % 256);
+            w.bits(raw.back(), 8);
+            stored.push_back(simple(raw.back()));
+        }
+        const Bytes grid = g2b::gds_latlon(g);
+        expect_same_bits(decode(message(grid, g2b::drs(0, n, REF, -3, 1, 8), g2b::bms(255), w.b)),
+                         place_reference(stored, nx, ny, scan), "simple, 8 bits");
+        // no bits: every point the scaled reference
+        const float one = simple(0);
+        expect_same_bits(decode(message(grid, g2b::drs(0, n, REF, -3, 1, 0), g2b::bms(255), "")),
+                         std::vector<float>(n, one), "simple, 0 bits");
+        const float dscale = static_cast<float>(std::pow(10.0, -1));
+        expect_same_bits(decode(message(grid, g2b::drs(2, n, REF, -3, 1, 0, g2b::complex_rest(0, 0, 0, 0, 0, 1, 0, 0)),
+                                        g2b::bms(255), "")),
+                         std::vector<float>(n, dscale * REF), "complex, 0 bits");
     }
 }
 
