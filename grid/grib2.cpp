@@ -105,19 +105,18 @@ Work work;
 
 /* Column plans of quasi-regular rows spread over nx columns: for a row of
  * L points, column c takes point at[c] and the fraction frac[c] of the way
- * to point next[c] (at[c] itself where the fraction is 0, so that the last
- * column reads nothing past the row); between[c] has every bit set where
- * the fraction is above 0.  Formed once per row length and kept from row to row
+ * to the next point; between[c] has every bit set where the fraction is
+ * above 0.  Formed once per row length and kept from row to row
  * and field to field while the width stays; a plan holds at most one entry
  * per grid point for each distinct row length, so never more than the
  * grid itself. */
 struct ColumnPlans {
     long nx = 0;                  /* width the plans are for */
     std::vector<long> first;      /* entry of each row length's plan, -1 none */
-    std::vector<int32_t> at, next;
+    std::vector<int32_t> at;
     std::vector<double> frac;
     std::vector<uint32_t> between;
-    std::vector<float> a, b;      /* one row's values at at[] and next[] */
+    std::vector<float> pairs;     /* one row's values at at[c] and after it */
     std::vector<float> c;         /* a row spread before it is reversed */
 };
 ColumnPlans plans;
@@ -1282,11 +1281,9 @@ long column_plan(long L, long nx)
         plans.nx = nx;
         plans.first.assign(static_cast<size_t>(nx) + 1, -1);
         plans.at.clear();
-        plans.next.clear();
         plans.frac.clear();
         plans.between.clear();
-        plans.a.resize(static_cast<size_t>(nx));
-        plans.b.resize(static_cast<size_t>(nx));
+        plans.pairs.resize(2 * static_cast<size_t>(nx));
         plans.c.resize(static_cast<size_t>(nx));
     }
     /* a row longer than the widest cannot come from the grid section */
@@ -1294,10 +1291,9 @@ long column_plan(long L, long nx)
     if (plans.first[L] >= 0) return plans.first[L];
     const long e = static_cast<long>(plans.at.size());
     plans.at.resize(e + nx);
-    plans.next.resize(e + nx);
     plans.frac.resize(e + nx);
     plans.between.resize(e + nx);
-    int32_t *at = plans.at.data() + e, *next = plans.next.data() + e;
+    int32_t *at = plans.at.data() + e;
     double *frac = plans.frac.data() + e;
     /* int columns: their conversion to double packs */
     const double span = static_cast<double>(L - 1), last = static_cast<double>(nx - 1);
@@ -1309,25 +1305,26 @@ long column_plan(long L, long nx)
         if (i0 > L - 1) i0 = L - 1;
         at[c] = static_cast<int32_t>(i0);
         frac[c] = pos - static_cast<double>(i0);
-        next[c] = frac[c] > 0 ? at[c] + 1 : at[c];
         plans.between[e + c] = frac[c] > 0 ? ~0u : 0u;
     }
     plans.first[L] = e;
     return e;
 }
 
-/* The columns of a row between their neighbours a and b, a fraction f of
- * the way; missing where either is, a alone where f is 0.  The choices are
+/* The columns of a row between their neighbours a and b (pairs of
+ * values), a fraction f of the way; missing where either is, a alone where
+ * `between` is clear (b is then whatever follows a).  The choices are
  * made on the bits (-9999 has one pattern, and a NaN is not it either
  * way), without branches, so that the compiler can vectorise the loop. */
-void mix_columns(const float *__restrict a, const float *__restrict b, const double *__restrict frac,
-                 const uint32_t *__restrict between, float *__restrict out, long n)
+void mix_columns(const float *__restrict ab, const double *__restrict frac, const uint32_t *__restrict between,
+                 float *__restrict out, long n)
 {
     const uint32_t none = std::bit_cast<uint32_t>(static_cast<float>(MISSING));
     for (long c = 0; c < n; c++) {
         const double f = frac[c];
-        const uint32_t mix = std::bit_cast<uint32_t>(static_cast<float>(f * b[c] + (1 - f) * a[c]));
-        const uint32_t ua = std::bit_cast<uint32_t>(a[c]), ub = std::bit_cast<uint32_t>(b[c]);
+        const float a = ab[2 * c], b = ab[2 * c + 1];
+        const uint32_t mix = std::bit_cast<uint32_t>(static_cast<float>(f * b + (1 - f) * a));
+        const uint32_t ua = std::bit_cast<uint32_t>(a), ub = std::bit_cast<uint32_t>(b);
         const uint32_t present = 0u - static_cast<uint32_t>((ua != none) & (ub != none));
         const uint32_t both = (mix & present) | (none & ~present);
         out[c] = std::bit_cast<float>((both & between[c]) | (ua & ~between[c]));
@@ -1397,21 +1394,20 @@ void place_thin(const float *field, float *grid)
             continue;
         }
         const long e = column_plan(L, nx);
-        const int32_t *at = plans.at.data() + e, *next = plans.next.data() + e;
+        const int32_t *at = plans.at.data() + e;
         const double *frac = plans.frac.data() + e;
         const uint32_t *between = plans.between.data() + e;
-        /* the two neighbours of every column first, then the mixing in one
-         * loop without branches, which the compiler can vectorise */
-        float *a = plans.a.data(), *b = plans.b.data();
-        for (long c = 0; c < nx; c++) {
-            a[c] = v[at[c]];
-            b[c] = v[next[c]];
-        }
+        /* the two neighbours of every column first, in one load (the
+         * field has a value of padding after its last point), then the
+         * mixing in one loop without branches, which the compiler can
+         * vectorise */
+        float *ab = plans.pairs.data();
+        for (long c = 0; c < nx; c++) std::memcpy(ab + 2 * c, v + at[c], 2 * sizeof(float));
         if (back) {
-            mix_columns(a, b, frac, between, plans.c.data(), nx);
+            mix_columns(ab, frac, between, plans.c.data(), nx);
             std::reverse_copy(plans.c.data(), plans.c.data() + nx, row);
         } else {
-            mix_columns(a, b, frac, between, row, nx);
+            mix_columns(ab, frac, between, row, nx);
         }
     }
 }
@@ -1463,8 +1459,10 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
 
     /* spread the values over the points the bit map marks present */
     const float *field = vals.data();
+    /* quasi-regular rows read a value past their last point: padding */
+    const long pad = thin ? 1 : 0;
     if (use_map) {
-        work.field.assign(npts, MISSING);
+        work.field.assign(npts + pad, MISSING);
         float *out = work.field.data();
         const size_t nv = vals.size();
         size_t k = 0;
@@ -1484,7 +1482,7 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
             if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) out[i] = vals[k++];
         field = out;
     } else {
-        vals.resize(npts, MISSING);
+        vals.resize(npts + pad, MISSING);
         field = vals.data();
     }
     if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
