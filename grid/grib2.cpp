@@ -107,9 +107,11 @@ Work work;
  * L points, column c takes point at[c] and the fraction frac[c] of the way
  * to the next point; between[c] has every bit set where the fraction is
  * above 0.  Formed once per row length and kept from row to row
- * and field to field while the width stays; a plan holds at most one entry
- * per grid point for each distinct row length, so never more than the
- * grid itself. */
+ * and field to field while the width stays.  The plans of one width hold
+ * at most PLAN_ENTRIES columns (16 octets each): past that they start
+ * again, so that a grid of many distinct row lengths does not keep four
+ * times its own size. */
+constexpr long PLAN_ENTRIES = 1L << 22;
 struct ColumnPlans {
     long nx = 0;                  /* width the plans are for */
     std::vector<long> first;      /* entry of each row length's plan, -1 none */
@@ -1277,7 +1279,7 @@ void place_regular(const float *field, float *grid)
  * to the bit. */
 long column_plan(long L, long nx)
 {
-    if (plans.nx != nx) {
+    auto restart = [&] {
         plans.nx = nx;
         plans.first.assign(static_cast<size_t>(nx) + 1, -1);
         plans.at.clear();
@@ -1285,10 +1287,15 @@ long column_plan(long L, long nx)
         plans.between.clear();
         plans.pairs.resize(2 * static_cast<size_t>(nx));
         plans.c.resize(static_cast<size_t>(nx));
-    }
+    };
+    if (plans.nx != nx) restart();
     /* a row longer than the widest cannot come from the grid section */
     if (L >= static_cast<long>(plans.first.size())) plans.first.resize(static_cast<size_t>(L) + 1, -1);
     if (plans.first[L] >= 0) return plans.first[L];
+    if (!plans.at.empty() && static_cast<long>(plans.at.size()) + nx > PLAN_ENTRIES) {
+        restart();
+        if (L >= static_cast<long>(plans.first.size())) plans.first.resize(static_cast<size_t>(L) + 1, -1);
+    }
     const long e = static_cast<long>(plans.at.size());
     plans.at.resize(e + nx);
     plans.frac.resize(e + nx);

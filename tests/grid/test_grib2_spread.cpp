@@ -118,6 +118,12 @@ TEST(Grib2Spread, QuasiRegularRowsAsThePlainSpreading)
     // with the width; grids of another width in between
     const std::vector<int> wide = {13, 0, 1, 5, 13, 7, 2, 5, 11, 13, 4, 7, 12, 3};
     const std::vector<int> narrow = {6, 4, 6, 1, 5, 2};
+    // 1,000 distinct lengths on 4,200 columns: more column plans than are
+    // kept, so that the store starts again within the field; then lengths
+    // met before it did
+    std::vector<int> many = {4200};
+    for (int l = 2; l <= 1001; l++) many.push_back(l);
+    for (int l : {500, 2, 700, 1001}) many.push_back(l);
     const ThinCase cases[] = {
         {"north first",                 wide,   0x00, false},
         {"south first, bit map",        wide,   0x40, true},
@@ -126,6 +132,7 @@ TEST(Grib2Spread, QuasiRegularRowsAsThePlainSpreading)
         {"south first, alternate rows", wide,   0x50, false},
         {"narrower grid, bit map",      narrow, 0x10, true},
         {"again north first, bit map",  wide,   0x00, true},
+        {"many row lengths, bit map",   many,   0x40, true},
     };
     std::mt19937 rng(27);
     for (const ThinCase &t : cases) {
@@ -151,6 +158,7 @@ TEST(Grib2Spread, QuasiRegularRowsAsThePlainSpreading)
         g2b::LatLon g;
         g.nj = static_cast<long long>(t.rows.size());
         g.rows = t.rows;
+        g.row_width = nx > 255 ? 2 : 1;
         g.scan = t.scan;
         g2b::BitWriter w;
         for (uint32_t v : raw) w.bits(v, 8);
