@@ -5,6 +5,8 @@
  * map and the ensemble state; each decoder reads what earlier ones left. */
 #include "zemgrd.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -82,6 +84,11 @@ int table_read = 0;
 /* Section body buffer of the stream decoders. */
 std::vector<unsigned char> sect_buf;
 
+/* A run of points: its first index and its length. */
+struct Run {
+    long start, count;
+};
+
 /* Work arrays of the data decoder, kept from field to field (at the size
  * of the largest field) so that a file's fields do not each allocate and
  * release them. */
@@ -89,13 +96,32 @@ struct Work {
     std::vector<float> vals;          /* values of the present points */
     std::vector<float> field;         /* values of every point, storage order */
     std::vector<int64_t> iv;          /* integers of complex packing */
-    std::vector<unsigned char> miss;  /* missing flags of complex packing */
+    std::vector<Run> gaps;            /* missing runs of complex packing */
     std::vector<uint32_t> raw;        /* packed integers of a block */
     std::vector<uint32_t> gref, gwidth;
     std::vector<long long> glen;
-    std::vector<double> pos;          /* column places of a quasi-regular row */
 };
 Work work;
+
+/* Column plans of quasi-regular rows spread over nx columns: for a row of
+ * L points, column c takes point at[c] and the fraction frac[c] of the way
+ * to the next point; between[c] has every bit set where the fraction is
+ * above 0.  Formed once per row length and kept from row to row
+ * and field to field while the width stays.  The plans of one width hold
+ * at most PLAN_ENTRIES columns (16 octets each): past that they start
+ * again, so that a grid of many distinct row lengths does not keep four
+ * times its own size. */
+constexpr long PLAN_ENTRIES = 1L << 22;
+struct ColumnPlans {
+    long nx = 0;                  /* width the plans are for */
+    std::vector<long> first;      /* entry of each row length's plan, -1 none */
+    std::vector<int32_t> at;
+    std::vector<double> frac;
+    std::vector<uint32_t> between;
+    std::vector<float> pairs;     /* one row's values at at[c] and after it */
+    std::vector<float> c;         /* a row spread before it is reversed */
+};
+ColumnPlans plans;
 
 /* ---- octet readers: octet n of a section is at sec[n - 1] ---- */
 
@@ -1050,70 +1076,114 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     bits.align();
     if (!bits.has(value_bits)) return warn("GRIB_DS", "data section too short");
 
-    /* integers of the present values (m of them); missing points flagged,
-     * where the packing has any */
+    /* integers of the present values (m of them), and the runs of points
+     * the missing value management marks missing, in point order */
     std::vector<int64_t> &iv = work.iv;
     iv.resize(n);
     int64_t *ivp = iv.data();
     size_t m = 0;
-    std::vector<unsigned char> &miss = work.miss;
+    std::vector<Run> &gaps = work.gaps;
+    gaps.clear();
+    auto gap = [&](long from, long count) {
+        if (!gaps.empty() && gaps.back().start + gaps.back().count == from) gaps.back().count += count;
+        else gaps.push_back(Run{from, count});
+    };
     const int mt = pk.miss_type;
-    if (mt != 0) miss.assign(n, 0);
     const uint32_t gmax = pk.num_bits_gref ? static_cast<uint32_t>((1ULL << pk.num_bits_gref) - 1) : 0;
     long k = 0;
     for (long g = 0; g < ng; g++) {
         const int w = static_cast<int>(gwidth[g]);
         const uint32_t vmax = static_cast<uint32_t>((1ULL << w) - 1);
         const long len = static_cast<long>(glen[g]);
+        const int64_t ref = static_cast<int64_t>(gref[g]);
         if (w == 0) {
             const bool missing = (mt >= 1 && gref[g] == gmax) || (mt == 2 && gref[g] == gmax - 1);
-            if (missing) std::fill(miss.begin() + k, miss.begin() + k + len, 1);
-            else std::fill(ivp + m, ivp + m + len, static_cast<int64_t>(gref[g]));
-            if (!missing) m += static_cast<size_t>(len);
+            if (missing) {
+                gap(k, len);
+            } else {
+                std::fill(ivp + m, ivp + m + len, ref);
+                m += static_cast<size_t>(len);
+            }
             k += len;
             continue;
         }
         if (static_cast<long>(raw.size()) < len) raw.resize(len);
         bits.take(w, len, raw.data());
-        if (mt == 0) {
-            for (long i = 0; i < len; i++) ivp[m + i] = static_cast<int64_t>(raw[i]) + gref[g];
+        const uint32_t *x = raw.data();
+        /* the whole group as present values, noting in the same pass
+         * whether any of them is a missing mark */
+        const uint32_t first = mt != 0 ? vmax : 0, second = mt == 2 ? vmax - 1 : first;
+        unsigned marked = 0;
+        for (long i = 0; i < len; i++) {
+            ivp[m + i] = static_cast<int64_t>(x[i]) + ref;
+            marked |= (x[i] == first) | (x[i] == second);
+        }
+        if (mt == 0 || !marked) {
             m += static_cast<size_t>(len);
             k += len;
             continue;
         }
         for (long i = 0; i < len; i++, k++) {
-            const uint32_t x = raw[i];
-            if ((mt >= 1 && x == vmax) || (mt == 2 && x == vmax - 1)) {
-                miss[k] = 1;
-                continue;
-            }
-            ivp[m++] = static_cast<int64_t>(x) + gref[g];
+            if (x[i] == first || x[i] == second) gap(k, 1);
+            else ivp[m++] = static_cast<int64_t>(x[i]) + ref;
         }
     }
     iv.resize(m);
-    if (pk.tmpl == 3 && !iv.empty()) {
-        /* undo the differencing in wrapping arithmetic: no overflow faults */
-        auto u = [](int64_t x) { return static_cast<uint64_t>(x); };
-        const uint64_t um = u(hmin);
-        iv[0] = h1;
+    /* whether every integer fits 32 bits, where float conversion packs */
+    bool narrow = true;
+    if (pk.tmpl == 3 && m > 0) {
+        /* undo the differencing in wrapping arithmetic: no overflow faults;
+         * the two last integers are carried in registers */
+        const uint64_t um = static_cast<uint64_t>(hmin);
+        uint64_t last = static_cast<uint64_t>(h1), before = 0, wide = 0;
+        ivp[0] = h1;
+        wide |= last + 0x80000000u;
         if (pk.order == 1) {
-            for (size_t i = 1; i < iv.size(); i++) iv[i] = static_cast<int64_t>(u(iv[i]) + um + u(iv[i - 1]));
-        } else {
-            if (iv.size() > 1) iv[1] = h2;
-            for (size_t i = 2; i < iv.size(); i++)
-                iv[i] = static_cast<int64_t>(u(iv[i]) + um + 2 * u(iv[i - 1]) - u(iv[i - 2]));
+            for (size_t i = 1; i < m; i++) {
+                last = static_cast<uint64_t>(ivp[i]) + um + last;
+                ivp[i] = static_cast<int64_t>(last);
+                wide |= last + 0x80000000u;
+            }
+        } else if (m > 1) {
+            before = last;
+            last = static_cast<uint64_t>(h2);
+            ivp[1] = h2;
+            wide |= last + 0x80000000u;
+            for (size_t i = 2; i < m; i++) {
+                const uint64_t v = static_cast<uint64_t>(ivp[i]) + um + 2 * last - before;
+                before = last;
+                last = v;
+                ivp[i] = static_cast<int64_t>(v);
+                wide |= v + 0x80000000u;
+            }
         }
+        narrow = (wide >> 32) == 0;
+    } else {
+        uint64_t wide = 0;
+        for (size_t i = 0; i < m; i++) wide |= static_cast<uint64_t>(ivp[i]) + 0x80000000u;
+        narrow = (wide >> 32) == 0;
     }
+    /* the values in point order: the present ones between the gaps; an
+     * integer of 32 bits converts to the same float as its 64-bit form */
     vals.resize(n);
-    if (mt == 0) {
-        /* every point present: the integers are the values in order */
-        for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(iv[i]) * pk.sfac + pk.ref);
-        return 1;
+    float *out = vals.data();
+    const float dscale = pk.dscale, sfac = pk.sfac, ref = pk.ref;
+    auto present = [&](long to, const int64_t *from, long count) {
+        if (narrow)
+            for (long i = 0; i < count; i++)
+                out[to + i] = dscale * (static_cast<float>(static_cast<int32_t>(from[i])) * sfac + ref);
+        else
+            for (long i = 0; i < count; i++) out[to + i] = dscale * (static_cast<float>(from[i]) * sfac + ref);
+    };
+    long at = 0;
+    const int64_t *next = ivp;
+    for (const Run &r : gaps) {
+        present(at, next, r.start - at);
+        next += r.start - at;
+        std::fill(out + r.start, out + r.start + r.count, static_cast<float>(MISSING));
+        at = r.start + r.count;
     }
-    size_t j = 0;
-    for (long i = 0; i < n; i++)
-        vals[i] = miss[i] ? static_cast<float>(MISSING)
-                          : pk.dscale * (static_cast<float>(iv[j++]) * pk.sfac + pk.ref);
+    present(at, next, n - at);
     return 1;
 }
 
@@ -1203,6 +1273,109 @@ void place_regular(const float *field, float *grid)
     }
 }
 
+/* The plan of a row of L points (1 < L < nx) over nx columns: its first
+ * entry.  The place of column c is c * (L - 1) / (nx - 1) in double, as
+ * the spreading has always formed it, so that each value stays the same
+ * to the bit. */
+long column_plan(long L, long nx)
+{
+    auto restart = [&] {
+        plans.nx = nx;
+        plans.first.assign(static_cast<size_t>(nx) + 1, -1);
+        plans.at.clear();
+        plans.frac.clear();
+        plans.between.clear();
+        plans.pairs.resize(2 * static_cast<size_t>(nx));
+        plans.c.resize(static_cast<size_t>(nx));
+    };
+    if (plans.nx != nx) restart();
+    /* a row longer than the widest cannot come from the grid section */
+    if (L >= static_cast<long>(plans.first.size())) plans.first.resize(static_cast<size_t>(L) + 1, -1);
+    if (plans.first[L] >= 0) return plans.first[L];
+    if (!plans.at.empty() && static_cast<long>(plans.at.size()) + nx > PLAN_ENTRIES) {
+        restart();
+        if (L >= static_cast<long>(plans.first.size())) plans.first.resize(static_cast<size_t>(L) + 1, -1);
+    }
+    const long e = static_cast<long>(plans.at.size());
+    plans.at.resize(e + nx);
+    plans.frac.resize(e + nx);
+    plans.between.resize(e + nx);
+    int32_t *at = plans.at.data() + e;
+    double *frac = plans.frac.data() + e;
+    /* int columns: their conversion to double packs */
+    const double span = static_cast<double>(L - 1), last = static_cast<double>(nx - 1);
+    const int n = static_cast<int>(nx);
+    for (int c = 0; c < n; c++) frac[c] = static_cast<double>(c) * span / last;
+    for (int c = 0; c < n; c++) {
+        const double pos = frac[c];
+        long i0 = static_cast<long>(pos);
+        if (i0 > L - 1) i0 = L - 1;
+        at[c] = static_cast<int32_t>(i0);
+        frac[c] = pos - static_cast<double>(i0);
+        plans.between[e + c] = frac[c] > 0 ? ~0u : 0u;
+    }
+    plans.first[L] = e;
+    return e;
+}
+
+/* The columns of a row between their neighbours a and b (pairs of
+ * values), a fraction f of the way; missing where either is, a alone where
+ * `between` is clear (b is then whatever follows a).  The choices are
+ * made on the bits (-9999 has one pattern, and a NaN is not it either
+ * way), without branches, so that the compiler can vectorise the loop. */
+void mix_columns(const float *__restrict ab, const double *__restrict frac, const uint32_t *__restrict between,
+                 float *__restrict out, long n)
+{
+    const uint32_t none = std::bit_cast<uint32_t>(static_cast<float>(MISSING));
+    for (long c = 0; c < n; c++) {
+        const double f = frac[c];
+        const float a = ab[2 * c], b = ab[2 * c + 1];
+        const uint32_t mix = std::bit_cast<uint32_t>(static_cast<float>(f * b + (1 - f) * a));
+        const uint32_t ua = std::bit_cast<uint32_t>(a), ub = std::bit_cast<uint32_t>(b);
+        const uint32_t present = 0u - static_cast<uint32_t>((ua != none) & (ub != none));
+        const uint32_t both = (mix & present) | (none & ~present);
+        out[c] = std::bit_cast<float>((both & between[c]) | (ua & ~between[c]));
+    }
+}
+
+/* A field of one value (a packing of no bits) on every point of a
+ * regular grid, filled in place with the value its unpacker gives: 1 done,
+ * 0 refused, -1 when the field is not of one value. */
+int fill_constant(GRD_report *grd)
+{
+    float value = 0;
+    if (pk.tmpl == 0 && pk.num_bits == 0) value = simple_value(0);
+    else if ((pk.tmpl == 2 || pk.tmpl == 3) && pk.num_bits_gref == 0) value = pk.dscale * pk.ref;
+    else if ((pk.tmpl == 40 || pk.tmpl == 40000) && pk.num_bits == 0) value = pk.dscale * pk.ref;
+    else return -1;
+    if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
+    std::fill(grd->grid, grd->grid + static_cast<long>(dv.nx) * dv.ny, value);
+    return 1;
+}
+
+/* Simple packing of every point of a regular grid, each row formed in
+ * its place (as unpack_simple and place_regular would put it). */
+int simple_in_place(const unsigned char *body, long blen, GRD_report *grd)
+{
+    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    const long nx = dv.nx, ny = dv.ny, n = pk.data_pnts;
+    std::vector<uint32_t> &raw = work.raw;
+    raw.resize(n);
+    Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
+    bits.take(pk.num_bits, n, raw.data());
+    if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");
+    const float dscale = pk.dscale, sfac = pk.sfac, ref = pk.ref;
+    for (long r = 0; r < ny; r++) {
+        float *row = grd->grid + (ydir < 0 ? r : ny - 1 - r) * nx;
+        const uint32_t *src = raw.data() + r * nx;
+        if (xalt && (r & 1))
+            for (long c = 0; c < nx; c++) row[nx - 1 - c] = dscale * (static_cast<float>(src[c]) * sfac + ref);
+        else
+            for (long c = 0; c < nx; c++) row[c] = dscale * (static_cast<float>(src[c]) * sfac + ref);
+    }
+    return 1;
+}
+
 /* Quasi-regular rows spread over the widest row: column c lies at point
  * c * (L - 1) / (nx - 1) of a row of L points, between two points linearly,
  * so both end columns hold the row's end points. */
@@ -1210,43 +1383,39 @@ void place_thin(const float *field, float *grid)
 {
     const long nx = dv.nx, ny = dv.ny;
     long p = 0;
-    /* the places of the columns in a row of L points, formed for all
-     * columns in one loop (which the compiler can vectorise) and kept
-     * while the rows keep their length */
-    std::vector<double> &place = work.pos;
-    place.resize(static_cast<size_t>(nx));
-    long placed = -1;
     for (long r = 0; r < ny; r++) {
         const long g = ydir < 0 ? r : ny - 1 - r;
+        const bool back = xalt && (r & 1);
         float *row = grid + g * nx;
         const long L = thin_rows[r];
         const float *v = field + p;
-        if (L > 1 && L != placed) {
-            /* int columns: their conversion to double packs */
-            const double span = static_cast<double>(L - 1), last = static_cast<double>(nx - 1);
-            const int n = static_cast<int>(nx);
-            double *at = place.data();
-            for (int c = 0; c < n; c++) at[c] = static_cast<double>(c) * span / last;
-            placed = L;
-        }
-        for (long c = 0; c < nx; c++) {
-            float out = MISSING;
-            if (L == 1) {
-                out = v[0];
-            } else if (L > 1) {
-                const double pos = place[c];
-                long i0 = static_cast<long>(pos);
-                if (i0 > L - 1) i0 = L - 1;
-                const double f = pos - i0;
-                if (f <= 0) {
-                    out = v[i0];
-                } else if (v[i0] != MISSING && v[i0 + 1] != MISSING) {
-                    out = static_cast<float>(f * v[i0 + 1] + (1 - f) * v[i0]);
-                }
-            }
-            row[(xalt && (r & 1)) ? nx - 1 - c : c] = out;
-        }
         p += L;
+        if (L < 1 || L == 1) {
+            std::fill(row, row + nx, L == 1 ? v[0] : static_cast<float>(MISSING));
+            continue;
+        }
+        if (L == nx) {
+            /* every column on a point of its own */
+            if (back) std::reverse_copy(v, v + nx, row);
+            else std::memcpy(row, v, static_cast<size_t>(nx) * sizeof(float));
+            continue;
+        }
+        const long e = column_plan(L, nx);
+        const int32_t *at = plans.at.data() + e;
+        const double *frac = plans.frac.data() + e;
+        const uint32_t *between = plans.between.data() + e;
+        /* the two neighbours of every column first, in one load (the
+         * field has a value of padding after its last point), then the
+         * mixing in one loop without branches, which the compiler can
+         * vectorise */
+        float *ab = plans.pairs.data();
+        for (long c = 0; c < nx; c++) std::memcpy(ab + 2 * c, v + at[c], 2 * sizeof(float));
+        if (back) {
+            mix_columns(ab, frac, between, plans.c.data(), nx);
+            std::reverse_copy(plans.c.data(), plans.c.data() + nx, row);
+        } else {
+            mix_columns(ab, frac, between, row, nx);
+        }
     }
 }
 
@@ -1277,6 +1446,12 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     const long blen = len - 5;
     /* a point read of simple packing takes its points alone */
     if (pk.tmpl == 0 && !thin && GRIB_points_wanted()) return simple_points(body, blen, use_map, grd);
+    /* a value on every point of a regular grid: straight into place */
+    if (!use_map && !thin && pk.data_pnts == npts) {
+        const int done = fill_constant(grd);
+        if (done >= 0) return done;
+        if (pk.tmpl == 0) return simple_in_place(body, blen, grd);
+    }
     int ok = 0;
     switch (pk.tmpl) {
     case 0:     ok = unpack_simple(body, blen, vals); break;
@@ -1291,8 +1466,10 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
 
     /* spread the values over the points the bit map marks present */
     const float *field = vals.data();
+    /* quasi-regular rows read a value past their last point: padding */
+    const long pad = thin ? 1 : 0;
     if (use_map) {
-        work.field.assign(npts, MISSING);
+        work.field.assign(npts + pad, MISSING);
         float *out = work.field.data();
         const size_t nv = vals.size();
         size_t k = 0;
@@ -1312,7 +1489,7 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
             if ((bmb[i >> 3] >> (7 - (i & 7))) & 1) out[i] = vals[k++];
         field = out;
     } else {
-        vals.resize(npts, MISSING);
+        vals.resize(npts + pad, MISSING);
         field = vals.data();
     }
     if (!GRD_alloc(grd)) return warn("GRIB_DS", "no memory for the grid");

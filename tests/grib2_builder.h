@@ -275,6 +275,29 @@ inline Bytes drs(int tmpl, long npoints, float ref, int e, int d, int bits, cons
     return section(5, b + rest);
 }
 
+// Section 5, templates 5.2 and 5.3: octets 22-49 after the common ones.
+inline Bytes complex_rest(int miss_type, long groups, int ref_width, int width_bits, long ref_len, int len_inc,
+                          long last_len, int len_bits, int order = 0, int spat_bytes = 0)
+{
+    Bytes b;
+    put(b, 1, 1);            // splitting method
+    put(b, miss_type, 1);
+    put(b, 0, 4);            // missing substitutes
+    put(b, 0, 4);
+    put(b, groups, 4);
+    put(b, ref_width, 1);
+    put(b, width_bits, 1);
+    put(b, ref_len, 4);
+    put(b, len_inc, 1);
+    put(b, last_len, 4);
+    put(b, len_bits, 1);
+    if (order) {
+        put(b, order, 1);
+        put(b, spat_bytes, 1);
+    }
+    return b;
+}
+
 // Section 5, template 5.200: bit width, highest level, level list, scale.
 inline Bytes drs_run_length(long npoints, int bits, int max_val, const std::vector<int> &levels, int d)
 {
