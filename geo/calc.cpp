@@ -113,6 +113,61 @@ float temp_of_vapor(double e)
 float k_to_f(float t) { return static_cast<float>(32.0 + 9.0 * (t - KELVIN) / 5.0); }
 float f_to_k(float f) { return static_cast<float>(KELVIN + 5.0 * (f - 32.0) / 9.0); }
 
+/* ln of the saturation vapour pressure at T: the reference form in
+ * vapor_pr with ln 10 multiplied into its constants, ln T in place of
+ * log10 T and one quotient 1/T. */
+double ln_vapor(double T)
+{
+    double inv = 1 / T;
+    return LN10 * 23.832241 - 5.02808 * std::log(T) - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
+           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv) - LN10 * 2949.076 * inv;
+}
+
+/* ln_vapor from 100 K to 400 K as a polynomial of degree 7 in s = 2 (T -
+ * mid) on each kelvin, interpolating it at the 8 Chebyshev points of the
+ * kelvin; formed on first use.  Its k-th derivative is under 2949 k! /
+ * T^(k+1) ln 10 and that of its other terms far less, so on a kelvin at
+ * 100 K and above the interpolation itself is within 1e-14; the
+ * roundings of the values interpolated (terms up to 70 near 100 K) and of
+ * the change to powers of s bring it to within 3e-13 (2.3e-13 at most
+ * over every 7th float).  e = exp(polynomial) is then within 4e-13 of
+ * its size of the reference form, well inside the 2^-36 that rounds_clear
+ * leaves. */
+constexpr int CURVE_LO = 100, CURVE_HI = 400, CURVE_DEG = 7;
+
+struct VaporCurve {
+    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 100 + j */
+};
+
+const VaporCurve &vapor_curve()
+{
+    static const VaporCurve curve = [] {
+        constexpr int N = CURVE_DEG + 1;
+        constexpr double PI = 3.14159265358979323846;
+        /* the monomial coefficients of the Chebyshev polynomials T_0 .. T_7,
+         * from T_m+1 = 2 s T_m - T_m-1: small integers, exact */
+        double cheb[N][N] = {};
+        cheb[0][0] = 1;
+        cheb[1][1] = 1;
+        for (int m = 1; m + 1 < N; m++)
+            for (int i = 0; i < N; i++)
+                cheb[m + 1][i] = (i > 0 ? 2 * cheb[m][i - 1] : 0) - cheb[m - 1][i];
+        VaporCurve v{};
+        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) {
+            double mid = CURVE_LO + j + 0.5, g[N];
+            for (int k = 0; k < N; k++) g[k] = ln_vapor(mid + 0.5 * std::cos(PI * (k + 0.5) / N));
+            for (int m = 0; m < N; m++) {
+                double a = 0;
+                for (int k = 0; k < N; k++) a += g[k] * std::cos(PI * m * (k + 0.5) / N);
+                a *= (m == 0 ? 1.0 : 2.0) / N;
+                for (int i = 0; i < N; i++) v.c[j][i] += a * cheb[m][i];
+            }
+        }
+        return v;
+    }();
+    return curve;
+}
+
 } // namespace
 
 /* ---- Moisture ---- */
@@ -121,14 +176,18 @@ float vapor_pr(float t)
 {
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
-    double T = t;
-    /* the reference form below with ln 10 multiplied into its constants:
-     * ln T in place of log10 T, one quotient 1/T */
-    double inv = 1 / T;
-    double fast = std::exp(LN10 * 23.832241 - 5.02808 * std::log(T)
-                           - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
-                           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv)
-                           - LN10 * 2949.076 * inv);
+    double T = t, fast;
+    if (T < CURVE_HI) {
+        /* 100 <= T < 400: the kelvin's polynomial; s is exact */
+        int j = static_cast<int>(T) - CURVE_LO;
+        const double *c = vapor_curve().c[j];
+        double s = 2 * (T - (CURVE_LO + j + 0.5));
+        double l = c[CURVE_DEG];
+        for (int i = CURVE_DEG - 1; i >= 0; i--) l = l * s + c[i];
+        fast = std::exp(l);
+    } else {
+        fast = std::exp(ln_vapor(T));
+    }
     if (rounds_clear(fast)) return static_cast<float>(fast);
     double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)

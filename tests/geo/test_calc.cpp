@@ -224,7 +224,15 @@ TEST(Calc, VapourPressureCurveEqualsPowerFormToTheBit)
         for (int i = 0; i < n; i++) x = std::nextafter(x, 1e30f);
         return x;
     };
-    for (float t = 100.0f; t < 400.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float t = 100.0f; t < 420.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    // Each kelvin has its own fast form: the floats at and beside each
+    // whole kelvin, where one hands over to the next.
+    for (int k = 100; k <= 401; k++)
+        for (float t : {std::nextafter(static_cast<float>(k), 0.0f), static_cast<float>(k),
+                        std::nextafter(static_cast<float>(k), 1e9f)})
+            if (t >= 100) {
+                ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+            }
     for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
 }
 
