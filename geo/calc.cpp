@@ -645,19 +645,29 @@ struct LclLines {
     }
 };
 
+/* t (1000 / p)^kappa for positive t and p, from ln p (within 3e-15),
+ * through exp: pot_temp's factor to within a few units of double's last
+ * place, so where the product rounds clear it is pot_temp's to the bit;
+ * elsewhere pot_temp decides. */
+float pot_temp_ln(float t, float p, double ln_p)
+{
+    double d = t * std::exp(KAPPA * (LN_P_REF - ln_p));
+    return rounds_clear(d) ? static_cast<float>(d) : pot_temp(t, p);
+}
+
 /* Pressure of the condensation level of a parcel at ts, tds, ps, or
  * missing; *tl is the dry adiabat's temperature there, what lcl_temp
- * gives, for the last step has formed it already. */
-float lcl_search(float ts, float tds, float ps, float *tl)
+ * gives, for the last step has formed it already, and *ln_pl the log of
+ * the pressure the steps carry. */
+float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
 {
     *tl = FMISS;
     if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
     float w = mix_ratio(tds, ps);
-    float theta = pot_temp(ts, ps);
     if (missing(w)) return FMISS;
-    const LclLines lines(w, theta);
     float p = ps;
     double ln_p = std::log(static_cast<double>(p));
+    const LclLines lines(w, pot_temp_ln(ts, ps, ln_p));
     float dry = lines.dry(p, ln_p);
     float diff = lines.moist(p, ln_p) - dry;
     /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
@@ -679,6 +689,7 @@ float lcl_search(float ts, float tds, float ps, float *tl)
         diff = lines.moist(p, ln_p) - dry;
     }
     *tl = dry;
+    *ln_pl = ln_p;
     return p;
 }
 
@@ -699,8 +710,18 @@ float lifted_thetae(float temp, float dewp, float pr)
     const float in[3] = {temp, dewp, pr};
     if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
     float tl;
-    float pl = lcl_search(temp, dewp, pr, &tl);
-    float thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
+    double ln_pl;
+    float pl = lcl_search(temp, dewp, pr, &tl, &ln_pl);
+    float thetae;
+    if (!missing(pl) && tl > 0 && pl > 0) {
+        /* thetae_on_satad with its factor (1000 / pl)^kappa from ln pl, as
+         * in pot_temp_ln: the same to the bit where it rounds clear */
+        float w = mix_ratio(tl, pl);
+        double d = missing(w) ? 0 : tl * std::exp(KAPPA * (LN_P_REF - ln_pl)) / std::exp(-LV_CP * w / tl);
+        thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
+    } else {
+        thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
+    }
     std::memcpy(last_lift.in, in, sizeof in);
     last_lift.thetae = thetae;
     last_lift.set = true;
@@ -721,7 +742,8 @@ float eq_pot_temp(float temp, float dewp, float pr)
 float lcl_pres(float ts, float tds, float ps)
 {
     float tl;
-    return lcl_search(ts, tds, ps, &tl);
+    double ln_pl;
+    return lcl_search(ts, tds, ps, &tl, &ln_pl);
 }
 
 float lcl_temp(float ts, float ps, float pl)

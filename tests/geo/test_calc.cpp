@@ -275,6 +275,17 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
                 ASSERT_EQ(wet_bulb(ts, tds, ps), temp_on_satad(thetae, ps)) << ts << " " << tds << " " << ps;
                 ASSERT_EQ(wet_bulb_pot_temp(ts, tds, ps), temp_on_satad(thetae, 1000)) << ts << " " << tds << " " << ps;
             }
+    // and far beyond soundings, where the level's factor (1000 / p)^kappa
+    // is large or its products leave float's range
+    for (float ts = 101.0f; ts <= 420.0f; ts += 7.3f)
+        for (float dd = -60.0f; dd <= 300.0f; dd += 9.1f)
+            for (float ps = 1e-30f; ps <= 1100.0f; ps *= 2.9f) {
+                float tds = ts - dd;
+                if (tds <= 100) continue;
+                float pl = lcl_pres(ts, tds, ps);
+                float want = pl == MISS ? MISS : thetae_on_satad(lcl_temp(ts, ps, pl), pl);
+                ASSERT_EQ(eq_pot_temp(ts, tds, ps), want) << ts << " " << tds << " " << ps;
+            }
 }
 
 TEST(Calc, CondensationLevelAndWetBulb)
