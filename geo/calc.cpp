@@ -16,6 +16,27 @@
 #include <initializer_list>
 #include "zem.h"
 
+/* The vapour pressure curve and its inverse have a fast form (exp and log
+ * of precomputed products instead of pow and log10) besides the reference
+ * form, and so do the condensation level's steps (exp2 instead of pow).
+ * The two agree to about 2^-42 of the value, far finer than float;
+ * the fast one is returned when it lies clear of the midpoints between
+ * floats (more than 2^-37 of its size away, inside float's normal range),
+ * where both round to the same float.  Near a midpoint the reference form
+ * decides, so the results are the reference form's to the bit. */
+bool rounds_clear(double d)
+{
+    double m = std::fabs(d);
+    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    /* the 29 bits of double's mantissa below float's */
+    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    std::uint64_t low = bits & low_mask;
+    return low + margin < half || low > half + margin;
+}
+
 namespace {
 
 /* Celsius to Kelvin offset and the reference pressure of potential
@@ -69,27 +90,6 @@ constexpr double LN10 = 2.302585092994045684;
 constexpr double LN2 = 0.693147180559945309;
 constexpr double LN_P_REF = 6.907755278982137052;
 
-/* The vapour pressure curve and its inverse have a fast form (exp and log
- * of precomputed products instead of pow and log10) besides the reference
- * form, and so do the condensation level's steps (exp2 instead of pow).
- * The two agree to about 2^-42 of the value, far finer than float;
- * the fast one is returned when it lies clear of the midpoints between
- * floats (more than 2^-37 of its size away, inside float's normal range),
- * where both round to the same float.  Near a midpoint the reference form
- * decides, so the results are the reference form's to the bit. */
-bool rounds_clear(double d)
-{
-    double m = std::fabs(d);
-    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    /* the 29 bits of double's mantissa below float's */
-    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
-    std::uint64_t low = bits & low_mask;
-    return low + margin < half || low > half + margin;
-}
-
 /* The fast form of the inverse of the vapour pressure curve, from the
  * log l of the vapour pressure. */
 double temp_of_ln_vapor(double l)
@@ -131,7 +131,7 @@ double ln_vapor(double T)
  * roundings of the values interpolated (terms up to 70 near 100 K) and of
  * the change to powers of s bring it to within 3e-13 (2.3e-13 at most
  * over every 7th float).  e = exp(polynomial) is then within 4e-13 of
- * its size of the reference form, well inside the 2^-36 that rounds_clear
+ * its size of the reference form, well inside the 2^-37 that rounds_clear
  * leaves. */
 constexpr int CURVE_LO = 100, CURVE_HI = 400, CURVE_DEG = 7;
 
