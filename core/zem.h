@@ -795,6 +795,12 @@ float pres_alt(float pres);
 float sfc_pr_alt(float alt, float el);
 float calc_earth_dist(float lat1, float lon1, float lat2, float lon2);
 
+/* Whether a double lies clear of the midpoints between floats (over 2^-37
+ * of its size away, inside float's normal range), so that any value that
+ * close rounds to the same float: the fast forms of formulas test their
+ * results with it before they stand in for the reference forms. */
+bool rounds_clear(double d);
+
 /* ---- geo/vecttool.cpp: wind and vector conversions ---- */
 
 /* Polar: direction pointed to; wind: direction blown from (u = -s sin d). */

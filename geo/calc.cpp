@@ -8,12 +8,34 @@
  * double precision and named intermediate values are kept in single
  * precision. */
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include "zem.h"
+
+/* The vapour pressure curve and its inverse have a fast form (exp and log
+ * of precomputed products instead of pow and log10) besides the reference
+ * form, and so do the condensation level's steps (exp2 instead of pow).
+ * The two agree to about 2^-42 of the value, far finer than float;
+ * the fast one is returned when it lies clear of the midpoints between
+ * floats (more than 2^-37 of its size away, inside float's normal range),
+ * where both round to the same float.  Near a midpoint the reference form
+ * decides, so the results are the reference form's to the bit. */
+bool rounds_clear(double d)
+{
+    double m = std::fabs(d);
+    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    /* the 29 bits of double's mantissa below float's */
+    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    std::uint64_t low = bits & low_mask;
+    return low + margin < half || low > half + margin;
+}
 
 namespace {
 
@@ -68,27 +90,6 @@ constexpr double LN10 = 2.302585092994045684;
 constexpr double LN2 = 0.693147180559945309;
 constexpr double LN_P_REF = 6.907755278982137052;
 
-/* The vapour pressure curve and its inverse have a fast form (exp and log
- * of precomputed products instead of pow and log10) besides the reference
- * form, and so do the condensation level's steps (exp2 instead of pow).
- * The two agree to about 2^-42 of the value, far finer than float;
- * the fast one is returned when it lies clear of the midpoints between
- * floats (more than 2^-37 of its size away, inside float's normal range),
- * where both round to the same float.  Near a midpoint the reference form
- * decides, so the results are the reference form's to the bit. */
-bool rounds_clear(double d)
-{
-    double m = std::fabs(d);
-    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    /* the 29 bits of double's mantissa below float's */
-    constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
-    constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
-    std::uint64_t low = bits & low_mask;
-    return low + margin < half || low > half + margin;
-}
-
 /* The fast form of the inverse of the vapour pressure curve, from the
  * log l of the vapour pressure. */
 double temp_of_ln_vapor(double l)
@@ -112,6 +113,61 @@ float temp_of_vapor(double e)
 float k_to_f(float t) { return static_cast<float>(32.0 + 9.0 * (t - KELVIN) / 5.0); }
 float f_to_k(float f) { return static_cast<float>(KELVIN + 5.0 * (f - 32.0) / 9.0); }
 
+/* ln of the saturation vapour pressure at T: the reference form in
+ * vapor_pr with ln 10 multiplied into its constants, ln T in place of
+ * log10 T and one quotient 1/T. */
+double ln_vapor(double T)
+{
+    double inv = 1 / T;
+    return LN10 * 23.832241 - 5.02808 * std::log(T) - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
+           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv) - LN10 * 2949.076 * inv;
+}
+
+/* ln_vapor from 100 K to 400 K as a polynomial of degree 7 in s = 2 (T -
+ * mid) on each kelvin, interpolating it at the 8 Chebyshev points of the
+ * kelvin; formed on first use.  Its k-th derivative is under 2949 k! /
+ * T^(k+1) ln 10 and that of its other terms far less, so on a kelvin at
+ * 100 K and above the interpolation itself is within 1e-14; the
+ * roundings of the values interpolated (terms up to 70 near 100 K) and of
+ * the change to powers of s bring it to within 3e-13 (2.3e-13 at most
+ * over every 7th float).  e = exp(polynomial) is then within 4e-13 of
+ * its size of the reference form, well inside the 2^-37 that rounds_clear
+ * leaves. */
+constexpr int CURVE_LO = 100, CURVE_HI = 400, CURVE_DEG = 7;
+
+struct VaporCurve {
+    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 100 + j */
+};
+
+const VaporCurve &vapor_curve()
+{
+    static const VaporCurve curve = [] {
+        constexpr int N = CURVE_DEG + 1;
+        constexpr double PI = 3.14159265358979323846;
+        /* the monomial coefficients of the Chebyshev polynomials T_0 .. T_7,
+         * from T_m+1 = 2 s T_m - T_m-1: small integers, exact */
+        double cheb[N][N] = {};
+        cheb[0][0] = 1;
+        cheb[1][1] = 1;
+        for (int m = 1; m + 1 < N; m++)
+            for (int i = 0; i < N; i++)
+                cheb[m + 1][i] = (i > 0 ? 2 * cheb[m][i - 1] : 0) - cheb[m - 1][i];
+        VaporCurve v{};
+        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) {
+            double mid = CURVE_LO + j + 0.5, g[N];
+            for (int k = 0; k < N; k++) g[k] = ln_vapor(mid + 0.5 * std::cos(PI * (k + 0.5) / N));
+            for (int m = 0; m < N; m++) {
+                double a = 0;
+                for (int k = 0; k < N; k++) a += g[k] * std::cos(PI * m * (k + 0.5) / N);
+                a *= (m == 0 ? 1.0 : 2.0) / N;
+                for (int i = 0; i < N; i++) v.c[j][i] += a * cheb[m][i];
+            }
+        }
+        return v;
+    }();
+    return curve;
+}
+
 } // namespace
 
 /* ---- Moisture ---- */
@@ -120,14 +176,18 @@ float vapor_pr(float t)
 {
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
-    double T = t;
-    /* the reference form below with ln 10 multiplied into its constants:
-     * ln T in place of log10 T, one quotient 1/T */
-    double inv = 1 / T;
-    double fast = std::exp(LN10 * 23.832241 - 5.02808 * std::log(T)
-                           - LN10 * 1.3816e-7 * std::exp(LN10 * 11.344 - LN10 * 0.0303998 * T)
-                           + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv)
-                           - LN10 * 2949.076 * inv);
+    double T = t, fast;
+    if (T < CURVE_HI) {
+        /* 100 <= T < 400: the kelvin's polynomial; s is exact */
+        int j = static_cast<int>(T) - CURVE_LO;
+        const double *c = vapor_curve().c[j];
+        double s = 2 * (T - (CURVE_LO + j + 0.5));
+        double l = c[CURVE_DEG];
+        for (int i = CURVE_DEG - 1; i >= 0; i--) l = l * s + c[i];
+        fast = std::exp(l);
+    } else {
+        fast = std::exp(ln_vapor(T));
+    }
     if (rounds_clear(fast)) return static_cast<float>(fast);
     double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
@@ -257,14 +317,49 @@ constexpr double SATAD_SLACK = 1.1e-7;
  * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
  * temperature, saturation vapour pressure, ln T and the terms of the
  * quick test in temp_on_satad are formed once, on first use, the first
- * two exactly as a round would form them. */
+ * two exactly as a round would form them.  `ordered` tells whether the
+ * nodes, taken from coldest to warmest, meet what lets temp_on_satad
+ * skip the rounds above a subtree (see satad_skip). */
 struct SatadTree {
     float t[1 << SATAD_ROUNDS];
     float e[1 << SATAD_ROUNDS];
     double ln_t[1 << SATAD_ROUNDS];
     double a_per_w[1 << SATAD_ROUNDS];   /* -LV_CP / t */
     double near[1 << SATAD_ROUNDS];      /* bound of the rounds formed in full */
+    bool ordered;
 };
+
+/* The least relative rise of e over that of t between neighbouring nodes,
+ * and the least room left between the rise of ln t and the fall of the
+ * bound `near` (see satad_skip). */
+constexpr double SATAD_E_RISE = 1e-6;
+constexpr double SATAD_LN_ROOM = 1e-11;
+
+/* Appends the nodes of the subtree at `node` from coldest to warmest. */
+void satad_in_order(int node, int *out, int *count)
+{
+    if (node >= (1 << SATAD_ROUNDS)) return;
+    satad_in_order(2 * node, out, count);
+    out[(*count)++] = node;
+    satad_in_order(2 * node + 1, out, count);
+}
+
+bool satad_ordered(const SatadTree &n)
+{
+    static int seq[1 << SATAD_ROUNDS];
+    int count = 0;
+    satad_in_order(1, seq, &count);
+    if (!(n.e[seq[0]] > 0)) return false;
+    for (int k = 1; k < count; k++) {
+        int m = seq[k - 1], i = seq[k];
+        /* products of floats are exact in double */
+        double rise = static_cast<double>(n.e[i]) * n.t[m], base = static_cast<double>(n.e[m]) * n.t[i];
+        if (!(n.t[i] > n.t[m]) || !(rise >= base * (1 + SATAD_E_RISE)) || !(n.a_per_w[i] >= n.a_per_w[m])
+            || !(n.near[i] <= n.near[m]) || !(n.ln_t[i] - n.ln_t[m] >= n.near[m] - n.near[i] + SATAD_LN_ROOM))
+            return false;
+    }
+    return true;
+}
 
 const SatadTree &satad_tree()
 {
@@ -284,6 +379,7 @@ const SatadTree &satad_tree()
                 n.t[2 * i + 1] = n.t[i] + step;
             }
         }
+        n.ordered = satad_ordered(n);
         return n;
     }();
     return tree;
@@ -310,19 +406,111 @@ double rough_exp(double a)
     return p * scale;
 }
 
-/* The last pot of temp_on_satad and its log. */
+/* The last pot of temp_on_satad and its log, and the last two answers for
+ * it with ln(1000 / pr) of their pressures, oldest first: an ascent asks
+ * for one pot at a run of pressures, and the next answer lies near the
+ * line through the last two. */
 struct LnPot {
     float pot;
     double ln_pot;
+    int answers;
+    double lnq[2];
+    float t[2];
 };
-thread_local LnPot last_pot = {0, 0};
+thread_local LnPot last_pot = {0, 0, 0, {0, 0}, {0, 0}};
+
+/* How far from the guess the answer is looked for: the line through two
+ * answers of an ascent misses the next by a few hundredths of a kelvin;
+ * one answer alone only says where the adiabat was one step before, and
+ * only when that step was short in ln p (10 hPa at 100 hPa): a wet bulb
+ * and its theta ask for one pot at pressures far apart. */
+constexpr double SATAD_REACH_LINE = 0.2;
+constexpr double SATAD_REACH_LAST = 2.5;
+constexpr double SATAD_NEAR_LNQ = 0.12;
+
+/* The quick test of one round at tree node `node`: +1 to go warmer, -1
+ * colder, 0 where the round must be formed in full. */
+int satad_quick(const SatadTree &tree, int node, float pr, double ln_ratio, bool by_log)
+{
+    float w = mix_of_vapor(tree.e[node], pr);
+    if (missing(w)) return -1;
+    if (!by_log) return 0;
+    double x = w * tree.a_per_w[node] - tree.ln_t[node] - ln_ratio;
+    if (std::fabs(x) > tree.near[node]) return x > 0 ? 1 : -1;
+    return 0;
+}
+
+/* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
+ * k = 1 .. 4095 (to within float's rounding of the steps). */
+constexpr double SATAD_COLDEST = 253.16 - 120.0;
+constexpr double SATAD_SPACING = 120.0 / (1 << (SATAD_ROUNDS - 1));
+constexpr int SATAD_NODES = (1 << SATAD_ROUNDS) - 1;
+
+/* The place 1 .. 4095 from cold to warm of the last node colder than t
+ * (pass 0) or of the first warmer (pass 1), within the tree. */
+int satad_place(double t, int pass)
+{
+    double k = (t - SATAD_COLDEST) / SATAD_SPACING;
+    k = pass ? std::floor(k) + 1 : std::ceil(k) - 1;
+    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(SATAD_NODES)));
+}
+
+/* A node whose subtree holds about the temperatures lo..hi, when the
+ * rounds from the root to it can be skipped: the walk would reach it and
+ * no round above it would stop.  Else the root.
+ *
+ * The node is the one with most trailing zeros in its place among the
+ * places between lo and hi (the common ancestor of their nodes); its
+ * nearest colder ancestor C and nearest warmer one W follow from the turns
+ * its index records.  Every other ancestor is colder than C or warmer
+ * than W.  C's quick test is formed: it must go warmer, W's must go
+ * colder.  The tree's nodes are `ordered`: from cold to warm, e rises by
+ * over 1e-6 more than t does (relatively), so w = 622 e / (pr - e), even
+ * with the roundings of e, of w (both under 1.3e-7) and of -LV_CP / t,
+ * gives a product a = w (-LV_CP / t) that does not rise, and every step of
+ * x = a - ln t - ln_ratio rounds monotonically: x does not rise from cold
+ * to warm.  So an ancestor warmer than W has x at most W's, under -near
+ * of W, which is at most its own -near (near falls as t rises); or its
+ * vapour passes the pressure, as W's may: it goes colder.  An ancestor P
+ * colder than C has a no lower than C's, ln t lower by at least near_P -
+ * near_C + 1e-11 (checked over the tree), and C's x > 0 bounds |a - ln t|
+ * by 89 and |x| by 230 (pot and pr are floats up to 2000 hPa), so the
+ * roundings of x are under 1e-13: x_P > x_C + near_P - near_C > near_P,
+ * and it goes warmer.  Neither can stop, for a round stops only where
+ * |x| <= near.  The guess only picks the node; these tests decide. */
+int satad_skip(const SatadTree &tree, double lo, double hi, float pr, double ln_ratio)
+{
+    if (!(lo <= hi)) return 1;
+    int below = satad_place(lo, 0), above = satad_place(hi, 1);
+    unsigned first = below + 1, last = above - 1;
+    if (first > last) {
+        first = below;
+        last = above;
+    }
+    /* the place in first..last with most trailing zeros, and its index */
+    int h = std::bit_width((first - 1) ^ last) - 1;
+    unsigned place = last >> h << h;
+    int c = std::countr_zero(place);
+    int node = static_cast<int>((place >> (c + 1)) | (1u << (SATAD_ROUNDS - 1 - c)));
+    if (node == 1) return 1;
+    unsigned bits = static_cast<unsigned>(node);
+    int cold = static_cast<int>(bits >> (std::countr_zero(bits) + 1));
+    int warm = static_cast<int>(bits >> (std::countr_one(bits) + 1));
+    if (cold && satad_quick(tree, cold, pr, ln_ratio, true) != 1) return 1;
+    if (warm && satad_quick(tree, warm, pr, ln_ratio, true) != -1) return 1;
+    return node;
+}
 
 /* One round of the saturated adiabat's bisection at tree node `node`
  * (temperature t): +1 to go warmer, -1 colder, 0 to stop there. */
 int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, double exner)
 {
     float w = mix_of_vapor(tree.e[node], pr);
-    float theta = static_cast<float>(t * exner);
+    /* exner comes from exp of kappa ln(1000 / pr), within a few units of
+     * double's last place of pow's; where t exner rounds clear of a float
+     * midpoint both give the same theta, elsewhere pow decides */
+    double th = t * exner;
+    float theta = rounds_clear(th) ? static_cast<float>(th) : static_cast<float>(t * std::pow(P_REF / pr, KAPPA));
     /* Saturation vapour above the total pressure: far too warm. */
     float diff;
     if (missing(w)) {
@@ -362,33 +550,49 @@ float temp_on_satad(float pot, float pr)
      * so the rough form (within 2e-9 of pot e^a) and the exact one both
      * go by the sign of x and cannot stop.  Only rounds nearer the answer
      * are formed in full, and only they need exner itself.  ln exner is
-     * kappa ln(1000 / pr); ln pot is kept from the last call, for a
-     * parcel's ascent asks for one pot at many pressures.  An infinite pot
-     * leaves the log without meaning. */
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot))};
-    const double ln_ratio = KAPPA * std::log(P_REF / pr) - last_pot.ln_pot;
+     * kappa ln(1000 / pr), and exner its exp (see satad_turn); ln pot is
+     * kept from the last call, for a parcel's ascent asks for one pot at
+     * many pressures.  An infinite pot leaves the log without meaning. */
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, {0, 0}, {0, 0}};
+    const double lnq = std::log(P_REF / pr);
+    const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
-    double exner = 0;
+    /* Along an ascent the walk starts at the subtree where the last
+     * answers put this one, when satad_skip shows the rounds above it
+     * would have led there; the answer is the same to the bit. */
     int node = 1;
-    float t = tree.t[node];
-    float step = 120.0f;
-    for (int i = 0; i < SATAD_ROUNDS; i++) {
-        int turn = 0;
-        float w = mix_of_vapor(tree.e[node], pr);
-        if (missing(w)) {
-            turn = -1;
-        } else if (by_log) {
-            double x = w * tree.a_per_w[node] - tree.ln_t[node] - ln_ratio;
-            if (std::fabs(x) > tree.near[node]) turn = x > 0 ? 1 : -1;
+    if (by_log && tree.ordered && last_pot.answers > 0) {
+        const double ahead = lnq - last_pot.lnq[1], before = last_pot.lnq[1] - last_pot.lnq[0];
+        double guess = last_pot.t[1], reach = SATAD_REACH_LAST;
+        if (last_pot.answers > 1 && before != 0 && std::fabs(ahead) <= 2 * std::fabs(before)) {
+            guess += (last_pot.t[1] - last_pot.t[0]) * ahead / before;
+            reach = SATAD_REACH_LINE;
+        } else if (std::fabs(ahead) > SATAD_NEAR_LNQ) {
+            reach = -1;
         }
+        node = satad_skip(tree, guess - reach, guess + reach, pr, ln_ratio);
+    }
+    const int depth = std::bit_width(static_cast<unsigned>(node)) - 1;
+    double exner = 0;
+    float t = tree.t[node];
+    float step = 120.0f / static_cast<float>(1 << depth);
+    for (int i = depth; i < SATAD_ROUNDS; i++) {
+        int turn = satad_quick(tree, node, pr, ln_ratio, by_log);
         if (turn == 0) {
-            if (exner == 0) exner = std::pow(P_REF / pr, KAPPA);
+            if (exner == 0) exner = std::exp(KAPPA * lnq);
             turn = satad_turn(tree, node, t, pot, pr, exner);
         }
         if (turn == 0) break;
         step /= 2;
         t += turn > 0 ? step : -step;
         node = 2 * node + (turn > 0 ? 1 : 0);
+    }
+    if (by_log) {
+        last_pot.lnq[0] = last_pot.lnq[1];
+        last_pot.t[0] = last_pot.t[1];
+        last_pot.lnq[1] = lnq;
+        last_pot.t[1] = t;
+        last_pot.answers = std::min(last_pot.answers + 1, 2);
     }
     return t;
 }
@@ -441,19 +645,29 @@ struct LclLines {
     }
 };
 
+/* t (1000 / p)^kappa for positive t and p, from ln p (within 3e-15),
+ * through exp: pot_temp's factor to within a few units of double's last
+ * place, so where the product rounds clear it is pot_temp's to the bit;
+ * elsewhere pot_temp decides. */
+float pot_temp_ln(float t, float p, double ln_p)
+{
+    double d = t * std::exp(KAPPA * (LN_P_REF - ln_p));
+    return rounds_clear(d) ? static_cast<float>(d) : pot_temp(t, p);
+}
+
 /* Pressure of the condensation level of a parcel at ts, tds, ps, or
  * missing; *tl is the dry adiabat's temperature there, what lcl_temp
- * gives, for the last step has formed it already. */
-float lcl_search(float ts, float tds, float ps, float *tl)
+ * gives, for the last step has formed it already, and *ln_pl the log of
+ * the pressure the steps carry. */
+float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
 {
     *tl = FMISS;
     if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
     float w = mix_ratio(tds, ps);
-    float theta = pot_temp(ts, ps);
     if (missing(w)) return FMISS;
-    const LclLines lines(w, theta);
     float p = ps;
     double ln_p = std::log(static_cast<double>(p));
+    const LclLines lines(w, pot_temp_ln(ts, ps, ln_p));
     float dry = lines.dry(p, ln_p);
     float diff = lines.moist(p, ln_p) - dry;
     /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
@@ -475,6 +689,7 @@ float lcl_search(float ts, float tds, float ps, float *tl)
         diff = lines.moist(p, ln_p) - dry;
     }
     *tl = dry;
+    *ln_pl = ln_p;
     return p;
 }
 
@@ -495,8 +710,18 @@ float lifted_thetae(float temp, float dewp, float pr)
     const float in[3] = {temp, dewp, pr};
     if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
     float tl;
-    float pl = lcl_search(temp, dewp, pr, &tl);
-    float thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
+    double ln_pl;
+    float pl = lcl_search(temp, dewp, pr, &tl, &ln_pl);
+    float thetae;
+    if (!missing(pl) && tl > 0 && pl > 0) {
+        /* thetae_on_satad with its factor (1000 / pl)^kappa from ln pl, as
+         * in pot_temp_ln: the same to the bit where it rounds clear */
+        float w = mix_ratio(tl, pl);
+        double d = missing(w) ? 0 : tl * std::exp(KAPPA * (LN_P_REF - ln_pl)) / std::exp(-LV_CP * w / tl);
+        thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
+    } else {
+        thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
+    }
     std::memcpy(last_lift.in, in, sizeof in);
     last_lift.thetae = thetae;
     last_lift.set = true;
@@ -517,7 +742,8 @@ float eq_pot_temp(float temp, float dewp, float pr)
 float lcl_pres(float ts, float tds, float ps)
 {
     float tl;
-    return lcl_search(ts, tds, ps, &tl);
+    double ln_pl;
+    return lcl_search(ts, tds, ps, &tl, &ln_pl);
 }
 
 float lcl_temp(float ts, float ps, float pl)

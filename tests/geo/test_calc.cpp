@@ -1,6 +1,8 @@
 // Thermodynamic and comfort formulas.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 #include "zem.h"
@@ -85,23 +87,32 @@ TEST(Calc, PotentialTemperaturesAndAdiabats)
     EXPECT_GT(eq_pot_temp(300, 290, 1000), pot_temp(300, 1000) + 30);
 }
 
+namespace {
+
+// The saturated adiabat the plain way: bisection through mix_ratio and
+// pot_temp, every round from the root.
+float plain_satad(float pot, float pr)
+{
+    float t = 253.16f, step = 120.0f;
+    for (int i = 0; i < 12; i++) {
+        float w = mix_ratio(t, pr);
+        float theta = pot_temp(t, pr);
+        float diff = w == MISS ? -theta : static_cast<float>(pot * std::exp(-2.6518986 * w / t) - theta);
+        if (static_cast<double>(diff) * diff < 2e-5) break;
+        step /= 2;
+        t += diff > 0 ? step : -step;
+    }
+    return t;
+}
+
+} // namespace
+
 // The saturated adiabat to the bit what a plain bisection through
 // mix_ratio and pot_temp gives, over the thetas and pressures an analysis
 // meets, including air so warm that its vapour would pass the pressure.
 TEST(Calc, SaturatedAdiabatEqualsPlainBisectionToTheBit)
 {
-    auto plain = [](float pot, float pr) {
-        float t = 253.16f, step = 120.0f;
-        for (int i = 0; i < 12; i++) {
-            float w = mix_ratio(t, pr);
-            float theta = pot_temp(t, pr);
-            float diff = w == MISS ? -theta : static_cast<float>(pot * std::exp(-2.6518986 * w / t) - theta);
-            if (static_cast<double>(diff) * diff < 2e-5) break;
-            step /= 2;
-            t += diff > 0 ? step : -step;
-        }
-        return t;
-    };
+    auto plain = plain_satad;
     int checked = 0;
     for (float pot = 200.0f; pot <= 480.0f; pot += 0.37f)
         for (float pr = 10.0f; pr <= 1100.0f; pr += 13.3f) {
@@ -135,6 +146,61 @@ TEST(Calc, SaturatedAdiabatEqualsPlainBisectionToTheBit)
         }
 }
 
+// An ascent asks for one theta at a run of pressures and starts each
+// answer from the last ones; whatever came before, every answer is the
+// plain bisection's to the bit: ascents in steps of 10 hPa (as a parcel's)
+// and of other sizes, descents, a pressure asked twice, and calls in no
+// order at all, where the last answer says nothing about the next.
+TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
+{
+    struct Run {
+        const char *what;
+        float first, step;   // pressures first, first + step, ... within 10..1100 hPa
+    };
+    const Run runs[] = {
+        {"ascent by 10 hPa", 1050, -10},   {"ascent by 1 hPa", 1000, -1},
+        {"ascent by 37 hPa", 1100, -37},   {"ascent by 0.1 hPa", 860, -0.1f},
+        {"descent by 10 hPa", 100, 10},    {"descent by 53 hPa", 10, 53},
+    };
+    for (const Run &r : runs)
+        for (float pot = 230.0f; pot <= 420.0f; pot += 2.3f) {
+            int n = 0;
+            for (float p = r.first; p >= 10 && p <= 1100 && n < 300; p += r.step, n++) {
+                ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << r.what << ": " << pot << " K, " << p << " hPa";
+                // the same pressure again
+                if (n % 17 == 0) {
+                    ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << r.what << " again";
+                }
+            }
+        }
+    // Thetas and pressures in no order: a fixed pseudo-random walk, with
+    // runs of one theta broken by others and by jumps in pressure, so that
+    // the guess from the last answers is often far off.
+    std::uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    float pot = 300, p = 900;
+    for (int i = 0; i < 200000; i++) {
+        switch (i % 7) {
+        case 0: pot = next(200, 480); break;                                   // another parcel
+        case 3: p = next(10, 1100); break;                                    // a jump in pressure
+        default: p = std::clamp(p + next(-40, 40), 10.0f, 1100.0f); break;    // a step up or down
+        }
+        ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << i << ": " << pot << " K, " << p << " hPa";
+    }
+    // Along ascents whose answers sit beside the tree's temperatures, where
+    // the rounds near the answer are decided in full.
+    for (float pr0 : {1000.0f, 700.0f, 300.0f})
+        for (float t = 200.0f; t < 320.0f; t += 0.31f) {
+            float th = thetae_on_satad(t, pr0);
+            if (th <= 0) continue;
+            for (float p = pr0; p >= pr0 - 50; p -= 10)
+                ASSERT_EQ(temp_on_satad(th, p), plain_satad(th, p)) << th << " K, " << p << " hPa";
+        }
+}
+
 // The vapour pressure curve and its inverse to the bit what their
 // formulas give through pow and log10, over a spread of the floats an
 // analysis meets and at values where a faster form alone would round to
@@ -158,7 +224,15 @@ TEST(Calc, VapourPressureCurveEqualsPowerFormToTheBit)
         for (int i = 0; i < n; i++) x = std::nextafter(x, 1e30f);
         return x;
     };
-    for (float t = 100.0f; t < 400.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float t = 100.0f; t < 420.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    // Each kelvin has its own fast form: the floats at and beside each
+    // whole kelvin, where one hands over to the next.
+    for (int k = 100; k <= 401; k++)
+        for (float t : {std::nextafter(static_cast<float>(k), 0.0f), static_cast<float>(k),
+                        std::nextafter(static_cast<float>(k), 1e9f)})
+            if (t >= 100) {
+                ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+            }
     for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
 }
 
@@ -200,6 +274,17 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
                 ASSERT_EQ(eq_pot_temp(ts, tds, ps), thetae) << ts << " " << tds << " " << ps;
                 ASSERT_EQ(wet_bulb(ts, tds, ps), temp_on_satad(thetae, ps)) << ts << " " << tds << " " << ps;
                 ASSERT_EQ(wet_bulb_pot_temp(ts, tds, ps), temp_on_satad(thetae, 1000)) << ts << " " << tds << " " << ps;
+            }
+    // and far beyond soundings, where the level's factor (1000 / p)^kappa
+    // is large or its products leave float's range
+    for (float ts = 101.0f; ts <= 420.0f; ts += 7.3f)
+        for (float dd = -60.0f; dd <= 300.0f; dd += 9.1f)
+            for (float ps = 1e-30f; ps <= 1100.0f; ps *= 2.9f) {
+                float tds = ts - dd;
+                if (tds <= 100) continue;
+                float pl = lcl_pres(ts, tds, ps);
+                float want = pl == MISS ? MISS : thetae_on_satad(lcl_temp(ts, ps, pl), pl);
+                ASSERT_EQ(eq_pot_temp(ts, tds, ps), want) << ts << " " << tds << " " << ps;
             }
 }
 

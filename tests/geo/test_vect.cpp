@@ -1,5 +1,7 @@
 // Wind and vector conversions.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
 #include "zem.h"
 
 namespace {
@@ -26,6 +28,37 @@ TEST(Vect, WindAndPolarComponents)
         EXPECT_EQ(r.fn(r.dir, r.spd, &u, &v), 0) << r.what;
         EXPECT_NEAR(u, r.u, 1e-4) << r.what;
         EXPECT_NEAR(v, r.v, 1e-4) << r.what;
+    }
+}
+
+// The components to the bit what sin and cos of the library give, over
+// a spread of directions (100,000 from -1000 to 2000 degrees, tenths,
+// halves and whole degrees, tiny and huge ones) and speeds, calm
+// included, for both senses.
+TEST(Vect, ComponentsEqualLibrarySineToTheBit)
+{
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto check = [&](float dir) {
+        for (float spd : {0.0f, 1e-3f, 0.5f, 3.7f, 25.3f, 150.0f, 1e6f})
+            for (double sign : {1.0, -1.0}) {
+                float u, v;
+                (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
+                double rad = dir * DEG_TO_RAD;
+                float want_u = static_cast<float>(sign * spd * std::sin(rad));
+                float want_v = static_cast<float>(sign * spd * std::cos(rad));
+                if (!same(u, want_u) || !same(v, want_v)) return false;
+            }
+        return true;
+    };
+    for (int i = 0; i < 100000; i++) {
+        float d = -1000.0f + static_cast<float>(i) * 0.0300073f;
+        ASSERT_TRUE(check(d)) << d;
+    }
+    for (int k = -7200; k <= 7200; k++)
+        for (float d : {k * 0.1f, k * 0.5f, static_cast<float>(k)}) ASSERT_TRUE(check(d)) << d;
+    for (float d = 1e-30f; d < 1e9f; d *= 1.07f) {
+        ASSERT_TRUE(check(d)) << d;
+        ASSERT_TRUE(check(-d)) << -d;
     }
 }
 
