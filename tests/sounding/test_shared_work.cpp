@@ -287,7 +287,7 @@ TEST(SharedWork, WetBulbSurelyAboveZeroWhereTheSearchPassesIt)
     const float tds[] = {0.5f, 0.52f, 0.55f, 0.6f, 0.7f, 0.85f, 1, 1.3f, 1.7f, 2.4f, 3, 5, 8, 12, 17, 23, 30, 36, 40};
     const float spreads[] = {0, 0.01f, 0.1f, 0.3f, 0.7f, 1.5f, 3, 6, 10, 15, 22, 30, 40, 52, 65, 80};
     float worst = 1e9f;
-    for (float p = 100; p <= 1100; p += 12.5f)
+    for (float p = 100; p <= 1100; p += 5)
         for (float td : tds)
             for (float d : spreads) {
                 float t = td + d;
