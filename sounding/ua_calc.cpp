@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 #include "zemupa.h"
 
 namespace {
@@ -933,8 +934,9 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
 
-int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top, float *Wbar,
-                      float *Obar)
+namespace {
+
+void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top, float *Wbar, float *Obar)
 {
     float wbar = FMISS, obar = FMISS;
     if (lev && num == 1) {
@@ -960,12 +962,11 @@ int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
     if (MESS_check(TRACE)) MESS_print(TRACE, "%f %f\n", wbar, obar);
-    if (Wbar) *Wbar = wbar;
-    if (Obar) *Obar = obar;
-    return 0;
+    *Wbar = wbar;
+    *Obar = obar;
 }
 
-int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind)
+int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind)
 {
     WIND out = {FMISS, FMISS};
     int result;
@@ -1036,6 +1037,110 @@ int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top,
                 result = missing(T.dir) ? 0 : 1;
             }
             if (trace) MESS_print(TRACE, "%f %f\n", out.dir, out.spd);
+        }
+    }
+    *wind = out;
+    return result;
+}
+
+/* ---- Layer means asked twice of one sounding ----
+ * The analysis asks the mixed layer's means for the convective
+ * condensation level and again for its starting parcel, and the 0-6000 m
+ * mean wind for the storm motion and again for the bulk Richardson
+ * number.  The last answers are kept under a bitwise copy of the levels
+ * and the arguments they came from, until the next hand-over: the same
+ * call on the same bits forms the same bits, so a kept answer is the one
+ * the call would form.  A
+ * traced call prints its walk and is formed anew.  Only pressure and
+ * height layers are kept: the surface coordinate hangs on the current
+ * sounding's surface, and a theta layer fills the levels' temperatures. */
+template <typename Out> struct KeptMean {
+    std::vector<UPA_level> lev;
+    float args[2] = {0, 0};    /* bottom, top */
+    int coord = 0;
+    bool used = false;
+    int result = 0;
+    Out out;
+
+    bool holds(const UPA_level *l, int n, int c, float bottom, float top) const
+    {
+        const float a[2] = {bottom, top};
+        return used && coord == c && static_cast<int>(lev.size()) == n
+               && std::memcmp(args, a, sizeof a) == 0 && std::memcmp(lev.data(), l, n * sizeof *l) == 0;
+    }
+    void keep(const UPA_level *l, int n, int c, float bottom, float top, int r, const Out &o)
+    {
+        lev.assign(l, l + n);
+        args[0] = bottom;
+        args[1] = top;
+        coord = c;
+        used = true;
+        result = r;
+        out = o;
+    }
+};
+
+/* The mixed layer's mean mixing ratio and theta. */
+struct ParcelMean {
+    float wbar, obar;
+};
+KeptMean<ParcelMean> kept_parcel_mean;
+
+/* The storm motion's and the bulk Richardson number's layers take turns. */
+KeptMean<WIND> kept_wind_means[2];
+int next_wind_mean = 0;
+
+/* Calls a kept answer may stand for: a real array of the usual length,
+ * asked untraced in pressure or height. */
+bool keepable(const UPA_level *lev, int num, int coord, M_type traces)
+{
+    return lev && num > 1 && num <= UPA_MAX_LEVELS && (coord == 100 || coord == 103) && !MESS_check(traces);
+}
+
+} // namespace
+
+int UPA_drop_layer_means(void)
+{
+    kept_parcel_mean.used = false;
+    for (KeptMean<WIND> &k : kept_wind_means) k.used = false;
+    return 0;
+}
+
+int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float top, float *Wbar,
+                      float *Obar)
+{
+    ParcelMean m;
+    KeptMean<ParcelMean> &k = kept_parcel_mean;
+    if (!keepable(lev, num, coord, TRACE)) {
+        form_parcel_mean(lev, num, coord, bottom, top, &m.wbar, &m.obar);
+    } else if (k.holds(lev, num, coord, bottom, top)) {
+        m = k.out;
+    } else {
+        form_parcel_mean(lev, num, coord, bottom, top, &m.wbar, &m.obar);
+        k.keep(lev, num, coord, bottom, top, 0, m);
+    }
+    if (Wbar) *Wbar = m.wbar;
+    if (Obar) *Obar = m.obar;
+    return 0;
+}
+
+int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind)
+{
+    WIND out;
+    int result;
+    KeptMean<WIND> *hit = nullptr;
+    bool keep = keepable(lev, num, coord, TRACE | LEVEL_TRACE);
+    if (keep)
+        for (KeptMean<WIND> &k : kept_wind_means)
+            if (k.holds(lev, num, coord, bottom, top)) hit = &k;
+    if (hit) {
+        out = hit->out;
+        result = hit->result;
+    } else {
+        result = form_wind_mean(lev, num, coord, bottom, top, &out);
+        if (keep) {
+            kept_wind_means[next_wind_mean].keep(lev, num, coord, bottom, top, result, out);
+            next_wind_mean ^= 1;
         }
     }
     if (wind) *wind = out;

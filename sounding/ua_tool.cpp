@@ -353,6 +353,7 @@ int UPA_new_sounding(void)
     for (StepWalk &w : walks) w.used = false;
     for (ParcelMemo &m : parcels) m.used = false;
     kept_mandatory.used = false;
+    UPA_drop_layer_means();
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
         for (Moist &e : moist) e.gen = 0;
@@ -485,6 +486,31 @@ float freezing_level(const UPA_level *lev, int num)
     return FMISS;
 }
 
+namespace {
+
+/* Bounds of the levels whose wet bulb is surely above 0 C without forming
+ * it (C, C, K, hPa): a dew point at least WBZ_MARGIN above 0 C and not
+ * above the temperature, in the range the formula was scanned over. */
+constexpr float WBZ_MARGIN = 0.5f;
+constexpr float WBZ_MAX_TD = 40, WBZ_MAX_SPREAD = 80;
+constexpr float WBZ_MIN_P = 100, WBZ_MAX_P = 1100;
+
+/* The wet bulb lies between the dew point and the temperature.  The
+ * formula's own errors (its bisection ends within 120/4096 K of the
+ * adiabat, its condensation level after a fixed number of refinements)
+ * keep it within a few hundredths of a kelvin of that: over these bounds
+ * it is never more than 0.04 K below the dew point, and never missing (a
+ * test scans the range).  With the margin of 0.5 K such a level's wet bulb
+ * is a number of at least 0 C, which is all the search needs of it. */
+bool wet_bulb_surely_above_zero(const UPA_level &l)
+{
+    if (missing(l.t) || missing(l.td) || missing(l.p)) return false;
+    return l.td >= WBZ_MARGIN && l.td <= WBZ_MAX_TD && l.t >= l.td && l.t - l.td <= WBZ_MAX_SPREAD
+           && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
+}
+
+} // namespace
+
 float wet_bulb_zero(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0) return FMISS;
@@ -495,23 +521,31 @@ float wet_bulb_zero(const UPA_level *lev, int num)
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
         return to_celsius(UPA_finite(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
-    /* Each level's wet bulb is formed once: it is the costliest formula
-     * of the analysis.  Below the first crossing every value is >= 0. */
-    int i = 0;
-    float a = FMISS;
-    while (i < n - 1 && missing(a = wb(i))) i++;
-    if (i >= n - 1) return FMISS;
-    if (a < 0) return -1;
-    for (;;) {
-        int j = i + 1;
+    /* The answer is -1 when the lowest usable level's wet bulb is below
+     * 0 C, else the crossing between the first level below 0 C and the
+     * usable level under it, whose values alone are needed: a level surely
+     * above 0 C is passed by its sign, and its value formed only when the
+     * level above it crosses.  No usable level under the last one, or no
+     * crossing, is missing.  Each value is the costliest formula of the
+     * analysis and is formed at most once. */
+    int prev = -1;              /* the last usable level */
+    float a = FMISS;            /* its wet bulb, once formed */
+    for (int k = 0; k < n; k++) {
+        bool sure = wet_bulb_surely_above_zero(lev[k]);
         float b = FMISS;
-        while (j < n && missing(b = wb(j))) j++;
-        if (j >= n) return FMISS;
-        if (b < 0) return UPA_finite(linear_interp(0, a, b, lev[i].p, lev[j].p));
-        if (j >= n - 1) return FMISS;
-        i = j;
+        if (!sure && missing(b = wb(k))) continue;
+        bool below = !sure && b < 0;
+        if (prev < 0) {
+            if (k == n - 1) return FMISS;
+            if (below) return -1;
+        } else if (below) {
+            if (missing(a)) a = wb(prev);
+            return UPA_finite(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+        }
+        prev = k;
         a = b;
     }
+    return FMISS;
 }
 
 float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick)

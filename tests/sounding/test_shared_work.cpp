@@ -1,8 +1,13 @@
 // Work shared between the questions asked of one sounding (step walks of
 // helicity and shear, starting parcels, level moisture, the 850, 700 and
-// 500 hPa levels): whatever was asked before, of this sounding or another
-// one in the same array, every answer equals the one formed from nothing.
+// 500 hPa levels, layer means): whatever was asked before, of this sounding
+// or another one in the same array, every answer equals the one formed from
+// nothing.  Work passed over by a sure sign (the wet-bulb zero's levels
+// surely above 0 C) gives the answer of the search that forms every value.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +27,9 @@ struct Answers {
     SHEAR_params shear[std::size(DEPTHS)];
     int hel_r[std::size(DEPTHS)], shear_r[std::size(DEPTHS)];
     float wbz, energy_hel, cap, li, li300, li700, tt, k, sweat, ei;
+    float ccl, ccl_w, mean_w, mean_o;
+    WIND wind6, wind05, wind6_again;
+    int wind_r;
     THETAE_params thetae;
     PARCEL_params parcel;
 };
@@ -49,6 +57,17 @@ Answers ask(std::vector<UPA_level> &s, bool fresh)
     }
     forget();
     a.energy_hel = energy_helicity(l, n, PRES, p0, &storm, 1000);
+    // the layer means, each asked twice between other layers
+    forget();
+    a.ccl = pr_ccl(l, n, PRES, p0, 100, &a.ccl_w);
+    forget();
+    layer_parcel_mean(l, n, PRES, p0, p0 - 100, &a.mean_w, &a.mean_o);
+    forget();
+    a.wind_r = layer_wind_mean(l, n, HGHT, h0, h0 + 6000, &a.wind6);
+    forget();
+    layer_wind_mean(l, n, HGHT, h0, h0 + 500, &a.wind05);
+    forget();
+    layer_wind_mean(l, n, HGHT, h0, h0 + 6000, &a.wind6_again);
     forget();
     a.wbz = wet_bulb_zero(l, n);
     forget();
@@ -157,4 +176,127 @@ TEST(SharedWork, TablesOfSoundingsInARowEqualEachAlone)
     EXPECT_EQ(second, b_alone);
     EXPECT_NE(first, second);
     EXPECT_NE(first.find("Storm Parameters"), std::string::npos);
+}
+
+namespace {
+
+float kelvin(float c) { return c == M ? M : static_cast<float>(c + 273.15); }
+float celsius(float k) { return k == M ? M : static_cast<float>(k - 273.15); }
+
+// The wet-bulb zero searched level by level, every level's wet bulb formed.
+float plain_wet_bulb_zero(const std::vector<UPA_level> &s)
+{
+    int n = static_cast<int>(s.size());
+    auto wb = [&s](int k) {
+        const UPA_level &l = s[k];
+        if (l.t == M || l.td == M || l.p == M) return M;
+        return celsius(UPA_finite(wet_bulb(kelvin(l.t), kelvin(l.td), l.p)));
+    };
+    int i = 0;
+    float a = M;
+    while (i < n - 1 && (a = wb(i)) == M) i++;
+    if (i >= n - 1) return M;
+    if (a < 0) return -1;
+    for (;;) {
+        int j = i + 1;
+        float b = M;
+        while (j < n && (b = wb(j)) == M) j++;
+        if (j >= n) return M;
+        if (b < 0) return UPA_finite(linear_interp(0, a, b, s[i].p, s[j].p));
+        if (j >= n - 1) return M;
+        i = j;
+        a = b;
+    }
+}
+
+std::vector<UPA_level> with_td(std::vector<UPA_level> s, int k, float td)
+{
+    s[k].td = td;
+    return s;
+}
+
+} // namespace
+
+TEST(SharedWork, WetBulbZeroEqualsTheSearchOfEveryLevel)
+{
+    MESS_set(0, 0);
+    // p, t, td; heights and winds play no part.
+    auto snd = [](std::initializer_list<std::array<float, 3>> rows) {
+        std::vector<UPA_level> s;
+        for (const auto &r : rows) s.push_back({r[0], M, r[1], r[2], M, M});
+        return s;
+    };
+    // Surely-above levels right under the crossing: their value is formed
+    // only when the level above crosses.
+    std::vector<UPA_level> warm_below = snd({{1000, 20, 18}, {900, 15, 12}, {800, 5, 2}, {700, -6, -10}, {600, -12, -20}});
+    struct Case {
+        const char *name;
+        std::vector<UPA_level> s;
+    } cases[] = {
+        {"amazon", real("amazon.snd")},
+        {"colorado", real("colorado.snd")},
+        {"north_australia", real("north_australia.snd")},
+        {"sample", sample()},
+        {"warm below the crossing", warm_below},
+        {"crossing level without dew point", with_td(warm_below, 3, M)},
+        {"last warm level without dew point", with_td(warm_below, 2, M)},
+        {"never crosses", snd({{1000, 30, 25}, {900, 24, 20}, {800, 18, 12}})},
+        {"starts below 0 C", snd({{1000, -5, -8}, {900, -10, -15}, {800, -15, -20}})},
+        {"starts below 0 C after missing levels", snd({{1000, M, 5}, {950, 10, M}, {900, -1, -3}, {800, 3, 2}})},
+        {"saturated at 0 C", snd({{1000, 10, 8}, {900, 0, 0}, {850, -0.01f, -0.01f}, {800, -4, -5}})},
+        {"dew points about the margin", snd({{1000, 3, 0.49f}, {950, 2, 0.5f}, {900, 1, 0.51f}, {850, 0.6f, 0.5f}, {800, -3, -6}})},
+        {"dew point above the temperature", snd({{1000, 5, 7}, {900, 1, 3}, {800, -2, 0.8f}, {700, -8, -9}})},
+        {"cold dry air over a moist level", snd({{1000, 25, 1}, {900, 40, 0.6f}, {800, -1, -30}})},
+        {"above 1100 hPa has no wet bulb", snd({{1150, 20, 18}, {700, -6, -10}, {600, -12, -20}})},
+        {"the only usable level is the last", snd({{1000, 20, M}, {900, M, 10}, {800, 12, 8}})},
+        {"one level", snd({{1000, 20, 18}})},
+        {"two levels crossing", snd({{1000, 2, 1}, {900, -3, -4}})},
+        {"two warm levels", snd({{1000, 20, 18}, {900, 15, 12}})},
+        {"low pressures", snd({{150, 10, 5}, {120, 5, 1}, {100, 2, 0.5f}, {90, -5, -7}})},
+    };
+    for (Case &c : cases) {
+        float want = plain_wet_bulb_zero(c.s);
+        // a fresh hand-over, then again with the level moisture kept
+        UPA_new_sounding();
+        float got = wet_bulb_zero(c.s.data(), static_cast<int>(c.s.size()));
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.name << ": " << got << " against " << want;
+        float again = wet_bulb_zero(c.s.data(), static_cast<int>(c.s.size()));
+        EXPECT_EQ(std::memcmp(&again, &want, sizeof again), 0) << c.name << " again";
+    }
+    // The real soundings with holes knocked out, one member at a level.
+    for (const char *name : {"amazon.snd", "colorado.snd", "north_australia.snd"}) {
+        std::vector<UPA_level> base = real(name);
+        for (size_t k = 0; k < base.size(); k++)
+            for (float UPA_level::*m : {&UPA_level::t, &UPA_level::td, &UPA_level::p}) {
+                std::vector<UPA_level> s = base;
+                s[k].*m = M;
+                UPA_new_sounding();
+                float want = plain_wet_bulb_zero(s), got = wet_bulb_zero(s.data(), static_cast<int>(s.size()));
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << name << " level " << k;
+            }
+    }
+}
+
+// The search passes a level by its sign where the dew point is at least
+// 0.5 C and at most 40 C, the temperature not below it and at most 80 K
+// above, and the pressure 100 to 1100 hPa: there the formula's wet bulb is
+// a number, never more than a few hundredths of a kelvin below the dew
+// point, so at least 0 C.
+TEST(SharedWork, WetBulbSurelyAboveZeroWhereTheSearchPassesIt)
+{
+    const float tds[] = {0.5f, 0.52f, 0.55f, 0.6f, 0.7f, 0.85f, 1, 1.3f, 1.7f, 2.4f, 3, 5, 8, 12, 17, 23, 30, 36, 40};
+    const float spreads[] = {0, 0.01f, 0.1f, 0.3f, 0.7f, 1.5f, 3, 6, 10, 15, 22, 30, 40, 52, 65, 80};
+    float worst = 1e9f;
+    for (float p = 100; p <= 1100; p += 5)
+        for (float td : tds)
+            for (float d : spreads) {
+                float t = td + d;
+                float wb = wet_bulb(kelvin(t), kelvin(td), p);
+                ASSERT_TRUE(std::isfinite(wb) && wb != M) << p << " " << t << " " << td;
+                float below = static_cast<float>(kelvin(td) - static_cast<double>(wb));
+                worst = std::min(worst, -below);
+                ASSERT_LT(below, 0.1f) << p << " " << t << " " << td;
+                ASSERT_GE(celsius(wb), 0) << p << " " << t << " " << td;
+            }
+    EXPECT_GT(worst, -0.1f);
 }
