@@ -50,6 +50,10 @@ FilePtr mfile;
 int cache_mod = -1;
 int cache_src = -1;
 std::string cache_name;
+/* The last model and centre the table had no line for (-1 none): asked
+ * again, it is answered without a search, as the last found one is. */
+int miss_mod = -1;
+int miss_src = -1;
 
 /* Plot type of entries whose type is otherwise unset (VAR_set_def_type). */
 int def_type = PLOT_value;
@@ -1105,10 +1109,15 @@ char *VAR_model(char *str, int rmod)
         cache_mod = -1;
         cache_src = -1;
         cache_name.clear();
+        miss_mod = miss_src = -1;
     }
     if (!str) return nullptr;
     if (cache_mod == model && (cache_src == -1 || cache_src == centre)) {
         put_text(str, VAR_MODEL_LEN, cache_name);
+        return str;
+    }
+    if (miss_mod == model && miss_src == centre && model != -1) {
+        str[0] = '\0';
         return str;
     }
 
@@ -1139,8 +1148,10 @@ char *VAR_model(char *str, int rmod)
         cache_src = src;
         cache_name = s.substr(0, VAR_MODEL_LEN - 1);
         put_text(str, VAR_MODEL_LEN, cache_name);
-        break;
+        return str;
     }
+    miss_mod = model;
+    miss_src = centre;
     return str;
 }
 

@@ -433,8 +433,24 @@ void GRIB_unpack_bits(const unsigned char *p, uint64_t octets, uint64_t pos, int
     const uint64_t mask = (uint64_t{1} << w) - 1;
     const int top = 64 - w;
     long i = 0;
-    for (; i < n && (pos >> 3) + 8 <= octets; i++, pos += static_cast<uint64_t>(w))
-        out[i] = static_cast<uint32_t>((window(p, pos >> 3) >> (top - static_cast<int>(pos & 7))) & mask);
+    /* the values whose whole window lies in the data, counted once: their
+     * loop tests no bound */
+    if (octets >= 8 && pos <= (octets - 8) * 8 + 7) {
+        const uint64_t fit = ((octets - 8) * 8 + 7 - pos) / static_cast<uint64_t>(w) + 1;
+        const long whole = fit < static_cast<uint64_t>(n) ? static_cast<long>(fit) : n;
+        const uint64_t uw = static_cast<uint64_t>(w);
+        auto at = [&](uint64_t b) {
+            return static_cast<uint32_t>((window(p, b >> 3) >> (top - static_cast<int>(b & 7))) & mask);
+        };
+        /* four at a time: the loop's own work spread over more values */
+        for (; i + 4 <= whole; i += 4, pos += 4 * uw) {
+            out[i] = at(pos);
+            out[i + 1] = at(pos + uw);
+            out[i + 2] = at(pos + 2 * uw);
+            out[i + 3] = at(pos + 3 * uw);
+        }
+        for (; i < whole; i++, pos += uw) out[i] = at(pos);
+    }
     for (; i < n; i++, pos += static_cast<uint64_t>(w))
         out[i] = static_cast<uint32_t>((window_tail(p, octets, pos >> 3) >> (top - static_cast<int>(pos & 7))) & mask);
 }

@@ -406,6 +406,9 @@ TEST(VarModel, CentreAndPlainModelLines)
         {7089, "NMM-seven"}, {89, "NMM"}, {5089, "NMM"}, {54020, "CMC"}, {20, ""},
         {7096, ""},          // below the blank line
         {7089, "NMM-seven"},
+        {20, ""}, {20, ""},  // a code without a line, asked again
+        {54020, "CMC"},      // the same model for a centre that has one
+        {20, ""},
     };
     for (const Case &c : cases) {
         char name[VAR_MODEL_LEN] = "old";
