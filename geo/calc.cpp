@@ -508,9 +508,9 @@ int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, do
     float w = mix_of_vapor(tree.e[node], pr);
     /* exner comes from exp of kappa ln(1000 / pr), within a few units of
      * double's last place of pow's; where t exner rounds clear of a float
-     * midpoint both give the same theta, elsewhere pow decides */
+     * midpoint both give the same theta, elsewhere pot_temp decides */
     double th = t * exner;
-    float theta = rounds_clear(th) ? static_cast<float>(th) : static_cast<float>(t * std::pow(P_REF / pr, KAPPA));
+    float theta = rounds_clear(th) ? static_cast<float>(th) : pot_temp(t, pr);
     /* Saturation vapour above the total pressure: far too warm. */
     float diff;
     if (missing(w)) {
