@@ -90,6 +90,49 @@ constexpr double LN10 = 2.302585092994045684;
 constexpr double LN2 = 0.693147180559945309;
 constexpr double LN_P_REF = 6.907755278982137052;
 
+/* ln 2 in two parts, the first with its low 21 bits zero, so that its
+ * product with a whole number below 2^20 is exact. */
+constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
+
+/* ln of a positive float: its power of two times ln 2, plus ln c of the
+ * nearest of 256 centres c in [1, 2) and a degree 4 series in r = m / c -
+ * 1, |r| <= 1/512, for its mantissa m.  m - c is exact, the series'
+ * truncation is under 6e-15 and ln 2 is split so that its multiple is
+ * exact, so the result is within 1.5e-14 of ln v (a unit or so of
+ * double's last place there): far inside what its
+ * users allow.  Outside float's normal range
+ * std::log decides. */
+struct LnRow {
+    double c, inv_c, ln_c;
+};
+
+const LnRow *ln_rows()
+{
+    static const auto rows = [] {
+        struct Rows {
+            LnRow r[256];
+        } t{};
+        for (int j = 0; j < 256; j++) {
+            double c = 1 + (j + 0.5) / 256;
+            t.r[j] = {c, 1 / c, std::log(c)};
+        }
+        return t;
+    }();
+    return rows.r;
+}
+
+double ln_float(float v)
+{
+    if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    const LnRow &row = ln_rows()[(bits >> 15) & 255];
+    const double m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);
+    const double r = (m - row.c) * row.inv_c;
+    const double series = r * (1 + r * (-1.0 / 2 + r * (1.0 / 3 - r * (1.0 / 4))));
+    const double power = static_cast<int>(bits >> 23) - 127;
+    return (power * LN2_HI + row.ln_c) + (series + power * LN2_LO);
+}
+
 /* The fast form of the inverse of the vapour pressure curve, from the
  * log l of the vapour pressure. */
 double temp_of_ln_vapor(double l)
@@ -303,59 +346,63 @@ float thetae_on_satad(float temp, float pr)
 
 namespace {
 
-/* Rounds of the saturated adiabat's bisection. */
+/* Rounds of the saturated adiabat's bisection, and the places of its
+ * tree's nodes from coldest to warmest: 1 .. 4095, with 0 and 4096 for
+ * beyond either end. */
 constexpr int SATAD_ROUNDS = 12;
+constexpr int SATAD_PLACES = 1 << SATAD_ROUNDS;
+constexpr int SATAD_ROOT = SATAD_PLACES / 2;
 
-/* The least factor (1000 / pr)^kappa up to 2000 hPa, and how far the
- * quick test's log may lie from the one of the exact comparison (see
+/* A bound below the factor (1000 / pr)^kappa up to 2000 hPa, where it is
+ * 0.8202, and below 1 + kappa ln(1000 / pr), where that is 0.8017; how
+ * far the quick test's log may lie from the one of the exact comparison;
+ * and the least difference pot e^a - theta that the quick test lets decide
+ * a round, over the sqrt(2e-5) = 0.004472 K at which a round stops (see
  * temp_on_satad). */
-constexpr double EXNER_MIN = 0.82;
+constexpr double EXNER_LO = 0.8;
 constexpr double SATAD_SLACK = 1.1e-7;
+constexpr double SATAD_CLEAR = 0.0046;
 
 /* The bisection visits the nodes of one fixed tree of temperatures: 253.16 K
  * (-20 C), its children 60 K below and above, theirs 30 K from them, and
- * so on.  Node i has children 2i (colder) and 2i + 1 (warmer); each node's
- * temperature, saturation vapour pressure, ln T and the terms of the
- * quick test in temp_on_satad are formed once, on first use, the first
- * two exactly as a round would form them.  `ordered` tells whether the
- * nodes, taken from coldest to warmest, meet what lets temp_on_satad
- * skip the rounds above a subtree (see satad_skip). */
+ * so on down 12 levels.  From coldest to warmest the nodes lie 120/2048 K
+ * apart (to within float's rounding of the steps); the node at place k
+ * stands as many levels above the lowest as k has trailing zero bits, and
+ * its children are at k -+ 2^(zeros - 1).  Each node's temperature (formed
+ * by the very steps of the rounds), saturation vapour pressure, ln T and
+ * the terms of the quick test in temp_on_satad are formed once, on first
+ * use, and so is the answer of a walk that runs out between two
+ * neighbouring places.  `ordered` tells whether the nodes from coldest to
+ * warmest meet what lets one quick test speak for all nodes beyond it
+ * (see satad_bracket). */
 struct SatadTree {
-    float t[1 << SATAD_ROUNDS];
-    float e[1 << SATAD_ROUNDS];
-    double ln_t[1 << SATAD_ROUNDS];
-    double a_per_w[1 << SATAD_ROUNDS];   /* -LV_CP / t */
-    double near[1 << SATAD_ROUNDS];      /* bound of the rounds formed in full */
+    float t[SATAD_PLACES];
+    float e[SATAD_PLACES];
+    double ln_t[SATAD_PLACES];
+    double a_per_w[SATAD_PLACES];   /* -LV_CP / t */
+    double inv_t[SATAD_PLACES];     /* 1 / t */
+    double ln_e_rise[SATAD_PLACES]; /* d ln e / dt there: it only aims the search */
+    float end[SATAD_PLACES];        /* end[k]: the answer when the walk runs out between k and k + 1 */
     bool ordered;
 };
 
 /* The least relative rise of e over that of t between neighbouring nodes,
  * and the least room left between the rise of ln t and the fall of the
- * bound `near` (see satad_skip). */
+ * quick test's bound `near` (see satad_bracket). */
 constexpr double SATAD_E_RISE = 1e-6;
 constexpr double SATAD_LN_ROOM = 1e-11;
 
-/* Appends the nodes of the subtree at `node` from coldest to warmest. */
-void satad_in_order(int node, int *out, int *count)
-{
-    if (node >= (1 << SATAD_ROUNDS)) return;
-    satad_in_order(2 * node, out, count);
-    out[(*count)++] = node;
-    satad_in_order(2 * node + 1, out, count);
-}
-
 bool satad_ordered(const SatadTree &n)
 {
-    static int seq[1 << SATAD_ROUNDS];
-    int count = 0;
-    satad_in_order(1, seq, &count);
-    if (!(n.e[seq[0]] > 0)) return false;
-    for (int k = 1; k < count; k++) {
-        int m = seq[k - 1], i = seq[k];
+    if (!(n.e[1] > 0)) return false;
+    for (int i = 2; i < SATAD_PLACES; i++) {
+        int m = i - 1;
         /* products of floats are exact in double */
         double rise = static_cast<double>(n.e[i]) * n.t[m], base = static_cast<double>(n.e[m]) * n.t[i];
+        /* near = SATAD_SLACK + scale / t, scale at most SATAD_CLEAR / EXNER_LO */
+        const double fall = SATAD_CLEAR / EXNER_LO * (n.inv_t[m] - n.inv_t[i]);
         if (!(n.t[i] > n.t[m]) || !(rise >= base * (1 + SATAD_E_RISE)) || !(n.a_per_w[i] >= n.a_per_w[m])
-            || !(n.near[i] <= n.near[m]) || !(n.ln_t[i] - n.ln_t[m] >= n.near[m] - n.near[i] + SATAD_LN_ROOM))
+            || !(n.inv_t[i] <= n.inv_t[m]) || !(n.ln_t[i] - n.ln_t[m] >= fall + SATAD_LN_ROOM))
             return false;
     }
     return true;
@@ -365,29 +412,34 @@ const SatadTree &satad_tree()
 {
     static const SatadTree tree = [] {
         SatadTree n{};
-        n.t[1] = 253.16f;
-        float step = 120.0f;
-        for (int depth = 0, first = 1; depth < SATAD_ROUNDS; depth++, first <<= 1) {
-            step /= 2;
-            for (int i = first; i < 2 * first; i++) {
-                n.e[i] = vapor_pr(n.t[i]);
-                n.ln_t[i] = std::log(static_cast<double>(n.t[i]));
-                n.a_per_w[i] = -LV_CP / n.t[i];
-                n.near[i] = SATAD_SLACK + 0.012 / (EXNER_MIN * n.t[i]);
-                if (depth + 1 == SATAD_ROUNDS) continue;
-                n.t[2 * i] = n.t[i] - step;
-                n.t[2 * i + 1] = n.t[i] + step;
+        n.t[SATAD_ROOT] = 253.16f;
+        /* each level's step as the rounds halve it: 60 K below the root */
+        for (int zeros = SATAD_ROUNDS - 1; zeros > 0; zeros--) {
+            const float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - zeros));
+            const int half = 1 << (zeros - 1);
+            for (int k = 1 << zeros; k < SATAD_PLACES; k += 2 << zeros) {
+                n.t[k - half] = n.t[k] - step;
+                n.t[k + half] = n.t[k] + step;
             }
         }
+        for (int k = 1; k < SATAD_PLACES; k++) {
+            const double t = n.t[k];
+            n.e[k] = vapor_pr(n.t[k]);
+            n.ln_t[k] = std::log(t);
+            n.a_per_w[k] = -LV_CP / n.t[k];
+            n.inv_t[k] = 1 / t;
+            n.ln_e_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]);
+        }
+        /* the last round, at the leaf of the two, steps half a spacing
+         * towards the other */
+        const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
+        for (int k = 0; k < SATAD_PLACES; k++)
+            n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
         n.ordered = satad_ordered(n);
         return n;
     }();
     return tree;
 }
-
-} // namespace
-
-namespace {
 
 /* e^a for -700 <= a <= 0 to within 2e-9 of its size: a power of two
  * times a degree 8 polynomial on [-ln2/2, ln2/2].  It only steers the
@@ -395,8 +447,10 @@ namespace {
 double rough_exp(double a)
 {
     constexpr double LOG2E = 1.4426950408889634;
-    constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
-    double k = std::nearbyint(a * LOG2E);
+    /* adding and taking away 1.5 2^52 rounds to the nearest whole number,
+     * as nearbyint does, for |a LOG2E| far below 2^51 */
+    constexpr double ROUND = 6755399441055744.0;
+    double k = (a * LOG2E + ROUND) - ROUND;
     double r = (a - k * LN2_HI) - k * LN2_LO;
     double p = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720
                     + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
@@ -406,106 +460,200 @@ double rough_exp(double a)
     return p * scale;
 }
 
-/* The last pot of temp_on_satad and its log, and the last two answers for
- * it with ln(1000 / pr) of their pressures, oldest first: an ascent asks
- * for one pot at a run of pressures, and the next answer lies near the
- * line through the last two. */
+/* The last pot of temp_on_satad and its log, and for its last answers
+ * the places where the search put x's crossing of 0 against ln(1000 / pr)
+ * of their pressures, as the terms of the curve through the last three:
+ * an ascent asks for one pot at a run of pressures, and the next
+ * crossing lies near that curve. */
 struct LnPot {
     float pot;
     double ln_pot;
-    int answers;
-    double lnq[2];
-    float t[2];
+    int answers;         /* how many answers the terms below stand on, 0 .. 3 */
+    double lnq, cross;   /* the last answer's */
+    double lnq_before;   /* the one before's */
+    double rise;         /* d cross / d lnq between the last two */
+    double bend;         /* the second divided difference over the last three */
 };
-thread_local LnPot last_pot = {0, 0, 0, {0, 0}, {0, 0}};
+thread_local LnPot last_pot = {0, 0, 0, 0, 0, 0, 0, 0};
 
-/* How far from the guess the answer is looked for: the line through two
- * answers of an ascent misses the next by a few hundredths of a kelvin;
- * one answer alone only says where the adiabat was one step before, and
- * only when that step was short in ln p (10 hPa at 100 hPa): a wet bulb
- * and its theta ask for one pot at pressures far apart. */
-constexpr double SATAD_REACH_LINE = 0.2;
-constexpr double SATAD_REACH_LAST = 2.5;
-constexpr double SATAD_NEAR_LNQ = 0.12;
-
-/* The quick test of one round at tree node `node`: +1 to go warmer, -1
- * colder, 0 where the round must be formed in full. */
-int satad_quick(const SatadTree &tree, int node, float pr, double ln_ratio, bool by_log)
+/* Where the crossing may lie at ln(1000 / pr) = lnq: on the curve through
+ * the last crossings when lnq is no farther from the last than twice the
+ * last step (*close set), else at the last, else at the root. */
+double satad_guess(double lnq, bool *close)
 {
-    float w = mix_of_vapor(tree.e[node], pr);
-    if (missing(w)) return -1;
-    if (!by_log) return 0;
-    double x = w * tree.a_per_w[node] - tree.ln_t[node] - ln_ratio;
-    if (std::fabs(x) > tree.near[node]) return x > 0 ? 1 : -1;
+    const LnPot &h = last_pot;
+    *close = false;
+    if (h.answers == 0) return SATAD_ROOT;
+    const double ahead = lnq - h.lnq;
+    if (h.answers < 2 || !(std::fabs(ahead) <= 2 * std::fabs(h.lnq - h.lnq_before))) return h.cross;
+    *close = true;
+    return h.cross + ahead * (h.rise + (h.answers > 2 ? (lnq - h.lnq_before) * h.bend : 0));
+}
+
+/* Adds the crossing of an answer at lnq to the curve's terms. */
+void satad_remember(double lnq, double cross)
+{
+    LnPot &h = last_pot;
+    const double step = lnq - h.lnq, span = lnq - h.lnq_before;
+    if (h.answers == 0 || step == 0) {
+        h.answers = 1;
+    } else {
+        const double rise = (cross - h.cross) / step;
+        h.bend = h.answers > 1 && span != 0 ? (rise - h.rise) / span : 0;
+        h.answers = h.answers > 1 && span != 0 ? 3 : 2;
+        h.rise = rise;
+    }
+    h.lnq_before = h.lnq;
+    h.lnq = lnq;
+    h.cross = cross;
+}
+
+/* The quick test of one round at place k: +1 to go warmer, -1 colder, 0
+ * where the round must be formed in full; *x is the log it went by and
+ * *a the exponent -LV_CP w / t, where formed.  `scale` sets its bound
+ * (see temp_on_satad). */
+int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double scale, double *x, double *a)
+{
+    /* mix_of_vapor, whose ratio is positive where the vapour is below pr */
+    const float e = tree.e[k];
+    if (e >= pr) return -1;
+    const float w = static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
+    *a = w * tree.a_per_w[k];
+    *x = *a - tree.ln_t[k] - ln_ratio;
+    if (std::fabs(*x) > SATAD_SLACK + scale * tree.inv_t[k]) return *x > 0 ? 1 : -1;
     return 0;
 }
 
 /* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
  * k = 1 .. 4095 (to within float's rounding of the steps). */
 constexpr double SATAD_COLDEST = 253.16 - 120.0;
-constexpr double SATAD_SPACING = 120.0 / (1 << (SATAD_ROUNDS - 1));
-constexpr int SATAD_NODES = (1 << SATAD_ROUNDS) - 1;
+constexpr double SATAD_PER_K = (1 << (SATAD_ROUNDS - 1)) / 120.0;
 
-/* The place 1 .. 4095 from cold to warm of the last node colder than t
- * (pass 0) or of the first warmer (pass 1), within the tree. */
-int satad_place(double t, int pass)
+/* The whole part of a place (t - SATAD_COLDEST) SATAD_PER_K, held within
+ * -4100 .. 4100 (a place only aims the search). */
+int satad_floor(double place)
 {
-    double k = (t - SATAD_COLDEST) / SATAD_SPACING;
-    k = pass ? std::floor(k) + 1 : std::ceil(k) - 1;
-    return static_cast<int>(std::clamp(k, 1.0, static_cast<double>(SATAD_NODES)));
+    constexpr double LIMIT = SATAD_PLACES + 4;
+    if (!(place > -LIMIT)) place = -LIMIT;
+    if (!(place < LIMIT)) place = LIMIT;
+    return static_cast<int>(place + 2 * LIMIT) - static_cast<int>(2 * LIMIT);
 }
 
-/* A node whose subtree holds about the temperatures lo..hi, when the
- * rounds from the root to it can be skipped: the walk would reach it and
- * no round above it would stop.  Else the root.
- *
- * The node is the one with most trailing zeros in its place among the
- * places between lo and hi (the common ancestor of their nodes); its
- * nearest colder ancestor C and nearest warmer one W follow from the turns
- * its index records.  Every other ancestor is colder than C or warmer
- * than W.  C's quick test is formed: it must go warmer, W's must go
- * colder.  The tree's nodes are `ordered`: from cold to warm, e rises by
- * over 1e-6 more than t does (relatively), so w = 622 e / (pr - e), even
- * with the roundings of e, of w (both under 1.3e-7) and of -LV_CP / t,
- * gives a product a = w (-LV_CP / t) that does not rise, and every step of
- * x = a - ln t - ln_ratio rounds monotonically: x does not rise from cold
- * to warm.  So an ancestor warmer than W has x at most W's, under -near
- * of W, which is at most its own -near (near falls as t rises); or its
- * vapour passes the pressure, as W's may: it goes colder.  An ancestor P
- * colder than C has a no lower than C's, ln t lower by at least near_P -
- * near_C + 1e-11 (checked over the tree), and C's x > 0 bounds |a - ln t|
- * by 89 and |x| by 230 (pot and pr are floats up to 2000 hPa), so the
- * roundings of x are under 1e-13: x_P > x_C + near_P - near_C > near_P,
- * and it goes warmer.  Neither can stop, for a round stops only where
- * |x| <= near.  The guess only picks the node; these tests decide. */
-int satad_skip(const SatadTree &tree, double lo, double hi, float pr, double ln_ratio)
+/* Tests beyond which the search leaves the rest to the walk. */
+constexpr int SATAD_MAX_TESTS = 12;
+
+/* The places between which the answer lies, as quick tests bound it: the
+ * walk from the root reaches the node between cold and warm with the most
+ * trailing zeros, and forms the rounds from there; `near`, where set, is a
+ * place between them whose quick test could not tell.  `cross` is where
+ * x crosses 0, for the next call to aim by. */
+struct SatadBounds {
+    int cold = 0, warm = SATAD_PLACES, near = 0;
+    double cross = SATAD_ROOT;
+};
+
+/* Sets cold or warm (or near) from a test at place k that went by x. */
+void satad_bound(SatadBounds &b, int k, int turn, double x, double *x_cold, double *x_warm)
 {
-    if (!(lo <= hi)) return 1;
-    int below = satad_place(lo, 0), above = satad_place(hi, 1);
-    unsigned first = below + 1, last = above - 1;
-    if (first > last) {
-        first = below;
-        last = above;
+    if (turn > 0) {
+        b.cold = k;
+        *x_cold = x;
+    } else if (turn < 0) {
+        b.warm = k;
+        *x_warm = x;
+    } else {
+        b.near = k;
     }
-    /* the place in first..last with most trailing zeros, and its index */
-    int h = std::bit_width((first - 1) ^ last) - 1;
-    unsigned place = last >> h << h;
-    int c = std::countr_zero(place);
-    int node = static_cast<int>((place >> (c + 1)) | (1u << (SATAD_ROUNDS - 1 - c)));
-    if (node == 1) return 1;
-    unsigned bits = static_cast<unsigned>(node);
-    int cold = static_cast<int>(bits >> (std::countr_zero(bits) + 1));
-    int warm = static_cast<int>(bits >> (std::countr_one(bits) + 1));
-    if (cold && satad_quick(tree, cold, pr, ln_ratio, true) != 1) return 1;
-    if (warm && satad_quick(tree, warm, pr, ln_ratio, true) != -1) return 1;
-    return node;
 }
 
-/* One round of the saturated adiabat's bisection at tree node `node`
- * (temperature t): +1 to go warmer, -1 colder, 0 to stop there. */
-int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, double exner)
+/* Whether the bounds leave the walk one round or none. */
+bool satad_bounded(const SatadBounds &b)
 {
-    float w = mix_of_vapor(tree.e[node], pr);
+    return b.warm - b.cold == 1 || (b.warm - b.cold == 2 && b.near == b.cold + 1);
+}
+
+/* Narrows the places between which the answer lies, from (0, 4096), by
+ * quick tests aimed from `guess`, a place (t - SATAD_COLDEST) SATAD_PER_K
+ * where x may cross 0 (`close` where it comes from the last answers'
+ * curve).  A quick test that goes warmer at place C speaks for every
+ * place colder than C, one that goes colder at W for every place warmer
+ * than W, and neither can stop: so the walk from the root goes by them
+ * into the places between cold and warm.
+ *
+ * The tree's nodes are `ordered`: from cold to warm, e rises by over 1e-6
+ * more than t does (relatively), so w = 622 e / (pr - e), even with the
+ * roundings of e, of w (both under 1.3e-7) and of -LV_CP / t, gives a
+ * product a = w (-LV_CP / t) that does not rise, and every step of x = a
+ * - ln t - ln_ratio rounds monotonically: x does not rise from cold to
+ * warm.  So a place warmer than W has x at most W's, under -near of W,
+ * which is at most its own -near (near = SATAD_SLACK + scale / t falls
+ * as t rises); or its vapour passes the pressure, as W's may: it goes
+ * colder.  A place P colder than C has a no lower than C's, ln t lower by
+ * at least near_P - near_C + 1e-11 (checked over the tree for the largest
+ * scale), and C's x > 0 bounds |a - ln t| by 89 and |x| by 230 (pot and
+ * pr are floats up to 2000 hPa), so the roundings of x are under 1e-13:
+ * x_P > x_C + near_P - near_C > near_P, and it goes warmer.  Neither can
+ * stop, for a round stops only where |x| <= near.  The guess and Newton's
+ * steps on x only pick the places tested; the tests decide. */
+SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float pr, double ln_ratio, double scale)
+{
+    SatadBounds b;
+    double x_cold = 0, x_warm = 0;    /* x at the bounds, 0 where not formed */
+    int k = std::clamp(satad_floor(guess), 1, SATAD_PLACES - 1);
+    double x = 0, a = 0;
+    int turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
+    satad_bound(b, k, turn, x, &x_cold, &x_warm);
+    if (close) {
+        /* A close guess: mostly k and its neighbour on the crossing's side
+         * bound it, or a place there that needs its round in full and the
+         * next beyond; where k itself needs it, its two neighbours. */
+        const int first = k, dir = turn;
+        for (int step = 0; step < 2; step++) {
+            const int next = dir != 0 ? k + dir : first + 1 - 2 * step;
+            if (next <= 0 || next >= SATAD_PLACES) break;
+            k = next;
+            x = 0;
+            turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
+            satad_bound(b, k, turn, x, &x_cold, &x_warm);
+            if (dir != 0 && turn != 0) break;
+        }
+    }
+    for (int tests = 0; !satad_bounded(b) && tests < SATAD_MAX_TESTS; tests++) {
+        int next;
+        if (turn != 0 && x == 0) {
+            /* vapour above the pressure: no log to aim by */
+            next = (b.cold + b.warm) / 2;
+        } else {
+            /* Newton's step on x(t), whose slope is a (d ln w / dt - 1 / t)
+             * - 1 / t, with d ln w / dt taken as d ln e / dt; the next
+             * test is the crossing's neighbour on the far side from k */
+            const double slope = a * (tree.ln_e_rise[k] - tree.inv_t[k]) - tree.inv_t[k];
+            const int below = satad_floor(k - x * SATAD_PER_K / slope);
+            if (turn > 0)
+                next = below > k ? below : k + 1;
+            else if (turn < 0)
+                next = below + 1 < k ? below + 1 : k - 1;
+            else
+                next = k + 1;
+        }
+        next = std::clamp(next, b.cold + 1, b.warm - 1);
+        if (next == b.near) next = b.near - 1 > b.cold ? b.near - 1 : b.near + 1;
+        k = next;
+        x = 0;
+        turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
+        satad_bound(b, k, turn, x, &x_cold, &x_warm);
+    }
+    /* the crossing between the bounds in proportion to their x */
+    b.cross = x_cold > 0 && x_warm < 0 ? b.cold + (b.warm - b.cold) * x_cold / (x_cold - x_warm)
+                                       : 0.5 * (b.cold + b.warm);
+    return b;
+}
+
+/* One round of the saturated adiabat's bisection at place k (temperature
+ * t): +1 to go warmer, -1 colder, 0 to stop there. */
+int satad_turn(const SatadTree &tree, int k, float t, float pot, float pr, double exner)
+{
+    float w = mix_of_vapor(tree.e[k], pr);
     /* exner comes from exp of kappa ln(1000 / pr), within a few units of
      * double's last place of pow's; where t exner rounds clear of a float
      * midpoint both give the same theta, elsewhere pot_temp decides */
@@ -527,6 +675,32 @@ int satad_turn(const SatadTree &tree, int node, float t, float pot, float pr, do
     }
     if (static_cast<double>(diff) * diff < 2e-5) return 0;
     return diff > 0 ? 1 : -1;
+}
+
+/* The bisection's rounds from the node at place k down, as a walk from
+ * the root forms them once it gets there. */
+float satad_walk(const SatadTree &tree, int k, float pot, float pr, double lnq, double ln_ratio, double scale,
+                 bool by_log)
+{
+    int zeros = std::countr_zero(static_cast<unsigned>(k));
+    float t = tree.t[k];
+    float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - 1 - zeros));
+    double exner = 0;
+    for (;; zeros--) {
+        double x, a;
+        int turn = by_log ? satad_quick(tree, k, pr, ln_ratio, scale, &x, &a)
+                          : tree.e[k] >= pr ? -1 : 0;
+        if (turn == 0) {
+            if (exner == 0) exner = std::exp(KAPPA * lnq);
+            turn = satad_turn(tree, k, t, pot, pr, exner);
+        }
+        if (turn == 0) break;
+        step /= 2;
+        t += turn > 0 ? step : -step;
+        if (zeros == 0) break;
+        k += turn > 0 ? 1 << (zeros - 1) : -(1 << (zeros - 1));
+    }
+    return t;
 }
 
 } // namespace
@@ -553,47 +727,34 @@ float temp_on_satad(float pot, float pr)
      * kappa ln(1000 / pr), and exner its exp (see satad_turn); ln pot is
      * kept from the last call, for a parcel's ascent asks for one pot at
      * many pressures.  An infinite pot leaves the log without meaning. */
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, {0, 0}, {0, 0}};
-    const double lnq = std::log(P_REF / pr);
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0};
+    const double lnq = LN_P_REF - ln_float(pr);
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
-    /* Along an ascent the walk starts at the subtree where the last
-     * answers put this one, when satad_skip shows the rounds above it
-     * would have led there; the answer is the same to the bit. */
-    int node = 1;
-    if (by_log && tree.ordered && last_pot.answers > 0) {
-        const double ahead = lnq - last_pot.lnq[1], before = last_pot.lnq[1] - last_pot.lnq[0];
-        double guess = last_pot.t[1], reach = SATAD_REACH_LAST;
-        if (last_pot.answers > 1 && before != 0 && std::fabs(ahead) <= 2 * std::fabs(before)) {
-            guess += (last_pot.t[1] - last_pot.t[0]) * ahead / before;
-            reach = SATAD_REACH_LINE;
-        } else if (std::fabs(ahead) > SATAD_NEAR_LNQ) {
-            reach = -1;
-        }
-        node = satad_skip(tree, guess - reach, guess + reach, pr, ln_ratio);
+    const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
+    /* The search starts where the last answers put this one: on the line
+     * through the last two along an ascent, else at the last one, else at
+     * the root; quick tests then bound the answer (see satad_bracket). */
+    SatadBounds b;
+    if (by_log && tree.ordered) {
+        bool close;
+        const double guess = satad_guess(lnq, &close);
+        b = satad_bracket(tree, guess, close, pr, ln_ratio, scale);
     }
-    const int depth = std::bit_width(static_cast<unsigned>(node)) - 1;
-    double exner = 0;
-    float t = tree.t[node];
-    float step = 120.0f / static_cast<float>(1 << depth);
-    for (int i = depth; i < SATAD_ROUNDS; i++) {
-        int turn = satad_quick(tree, node, pr, ln_ratio, by_log);
-        if (turn == 0) {
-            if (exner == 0) exner = std::exp(KAPPA * lnq);
-            turn = satad_turn(tree, node, t, pot, pr, exner);
-        }
-        if (turn == 0) break;
-        step /= 2;
-        t += turn > 0 ? step : -step;
-        node = 2 * node + (turn > 0 ? 1 : 0);
+    float t;
+    if (b.warm - b.cold == 1) {
+        t = tree.end[b.cold];
+    } else if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
+        /* the one node between: its round in full, and after it the walk
+         * runs out beside it */
+        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
+        t = turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
+    } else {
+        /* the place between cold and warm with most trailing zeros */
+        const int last = b.warm - 1, h = std::bit_width(static_cast<unsigned>(b.cold ^ last)) - 1;
+        t = satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
     }
-    if (by_log) {
-        last_pot.lnq[0] = last_pot.lnq[1];
-        last_pot.t[0] = last_pot.t[1];
-        last_pot.lnq[1] = lnq;
-        last_pot.t[1] = t;
-        last_pot.answers = std::min(last_pot.answers + 1, 2);
-    }
+    if (by_log && tree.ordered) satad_remember(lnq, b.cross);
     return t;
 }
 
