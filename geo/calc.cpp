@@ -141,17 +141,6 @@ double temp_of_ln_vapor(double l)
     return std::exp(0.0498646455 * l + 2.4082965 * LN10) - 7.08475 + 38.9114 * a * a;
 }
 
-/* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
- * and temp_on_mixrat; e must be positive. */
-float temp_of_vapor(double e)
-{
-    double fast = temp_of_ln_vapor(std::log(e));
-    if (rounds_clear(fast)) return static_cast<float>(fast);
-    double a = std::pow(e, 0.0915) - 1.2035;
-    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
-                              - 7.08475 + 38.9114 * a * a);
-}
-
 /* Fahrenheit and back, for the heat index and the humiture. */
 float k_to_f(float t) { return static_cast<float>(32.0 + 9.0 * (t - KELVIN) / 5.0); }
 float f_to_k(float f) { return static_cast<float>(KELVIN + 5.0 * (f - 32.0) / 9.0); }
@@ -166,17 +155,49 @@ double ln_vapor(double T)
            + LN10 * 8.132801e-3 * std::exp(LN10 * 3.49149 - LN10 * 1302.8844 * inv) - LN10 * 2949.076 * inv;
 }
 
-/* ln_vapor from 100 K to 400 K as a polynomial of degree 7 in s = 2 (T -
- * mid) on each kelvin, interpolating it at the 8 Chebyshev points of the
- * kelvin; formed on first use.  Its k-th derivative is under 2949 k! /
- * T^(k+1) ln 10 and that of its other terms far less, so on a kelvin at
- * 100 K and above the interpolation itself is within 1e-14; the
- * roundings of the values interpolated (terms up to 70 near 100 K) and of
- * the change to powers of s bring it to within 3e-13 (2.3e-13 at most
- * over every 7th float).  e = exp(polynomial) is then within 4e-13 of
- * its size of the reference form, well inside the 2^-37 that rounds_clear
- * leaves. */
-constexpr int CURVE_LO = 100, CURVE_HI = 400, CURVE_DEG = 7;
+/* The saturation vapour pressure exp(ln_vapor) from 130 K to 400 K as a
+ * polynomial of degree 9 in s = 2 (T - mid) on each kelvin, interpolating
+ * it at the 10 Chebyshev points of the kelvin; formed on first use.  Its
+ * 10th derivative over e is about (d ln e / dT)^10, so the interpolation
+ * is within about 2 (d ln e / dT / 4)^10 / 10! of the size of e: under
+ * 1e-15 from 130 K up, where ln e rises by at most 1.5 a kelvin (below,
+ * it rises by up to 4.8 near 100 K, and exp(ln_vapor) decides).  With
+ * the roundings of the values and of the change to powers of s, e is
+ * within 6e-14 of its size of the reference form over every float from
+ * 130 K to 400 K (exp(ln_vapor) within 5e-13 elsewhere above 100 K),
+ * well inside the 2^-37 that rounds_clear leaves. */
+constexpr int CURVE_LO = 130, CURVE_HI = 400, CURVE_DEG = 9;
+
+double vapor_of_ln(double T)
+{
+    return std::exp(ln_vapor(T));
+}
+
+/* The monomial coefficients c[0 .. DEG] in s of the polynomial that
+ * interpolates f(mid + half s) at the DEG + 1 Chebyshev points of s in
+ * [-1, 1]. */
+template <int DEG, class F> void cheb_fit(F f, double mid, double half, double *c)
+{
+    constexpr int N = DEG + 1;
+    constexpr double PI = 3.14159265358979323846;
+    /* the monomial coefficients of the Chebyshev polynomials T_0 .. T_DEG,
+     * from T_m+1 = 2 s T_m - T_m-1: small integers, exact */
+    double cheb[N][N] = {};
+    cheb[0][0] = 1;
+    cheb[1][1] = 1;
+    for (int m = 1; m + 1 < N; m++)
+        for (int i = 0; i < N; i++)
+            cheb[m + 1][i] = (i > 0 ? 2 * cheb[m][i - 1] : 0) - cheb[m - 1][i];
+    double g[N];
+    for (int k = 0; k < N; k++) g[k] = f(mid + half * std::cos(PI * (k + 0.5) / N));
+    for (int i = 0; i < N; i++) c[i] = 0;
+    for (int m = 0; m < N; m++) {
+        double a = 0;
+        for (int k = 0; k < N; k++) a += g[k] * std::cos(PI * m * (k + 0.5) / N);
+        a *= (m == 0 ? 1.0 : 2.0) / N;
+        for (int i = 0; i < N; i++) c[i] += a * cheb[m][i];
+    }
+}
 
 struct VaporCurve {
     double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 100 + j */
@@ -185,30 +206,60 @@ struct VaporCurve {
 const VaporCurve &vapor_curve()
 {
     static const VaporCurve curve = [] {
-        constexpr int N = CURVE_DEG + 1;
-        constexpr double PI = 3.14159265358979323846;
-        /* the monomial coefficients of the Chebyshev polynomials T_0 .. T_7,
-         * from T_m+1 = 2 s T_m - T_m-1: small integers, exact */
-        double cheb[N][N] = {};
-        cheb[0][0] = 1;
-        cheb[1][1] = 1;
-        for (int m = 1; m + 1 < N; m++)
-            for (int i = 0; i < N; i++)
-                cheb[m + 1][i] = (i > 0 ? 2 * cheb[m][i - 1] : 0) - cheb[m - 1][i];
         VaporCurve v{};
-        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) {
-            double mid = CURVE_LO + j + 0.5, g[N];
-            for (int k = 0; k < N; k++) g[k] = ln_vapor(mid + 0.5 * std::cos(PI * (k + 0.5) / N));
-            for (int m = 0; m < N; m++) {
-                double a = 0;
-                for (int k = 0; k < N; k++) a += g[k] * std::cos(PI * m * (k + 0.5) / N);
-                a *= (m == 0 ? 1.0 : 2.0) / N;
-                for (int i = 0; i < N; i++) v.c[j][i] += a * cheb[m][i];
-            }
-        }
+        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) cheb_fit<CURVE_DEG>(vapor_of_ln, CURVE_LO + j + 0.5, 0.5, v.c[j]);
         return v;
     }();
     return curve;
+}
+
+/* temp_of_ln_vapor for l = ln e from -16 to 8 (e from 1e-7 to 2981 hPa)
+ * as a polynomial of degree 7 in s = 4 (l - mid) on each half unit of l,
+ * interpolating it at the 8 Chebyshev points there; formed on first use.
+ * Its 8th derivative is under 2e-4 (the square's term, (2 0.0915)^8
+ * 38.9 e^(0.183 l) at most), so the interpolation itself is within 1e-15;
+ * the roundings of the values (up to 400 K) and of the change to powers
+ * of s bring it to within about 1e-13, far inside the 2^-37 of its size
+ * that rounds_clear leaves.  Elsewhere temp_of_ln_vapor decides. */
+constexpr double MOIST_LO = -16, MOIST_HI = 8, MOIST_PER_L = 2;
+constexpr int MOIST_DEG = 7, MOIST_N = static_cast<int>((MOIST_HI - MOIST_LO) * MOIST_PER_L);
+
+struct MoistCurve {
+    double c[MOIST_N][MOIST_DEG + 1];   /* c[j][i]: s^i on the j-th half unit from -16 */
+};
+
+const MoistCurve &moist_curve()
+{
+    static const MoistCurve curve = [] {
+        MoistCurve v{};
+        for (int j = 0; j < MOIST_N; j++)
+            cheb_fit<MOIST_DEG>(temp_of_ln_vapor, MOIST_LO + (j + 0.5) / MOIST_PER_L, 0.5 / MOIST_PER_L, v.c[j]);
+        return v;
+    }();
+    return curve;
+}
+
+double temp_of_ln_vapor_fast(double l)
+{
+    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor(l);
+    const double at = (l - MOIST_LO) * MOIST_PER_L;
+    const int j = static_cast<int>(at);
+    const double *c = moist_curve().c[j];
+    const double s = 2 * (at - j) - 1;
+    double T = c[MOIST_DEG];
+    for (int i = MOIST_DEG - 1; i >= 0; i--) T = T * s + c[i];
+    return T;
+}
+
+/* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
+ * and temp_on_mixrat; e must be positive. */
+float temp_of_vapor(double e)
+{
+    double fast = temp_of_ln_vapor_fast(std::log(e));
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    double a = std::pow(e, 0.0915) - 1.2035;
+    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
+                              - 7.08475 + 38.9114 * a * a);
 }
 
 } // namespace
@@ -220,14 +271,13 @@ float vapor_pr(float t)
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     double T = t, fast;
-    if (T < CURVE_HI) {
-        /* 100 <= T < 400: the kelvin's polynomial; s is exact */
+    if (T >= CURVE_LO && T < CURVE_HI) {
+        /* the kelvin's polynomial; s is exact */
         int j = static_cast<int>(T) - CURVE_LO;
         const double *c = vapor_curve().c[j];
         double s = 2 * (T - (CURVE_LO + j + 0.5));
-        double l = c[CURVE_DEG];
-        for (int i = CURVE_DEG - 1; i >= 0; i--) l = l * s + c[i];
-        fast = std::exp(l);
+        fast = c[CURVE_DEG];
+        for (int i = CURVE_DEG - 1; i >= 0; i--) fast = fast * s + c[i];
     } else {
         fast = std::exp(ln_vapor(T));
     }
@@ -769,7 +819,7 @@ double ln_1p_small(double d)
 /* The two temperatures the condensation level's steps compare at p, the
  * dry adiabat's through theta and the mixing-ratio line's through w:
  * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
- * ln p, which the steps carry along (within 3e-15), and ln(w / (622 + w)),
+ * ln p, which the steps carry along (within 3e-14), and ln(w / (622 + w)),
  * formed once, in place of pow and log; where a fast form could round to
  * another float, the function itself decides. */
 struct LclLines {
@@ -782,13 +832,18 @@ struct LclLines {
         fast = w > 0 && theta > 0 && std::isfinite(theta);
         ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
     }
-    float dry(float p, double ln_p) const
+    /* f is (p / 1000)^kappa to within a few units of double's last place */
+    float dry_by(float p, double f) const
     {
         if (fast && p >= FLT_MIN) {
-            double d = theta * std::exp(KAPPA * (ln_p - LN_P_REF));
+            double d = theta * f;
             if (rounds_clear(d)) return static_cast<float>(d);
         }
         return temp_on_dryad(theta, p);
+    }
+    float dry(float p, double ln_p) const
+    {
+        return dry_by(p, std::exp(KAPPA * (ln_p - LN_P_REF)));
     }
     float moist(float p, double ln_p) const
     {
@@ -798,23 +853,13 @@ struct LclLines {
             double e = static_cast<double>(w) * p / (EPS_GKG + w);
             float ef = static_cast<float>(e);
             if (ef >= FLT_MIN) {
-                double d = temp_of_ln_vapor(ln_wq + ln_p + ln_1p_small((ef - e) / e));
+                double d = temp_of_ln_vapor_fast(ln_wq + ln_p + ln_1p_small((ef - e) / e));
                 if (rounds_clear(d)) return static_cast<float>(d);
             }
         }
         return temp_on_mixrat(w, p);
     }
 };
-
-/* t (1000 / p)^kappa for positive t and p, from ln p (within 3e-15),
- * through exp: pot_temp's factor to within a few units of double's last
- * place, so where the product rounds clear it is pot_temp's to the bit;
- * elsewhere pot_temp decides. */
-float pot_temp_ln(float t, float p, double ln_p)
-{
-    double d = t * std::exp(KAPPA * (LN_P_REF - ln_p));
-    return rounds_clear(d) ? static_cast<float>(d) : pot_temp(t, p);
-}
 
 /* Pressure of the condensation level of a parcel at ts, tds, ps, or
  * missing; *tl is the dry adiabat's temperature there, what lcl_temp
@@ -827,9 +872,14 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
     float w = mix_ratio(tds, ps);
     if (missing(w)) return FMISS;
     float p = ps;
-    double ln_p = std::log(static_cast<double>(p));
-    const LclLines lines(w, pot_temp_ln(ts, ps, ln_p));
-    float dry = lines.dry(p, ln_p);
+    double ln_p = ln_float(p);
+    /* pot_temp's factor (1000 / p)^kappa from ln p (within 3e-14) through
+     * exp, to within a few units of double's last place, so where ts times
+     * it rounds clear it is pot_temp's to the bit, elsewhere pot_temp
+     * decides; and its inverse, the dry adiabat's factor at p */
+    const double up = std::exp(KAPPA * (LN_P_REF - ln_p)), theta = ts * up;
+    const LclLines lines(w, rounds_clear(theta) ? static_cast<float>(theta) : pot_temp(ts, ps));
+    float dry = lines.dry_by(p, 1 / up);
     float diff = lines.moist(p, ln_p) - dry;
     /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
      * any parcel near the ground. */
@@ -844,8 +894,7 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
          * float's normal range that rounding may be coarse, and ln p is
          * formed anew */
         double round_off = (p - moved) / moved;
-        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off)
-                                           : std::log(static_cast<double>(p));
+        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off) : ln_float(p);
         dry = lines.dry(p, ln_p);
         diff = lines.moist(p, ln_p) - dry;
     }
@@ -858,7 +907,7 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
  * temperature: a table row asks eq_pot_temp, wet_bulb and
  * wet_bulb_pot_temp of one level, and all three lift the same parcel. */
 struct Lift {
-    float in[3] = {0, 0, 0};    /* temperature, dew point, pressure */
+    std::uint32_t in[3] = {0, 0, 0};    /* the bits of temperature, dew point, pressure */
     float thetae = 0;
     bool set = false;
 };
@@ -868,22 +917,26 @@ thread_local Lift last_lift;
  * condensation level; missing when it has none. */
 float lifted_thetae(float temp, float dewp, float pr)
 {
-    const float in[3] = {temp, dewp, pr};
-    if (last_lift.set && std::memcmp(in, last_lift.in, sizeof in) == 0) return last_lift.thetae;
+    const std::uint32_t in[3] = {std::bit_cast<std::uint32_t>(temp), std::bit_cast<std::uint32_t>(dewp),
+                                 std::bit_cast<std::uint32_t>(pr)};
+    if (last_lift.set && in[0] == last_lift.in[0] && in[1] == last_lift.in[1] && in[2] == last_lift.in[2])
+        return last_lift.thetae;
     float tl;
     double ln_pl;
     float pl = lcl_search(temp, dewp, pr, &tl, &ln_pl);
     float thetae;
     if (!missing(pl) && tl > 0 && pl > 0) {
-        /* thetae_on_satad with its factor (1000 / pl)^kappa from ln pl, as
-         * in pot_temp_ln: the same to the bit where it rounds clear */
+        /* thetae_on_satad with its two factors (1000 / pl)^kappa, from ln
+         * pl as in lcl_search, and 1 / e^(-LV_CP w / tl) in one exp: within
+         * a few units of double's last place of its value, so the same to
+         * the bit where it rounds clear */
         float w = mix_ratio(tl, pl);
-        double d = missing(w) ? 0 : tl * std::exp(KAPPA * (LN_P_REF - ln_pl)) / std::exp(-LV_CP * w / tl);
+        double d = missing(w) ? 0 : tl * std::exp(KAPPA * (LN_P_REF - ln_pl) + LV_CP * w / tl);
         thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
     } else {
         thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
     }
-    std::memcpy(last_lift.in, in, sizeof in);
+    std::copy(in, in + 3, last_lift.in);
     last_lift.thetae = thetae;
     last_lift.set = true;
     return thetae;
