@@ -1,6 +1,7 @@
 // Thermodynamic and comfort formulas.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -190,6 +191,17 @@ TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
         }
         ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << i << ": " << pot << " K, " << p << " hPa";
     }
+    // Runs whose steps change size and turn back, where the curve through
+    // the last answers aims the first test far off: a parcel's ascent, then
+    // the environment's levels from the condensation level up (as the cap
+    // strength asks), a lifted index, and pressures asked again.
+    for (float pot = 240.0f; pot <= 400.0f; pot += 0.71f) {
+        for (float p = 990; p > 100; p -= 10) ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " " << p;
+        for (float p = 950; p > 500; p -= 7 + std::fmod(p, 31.0f))
+            ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " " << p;
+        for (float p : {500.0f, 500.0f, 850.0f, 500.0f, 499.0f, 850.0f, 300.0f, 301.0f, 302.0f, 700.0f, 2000.0f})
+            ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " " << p;
+    }
     // Along ascents whose answers sit beside the tree's temperatures, where
     // the rounds near the answer are decided in full.
     for (float pr0 : {1000.0f, 700.0f, 300.0f})
@@ -286,6 +298,74 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
                 float want = pl == MISS ? MISS : thetae_on_satad(lcl_temp(ts, ps, pl), pl);
                 ASSERT_EQ(eq_pot_temp(ts, tds, ps), want) << ts << " " << tds << " " << ps;
             }
+}
+
+// The fast forms over far more inputs than the tests above: every 7th
+// float of the vapour pressure curve from 100 K to 420 K and every float
+// beside 130 K and 400 K, where its polynomial hands over to exp(ln e);
+// the inverse curve over vapour pressures from 1e-30 hPa up, and every
+// float beside e^-16 and e^8, the ends of its polynomial in ln e; each
+// against the formula through pow and log10.
+TEST(Calc, VapourCurvesEqualPowerFormsOverDenseSweeps)
+{
+    auto vapor = [](float t) {
+        double T = t;
+        double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
+                       + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
+        return static_cast<float>(std::pow(10.0, log_e));
+    };
+    auto temp_of = [](float e) {
+        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
+        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
+                                  - 7.08475 + 38.9114 * a * a);
+    };
+    // the n-th float above a positive x
+    auto next = [](float x, int n) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + n); };
+    long checked = 0;
+    for (float t = 100.0f; t < 420.0f; t = next(t, 7), checked++) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float edge : {130.0f, 400.0f})
+        for (float t = edge - 0.001f; t < edge + 0.001f; t = next(t, 1)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float e = 1e-30f; e < 3e4f; e = next(e, 1531), checked++) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+    for (double l : {-16.0, 8.0}) {
+        const float edge = static_cast<float>(std::exp(l));
+        float e = edge;
+        for (int i = 0; i < 20000; i++) e = std::nextafter(e, 0.0f);
+        for (int i = 0; i < 40000; i++, e = next(e, 1)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+    }
+    EXPECT_GT(checked, 1000000);
+}
+
+// The condensation level and the lifted parcel's thetae over 400,000
+// parcels spread over soundings' temperatures, dew point depressions and
+// pressures, and beyond them (moist lines whose vapour pressure leaves
+// the fast forms' range), against the steps through pow and the plain
+// thetae_on_satad of lcl_temp.
+TEST(Calc, CondensationLevelOverManyParcels)
+{
+    auto plain = [](float ts, float tds, float ps) {
+        float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
+        if (w == MISS) return MISS;
+        float p = ps;
+        float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+            diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
+        }
+        return p;
+    };
+    std::uint32_t seed = 2024;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 400000; i++) {
+        float ts = next(180, 340), ps = i % 10 ? next(100, 1100) : std::exp(next(-60, 7));
+        float tds = i % 50 ? ts - next(0, 1) * next(0, 60) : next(101, 400);
+        float pl = lcl_pres(ts, tds, ps);
+        ASSERT_EQ(pl, plain(ts, tds, ps)) << ts << " " << tds << " " << ps;
+        float want = pl == MISS ? MISS : thetae_on_satad(lcl_temp(ts, ps, pl), pl);
+        ASSERT_EQ(eq_pot_temp(ts, tds, ps), want) << ts << " " << tds << " " << ps;
+    }
 }
 
 TEST(Calc, CondensationLevelAndWetBulb)
