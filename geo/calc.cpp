@@ -3,10 +3,11 @@
  * pressure altitude and great-circle distance.  Plain functions of single
  * values; no records.  The state is the last lifted parcel, kept so that
  * the quantities of one level lift it once, the last theta of the
- * saturated adiabat with its log, and the adiabat's fixed tree of
- * temperatures, formed on first use.  Arithmetic runs in
- * double precision and named intermediate values are kept in single
- * precision. */
+ * saturated adiabat with its log and the curve of its last answers (which
+ * only aims the search), and tables formed on first use: the adiabat's
+ * fixed tree of temperatures, the polynomials of the vapour pressure
+ * curve and its inverse, and a log table.  Arithmetic runs in double
+ * precision and named intermediate values are kept in single precision. */
 #include <algorithm>
 #include <bit>
 #include <cfloat>
@@ -99,9 +100,8 @@ constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
  * 1, |r| <= 1/512, for its mantissa m.  m - c is exact, the series'
  * truncation is under 6e-15 and ln 2 is split so that its multiple is
  * exact, so the result is within 1.5e-14 of ln v (a unit or so of
- * double's last place there): far inside what its
- * users allow.  Outside float's normal range
- * std::log decides. */
+ * double's last place there): far inside what its users allow.  Outside
+ * float's normal range std::log decides. */
 struct LnRow {
     double c, inv_c, ln_c;
 };
@@ -768,23 +768,24 @@ float temp_on_satad(float pot, float pr)
      * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
      * exp, to within 6.1e-8 where it is small (theta is rounded to float;
      * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
-     * round's a).  Where x lies more than 1.1e-7 plus 0.012 / (0.82 t)
-     * from 0 (exner is at least 0.82 up to 2000 hPa), the difference
-     * pot e^a - theta is over 0.0119 K and over 4e-9 of theta either way,
-     * so the rough form (within 2e-9 of pot e^a) and the exact one both
-     * go by the sign of x and cannot stop.  Only rounds nearer the answer
-     * are formed in full, and only they need exner itself.  ln exner is
-     * kappa ln(1000 / pr), and exner its exp (see satad_turn); ln pot is
-     * kept from the last call, for a parcel's ascent asks for one pot at
-     * many pressures.  An infinite pot leaves the log without meaning. */
+     * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
+     * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
+     * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
+     * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
+     * less its square's share, under 3e-5 of it, and float's rounding), so
+     * the exact round goes by the sign of x and cannot stop, for it stops
+     * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
+     * formed in full, and only they need exner itself: exp of kappa ln(1000
+     * / pr) (see satad_turn).  ln pot is kept from the last call, for a
+     * parcel's ascent asks for one pot at many pressures.  An infinite pot
+     * leaves the log without meaning. */
     if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0};
     const double lnq = LN_P_REF - ln_float(pr);
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
     const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
-    /* The search starts where the last answers put this one: on the line
-     * through the last two along an ascent, else at the last one, else at
-     * the root; quick tests then bound the answer (see satad_bracket). */
+    /* The search starts where the last answers put this one (see
+     * satad_guess); quick tests then bound the answer (see satad_bracket). */
     SatadBounds b;
     if (by_log && tree.ordered) {
         bool close;
