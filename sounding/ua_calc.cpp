@@ -9,9 +9,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <vector>
 #include "zemupa.h"
 
@@ -241,12 +243,11 @@ template <Kind K> double coord_at(const Column &c, int k)
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 static_assert(sizeof(UPA_level) == 6 * sizeof(float));
 
+bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
+
 bool all_present(const UPA_level &l)
 {
-    auto b = std::bit_cast<std::array<std::uint32_t, 6>>(l);
-    return ((b[0] == MISS_BITS) | (b[1] == MISS_BITS) | (b[2] == MISS_BITS) | (b[3] == MISS_BITS)
-            | (b[4] == MISS_BITS) | (b[5] == MISS_BITS))
-           == 0;
+    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd)) == 0;
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -400,6 +401,232 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
+/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
+ * layer's 100 m steps), both carrying every member, their coordinates
+ * known and, by height or theta, their pressures close enough to
+ * interpolate between: interp_members takes its first branch for each
+ * value strictly between them, a lerp of every member at one fraction f
+ * in [0, 1].  Here the members' differences are formed once, where all
+ * twelve members are finite: then each lerp lies between two finite
+ * floats (the direction between one and the other moved by 360) up to a
+ * few units in the last place of a double, far less than the half unit
+ * of a float past FLT_MAX that would overflow, so UPA_finite would pass
+ * it unchanged and is left out.  With a member not finite the lerps are
+ * interp_members' own. */
+struct Pair {
+    int i = 0;              /* index of the upper level */
+    const UPA_level *below = nullptr, *above = nullptr;
+    double cl = 0, ch = 0;  /* their coordinates */
+    signed char formed = -1;    /* differences: -1 not yet, 0 a member not finite, 1 formed */
+    double a[NUM_MEMBERS] = {}, d[NUM_MEMBERS] = {};   /* lower member; upper minus lower */
+    int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
+
+    template <Kind K> void take(const UPA_level *levels, const Column &col, int k)
+    {
+        i = k;
+        below = &levels[k - 1];
+        above = &levels[k];
+        cl = coord_at<K>(col, k - 1);
+        ch = coord_at<K>(col, k);
+        formed = -1;
+    }
+
+    bool form()
+    {
+        /* a difference is finite only between two finite members, and the
+         * sum of six such cannot overflow a double */
+        double sum = 0;
+        for (int m = 0; m < NUM_MEMBERS; m++) {
+            a[m] = member(*below, m);
+            d[m] = static_cast<double>(member(*above, m)) - a[m];
+            sum += d[m];
+        }
+        if (!(sum * 0 == 0)) return false;
+        /* lerp_dir's choice */
+        wrap = 0;
+        if (d[M_DIR] > 180) {
+            d[M_DIR] -= 360;
+            wrap = 1;
+        } else if (d[M_DIR] < -180) {
+            d[M_DIR] += 360;
+            wrap = -1;
+        }
+        return true;
+    }
+
+    float at(int m, double f) const { return static_cast<float>(a[m] + d[m] * f); }
+
+    template <Kind K> void lerp(double x, float value, UPA_level &res);
+};
+
+/* Every member of the value at fraction f between two levels that carry
+ * them all: interp_members' first branch (the pressure gap by height or
+ * theta checked before). */
+template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
+                                    UPA_level &res)
+{
+    res.p = K == Kind::pres ? value : lerp(below.p, above.p, f);
+    res.h = K == Kind::hght ? value : lerp(below.h, above.h, f);
+    res.t = lerp(below.t, above.t, f);
+    res.td = lerp(below.td, above.td, f);
+    res.dir = lerp_dir(below.dir, above.dir, f);
+    res.spd = lerp(below.spd, above.spd, f);
+}
+
+template <Kind K> void Pair::lerp(double x, float value, UPA_level &res)
+{
+    double f = (x - cl) / (ch - cl);
+    if (formed < 0) formed = form();
+    if (!formed) {
+        lerp_members<K>(*below, *above, f, value, res);
+        return;
+    }
+    res.p = K == Kind::pres ? value : at(M_P, f);
+    res.h = K == Kind::hght ? value : at(M_H, f);
+    res.t = at(M_T, f);
+    res.td = at(M_TD, f);
+    double dir = a[M_DIR] + d[M_DIR] * f;
+    if (wrap > 0 && dir < 0) dir += 360;
+    if (wrap < 0 && dir > 360) dir -= 360;
+    res.dir = static_cast<float>(dir);
+    res.spd = at(M_SPD, f);
+}
+
+/* Minus ln p of values, formed ahead of the steps that need them, apart
+ * from the steps' state: nothing is kept across the calls to log. */
+[[gnu::noinline]] void minus_log_values(const float *values, int n, double *out)
+{
+    for (int r = 0; r < n; r++) out[r] = minus_log_p(values[r]);
+}
+
+/* One value of a call into res (cleared before), searched from level
+ * `start`: the index below which it lies (0 below the column), or -1
+ * when it is not searched; lerped when it was lerp'd between the two
+ * levels around it, both carrying every member.  x is its coordinate
+ * when have_x.  By pressure the coordinate is a logarithm: minus ln p is
+ * strictly decreasing over the positive floats (two of them differ by at
+ * least 2^-24 of themselves, some 2^22 units in the last place of their
+ * logarithms), so p <= q decides -ln p >= -ln q and p == q decides
+ * -ln p == -ln q, and the logarithm is formed only where it is needed. */
+template <Kind K>
+int interp_step(const UPA_level *levels, int usable, const Column &col, double c0, float value, double x,
+                bool have_x, int start, UPA_level &res, bool &lerped)
+{
+    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
+    auto coordinate = [&] {
+        if (!have_x) x = minus_log_p(value);
+        have_x = true;
+        return x;
+    };
+    if (missing(value) || (K == Kind::pres && value <= 0)) return -1;
+    if (usable == 0) return 0;
+    /* a value up to the bottom level lies inside the column */
+    if (c0 != FMISS && (K != Kind::pres || !(value <= levels[0].p))) {
+        if (coordinate() < c0 - tol) return 0;
+        if (x < c0) {
+            res = levels[0];
+            return 0;
+        }
+    }
+    int i = start;
+    if constexpr (K == Kind::pres) {
+        /* 0 < p <= value, for a positive value, is the integer test
+         * 0 < bits(p) <= bits(value): the negative floats, NaN and zeros
+         * fall outside it.  No pressure is at or below NaN. */
+        if (std::isnan(value)) {
+            i = std::max(i, usable);
+        } else {
+            std::uint32_t vb = std::bit_cast<std::uint32_t>(value);
+            while (i < usable && std::bit_cast<std::uint32_t>(levels[i].p) - 1u >= vb) i++;
+        }
+    } else if constexpr (K == Kind::hght) {
+        /* Above -9999 a missing height is below the value anyway. */
+        if (value > FMISS)
+            while (i < usable && !(levels[i].h >= value)) i++;
+        else
+            while (i < usable && !(levels[i].h != FMISS && levels[i].h >= value)) i++;
+    } else {
+        while (i < usable) {
+            double ci = coord_at<K>(col, i);
+            if (ci != FMISS && ci >= x) break;
+            i++;
+        }
+    }
+    /* interp_members' first branch where it is sure to be taken: a value
+     * on the lower level, that carries every member, is that level; one
+     * on the upper level or between the two needs both */
+    if (i < usable && all_present(levels[i - 1])) {
+        const UPA_level &below = levels[i - 1], &above = levels[i];
+        if constexpr (K == Kind::pres) {
+            if (value == below.p) {
+                copy_members<K>(res, below, value);
+                return i;
+            }
+            bool inside = value < below.p && value > above.p;
+            if ((inside || (value == above.p && below.p > 0)) && all_present(above)) {
+                if (inside) {
+                    double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
+                    lerp_members<K>(below, above, (coordinate() - cl) / (ch - cl), value, res);
+                    lerped = true;
+                } else {
+                    copy_members<K>(res, above, value);
+                }
+                return i;
+            }
+        } else {
+            double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
+            if (x == cl) {
+                copy_members<K>(res, below, value);
+                return i;
+            }
+            bool inside = x > cl && x < ch && !(below.p - above.p > MAX_PRES_GAP);
+            if ((inside || x == ch) && cl != FMISS && ch != FMISS && all_present(above)) {
+                if (inside) {
+                    lerp_members<K>(below, above, (x - cl) / (ch - cl), value, res);
+                    lerped = true;
+                } else {
+                    copy_members<K>(res, above, value);
+                }
+                return i;
+            }
+        }
+    }
+    interp_members<K>(levels, usable, col, i, coordinate(), value, res);
+    return i;
+}
+
+bool overlaps(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes)
+{
+    auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+    return pa < pb + b_bytes && pb < pa + a_bytes;
+}
+
+/* A single value: cleared first, as every result. */
+template <Kind K>
+int interp_value(const UPA_level *levels, int usable, const Column &col, float value, UPA_level &res)
+{
+    bool lerped;
+    int i = interp_step<K>(levels, usable, col, usable > 0 ? coord_at<K>(col, 0) : FMISS, value, value,
+                           K != Kind::pres, 1, res, lerped);
+    return i < 0 ? usable : i;
+}
+
+/* The values of a call; a single one is read after its result is
+ * cleared, which may be written over it. */
+template <Kind K> int interp_values(UPA_level *, int, const Column &, const float *, UPA_level *, int);
+
+template <Kind K>
+int interp_call(UPA_level *levels, int usable, const Column &col, const float *values, UPA_level *result,
+                int num_result)
+{
+    if (num_result != 1) return interp_values<K>(levels, usable, col, values, result, num_result);
+    UPA_level_init(result);
+    return interp_value<K>(levels, usable, col, *values, *result);
+}
+
+/* Values taken at a time whose logarithms are formed ahead. */
+constexpr int CHUNK = 64;
+
 /* The values of one call in the usable levels of a column of kind K; the
  * index below which the last value searched lies (0 below the column),
  * or usable when none was searched. */
@@ -407,7 +634,16 @@ template <Kind K>
 int interp_values(UPA_level *levels, int usable, const Column &col, const float *values, UPA_level *result,
                   int num_result)
 {
-    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
+    /* A result written over the levels searched, or over a value still to
+     * be read, changes them under the call: then nothing is carried from
+     * one value to the next but what the plain computation carries. */
+    std::size_t res_bytes = num_result * sizeof *result;
+    const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
+                          || overlaps(result, res_bytes, values, num_result * sizeof *values);
+    /* The logarithms of a run's values, nearly all between levels, are
+     * formed ahead, a chunk at a time. */
+    const bool early_logs = K == Kind::pres && !in_place;
+    double logs[K == Kind::pres ? CHUNK : 1];
     int ret = usable;
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
@@ -415,44 +651,80 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     float prev_value = std::nanf("");
     double prev_x = std::nan("");
     int prev_i = 1;
-    for (int r = 0; r < num_result; r++) {
-        UPA_level &res = result[r];
-        UPA_level_init(&res);
-        float value = values[r];
-        if (missing(value)) continue;
-        if (K == Kind::pres && value <= 0) continue;
-        if (usable == 0) {
-            ret = 0;
-            continue;
-        }
-        double x = K == Kind::pres ? minus_log_p(value) : value;
-        double c0 = coord_at<K>(col, 0);
-        if (c0 != FMISS && x < c0 - tol) {
-            ret = 0;
-            continue;
-        }
-        if (c0 != FMISS && x < c0) {
-            res = levels[0];
-            ret = 0;
-            continue;
-        }
-        /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
-        bool onward = K == Kind::pres ? value <= prev_value : x >= prev_x;
-        int i = onward ? prev_i : 1;
-        if constexpr (K == Kind::pres) {
-            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
-        } else {
-            while (i < usable) {
-                double ci = coord_at<K>(col, i);
-                if (ci != FMISS && ci >= x) break;
-                i++;
+    double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
+    /* Below (pressure) or above the bottom level's coordinate a value
+     * needs no bottom checks. */
+    const float p_top = c0 == FMISS ? std::numeric_limits<float>::infinity() : levels[0].p;
+    const double x_top = c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0;
+    /* Just after a value lerp'd between two levels, the open interval of
+     * those that would be too: its pair's coordinates (pressures by
+     * pressure); empty else. */
+    double win_lo = 0, win_hi = 0;
+    Pair pair;
+    for (int base = 0; base < num_result; base += CHUNK) {
+        int end = std::min(num_result, base + CHUNK);
+        if (early_logs) minus_log_values(values + base, end - base, logs);
+        for (int r = base; r < end; r++) {
+            UPA_level &res = result[r];
+            if (in_place) UPA_level_init(&res);
+            float value = values[r];
+            double x = K == Kind::pres ? (early_logs ? logs[r - base] : 0) : value;
+            /* The step taken short where the last value was lerp'd and
+             * this one lies at or beyond it, inside the column: searched
+             * from the last index, it is found at once between the same
+             * two levels, or between the upper one and the next. */
+            if (win_lo < win_hi
+                && (K == Kind::pres ? value <= prev_value && value <= p_top : x >= prev_x && x >= x_top)) {
+                bool same, next = false;
+                int k = pair.i + 1;
+                if constexpr (K == Kind::pres) {
+                    same = value > win_lo && value < win_hi;
+                    if (!same && value < win_lo && k < usable) {
+                        float p_next = levels[k].p;
+                        next = p_next > 0 && value > p_next;
+                    }
+                } else {
+                    same = x > win_lo && x < win_hi;
+                    if (!same && x > win_hi && k < usable) {
+                        double c_next = coord_at<K>(col, k);
+                        next = c_next != FMISS && x < c_next;
+                        if (K != Kind::pres && levels[k - 1].p - levels[k].p > MAX_PRES_GAP) next = false;
+                    }
+                }
+                /* the upper level, now below, carries every member */
+                if (next && all_present(levels[k])) {
+                    pair.take<K>(levels, col, k);
+                    prev_i = ret = k;
+                    win_lo = K == Kind::pres ? pair.above->p : pair.cl;
+                    win_hi = K == Kind::pres ? pair.below->p : pair.ch;
+                    same = true;
+                }
+                if (same) {
+                    pair.lerp<K>(x, value, res);
+                    prev_value = value;
+                    prev_x = x;
+                    continue;
+                }
+            }
+            win_lo = win_hi = 0;
+            if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
+            bool onward = K == Kind::pres ? value <= prev_value : x >= prev_x;
+            bool lerped = false;
+            UPA_level_init(&res);
+            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
+                                   onward ? prev_i : 1, res, lerped);
+            if (i < 0) continue;
+            ret = i;
+            if (i == 0) continue;
+            prev_value = value;
+            prev_x = x;
+            prev_i = i;
+            if (lerped && !in_place) {
+                pair.take<K>(levels, col, i);
+                win_lo = K == Kind::pres ? pair.above->p : pair.cl;
+                win_hi = K == Kind::pres ? pair.below->p : pair.ch;
             }
         }
-        ret = i;
-        prev_value = value;
-        prev_x = x;
-        prev_i = i;
-        interp_members<K>(levels, usable, col, i, x, value, res);
     }
     return ret;
 }
@@ -475,12 +747,11 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
     case Kind::pres: {
         if (!result || !values) return n;
         Column col{levels, n > 0 ? &log_column(levels) : nullptr, nullptr};
-        return interp_values<Kind::pres>(levels, n, col, values, result, num_result);
+        return interp_call<Kind::pres>(levels, n, col, values, result, num_result);
     }
     case Kind::hght: {
         if (!result || !values) return n;
-        return interp_values<Kind::hght>(levels, n, Column{levels, nullptr, nullptr}, values, result,
-                                         num_result);
+        return interp_call<Kind::hght>(levels, n, Column{levels, nullptr, nullptr}, values, result, num_result);
     }
     default: {
         UPA_calc_temp(levels, n);
@@ -497,8 +768,8 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
             if (theta[k] != FMISS) seen = true;
         }
         if (!result || !values) return usable;
-        return interp_values<Kind::theta>(levels, usable, Column{levels, nullptr, theta.data()}, values,
-                                          result, num_result);
+        return interp_call<Kind::theta>(levels, usable, Column{levels, nullptr, theta.data()}, values, result,
+                                        num_result);
     }
     }
 }
