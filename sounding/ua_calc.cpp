@@ -85,8 +85,13 @@ double minus_log_p(float p) { return p > 0 ? -std::log(static_cast<double>(p)) :
 struct LogColumn {
     const UPA_level *levels = nullptr;
     float p[UPA_MAX_LEVELS] = {};
-    double value[UPA_MAX_LEVELS];
-    LogColumn() { std::fill(std::begin(value), std::end(value), FMISS); }
+    double value[UPA_MAX_LEVELS] = {};
+    /* formed at compile time: no thread-local initialisation to check
+     * for at each use */
+    constexpr LogColumn()
+    {
+        for (double &v : value) v = FMISS;
+    }
 
     double at(const UPA_level *lev, int k)
     {
@@ -98,7 +103,7 @@ struct LogColumn {
         return value[k];
     }
 };
-thread_local LogColumn log_columns[2];
+constinit thread_local LogColumn log_columns[2];
 thread_local int log_next = 0;    /* the slot the next array takes */
 
 LogColumn &log_column(const UPA_level *levels)
@@ -421,6 +426,17 @@ struct Pair {
     double a[NUM_MEMBERS] = {}, d[NUM_MEMBERS] = {};   /* lower member; upper minus lower */
     int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
 
+    /* Up one level: the upper one is now below. */
+    template <Kind K> void advance(const UPA_level *levels, const Column &col)
+    {
+        i++;
+        below = above;
+        above = &levels[i];
+        cl = ch;
+        ch = coord_at<K>(col, i);
+        formed = -1;
+    }
+
     template <Kind K> void take(const UPA_level *levels, const Column &col, int k)
     {
         i = k;
@@ -431,16 +447,17 @@ struct Pair {
         formed = -1;
     }
 
-    bool form()
+    /* In whole-array steps, which the compiler carries out two members
+     * at a time where the step is a function of its own. */
+    [[gnu::noinline]] bool form()
     {
-        /* a difference is finite only between two finite members, and the
+        auto lo = std::bit_cast<std::array<float, NUM_MEMBERS>>(*below);
+        auto hi = std::bit_cast<std::array<float, NUM_MEMBERS>>(*above);
+        for (int m = 0; m < NUM_MEMBERS; m++) a[m] = lo[m];
+        for (int m = 0; m < NUM_MEMBERS; m++) d[m] = static_cast<double>(hi[m]) - a[m];
+        /* a difference is finite only between two finite members, and a
          * sum of six such cannot overflow a double */
-        double sum = 0;
-        for (int m = 0; m < NUM_MEMBERS; m++) {
-            a[m] = member(*below, m);
-            d[m] = static_cast<double>(member(*above, m)) - a[m];
-            sum += d[m];
-        }
+        double sum = ((d[0] + d[1]) + (d[2] + d[3])) + (d[4] + d[5]);
         if (!(sum * 0 == 0)) return false;
         /* lerp_dir's choice */
         wrap = 0;
@@ -499,18 +516,37 @@ template <Kind K> void Pair::lerp(double x, float value, UPA_level &res)
     for (int r = 0; r < n; r++) out[r] = minus_log_p(values[r]);
 }
 
+/* The first of the levels from i up to usable that passes the test, or
+ * usable; four at a time, a search from the bottom passing some tens. */
+template <typename Test>
+[[gnu::always_inline]] inline int first_level(const UPA_level *levels, int i, int usable, Test passes)
+{
+    for (; i + 4 <= usable; i += 4) {
+        if (passes(levels[i])) return i;
+        if (passes(levels[i + 1])) return i + 1;
+        if (passes(levels[i + 2])) return i + 2;
+        if (passes(levels[i + 3])) return i + 3;
+    }
+    while (i < usable && !passes(levels[i])) i++;
+    return i;
+}
+
+/* How a value's result was formed: not at all (a missing value), from
+ * the bottom level, from the two levels around it (a copy or a lerp), or
+ * member by member from the levels around. */
+enum class Took { nothing, bottom, copy, lerp, members };
+
 /* One value of a call into res (cleared before), searched from level
  * `start`: the index below which it lies (0 below the column), or -1
- * when it is not searched; lerped when it was lerp'd between the two
- * levels around it, both carrying every member.  x is its coordinate
+ * when it is not searched; how it was formed in took.  x is its coordinate
  * when have_x.  By pressure the coordinate is a logarithm: minus ln p is
  * strictly decreasing over the positive floats (two of them differ by at
  * least 2^-24 of themselves, some 2^22 units in the last place of their
  * logarithms), so p <= q decides -ln p >= -ln q and p == q decides
  * -ln p == -ln q, and the logarithm is formed only where it is needed. */
 template <Kind K>
-int interp_step(const UPA_level *levels, int usable, const Column &col, double c0, float value, double x,
-                bool have_x, int start, UPA_level &res, bool &lerped)
+[[gnu::always_inline]] inline int interp_step(const UPA_level *levels, int usable, const Column &col, double c0, float value, double x,
+                bool have_x, int start, UPA_level &res, Took &took)
 {
     constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
     auto coordinate = [&] {
@@ -518,10 +554,12 @@ int interp_step(const UPA_level *levels, int usable, const Column &col, double c
         have_x = true;
         return x;
     };
+    took = Took::nothing;
     if (missing(value) || (K == Kind::pres && value <= 0)) return -1;
     if (usable == 0) return 0;
     /* a value up to the bottom level lies inside the column */
     if (c0 != FMISS && (K != Kind::pres || !(value <= levels[0].p))) {
+        took = Took::bottom;
         if (coordinate() < c0 - tol) return 0;
         if (x < c0) {
             res = levels[0];
@@ -537,14 +575,16 @@ int interp_step(const UPA_level *levels, int usable, const Column &col, double c
             i = std::max(i, usable);
         } else {
             std::uint32_t vb = std::bit_cast<std::uint32_t>(value);
-            while (i < usable && std::bit_cast<std::uint32_t>(levels[i].p) - 1u >= vb) i++;
+            i = first_level(levels, i, usable,
+                            [vb](const UPA_level &l) { return std::bit_cast<std::uint32_t>(l.p) - 1u < vb; });
         }
     } else if constexpr (K == Kind::hght) {
         /* Above -9999 a missing height is below the value anyway. */
         if (value > FMISS)
-            while (i < usable && !(levels[i].h >= value)) i++;
+            i = first_level(levels, i, usable, [value](const UPA_level &l) { return l.h >= value; });
         else
-            while (i < usable && !(levels[i].h != FMISS && levels[i].h >= value)) i++;
+            i = first_level(levels, i, usable,
+                            [value](const UPA_level &l) { return l.h != FMISS && l.h >= value; });
     } else {
         while (i < usable) {
             double ci = coord_at<K>(col, i);
@@ -560,6 +600,7 @@ int interp_step(const UPA_level *levels, int usable, const Column &col, double c
         if constexpr (K == Kind::pres) {
             if (value == below.p) {
                 copy_members<K>(res, below, value);
+                took = Took::copy;
                 return i;
             }
             bool inside = value < below.p && value > above.p;
@@ -567,9 +608,10 @@ int interp_step(const UPA_level *levels, int usable, const Column &col, double c
                 if (inside) {
                     double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
                     lerp_members<K>(below, above, (coordinate() - cl) / (ch - cl), value, res);
-                    lerped = true;
+                    took = Took::lerp;
                 } else {
                     copy_members<K>(res, above, value);
+                    took = Took::copy;
                 }
                 return i;
             }
@@ -577,21 +619,24 @@ int interp_step(const UPA_level *levels, int usable, const Column &col, double c
             double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
             if (x == cl) {
                 copy_members<K>(res, below, value);
+                took = Took::copy;
                 return i;
             }
             bool inside = x > cl && x < ch && !(below.p - above.p > MAX_PRES_GAP);
             if ((inside || x == ch) && cl != FMISS && ch != FMISS && all_present(above)) {
                 if (inside) {
                     lerp_members<K>(below, above, (x - cl) / (ch - cl), value, res);
-                    lerped = true;
+                    took = Took::lerp;
                 } else {
                     copy_members<K>(res, above, value);
+                    took = Took::copy;
                 }
                 return i;
             }
         }
     }
     interp_members<K>(levels, usable, col, i, coordinate(), value, res);
+    took = Took::members;
     return i;
 }
 
@@ -601,31 +646,69 @@ bool overlaps(const void *a, std::size_t a_bytes, const void *b, std::size_t b_b
     return pa < pb + b_bytes && pb < pa + a_bytes;
 }
 
-/* A single value: cleared first, as every result. */
+/* A single value, read after its result is cleared (the result may be
+ * written over it, or over the levels). */
 template <Kind K>
-int interp_value(const UPA_level *levels, int usable, const Column &col, float value, UPA_level &res)
+int interp_value(const UPA_level *levels, int usable, const Column &col, const float *values, UPA_level &res)
 {
-    bool lerped;
+    UPA_level_init(&res);
+    float value = *values;
+    Took took;
     int i = interp_step<K>(levels, usable, col, usable > 0 ? coord_at<K>(col, 0) : FMISS, value, value,
-                           K != Kind::pres, 1, res, lerped);
+                           K != Kind::pres, 1, res, took);
     return i < 0 ? usable : i;
-}
-
-/* The values of a call; a single one is read after its result is
- * cleared, which may be written over it. */
-template <Kind K> int interp_values(UPA_level *, int, const Column &, const float *, UPA_level *, int);
-
-template <Kind K>
-int interp_call(UPA_level *levels, int usable, const Column &col, const float *values, UPA_level *result,
-                int num_result)
-{
-    if (num_result != 1) return interp_values<K>(levels, usable, col, values, result, num_result);
-    UPA_level_init(result);
-    return interp_value<K>(levels, usable, col, *values, *result);
 }
 
 /* Values taken at a time whose logarithms are formed ahead. */
 constexpr int CHUNK = 64;
+
+/* What a call carries from one value to the next. */
+struct Track {
+    int ret;                /* the call's result so far */
+    float prev_value;       /* the last value searched, its coordinate and index */
+    double prev_x;
+    int prev_i;
+};
+
+/* The steps of a run's values from the first on taken short, while each
+ * is lerp'd between the two levels of pair, or of the pair one level up
+ * (its upper level carrying every member), and lies at or beyond the
+ * last value searched, inside the column: searched from the last index,
+ * such a value is found at once between those levels (see interp_values).
+ * x the values' coordinates; top the bottom level's coordinate (pressure
+ * by pressure), a value beyond which needs the bottom checks.  The number
+ * of values taken. */
+template <Kind K>
+[[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
+                                const double *x, int n, double top, UPA_level *result, Pair &pair, Track &t)
+{
+    int r = 0;
+    for (; r < n; r++) {
+        float value = values[r];
+        double xr = K == Kind::pres ? x[r] : value;
+        if (K == Kind::pres ? !(value <= t.prev_value && value <= top) : !(xr >= t.prev_x && xr >= top)) break;
+        bool same = K == Kind::pres ? value < pair.below->p && value > pair.above->p : xr > pair.cl && xr < pair.ch;
+        if (!same) {
+            int k = pair.i + 1;
+            if (k >= usable) break;
+            if constexpr (K == Kind::pres) {
+                float p_next = levels[k].p;
+                if (!(value < pair.above->p && p_next > 0 && value > p_next)) break;
+            } else {
+                double c_next = coord_at<K>(col, k);
+                if (!(xr > pair.ch && c_next != FMISS && xr < c_next)) break;
+                if (levels[k - 1].p - levels[k].p > MAX_PRES_GAP) break;
+            }
+            if (!all_present(levels[k])) break;
+            pair.advance<K>(levels, col);
+            t.prev_i = t.ret = k;
+        }
+        pair.lerp<K>(xr, value, result[r]);
+        t.prev_value = value;
+        t.prev_x = xr;
+    }
+    return r;
+}
 
 /* The values of one call in the usable levels of a column of kind K; the
  * index below which the last value searched lies (0 below the column),
@@ -644,89 +727,100 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
      * formed ahead, a chunk at a time. */
     const bool early_logs = K == Kind::pres && !in_place;
     double logs[K == Kind::pres ? CHUNK : 1];
-    int ret = usable;
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
-    float prev_value = std::nanf("");
-    double prev_x = std::nan("");
-    int prev_i = 1;
+    Track t{usable, std::nanf(""), std::nan(""), 1};
     double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
     /* Below (pressure) or above the bottom level's coordinate a value
      * needs no bottom checks. */
-    const float p_top = c0 == FMISS ? std::numeric_limits<float>::infinity() : levels[0].p;
-    const double x_top = c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0;
-    /* Just after a value lerp'd between two levels, the open interval of
-     * those that would be too: its pair's coordinates (pressures by
-     * pressure); empty else. */
-    double win_lo = 0, win_hi = 0;
+    const double top = K == Kind::pres ? (c0 == FMISS ? std::numeric_limits<double>::infinity() : levels[0].p)
+                                       : (c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0);
+    /* the last value was lerp'd between the levels of pair */
+    bool after_lerp = false;
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
         if (early_logs) minus_log_values(values + base, end - base, logs);
         for (int r = base; r < end; r++) {
+            if (after_lerp) {
+                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top, result + r,
+                                  pair, t);
+                if (r == end) break;
+            }
+            after_lerp = false;
             UPA_level &res = result[r];
-            if (in_place) UPA_level_init(&res);
+            UPA_level_init(&res);
             float value = values[r];
             double x = K == Kind::pres ? (early_logs ? logs[r - base] : 0) : value;
-            /* The step taken short where the last value was lerp'd and
-             * this one lies at or beyond it, inside the column: searched
-             * from the last index, it is found at once between the same
-             * two levels, or between the upper one and the next. */
-            if (win_lo < win_hi
-                && (K == Kind::pres ? value <= prev_value && value <= p_top : x >= prev_x && x >= x_top)) {
-                bool same, next = false;
-                int k = pair.i + 1;
-                if constexpr (K == Kind::pres) {
-                    same = value > win_lo && value < win_hi;
-                    if (!same && value < win_lo && k < usable) {
-                        float p_next = levels[k].p;
-                        next = p_next > 0 && value > p_next;
-                    }
-                } else {
-                    same = x > win_lo && x < win_hi;
-                    if (!same && x > win_hi && k < usable) {
-                        double c_next = coord_at<K>(col, k);
-                        next = c_next != FMISS && x < c_next;
-                        if (K != Kind::pres && levels[k - 1].p - levels[k].p > MAX_PRES_GAP) next = false;
-                    }
-                }
-                /* the upper level, now below, carries every member */
-                if (next && all_present(levels[k])) {
-                    pair.take<K>(levels, col, k);
-                    prev_i = ret = k;
-                    win_lo = K == Kind::pres ? pair.above->p : pair.cl;
-                    win_hi = K == Kind::pres ? pair.below->p : pair.ch;
-                    same = true;
-                }
-                if (same) {
-                    pair.lerp<K>(x, value, res);
-                    prev_value = value;
-                    prev_x = x;
-                    continue;
-                }
-            }
-            win_lo = win_hi = 0;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
-            bool onward = K == Kind::pres ? value <= prev_value : x >= prev_x;
-            bool lerped = false;
-            UPA_level_init(&res);
+            bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
+            Took took;
             int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
-                                   onward ? prev_i : 1, res, lerped);
+                                   onward ? t.prev_i : 1, res, took);
+            after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
-            ret = i;
+            t.ret = i;
             if (i == 0) continue;
-            prev_value = value;
-            prev_x = x;
-            prev_i = i;
-            if (lerped && !in_place) {
-                pair.take<K>(levels, col, i);
-                win_lo = K == Kind::pres ? pair.above->p : pair.cl;
-                win_hi = K == Kind::pres ? pair.below->p : pair.ch;
-            }
+            t.prev_value = value;
+            t.prev_x = x;
+            t.prev_i = i;
+            if (after_lerp) pair.take<K>(levels, col, i);
         }
     }
-    return ret;
+    return t.ret;
+}
+
+/* The current sounding's surface, whatever value is asked for; the index
+ * of the first level at its pressure, or 0. */
+[[gnu::noinline]] int interp_surface(const UPA_level *levels, int num_level, UPA_level *result, int num_result)
+{
+    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
+    const UPA_level *sfc = THERM_get_sfc();
+    if (result && num_result > 0) result[0] = *sfc;
+    for (int k = 0; k < n; k++)
+        if (levels[k].p == sfc->p) return k;
+    return 0;
+}
+
+/* The coordinate column of a call by pressure or height. */
+template <Kind K> Column plain_column(const UPA_level *levels, int n)
+{
+    return {levels, K == Kind::pres && n > 0 ? &log_column(levels) : nullptr, nullptr};
+}
+
+/* A call's kinds, each a function of its own: a single value asks for
+ * little of the machinery of a run. */
+template <Kind K> [[gnu::noinline]] int interp_single(UPA_level *levels, int n, const float *values, UPA_level *result)
+{
+    return interp_value<K>(levels, n, plain_column<K>(levels, n), values, *result);
+}
+
+template <Kind K>
+[[gnu::noinline]] int interp_run(UPA_level *levels, int n, const float *values, UPA_level *result, int num_result)
+{
+    return interp_values<K>(levels, n, plain_column<K>(levels, n), values, result, num_result);
+}
+
+[[gnu::noinline]] int interp_theta(UPA_level *levels, int n, const float *values, UPA_level *result, int num_result)
+{
+    UPA_calc_temp(levels, n);
+    /* theta ends where the temperatures end above known ones */
+    std::array<double, UPA_MAX_LEVELS> theta;
+    int usable = n;
+    bool seen = false;
+    for (int k = 0; k < n; k++) {
+        theta[k] = column_value(Kind::theta, levels[k]);
+        if (theta[k] == FMISS && seen) {
+            usable = k;
+            break;
+        }
+        if (theta[k] != FMISS) seen = true;
+    }
+    if (!result || !values) return usable;
+    Column col{levels, nullptr, theta.data()};
+    if (num_result == 1) return interp_value<Kind::theta>(levels, usable, col, values, *result);
+    return interp_values<Kind::theta>(levels, usable, col, values, result, num_result);
 }
 
 } // namespace
@@ -734,44 +828,16 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
 int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
                       UPA_level *result, int num_result)
 {
+    if (coord == 1) return interp_surface(levels, num_level, result, num_result);
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
-    if (coord == 1) {
-        /* the current sounding's surface, whatever value is asked for */
-        const UPA_level *sfc = THERM_get_sfc();
-        if (result && num_result > 0) result[0] = *sfc;
-        for (int k = 0; k < n; k++)
-            if (levels[k].p == sfc->p) return k;
-        return 0;
-    }
-    switch (kind_of(coord)) {
-    case Kind::pres: {
-        if (!result || !values) return n;
-        Column col{levels, n > 0 ? &log_column(levels) : nullptr, nullptr};
-        return interp_call<Kind::pres>(levels, n, col, values, result, num_result);
-    }
-    case Kind::hght: {
-        if (!result || !values) return n;
-        return interp_call<Kind::hght>(levels, n, Column{levels, nullptr, nullptr}, values, result, num_result);
-    }
-    default: {
-        UPA_calc_temp(levels, n);
-        /* theta ends where the temperatures end above known ones */
-        std::array<double, UPA_MAX_LEVELS> theta;
-        int usable = n;
-        bool seen = false;
-        for (int k = 0; k < n; k++) {
-            theta[k] = column_value(Kind::theta, levels[k]);
-            if (theta[k] == FMISS && seen) {
-                usable = k;
-                break;
-            }
-            if (theta[k] != FMISS) seen = true;
-        }
-        if (!result || !values) return usable;
-        return interp_call<Kind::theta>(levels, usable, Column{levels, nullptr, theta.data()}, values, result,
-                                        num_result);
-    }
-    }
+    Kind kind = kind_of(coord);
+    if (kind == Kind::theta) return interp_theta(levels, n, values, result, num_result);
+    if (!result || !values) return n;
+    if (num_result == 1)
+        return kind == Kind::pres ? interp_single<Kind::pres>(levels, n, values, result)
+                                  : interp_single<Kind::hght>(levels, n, values, result);
+    return kind == Kind::pres ? interp_run<Kind::pres>(levels, n, values, result, num_result)
+                              : interp_run<Kind::hght>(levels, n, values, result, num_result);
 }
 
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
