@@ -557,7 +557,10 @@ template <Kind K>
     took = Took::nothing;
     if (missing(value) || (K == Kind::pres && value <= 0)) return -1;
     if (usable == 0) return 0;
-    /* a value up to the bottom level lies inside the column */
+    /* a value up to the bottom level lies inside the column; by pressure
+     * the bottom coordinate is needed only beyond it (c0 NaN: not formed
+     * yet, as no coordinate is) */
+    if (K == Kind::pres && std::isnan(c0) && !(value <= levels[0].p)) c0 = coord_at<K>(col, 0);
     if (c0 != FMISS && (K != Kind::pres || !(value <= levels[0].p))) {
         took = Took::bottom;
         if (coordinate() < c0 - tol) return 0;
@@ -654,7 +657,8 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     UPA_level_init(&res);
     float value = *values;
     Took took;
-    int i = interp_step<K>(levels, usable, col, usable > 0 ? coord_at<K>(col, 0) : FMISS, value, value,
+    double c0 = usable == 0 ? FMISS : K == Kind::pres ? std::nan("") : coord_at<K>(col, 0);
+    int i = interp_step<K>(levels, usable, col, c0, value, value,
                            K != Kind::pres, 1, res, took);
     return i < 0 ? usable : i;
 }
@@ -842,6 +846,12 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
 
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
 {
+    /* straight to a single value's step where nothing else is asked */
+    if (levels && result && (coord == 100 || coord == 103)) {
+        int n = std::clamp(num_level, 0, UPA_MAX_LEVELS);
+        return coord == 100 ? interp_single<Kind::pres>(levels, n, &value, result)
+                            : interp_single<Kind::hght>(levels, n, &value, result);
+    }
     return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
 }
 
