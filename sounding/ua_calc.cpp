@@ -252,7 +252,8 @@ bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 bool all_present(const UPA_level &l)
 {
-    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd)) == 0;
+    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd))
+           == 0;
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -545,8 +546,9 @@ enum class Took { nothing, bottom, copy, lerp, members };
  * logarithms), so p <= q decides -ln p >= -ln q and p == q decides
  * -ln p == -ln q, and the logarithm is formed only where it is needed. */
 template <Kind K>
-[[gnu::always_inline]] inline int interp_step(const UPA_level *levels, int usable, const Column &col, double c0, float value, double x,
-                bool have_x, int start, UPA_level &res, Took &took)
+[[gnu::always_inline]] inline int interp_step(const UPA_level *levels, int usable, const Column &col,
+                                              double c0, float value, double x, bool have_x, int start,
+                                              UPA_level &res, Took &took)
 {
     constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
     auto coordinate = [&] {
@@ -658,8 +660,7 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     float value = *values;
     Took took;
     double c0 = usable == 0 ? FMISS : K == Kind::pres ? std::nan("") : coord_at<K>(col, 0);
-    int i = interp_step<K>(levels, usable, col, c0, value, value,
-                           K != Kind::pres, 1, res, took);
+    int i = interp_step<K>(levels, usable, col, c0, value, value, K != Kind::pres, 1, res, took);
     return i < 0 ? usable : i;
 }
 
@@ -690,8 +691,10 @@ template <Kind K>
     for (; r < n; r++) {
         float value = values[r];
         double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= t.prev_value && value <= top) : !(xr >= t.prev_x && xr >= top)) break;
-        bool same = K == Kind::pres ? value < pair.below->p && value > pair.above->p : xr > pair.cl && xr < pair.ch;
+        if (K == Kind::pres ? !(value <= t.prev_value && value <= top) : !(xr >= t.prev_x && xr >= top))
+            break;
+        bool same = K == Kind::pres ? value < pair.below->p && value > pair.above->p
+                                    : xr > pair.cl && xr < pair.ch;
         if (!same) {
             int k = pair.i + 1;
             if (k >= usable) break;
@@ -748,8 +751,8 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
         if (early_logs) minus_log_values(values + base, end - base, logs);
         for (int r = base; r < end; r++) {
             if (after_lerp) {
-                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top, result + r,
-                                  pair, t);
+                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top,
+                                  result + r, pair, t);
                 if (r == end) break;
             }
             after_lerp = false;
@@ -777,7 +780,8 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
 
 /* The current sounding's surface, whatever value is asked for; the index
  * of the first level at its pressure, or 0. */
-[[gnu::noinline]] int interp_surface(const UPA_level *levels, int num_level, UPA_level *result, int num_result)
+[[gnu::noinline]] int interp_surface(const UPA_level *levels, int num_level, UPA_level *result,
+                                     int num_result)
 {
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     const UPA_level *sfc = THERM_get_sfc();
@@ -795,18 +799,21 @@ template <Kind K> Column plain_column(const UPA_level *levels, int n)
 
 /* A call's kinds, each a function of its own: a single value asks for
  * little of the machinery of a run. */
-template <Kind K> [[gnu::noinline]] int interp_single(UPA_level *levels, int n, const float *values, UPA_level *result)
+template <Kind K>
+[[gnu::noinline]] int interp_single(UPA_level *levels, int n, const float *values, UPA_level *result)
 {
     return interp_value<K>(levels, n, plain_column<K>(levels, n), values, *result);
 }
 
 template <Kind K>
-[[gnu::noinline]] int interp_run(UPA_level *levels, int n, const float *values, UPA_level *result, int num_result)
+[[gnu::noinline]] int interp_run(UPA_level *levels, int n, const float *values, UPA_level *result,
+                                 int num_result)
 {
     return interp_values<K>(levels, n, plain_column<K>(levels, n), values, result, num_result);
 }
 
-[[gnu::noinline]] int interp_theta(UPA_level *levels, int n, const float *values, UPA_level *result, int num_result)
+[[gnu::noinline]] int interp_theta(UPA_level *levels, int n, const float *values, UPA_level *result,
+                                   int num_result)
 {
     UPA_calc_temp(levels, n);
     /* theta ends where the temperatures end above known ones */

@@ -522,7 +522,8 @@ TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
     std::vector<UPA_level> raw = sndfile::read(zemtest::fixture("sounding/colorado.snd"));
     ASSERT_GT(raw.size(), 10u);
     cases.push_back({"colorado", raw});
-    for (int k = 0; k < 20; k++) cases.push_back({"random column", random_column(rng, 3 + static_cast<int>(rng.next() % 30))});
+    for (int k = 0; k < 20; k++)
+        cases.push_back({"random column", random_column(rng, 3 + static_cast<int>(rng.next() % 30))});
     for (const Case &c : cases) {
         int n = static_cast<int>(c.levels.size());
         if (n < 2) continue;
@@ -530,7 +531,9 @@ TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
             std::vector<float> probe = probe_values(kind_of(coord), c.levels);
             std::vector<float> run;
             for (int k = 0; k < 12; k++) run.push_back(probe[rng.next() % probe.size()]);
-            std::sort(run.begin(), run.end(), [coord](float x, float y) { return coord == 100 ? x > y : x < y; });
+            // in the column's direction, as the analysis asks
+            std::sort(run.begin(), run.end(),
+                      [coord](float x, float y) { return coord == 100 ? x > y : x < y; });
             int num = static_cast<int>(run.size());
             for (int shift = -2; shift < n; shift += 3) {
                 SCOPED_TRACE(c.what + ", coordinate " + std::to_string(coord) + ", results from level "
@@ -542,8 +545,9 @@ TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
                 int gi = UPA_interp_levels(a.data() + 2, n, coord, run.data(), a.data() + 2 + shift, num);
                 int wi = reference_interp(b.data() + 2, n, coord, run.data(), b.data() + 2 + shift, num);
                 ASSERT_EQ(gi, wi);
-                for (size_t k = 0; k < a.size(); k++) ASSERT_TRUE(same_bits(a[k], b[k])) << "slot " << k << "\n got  "
-                                                                                        << show(a[k]) << "\n want " << show(b[k]);
+                for (size_t k = 0; k < a.size(); k++)
+                    ASSERT_TRUE(same_bits(a[k], b[k]))
+                        << "slot " << k << "\n got  " << show(a[k]) << "\n want " << show(b[k]);
                 // values laid in the result array, a single one and a run
                 for (int len : {1, num}) {
                     std::vector<UPA_level> ga(num + 2), wa(num + 2);
@@ -555,7 +559,8 @@ TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
                     gi = UPA_interp_levels(la.data(), n, coord, gv, ga.data(), len);
                     wi = reference_interp(lb.data(), n, coord, wv, wa.data(), len);
                     ASSERT_EQ(gi, wi) << "values in the results, " << len;
-                    for (size_t k = 0; k < ga.size(); k++) ASSERT_TRUE(same_bits(ga[k], wa[k])) << "result " << k;
+                    for (size_t k = 0; k < ga.size(); k++)
+                        ASSERT_TRUE(same_bits(ga[k], wa[k])) << "result " << k;
                     for (int k = 0; k < n; k++) ASSERT_TRUE(same_bits(la[k], lb[k])) << "level " << k;
                 }
             }
