@@ -687,20 +687,23 @@ template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
                                 const double *x, int n, double top, UPA_level *result, Pair &pair, Track &t)
 {
+    /* kept apart from the results the loop writes */
+    float prev_value = t.prev_value;
+    double prev_x = t.prev_x;
+    float p_lo = pair.below->p, p_hi = pair.above->p;
     int r = 0;
     for (; r < n; r++) {
         float value = values[r];
         double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= t.prev_value && value <= top) : !(xr >= t.prev_x && xr >= top))
+        if (K == Kind::pres ? !(value <= prev_value && value <= top) : !(xr >= prev_x && xr >= top))
             break;
-        bool same = K == Kind::pres ? value < pair.below->p && value > pair.above->p
-                                    : xr > pair.cl && xr < pair.ch;
+        bool same = K == Kind::pres ? value < p_lo && value > p_hi : xr > pair.cl && xr < pair.ch;
         if (!same) {
             int k = pair.i + 1;
             if (k >= usable) break;
             if constexpr (K == Kind::pres) {
                 float p_next = levels[k].p;
-                if (!(value < pair.above->p && p_next > 0 && value > p_next)) break;
+                if (!(value < p_hi && p_next > 0 && value > p_next)) break;
             } else {
                 double c_next = coord_at<K>(col, k);
                 if (!(xr > pair.ch && c_next != FMISS && xr < c_next)) break;
@@ -708,12 +711,16 @@ template <Kind K>
             }
             if (!all_present(levels[k])) break;
             pair.advance<K>(levels, col);
+            p_lo = p_hi;
+            p_hi = pair.above->p;
             t.prev_i = t.ret = k;
         }
         pair.lerp<K>(xr, value, result[r]);
-        t.prev_value = value;
-        t.prev_x = xr;
+        prev_value = value;
+        prev_x = xr;
     }
+    t.prev_value = prev_value;
+    t.prev_x = prev_x;
     return r;
 }
 
