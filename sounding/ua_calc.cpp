@@ -424,7 +424,7 @@ struct Pair {
     const UPA_level *below = nullptr, *above = nullptr;
     double cl = 0, ch = 0;  /* their coordinates */
     signed char formed = -1;    /* differences: -1 not yet, 0 a member not finite, 1 formed */
-    double a[NUM_MEMBERS] = {}, d[NUM_MEMBERS] = {};   /* lower member; upper minus lower */
+    double a[NUM_MEMBERS], d[NUM_MEMBERS];   /* lower member; upper minus lower; formed before use */
     int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
 
     /* Up one level: the upper one is now below. */
@@ -438,14 +438,33 @@ struct Pair {
         formed = -1;
     }
 
-    template <Kind K> void take(const UPA_level *levels, const Column &col, int k)
+    /* The levels k - 1 and k; their coordinates are formed when a run
+     * comes to lerp between them. */
+    void take(const UPA_level *levels, int k)
     {
         i = k;
         below = &levels[k - 1];
         above = &levels[k];
-        cl = coord_at<K>(col, k - 1);
-        ch = coord_at<K>(col, k);
         formed = -1;
+    }
+
+    template <Kind K> void coords(const Column &col)
+    {
+        cl = coord_at<K>(col, i - 1);
+        ch = coord_at<K>(col, i);
+    }
+
+    /* A value at or beyond the last one may lie between the two levels,
+     * or between the upper one and the next: worth a run's closer look. */
+    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value,
+                                    double x) const
+    {
+        bool next = i + 1 < usable;
+        if constexpr (K == Kind::pres)
+            return value < below->p && (value > above->p || (next && value > levels[i + 1].p));
+        else
+            return x > coord_at<K>(col, i - 1)
+                   && (x < coord_at<K>(col, i) || (next && x < coord_at<K>(col, i + 1)));
     }
 
     /* In whole-array steps, which the compiler carries out two members
@@ -751,18 +770,20 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     const double top = K == Kind::pres ? (c0 == FMISS ? std::numeric_limits<double>::infinity() : levels[0].p)
                                        : (c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0);
     /* the last value was lerp'd between the levels of pair */
-    bool after_lerp = false;
+    int after_lerp = 0;     /* 1: its coordinates formed too, -1 not yet */
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
         if (early_logs) minus_log_values(values + base, end - base, logs);
         for (int r = base; r < end; r++) {
-            if (after_lerp) {
+            if (after_lerp != 0 && pair.may_hold<K>(levels, usable, col, values[r], values[r])) {
+                if (after_lerp < 0) pair.coords<K>(col);
+                after_lerp = 1;
                 r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top,
                                   result + r, pair, t);
                 if (r == end) break;
             }
-            after_lerp = false;
+            after_lerp = 0;
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
@@ -772,14 +793,14 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             Took took;
             int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
                                    onward ? t.prev_i : 1, res, took);
-            after_lerp = took == Took::lerp && !in_place;
+            after_lerp = took == Took::lerp && !in_place ? -1 : 0;
             if (i < 0) continue;
             t.ret = i;
             if (i == 0) continue;
             t.prev_value = value;
             t.prev_x = x;
             t.prev_i = i;
-            if (after_lerp) pair.take<K>(levels, col, i);
+            if (after_lerp) pair.take(levels, i);
         }
     }
     return t.ret;
