@@ -9,9 +9,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <vector>
 #include "zemupa.h"
 
@@ -83,8 +85,13 @@ double minus_log_p(float p) { return p > 0 ? -std::log(static_cast<double>(p)) :
 struct LogColumn {
     const UPA_level *levels = nullptr;
     float p[UPA_MAX_LEVELS] = {};
-    double value[UPA_MAX_LEVELS];
-    LogColumn() { std::fill(std::begin(value), std::end(value), FMISS); }
+    double value[UPA_MAX_LEVELS] = {};
+    /* formed at compile time: no thread-local initialisation to check
+     * for at each use */
+    constexpr LogColumn()
+    {
+        for (double &v : value) v = FMISS;
+    }
 
     double at(const UPA_level *lev, int k)
     {
@@ -96,7 +103,7 @@ struct LogColumn {
         return value[k];
     }
 };
-thread_local LogColumn log_columns[2];
+constinit thread_local LogColumn log_columns[2];
 thread_local int log_next = 0;    /* the slot the next array takes */
 
 LogColumn &log_column(const UPA_level *levels)
@@ -241,11 +248,11 @@ template <Kind K> double coord_at(const Column &c, int k)
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 static_assert(sizeof(UPA_level) == 6 * sizeof(float));
 
+bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
+
 bool all_present(const UPA_level &l)
 {
-    auto b = std::bit_cast<std::array<std::uint32_t, 6>>(l);
-    return ((b[0] == MISS_BITS) | (b[1] == MISS_BITS) | (b[2] == MISS_BITS) | (b[3] == MISS_BITS)
-            | (b[4] == MISS_BITS) | (b[5] == MISS_BITS))
+    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd))
            == 0;
 }
 
@@ -400,6 +407,342 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
+/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
+ * layer's 100 m steps), both carrying every member, their coordinates
+ * known and, by height or theta, their pressures close enough to
+ * interpolate between: interp_members takes its first branch for each
+ * value strictly between them, a lerp of every member at one fraction f
+ * in [0, 1].  Here the members' differences are formed once, where all
+ * twelve members are finite: then each lerp lies between two finite
+ * floats (the direction between one and the other moved by 360) up to a
+ * few units in the last place of a double, far less than the half unit
+ * of a float past FLT_MAX that would overflow, so UPA_finite would pass
+ * it unchanged and is left out.  With a member not finite the lerps are
+ * interp_members' own. */
+struct Pair {
+    int i = 0;              /* index of the upper level */
+    const UPA_level *below = nullptr, *above = nullptr;
+    double cl = 0, ch = 0;  /* their coordinates */
+    signed char formed = -1;    /* differences: -1 not yet, 0 a member not finite, 1 formed */
+    double a[NUM_MEMBERS], d[NUM_MEMBERS];   /* lower member; upper minus lower; formed before use */
+    int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
+
+    /* Up one level: the upper one is now below. */
+    template <Kind K> void advance(const UPA_level *levels, const Column &col)
+    {
+        i++;
+        below = above;
+        above = &levels[i];
+        cl = ch;
+        ch = coord_at<K>(col, i);
+        formed = -1;
+    }
+
+    /* The levels k - 1 and k; their coordinates are formed when a run
+     * comes to lerp between them. */
+    void take(const UPA_level *levels, int k)
+    {
+        i = k;
+        below = &levels[k - 1];
+        above = &levels[k];
+        formed = -1;
+    }
+
+    template <Kind K> void coords(const Column &col)
+    {
+        cl = coord_at<K>(col, i - 1);
+        ch = coord_at<K>(col, i);
+    }
+
+    /* A value at or beyond the last one may lie between the two levels,
+     * or between the upper one and the next: worth a run's closer look. */
+    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value,
+                                    double x) const
+    {
+        bool next = i + 1 < usable;
+        if constexpr (K == Kind::pres)
+            return value < below->p && (value > above->p || (next && value > levels[i + 1].p));
+        else
+            return x > coord_at<K>(col, i - 1)
+                   && (x < coord_at<K>(col, i) || (next && x < coord_at<K>(col, i + 1)));
+    }
+
+    /* In whole-array steps, which the compiler carries out two members
+     * at a time where the step is a function of its own. */
+    [[gnu::noinline]] bool form()
+    {
+        auto lo = std::bit_cast<std::array<float, NUM_MEMBERS>>(*below);
+        auto hi = std::bit_cast<std::array<float, NUM_MEMBERS>>(*above);
+        for (int m = 0; m < NUM_MEMBERS; m++) a[m] = lo[m];
+        for (int m = 0; m < NUM_MEMBERS; m++) d[m] = static_cast<double>(hi[m]) - a[m];
+        /* a difference is finite only between two finite members, and a
+         * sum of six such cannot overflow a double */
+        double sum = ((d[0] + d[1]) + (d[2] + d[3])) + (d[4] + d[5]);
+        if (!(sum * 0 == 0)) return false;
+        /* lerp_dir's choice */
+        wrap = 0;
+        if (d[M_DIR] > 180) {
+            d[M_DIR] -= 360;
+            wrap = 1;
+        } else if (d[M_DIR] < -180) {
+            d[M_DIR] += 360;
+            wrap = -1;
+        }
+        return true;
+    }
+
+    float at(int m, double f) const { return static_cast<float>(a[m] + d[m] * f); }
+
+    template <Kind K> void lerp(double x, float value, UPA_level &res);
+};
+
+/* Every member of the value at fraction f between two levels that carry
+ * them all: interp_members' first branch (the pressure gap by height or
+ * theta checked before). */
+template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
+                                    UPA_level &res)
+{
+    res.p = K == Kind::pres ? value : lerp(below.p, above.p, f);
+    res.h = K == Kind::hght ? value : lerp(below.h, above.h, f);
+    res.t = lerp(below.t, above.t, f);
+    res.td = lerp(below.td, above.td, f);
+    res.dir = lerp_dir(below.dir, above.dir, f);
+    res.spd = lerp(below.spd, above.spd, f);
+}
+
+template <Kind K> void Pair::lerp(double x, float value, UPA_level &res)
+{
+    double f = (x - cl) / (ch - cl);
+    if (formed < 0) formed = form();
+    if (!formed) {
+        lerp_members<K>(*below, *above, f, value, res);
+        return;
+    }
+    res.p = K == Kind::pres ? value : at(M_P, f);
+    res.h = K == Kind::hght ? value : at(M_H, f);
+    res.t = at(M_T, f);
+    res.td = at(M_TD, f);
+    double dir = a[M_DIR] + d[M_DIR] * f;
+    if (wrap > 0 && dir < 0) dir += 360;
+    if (wrap < 0 && dir > 360) dir -= 360;
+    res.dir = static_cast<float>(dir);
+    res.spd = at(M_SPD, f);
+}
+
+/* Minus ln p of values, formed ahead of the steps that need them, apart
+ * from the steps' state: nothing is kept across the calls to log. */
+[[gnu::noinline]] void minus_log_values(const float *values, int n, double *out)
+{
+    for (int r = 0; r < n; r++) out[r] = minus_log_p(values[r]);
+}
+
+/* The first of the levels from i up to usable that passes the test, or
+ * usable; four at a time, a search from the bottom passing some tens. */
+template <typename Test>
+[[gnu::always_inline]] inline int first_level(const UPA_level *levels, int i, int usable, Test passes)
+{
+    for (; i + 4 <= usable; i += 4) {
+        if (passes(levels[i])) return i;
+        if (passes(levels[i + 1])) return i + 1;
+        if (passes(levels[i + 2])) return i + 2;
+        if (passes(levels[i + 3])) return i + 3;
+    }
+    while (i < usable && !passes(levels[i])) i++;
+    return i;
+}
+
+/* How a value's result was formed: not at all (a missing value), from
+ * the bottom level, from the two levels around it (a copy or a lerp), or
+ * member by member from the levels around. */
+enum class Took { nothing, bottom, copy, lerp, members };
+
+/* One value of a call into res (cleared before), searched from level
+ * `start`: the index below which it lies (0 below the column), or -1
+ * when it is not searched; how it was formed in took.  x is its coordinate
+ * when have_x.  By pressure the coordinate is a logarithm: minus ln p is
+ * strictly decreasing over the positive floats (two of them differ by at
+ * least 2^-24 of themselves, some 2^22 units in the last place of their
+ * logarithms), so p <= q decides -ln p >= -ln q and p == q decides
+ * -ln p == -ln q, and the logarithm is formed only where it is needed. */
+template <Kind K>
+[[gnu::always_inline]] inline int interp_step(const UPA_level *levels, int usable, const Column &col,
+                                              double c0, float value, double x, bool have_x, int start,
+                                              UPA_level &res, Took &took)
+{
+    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
+    auto coordinate = [&] {
+        if (!have_x) x = minus_log_p(value);
+        have_x = true;
+        return x;
+    };
+    took = Took::nothing;
+    if (missing(value) || (K == Kind::pres && value <= 0)) return -1;
+    if (usable == 0) return 0;
+    /* a value up to the bottom level lies inside the column; by pressure
+     * the bottom coordinate is needed only beyond it (c0 NaN: not formed
+     * yet, as no coordinate is) */
+    if (K == Kind::pres && std::isnan(c0) && !(value <= levels[0].p)) c0 = coord_at<K>(col, 0);
+    if (c0 != FMISS && (K != Kind::pres || !(value <= levels[0].p))) {
+        took = Took::bottom;
+        if (coordinate() < c0 - tol) return 0;
+        if (x < c0) {
+            res = levels[0];
+            return 0;
+        }
+    }
+    int i = start;
+    if constexpr (K == Kind::pres) {
+        /* 0 < p <= value, for a positive value, is the integer test
+         * 0 < bits(p) <= bits(value): the negative floats, NaN and zeros
+         * fall outside it.  No pressure is at or below NaN. */
+        if (std::isnan(value)) {
+            i = std::max(i, usable);
+        } else {
+            std::uint32_t vb = std::bit_cast<std::uint32_t>(value);
+            i = first_level(levels, i, usable,
+                            [vb](const UPA_level &l) { return std::bit_cast<std::uint32_t>(l.p) - 1u < vb; });
+        }
+    } else if constexpr (K == Kind::hght) {
+        /* Above -9999 a missing height is below the value anyway. */
+        if (value > FMISS)
+            i = first_level(levels, i, usable, [value](const UPA_level &l) { return l.h >= value; });
+        else
+            i = first_level(levels, i, usable,
+                            [value](const UPA_level &l) { return l.h != FMISS && l.h >= value; });
+    } else {
+        while (i < usable) {
+            double ci = coord_at<K>(col, i);
+            if (ci != FMISS && ci >= x) break;
+            i++;
+        }
+    }
+    /* interp_members' first branch where it is sure to be taken: a value
+     * on the lower level, that carries every member, is that level; one
+     * on the upper level or between the two needs both */
+    if (i < usable && all_present(levels[i - 1])) {
+        const UPA_level &below = levels[i - 1], &above = levels[i];
+        if constexpr (K == Kind::pres) {
+            if (value == below.p) {
+                copy_members<K>(res, below, value);
+                took = Took::copy;
+                return i;
+            }
+            bool inside = value < below.p && value > above.p;
+            if ((inside || (value == above.p && below.p > 0)) && all_present(above)) {
+                if (inside) {
+                    double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
+                    lerp_members<K>(below, above, (coordinate() - cl) / (ch - cl), value, res);
+                    took = Took::lerp;
+                } else {
+                    copy_members<K>(res, above, value);
+                    took = Took::copy;
+                }
+                return i;
+            }
+        } else {
+            double cl = coord_at<K>(col, i - 1), ch = coord_at<K>(col, i);
+            if (x == cl) {
+                copy_members<K>(res, below, value);
+                took = Took::copy;
+                return i;
+            }
+            bool inside = x > cl && x < ch && !(below.p - above.p > MAX_PRES_GAP);
+            if ((inside || x == ch) && cl != FMISS && ch != FMISS && all_present(above)) {
+                if (inside) {
+                    lerp_members<K>(below, above, (x - cl) / (ch - cl), value, res);
+                    took = Took::lerp;
+                } else {
+                    copy_members<K>(res, above, value);
+                    took = Took::copy;
+                }
+                return i;
+            }
+        }
+    }
+    interp_members<K>(levels, usable, col, i, coordinate(), value, res);
+    took = Took::members;
+    return i;
+}
+
+bool overlaps(const void *a, std::size_t a_bytes, const void *b, std::size_t b_bytes)
+{
+    auto pa = reinterpret_cast<std::uintptr_t>(a), pb = reinterpret_cast<std::uintptr_t>(b);
+    return pa < pb + b_bytes && pb < pa + a_bytes;
+}
+
+/* A single value, read after its result is cleared (the result may be
+ * written over it, or over the levels). */
+template <Kind K>
+int interp_value(const UPA_level *levels, int usable, const Column &col, const float *values, UPA_level &res)
+{
+    UPA_level_init(&res);
+    float value = *values;
+    Took took;
+    double c0 = usable == 0 ? FMISS : K == Kind::pres ? std::nan("") : coord_at<K>(col, 0);
+    int i = interp_step<K>(levels, usable, col, c0, value, value, K != Kind::pres, 1, res, took);
+    return i < 0 ? usable : i;
+}
+
+/* Values taken at a time whose logarithms are formed ahead. */
+constexpr int CHUNK = 64;
+
+/* What a call carries from one value to the next. */
+struct Track {
+    int ret;                /* the call's result so far */
+    float prev_value;       /* the last value searched, its coordinate and index */
+    double prev_x;
+    int prev_i;
+};
+
+/* The steps of a run's values from the first on taken short, while each
+ * is lerp'd between the two levels of pair, or of the pair one level up
+ * (its upper level carrying every member), and lies at or beyond the
+ * last value searched, inside the column: searched from the last index,
+ * such a value is found at once between those levels (see interp_values).
+ * x the values' coordinates; top the bottom level's coordinate (pressure
+ * by pressure), a value beyond which needs the bottom checks.  The number
+ * of values taken. */
+template <Kind K>
+[[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
+                                const double *x, int n, double top, UPA_level *result, Pair &pair, Track &t)
+{
+    /* kept apart from the results the loop writes */
+    float prev_value = t.prev_value;
+    double prev_x = t.prev_x;
+    float p_lo = pair.below->p, p_hi = pair.above->p;
+    int r = 0;
+    for (; r < n; r++) {
+        float value = values[r];
+        double xr = K == Kind::pres ? x[r] : value;
+        if (K == Kind::pres ? !(value <= prev_value && value <= top) : !(xr >= prev_x && xr >= top))
+            break;
+        bool same = K == Kind::pres ? value < p_lo && value > p_hi : xr > pair.cl && xr < pair.ch;
+        if (!same) {
+            int k = pair.i + 1;
+            if (k >= usable) break;
+            if constexpr (K == Kind::pres) {
+                float p_next = levels[k].p;
+                if (!(value < p_hi && p_next > 0 && value > p_next)) break;
+            } else {
+                double c_next = coord_at<K>(col, k);
+                if (!(xr > pair.ch && c_next != FMISS && xr < c_next)) break;
+                if (levels[k - 1].p - levels[k].p > MAX_PRES_GAP) break;
+            }
+            if (!all_present(levels[k])) break;
+            pair.advance<K>(levels, col);
+            p_lo = p_hi;
+            p_hi = pair.above->p;
+            t.prev_i = t.ret = k;
+        }
+        pair.lerp<K>(xr, value, result[r]);
+        prev_value = value;
+        prev_x = xr;
+    }
+    t.prev_value = prev_value;
+    t.prev_x = prev_x;
+    return r;
+}
+
 /* The values of one call in the usable levels of a column of kind K; the
  * index below which the last value searched lies (0 below the column),
  * or usable when none was searched. */
@@ -407,54 +750,116 @@ template <Kind K>
 int interp_values(UPA_level *levels, int usable, const Column &col, const float *values, UPA_level *result,
                   int num_result)
 {
-    constexpr double tol = K == Kind::pres ? 0.01 : K == Kind::hght ? 3 : 1;
-    int ret = usable;
+    /* A result written over the levels searched, or over a value still to
+     * be read, changes them under the call: then nothing is carried from
+     * one value to the next but what the plain computation carries. */
+    std::size_t res_bytes = num_result * sizeof *result;
+    const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
+                          || overlaps(result, res_bytes, values, num_result * sizeof *values);
+    /* The logarithms of a run's values, nearly all between levels, are
+     * formed ahead, a chunk at a time. */
+    const bool early_logs = K == Kind::pres && !in_place;
+    double logs[K == Kind::pres ? CHUNK : 1];
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
-    float prev_value = std::nanf("");
-    double prev_x = std::nan("");
-    int prev_i = 1;
-    for (int r = 0; r < num_result; r++) {
-        UPA_level &res = result[r];
-        UPA_level_init(&res);
-        float value = values[r];
-        if (missing(value)) continue;
-        if (K == Kind::pres && value <= 0) continue;
-        if (usable == 0) {
-            ret = 0;
-            continue;
-        }
-        double x = K == Kind::pres ? minus_log_p(value) : value;
-        double c0 = coord_at<K>(col, 0);
-        if (c0 != FMISS && x < c0 - tol) {
-            ret = 0;
-            continue;
-        }
-        if (c0 != FMISS && x < c0) {
-            res = levels[0];
-            ret = 0;
-            continue;
-        }
-        /* -ln p_i >= -ln value is p_i <= value: no logarithm needed */
-        bool onward = K == Kind::pres ? value <= prev_value : x >= prev_x;
-        int i = onward ? prev_i : 1;
-        if constexpr (K == Kind::pres) {
-            while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
-        } else {
-            while (i < usable) {
-                double ci = coord_at<K>(col, i);
-                if (ci != FMISS && ci >= x) break;
-                i++;
+    Track t{usable, std::nanf(""), std::nan(""), 1};
+    double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
+    /* Below (pressure) or above the bottom level's coordinate a value
+     * needs no bottom checks. */
+    const double top = K == Kind::pres ? (c0 == FMISS ? std::numeric_limits<double>::infinity() : levels[0].p)
+                                       : (c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0);
+    /* the last value was lerp'd between the levels of pair */
+    int after_lerp = 0;     /* 1: its coordinates formed too, -1 not yet */
+    Pair pair;
+    for (int base = 0; base < num_result; base += CHUNK) {
+        int end = std::min(num_result, base + CHUNK);
+        if (early_logs) minus_log_values(values + base, end - base, logs);
+        for (int r = base; r < end; r++) {
+            if (after_lerp != 0 && pair.may_hold<K>(levels, usable, col, values[r], values[r])) {
+                if (after_lerp < 0) pair.coords<K>(col);
+                after_lerp = 1;
+                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top,
+                                  result + r, pair, t);
+                if (r == end) break;
             }
+            after_lerp = 0;
+            UPA_level &res = result[r];
+            UPA_level_init(&res);
+            float value = values[r];
+            double x = K == Kind::pres ? (early_logs ? logs[r - base] : 0) : value;
+            if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
+            bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
+            Took took;
+            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
+                                   onward ? t.prev_i : 1, res, took);
+            after_lerp = took == Took::lerp && !in_place ? -1 : 0;
+            if (i < 0) continue;
+            t.ret = i;
+            if (i == 0) continue;
+            t.prev_value = value;
+            t.prev_x = x;
+            t.prev_i = i;
+            if (after_lerp) pair.take(levels, i);
         }
-        ret = i;
-        prev_value = value;
-        prev_x = x;
-        prev_i = i;
-        interp_members<K>(levels, usable, col, i, x, value, res);
     }
-    return ret;
+    return t.ret;
+}
+
+/* The current sounding's surface, whatever value is asked for; the index
+ * of the first level at its pressure, or 0. */
+[[gnu::noinline]] int interp_surface(const UPA_level *levels, int num_level, UPA_level *result,
+                                     int num_result)
+{
+    int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
+    const UPA_level *sfc = THERM_get_sfc();
+    if (result && num_result > 0) result[0] = *sfc;
+    for (int k = 0; k < n; k++)
+        if (levels[k].p == sfc->p) return k;
+    return 0;
+}
+
+/* The coordinate column of a call by pressure or height. */
+template <Kind K> Column plain_column(const UPA_level *levels, int n)
+{
+    return {levels, K == Kind::pres && n > 0 ? &log_column(levels) : nullptr, nullptr};
+}
+
+/* A call's kinds, each a function of its own: a single value asks for
+ * little of the machinery of a run. */
+template <Kind K>
+[[gnu::noinline]] int interp_single(UPA_level *levels, int n, const float *values, UPA_level *result)
+{
+    return interp_value<K>(levels, n, plain_column<K>(levels, n), values, *result);
+}
+
+template <Kind K>
+[[gnu::noinline]] int interp_run(UPA_level *levels, int n, const float *values, UPA_level *result,
+                                 int num_result)
+{
+    return interp_values<K>(levels, n, plain_column<K>(levels, n), values, result, num_result);
+}
+
+[[gnu::noinline]] int interp_theta(UPA_level *levels, int n, const float *values, UPA_level *result,
+                                   int num_result)
+{
+    UPA_calc_temp(levels, n);
+    /* theta ends where the temperatures end above known ones */
+    std::array<double, UPA_MAX_LEVELS> theta;
+    int usable = n;
+    bool seen = false;
+    for (int k = 0; k < n; k++) {
+        theta[k] = column_value(Kind::theta, levels[k]);
+        if (theta[k] == FMISS && seen) {
+            usable = k;
+            break;
+        }
+        if (theta[k] != FMISS) seen = true;
+    }
+    if (!result || !values) return usable;
+    Column col{levels, nullptr, theta.data()};
+    if (num_result == 1) return interp_value<Kind::theta>(levels, usable, col, values, *result);
+    return interp_values<Kind::theta>(levels, usable, col, values, result, num_result);
 }
 
 } // namespace
@@ -462,49 +867,26 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
 int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *values,
                       UPA_level *result, int num_result)
 {
+    if (coord == 1) return interp_surface(levels, num_level, result, num_result);
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
-    if (coord == 1) {
-        /* the current sounding's surface, whatever value is asked for */
-        const UPA_level *sfc = THERM_get_sfc();
-        if (result && num_result > 0) result[0] = *sfc;
-        for (int k = 0; k < n; k++)
-            if (levels[k].p == sfc->p) return k;
-        return 0;
-    }
-    switch (kind_of(coord)) {
-    case Kind::pres: {
-        if (!result || !values) return n;
-        Column col{levels, n > 0 ? &log_column(levels) : nullptr, nullptr};
-        return interp_values<Kind::pres>(levels, n, col, values, result, num_result);
-    }
-    case Kind::hght: {
-        if (!result || !values) return n;
-        return interp_values<Kind::hght>(levels, n, Column{levels, nullptr, nullptr}, values, result,
-                                         num_result);
-    }
-    default: {
-        UPA_calc_temp(levels, n);
-        /* theta ends where the temperatures end above known ones */
-        std::array<double, UPA_MAX_LEVELS> theta;
-        int usable = n;
-        bool seen = false;
-        for (int k = 0; k < n; k++) {
-            theta[k] = column_value(Kind::theta, levels[k]);
-            if (theta[k] == FMISS && seen) {
-                usable = k;
-                break;
-            }
-            if (theta[k] != FMISS) seen = true;
-        }
-        if (!result || !values) return usable;
-        return interp_values<Kind::theta>(levels, usable, Column{levels, nullptr, theta.data()}, values,
-                                          result, num_result);
-    }
-    }
+    Kind kind = kind_of(coord);
+    if (kind == Kind::theta) return interp_theta(levels, n, values, result, num_result);
+    if (!result || !values) return n;
+    if (num_result == 1)
+        return kind == Kind::pres ? interp_single<Kind::pres>(levels, n, values, result)
+                                  : interp_single<Kind::hght>(levels, n, values, result);
+    return kind == Kind::pres ? interp_run<Kind::pres>(levels, n, values, result, num_result)
+                              : interp_run<Kind::hght>(levels, n, values, result, num_result);
 }
 
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
 {
+    /* straight to a single value's step where nothing else is asked */
+    if (levels && result && (coord == 100 || coord == 103)) {
+        int n = std::clamp(num_level, 0, UPA_MAX_LEVELS);
+        return coord == 100 ? interp_single<Kind::pres>(levels, n, &value, result)
+                            : interp_single<Kind::hght>(levels, n, &value, result);
+    }
     return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
 }
 

@@ -62,21 +62,26 @@ int reference_interp(UPA_level *levels, int num_level, int coord, const float *v
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     Kind kind = kind_of(coord);
     if (kind == THETA) UPA_calc_temp(levels, n);
-    std::vector<double> col(n, M);
+    // Pressures and heights are read off the levels when they are used (a
+    // result written over the levels changes them for the later values);
+    // thetas are formed once, before the values.
+    std::vector<double> theta(n, M);
     int usable = n;
     bool seen = false;
-    for (int k = 0; k < n; k++) {
-        col[k] = ref_column(kind, levels[k]);
-        if (kind == THETA) {
-            if (col[k] == M && seen) {
-                usable = k;
-                break;
-            }
-            if (col[k] != M) seen = true;
+    for (int k = 0; k < n && kind == THETA; k++) {
+        theta[k] = ref_column(kind, levels[k]);
+        if (theta[k] == M && seen) {
+            usable = k;
+            break;
         }
+        if (theta[k] != M) seen = true;
     }
+    auto col_at = [&](int k) { return kind == THETA ? theta[k] : ref_column(kind, levels[k]); };
     double tol = kind == PRES ? 0.01 : kind == HGHT ? 3 : 1;
     int ret = usable;
+    float prev_value = NaN;
+    double prev_x = NaN;
+    int prev_i = 1;
     if (!result || !values) return ret;
     for (int r = 0; r < num_result; r++) {
         UPA_level &res = result[r];
@@ -85,23 +90,30 @@ int reference_interp(UPA_level *levels, int num_level, int coord, const float *v
         if (miss(value)) continue;
         if (kind == PRES && value <= 0) continue;
         double x = kind == PRES ? (value > 0 ? -std::log(static_cast<double>(value)) : M) : value;
-        if (usable == 0 || (col[0] != M && x < col[0] - tol)) {
+        if (usable == 0 || (col_at(0) != M && x < col_at(0) - tol)) {
             ret = 0;
             continue;
         }
-        if (col[0] != M && x < col[0]) {
+        if (col_at(0) != M && x < col_at(0)) {
             res = levels[0];
             ret = 0;
             continue;
         }
         // By pressure, p_i <= value is -ln p_i >= -ln value; the two tell
-        // apart only a NaN value, which no pressure is at or below.
-        int i = 1;
+        // apart only a NaN value, which no pressure is at or below.  A
+        // search for a value at or beyond the last one searched starts
+        // where that one ended: from the bottom it would end there too,
+        // unless a result written over the levels changed them.
+        bool onward = kind == PRES ? value <= prev_value : x >= prev_x;
+        int i = onward ? prev_i : 1;
+        prev_value = value;
+        prev_x = x;
         if (kind == PRES)
             while (i < usable && !(levels[i].p > 0 && levels[i].p <= value)) i++;
         else
-            while (i < usable && !(col[i] != M && col[i] >= x)) i++;
+            while (i < usable && !(col_at(i) != M && col_at(i) >= x)) i++;
         ret = i;
+        prev_i = i;
         for (int m = 0; m < 6; m++) {
             if (m == 0 && kind == PRES) {
                 res.p = value;
@@ -117,27 +129,27 @@ int reference_interp(UPA_level *levels, int num_level, int coord, const float *v
             while (hi < usable && miss(mem(levels[hi], m))) hi++;
             bool has_lo = lo >= 0, has_hi = hi < usable;
             float v;
-            if (!has_lo && has_hi && col[hi] == x) {
+            if (!has_lo && has_hi && col_at(hi) == x) {
                 v = mem(levels[hi], m);
-            } else if (has_lo && col[lo] == x) {
+            } else if (has_lo && col_at(lo) == x) {
                 v = mem(levels[lo], m);
-            } else if (!has_lo || !has_hi || col[lo] == M || col[hi] == M) {
+            } else if (!has_lo || !has_hi || col_at(lo) == M || col_at(hi) == M) {
                 v = M;
-            } else if (col[hi] == x) {
+            } else if (col_at(hi) == x) {
                 v = mem(levels[hi], m);
-            } else if (col[hi] == col[lo]) {
+            } else if (col_at(hi) == col_at(lo)) {
                 v = mem(levels[lo], m);
             } else if (m == 0 && levels[lo].p - levels[hi].p > 300.0f) {
-                if (x < col[lo] + tol) {
+                if (x < col_at(lo) + tol) {
                     v = levels[lo].p;
-                } else if (x > col[hi] - tol) {
+                } else if (x > col_at(hi) - tol) {
                     v = levels[hi].p;
                 } else {
                     res = L(M, M, M, M, M, M);
                     break;
                 }
             } else {
-                double f = (x - col[lo]) / (col[hi] - col[lo]);
+                double f = (x - col_at(lo)) / (col_at(hi) - col_at(lo));
                 double a = mem(levels[lo], m), b = mem(levels[hi], m);
                 double d = b - a, out;
                 if (m == 4 && d > 180) {
@@ -246,20 +258,27 @@ const int COORDS[] = {100, 101, 102, 115, 116, 7, 103, 104, 105, 106, 113, 114};
 // Compares the library with the reference on a copy each, value by value
 // and in runs of the same values ascending, descending and shuffled; the
 // levels themselves (theta fills temperatures in place) must agree too.
-void expect_same(const Case &c, const std::vector<float> &values, int coord, Lcg &rng)
+// One call of the library and of the reference on a copy each of the
+// levels: the same index, result bits and levels after.
+void expect_call_same(const Case &c, int coord, const std::vector<float> &run, const std::string &order)
 {
     int n = static_cast<int>(c.levels.size());
+    std::vector<UPA_level> a = c.levels, b = c.levels;
+    std::vector<UPA_level> got(run.size()), want(run.size());
+    int gi = UPA_interp_levels(a.data(), n, coord, run.data(), got.data(), static_cast<int>(run.size()));
+    int wi = reference_interp(b.data(), n, coord, run.data(), want.data(), static_cast<int>(run.size()));
+    ASSERT_EQ(gi, wi) << c.what << ", coordinate " << coord << ", " << order << " run of " << run.size();
+    for (size_t r = 0; r < run.size(); r++)
+        ASSERT_TRUE(same_bits(got[r], want[r]))
+            << c.what << ", coordinate " << coord << ", " << order << " value " << r << ": " << run[r]
+            << "\n got  " << show(got[r]) << "\n want " << show(want[r]);
+    for (int k = 0; k < n; k++) ASSERT_TRUE(same_bits(a[k], b[k])) << c.what << ": level " << k << " changed";
+}
+
+void expect_same(const Case &c, const std::vector<float> &values, int coord, Lcg &rng)
+{
     auto compare_run = [&](const std::vector<float> &run, const char *order) {
-        std::vector<UPA_level> a = c.levels, b = c.levels;
-        std::vector<UPA_level> got(run.size()), want(run.size());
-        int gi = UPA_interp_levels(a.data(), n, coord, run.data(), got.data(), static_cast<int>(run.size()));
-        int wi = reference_interp(b.data(), n, coord, run.data(), want.data(), static_cast<int>(run.size()));
-        ASSERT_EQ(gi, wi) << c.what << ", coordinate " << coord << ", " << order << " run of " << run.size();
-        for (size_t r = 0; r < run.size(); r++)
-            ASSERT_TRUE(same_bits(got[r], want[r]))
-                << c.what << ", coordinate " << coord << ", " << order << " value " << run[r] << "\n got  "
-                << show(got[r]) << "\n want " << show(want[r]);
-        for (int k = 0; k < n; k++) ASSERT_TRUE(same_bits(a[k], b[k])) << c.what << ": level " << k << " changed";
+        expect_call_same(c, coord, run, order);
     };
     for (float v : values) compare_run({v}, "single");
     std::vector<float> up = values;
@@ -401,6 +420,151 @@ TEST(LevelInterpReference, PressuresChangedInPlaceAndArraysTakingTurns)
         a[4].p = M;
         b[2].p = a[3].p;
         c.swap(a);
+    }
+}
+
+namespace {
+
+/* ---- Random columns asked in steps ---- */
+
+// A member value: mostly ordinary, now and then missing, not finite, huge
+// or tiny, so that every branch of a lerp between two levels is taken.
+float odd_member(Lcg &rng, float ordinary)
+{
+    float u = rng.unit();
+    if (u < 0.06f) return M;
+    if (u < 0.07f) return NaN;
+    if (u < 0.08f) return rng.unit() < 0.5f ? Inf : -Inf;
+    if (u < 0.085f) return rng.unit() < 0.5f ? 3e38f : -3e38f;
+    if (u < 0.09f) return 1e-40f;
+    return ordinary;
+}
+
+// A column of n levels up from near 1000 hPa: pressures falling by steps
+// of 1 to 80 hPa, with now and then a repeat, a rise, a gap over 300 hPa
+// or a pressure that is not one; heights rising with it, now and then
+// not; directions anywhere around the circle and past it.
+std::vector<UPA_level> random_column(Lcg &rng, int n)
+{
+    std::vector<UPA_level> col;
+    float p = 900 + 200 * rng.unit(), h = 300 * rng.unit() - 50, t = 35 * rng.unit() - 5;
+    for (int k = 0; k < n; k++) {
+        UPA_level l;
+        l.p = odd_member(rng, p);
+        float u = rng.unit();
+        if (u < 0.02f) l.p = u < 0.01f ? 0 : -5;
+        l.h = odd_member(rng, h);
+        l.t = odd_member(rng, t);
+        l.td = odd_member(rng, t - 20 * rng.unit());
+        l.dir = odd_member(rng, rng.unit() < 0.05f ? 720 * rng.unit() - 180 : 360 * rng.unit());
+        l.spd = odd_member(rng, 60 * rng.unit());
+        col.push_back(l);
+        float step = 1 + 79 * rng.unit(), v = rng.unit();
+        if (v < 0.04f) step = 0;                          // repeated pressure
+        else if (v < 0.08f) step = -step / 2;             // pressure rising again
+        else if (v < 0.11f) step = 300 + 100 * rng.unit(); // too far apart
+        p = std::max(p - step, 5.0f);
+        h += step * (8 + 4 * rng.unit()) * (rng.unit() < 0.03f ? -1 : 1);
+        t -= step * 0.07f * rng.unit();
+    }
+    return col;
+}
+
+// Values from `from` in equal steps, n of them.
+std::vector<float> steps_of(float from, float step, int n)
+{
+    std::vector<float> v;
+    for (int k = 0; k < n; k++) v.push_back(from + step * k);
+    return v;
+}
+
+} // namespace
+
+TEST(LevelInterpReference, RandomColumnsAskedInSteps)
+{
+    // The walks of the analysis: a parcel's 10 hPa steps up from its
+    // condensation level, the 100 m and 500 m steps of the wind layers,
+    // theta in 1 K steps; through columns with every kind of gap and hole,
+    // in runs long and short, up and down the column.
+    Lcg rng{4242};
+    for (int round = 0; round < 400; round++) {
+        int n = 2 + static_cast<int>(rng.next() % 60);
+        Case c{"random column " + std::to_string(round), random_column(rng, n)};
+        float p0 = 1100 * rng.unit(), h0 = 3000 * rng.unit() - 200, th0 = 280 + 40 * rng.unit();
+        int len = 1 + static_cast<int>(rng.next() % 160);
+        const struct {
+            int coord;
+            std::vector<float> run;
+        } runs[] = {
+            {100, steps_of(p0 + 20, -10, len)},
+            {100, steps_of(p0 - 500, 10, len)},
+            {100, steps_of(p0, -7.25f, len)},
+            {103, steps_of(h0, 100, len)},
+            {103, steps_of(h0 + 8000, -500, len)},
+            {105, steps_of(h0, 37.5f, len)},
+            {113, steps_of(th0, 1, len)},
+            {114, steps_of(th0 + 60, -2.5f, len)},
+        };
+        for (const auto &r : runs) {
+            expect_call_same(c, r.coord, r.run, "steps");
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
+{
+    // A result array laid over the levels, or over the values still to be
+    // read, changes them under the call: the library must do what the
+    // plain computation does with the same memory.
+    Lcg rng{31337};
+    std::vector<Case> cases = awkward_soundings();
+    std::vector<UPA_level> raw = sndfile::read(zemtest::fixture("sounding/colorado.snd"));
+    ASSERT_GT(raw.size(), 10u);
+    cases.push_back({"colorado", raw});
+    for (int k = 0; k < 20; k++)
+        cases.push_back({"random column", random_column(rng, 3 + static_cast<int>(rng.next() % 30))});
+    for (const Case &c : cases) {
+        int n = static_cast<int>(c.levels.size());
+        if (n < 2) continue;
+        for (int coord : {100, 103, 113}) {
+            std::vector<float> probe = probe_values(kind_of(coord), c.levels);
+            std::vector<float> run;
+            for (int k = 0; k < 12; k++) run.push_back(probe[rng.next() % probe.size()]);
+            // in the column's direction, as the analysis asks
+            std::sort(run.begin(), run.end(),
+                      [coord](float x, float y) { return coord == 100 ? x > y : x < y; });
+            int num = static_cast<int>(run.size());
+            for (int shift = -2; shift < n; shift += 3) {
+                SCOPED_TRACE(c.what + ", coordinate " + std::to_string(coord) + ", results from level "
+                             + std::to_string(shift));
+                // results over the levels, from `shift` on (before them for a negative shift)
+                std::vector<UPA_level> a(n + num + 4), b(n + num + 4);
+                std::copy(c.levels.begin(), c.levels.end(), a.begin() + 2);
+                std::copy(c.levels.begin(), c.levels.end(), b.begin() + 2);
+                int gi = UPA_interp_levels(a.data() + 2, n, coord, run.data(), a.data() + 2 + shift, num);
+                int wi = reference_interp(b.data() + 2, n, coord, run.data(), b.data() + 2 + shift, num);
+                ASSERT_EQ(gi, wi);
+                for (size_t k = 0; k < a.size(); k++)
+                    ASSERT_TRUE(same_bits(a[k], b[k]))
+                        << "slot " << k << "\n got  " << show(a[k]) << "\n want " << show(b[k]);
+                // values laid in the result array, a single one and a run
+                for (int len : {1, num}) {
+                    std::vector<UPA_level> ga(num + 2), wa(num + 2);
+                    std::vector<UPA_level> la = c.levels, lb = c.levels;
+                    int at = 1 + (shift + 2) % 5;
+                    float *gv = &ga[0].p + at, *wv = &wa[0].p + at;
+                    std::copy(run.begin(), run.begin() + len, gv);
+                    std::copy(run.begin(), run.begin() + len, wv);
+                    gi = UPA_interp_levels(la.data(), n, coord, gv, ga.data(), len);
+                    wi = reference_interp(lb.data(), n, coord, wv, wa.data(), len);
+                    ASSERT_EQ(gi, wi) << "values in the results, " << len;
+                    for (size_t k = 0; k < ga.size(); k++)
+                        ASSERT_TRUE(same_bits(ga[k], wa[k])) << "result " << k;
+                    for (int k = 0; k < n; k++) ASSERT_TRUE(same_bits(la[k], lb[k])) << "level " << k;
+                }
+            }
+        }
     }
 }
 
