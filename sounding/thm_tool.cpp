@@ -49,6 +49,9 @@ constexpr M_type C_WTAB1 = 0x100000, C_WTAB2 = 0x200000, C_STORM = 0x400000;
 constexpr M_type C_WTAB_PAUSE = C_STORM;
 constexpr M_type C_WIND1 = 0x40000, C_WIND2 = 0x80000;
 constexpr M_type C_TRACE = 0x80000000;
+/* Trace class of the parcel and layer computations (ua_tool, ua_calc);
+ * C_TRACE is their level trace too. */
+constexpr M_type C_PARCEL_TRACE = 0x40000000;
 
 constexpr UPA_level NO_LEVEL = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
 
@@ -88,8 +91,9 @@ THERM_values values = {};
 
 bool missing(float v) { return v == FMISS; }
 
-/* Non-finite numbers become missing: nothing but numbers reaches a table. */
-float fin(float v) { return UPA_finite(v); }
+/* Non-finite numbers become missing: nothing but numbers reaches a table
+ * (UPA_finite, kept here so that it costs no call). */
+float fin(float v) { return std::isfinite(v) ? v : FMISS; }
 
 float to_kelvin(float c) { return missing(c) ? FMISS : c + KELVIN; }
 
@@ -649,7 +653,11 @@ int THERM_calc(void)
     v.wbar = fin(v.wbar);
     v.ct = v.ccl > 0 && !missing(v.wbar) && !missing(ps) ? fin(conv_temp(v.wbar, v.ccl, ps)) : FMISS;
     v.li = fin(lifted_index(T, tn, COORD_PRES, ps, 100, 500));
-    v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
+    /* The cap strength passes over the levels the lifted parcel's ascent
+     * shows cannot raise it, when that ascent was taken first; a run that
+     * traces the parcels keeps the order of their traces. */
+    bool cap_first = MESS_check(C_PARCEL_TRACE | C_TRACE);
+    if (cap_first) v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
     v.si = fin(lifted_index(T, tn, COORD_PRES, 850, 0, 500));
     v.tt = fin(total_totals(T, tn));
     v.k = fin(k_index(T, tn));
@@ -680,6 +688,7 @@ int THERM_calc(void)
     parcel_calc(T, tn, &B, COORD_PRES, ps, thick, &v.parcel);
     clean_record(&v.parcel);
     par = B;
+    if (!cap_first) v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
 
     float top3 = missing(hs) ? FMISS : hs + 3000;
     missing_record(&v.shear);

@@ -26,6 +26,10 @@ constexpr double GRAV = 9.8;
 /* Knots to m/s for the wind parameters. */
 constexpr double KT_TO_MS = 0.5144;
 
+/* Steps of the parcel's moist ascent: 10 hPa apart between 0 and 2000
+ * hPa. */
+constexpr int ASCENT_STEPS = 200;
+
 /* Debug trace classes of the parcel and wind computations and of the
  * levels the layer means use. */
 constexpr M_type TRACE = 0x40000000;
@@ -46,6 +50,10 @@ constexpr float MAX_BASE_HEIGHT = 5000;
 constexpr double MAX_WIND_DEPTH = 100000;
 
 bool missing(float v) { return v == FMISS; }
+
+/* UPA_finite, kept here so that it costs no call: the parcel's and the
+ * wind's step loops ask it of every value they form. */
+float fin(float v) { return std::isfinite(v) ? v : FMISS; }
 
 float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KELVIN); }
 float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - KELVIN); }
@@ -263,13 +271,27 @@ float wrap_turn(float d)
 
 /* The starting parcel at bottom: the environment E0 interpolated there,
  * the parcel P0 (C), mixed over thick when thick > 0, and its
- * condensation level. */
+ * condensation level; with what its ascents share, formed when first
+ * asked for. */
 struct StartParcel {
     UPA_level env;
     UPA_level par;
     int ind;
     float plcl;       /* hPa */
     float tlcl;       /* K */
+    bool valid;       /* the condensation level was formed */
+    /* thetae_on_satad at the condensation level, as formed (see
+     * satad_label) */
+    bool has_label;
+    float label;
+    /* the environment at the condensation level and the index UPA_interp
+     * gave for it (see lcl_env) */
+    bool has_lcl_env;
+    UPA_level lcl_env;
+    int lcl_ind;
+    /* The moist ascent's parcel temperatures (K, finite or missing) at
+     * plcl - 10 k hPa, k = 1, 2, ..., as far as parcel_calc took it. */
+    std::vector<float> moist_t;
 };
 
 /* Condensation level of a parcel; false when its temperature, dew point
@@ -277,9 +299,31 @@ struct StartParcel {
  * missing values. */
 bool condensation(StartParcel &sp)
 {
-    sp.plcl = UPA_finite(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
-    sp.tlcl = missing(sp.plcl) ? FMISS : UPA_finite(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
-    return !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
+    sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
+    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    sp.has_label = sp.has_lcl_env = false;
+    sp.moist_t.clear();
+    sp.valid = !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
+    return sp.valid;
+}
+
+float satad_label(StartParcel &sp)
+{
+    if (!sp.has_label) {
+        sp.label = thetae_on_satad(sp.tlcl, sp.plcl);
+        sp.has_label = true;
+    }
+    return sp.label;
+}
+
+const UPA_level &lcl_env(StartParcel &sp, UPA_level *lev, int num, int *ind)
+{
+    if (!sp.has_lcl_env) {
+        sp.lcl_ind = UPA_interp(lev, num, COORD_PRES, sp.plcl, &sp.lcl_env);
+        sp.has_lcl_env = true;
+    }
+    *ind = sp.lcl_ind;
+    return sp.lcl_env;
 }
 
 bool form_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
@@ -290,9 +334,9 @@ bool form_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, 
         float w, theta;
         layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
         float p = sp.env.p;
-        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_dryad(theta, p)));
+        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(fin(temp_on_dryad(theta, p)));
         /* A dry layer (mixing ratio 0) has no dew point. */
-        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_mixrat(w, p)));
+        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(fin(temp_on_mixrat(w, p)));
     }
     return condensation(sp);
 }
@@ -304,32 +348,41 @@ struct ParcelMemo {
     LevelsCopy src;
     int coord = 0;
     float bottom = 0, thick = 0;
-    bool used = false, valid = false;
+    bool used = false;
     StartParcel sp;
 };
 ParcelMemo parcels[2];
 int next_parcel = 0;
+/* The parcel of a traced call, formed anew each time, and the one of a
+ * parcel_calc given its start level. */
+StartParcel traced_parcel, given;
 
-bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+/* Calls that trace the layer means (and with them the parcels' start)
+ * form every parcel. */
+bool parcel_traced() { return MESS_check(TRACE) || MESS_check(LEVEL_TRACE); }
+
+/* The starting parcel of (lev, num, coord, bottom, thick): the one kept
+ * for these levels and arguments, else formed (and kept unless traced).
+ * It stays until the next parcel of other arguments is formed. */
+StartParcel &build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick)
 {
-    /* the layer mean traces its steps: a traced run forms every parcel */
-    if (MESS_check(TRACE) || MESS_check(LEVEL_TRACE)) return form_parcel(lev, num, coord, bottom, thick, sp);
+    if (parcel_traced()) {
+        form_parcel(lev, num, coord, bottom, thick, traced_parcel);
+        return traced_parcel;
+    }
     for (ParcelMemo &m : parcels)
         if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)
-            && m.src.same(lev, num)) {
-            sp = m.sp;
-            return m.valid;
-        }
+            && m.src.same(lev, num))
+            return m.sp;
     ParcelMemo &m = parcels[next_parcel];
     next_parcel = (next_parcel + 1) % static_cast<int>(std::size(parcels));
-    m.valid = form_parcel(lev, num, coord, bottom, thick, sp);
+    form_parcel(lev, num, coord, bottom, thick, m.sp);
     m.used = true;
     m.coord = coord;
     m.bottom = bottom;
     m.thick = thick;
     m.src.take(lev, num);
-    m.sp = sp;
-    return m.valid;
+    return m.sp;
 }
 
 void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic, float ea, float ec,
@@ -383,7 +436,7 @@ Pair interp_pair(UPA_level *lev, int num, int coord, float bottom, float top)
     return pr;
 }
 
-float theta_of(const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }
+float theta_of(const UPA_level &l) { return fin(pot_temp(to_kelvin(l.t), l.p)); }
 
 } // namespace
 
@@ -391,7 +444,7 @@ float thickness(UPA_level *lev, int num, int coord, float bottom, float top)
 {
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     if (missing(pr.b.h) || missing(pr.t.h)) return FMISS;
-    return UPA_finite(std::fabs(pr.t.h - pr.b.h));
+    return fin(std::fabs(pr.t.h - pr.b.h));
 }
 
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -399,7 +452,7 @@ float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return UPA_finite(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
+    return fin(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
 }
 
 float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -408,7 +461,7 @@ float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float t
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return UPA_finite((tt - tb) / (pr.t.h - pr.b.h));
+    return fin((tt - tb) / (pr.t.h - pr.b.h));
 }
 
 float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
@@ -416,7 +469,7 @@ float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, fl
     Pair pr = interp_pair(lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || pr.t.p == pr.b.p) return FMISS;
-    return UPA_finite((tt - tb) / (pr.b.p - pr.t.p));
+    return fin((tt - tb) / (pr.b.p - pr.t.p));
 }
 
 float static_stability(UPA_level *lev, int num, int coord, float level)
@@ -432,7 +485,7 @@ float static_stability(UPA_level *lev, int num, int coord, float level)
     if (missing(tb) || missing(tt) || missing(tm) || missing(M.t)) return FMISS;
     double t_m = M.t + KELVIN;
     if (missing(M.p) || M.p == 0 || tm == 0) return FMISS;
-    return UPA_finite(static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
+    return fin(static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
                                          / (pr.t.p - pr.b.p)));
 }
 
@@ -448,7 +501,7 @@ float precip_water(const UPA_level *lev, int num)
     if (i >= n || lev[i].p < 500) return FMISS;
     double sum = 0;
     int pairs = 0;
-    auto q = [lev](int k) { return UPA_finite(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
+    auto q = [lev](int k) { return fin(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
     /* each level's humidity is formed once and serves both its layers */
     float qi = q(i);
     for (;;) {
@@ -463,7 +516,7 @@ float precip_water(const UPA_level *lev, int num)
         i = j;
         qi = qj;
     }
-    return pairs > 0 ? UPA_finite(static_cast<float>(sum)) : FMISS;
+    return pairs > 0 ? fin(static_cast<float>(sum)) : FMISS;
 }
 
 float freezing_level(const UPA_level *lev, int num)
@@ -481,7 +534,7 @@ float freezing_level(const UPA_level *lev, int num)
         while (j < n && !usable(j)) j++;
         if (j >= n) break;
         float b = lev[j].t;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return UPA_finite(linear_interp(0, a, b, lev[i].p, lev[j].p));
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[i].p, lev[j].p));
     }
     return FMISS;
 }
@@ -519,7 +572,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
      * not used, and so never counts as below zero. */
     auto wb = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return to_celsius(UPA_finite(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
+        return to_celsius(fin(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
     /* The answer is -1 when the lowest usable level's wet bulb is below
      * 0 C, else the crossing between the first level below 0 C and the
@@ -540,7 +593,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
             if (below) return -1;
         } else if (below) {
             if (missing(a)) a = wb(prev);
-            return UPA_finite(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+            return fin(linear_interp(0, a, b, lev[prev].p, lev[k].p));
         }
         prev = k;
         a = b;
@@ -556,7 +609,7 @@ float max_temperature(UPA_level *lev, int num, int coord, float bottom, float th
     if (missing(T.t) || missing(B.p) || B.p <= 0) return FMISS;
     float theta = theta_of(T);
     if (missing(theta)) return FMISS;
-    return UPA_finite(temp_on_dryad(theta, B.p));
+    return fin(temp_on_dryad(theta, B.p));
 }
 
 int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
@@ -566,7 +619,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return UPA_finite(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        return fin(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
     };
     int k = 0;
     float prev = FMISS;
@@ -635,18 +688,27 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     return result;
 }
 
+namespace {
+
+/* energy_calc of the members it reads: the parcel's temperatures pt1 and
+ * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
+float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
+{
+    if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
+        return FMISS;
+    double te = (static_cast<double>(et1) + et2) / 2;
+    if (te + KELVIN <= 0) return FMISS;
+    return fin(static_cast<float>((static_cast<double>(eh2) - eh1) * ((static_cast<double>(pt1) + pt2) / 2 - te)
+                                  * GRAV / (te + KELVIN)));
+}
+
+} // namespace
+
 float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level *env1,
                   const UPA_level *env2)
 {
     if (!par1 || !par2 || !env1 || !env2) return FMISS;
-    if (missing(par1->t) || missing(par2->t) || missing(env1->t) || missing(env2->t)
-        || missing(env1->h) || missing(env2->h))
-        return FMISS;
-    double te = (static_cast<double>(env1->t) + env2->t) / 2;
-    if (te + KELVIN <= 0) return FMISS;
-    return UPA_finite(static_cast<float>((static_cast<double>(env2->h) - env1->h)
-                                         * ((static_cast<double>(par1->t) + par2->t) / 2 - te) * GRAV
-                                         / (te + KELVIN)));
+    return layer_energy(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
 }
 
 /* ---- Parcel and stability indices ---- */
@@ -663,28 +725,29 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (!lev || num <= 0 || missing(bottom)) return give_up(out);
     int n = std::min(num, UPA_MAX_LEVELS);
 
-    StartParcel sp;
-    bool valid;
+    StartParcel *start;
     if (blev && !missing(blev->p)) {
-        sp.env = interp_at(lev, n, COORD_PRES, blev->p, &sp.ind);
-        sp.par = *blev;
-        valid = condensation(sp);
+        given.env = interp_at(lev, n, COORD_PRES, blev->p, &given.ind);
+        given.par = *blev;
+        condensation(given);
+        start = &given;
     } else {
-        valid = build_parcel(lev, n, coord, bottom, thick, sp);
-        if (blev) *blev = sp.par;
+        start = &build_parcel(lev, n, coord, bottom, thick);
+        if (blev) *blev = start->par;
     }
+    StartParcel &sp = *start;
     bool trace = MESS_check(TRACE);
     if (trace)
         MESS_print(TRACE, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", sp.par.p, sp.par.h,
                    sp.par.t, sp.par.td, sp.par.dir, sp.par.spd);
     /* A parcel without temperature, dew point or pressure has no
      * condensation level: nothing of its ascent can be formed. */
-    if (!valid) return give_up(out);
+    if (!sp.valid) return give_up(out);
     out.plcl = sp.plcl;
     out.tlcl = sp.tlcl;
-    float theta_p = UPA_finite(pot_temp(sp.tlcl, sp.plcl));
-    UPA_level lcl_env;
-    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &lcl_env);
+    float theta_p = fin(pot_temp(sp.tlcl, sp.plcl));
+    int s;
+    lcl_env(sp, lev, n, &s);
     if (!missing(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
 
     auto add_energy = [&out](float e) {
@@ -713,7 +776,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     for (int i = 1; i < npts; i++) {
         UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
         UPA_level P2 = E2;
-        float td = UPA_finite(temp_on_dryad(theta_p, pts[i].lev.p));
+        float td = fin(temp_on_dryad(theta_p, pts[i].lev.p));
         P2.t = missing(td) || td <= 0 ? FMISS : to_celsius(td);
         raise_cap(E2, P2);
         float e = energy_calc(&P1, &P2, &E1, &E2);
@@ -728,7 +791,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     }
 
     /* Moist ascent in 10 hPa steps up to the last level. */
-    out.Satad = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
+    out.Satad = fin(satad_label(sp));
     float p_last = FMISS;
     for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
     int state = 0;
@@ -736,26 +799,33 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     double neg_above = 0;
     /* The environment of the steps, interpolated in one pass.  A step
      * above 2000 hPa ends the ascent (the adiabat has no temperature
-     * there), so the steps gathered stop before one. */
-    std::vector<float> ps;
-    for (int step = 1;; step++) {
+     * there), so the steps gathered stop before one: they lie 10 hPa
+     * apart between 0 and 2000 hPa. */
+    float ps[ASCENT_STEPS];
+    int nsteps = 0;
+    for (int step = 1; nsteps < ASCENT_STEPS; step++) {
         float p = sp.plcl - 10.0f * step;
         if (missing(p_last) || !(p > p_last) || p <= 0 || p > 2000) break;
-        ps.push_back(p);
+        ps[nsteps++] = p;
     }
-    std::vector<UPA_level> envs(ps.size());
-    if (!ps.empty()) UPA_interp_levels(lev, n, COORD_PRES, ps.data(), envs.data(), static_cast<int>(ps.size()));
-    for (size_t k = 0; k < ps.size(); k++) {
-        float p = ps[k];
+    UPA_level envs[ASCENT_STEPS];
+    if (nsteps > 0) UPA_interp_levels(lev, n, COORD_PRES, ps, envs, nsteps);
+    /* The parcel's level below the step is the environment's with the
+     * parcel's temperature: only that and the pressure are kept. */
+    float p1_t = P1.t, p1_p = P1.p;
+    const UPA_level *e1 = &E1;
+    for (int k = 0; k < nsteps; k++) {
         const UPA_level &E2 = envs[k];
         if (missing(E2.t)) break;
-        UPA_level P2 = E2;
-        float tp = UPA_finite(temp_on_satad(out.Satad, p));
+        /* the temperatures stay with the parcel, for the cap strength
+         * and for another ascent of it */
+        if (k == static_cast<int>(sp.moist_t.size())) sp.moist_t.push_back(fin(temp_on_satad(out.Satad, ps[k])));
+        float tp = sp.moist_t[k];
         if (missing(tp)) break;
-        P2.t = to_celsius(tp);
-        raise_cap(E2, P2);
-        float e = energy_calc(&P1, &P2, &E1, &E2);
-        float mid = (P1.p + P2.p) / 2;
+        float p2_t = to_celsius(tp);
+        if (!missing(E2.p) && E2.p > 500 && E2.t - p2_t > out.cap) out.cap = E2.t - p2_t;
+        float e = layer_energy(p1_t, p2_t, e1->t, E2.t, e1->h, E2.h);
+        float mid = (p1_p + E2.p) / 2;
         if (!missing(e)) {
             if (e >= 0 && state == 0) {
                 out.lfc = mid;
@@ -782,13 +852,14 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
             }
         }
         if (trace) {
-            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p,
-                       P1.t, P2.t, e);
+            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
+                       p1_t, p2_t, e);
             MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", out.Bplus,
                        out.Bminus, neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
         }
-        P1 = P2;
-        E1 = E2;
+        p1_t = p2_t;
+        p1_p = E2.p;
+        e1 = &E2;
     }
     /* Without free convection there is no inhibition to overcome and no
      * available energy: the negative area of the whole column would pass
@@ -800,49 +871,78 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (out.Bplus > 0) out.wmax = std::sqrt(2 * out.Bplus);
     for (float *f : {&out.Satad, &out.plcl, &out.tlcl, &out.cap, &out.lfc, &out.el, &out.mpl, &out.Bel,
                      &out.Bmpl, &out.Bplus, &out.Bminus, &out.wmax})
-        *f = UPA_finite(*f);
+        *f = fin(*f);
     if (params) *params = out;
     return 1;
 }
+
+namespace {
+
+/* How far below the moist ascent's temperature at a step above a level
+ * the parcel's temperature at the level may be.  Along a saturated
+ * adiabat the temperature falls with the pressure, and temp_on_satad
+ * ends its bisection within its last step (120/4096 K) of the adiabat (or
+ * stops nearer): the temperature at the level is at least the step's
+ * less twice that.  A test scans the adiabats for it. */
+constexpr float CAP_MARGIN = 0.25f;
+
+} // namespace
 
 float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    StartParcel sp;
-    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
-    float label = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
-    UPA_level E;
-    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &E);
+    StartParcel &sp = build_parcel(lev, n, coord, bottom, thick);
+    if (!sp.valid) return FMISS;
+    float label = fin(satad_label(sp));
+    int s;
+    const UPA_level &E = lcl_env(sp, lev, n, &s);
     float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
+    /* Where the parcel's ascent was taken (the analysis takes it first),
+     * a level whose excess cannot pass the best one, even with the
+     * parcel as cold as the step above it allows, is passed over: the
+     * excess falls as the parcel's temperature rises, through every
+     * rounding, so it would not have been taken.  The step is the first
+     * at or above the level. */
+    const std::vector<float> &ascent = sp.moist_t;
+    size_t step = 1;
     for (int k = s; k < n; k++) {
         if (missing(lev[k].p) || missing(lev[k].t)) continue;
         if (lev[k].p <= 500) break;
-        float tp = UPA_finite(temp_on_satad(label, lev[k].p));
+        while (step <= ascent.size() && !(sp.plcl - 10.0f * static_cast<float>(step) <= lev[k].p)) step++;
+        if (step <= ascent.size() && !missing(best) && !missing(ascent[step - 1])) {
+            float coldest = ascent[step - 1] - CAP_MARGIN;
+            if (static_cast<float>(lev[k].t - (coldest - KELVIN)) <= best) continue;
+        }
+        float tp = fin(temp_on_satad(label, lev[k].p));
         if (missing(tp)) continue;
         float d = static_cast<float>(lev[k].t - (tp - KELVIN));
         if (missing(best) || d > best) best = d;
     }
-    return UPA_finite(best);
+    return fin(best);
 }
 
 float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
 {
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    UPA_level B = interp_at(lev, n, coord, bottom);
+    /* The level at the bottom is the parcel's environment: an untraced
+     * call takes it from the parcel; a traced one forms the parcel (and
+     * its traces) only after the checks. */
+    StartParcel *sp = parcel_traced() ? nullptr : &build_parcel(lev, n, coord, bottom, thick);
+    UPA_level B = sp ? sp->env : interp_at(lev, n, coord, bottom);
     UPA_level T = interp_at(lev, n, coord, top);
     if (missing(B.t) || missing(T.t) || missing(T.p)) return FMISS;
-    StartParcel sp;
-    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
+    if (!sp) sp = &build_parcel(lev, n, coord, bottom, thick);
+    if (!sp->valid) return FMISS;
     float tp;
-    if (T.p > sp.plcl)
-        tp = temp_on_dryad(pot_temp(to_kelvin(sp.par.t), sp.par.p), T.p);
+    if (T.p > sp->plcl)
+        tp = temp_on_dryad(pot_temp(to_kelvin(sp->par.t), sp->par.p), T.p);
     else
-        tp = temp_on_satad(thetae_on_satad(sp.tlcl, sp.plcl), T.p);
-    tp = UPA_finite(tp);
+        tp = temp_on_satad(satad_label(*sp), T.p);
+    tp = fin(tp);
     if (missing(tp) || tp <= 0) return FMISS;
-    return UPA_finite(static_cast<float>(T.t - (tp - KELVIN)));
+    return fin(static_cast<float>(T.t - (tp - KELVIN)));
 }
 
 namespace {
@@ -870,7 +970,7 @@ Mandatory3 fixed_levels(UPA_level *lev, int num)
 /* Static energy of a level in cal/g: heat, height and latent terms. */
 float static_energy(const UPA_level &l)
 {
-    float w = UPA_finite(mix_ratio(to_kelvin(l.td), l.p));
+    float w = fin(mix_ratio(to_kelvin(l.td), l.p));
     if (missing(l.t) || missing(l.h) || missing(w)) return FMISS;
     return static_cast<float>(0.24 * (l.t + KELVIN) + l.h * 980.0 * 100 / 4.2e7 + 0.6 * w);
 }
@@ -921,7 +1021,7 @@ float sweat_index(UPA_level *lev, int num)
     if (a.dir >= 135 && a.dir <= 250 && c.dir >= 210 && c.dir <= 310 && turn > 0 && !missing(a.spd)
         && !missing(c.spd) && a.spd >= 15 && c.spd >= 15)
         sum += 125 * (0.2 + std::sin(turn * DEG_TO_RAD));
-    return UPA_finite(static_cast<float>(sum));
+    return fin(static_cast<float>(sum));
 }
 
 float energy_index(UPA_level *lev, int num)
@@ -929,7 +1029,7 @@ float energy_index(UPA_level *lev, int num)
     Mandatory3 m = fixed_levels(lev, num);
     float e850 = static_energy(m.l850), e500 = static_energy(m.l500);
     if (missing(e850) || missing(e500) || missing(m.l500.td)) return FMISS;
-    return UPA_finite(e500 - e850);
+    return fin(e500 - e850);
 }
 
 /* ---- Wind, shear and helicity ---- */
@@ -965,7 +1065,7 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     auto done = [windp, &out](int r) {
         for (float *f : {&out.dir_shr, &out.pos_hel, &out.neg_hel, &out.tot_hel, &out.ave_hel, &out.rel_hel,
                          &out.hor_vort, &out.stm_vort})
-            *f = UPA_finite(*f);
+            *f = fin(*f);
         if (windp) *windp = out;
         return r;
     };
@@ -1072,8 +1172,8 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
 {
     SHEAR_params out = {FMISS, FMISS};
     auto done = [windp, &out](int r) {
-        out.pos_shr = UPA_finite(out.pos_shr);
-        out.neg_shr = UPA_finite(out.neg_shr);
+        out.pos_shr = fin(out.pos_shr);
+        out.neg_shr = fin(out.neg_shr);
         if (windp) *windp = out;
         return r;
     };
@@ -1165,9 +1265,9 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
             wind_ms(deep.dir, deep.spd, &u2, &v2);
             if (!missing(u1) && !missing(u2)) {
                 double s = std::hypot(static_cast<double>(u2) - u1, static_cast<double>(v2) - v1);
-                s_out = UPA_finite(static_cast<float>(s));
+                s_out = fin(static_cast<float>(s));
                 if (!missing(cape) && cape >= 0 && s != 0)
-                    b_out = UPA_finite(static_cast<float>(cape / (0.5 * s * s)));
+                    b_out = fin(static_cast<float>(cape / (0.5 * s * s)));
                 result = 0;
             }
         }
@@ -1186,7 +1286,7 @@ float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WI
     HELICITY_params hp;
     helicity(lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
     if (missing(hp.pos_hel) || missing(cape)) return FMISS;
-    return UPA_finite(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
+    return fin(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
 }
 
 /* ---- Level and wind printing ---- */
@@ -1356,19 +1456,19 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     bool moist = !missing(t) && !missing(td) && !missing(l.p);
     /* Quantities of the dew point are missing without one, whatever the
      * formulas make of a missing input. */
-    float rh = moist ? UPA_finite(rel_hum(t, td)) : FMISS;
+    float rh = moist ? fin(rel_hum(t, td)) : FMISS;
     /* The derived columns are formed only when their class shows. */
     float dd = FMISS, wb = FMISS, theta = FMISS, thv = FMISS, thw = FMISS, the = FMISS, w = FMISS;
     if (MESS_check(m2)) {
         dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
-        wb = moist ? UPA_finite(level_wet_bulb(t, td, l.p)) : FMISS;
+        wb = moist ? fin(level_wet_bulb(t, td, l.p)) : FMISS;
         /* A wet bulb of 0 K is the formula's mark of no result. */
         wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
-        theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
-        thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
-        thw = moist ? UPA_finite(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
-        the = moist ? UPA_finite(level_thetae(t, td, l.p)) : FMISS;
-        w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+        theta = missing(t) || missing(l.p) ? FMISS : fin(pot_temp(t, l.p));
+        thv = moist ? fin(virt_pot_temp(t, td, l.p)) : FMISS;
+        thw = moist ? fin(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
+        the = moist ? fin(level_thetae(t, td, l.p)) : FMISS;
+        w = !missing(td) && !missing(l.p) ? fin(mix_ratio(td, l.p)) : FMISS;
     }
 
     Row line;
@@ -1416,7 +1516,7 @@ void wind_header(M_type m1, M_type m2, const WIND *storm)
         "----------------------",
     };
     MESS_print(m1, "\nWind level data\n");
-    if (rel) MESS_print(m2, "   Storm motion: %3.0f at %3.0f knt\n", storm->dir, UPA_finite(storm->spd));
+    if (rel) MESS_print(m2, "   Storm motion: %3.0f at %3.0f knt\n", storm->dir, fin(storm->spd));
     for (int i = 0; i < 5; i++) {
         Line line;
         line.add(m1, "%s", left[i]);
@@ -1435,10 +1535,10 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     float u, v, su = FMISS, sv = FMISS;
     wind2vect(l.dir, l.spd, &u, &v);
     if (storm) wind2vect(storm->dir, storm->spd, &su, &sv);
-    u = UPA_finite(u);
-    v = UPA_finite(v);
-    su = UPA_finite(su);
-    sv = UPA_finite(sv);
+    u = fin(u);
+    v = fin(v);
+    su = fin(su);
+    sv = fin(sv);
 
     Row line;
     line.value(m1, "%3.0f  ", ind);   /* a whole number: its "%3d  " */
@@ -1455,8 +1555,8 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     }
     float du = u - su, dv = v - sv, rd, rs;
     vect2wind(du, dv, &rd, &rs);
-    rd = UPA_finite(rd);
-    rs = UPA_finite(rs);
+    rd = fin(rd);
+    rs = fin(rs);
     if (missing(rd)) line.text(m2, " |     "); else line.value(m2, " | %3.0f ", rd);
     if (missing(rs)) line.text(m2, "    "); else line.value(m2, "%3.0f ", rs);
     if (missing(rd)) {
