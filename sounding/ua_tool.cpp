@@ -8,6 +8,8 @@
  * the blocks of an upper-air report; the one state is whether a missing
  * value of a level row prints as a dash. */
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -58,23 +60,18 @@ float fin(float v) { return std::isfinite(v) ? v : FMISS; }
 float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KELVIN); }
 float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - KELVIN); }
 
-UPA_level interp_at(UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
-{
-    UPA_level l;
-    int i = UPA_interp(lev, num, coord, value, &l);
-    if (ind) *ind = i;
-    return l;
-}
-
 /* ---- Work shared between the questions asked of one sounding ----
  * The analysis and its tables ask the same things of one sounding many
- * times: the storm table's nine layers walk the same 100 m and 500 m
- * steps up from the surface as the analysis's helicity and shear do; five
- * parcels start from the same mixed layer; a level's wet bulb and theta-e
- * serve the wet-bulb zero, the theta-e index and the level table.  Each
- * answer is kept under a copy of the levels it came from (so another
- * array, or the same one changed, never gets it) and only until the next
- * hand-over of a sounding (UPA_new_sounding). */
+ * times: the layers, indices and parcels interpolate the levels at the
+ * surface, at 850, 700 and 500 hPa and at the condensation level again
+ * and again; the storm table's nine layers walk the same 100 m steps up
+ * from the surface as the analysis's helicity does, and the shear takes
+ * every fifth of them; five parcels start from the same mixed layer; a
+ * level's wet bulb and theta-e serve the wet-bulb zero, the theta-e index
+ * and the level table.  Each answer is kept with a copy of the levels it
+ * came from (so another array, or the same one changed, never gets it; a
+ * question compares the levels once) and only until the next hand-over
+ * of a sounding (UPA_new_sounding). */
 
 /* A bitwise copy of the levels an answer was formed from. */
 struct LevelsCopy {
@@ -87,6 +84,19 @@ struct LevelsCopy {
 };
 
 template <typename T> bool same_bits(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/* Single levels interpolated at a value of a coordinate, found by their
+ * key (coordinate and the value's bits) in a table of open addressing: an
+ * analysis and its tables interpolate a few dozen. */
+constexpr int KEPT_SLOTS = 64;
+constexpr int MAX_KEPT_LEVELS = 48;
+struct KeptLevels {
+    std::uint64_t key[KEPT_SLOTS];
+    bool used[KEPT_SLOTS];
+    UPA_level lev[KEPT_SLOTS];
+    int ind[KEPT_SLOTS];     /* the index UPA_interp gave */
+    int count;
+};
 
 /* The helicity sums after a step and the wind they end on. */
 struct HelicitySums {
@@ -101,78 +111,174 @@ struct ShearSums {
 };
 
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
- * far up as a layer has asked for so far; the helicity sums (100 m walk)
- * after each step for one storm motion and starting wind, and the shear
- * sums (500 m walk) for one starting wind (the keys): a deeper layer goes
- * on from where a shallower one ended. */
+ * far up as a layer has asked for so far, with their winds in m/s
+ * components; the helicity sums (100 m walk) after each step for one
+ * storm motion and starting wind, and the shear sums (500 m walk) for one
+ * starting wind (the keys): a deeper layer goes on from where a shallower
+ * one ended. */
 struct StepWalk {
-    LevelsCopy src;
     double base = 0, step = 0;
     bool used = false;
     std::vector<float> hs;
     std::vector<UPA_level> levels;
+    std::vector<std::array<float, 2>> uv;
     float hel_key[6] = {};
     std::vector<HelicitySums> hel;
     float shear_key[3] = {};
     std::vector<ShearSums> shear;
 };
-/* Helicity (100 m) and shear (500 m) walks, from the surface and from the
- * parcel's base; the oldest slot is reused. */
-StepWalk walks[4];
-int next_walk = 0;
 
-/* The levels at heights from base in steps of step up to top, each
- * formed as the step loops form them; their number.  The steps already
- * interpolated for a lower top on the same levels are taken as they are:
- * a step's level does not depend on the steps beside it. */
-int height_steps(UPA_level *lev, int num, double base, double step, double top, const float **hs,
-                 const UPA_level **levels, StepWalk **walk = nullptr)
+/* The starting parcel at bottom: the environment E0 interpolated there,
+ * the parcel P0 (C), mixed over thick when thick > 0, and its
+ * condensation level; with what its ascents share, formed when first
+ * asked for. */
+struct StartParcel {
+    UPA_level env;
+    UPA_level par;
+    int ind;
+    float plcl;       /* hPa */
+    float tlcl;       /* K */
+    bool valid;       /* the condensation level was formed */
+    /* thetae_on_satad at the condensation level, as formed (see
+     * satad_label) */
+    bool has_label;
+    float label;
+    /* The moist ascent's parcel temperatures (K, finite or missing) at
+     * plcl - 10 k hPa, k = 1, 2, ..., as far as parcel_calc took it. */
+    std::vector<float> moist_t;
+};
+
+/* A starting parcel already formed, by its arguments. */
+struct ParcelMemo {
+    int coord = 0;
+    float bottom = 0, thick = 0;
+    bool used = false;
+    StartParcel sp;
+};
+
+/* Everything kept for one array of levels: its single levels, its
+ * helicity (100 m) and shear (500 m) walks from two bases (the analysis
+ * walks from the surface) and its starting parcels (the analysis starts
+ * the lifted index, the cap strength and the lifted parcel from the same
+ * mixed layer, the Showalter index from 850 hPa); the oldest slot is
+ * reused. */
+struct SoundingWork {
+    LevelsCopy src;
+    bool used = false;
+    KeptLevels levels;
+    StepWalk walks[4];
+    int next_walk = 0;
+    ParcelMemo parcels[2];
+    int next_parcel = 0;
+};
+/* The temperature and the wind levels, when they are two arrays. */
+SoundingWork works[2];
+int next_work = 0;
+
+/* The work kept for the levels (lev, num), started when there is none;
+ * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
+ * interpolation. */
+SoundingWork *work_for(const UPA_level *lev, int num)
 {
-    StepWalk *w = nullptr;
-    for (StepWalk &c : walks)
-        if (c.used && same_bits(c.base, base) && same_bits(c.step, step) && c.src.same(lev, num)) w = &c;
-    if (!w) {
-        w = &walks[next_walk];
-        next_walk = (next_walk + 1) % static_cast<int>(std::size(walks));
-        w->used = true;
-        w->base = base;
-        w->step = step;
-        w->src.take(lev, num);
-        w->hs.clear();
-        w->levels.clear();
-        w->hel.clear();
-        w->shear.clear();
+    if (!lev || num <= 0) return nullptr;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.used && w.src.same(lev, n)) return &w;
+    SoundingWork &w = works[next_work];
+    next_work = (next_work + 1) % static_cast<int>(std::size(works));
+    w.used = true;
+    w.src.take(lev, n);
+    std::fill(std::begin(w.levels.used), std::end(w.levels.used), false);
+    w.levels.count = 0;
+    for (StepWalk &k : w.walks) k.used = false;
+    for (ParcelMemo &m : w.parcels) m.used = false;
+    return &w;
+}
+
+/* The level at value of coord (UPA_interp), kept in the work w when there
+ * is one.  Only pressure and height levels are kept: the surface
+ * coordinate hangs on the current sounding's surface, and a theta
+ * coordinate fills the levels' temperatures. */
+UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
+{
+    UPA_level l;
+    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) {
+        int i = UPA_interp(lev, num, coord, value, &l);
+        if (ind) *ind = i;
+        return l;
     }
+    KeptLevels &k = w->levels;
+    std::uint64_t key = static_cast<std::uint64_t>(coord) << 32 | std::bit_cast<std::uint32_t>(value);
+    int slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
+    while (k.used[slot] && k.key[slot] != key) slot = (slot + 1) % KEPT_SLOTS;
+    if (k.used[slot]) {
+        if (ind) *ind = k.ind[slot];
+        return k.lev[slot];
+    }
+    int i = UPA_interp(lev, num, coord, value, &l);
+    if (k.count < MAX_KEPT_LEVELS) {
+        k.used[slot] = true;
+        k.key[slot] = key;
+        k.lev[slot] = l;
+        k.ind[slot] = i;
+        k.count++;
+    }
+    if (ind) *ind = i;
+    return l;
+}
+
+/* A level's wind in m/s components; missing without a wind. */
+void wind_ms(float dir, float spd, float *u, float *v)
+{
+    wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
+}
+
+/* The walk of the work w from base in steps of step, with its levels at
+ * the heights from base in steps of step up to top, each formed as the
+ * step loops form them; their number.  The steps already interpolated for
+ * a lower top are taken as they are: a step's level does not depend on
+ * the steps beside it. */
+int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double step, double top, StepWalk **walk)
+{
+    StepWalk *sw = nullptr;
+    for (StepWalk &c : w.walks)
+        if (c.used && same_bits(c.base, base) && same_bits(c.step, step)) sw = &c;
+    if (!sw) {
+        sw = &w.walks[w.next_walk];
+        w.next_walk = (w.next_walk + 1) % static_cast<int>(std::size(w.walks));
+        sw->used = true;
+        sw->base = base;
+        sw->step = step;
+        sw->hs.clear();
+        sw->levels.clear();
+        sw->uv.clear();
+        sw->hel.clear();
+        sw->shear.clear();
+    }
+    *walk = sw;
     size_t m = 0;
-    while (m < w->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
-    if (m == w->hs.size()) {
+    while (m < sw->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
+    if (m == sw->hs.size()) {
         for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
-            w->hs.push_back(static_cast<float>(base + step * k));
-        size_t added = w->hs.size() - m;
-        w->levels.resize(w->hs.size());
-        if (added)
-            UPA_interp_levels(lev, num, COORD_HGHT, w->hs.data() + m, w->levels.data() + m, static_cast<int>(added));
-        m = w->hs.size();
+            sw->hs.push_back(static_cast<float>(base + step * k));
+        size_t added = sw->hs.size() - m;
+        if (added) {
+            sw->levels.resize(sw->hs.size());
+            sw->uv.resize(sw->hs.size());
+            UPA_interp_levels(lev, num, COORD_HGHT, sw->hs.data() + m, sw->levels.data() + m, static_cast<int>(added));
+            for (size_t k = m; k < sw->hs.size(); k++)
+                wind_ms(sw->levels[k].dir, sw->levels[k].spd, &sw->uv[k][0], &sw->uv[k][1]);
+        }
+        m = sw->hs.size();
     }
-    *hs = w->hs.data();
-    *levels = w->levels.data();
-    if (walk) *walk = w;
     return static_cast<int>(m);
 }
 
-/* The 850, 700 and 500 hPa levels of a sounding. */
+/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
+ * energy indices all start from them. */
 struct Mandatory3 {
     UPA_level l850, l700, l500;
 };
-
-/* The three levels of the last sounding asked for them: the totals, K, sweat and
- * energy indices all start from them. */
-struct KeptMandatory {
-    LevelsCopy src;
-    bool used = false;
-    Mandatory3 m;
-};
-KeptMandatory kept_mandatory;
 
 /* The sums a walk keeps for key: dropped first when they were kept for
  * another key. */
@@ -255,12 +361,6 @@ float level_wet_bulb_pot_temp(float t, float td, float p)
     return level_value(t, td, p, wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw);
 }
 
-/* A level's wind in m/s components; missing without a wind. */
-void wind_ms(float dir, float spd, float *u, float *v)
-{
-    wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
-}
-
 /* Wraps a turning of direction into -180 to 180. */
 float wrap_turn(float d)
 {
@@ -269,31 +369,6 @@ float wrap_turn(float d)
     return d;
 }
 
-/* The starting parcel at bottom: the environment E0 interpolated there,
- * the parcel P0 (C), mixed over thick when thick > 0, and its
- * condensation level; with what its ascents share, formed when first
- * asked for. */
-struct StartParcel {
-    UPA_level env;
-    UPA_level par;
-    int ind;
-    float plcl;       /* hPa */
-    float tlcl;       /* K */
-    bool valid;       /* the condensation level was formed */
-    /* thetae_on_satad at the condensation level, as formed (see
-     * satad_label) */
-    bool has_label;
-    float label;
-    /* the environment at the condensation level and the index UPA_interp
-     * gave for it (see lcl_env) */
-    bool has_lcl_env;
-    UPA_level lcl_env;
-    int lcl_ind;
-    /* The moist ascent's parcel temperatures (K, finite or missing) at
-     * plcl - 10 k hPa, k = 1, 2, ..., as far as parcel_calc took it. */
-    std::vector<float> moist_t;
-};
-
 /* Condensation level of a parcel; false when its temperature, dew point
  * or pressure is missing, so that nothing after it is computed from
  * missing values. */
@@ -301,7 +376,7 @@ bool condensation(StartParcel &sp)
 {
     sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
     sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
-    sp.has_label = sp.has_lcl_env = false;
+    sp.has_label = false;
     sp.moist_t.clear();
     sp.valid = !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
     return sp.valid;
@@ -316,43 +391,21 @@ float satad_label(StartParcel &sp)
     return sp.label;
 }
 
-const UPA_level &lcl_env(StartParcel &sp, UPA_level *lev, int num, int *ind)
+bool form_parcel(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
 {
-    if (!sp.has_lcl_env) {
-        sp.lcl_ind = UPA_interp(lev, num, COORD_PRES, sp.plcl, &sp.lcl_env);
-        sp.has_lcl_env = true;
-    }
-    *ind = sp.lcl_ind;
-    return sp.lcl_env;
-}
-
-bool form_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
-{
-    sp.env = interp_at(lev, num, coord, bottom, &sp.ind);
+    sp.env = level_at(w, lev, num, coord, bottom, &sp.ind);
     sp.par = sp.env;
     if (thick > 0) {
-        float w, theta;
-        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
+        float wbar, theta;
+        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &wbar, &theta);
         float p = sp.env.p;
         sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(fin(temp_on_dryad(theta, p)));
         /* A dry layer (mixing ratio 0) has no dew point. */
-        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(fin(temp_on_mixrat(w, p)));
+        sp.par.td = missing(wbar) || wbar <= 0 || missing(p) ? FMISS : to_celsius(fin(temp_on_mixrat(wbar, p)));
     }
     return condensation(sp);
 }
 
-/* Starting parcels already formed: the analysis starts the lifted index,
- * the cap strength and the lifted parcel from the same mixed layer, and
- * the stability table twice more. */
-struct ParcelMemo {
-    LevelsCopy src;
-    int coord = 0;
-    float bottom = 0, thick = 0;
-    bool used = false;
-    StartParcel sp;
-};
-ParcelMemo parcels[2];
-int next_parcel = 0;
 /* The parcel of a traced call, formed anew each time, and the one of a
  * parcel_calc given its start level. */
 StartParcel traced_parcel, given;
@@ -362,26 +415,23 @@ StartParcel traced_parcel, given;
 bool parcel_traced() { return MESS_check(TRACE) || MESS_check(LEVEL_TRACE); }
 
 /* The starting parcel of (lev, num, coord, bottom, thick): the one kept
- * for these levels and arguments, else formed (and kept unless traced).
- * It stays until the next parcel of other arguments is formed. */
-StartParcel &build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick)
+ * in the work w for these arguments, else formed (and kept unless
+ * traced).  It stays until another parcel takes its slot. */
+StartParcel &build_parcel(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float thick)
 {
-    if (parcel_traced()) {
-        form_parcel(lev, num, coord, bottom, thick, traced_parcel);
+    if (!w || parcel_traced()) {
+        form_parcel(w, lev, num, coord, bottom, thick, traced_parcel);
         return traced_parcel;
     }
-    for (ParcelMemo &m : parcels)
-        if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)
-            && m.src.same(lev, num))
-            return m.sp;
-    ParcelMemo &m = parcels[next_parcel];
-    next_parcel = (next_parcel + 1) % static_cast<int>(std::size(parcels));
-    form_parcel(lev, num, coord, bottom, thick, m.sp);
+    for (ParcelMemo &m : w->parcels)
+        if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)) return m.sp;
+    ParcelMemo &m = w->parcels[w->next_parcel];
+    w->next_parcel = (w->next_parcel + 1) % static_cast<int>(std::size(w->parcels));
+    form_parcel(w, lev, num, coord, bottom, thick, m.sp);
     m.used = true;
     m.coord = coord;
     m.bottom = bottom;
     m.thick = thick;
-    m.src.take(lev, num);
     return m.sp;
 }
 
@@ -403,9 +453,7 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 
 int UPA_new_sounding(void)
 {
-    for (StepWalk &w : walks) w.used = false;
-    for (ParcelMemo &m : parcels) m.used = false;
-    kept_mandatory.used = false;
+    for (SoundingWork &w : works) w.used = false;
     UPA_drop_layer_means();
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
@@ -424,14 +472,14 @@ struct Pair {
     UPA_level b, t;
 };
 
-Pair interp_pair(UPA_level *lev, int num, int coord, float bottom, float top)
+Pair interp_pair(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float top)
 {
     Pair pr;
     UPA_level_init(&pr.b);
     UPA_level_init(&pr.t);
     if (lev && num > 0) {
-        UPA_interp(lev, num, coord, bottom, &pr.b);
-        UPA_interp(lev, num, coord, top, &pr.t);
+        pr.b = level_at(w, lev, num, coord, bottom);
+        pr.t = level_at(w, lev, num, coord, top);
     }
     return pr;
 }
@@ -442,14 +490,14 @@ float theta_of(const UPA_level &l) { return fin(pot_temp(to_kelvin(l.t), l.p)); 
 
 float thickness(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     if (missing(pr.b.h) || missing(pr.t.h)) return FMISS;
     return fin(std::fabs(pr.t.h - pr.b.h));
 }
 
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
     return fin(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
@@ -457,7 +505,7 @@ float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 
 float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
@@ -466,7 +514,7 @@ float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float t
 
 float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || pr.t.p == pr.b.p) return FMISS;
     return fin((tt - tb) / (pr.b.p - pr.t.p));
@@ -477,8 +525,9 @@ float static_stability(UPA_level *lev, int num, int coord, float level)
     if (!lev || num <= 0) return FMISS;
     float top = UPA_thick_top(coord, level, FMISS);
     float bottom = UPA_thick_bottom(coord, level, FMISS);
-    UPA_level M = interp_at(lev, num, coord, level);
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    SoundingWork *w = work_for(lev, num);
+    UPA_level M = level_at(w, lev, num, coord, level);
+    Pair pr = interp_pair(w, lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.p == pr.b.p)
         return FMISS;
     float tb = theta_of(pr.b), tt = theta_of(pr.t), tm = theta_of(M);
@@ -604,8 +653,9 @@ float wet_bulb_zero(const UPA_level *lev, int num)
 float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
-    UPA_level B = interp_at(lev, num, coord, bottom);
-    UPA_level T = interp_at(lev, num, coord, UPA_thick_top(coord, bottom, thick));
+    SoundingWork *w = work_for(lev, num);
+    UPA_level B = level_at(w, lev, num, coord, bottom);
+    UPA_level T = level_at(w, lev, num, coord, UPA_thick_top(coord, bottom, thick));
     if (missing(T.t) || missing(B.p) || B.p <= 0) return FMISS;
     float theta = theta_of(T);
     if (missing(theta)) return FMISS;
@@ -725,14 +775,15 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (!lev || num <= 0 || missing(bottom)) return give_up(out);
     int n = std::min(num, UPA_MAX_LEVELS);
 
+    SoundingWork *w = work_for(lev, n);
     StartParcel *start;
     if (blev && !missing(blev->p)) {
-        given.env = interp_at(lev, n, COORD_PRES, blev->p, &given.ind);
+        given.env = level_at(w, lev, n, COORD_PRES, blev->p, &given.ind);
         given.par = *blev;
         condensation(given);
         start = &given;
     } else {
-        start = &build_parcel(lev, n, coord, bottom, thick);
+        start = &build_parcel(w, lev, n, coord, bottom, thick);
         if (blev) *blev = start->par;
     }
     StartParcel &sp = *start;
@@ -747,7 +798,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     out.tlcl = sp.tlcl;
     float theta_p = fin(pot_temp(sp.tlcl, sp.plcl));
     int s;
-    lcl_env(sp, lev, n, &s);
+    level_at(w, lev, n, COORD_PRES, sp.plcl, &s);
     if (!missing(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
 
     auto add_energy = [&out](float e) {
@@ -773,8 +824,13 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
      * start: there is no dry piece. */
     int npts = sp.plcl < sp.par.p ? UPA_layer_walk(lev, n, &start_env, sp.ind, &top_lev, s, WALK_T, pts) : 0;
     UPA_level P1 = sp.par, E1 = sp.env;
+    /* the environment at the walk's points, interpolated in one pass */
+    float dry_ps[UPA_MAX_LEVELS + 2];
+    UPA_level dry_envs[UPA_MAX_LEVELS + 2];
+    for (int i = 1; i < npts; i++) dry_ps[i - 1] = pts[i].lev.p;
+    if (npts > 1) UPA_interp_levels(lev, n, COORD_PRES, dry_ps, dry_envs, npts - 1);
     for (int i = 1; i < npts; i++) {
-        UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
+        const UPA_level &E2 = dry_envs[i - 1];
         UPA_level P2 = E2;
         float td = fin(temp_on_dryad(theta_p, pts[i].lev.p));
         P2.t = missing(td) || td <= 0 ? FMISS : to_celsius(td);
@@ -892,11 +948,12 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    StartParcel &sp = build_parcel(lev, n, coord, bottom, thick);
+    SoundingWork *w = work_for(lev, n);
+    StartParcel &sp = build_parcel(w, lev, n, coord, bottom, thick);
     if (!sp.valid) return FMISS;
     float label = fin(satad_label(sp));
     int s;
-    const UPA_level &E = lcl_env(sp, lev, n, &s);
+    UPA_level E = level_at(w, lev, n, COORD_PRES, sp.plcl, &s);
     float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
     /* Where the parcel's ascent was taken (the analysis takes it first),
      * a level whose excess cannot pass the best one, even with the
@@ -929,11 +986,12 @@ float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick
     /* The level at the bottom is the parcel's environment: an untraced
      * call takes it from the parcel; a traced one forms the parcel (and
      * its traces) only after the checks. */
-    StartParcel *sp = parcel_traced() ? nullptr : &build_parcel(lev, n, coord, bottom, thick);
-    UPA_level B = sp ? sp->env : interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top);
+    SoundingWork *w = work_for(lev, n);
+    StartParcel *sp = parcel_traced() ? nullptr : &build_parcel(w, lev, n, coord, bottom, thick);
+    UPA_level B = sp ? sp->env : level_at(w, lev, n, coord, bottom);
+    UPA_level T = level_at(w, lev, n, coord, top);
     if (missing(B.t) || missing(T.t) || missing(T.p)) return FMISS;
-    if (!sp) sp = &build_parcel(lev, n, coord, bottom, thick);
+    if (!sp) sp = &build_parcel(w, lev, n, coord, bottom, thick);
     if (!sp->valid) return FMISS;
     float tp;
     if (T.p > sp->plcl)
@@ -949,20 +1007,15 @@ namespace {
 
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
-    KeptMandatory &k = kept_mandatory;
-    if (lev && num > 0 && k.used && k.src.same(lev, num)) return k.m;
     Mandatory3 m;
     UPA_level_init(&m.l850);
     UPA_level_init(&m.l700);
     UPA_level_init(&m.l500);
     if (lev && num > 0) {
-        const float ps[3] = {850, 700, 500};
-        UPA_level out[3];
-        UPA_interp_levels(lev, num, COORD_PRES, ps, out, 3);
-        m = {out[0], out[1], out[2]};
-        k.used = true;
-        k.src.take(lev, num);
-        k.m = m;
+        SoundingWork *w = work_for(lev, num);
+        m.l850 = level_at(w, lev, num, COORD_PRES, 850);
+        m.l700 = level_at(w, lev, num, COORD_PRES, 700);
+        m.l500 = level_at(w, lev, num, COORD_PRES, 500);
     }
     return m;
 }
@@ -1058,8 +1111,11 @@ bool step_top(const UPA_level &B, const UPA_level &T, int coord, float bottom, f
 
 } // namespace
 
-int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
-             HELICITY_params *windp)
+namespace {
+
+/* helicity on the work kept for (lev, num). */
+int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+                HELICITY_params *windp)
 {
     HELICITY_params out = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
     auto done = [windp, &out](int r) {
@@ -1079,8 +1135,8 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
 
     int it;
-    UPA_level B = interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top, &it);
+    UPA_level B = level_at(w, lev, n, coord, bottom);
+    UPA_level T = level_at(w, lev, n, coord, top, &it);
     int result = 1;
     float u1, v1, w1dir, w1spd;
     wind_ms(B.dir, B.spd, &u1, &v1);
@@ -1091,7 +1147,7 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     vect2wind(u1, v1, &w1dir, &w1spd);
     if (missing(T.dir) && it == n) {
         result = 0;
-        T = interp_at(lev, n, COORD_HGHT, lev[n - 1].h);
+        T = level_at(w, lev, n, COORD_HGHT, lev[n - 1].h);
     }
     float ut, vt, tdir, tspd;
     wind_ms(T.dir, T.spd, &ut, &vt);
@@ -1104,10 +1160,8 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
-    const float *hs;
-    const UPA_level *step_levels;
     StepWalk *walk;
-    int nsteps = height_steps(lev, n, B.h, 100.0, H, &hs, &step_levels, &walk);
+    int nsteps = height_steps(*w, lev, n, B.h, 100.0, H, &walk);
 
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
     int steps = 0, k = 0;
@@ -1125,10 +1179,9 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
         }
     }
     for (; k < nsteps; k++) {
-        float h = hs[k];
-        const UPA_level &L = step_levels[k];
-        float u2, v2;
-        wind_ms(L.dir, L.spd, &u2, &v2);
+        float h = walk->hs[k];
+        const UPA_level &L = walk->levels[k];
+        float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
         if (!missing(u1) && !missing(u2)) {
             u2 -= su;
             v2 -= sv;
@@ -1167,6 +1220,14 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     return done(result);
 }
 
+} // namespace
+
+int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+             HELICITY_params *windp)
+{
+    return helicity_on(work_for(lev, num), lev, num, coord, bottom, top, storm, windp);
+}
+
 int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
                 SHEAR_params *windp)
 {
@@ -1185,8 +1246,9 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         if (storm) wind_ms(storm->dir, storm->spd, &su, &sv);
         MESS_print(TRACE, "%f,%f\n", su, sv);
     }
-    UPA_level B = interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top);
+    SoundingWork *w = work_for(lev, n);
+    UPA_level B = level_at(w, lev, n, coord, bottom);
+    UPA_level T = level_at(w, lev, n, coord, top);
     float u1, v1;
     wind_ms(B.dir, B.spd, &u1, &v1);
     double H;
@@ -1196,10 +1258,8 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     double pu = 0, pv = 0, nu = 0, nv = 0, depth = 0;
     UPA_level prev = B;
     float h_last = B.h;
-    const float *hs;
-    const UPA_level *step_levels;
     StepWalk *walk;
-    int nsteps = height_steps(lev, n, B.h, 500.0, H, &hs, &step_levels, &walk);
+    int nsteps = height_steps(*w, lev, n, B.h, 500.0, H, &walk);
     int k = 0;
     /* The sums of the steps already taken from this starting wind (a
      * traced run takes every step, to print it). */
@@ -1214,10 +1274,9 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         }
     }
     for (; k < nsteps; k++) {
-        float h = hs[k];
-        const UPA_level &L = step_levels[k];
-        float u2, v2;
-        wind_ms(L.dir, L.spd, &u2, &v2);
+        float h = walk->hs[k];
+        const UPA_level &L = walk->levels[k];
+        float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
         if (!missing(u1) && !missing(u2) && !missing(L.dir) && !missing(prev.dir)) {
             float d = L.dir - prev.dir;
             if ((d > 0 && d < 180) || d < -180) {
@@ -1252,7 +1311,7 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
     float b_out = FMISS, s_out = FMISS;
     int result = -1;
     if (lev && num > 0) {
-        UPA_level B = interp_at(lev, num, coord, bottom);
+        UPA_level B = level_at(work_for(lev, num), lev, num, coord, bottom);
         WIND low, deep;
         int r1 = FMISS, r2 = FMISS;
         if (!missing(B.h)) {
@@ -1281,10 +1340,11 @@ float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WI
                       float cape)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
-    UPA_level B = interp_at(lev, num, coord, bottom);
+    SoundingWork *w = work_for(lev, num);
+    UPA_level B = level_at(w, lev, num, coord, bottom);
     if (missing(B.h)) return FMISS;
     HELICITY_params hp;
-    helicity(lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
+    helicity_on(w, lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
     if (missing(hp.pos_hel) || missing(cape)) return FMISS;
     return fin(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
 }
