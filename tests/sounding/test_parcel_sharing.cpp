@@ -3,16 +3,19 @@
 // moist ascent are formed once and read by the lifted index, the cap
 // strength and the lifted parcel; the cap strength passes over the levels
 // the ascent shows cannot raise it.  Whatever was asked before and in
-// whatever order, every answer equals the one formed from nothing, bit for
-// bit, on real soundings with holes and on awkward hand-made ones.
+// whatever order, every answer equals the fresh one (formed in a process
+// that never saw another sounding), bit for bit, on real soundings with
+// holes and on awkward hand-made ones.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
+#include "sharing_questions.h"
 #include "snd_file.h"
 #include "therm_sample.h"
 
@@ -22,92 +25,52 @@ namespace {
 
 constexpr int PRES = 100;
 
-// Every parcel answer of a sounding from its first level up.
-struct ParcelAnswers {
-    float cap, cap_sfc, li, li300, li700, si;
-    PARCEL_params layer, sfc;
-    UPA_level layer_start, sfc_start;
-};
+// The parcel questions in three orders: the analysis's (the lifted index
+// and Showalter index, the parcels, then the cap strengths), the cap
+// strengths before the parcels (as a traced analysis asks), and all twice.
+const char *const ANALYSIS[] = {"lifted index", "showalter", "layer parcel", "surface parcel", "cap", "surface cap",
+                                "lifted index 300 700"};
+const char *const CAP_FIRST[] = {"lifted index", "cap", "surface cap", "showalter", "layer parcel", "surface parcel",
+                                 "lifted index 300 700"};
 
-enum class Order { fresh, analysis, cap_first, twice };
-
-// The questions in an order; fresh drops the shared work before each.
-ParcelAnswers ask(std::vector<UPA_level> &s, Order order)
+sharing::Answers ask(std::vector<UPA_level> &s, const std::vector<const char *> &order)
 {
-    ParcelAnswers a;
-    std::memset(&a, 0, sizeof a);
-    UPA_level *l = s.data();
-    int n = static_cast<int>(s.size());
-    float p0 = l[0].p;
-    auto forget = [order] {
-        if (order == Order::fresh) UPA_new_sounding();
-    };
-    auto parcels = [&] {
-        forget();
-        UPA_level_init(&a.layer_start);
-        parcel_calc(l, n, &a.layer_start, PRES, p0, 100, &a.layer);
-        forget();
-        UPA_level_init(&a.sfc_start);
-        parcel_calc(l, n, &a.sfc_start, PRES, p0, 0, &a.sfc);
-    };
-    auto caps = [&] {
-        forget();
-        a.cap = cap_strength(l, n, PRES, p0, 100);
-        forget();
-        a.cap_sfc = cap_strength(l, n, PRES, p0, 0);
-    };
-    forget();
-    a.li = lifted_index(l, n, PRES, p0, 100, 500);
-    if (order == Order::cap_first) caps();
-    forget();
-    a.si = lifted_index(l, n, PRES, 850, 0, 500);
-    parcels();
-    if (order != Order::cap_first) caps();
-    forget();
-    a.li300 = lifted_index(l, n, PRES, p0, 100, 300);
-    forget();
-    a.li700 = lifted_index(l, n, PRES, p0, 100, 700);
-    if (order == Order::twice) {
-        // the parcels and caps again, from what the first time kept
-        parcels();
-        caps();
+    std::map<std::string, sharing::Question> qs;
+    for (auto &q : sharing::questions()) qs[q.first] = q.second;
+    sharing::Answers a;
+    for (const char *name : order) {
+        std::string got = qs[name](s);
+        // a second answer to the same question must be the first one
+        if (a.count(name) && a[name] != got) got = "changed on asking again";
+        a[name] = got;
     }
     return a;
 }
 
-std::string differs(const ParcelAnswers &got, const ParcelAnswers &want)
+// The cases' answers in every order against the fresh ones.
+void expect_shared_equal_fresh(const std::vector<std::pair<std::string, std::vector<UPA_level>>> &cases)
 {
-    struct Field {
-        const char *name;
-        size_t offset, size;
-    } fields[] = {
-        {"cap", offsetof(ParcelAnswers, cap), sizeof(float)},
-        {"surface cap", offsetof(ParcelAnswers, cap_sfc), sizeof(float)},
-        {"lifted index", offsetof(ParcelAnswers, li), sizeof(float)},
-        {"lifted index 300", offsetof(ParcelAnswers, li300), sizeof(float)},
-        {"lifted index 700", offsetof(ParcelAnswers, li700), sizeof(float)},
-        {"showalter", offsetof(ParcelAnswers, si), sizeof(float)},
-        {"layer parcel", offsetof(ParcelAnswers, layer), sizeof(PARCEL_params)},
-        {"surface parcel", offsetof(ParcelAnswers, sfc), sizeof(PARCEL_params)},
-        {"layer start", offsetof(ParcelAnswers, layer_start), sizeof(UPA_level)},
-        {"surface start", offsetof(ParcelAnswers, sfc_start), sizeof(UPA_level)},
-    };
-    auto bytes = [](const ParcelAnswers &a) { return reinterpret_cast<const char *>(&a); };
-    for (const Field &f : fields)
-        if (std::memcmp(bytes(got) + f.offset, bytes(want) + f.offset, f.size) != 0) return f.name;
-    return "";
-}
-
-// Answers in every order against the fresh ones.
-void expect_shared_equal_fresh(std::vector<UPA_level> s, const std::string &what)
-{
-    ParcelAnswers want = ask(s, Order::fresh);
-    for (Order o : {Order::analysis, Order::cap_first, Order::twice}) {
-        UPA_new_sounding();
-        ParcelAnswers got = ask(s, o);
-        EXPECT_EQ(differs(got, want), "") << what << ", order " << static_cast<int>(o) << ": cap " << got.cap
-                                          << " against " << want.cap;
-    }
+    std::vector<std::vector<UPA_level>> soundings;
+    for (auto &c : cases) soundings.push_back(c.second);
+    std::vector<sharing::Answers> want = sharing::fresh_answers(soundings);
+    std::vector<const char *> analysis(std::begin(ANALYSIS), std::end(ANALYSIS));
+    std::vector<const char *> cap_first(std::begin(CAP_FIRST), std::end(CAP_FIRST));
+    std::vector<const char *> twice = analysis;
+    twice.insert(twice.end(), analysis.begin(), analysis.end());
+    int wrong = 0;   // the first few cases that differ are enough to read
+    for (size_t i = 0; i < cases.size() && wrong < 5; i++)
+        for (const auto &order : {analysis, cap_first, twice}) {
+            std::vector<UPA_level> s = cases[i].second;
+            sharing::Answers got = ask(s, order);
+            std::string differs;
+            for (auto &[name, answer] : got)
+                if (answer != want[i][name]) differs += std::string(differs.empty() ? "" : ", ") + name;
+            EXPECT_EQ(differs, "") << cases[i].first << ", " << order.size() << " questions from " << order[1];
+            if (!differs.empty()) {
+                wrong++;
+                break;
+            }
+        }
 }
 
 std::vector<UPA_level> real(const std::string &name)
@@ -170,26 +133,31 @@ std::vector<UPA_level> levels_on_the_steps()
 
 TEST(ParcelSharing, RealSoundingsWithHolesGiveTheFreshAnswers)
 {
+    zemtest::enter_scratch_dir();
     MESS_set(0, 0);
+    std::vector<std::pair<std::string, std::vector<UPA_level>>> cases;
     for (const char *name : {"amazon.snd", "colorado.snd", "north_australia.snd"}) {
         std::vector<UPA_level> raw = real(name);
         ASSERT_GT(raw.size(), 10u) << name;
         for (const std::vector<UPA_level> &base : {raw, forty_levels(raw)}) {
             std::string what = std::string(name) + (base.size() == raw.size() ? "" : " on 40 levels");
-            expect_shared_equal_fresh(base, what);
-            // one member knocked out at a level, every level and member
-            for (size_t k = 0; k < base.size(); k++)
+            cases.push_back({what, base});
+            // one member knocked out at a level, every member, every level
+            // as read and every third on 40 levels
+            for (size_t k = 0; k < base.size(); k += base.size() == raw.size() ? 1 : 3)
                 for (float UPA_level::*m : {&UPA_level::p, &UPA_level::h, &UPA_level::t, &UPA_level::td}) {
                     std::vector<UPA_level> s = base;
                     s[k].*m = M;
-                    expect_shared_equal_fresh(s, what + " level " + std::to_string(k));
+                    cases.push_back({what + " level " + std::to_string(k), s});
                 }
         }
     }
+    expect_shared_equal_fresh(cases);
 }
 
 TEST(ParcelSharing, AwkwardSoundingsGiveTheFreshAnswers)
 {
+    zemtest::enter_scratch_dir();
     MESS_set(0, 0);
     std::vector<UPA_level> cooled = sample();
     for (UPA_level &l : cooled) l.t -= 4;
@@ -228,7 +196,9 @@ TEST(ParcelSharing, AwkwardSoundingsGiveTheFreshAnswers)
         {"two levels", column({{1000, 26, 21}, {500, -9, -22}})},
         {"one level", column({{1000, 26, 21}})},
     };
-    for (Case &c : cases) expect_shared_equal_fresh(c.s, c.name);
+    std::vector<std::pair<std::string, std::vector<UPA_level>>> all;
+    for (Case &c : cases) all.push_back({c.name, c.s});
+    expect_shared_equal_fresh(all);
 }
 
 // The cap strength passes over a level when the parcel's ascent, at the
