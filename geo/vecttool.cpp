@@ -2,8 +2,10 @@
  * in the polar sense (the direction pointed to) and the wind sense (the
  * direction blown from), and dot and cross products of VECT records.
  * No state. */
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include "zem.h"
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr double CALM = 0.01;
 
 constexpr float FMISS = static_cast<float>(MISSING);
+
+/* v == FMISS: -9999 has one bit pattern, tested as an integer. */
+bool missing_bits(float v) { return std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(FMISS); }
 
 /* pi/2 in two parts, the first of 33 bits so that k times it is exact for
  * the k of directions within +-1e5 degrees, and 2/pi. */
@@ -102,6 +107,18 @@ bool near_atan2(double y, double x, double *a)
     return true;
 }
 
+/* rounds_clear (geo/calc.cpp) of a component, kept here so that it costs
+ * no call: every level's wind passes it twice.  Within float's range and
+ * more than 2^16 units of double's last place from a midpoint between
+ * floats. */
+bool clear_of_midpoint(double d)
+{
+    constexpr std::uint64_t LOW = (std::uint64_t{1} << 29) - 1, HALF = std::uint64_t{1} << 28, MARGIN = 1 << 16;
+    double m = std::fabs(d);
+    std::uint64_t low = std::bit_cast<std::uint64_t>(d) & LOW;
+    return (m >= FLT_MIN) & (m <= FLT_MAX) & ((low + MARGIN < HALF) | (low > HALF + MARGIN));
+}
+
 /* Components of speed spd toward direction dir; sign -1 turns the
  * direction into the one the wind blows from.  Where a component from
  * near_sincos rounds clear of a float midpoint it is the library's to the
@@ -109,14 +126,14 @@ bool near_atan2(double y, double x, double *a)
  * elsewhere the library decides. */
 int to_components(float dir, float spd, double sign, float *u, float *v)
 {
-    if (dir == FMISS || spd == FMISS) {
+    if (missing_bits(dir) | missing_bits(spd)) {
         *u = *v = FMISS;
         return -1;
     }
     double rad = dir * DEG_TO_RAD, s, c;
     if (near_sincos(rad, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
-        if (rounds_clear(du) && rounds_clear(dv)) {
+        if (clear_of_midpoint(du) & clear_of_midpoint(dv)) {
             *u = static_cast<float>(du);
             *v = static_cast<float>(dv);
             return 0;
@@ -133,7 +150,7 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
  * the bit. */
 int from_components(float u, float v, double sign, float *dir, float *spd)
 {
-    if (u == FMISS || v == FMISS) {
+    if (missing_bits(u) | missing_bits(v)) {
         *dir = *spd = FMISS;
         return -1;
     }
@@ -151,7 +168,7 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
         /* s is finite where both components are */
         bool near = s <= DBL_MAX && near_atan2(y, x, &a);
         if (near) d = degrees(a);
-        if (!near || !rounds_clear(d)) d = degrees(std::atan2(y, x));
+        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x));
     }
     *spd = static_cast<float>(s);
     *dir = static_cast<float>(d);

@@ -226,3 +226,32 @@ TEST(Vect, DirectionEqualsLibraryArcTangentToTheBit)
     }
     EXPECT_EQ(first_direction_mismatch(pairs), "");
 }
+
+// Pairs whose direction lies within a few units of double's last place of
+// a midpoint between floats, where the near arc tangent alone rounds to
+// the other float (found by a search over four billion random pairs): the
+// test of the midpoint must send them to the library.
+TEST(Vect, DirectionsBesideAFloatMidpointComeFromTheLibrary)
+{
+    std::vector<std::pair<float, float>> pairs = {
+        {-0x1.b8b8ccp-17f, 0x1.8a8e04p+6f}, {0x1.37831ap+15f, 0x1.557366p+18f}, {-0x1.8130eep-9f, -0x1.ac8a52p+7f},
+        {-0x1.792e26p+11f, 0x1.de2504p+0f}, {0x1.b2e29ep-13f, 0x1.92aae4p-2f}, {0x1.87b7cap-3f, 0x1.af875cp+17f},
+        {-0x1.cf895ep+6f, -0x1.49b992p-3f},
+    };
+    EXPECT_EQ(first_direction_mismatch(pairs), "");
+}
+
+// A wind whose components lie within a few units of double's last place
+// of a midpoint between floats, where the near sine alone rounds to the
+// other float (found by a search over six billion random winds).
+TEST(Vect, ComponentsBesideAFloatMidpointComeFromTheLibrary)
+{
+    const float dir = 0x1.f22956p+10f, spd = 0x1.152ea8p+9f;
+    for (double sign : {1.0, -1.0}) {
+        float u, v;
+        (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
+        double rad = dir * DEG_TO_RAD;
+        EXPECT_EQ(u, static_cast<float>(sign * spd * std::sin(rad))) << sign;
+        EXPECT_EQ(v, static_cast<float>(sign * spd * std::cos(rad))) << sign;
+    }
+}
