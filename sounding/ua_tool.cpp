@@ -256,8 +256,13 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
         sw->shear.clear();
     }
     *walk = sw;
-    size_t m = 0;
-    while (m < sw->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
+    /* the kept steps within top: base + step k rises with k */
+    size_t m = 0, past = sw->hs.size();
+    while (m < past) {
+        size_t mid = (m + past + 1) / 2;
+        if (base + step * static_cast<int>(mid) <= top) m = mid;
+        else past = mid - 1;
+    }
     if (m == sw->hs.size()) {
         for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
             sw->hs.push_back(static_cast<float>(base + step * k));
@@ -1030,12 +1035,17 @@ float static_energy(const UPA_level &l)
 
 } // namespace
 
-float total_totals(UPA_level *lev, int num)
+namespace {
+
+float totals_of(const Mandatory3 &m)
 {
-    Mandatory3 m = fixed_levels(lev, num);
     if (missing(m.l850.t) || missing(m.l850.td) || missing(m.l500.t)) return FMISS;
     return m.l850.t + m.l850.td - 2 * m.l500.t;
 }
+
+} // namespace
+
+float total_totals(UPA_level *lev, int num) { return totals_of(fixed_levels(lev, num)); }
 
 float vertical_totals(UPA_level *lev, int num)
 {
@@ -1066,7 +1076,7 @@ float sweat_index(UPA_level *lev, int num)
     const UPA_level &a = m.l850, &c = m.l500;
     if (missing(c.t) || missing(c.dir) || missing(a.t) || missing(a.dir) || missing(a.td)) return FMISS;
     double sum = a.td > 0 ? 12.0 * a.td : 0;
-    float tt = total_totals(lev, num);
+    float tt = totals_of(m);
     if (!missing(tt) && tt > 49) sum += 20.0 * (tt - 49);
     if (!missing(a.spd)) sum += 2.0 * a.spd;
     if (!missing(c.spd)) sum += c.spd;
