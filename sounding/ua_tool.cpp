@@ -235,11 +235,31 @@ void wind_ms(float dir, float spd, float *u, float *v)
 
 /* The walk of the work w from base in steps of step, with its levels at
  * the heights from base in steps of step up to top, each formed as the
- * step loops form them; their number.  The steps already interpolated for
- * a lower top are taken as they are: a step's level does not depend on
- * the steps beside it. */
-int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double step, double top, StepWalk **walk)
+ * step loops form them; their number, and the stride of the walk's levels
+ * that are those steps.  The steps already interpolated for a lower top
+ * are taken as they are: a step's level does not depend on the steps
+ * beside it. */
+int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double step, double top, StepWalk **walk,
+                 int *stride)
 {
+    *stride = 1;
+    /* A 500 m step is every fifth 100 m step (base + 500 k is base + 100
+     * (5 k) to the bit): a 100 m walk from base that reaches past the
+     * layer's last 500 m step serves it. */
+    if (step == 500.0)
+        for (StepWalk &c : w.walks) {
+            if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
+            size_t m = 0, past = c.hs.size() / 5;
+            if (base + step * static_cast<int>(past + 1) <= top) break;
+            while (m < past) {
+                size_t mid = (m + past + 1) / 2;
+                if (base + step * static_cast<int>(mid) <= top) m = mid;
+                else past = mid - 1;
+            }
+            *walk = &c;
+            *stride = 5;
+            return static_cast<int>(m);
+        }
     StepWalk *sw = nullptr;
     for (StepWalk &c : w.walks)
         if (c.used && same_bits(c.base, base) && same_bits(c.step, step)) sw = &c;
@@ -277,6 +297,22 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
         m = sw->hs.size();
     }
     return static_cast<int>(m);
+}
+
+/* The level at height h of the 100 m walk from base of the work w, when
+ * h is one of its steps: the level interpolated at h. */
+bool walk_level(const SoundingWork &w, double base, float h, UPA_level *l)
+{
+    for (const StepWalk &c : w.walks) {
+        if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
+        double k = std::nearbyint((h - base) / 100);
+        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return false;
+        size_t at = static_cast<size_t>(k) - 1;
+        if (!same_bits(c.hs[at], h)) return false;
+        *l = c.levels[at];
+        return true;
+    }
+    return false;
 }
 
 /* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
@@ -1144,9 +1180,13 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
     bool trace = MESS_check(TRACE);
     if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
 
-    int it;
+    int it = 0;
     UPA_level B = level_at(w, lev, n, coord, bottom);
-    UPA_level T = level_at(w, lev, n, coord, top, &it);
+    /* A top on a step of the walk from B is that step's level; the index
+     * of the level above it matters only without a wind there. */
+    UPA_level T;
+    bool on_step = coord == COORD_HGHT && walk_level(*w, B.h, top, &T) && !missing(T.dir);
+    if (!on_step) T = level_at(w, lev, n, coord, top, &it);
     int result = 1;
     float u1, v1, w1dir, w1spd;
     wind_ms(B.dir, B.spd, &u1, &v1);
@@ -1171,7 +1211,8 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
     StepWalk *walk;
-    int nsteps = height_steps(*w, lev, n, B.h, 100.0, H, &walk);
+    int stride;
+    int nsteps = height_steps(*w, lev, n, B.h, 100.0, H, &walk, &stride);
 
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
     int steps = 0, k = 0;
@@ -1269,7 +1310,8 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     UPA_level prev = B;
     float h_last = B.h;
     StepWalk *walk;
-    int nsteps = height_steps(*w, lev, n, B.h, 500.0, H, &walk);
+    int stride;
+    int nsteps = height_steps(*w, lev, n, B.h, 500.0, H, &walk, &stride);
     int k = 0;
     /* The sums of the steps already taken from this starting wind (a
      * traced run takes every step, to print it). */
@@ -1284,9 +1326,10 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         }
     }
     for (; k < nsteps; k++) {
-        float h = walk->hs[k];
-        const UPA_level &L = walk->levels[k];
-        float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
+        size_t at = static_cast<size_t>(stride) * (k + 1) - 1;
+        float h = walk->hs[at];
+        const UPA_level &L = walk->levels[at];
+        float u2 = walk->uv[at][0], v2 = walk->uv[at][1];
         if (!missing(u1) && !missing(u2) && !missing(L.dir) && !missing(prev.dir)) {
             float d = L.dir - prev.dir;
             if ((d > 0 && d < 180) || d < -180) {
