@@ -34,6 +34,16 @@ inline int count(const Levels &s) { return static_cast<int>(s.size()); }
 inline std::vector<std::pair<std::string, Question>> questions()
 {
     static const WIND storm = {240, 25};
+    auto wind_layer = [](Levels &s, float depth, bool hel) {
+        if (hel) {
+            HELICITY_params hp;
+            int r = helicity(s.data(), count(s), HGHT, s[0].h, s[0].h + depth, &storm, &hp);
+            return bytes(hp) + bytes(r);
+        }
+        SHEAR_params sp;
+        int r = shear_layer(s.data(), count(s), HGHT, s[0].h, s[0].h + depth, nullptr, &sp);
+        return bytes(sp) + bytes(r);
+    };
     auto parcel = [](Levels &s, float thick) {
         UPA_level start;
         UPA_level_init(&start);
@@ -90,6 +100,11 @@ inline std::vector<std::pair<std::string, Question>> questions()
                                                lapse_rate(s.data(), count(s), HGHT, s[0].h + 500, s[0].h + 3000)});
          }},
         {"theta layer", [](Levels &s) { return bytes(thickness(s.data(), count(s), THETA, 300, 320)); }},
+        // the storm table's deeper and shallower layers
+        {"helicity 6000", [wind_layer](Levels &s) { return wind_layer(s, 6000, true); }},
+        {"shear 1000", [wind_layer](Levels &s) { return wind_layer(s, 1000, false); }},
+        {"shear 6000", [wind_layer](Levels &s) { return wind_layer(s, 6000, false); }},
+        {"helicity 1000", [wind_layer](Levels &s) { return wind_layer(s, 1000, true); }},
     };
 }
 

@@ -80,6 +80,7 @@ TEST(LevelSharing, AnswersInAnyOrderEqualTheFreshOnes)
         Levels a = all[i].second;
         for (int pass = 0; pass < 2; pass++)
             for (auto &q : qs) EXPECT_EQ(answer(q, a), want[i][q.first]) << name << ": " << q.first << ", pass " << pass;
+        UPA_new_sounding();
         for (size_t q = qs.size(); q-- > 0;) {
             Levels b = all[i].second;
             EXPECT_EQ(answer(qs[q], b), want[i][qs[q].first]) << name << ": " << qs[q].first << " in reverse";
