@@ -5,8 +5,10 @@
  * Richardson and energy-helicity wind parameters: plain functions over the
  * caller's UPA_level arrays filling the caller's records.  Also the level
  * and wind table rows, printed at a basic and a derived message class, and
- * the blocks of an upper-air report; the one state is whether a missing
- * value of a level row prints as a dash. */
+ * the blocks of an upper-air report.  The state: the work kept for the
+ * arrays of levels asked about since the last hand-over of a sounding
+ * (interpolated levels, step walks, starting parcels, level moisture),
+ * and whether a missing value of a level row prints as a dash. */
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -233,6 +235,21 @@ void wind_ms(float dir, float spd, float *u, float *v)
     wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
 }
 
+/* How many of the first `most` steps base + step k lie within top: base +
+ * step k rises with k. */
+size_t steps_within(double base, double step, double top, size_t most)
+{
+    size_t m = 0;
+    while (m < most) {
+        size_t mid = (m + most + 1) / 2;
+        if (base + step * static_cast<int>(mid) <= top)
+            m = mid;
+        else
+            most = mid - 1;
+    }
+    return m;
+}
+
 /* The walk of the work w from base in steps of step, with its levels at
  * the heights from base in steps of step up to top, each formed as the
  * step loops form them; their number, and the stride of the walk's levels
@@ -247,19 +264,14 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
      * (5 k) to the bit): a 100 m walk from base that reaches past the
      * layer's last 500 m step serves it. */
     if (step == 500.0)
-        for (StepWalk &c : w.walks) {
-            if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
-            size_t m = 0, past = c.hs.size() / 5;
-            if (base + step * static_cast<int>(past + 1) <= top) break;
-            while (m < past) {
-                size_t mid = (m + past + 1) / 2;
-                if (base + step * static_cast<int>(mid) <= top) m = mid;
-                else past = mid - 1;
+        for (StepWalk &c : w.walks)
+            if (c.used && same_bits(c.base, base) && c.step == 100.0) {
+                size_t most = c.hs.size() / 5;
+                if (base + step * static_cast<int>(most + 1) <= top) break;
+                *walk = &c;
+                *stride = 5;
+                return static_cast<int>(steps_within(base, step, top, most));
             }
-            *walk = &c;
-            *stride = 5;
-            return static_cast<int>(m);
-        }
     StepWalk *sw = nullptr;
     for (StepWalk &c : w.walks)
         if (c.used && same_bits(c.base, base) && same_bits(c.step, step)) sw = &c;
@@ -276,13 +288,7 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
         sw->shear.clear();
     }
     *walk = sw;
-    /* the kept steps within top: base + step k rises with k */
-    size_t m = 0, past = sw->hs.size();
-    while (m < past) {
-        size_t mid = (m + past + 1) / 2;
-        if (base + step * static_cast<int>(mid) <= top) m = mid;
-        else past = mid - 1;
-    }
+    size_t m = steps_within(base, step, top, sw->hs.size());
     if (m == sw->hs.size()) {
         for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
             sw->hs.push_back(static_cast<float>(base + step * k));
