@@ -2,7 +2,10 @@
  * in the polar sense (the direction pointed to) and the wind sense (the
  * direction blown from), and dot and cross products of VECT records.
  * No state. */
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include "zem.h"
 
 namespace {
@@ -12,11 +15,19 @@ constexpr double CALM = 0.01;
 
 constexpr float FMISS = static_cast<float>(MISSING);
 
+/* v == FMISS: -9999 has one bit pattern, tested as an integer. */
+bool missing_bits(float v) { return std::bit_cast<std::uint32_t>(v) == std::bit_cast<std::uint32_t>(FMISS); }
+
 /* pi/2 in two parts, the first of 33 bits so that k times it is exact for
  * the k of directions within +-1e5 degrees, and 2/pi. */
 constexpr double PIO2_HI = 1.57079632673412561417e+00;
 constexpr double PIO2_LO = 6.07710050650619224932e-11;
 constexpr double TWO_OVER_PI = 6.36619772367581382433e-01;
+
+/* 1.5 * 2^52: adding and taking it away rounds a double below 2^51 to
+ * the nearest whole number (ties to even), as nearbyint does in the
+ * default rounding mode, without a call. */
+constexpr double ROUND_SHIFT = 6755399441055744.0;
 
 /* sin and cos of x, |x| within 1e5 degrees in radians, each within an
  * ulp or so of double: x less the nearest multiple k pi/2 (within 1e-20
@@ -27,7 +38,7 @@ constexpr double TWO_OVER_PI = 6.36619772367581382433e-01;
 bool near_sincos(double x, double *s, double *c)
 {
     if (!(std::fabs(x) < 1750.0)) return false;
-    double k = std::nearbyint(x * TWO_OVER_PI);
+    double k = (x * TWO_OVER_PI + ROUND_SHIFT) - ROUND_SHIFT;
     double r = (x - k * PIO2_HI) - k * PIO2_LO;
     if (std::fabs(r) < 1e-6) return false;
     double z = r * r;
@@ -47,6 +58,67 @@ bool near_sincos(double x, double *s, double *c)
     return true;
 }
 
+/* The split values of atan at 0.5, 1 (high part and the rest) and the
+ * odd polynomial's coefficients of the classic atan kernel, valid for
+ * |t| <= 7/16. */
+constexpr double ATAN_HI[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01};
+constexpr double ATAN_LO[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17};
+constexpr double ATAN_T[] = {
+    3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
+    -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
+    6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
+    -3.65315727442169155270e-02, 1.62858201153657823623e-02,
+};
+constexpr double PI_HALF = 1.57079632679489655800e+00;
+constexpr double PI_FULL = 3.14159265358979311600e+00;
+
+/* atan of t, 0 <= t <= 1, within an ulp or so of double: from 7/16 up, t
+ * is moved about 0.5 or 1 (atan t = atan c + atan((t - c) / (1 + t c)))
+ * into the polynomial's range. */
+double near_atan(double t)
+{
+    int id = -1;
+    if (t >= 0.6875) {
+        id = 1;
+        t = (t - 1) / (t + 1);
+    } else if (t >= 0.4375) {
+        id = 0;
+        t = (2 * t - 1) / (2 + t);
+    }
+    const double *a = ATAN_T;
+    double z = t * t, w = z * z;
+    double s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
+    double s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
+    if (id < 0) return t - t * (s1 + s2);
+    return ATAN_HI[id] - ((t * (s1 + s2) - ATAN_LO[id]) - t);
+}
+
+/* atan2(y, x) within a few units of double's last place, for finite y
+ * and x, by the octant of (x, y) and near_atan of the smaller over the
+ * larger magnitude; false where either is 0 (the signs of zeros pick the
+ * answer there). */
+bool near_atan2(double y, double x, double *a)
+{
+    if (y == 0 || x == 0) return false;
+    double ay = std::fabs(y), ax = std::fabs(x);
+    double r = ay <= ax ? near_atan(ay / ax) : PI_HALF - near_atan(ax / ay);
+    if (x < 0) r = PI_FULL - r;
+    *a = y < 0 ? -r : r;
+    return true;
+}
+
+/* rounds_clear (geo/calc.cpp) of a component, kept here so that it costs
+ * no call: every level's wind passes it twice.  Within float's range and
+ * more than 2^16 units of double's last place from a midpoint between
+ * floats. */
+bool clear_of_midpoint(double d)
+{
+    constexpr std::uint64_t LOW = (std::uint64_t{1} << 29) - 1, HALF = std::uint64_t{1} << 28, MARGIN = 1 << 16;
+    double m = std::fabs(d);
+    std::uint64_t low = std::bit_cast<std::uint64_t>(d) & LOW;
+    return (m >= FLT_MIN) & (m <= FLT_MAX) & ((low + MARGIN < HALF) | (low > HALF + MARGIN));
+}
+
 /* Components of speed spd toward direction dir; sign -1 turns the
  * direction into the one the wind blows from.  Where a component from
  * near_sincos rounds clear of a float midpoint it is the library's to the
@@ -54,14 +126,14 @@ bool near_sincos(double x, double *s, double *c)
  * elsewhere the library decides. */
 int to_components(float dir, float spd, double sign, float *u, float *v)
 {
-    if (dir == FMISS || spd == FMISS) {
+    if (missing_bits(dir) | missing_bits(spd)) {
         *u = *v = FMISS;
         return -1;
     }
     double rad = dir * DEG_TO_RAD, s, c;
     if (near_sincos(rad, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
-        if (rounds_clear(du) && rounds_clear(dv)) {
+        if (clear_of_midpoint(du) & clear_of_midpoint(dv)) {
             *u = static_cast<float>(du);
             *v = static_cast<float>(dv);
             return 0;
@@ -73,18 +145,30 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
 }
 
 /* Direction and speed of (u, v); sign -1 gives the wind direction, which
- * is also shifted into 0-360. */
+ * is also shifted into 0-360.  The direction is near_atan2's where it
+ * rounds clear of a float midpoint, else the library's: the library's to
+ * the bit. */
 int from_components(float u, float v, double sign, float *dir, float *spd)
 {
-    if (u == FMISS || v == FMISS) {
+    if (missing_bits(u) | missing_bits(v)) {
         *dir = *spd = FMISS;
         return -1;
     }
     double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
     double d = 0;
     if (s >= CALM) {
-        d = std::atan2(sign * u, sign * v) * RAD_TO_DEG;
-        if (sign < 0 && d < 0) d += 360;
+        auto degrees = [sign](double rad) {
+            double deg = rad * RAD_TO_DEG;
+            return sign < 0 && deg < 0 ? deg + 360 : deg;
+        };
+        double y = sign * u, x = sign * v, a;
+        /* near_atan2 and the library's atan2 agree within a few units of
+         * double's last place: where the near direction rounds clear of a
+         * float midpoint both give the same float */
+        /* s is finite where both components are */
+        bool near = s <= DBL_MAX && near_atan2(y, x, &a);
+        if (near) d = degrees(a);
+        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x));
     }
     *spd = static_cast<float>(s);
     *dir = static_cast<float>(d);

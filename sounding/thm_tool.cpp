@@ -49,6 +49,9 @@ constexpr M_type C_WTAB1 = 0x100000, C_WTAB2 = 0x200000, C_STORM = 0x400000;
 constexpr M_type C_WTAB_PAUSE = C_STORM;
 constexpr M_type C_WIND1 = 0x40000, C_WIND2 = 0x80000;
 constexpr M_type C_TRACE = 0x80000000;
+/* Trace class of the parcel and layer computations (ua_tool, ua_calc);
+ * C_TRACE is their level trace too. */
+constexpr M_type C_PARCEL_TRACE = 0x40000000;
 
 constexpr UPA_level NO_LEVEL = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
 
@@ -88,8 +91,9 @@ THERM_values values = {};
 
 bool missing(float v) { return v == FMISS; }
 
-/* Non-finite numbers become missing: nothing but numbers reaches a table. */
-float fin(float v) { return UPA_finite(v); }
+/* Non-finite numbers become missing: nothing but numbers reaches a table
+ * (UPA_finite, kept here so that it costs no call). */
+float fin(float v) { return std::isfinite(v) ? v : FMISS; }
 
 float to_kelvin(float c) { return missing(c) ? FMISS : c + KELVIN; }
 
@@ -412,9 +416,19 @@ void storm_row(float d, bool deep, float su, float sv)
         row.add(" NO DATA       | ");
     }
 
+    /* The shear takes every fifth step of the helicity's walk when that
+     * walk was taken first; a traced run keeps the order of the traces. */
     SHEAR_params sh;
+    HELICITY_params hp;
     missing_record(&sh);
-    if (shear_layer(wm, wm_num, COORD_HGHT, sfc.h, top, nullptr, &sh) == 1 && !missing(fin(sh.pos_shr))) {
+    missing_record(&hp);
+    bool traced = MESS_check(C_PARCEL_TRACE | C_TRACE);
+    int rs = 0, rh = 0;
+    if (traced) rs = shear_layer(wm, wm_num, COORD_HGHT, sfc.h, top, nullptr, &sh);
+    rh = helicity(wm, wm_num, COORD_HGHT, sfc.h, top, &storm, &hp);
+    if (!traced) rs = shear_layer(wm, wm_num, COORD_HGHT, sfc.h, top, nullptr, &sh);
+
+    if (rs == 1 && !missing(fin(sh.pos_shr))) {
         clean_record(&sh);
         row.add("%4.1f %4.1f %4.1f|", sh.pos_shr * 1000, scaled(sh.neg_shr, 1000),
                 scaled(sum_of(sh.pos_shr, sh.neg_shr), 1000));
@@ -422,9 +436,7 @@ void storm_row(float d, bool deep, float su, float sv)
         row.add("              |");
     }
 
-    HELICITY_params hp;
-    missing_record(&hp);
-    if (helicity(wm, wm_num, COORD_HGHT, sfc.h, top, &storm, &hp) == 1) {
+    if (rh == 1) {
         clean_record(&hp);
         row.add("%5.1f%6.1f%6.1f ", hp.pos_hel, hp.neg_hel, hp.tot_hel);
         if (deep)
@@ -649,7 +661,11 @@ int THERM_calc(void)
     v.wbar = fin(v.wbar);
     v.ct = v.ccl > 0 && !missing(v.wbar) && !missing(ps) ? fin(conv_temp(v.wbar, v.ccl, ps)) : FMISS;
     v.li = fin(lifted_index(T, tn, COORD_PRES, ps, 100, 500));
-    v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
+    /* The cap strength passes over the levels the lifted parcel's ascent
+     * shows cannot raise it, when that ascent was taken first; a run that
+     * traces the parcels keeps the order of their traces. */
+    bool traced = MESS_check(C_PARCEL_TRACE | C_TRACE);
+    if (traced) v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
     v.si = fin(lifted_index(T, tn, COORD_PRES, 850, 0, 500));
     v.tt = fin(total_totals(T, tn));
     v.k = fin(k_index(T, tn));
@@ -680,14 +696,21 @@ int THERM_calc(void)
     parcel_calc(T, tn, &B, COORD_PRES, ps, thick, &v.parcel);
     clean_record(&v.parcel);
     par = B;
+    if (!traced) v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));
 
+    /* The shear takes every fifth step of the helicity's walk when that
+     * walk was taken first; a traced run keeps the order of the traces. */
     float top3 = missing(hs) ? FMISS : hs + 3000;
-    missing_record(&v.shear);
-    shear_layer(wm, wm_num, COORD_HGHT, hs, top3, nullptr, &v.shear);
-    clean_record(&v.shear);
+    auto layer_shear = [&] {
+        missing_record(&v.shear);
+        shear_layer(wm, wm_num, COORD_HGHT, hs, top3, nullptr, &v.shear);
+        clean_record(&v.shear);
+    };
+    if (traced) layer_shear();
     missing_record(&v.helicity);
     helicity(wm, wm_num, COORD_HGHT, hs, top3, &storm, &v.helicity);
     clean_record(&v.helicity);
+    if (!traced) layer_shear();
     v.brn = v.bshear = FMISS;
     bulk_richardson(wm, wm_num, COORD_PRES, ps, v.parcel.Bplus, &v.brn, &v.bshear);
     v.brn = fin(v.brn);

@@ -5,9 +5,13 @@
  * Richardson and energy-helicity wind parameters: plain functions over the
  * caller's UPA_level arrays filling the caller's records.  Also the level
  * and wind table rows, printed at a basic and a derived message class, and
- * the blocks of an upper-air report; the one state is whether a missing
- * value of a level row prints as a dash. */
+ * the blocks of an upper-air report.  The state: the work kept for the
+ * arrays of levels asked about since the last hand-over of a sounding
+ * (interpolated levels, step walks, starting parcels, level moisture),
+ * and whether a missing value of a level row prints as a dash. */
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -25,6 +29,10 @@ constexpr double GRAV = 9.8;
 
 /* Knots to m/s for the wind parameters. */
 constexpr double KT_TO_MS = 0.5144;
+
+/* Steps of the parcel's moist ascent: 10 hPa apart between 0 and 2000
+ * hPa. */
+constexpr int ASCENT_STEPS = 200;
 
 /* Debug trace classes of the parcel and wind computations and of the
  * levels the layer means use. */
@@ -47,26 +55,25 @@ constexpr double MAX_WIND_DEPTH = 100000;
 
 bool missing(float v) { return v == FMISS; }
 
+/* UPA_finite, kept here so that it costs no call: the parcel's and the
+ * wind's step loops ask it of every value they form. */
+float fin(float v) { return std::isfinite(v) ? v : FMISS; }
+
 float to_kelvin(float c) { return missing(c) ? FMISS : static_cast<float>(c + KELVIN); }
 float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - KELVIN); }
 
-UPA_level interp_at(UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
-{
-    UPA_level l;
-    int i = UPA_interp(lev, num, coord, value, &l);
-    if (ind) *ind = i;
-    return l;
-}
-
 /* ---- Work shared between the questions asked of one sounding ----
  * The analysis and its tables ask the same things of one sounding many
- * times: the storm table's nine layers walk the same 100 m and 500 m
- * steps up from the surface as the analysis's helicity and shear do; five
- * parcels start from the same mixed layer; a level's wet bulb and theta-e
- * serve the wet-bulb zero, the theta-e index and the level table.  Each
- * answer is kept under a copy of the levels it came from (so another
- * array, or the same one changed, never gets it) and only until the next
- * hand-over of a sounding (UPA_new_sounding). */
+ * times: the layers, indices and parcels interpolate the levels at the
+ * surface, at 850, 700 and 500 hPa and at the condensation level again
+ * and again; the storm table's nine layers walk the same 100 m steps up
+ * from the surface as the analysis's helicity does, and the shear takes
+ * every fifth of them; five parcels start from the same mixed layer; a
+ * level's wet bulb and theta-e serve the wet-bulb zero, the theta-e index
+ * and the level table.  Each answer is kept with a copy of the levels it
+ * came from (so another array, or the same one changed, never gets it; a
+ * question compares the levels once) and only until the next hand-over
+ * of a sounding (UPA_new_sounding). */
 
 /* A bitwise copy of the levels an answer was formed from. */
 struct LevelsCopy {
@@ -79,6 +86,19 @@ struct LevelsCopy {
 };
 
 template <typename T> bool same_bits(const T &a, const T &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+/* Single levels interpolated at a value of a coordinate, found by their
+ * key (coordinate and the value's bits) in a table of open addressing: an
+ * analysis and its tables interpolate a few dozen. */
+constexpr int KEPT_SLOTS = 64;
+constexpr int MAX_KEPT_LEVELS = 48;
+struct KeptLevels {
+    std::uint64_t key[KEPT_SLOTS];
+    bool used[KEPT_SLOTS];
+    UPA_level lev[KEPT_SLOTS];
+    int ind[KEPT_SLOTS];     /* the index UPA_interp gave */
+    int count;
+};
 
 /* The helicity sums after a step and the wind they end on. */
 struct HelicitySums {
@@ -93,78 +113,219 @@ struct ShearSums {
 };
 
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
- * far up as a layer has asked for so far; the helicity sums (100 m walk)
- * after each step for one storm motion and starting wind, and the shear
- * sums (500 m walk) for one starting wind (the keys): a deeper layer goes
- * on from where a shallower one ended. */
+ * far up as a layer has asked for so far, with their winds in m/s
+ * components; the helicity sums (100 m walk) after each step for one
+ * storm motion and starting wind, and the shear sums (500 m walk) for one
+ * starting wind (the keys): a deeper layer goes on from where a shallower
+ * one ended. */
 struct StepWalk {
-    LevelsCopy src;
     double base = 0, step = 0;
     bool used = false;
     std::vector<float> hs;
     std::vector<UPA_level> levels;
+    std::vector<std::array<float, 2>> uv;
     float hel_key[6] = {};
     std::vector<HelicitySums> hel;
     float shear_key[3] = {};
     std::vector<ShearSums> shear;
 };
-/* Helicity (100 m) and shear (500 m) walks, from the surface and from the
- * parcel's base; the oldest slot is reused. */
-StepWalk walks[4];
-int next_walk = 0;
 
-/* The levels at heights from base in steps of step up to top, each
- * formed as the step loops form them; their number.  The steps already
- * interpolated for a lower top on the same levels are taken as they are:
- * a step's level does not depend on the steps beside it. */
-int height_steps(UPA_level *lev, int num, double base, double step, double top, const float **hs,
-                 const UPA_level **levels, StepWalk **walk = nullptr)
+/* The starting parcel at bottom: the environment E0 interpolated there,
+ * the parcel P0 (C), mixed over thick when thick > 0, and its
+ * condensation level; with what its ascents share, formed when first
+ * asked for. */
+struct StartParcel {
+    UPA_level env;
+    UPA_level par;
+    int ind;
+    float plcl;       /* hPa */
+    float tlcl;       /* K */
+    bool valid;       /* the condensation level was formed */
+    /* thetae_on_satad at the condensation level, as formed (see
+     * satad_label) */
+    bool has_label;
+    float label;
+    /* The moist ascent's parcel temperatures (K, finite or missing) at
+     * plcl - 10 k hPa, k = 1, 2, ..., as far as parcel_calc took it. */
+    std::vector<float> moist_t;
+};
+
+/* A starting parcel already formed, by its arguments. */
+struct ParcelMemo {
+    int coord = 0;
+    float bottom = 0, thick = 0;
+    bool used = false;
+    StartParcel sp;
+};
+
+/* Everything kept for one array of levels: its single levels, its
+ * helicity (100 m) and shear (500 m) walks from two bases (the analysis
+ * walks from the surface) and its starting parcels (the analysis starts
+ * the lifted index, the cap strength and the lifted parcel from the same
+ * mixed layer, the Showalter index from 850 hPa); the oldest slot is
+ * reused. */
+struct SoundingWork {
+    LevelsCopy src;
+    bool used = false;
+    KeptLevels levels;
+    StepWalk walks[4];
+    int next_walk = 0;
+    ParcelMemo parcels[2];
+    int next_parcel = 0;
+};
+/* The temperature and the wind levels, when they are two arrays. */
+SoundingWork works[2];
+int next_work = 0;
+
+/* The work kept for the levels (lev, num), started when there is none;
+ * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
+ * interpolation. */
+SoundingWork *work_for(const UPA_level *lev, int num)
 {
-    StepWalk *w = nullptr;
-    for (StepWalk &c : walks)
-        if (c.used && same_bits(c.base, base) && same_bits(c.step, step) && c.src.same(lev, num)) w = &c;
-    if (!w) {
-        w = &walks[next_walk];
-        next_walk = (next_walk + 1) % static_cast<int>(std::size(walks));
-        w->used = true;
-        w->base = base;
-        w->step = step;
-        w->src.take(lev, num);
-        w->hs.clear();
-        w->levels.clear();
-        w->hel.clear();
-        w->shear.clear();
+    if (!lev || num <= 0) return nullptr;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.used && w.src.same(lev, n)) return &w;
+    SoundingWork &w = works[next_work];
+    next_work = (next_work + 1) % static_cast<int>(std::size(works));
+    w.used = true;
+    w.src.take(lev, n);
+    std::fill(std::begin(w.levels.used), std::end(w.levels.used), false);
+    w.levels.count = 0;
+    for (StepWalk &k : w.walks) k.used = false;
+    for (ParcelMemo &m : w.parcels) m.used = false;
+    return &w;
+}
+
+/* The level at value of coord (UPA_interp), kept in the work w when there
+ * is one.  Only pressure and height levels are kept: the surface
+ * coordinate hangs on the current sounding's surface, and a theta
+ * coordinate fills the levels' temperatures. */
+UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
+{
+    UPA_level l;
+    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) {
+        int i = UPA_interp(lev, num, coord, value, &l);
+        if (ind) *ind = i;
+        return l;
     }
+    KeptLevels &k = w->levels;
+    std::uint64_t key = static_cast<std::uint64_t>(coord) << 32 | std::bit_cast<std::uint32_t>(value);
+    int slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
+    while (k.used[slot] && k.key[slot] != key) slot = (slot + 1) % KEPT_SLOTS;
+    if (k.used[slot]) {
+        if (ind) *ind = k.ind[slot];
+        return k.lev[slot];
+    }
+    int i = UPA_interp(lev, num, coord, value, &l);
+    if (k.count < MAX_KEPT_LEVELS) {
+        k.used[slot] = true;
+        k.key[slot] = key;
+        k.lev[slot] = l;
+        k.ind[slot] = i;
+        k.count++;
+    }
+    if (ind) *ind = i;
+    return l;
+}
+
+/* A level's wind in m/s components; missing without a wind. */
+void wind_ms(float dir, float spd, float *u, float *v)
+{
+    wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
+}
+
+/* How many of the first `most` steps base + step k lie within top: base +
+ * step k rises with k. */
+size_t steps_within(double base, double step, double top, size_t most)
+{
     size_t m = 0;
-    while (m < w->hs.size() && base + step * static_cast<int>(m + 1) <= top) m++;
-    if (m == w->hs.size()) {
-        for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
-            w->hs.push_back(static_cast<float>(base + step * k));
-        size_t added = w->hs.size() - m;
-        w->levels.resize(w->hs.size());
-        if (added)
-            UPA_interp_levels(lev, num, COORD_HGHT, w->hs.data() + m, w->levels.data() + m, static_cast<int>(added));
-        m = w->hs.size();
+    while (m < most) {
+        size_t mid = (m + most + 1) / 2;
+        if (base + step * static_cast<int>(mid) <= top)
+            m = mid;
+        else
+            most = mid - 1;
     }
-    *hs = w->hs.data();
-    *levels = w->levels.data();
-    if (walk) *walk = w;
+    return m;
+}
+
+/* The walk of the work w from base in steps of step, with its levels at
+ * the heights from base in steps of step up to top, each formed as the
+ * step loops form them; their number, and the stride of the walk's levels
+ * that are those steps.  The steps already interpolated for a lower top
+ * are taken as they are: a step's level does not depend on the steps
+ * beside it. */
+int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double step, double top, StepWalk **walk,
+                 int *stride)
+{
+    *stride = 1;
+    /* A 500 m step is every fifth 100 m step (base + 500 k is base + 100
+     * (5 k) to the bit): a 100 m walk from base that reaches past the
+     * layer's last 500 m step serves it. */
+    if (step == 500.0)
+        for (StepWalk &c : w.walks)
+            if (c.used && same_bits(c.base, base) && c.step == 100.0) {
+                size_t most = c.hs.size() / 5;
+                if (base + step * static_cast<int>(most + 1) <= top) break;
+                *walk = &c;
+                *stride = 5;
+                return static_cast<int>(steps_within(base, step, top, most));
+            }
+    StepWalk *sw = nullptr;
+    for (StepWalk &c : w.walks)
+        if (c.used && same_bits(c.base, base) && same_bits(c.step, step)) sw = &c;
+    if (!sw) {
+        sw = &w.walks[w.next_walk];
+        w.next_walk = (w.next_walk + 1) % static_cast<int>(std::size(w.walks));
+        sw->used = true;
+        sw->base = base;
+        sw->step = step;
+        sw->hs.clear();
+        sw->levels.clear();
+        sw->uv.clear();
+        sw->hel.clear();
+        sw->shear.clear();
+    }
+    *walk = sw;
+    size_t m = steps_within(base, step, top, sw->hs.size());
+    if (m == sw->hs.size()) {
+        for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
+            sw->hs.push_back(static_cast<float>(base + step * k));
+        size_t added = sw->hs.size() - m;
+        if (added) {
+            sw->levels.resize(sw->hs.size());
+            sw->uv.resize(sw->hs.size());
+            UPA_interp_levels(lev, num, COORD_HGHT, sw->hs.data() + m, sw->levels.data() + m, static_cast<int>(added));
+            for (size_t k = m; k < sw->hs.size(); k++)
+                wind_ms(sw->levels[k].dir, sw->levels[k].spd, &sw->uv[k][0], &sw->uv[k][1]);
+        }
+        m = sw->hs.size();
+    }
     return static_cast<int>(m);
 }
 
-/* The 850, 700 and 500 hPa levels of a sounding. */
+/* The level at height h of the 100 m walk from base of the work w, when
+ * h is one of its steps: the level interpolated at h. */
+bool walk_level(const SoundingWork &w, double base, float h, UPA_level *l)
+{
+    for (const StepWalk &c : w.walks) {
+        if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
+        double k = std::nearbyint((h - base) / 100);
+        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return false;
+        size_t at = static_cast<size_t>(k) - 1;
+        if (!same_bits(c.hs[at], h)) return false;
+        *l = c.levels[at];
+        return true;
+    }
+    return false;
+}
+
+/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
+ * energy indices all start from them. */
 struct Mandatory3 {
     UPA_level l850, l700, l500;
 };
-
-/* The three levels of the last sounding asked for them: the totals, K, sweat and
- * energy indices all start from them. */
-struct KeptMandatory {
-    LevelsCopy src;
-    bool used = false;
-    Mandatory3 m;
-};
-KeptMandatory kept_mandatory;
 
 /* The sums a walk keeps for key: dropped first when they were kept for
  * another key. */
@@ -247,12 +408,6 @@ float level_wet_bulb_pot_temp(float t, float td, float p)
     return level_value(t, td, p, wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw);
 }
 
-/* A level's wind in m/s components; missing without a wind. */
-void wind_ms(float dir, float spd, float *u, float *v)
-{
-    wind2vect(dir, missing(spd) ? FMISS : static_cast<float>(spd * KT_TO_MS), u, v);
-}
-
 /* Wraps a turning of direction into -180 to 180. */
 float wrap_turn(float d)
 {
@@ -261,75 +416,70 @@ float wrap_turn(float d)
     return d;
 }
 
-/* The starting parcel at bottom: the environment E0 interpolated there,
- * the parcel P0 (C), mixed over thick when thick > 0, and its
- * condensation level. */
-struct StartParcel {
-    UPA_level env;
-    UPA_level par;
-    int ind;
-    float plcl;       /* hPa */
-    float tlcl;       /* K */
-};
-
 /* Condensation level of a parcel; false when its temperature, dew point
  * or pressure is missing, so that nothing after it is computed from
  * missing values. */
 bool condensation(StartParcel &sp)
 {
-    sp.plcl = UPA_finite(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
-    sp.tlcl = missing(sp.plcl) ? FMISS : UPA_finite(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
-    return !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
+    sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
+    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    sp.has_label = false;
+    sp.moist_t.clear();
+    sp.valid = !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
+    return sp.valid;
 }
 
-bool form_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+float satad_label(StartParcel &sp)
 {
-    sp.env = interp_at(lev, num, coord, bottom, &sp.ind);
+    if (!sp.has_label) {
+        sp.label = thetae_on_satad(sp.tlcl, sp.plcl);
+        sp.has_label = true;
+    }
+    return sp.label;
+}
+
+bool form_parcel(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+{
+    sp.env = level_at(w, lev, num, coord, bottom, &sp.ind);
     sp.par = sp.env;
     if (thick > 0) {
-        float w, theta;
-        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &w, &theta);
+        float wbar, theta;
+        layer_parcel_mean(lev, num, coord, bottom, UPA_thick_top(coord, bottom, thick), &wbar, &theta);
         float p = sp.env.p;
-        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_dryad(theta, p)));
+        sp.par.t = missing(theta) || missing(p) ? FMISS : to_celsius(fin(temp_on_dryad(theta, p)));
         /* A dry layer (mixing ratio 0) has no dew point. */
-        sp.par.td = missing(w) || w <= 0 || missing(p) ? FMISS : to_celsius(UPA_finite(temp_on_mixrat(w, p)));
+        sp.par.td = missing(wbar) || wbar <= 0 || missing(p) ? FMISS : to_celsius(fin(temp_on_mixrat(wbar, p)));
     }
     return condensation(sp);
 }
 
-/* Starting parcels already formed: the analysis starts the lifted index,
- * the cap strength and the lifted parcel from the same mixed layer, and
- * the stability table twice more. */
-struct ParcelMemo {
-    LevelsCopy src;
-    int coord = 0;
-    float bottom = 0, thick = 0;
-    bool used = false, valid = false;
-    StartParcel sp;
-};
-ParcelMemo parcels[2];
-int next_parcel = 0;
+/* The parcel of a traced call, formed anew each time, and the one of a
+ * parcel_calc given its start level. */
+StartParcel traced_parcel, given;
 
-bool build_parcel(UPA_level *lev, int num, int coord, float bottom, float thick, StartParcel &sp)
+/* Calls that trace the layer means (and with them the parcels' start)
+ * form every parcel. */
+bool parcel_traced() { return MESS_check(TRACE) || MESS_check(LEVEL_TRACE); }
+
+/* The starting parcel of (lev, num, coord, bottom, thick): the one kept
+ * in the work w for these arguments, else formed (and kept unless
+ * traced).  It stays until another parcel takes its slot. */
+StartParcel &build_parcel(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float thick)
 {
-    /* the layer mean traces its steps: a traced run forms every parcel */
-    if (MESS_check(TRACE) || MESS_check(LEVEL_TRACE)) return form_parcel(lev, num, coord, bottom, thick, sp);
-    for (ParcelMemo &m : parcels)
-        if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)
-            && m.src.same(lev, num)) {
-            sp = m.sp;
-            return m.valid;
-        }
-    ParcelMemo &m = parcels[next_parcel];
-    next_parcel = (next_parcel + 1) % static_cast<int>(std::size(parcels));
-    m.valid = form_parcel(lev, num, coord, bottom, thick, sp);
+    if (!w || parcel_traced()) {
+        form_parcel(w, lev, num, coord, bottom, thick, traced_parcel);
+        return traced_parcel;
+    }
+    for (ParcelMemo &m : w->parcels)
+        if (m.used && m.coord == coord && same_bits(m.bottom, bottom) && same_bits(m.thick, thick)) return m.sp;
+    ParcelMemo &m = w->parcels[w->next_parcel];
+    w->next_parcel = (w->next_parcel + 1) % static_cast<int>(std::size(w->parcels));
+    form_parcel(w, lev, num, coord, bottom, thick, m.sp);
     m.used = true;
     m.coord = coord;
     m.bottom = bottom;
     m.thick = thick;
-    m.src.take(lev, num);
-    m.sp = sp;
-    return m.valid;
+    return m.sp;
 }
 
 void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic, float ea, float ec,
@@ -350,9 +500,7 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 
 int UPA_new_sounding(void)
 {
-    for (StepWalk &w : walks) w.used = false;
-    for (ParcelMemo &m : parcels) m.used = false;
-    kept_mandatory.used = false;
+    for (SoundingWork &w : works) w.used = false;
     UPA_drop_layer_means();
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
@@ -371,52 +519,52 @@ struct Pair {
     UPA_level b, t;
 };
 
-Pair interp_pair(UPA_level *lev, int num, int coord, float bottom, float top)
+Pair interp_pair(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float top)
 {
     Pair pr;
     UPA_level_init(&pr.b);
     UPA_level_init(&pr.t);
     if (lev && num > 0) {
-        UPA_interp(lev, num, coord, bottom, &pr.b);
-        UPA_interp(lev, num, coord, top, &pr.t);
+        pr.b = level_at(w, lev, num, coord, bottom);
+        pr.t = level_at(w, lev, num, coord, top);
     }
     return pr;
 }
 
-float theta_of(const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }
+float theta_of(const UPA_level &l) { return fin(pot_temp(to_kelvin(l.t), l.p)); }
 
 } // namespace
 
 float thickness(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     if (missing(pr.b.h) || missing(pr.t.h)) return FMISS;
-    return UPA_finite(std::fabs(pr.t.h - pr.b.h));
+    return fin(std::fabs(pr.t.h - pr.b.h));
 }
 
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return UPA_finite(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
+    return fin(-(pr.t.t - pr.b.t) / (pr.t.h - pr.b.h));
 }
 
 float theta_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || missing(pr.b.h) || missing(pr.t.h) || pr.t.h == pr.b.h)
         return FMISS;
-    return UPA_finite((tt - tb) / (pr.t.h - pr.b.h));
+    return fin((tt - tb) / (pr.t.h - pr.b.h));
 }
 
 float theta_pres_lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top)
 {
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    Pair pr = interp_pair(work_for(lev, num), lev, num, coord, bottom, top);
     float tb = theta_of(pr.b), tt = theta_of(pr.t);
     if (missing(tb) || missing(tt) || pr.t.p == pr.b.p) return FMISS;
-    return UPA_finite((tt - tb) / (pr.b.p - pr.t.p));
+    return fin((tt - tb) / (pr.b.p - pr.t.p));
 }
 
 float static_stability(UPA_level *lev, int num, int coord, float level)
@@ -424,15 +572,16 @@ float static_stability(UPA_level *lev, int num, int coord, float level)
     if (!lev || num <= 0) return FMISS;
     float top = UPA_thick_top(coord, level, FMISS);
     float bottom = UPA_thick_bottom(coord, level, FMISS);
-    UPA_level M = interp_at(lev, num, coord, level);
-    Pair pr = interp_pair(lev, num, coord, bottom, top);
+    SoundingWork *w = work_for(lev, num);
+    UPA_level M = level_at(w, lev, num, coord, level);
+    Pair pr = interp_pair(w, lev, num, coord, bottom, top);
     if (missing(pr.b.t) || missing(pr.t.t) || missing(pr.b.h) || missing(pr.t.h) || pr.t.p == pr.b.p)
         return FMISS;
     float tb = theta_of(pr.b), tt = theta_of(pr.t), tm = theta_of(M);
     if (missing(tb) || missing(tt) || missing(tm) || missing(M.t)) return FMISS;
     double t_m = M.t + KELVIN;
     if (missing(M.p) || M.p == 0 || tm == 0) return FMISS;
-    return UPA_finite(static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
+    return fin(static_cast<float>((tt - tb) * (t_m * -287.05 / (static_cast<double>(M.p) * 10000 * tm))
                                          / (pr.t.p - pr.b.p)));
 }
 
@@ -448,7 +597,7 @@ float precip_water(const UPA_level *lev, int num)
     if (i >= n || lev[i].p < 500) return FMISS;
     double sum = 0;
     int pairs = 0;
-    auto q = [lev](int k) { return UPA_finite(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
+    auto q = [lev](int k) { return fin(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
     /* each level's humidity is formed once and serves both its layers */
     float qi = q(i);
     for (;;) {
@@ -463,7 +612,7 @@ float precip_water(const UPA_level *lev, int num)
         i = j;
         qi = qj;
     }
-    return pairs > 0 ? UPA_finite(static_cast<float>(sum)) : FMISS;
+    return pairs > 0 ? fin(static_cast<float>(sum)) : FMISS;
 }
 
 float freezing_level(const UPA_level *lev, int num)
@@ -481,7 +630,7 @@ float freezing_level(const UPA_level *lev, int num)
         while (j < n && !usable(j)) j++;
         if (j >= n) break;
         float b = lev[j].t;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return UPA_finite(linear_interp(0, a, b, lev[i].p, lev[j].p));
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[i].p, lev[j].p));
     }
     return FMISS;
 }
@@ -519,7 +668,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
      * not used, and so never counts as below zero. */
     auto wb = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return to_celsius(UPA_finite(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
+        return to_celsius(fin(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
     /* The answer is -1 when the lowest usable level's wet bulb is below
      * 0 C, else the crossing between the first level below 0 C and the
@@ -540,7 +689,7 @@ float wet_bulb_zero(const UPA_level *lev, int num)
             if (below) return -1;
         } else if (below) {
             if (missing(a)) a = wb(prev);
-            return UPA_finite(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+            return fin(linear_interp(0, a, b, lev[prev].p, lev[k].p));
         }
         prev = k;
         a = b;
@@ -551,12 +700,13 @@ float wet_bulb_zero(const UPA_level *lev, int num)
 float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
-    UPA_level B = interp_at(lev, num, coord, bottom);
-    UPA_level T = interp_at(lev, num, coord, UPA_thick_top(coord, bottom, thick));
+    SoundingWork *w = work_for(lev, num);
+    UPA_level B = level_at(w, lev, num, coord, bottom);
+    UPA_level T = level_at(w, lev, num, coord, UPA_thick_top(coord, bottom, thick));
     if (missing(T.t) || missing(B.p) || B.p <= 0) return FMISS;
     float theta = theta_of(T);
     if (missing(theta)) return FMISS;
-    return UPA_finite(temp_on_dryad(theta, B.p));
+    return fin(temp_on_dryad(theta, B.p));
 }
 
 int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
@@ -566,7 +716,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return UPA_finite(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        return fin(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
     };
     int k = 0;
     float prev = FMISS;
@@ -635,18 +785,27 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     return result;
 }
 
+namespace {
+
+/* energy_calc of the members it reads: the parcel's temperatures pt1 and
+ * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
+float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
+{
+    if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
+        return FMISS;
+    double te = (static_cast<double>(et1) + et2) / 2;
+    if (te + KELVIN <= 0) return FMISS;
+    return fin(static_cast<float>((static_cast<double>(eh2) - eh1) * ((static_cast<double>(pt1) + pt2) / 2 - te)
+                                  * GRAV / (te + KELVIN)));
+}
+
+} // namespace
+
 float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level *env1,
                   const UPA_level *env2)
 {
     if (!par1 || !par2 || !env1 || !env2) return FMISS;
-    if (missing(par1->t) || missing(par2->t) || missing(env1->t) || missing(env2->t)
-        || missing(env1->h) || missing(env2->h))
-        return FMISS;
-    double te = (static_cast<double>(env1->t) + env2->t) / 2;
-    if (te + KELVIN <= 0) return FMISS;
-    return UPA_finite(static_cast<float>((static_cast<double>(env2->h) - env1->h)
-                                         * ((static_cast<double>(par1->t) + par2->t) / 2 - te) * GRAV
-                                         / (te + KELVIN)));
+    return layer_energy(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
 }
 
 /* ---- Parcel and stability indices ---- */
@@ -663,28 +822,30 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (!lev || num <= 0 || missing(bottom)) return give_up(out);
     int n = std::min(num, UPA_MAX_LEVELS);
 
-    StartParcel sp;
-    bool valid;
+    SoundingWork *w = work_for(lev, n);
+    StartParcel *start;
     if (blev && !missing(blev->p)) {
-        sp.env = interp_at(lev, n, COORD_PRES, blev->p, &sp.ind);
-        sp.par = *blev;
-        valid = condensation(sp);
+        given.env = level_at(w, lev, n, COORD_PRES, blev->p, &given.ind);
+        given.par = *blev;
+        condensation(given);
+        start = &given;
     } else {
-        valid = build_parcel(lev, n, coord, bottom, thick, sp);
-        if (blev) *blev = sp.par;
+        start = &build_parcel(w, lev, n, coord, bottom, thick);
+        if (blev) *blev = start->par;
     }
+    StartParcel &sp = *start;
     bool trace = MESS_check(TRACE);
     if (trace)
         MESS_print(TRACE, "P:%6.1f H:%7.0f T:%7.1f Td:%7.1f Dir:%6.0f Spd:%6.0f\n", sp.par.p, sp.par.h,
                    sp.par.t, sp.par.td, sp.par.dir, sp.par.spd);
     /* A parcel without temperature, dew point or pressure has no
      * condensation level: nothing of its ascent can be formed. */
-    if (!valid) return give_up(out);
+    if (!sp.valid) return give_up(out);
     out.plcl = sp.plcl;
     out.tlcl = sp.tlcl;
-    float theta_p = UPA_finite(pot_temp(sp.tlcl, sp.plcl));
-    UPA_level lcl_env;
-    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &lcl_env);
+    float theta_p = fin(pot_temp(sp.tlcl, sp.plcl));
+    int s;
+    level_at(w, lev, n, COORD_PRES, sp.plcl, &s);
     if (!missing(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
 
     auto add_energy = [&out](float e) {
@@ -710,10 +871,15 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
      * start: there is no dry piece. */
     int npts = sp.plcl < sp.par.p ? UPA_layer_walk(lev, n, &start_env, sp.ind, &top_lev, s, WALK_T, pts) : 0;
     UPA_level P1 = sp.par, E1 = sp.env;
+    /* the environment at the walk's points, interpolated in one pass */
+    float dry_ps[UPA_MAX_LEVELS + 2];
+    UPA_level dry_envs[UPA_MAX_LEVELS + 2];
+    for (int i = 1; i < npts; i++) dry_ps[i - 1] = pts[i].lev.p;
+    if (npts > 1) UPA_interp_levels(lev, n, COORD_PRES, dry_ps, dry_envs, npts - 1);
     for (int i = 1; i < npts; i++) {
-        UPA_level E2 = interp_at(lev, n, COORD_PRES, pts[i].lev.p);
+        const UPA_level &E2 = dry_envs[i - 1];
         UPA_level P2 = E2;
-        float td = UPA_finite(temp_on_dryad(theta_p, pts[i].lev.p));
+        float td = fin(temp_on_dryad(theta_p, pts[i].lev.p));
         P2.t = missing(td) || td <= 0 ? FMISS : to_celsius(td);
         raise_cap(E2, P2);
         float e = energy_calc(&P1, &P2, &E1, &E2);
@@ -728,7 +894,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     }
 
     /* Moist ascent in 10 hPa steps up to the last level. */
-    out.Satad = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
+    out.Satad = fin(satad_label(sp));
     float p_last = FMISS;
     for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
     int state = 0;
@@ -736,26 +902,33 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     double neg_above = 0;
     /* The environment of the steps, interpolated in one pass.  A step
      * above 2000 hPa ends the ascent (the adiabat has no temperature
-     * there), so the steps gathered stop before one. */
-    std::vector<float> ps;
-    for (int step = 1;; step++) {
+     * there), so the steps gathered stop before one: they lie 10 hPa
+     * apart between 0 and 2000 hPa. */
+    float ps[ASCENT_STEPS];
+    int nsteps = 0;
+    for (int step = 1; nsteps < ASCENT_STEPS; step++) {
         float p = sp.plcl - 10.0f * step;
         if (missing(p_last) || !(p > p_last) || p <= 0 || p > 2000) break;
-        ps.push_back(p);
+        ps[nsteps++] = p;
     }
-    std::vector<UPA_level> envs(ps.size());
-    if (!ps.empty()) UPA_interp_levels(lev, n, COORD_PRES, ps.data(), envs.data(), static_cast<int>(ps.size()));
-    for (size_t k = 0; k < ps.size(); k++) {
-        float p = ps[k];
+    UPA_level envs[ASCENT_STEPS];
+    if (nsteps > 0) UPA_interp_levels(lev, n, COORD_PRES, ps, envs, nsteps);
+    /* The parcel's level below the step is the environment's with the
+     * parcel's temperature: only that and the pressure are kept. */
+    float p1_t = P1.t, p1_p = P1.p;
+    const UPA_level *e1 = &E1;
+    for (int k = 0; k < nsteps; k++) {
         const UPA_level &E2 = envs[k];
         if (missing(E2.t)) break;
-        UPA_level P2 = E2;
-        float tp = UPA_finite(temp_on_satad(out.Satad, p));
+        /* the temperatures stay with the parcel, for the cap strength
+         * and for another ascent of it */
+        if (k == static_cast<int>(sp.moist_t.size())) sp.moist_t.push_back(fin(temp_on_satad(out.Satad, ps[k])));
+        float tp = sp.moist_t[k];
         if (missing(tp)) break;
-        P2.t = to_celsius(tp);
-        raise_cap(E2, P2);
-        float e = energy_calc(&P1, &P2, &E1, &E2);
-        float mid = (P1.p + P2.p) / 2;
+        float p2_t = to_celsius(tp);
+        if (!missing(E2.p) && E2.p > 500 && E2.t - p2_t > out.cap) out.cap = E2.t - p2_t;
+        float e = layer_energy(p1_t, p2_t, e1->t, E2.t, e1->h, E2.h);
+        float mid = (p1_p + E2.p) / 2;
         if (!missing(e)) {
             if (e >= 0 && state == 0) {
                 out.lfc = mid;
@@ -782,13 +955,14 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
             }
         }
         if (trace) {
-            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", E1.t, E2.t, E1.p, E2.p,
-                       P1.t, P2.t, e);
+            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
+                       p1_t, p2_t, e);
             MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", out.Bplus,
                        out.Bminus, neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
         }
-        P1 = P2;
-        E1 = E2;
+        p1_t = p2_t;
+        p1_p = E2.p;
+        e1 = &E2;
     }
     /* Without free convection there is no inhibition to overcome and no
      * available energy: the negative area of the whole column would pass
@@ -800,69 +974,95 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     if (out.Bplus > 0) out.wmax = std::sqrt(2 * out.Bplus);
     for (float *f : {&out.Satad, &out.plcl, &out.tlcl, &out.cap, &out.lfc, &out.el, &out.mpl, &out.Bel,
                      &out.Bmpl, &out.Bplus, &out.Bminus, &out.wmax})
-        *f = UPA_finite(*f);
+        *f = fin(*f);
     if (params) *params = out;
     return 1;
 }
+
+namespace {
+
+/* How far below the moist ascent's temperature at a step above a level
+ * the parcel's temperature at the level may be.  Along a saturated
+ * adiabat the temperature falls with the pressure, and temp_on_satad
+ * ends its bisection within its last step (120/4096 K) of the adiabat (or
+ * stops nearer): the temperature at the level is at least the step's
+ * less twice that.  A test scans the adiabats for it. */
+constexpr float CAP_MARGIN = 0.25f;
+
+} // namespace
 
 float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    StartParcel sp;
-    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
-    float label = UPA_finite(thetae_on_satad(sp.tlcl, sp.plcl));
-    UPA_level E;
-    int s = UPA_interp(lev, n, COORD_PRES, sp.plcl, &E);
+    SoundingWork *w = work_for(lev, n);
+    StartParcel &sp = build_parcel(w, lev, n, coord, bottom, thick);
+    if (!sp.valid) return FMISS;
+    float label = fin(satad_label(sp));
+    int s;
+    UPA_level E = level_at(w, lev, n, COORD_PRES, sp.plcl, &s);
     float best = missing(E.t) ? FMISS : static_cast<float>(E.t - (sp.tlcl - KELVIN));
+    /* Where the parcel's ascent was taken (the analysis takes it first),
+     * a level whose excess cannot pass the best one, even with the
+     * parcel as cold as the step above it allows, is passed over: the
+     * excess falls as the parcel's temperature rises, through every
+     * rounding, so it would not have been taken.  The step is the first
+     * at or above the level. */
+    const std::vector<float> &ascent = sp.moist_t;
+    size_t step = 1;
     for (int k = s; k < n; k++) {
         if (missing(lev[k].p) || missing(lev[k].t)) continue;
         if (lev[k].p <= 500) break;
-        float tp = UPA_finite(temp_on_satad(label, lev[k].p));
+        while (step <= ascent.size() && !(sp.plcl - 10.0f * static_cast<float>(step) <= lev[k].p)) step++;
+        if (step <= ascent.size() && !missing(best) && !missing(ascent[step - 1])) {
+            float coldest = ascent[step - 1] - CAP_MARGIN;
+            if (static_cast<float>(lev[k].t - (coldest - KELVIN)) <= best) continue;
+        }
+        float tp = fin(temp_on_satad(label, lev[k].p));
         if (missing(tp)) continue;
         float d = static_cast<float>(lev[k].t - (tp - KELVIN));
         if (missing(best) || d > best) best = d;
     }
-    return UPA_finite(best);
+    return fin(best);
 }
 
 float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
 {
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    UPA_level B = interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top);
+    /* The level at the bottom is the parcel's environment: an untraced
+     * call takes it from the parcel; a traced one forms the parcel (and
+     * its traces) only after the checks. */
+    SoundingWork *w = work_for(lev, n);
+    StartParcel *sp = parcel_traced() ? nullptr : &build_parcel(w, lev, n, coord, bottom, thick);
+    UPA_level B = sp ? sp->env : level_at(w, lev, n, coord, bottom);
+    UPA_level T = level_at(w, lev, n, coord, top);
     if (missing(B.t) || missing(T.t) || missing(T.p)) return FMISS;
-    StartParcel sp;
-    if (!build_parcel(lev, n, coord, bottom, thick, sp)) return FMISS;
+    if (!sp) sp = &build_parcel(w, lev, n, coord, bottom, thick);
+    if (!sp->valid) return FMISS;
     float tp;
-    if (T.p > sp.plcl)
-        tp = temp_on_dryad(pot_temp(to_kelvin(sp.par.t), sp.par.p), T.p);
+    if (T.p > sp->plcl)
+        tp = temp_on_dryad(pot_temp(to_kelvin(sp->par.t), sp->par.p), T.p);
     else
-        tp = temp_on_satad(thetae_on_satad(sp.tlcl, sp.plcl), T.p);
-    tp = UPA_finite(tp);
+        tp = temp_on_satad(satad_label(*sp), T.p);
+    tp = fin(tp);
     if (missing(tp) || tp <= 0) return FMISS;
-    return UPA_finite(static_cast<float>(T.t - (tp - KELVIN)));
+    return fin(static_cast<float>(T.t - (tp - KELVIN)));
 }
 
 namespace {
 
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
-    KeptMandatory &k = kept_mandatory;
-    if (lev && num > 0 && k.used && k.src.same(lev, num)) return k.m;
     Mandatory3 m;
     UPA_level_init(&m.l850);
     UPA_level_init(&m.l700);
     UPA_level_init(&m.l500);
     if (lev && num > 0) {
-        const float ps[3] = {850, 700, 500};
-        UPA_level out[3];
-        UPA_interp_levels(lev, num, COORD_PRES, ps, out, 3);
-        m = {out[0], out[1], out[2]};
-        k.used = true;
-        k.src.take(lev, num);
-        k.m = m;
+        SoundingWork *w = work_for(lev, num);
+        m.l850 = level_at(w, lev, num, COORD_PRES, 850);
+        m.l700 = level_at(w, lev, num, COORD_PRES, 700);
+        m.l500 = level_at(w, lev, num, COORD_PRES, 500);
     }
     return m;
 }
@@ -870,19 +1070,24 @@ Mandatory3 fixed_levels(UPA_level *lev, int num)
 /* Static energy of a level in cal/g: heat, height and latent terms. */
 float static_energy(const UPA_level &l)
 {
-    float w = UPA_finite(mix_ratio(to_kelvin(l.td), l.p));
+    float w = fin(mix_ratio(to_kelvin(l.td), l.p));
     if (missing(l.t) || missing(l.h) || missing(w)) return FMISS;
     return static_cast<float>(0.24 * (l.t + KELVIN) + l.h * 980.0 * 100 / 4.2e7 + 0.6 * w);
 }
 
 } // namespace
 
-float total_totals(UPA_level *lev, int num)
+namespace {
+
+float totals_of(const Mandatory3 &m)
 {
-    Mandatory3 m = fixed_levels(lev, num);
     if (missing(m.l850.t) || missing(m.l850.td) || missing(m.l500.t)) return FMISS;
     return m.l850.t + m.l850.td - 2 * m.l500.t;
 }
+
+} // namespace
+
+float total_totals(UPA_level *lev, int num) { return totals_of(fixed_levels(lev, num)); }
 
 float vertical_totals(UPA_level *lev, int num)
 {
@@ -913,7 +1118,7 @@ float sweat_index(UPA_level *lev, int num)
     const UPA_level &a = m.l850, &c = m.l500;
     if (missing(c.t) || missing(c.dir) || missing(a.t) || missing(a.dir) || missing(a.td)) return FMISS;
     double sum = a.td > 0 ? 12.0 * a.td : 0;
-    float tt = total_totals(lev, num);
+    float tt = totals_of(m);
     if (!missing(tt) && tt > 49) sum += 20.0 * (tt - 49);
     if (!missing(a.spd)) sum += 2.0 * a.spd;
     if (!missing(c.spd)) sum += c.spd;
@@ -921,7 +1126,7 @@ float sweat_index(UPA_level *lev, int num)
     if (a.dir >= 135 && a.dir <= 250 && c.dir >= 210 && c.dir <= 310 && turn > 0 && !missing(a.spd)
         && !missing(c.spd) && a.spd >= 15 && c.spd >= 15)
         sum += 125 * (0.2 + std::sin(turn * DEG_TO_RAD));
-    return UPA_finite(static_cast<float>(sum));
+    return fin(static_cast<float>(sum));
 }
 
 float energy_index(UPA_level *lev, int num)
@@ -929,7 +1134,7 @@ float energy_index(UPA_level *lev, int num)
     Mandatory3 m = fixed_levels(lev, num);
     float e850 = static_energy(m.l850), e500 = static_energy(m.l500);
     if (missing(e850) || missing(e500) || missing(m.l500.td)) return FMISS;
-    return UPA_finite(e500 - e850);
+    return fin(e500 - e850);
 }
 
 /* ---- Wind, shear and helicity ---- */
@@ -958,14 +1163,17 @@ bool step_top(const UPA_level &B, const UPA_level &T, int coord, float bottom, f
 
 } // namespace
 
-int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
-             HELICITY_params *windp)
+namespace {
+
+/* helicity on the work kept for (lev, num). */
+int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+                HELICITY_params *windp)
 {
     HELICITY_params out = {FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS, FMISS};
     auto done = [windp, &out](int r) {
         for (float *f : {&out.dir_shr, &out.pos_hel, &out.neg_hel, &out.tot_hel, &out.ave_hel, &out.rel_hel,
                          &out.hor_vort, &out.stm_vort})
-            *f = UPA_finite(*f);
+            *f = fin(*f);
         if (windp) *windp = out;
         return r;
     };
@@ -978,9 +1186,13 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     bool trace = MESS_check(TRACE);
     if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
 
-    int it;
-    UPA_level B = interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top, &it);
+    int it = 0;
+    UPA_level B = level_at(w, lev, n, coord, bottom);
+    /* A top on a step of the walk from B is that step's level; the index
+     * of the level above it matters only without a wind there. */
+    UPA_level T;
+    bool on_step = coord == COORD_HGHT && walk_level(*w, B.h, top, &T) && !missing(T.dir);
+    if (!on_step) T = level_at(w, lev, n, coord, top, &it);
     int result = 1;
     float u1, v1, w1dir, w1spd;
     wind_ms(B.dir, B.spd, &u1, &v1);
@@ -991,7 +1203,7 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     vect2wind(u1, v1, &w1dir, &w1spd);
     if (missing(T.dir) && it == n) {
         result = 0;
-        T = interp_at(lev, n, COORD_HGHT, lev[n - 1].h);
+        T = level_at(w, lev, n, COORD_HGHT, lev[n - 1].h);
     }
     float ut, vt, tdir, tspd;
     wind_ms(T.dir, T.spd, &ut, &vt);
@@ -1004,10 +1216,9 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
 
-    const float *hs;
-    const UPA_level *step_levels;
     StepWalk *walk;
-    int nsteps = height_steps(lev, n, B.h, 100.0, H, &hs, &step_levels, &walk);
+    int stride;
+    int nsteps = height_steps(*w, lev, n, B.h, 100.0, H, &walk, &stride);
 
     double pos = 0, neg = 0, stream = 0, total = 0, depth = 0;
     int steps = 0, k = 0;
@@ -1025,10 +1236,9 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
         }
     }
     for (; k < nsteps; k++) {
-        float h = hs[k];
-        const UPA_level &L = step_levels[k];
-        float u2, v2;
-        wind_ms(L.dir, L.spd, &u2, &v2);
+        float h = walk->hs[k];
+        const UPA_level &L = walk->levels[k];
+        float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
         if (!missing(u1) && !missing(u2)) {
             u2 -= su;
             v2 -= sv;
@@ -1067,13 +1277,21 @@ int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const 
     return done(result);
 }
 
+} // namespace
+
+int helicity(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
+             HELICITY_params *windp)
+{
+    return helicity_on(work_for(lev, num), lev, num, coord, bottom, top, storm, windp);
+}
+
 int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, const WIND *storm,
                 SHEAR_params *windp)
 {
     SHEAR_params out = {FMISS, FMISS};
     auto done = [windp, &out](int r) {
-        out.pos_shr = UPA_finite(out.pos_shr);
-        out.neg_shr = UPA_finite(out.neg_shr);
+        out.pos_shr = fin(out.pos_shr);
+        out.neg_shr = fin(out.neg_shr);
         if (windp) *windp = out;
         return r;
     };
@@ -1085,8 +1303,9 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         if (storm) wind_ms(storm->dir, storm->spd, &su, &sv);
         MESS_print(TRACE, "%f,%f\n", su, sv);
     }
-    UPA_level B = interp_at(lev, n, coord, bottom);
-    UPA_level T = interp_at(lev, n, coord, top);
+    SoundingWork *w = work_for(lev, n);
+    UPA_level B = level_at(w, lev, n, coord, bottom);
+    UPA_level T = level_at(w, lev, n, coord, top);
     float u1, v1;
     wind_ms(B.dir, B.spd, &u1, &v1);
     double H;
@@ -1096,10 +1315,9 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
     double pu = 0, pv = 0, nu = 0, nv = 0, depth = 0;
     UPA_level prev = B;
     float h_last = B.h;
-    const float *hs;
-    const UPA_level *step_levels;
     StepWalk *walk;
-    int nsteps = height_steps(lev, n, B.h, 500.0, H, &hs, &step_levels, &walk);
+    int stride;
+    int nsteps = height_steps(*w, lev, n, B.h, 500.0, H, &walk, &stride);
     int k = 0;
     /* The sums of the steps already taken from this starting wind (a
      * traced run takes every step, to print it). */
@@ -1114,10 +1332,10 @@ int shear_layer(UPA_level *lev, int num, int coord, float bottom, float top, con
         }
     }
     for (; k < nsteps; k++) {
-        float h = hs[k];
-        const UPA_level &L = step_levels[k];
-        float u2, v2;
-        wind_ms(L.dir, L.spd, &u2, &v2);
+        size_t at = static_cast<size_t>(stride) * (k + 1) - 1;
+        float h = walk->hs[at];
+        const UPA_level &L = walk->levels[at];
+        float u2 = walk->uv[at][0], v2 = walk->uv[at][1];
         if (!missing(u1) && !missing(u2) && !missing(L.dir) && !missing(prev.dir)) {
             float d = L.dir - prev.dir;
             if ((d > 0 && d < 180) || d < -180) {
@@ -1152,7 +1370,7 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
     float b_out = FMISS, s_out = FMISS;
     int result = -1;
     if (lev && num > 0) {
-        UPA_level B = interp_at(lev, num, coord, bottom);
+        UPA_level B = level_at(work_for(lev, num), lev, num, coord, bottom);
         WIND low, deep;
         int r1 = FMISS, r2 = FMISS;
         if (!missing(B.h)) {
@@ -1165,9 +1383,9 @@ int bulk_richardson(UPA_level *lev, int num, int coord, float bottom, float cape
             wind_ms(deep.dir, deep.spd, &u2, &v2);
             if (!missing(u1) && !missing(u2)) {
                 double s = std::hypot(static_cast<double>(u2) - u1, static_cast<double>(v2) - v1);
-                s_out = UPA_finite(static_cast<float>(s));
+                s_out = fin(static_cast<float>(s));
                 if (!missing(cape) && cape >= 0 && s != 0)
-                    b_out = UPA_finite(static_cast<float>(cape / (0.5 * s * s)));
+                    b_out = fin(static_cast<float>(cape / (0.5 * s * s)));
                 result = 0;
             }
         }
@@ -1181,12 +1399,13 @@ float energy_helicity(UPA_level *lev, int num, int coord, float bottom, const WI
                       float cape)
 {
     if (!lev || num <= 0 || missing(bottom)) return FMISS;
-    UPA_level B = interp_at(lev, num, coord, bottom);
+    SoundingWork *w = work_for(lev, num);
+    UPA_level B = level_at(w, lev, num, coord, bottom);
     if (missing(B.h)) return FMISS;
     HELICITY_params hp;
-    helicity(lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
+    helicity_on(w, lev, num, COORD_HGHT, B.h, B.h + 2000, storm, &hp);
     if (missing(hp.pos_hel) || missing(cape)) return FMISS;
-    return UPA_finite(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
+    return fin(static_cast<float>(static_cast<double>(hp.pos_hel) * cape / 160000));
 }
 
 /* ---- Level and wind printing ---- */
@@ -1356,19 +1575,19 @@ void level_row(M_type m1, M_type m2, int ind, const UPA_level &l)
     bool moist = !missing(t) && !missing(td) && !missing(l.p);
     /* Quantities of the dew point are missing without one, whatever the
      * formulas make of a missing input. */
-    float rh = moist ? UPA_finite(rel_hum(t, td)) : FMISS;
+    float rh = moist ? fin(rel_hum(t, td)) : FMISS;
     /* The derived columns are formed only when their class shows. */
     float dd = FMISS, wb = FMISS, theta = FMISS, thv = FMISS, thw = FMISS, the = FMISS, w = FMISS;
     if (MESS_check(m2)) {
         dd = missing(l.t) || missing(l.td) ? FMISS : l.t - l.td;
-        wb = moist ? UPA_finite(level_wet_bulb(t, td, l.p)) : FMISS;
+        wb = moist ? fin(level_wet_bulb(t, td, l.p)) : FMISS;
         /* A wet bulb of 0 K is the formula's mark of no result. */
         wb = missing(wb) || wb <= 0 ? FMISS : wb - KELVIN;
-        theta = missing(t) || missing(l.p) ? FMISS : UPA_finite(pot_temp(t, l.p));
-        thv = moist ? UPA_finite(virt_pot_temp(t, td, l.p)) : FMISS;
-        thw = moist ? UPA_finite(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
-        the = moist ? UPA_finite(level_thetae(t, td, l.p)) : FMISS;
-        w = !missing(td) && !missing(l.p) ? UPA_finite(mix_ratio(td, l.p)) : FMISS;
+        theta = missing(t) || missing(l.p) ? FMISS : fin(pot_temp(t, l.p));
+        thv = moist ? fin(virt_pot_temp(t, td, l.p)) : FMISS;
+        thw = moist ? fin(level_wet_bulb_pot_temp(t, td, l.p)) : FMISS;
+        the = moist ? fin(level_thetae(t, td, l.p)) : FMISS;
+        w = !missing(td) && !missing(l.p) ? fin(mix_ratio(td, l.p)) : FMISS;
     }
 
     Row line;
@@ -1416,7 +1635,7 @@ void wind_header(M_type m1, M_type m2, const WIND *storm)
         "----------------------",
     };
     MESS_print(m1, "\nWind level data\n");
-    if (rel) MESS_print(m2, "   Storm motion: %3.0f at %3.0f knt\n", storm->dir, UPA_finite(storm->spd));
+    if (rel) MESS_print(m2, "   Storm motion: %3.0f at %3.0f knt\n", storm->dir, fin(storm->spd));
     for (int i = 0; i < 5; i++) {
         Line line;
         line.add(m1, "%s", left[i]);
@@ -1435,10 +1654,10 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     float u, v, su = FMISS, sv = FMISS;
     wind2vect(l.dir, l.spd, &u, &v);
     if (storm) wind2vect(storm->dir, storm->spd, &su, &sv);
-    u = UPA_finite(u);
-    v = UPA_finite(v);
-    su = UPA_finite(su);
-    sv = UPA_finite(sv);
+    u = fin(u);
+    v = fin(v);
+    su = fin(su);
+    sv = fin(sv);
 
     Row line;
     line.value(m1, "%3.0f  ", ind);   /* a whole number: its "%3d  " */
@@ -1455,8 +1674,8 @@ void wind_row(M_type m1, M_type m2, int ind, const UPA_level &l, const WIND *sto
     }
     float du = u - su, dv = v - sv, rd, rs;
     vect2wind(du, dv, &rd, &rs);
-    rd = UPA_finite(rd);
-    rs = UPA_finite(rs);
+    rd = fin(rd);
+    rs = fin(rs);
     if (missing(rd)) line.text(m2, " |     "); else line.value(m2, " | %3.0f ", rd);
     if (missing(rs)) line.text(m2, "    "); else line.value(m2, "%3.0f ", rs);
     if (missing(rd)) {

@@ -1,7 +1,11 @@
 // Wind and vector conversions.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 #include "zem.h"
 
 namespace {
@@ -135,4 +139,119 @@ TEST(Vect, DotAndCrossProducts)
     EXPECT_EQ(w.x, MISS);
     EXPECT_EQ(w.y, MISS);
     EXPECT_EQ(w.z, MISS);
+}
+
+namespace {
+
+// The plain form of the direction and speed: the library's atan2.
+void plain_from_components(float u, float v, double sign, float *dir, float *spd)
+{
+    double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
+    double d = 0;
+    if (s >= 0.01) {
+        d = std::atan2(sign * u, sign * v) * RAD_TO_DEG;
+        if (sign < 0 && d < 0) d += 360;
+    }
+    *spd = static_cast<float>(s);
+    *dir = static_cast<float>(d);
+}
+
+// Each pair (u, v) through vect2wind and vect2polar against the plain
+// form; the first pair that differs in a bit, as text, or "".
+std::string first_direction_mismatch(const std::vector<std::pair<float, float>> &pairs)
+{
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto &[u, v] : pairs)
+        for (double sign : {1.0, -1.0}) {
+            float dir, spd, want_dir, want_spd;
+            (sign < 0 ? vect2wind : vect2polar)(u, v, &dir, &spd);
+            plain_from_components(u, v, sign, &want_dir, &want_spd);
+            if (!same(dir, want_dir) || !same(spd, want_spd))
+                return std::to_string(u) + "," + std::to_string(v) + (sign < 0 ? " wind " : " polar ")
+                       + std::to_string(dir) + " against " + std::to_string(want_dir);
+        }
+    return "";
+}
+
+} // namespace
+
+// The direction to the bit what the library's atan2 gives: components
+// on and about the axes and diagonals, every octant, signed zeros, calm
+// and tiny to huge magnitudes, the components of winds every few
+// hundredths of a degree, and a million pairs of random bits.
+TEST(Vect, DirectionEqualsLibraryArcTangentToTheBit)
+{
+    std::vector<float> mags = {0.0f, 1e-45f, 1e-38f, 1e-30f, 1e-7f, 0.003f, 0.00707f, 0.01f, 0.5f, 1.0f, 1.0001f,
+                               2.5f, 7.0f, 10.0f, 33.3f, 100.0f, 1e4f, 1e20f, 3e38f};
+    std::vector<float> vals;
+    for (float m : mags) {
+        vals.push_back(m);
+        vals.push_back(-m);
+    }
+    std::vector<std::pair<float, float>> pairs;
+    for (float u : vals)
+        for (float v : vals) pairs.push_back({u, v});
+    // about the diagonals and the ratios where the arc tangent changes form
+    for (float r : {0.4375f, 0.6875f, 1.0f, 1.1875f, 2.4375f})
+        for (float k : {-3.0f, -1.0f, 0.0f, 1.0f, 3.0f})
+            for (float m : {0.02f, 1.0f, 17.0f}) {
+                float a = m * r * (1 + k * 6e-8f);
+                pairs.push_back({a, m});
+                pairs.push_back({m, -a});
+                pairs.push_back({-a, -m});
+            }
+    for (int i = 0; i < 200000; i++) {
+        float d = static_cast<float>(i) * 0.0018f, s = 0.3f + static_cast<float>(i % 97) * 1.7f;
+        float u, v;
+        wind2vect(d, s, &u, &v);
+        pairs.push_back({u, v});
+    }
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    };
+    for (int i = 0; i < 1000000; i++) {
+        std::uint64_t r = next();
+        // random signs and mantissas, exponents from 2^-20 to 2^20
+        auto pick = [](std::uint32_t b) {
+            std::uint32_t bits = (b & 0x807FFFFFu) | ((107u + (b >> 23) % 41u) << 23);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f;
+        };
+        pairs.push_back({pick(static_cast<std::uint32_t>(r)), pick(static_cast<std::uint32_t>(r >> 32))});
+    }
+    EXPECT_EQ(first_direction_mismatch(pairs), "");
+}
+
+// Pairs whose direction lies within a few units of double's last place of
+// a midpoint between floats, where the near arc tangent alone rounds to
+// the other float (found by a search over four billion random pairs): the
+// test of the midpoint must send them to the library.
+TEST(Vect, DirectionsBesideAFloatMidpointComeFromTheLibrary)
+{
+    std::vector<std::pair<float, float>> pairs = {
+        {-0x1.b8b8ccp-17f, 0x1.8a8e04p+6f}, {0x1.37831ap+15f, 0x1.557366p+18f}, {-0x1.8130eep-9f, -0x1.ac8a52p+7f},
+        {-0x1.792e26p+11f, 0x1.de2504p+0f}, {0x1.b2e29ep-13f, 0x1.92aae4p-2f}, {0x1.87b7cap-3f, 0x1.af875cp+17f},
+        {-0x1.cf895ep+6f, -0x1.49b992p-3f},
+    };
+    EXPECT_EQ(first_direction_mismatch(pairs), "");
+}
+
+// A wind whose components lie within a few units of double's last place
+// of a midpoint between floats, where the near sine alone rounds to the
+// other float (found by a search over six billion random winds).
+TEST(Vect, ComponentsBesideAFloatMidpointComeFromTheLibrary)
+{
+    const float dir = 0x1.f22956p+10f, spd = 0x1.152ea8p+9f;
+    for (double sign : {1.0, -1.0}) {
+        float u, v;
+        (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
+        double rad = dir * DEG_TO_RAD;
+        EXPECT_EQ(u, static_cast<float>(sign * spd * std::sin(rad))) << sign;
+        EXPECT_EQ(v, static_cast<float>(sign * spd * std::cos(rad))) << sign;
+    }
 }
