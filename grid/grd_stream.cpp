@@ -6,6 +6,7 @@
  * State: the cached streams open, each with its blocks. */
 #include "zemgrd.h"
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,19 +15,24 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <new>
-#include <vector>
 
 namespace {
 
 /* Octets one pread brings in: the scan of a file of small products costs
  * one system call per block instead of several per product, and a product
- * end looked at ahead of the stream is mostly in a block already held. */
-constexpr long BLOCK = 256 * 1024;
+ * end looked at ahead of the stream is mostly in a block already held.
+ * Larger blocks save few calls more and cost their first use a page fault
+ * per page. */
+constexpr long BLOCK = 64 * 1024;
 /* Blocks held per stream: the one the stream reads, the one a positioned
  * read looks at ahead of it, and the ones a walk back and forth over a
  * product boundary needs again. */
 constexpr int BLOCKS = 4;
+/* Cached streams open at once; the slots need at most GRD_MAX_FILES, and
+ * a stream asked for beyond this stays plain. */
+constexpr int MAX_CACHED = 2 * GRD_MAX_FILES;
 
 struct Block {
     long at = -1;     /* offset of its first octet, a multiple of BLOCK; -1 empty */
@@ -46,16 +52,26 @@ struct Cache {
     bool stale = false;       /* a read found the file longer than known */
     unsigned clock = 0;
     Block blocks[BLOCKS];
+    /* The stdio buffer.  stdio refills all of it at every seek of such a
+     * stream (it cannot tell where the seek lands) and hands reads of any
+     * size through it: small, since a refill is a copy from a block. */
+    char buffer[2048];
 };
 
-/* The cached streams open (GRD_stream_open adds, their close removes). */
-std::vector<std::unique_ptr<Cache>> caches;
+/* The cached streams open (GRD_stream_open adds, their close removes).
+ * Plain pointers, which no destructor at exit takes away: stdio still
+ * calls on a stream left open when it flushes its streams at exit. */
+Cache *caches[MAX_CACHED] = {};
+/* Block memory of streams closed, for the next ones: fresh memory costs a
+ * page fault per page at its first read, as much as the read itself. */
+unsigned char *spare[BLOCKS] = {};
+int spare_n = 0;
 
 Cache *cache_of(const FILE *f)
 {
     if (!f) return nullptr;
-    for (const auto &c : caches)
-        if (c->stream == f) return c.get();
+    for (Cache *c : caches)
+        if (c && c->stream == f) return c;
     return nullptr;
 }
 
@@ -80,11 +96,21 @@ void set_known(Cache &c, long len)
     c.stale = false;
 }
 
-/* The block that begins at `at` holding the octet at `need` when the file
- * has it; null when it cannot be read (errno set) or no memory is left
- * for it (errno 0: the caller reads past the cache). */
-const Block *block_for(Cache &c, long at, long need)
+/* Looks the file's length up: false when it cannot be (errno set). */
+bool look(Cache &c)
 {
+    struct stat st;
+    if (fstat(c.fd, &st) != 0) return false;
+    set_known(c, static_cast<long>(st.st_size));
+    return true;
+}
+
+/* The block that begins at `at`, holding the octet at `need` when the
+ * file has it; null when no memory is left for it (the caller reads past
+ * the cache) or, with *failed, when the file cannot be read. */
+const Block *block_for(Cache &c, long at, long need, bool *failed)
+{
+    *failed = false;
     Block *b = nullptr;
     for (Block &k : c.blocks)
         if (k.at == at) b = &k;
@@ -99,23 +125,27 @@ const Block *block_for(Cache &c, long at, long need)
         for (Block &k : c.blocks)
             if (k.use < b->use) b = &k;
     }
+    if (!b->octets && spare_n > 0) b->octets.reset(spare[--spare_n]);
     if (!b->octets) {
         b->octets.reset(new (std::nothrow) unsigned char[BLOCK]);
-        if (!b->octets) {
-            errno = 0;
-            return nullptr;
-        }
+        if (!b->octets) return nullptr;
     }
     b->at = -1;
     const long got = pread_once(c.fd, b->octets.get(), static_cast<size_t>(BLOCK), at);
-    if (got < 0) return nullptr;
+    if (got < 0) {
+        *failed = true;
+        return nullptr;
+    }
     b->at = at;
     b->len = got;
     b->use = ++c.clock;
-    /* a short read shows where the file ends now; a full one past the
-     * length known shows only that it grew: the next question looks */
-    if (got < BLOCK) set_known(c, at + got);
-    else if (at + got > c.known) c.stale = true;
+    /* a short read shows where the file ends now, and a full one past
+     * the length known that it grew (the next question looks how far);
+     * none at all where the file was longer shows it cut short, but not
+     * where: it is looked up at once, before a block past it is used */
+    if (got > 0 && got < BLOCK) set_known(c, at + got);
+    else if (got == BLOCK && at + got > c.known) c.stale = true;
+    else if (got == 0 && at < c.known) look(c);
     return b;
 }
 
@@ -126,9 +156,10 @@ long read_at(Cache &c, unsigned char *out, size_t n, long at)
     size_t done = 0;
     while (done < n) {
         const long here = at + static_cast<long>(done);
-        const Block *b = block_for(c, here - here % BLOCK, here);
+        bool failed;
+        const Block *b = block_for(c, here - here % BLOCK, here, &failed);
         if (!b) {
-            if (errno != 0) return done ? static_cast<long>(done) : -1;
+            if (failed) return done ? static_cast<long>(done) : -1;
             const long r = pread_once(c.fd, out + done, n - done, here);
             if (r < 0) return done ? static_cast<long>(done) : -1;
             return static_cast<long>(done) + r;
@@ -160,9 +191,7 @@ int cached_seek(void *cookie, off64_t *offset, int whence)
     if (whence == SEEK_CUR) {
         base = c.pos;
     } else if (whence == SEEK_END) {
-        struct stat st;
-        if (fstat(c.fd, &st) != 0) return -1;
-        set_known(c, static_cast<long>(st.st_size));
+        if (!look(c)) return -1;
         base = c.known;
     } else if (whence != SEEK_SET) {
         errno = EINVAL;
@@ -179,10 +208,12 @@ int cached_seek(void *cookie, off64_t *offset, int whence)
 
 int cached_close(void *cookie)
 {
-    Cache *c = static_cast<Cache *>(cookie);
-    const int r = std::fclose(c->owner);
-    std::erase_if(caches, [&](const auto &k) { return k.get() == c; });
-    return r;
+    std::unique_ptr<Cache> c(static_cast<Cache *>(cookie));
+    for (Cache *&k : caches)
+        if (k == c.get()) k = nullptr;
+    for (Block &b : c->blocks)
+        if (b.octets && spare_n < BLOCKS) spare[spare_n++] = b.octets.release();
+    return std::fclose(c->owner);
 }
 
 } // namespace
@@ -191,21 +222,22 @@ FILE *GRD_stream_open(FILE *f)
 {
     struct stat st;
     if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return f;
+    Cache **free_slot = std::find(std::begin(caches), std::end(caches), nullptr);
+    if (free_slot == std::end(caches)) return f;
     std::unique_ptr<Cache> c(new (std::nothrow) Cache);
     if (!c) return f;
     c->owner = f;
     c->fd = fileno(f);
     c->known = static_cast<long>(st.st_size);
     const cookie_io_functions_t io = {cached_read, nullptr, cached_seek, cached_close};
-    try {
-        caches.reserve(caches.size() + 1);
-    } catch (const std::bad_alloc &) {
-        return f;
-    }
     FILE *s = fopencookie(c.get(), "r", io);
     if (!s) return f;
     c->stream = s;
-    caches.push_back(std::move(c));
+    setvbuf(s, c->buffer, _IOFBF, sizeof(c->buffer));
+    /* stdio locks such a stream at every call, a plain one only once the
+     * process has threads; the grid readers keep one thread's state */
+    __fsetlocking(s, FSETLOCKING_BYCALLER);
+    *free_slot = c.release();
     return s;
 }
 
@@ -217,11 +249,19 @@ long GRD_stream_pread(FILE *f, void *buf, size_t n, long at)
 
 long GRD_stream_length(FILE *f, long reach)
 {
-    Cache *c = cache_of(f);
-    if (c && !c->stale && reach <= c->known) return c->known;
+    if (Cache *c = cache_of(f)) {
+        /* within the length known, the block of the last octet asked about
+         * tells whether the file still reaches it (one cut short since is
+         * then seen, as a look per question would see it); the stream
+         * reads that block next or soon */
+        if (!c->stale && reach > 0 && reach <= c->known) {
+            bool failed;
+            block_for(*c, (reach - 1) - (reach - 1) % BLOCK, reach - 1, &failed);
+        }
+        if ((c->stale || reach > c->known) && !look(*c)) return -1;
+        return c->known;
+    }
     struct stat st;
-    const int fd = c ? c->fd : fileno(f);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    if (c) set_known(*c, static_cast<long>(st.st_size));
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<long>(st.st_size);
 }
