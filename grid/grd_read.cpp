@@ -201,7 +201,7 @@ bool room_for(FILE *f, long long need)
     const long here = std::ftell(f);
     if (here < 0) return true;
     /* a file that grows while it is read is looked at again */
-    if (len - here < need) len = GRD_stream_length(f, need > LONG_MAX - here ? LONG_MAX : here + static_cast<long>(need));
+    if (len - here < need) len = GRD_stream_length(f, need > LONG_MAX - here ? LONG_MAX : here + (long)need);
     return len < 0 || len - here >= need;
 }
 
