@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <new>
 
 namespace {
@@ -251,9 +251,9 @@ long GRD_stream_length(FILE *f, long reach)
 {
     if (Cache *c = cache_of(f)) {
         /* within the length known, the block of the last octet asked about
-         * tells whether the file still reaches it (one cut short since is
-         * then seen, as a look per question would see it); the stream
-         * reads that block next or soon */
+         * answers: one not held yet is read (the stream reads it soon) and
+         * shows a cut before it as a look would; one held answers for the
+         * file as it was read, as its octets do */
         if (!c->stale && reach > 0 && reach <= c->known) {
             bool failed;
             block_for(*c, (reach - 1) - (reach - 1) % BLOCK, reach - 1, &failed);
