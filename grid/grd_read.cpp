@@ -196,10 +196,13 @@ bool size_ok(long long nx, long long ny)
  * fill.  Streams of unknown length pass. */
 bool room_for(FILE *f, long long need)
 {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return true;
-    long here = std::ftell(f);
-    return here < 0 || st.st_size - here >= need;
+    long len = GRD_stream_length(f, 0);
+    if (len < 0) return true;
+    const long here = std::ftell(f);
+    if (here < 0) return true;
+    /* a file that grows while it is read is looked at again */
+    if (len - here < need) len = GRD_stream_length(f, need > LONG_MAX - here ? LONG_MAX : here + (long)need);
+    return len < 0 || len - here >= need;
 }
 
 /* Releases the record's values and allocates nx * ny new ones. */
@@ -1103,6 +1106,9 @@ int GRD_open(const char *filename, int f_access, int *f_type)
             open_error = f_access == 0 ? unreadable_reason(filename) : std::strerror(errno);
             return -1;
         }
+        /* a GRIB file is searched back and forth in small steps: read
+         * through a block cache, not a system call per step */
+        if (type == GFILE_grib && f_access == 0 && !std_stream) gf->file = GRD_stream_open(gf->file);
         gf->fd = 1;
         /* standard streams and pipes cannot be positioned */
         gfile_seq[fd] = std_stream || std::fseek(gf->file, 0, SEEK_CUR) != 0;

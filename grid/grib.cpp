@@ -6,9 +6,6 @@
  * reader, bit map and bad-value screen, and the scan's continuation flags. */
 #include "zemgrd.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -116,12 +113,6 @@ int prev = 0;
  * A damaged product is not decoded: it is named once and the search for
  * the next one starts after its indicator. */
 std::string damage;
-/* While a GRD_read is in progress (length_kept), the length of the file
- * it reads, looked up once: length_file is the stream it belongs to
- * (null: not looked up yet). */
-bool length_kept = false;
-const FILE *length_file = nullptr;
-long length_known = -1;
 /* Where the indicator of the product last found begins. */
 long product_at = -1;
 /* Damaged products named already: the stream and where each begins. */
@@ -321,17 +312,12 @@ void set_header(std::string_view text)
     wmo_header[n] = '\0';
 }
 
-long length_of(FILE *f)
+/* How far a question about the file's length reaches, b octets from a:
+ * a file that grows while it is read is looked at again past the length
+ * known (at most LONG_MAX). */
+long reach_of(long a, uint64_t b)
 {
-    /* one look per read of a product: a scan asks for it at every header */
-    if (length_kept && f == length_file) return length_known;
-    struct stat st;
-    const long len = fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) ? -1 : static_cast<long>(st.st_size);
-    if (length_kept) {
-        length_file = f;
-        length_known = len;
-    }
-    return len;
+    return b > static_cast<uint64_t>(LONG_MAX - std::max(a, 0L)) ? LONG_MAX : a + static_cast<long>(b);
 }
 
 /* What is wrong with the stated length of the product whose indicator
@@ -344,14 +330,14 @@ std::string length_fault(FILE *f, long start, uint64_t total, uint64_t least, ui
         std::snprintf(text, sizeof(text), "impossible length %llu", static_cast<unsigned long long>(total));
         return text;
     }
-    const long len = length_of(f);
+    const long len = GRD_stream_length(f, reach_of(start, total));
     if (len < 0) return "";   /* a stream that cannot be looked ahead in */
     if (static_cast<uint64_t>(len - start) < total) return "length runs past the end of the file";
     /* read beside the stream (a regular file, as its length says): moving
      * the stream there and back would cost its buffer twice */
     unsigned char mark[4] = {};
-    const off_t at = static_cast<off_t>(start) + static_cast<off_t>(total) - 4;
-    const bool marked = pread(fileno(f), mark, 4, at) == 4 && std::memcmp(mark, "7777", 4) == 0;
+    const long at = start + static_cast<long>(total) - 4;
+    const bool marked = GRD_stream_pread(f, mark, 4, at) == 4 && std::memcmp(mark, "7777", 4) == 0;
     return marked ? "" : "length does not end at its end marker \"7777\"";
 }
 
@@ -648,12 +634,12 @@ int GRIB_search(int grd_fd)
         got = static_cast<int>(std::fread(indicator + 8, 1, 8, f));
         discipline = indicator[6];
         version = 2;
-        file_len = length_of(f);
         const long p = std::ftell(f);
         const uint64_t total = (static_cast<uint64_t>(be_uint(indicator + 8, 4)) << 32) |
                                static_cast<uint64_t>(be_uint(indicator + 12, 4));
         if (got == 8 && p >= 0 && total >= 16 && total < static_cast<uint64_t>(LONG_MAX / 2))
             msg_end = p + static_cast<long>(total) - 16;
+        file_len = GRD_stream_length(f, std::max(msg_end, p));
         damage = got != 8 ? "the file ends inside its indicator"
                           : length_fault(f, product_at, total, 16, static_cast<uint64_t>(LONG_MAX / 2));
     } else if (got == 4 && (grib || bufr) && indicator[7] == 1) {
@@ -1133,7 +1119,7 @@ void message_key(FILE *f, long at)
     msg_own = false;
     if (msg_end < 0 || at < 0 || msg_end - 4 <= at) return;
     const long room = std::min(static_cast<long>(MSG_HEAD_MAX), msg_end - 4 - at);
-    const ssize_t got = pread(fileno(f), msg_head.data(), static_cast<size_t>(room), at);
+    const long got = GRD_stream_pread(f, msg_head.data(), static_cast<size_t>(room), at);
     if (got < 5) return;
     long i = 0, pds_end = -1;
     int last = 0;
@@ -1183,7 +1169,7 @@ std::vector<unsigned char> field_key;
 bool take_raw(FILE *f, std::vector<unsigned char> &out)
 {
     out.resize(static_cast<size_t>(slen));
-    return pread(fileno(f), out.data(), out.size(), sect_at) == static_cast<ssize_t>(out.size());
+    return GRD_stream_pread(f, out.data(), out.size(), sect_at) == static_cast<long>(out.size());
 }
 
 void append_sized(std::vector<unsigned char> &key, const std::vector<unsigned char> &part)
@@ -1520,7 +1506,8 @@ int read_index_line(GRD_file *gf)
     char *rest = nullptr;
     const long long off = std::strtoll(s, &rest, 10);
     if (rest == s) return -1;
-    const long len = length_of(gf->file);
+    const long at = static_cast<long>(std::clamp<long long>(off, 0, LONG_MAX));
+    const long len = GRD_stream_length(gf->file, reach_of(at, 1));
     /* an offset outside the file would send decoding anywhere */
     if (off < 0 || (len >= 0 && off >= len) || off > LONG_MAX) {
         MESS_print(M_warn, "GRD_read: Index offset %lld is not in the GRIB file\n", off);
@@ -1694,16 +1681,6 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
 int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
 {
     give_back();
-    /* the file's length is looked up once for the read, however many
-     * headers it meets */
-    struct KeepLength {
-        KeepLength()
-        {
-            length_kept = true;
-            length_file = nullptr;
-        }
-        ~KeepLength() { length_kept = false; }
-    } keep_length;
     GRD_file *gf = GRD_get_gfile(grd_fd);
     if (!gf || !gf->file || !grd || !grdnum || *grdnum < 0) return -1;
     FILE *f = gf->file;

@@ -6,8 +6,6 @@
  * rows, ensemble codes, row table, bit map), one product at a time. */
 #include "zemgrd.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -1138,9 +1136,10 @@ int block_points(FILE *f, GRD_report *grd, const std::vector<BlockRow> &rows, lo
     for (const BlockRow &r : rows)
         if (r.kind != ROW_FULL) return 2;
     const long start = std::ftell(f);
-    struct stat st;
     const long need = static_cast<long>((static_cast<uint64_t>(present) * static_cast<uint64_t>(bits) + 7) / 8);
-    if (start < 0 || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size - start < need) return 2;
+    if (start < 0 || need > LONG_MAX - start) return 2;
+    const long len = GRD_stream_length(f, start + need);
+    if (len < 0 || len - start < need) return 2;
     prime();
     GRD_points *req = GRIB_point_request(&grd->domain);
     if (!req) return 2;

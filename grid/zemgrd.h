@@ -158,6 +158,21 @@ int GRD_set_new_pos(long pos);
  * GRIB edition 0/1 read with values clears the count all the same. */
 int GRD_clear_wind_dec();
 
+/* ---- grid/grd_stream.cpp: GRIB files read through a block cache ---- */
+
+/* A stream just opened on a regular file for reading, made one whose reads
+ * and seeks are served from a cache of large blocks (the plain stream stays
+ * under it and closes with it; fileno gives -1 on it); any other stream is
+ * given back as it is. */
+FILE *GRD_stream_open(FILE *f);
+/* The readers' ways to a GRD stream's file beside the stream (never fileno):
+ * up to n octets at offset `at`, the stream not moved (the count, fewer at
+ * the end of the file, -1 on failure); and the file's length, -1 when it is
+ * not a regular file, looked up again when `reach` (the farthest offset a
+ * question is about) passes the length known. */
+long GRD_stream_pread(FILE *f, void *buf, size_t n, long at);
+long GRD_stream_length(FILE *f, long reach);
+
 /* ---- grid/grd_cdf.cpp: netCDF grid files and foreign model netCDF ---- */
 
 /* The netCDF branches (type GFILE_cdf) of GRD_getinfo, GRD_read,
