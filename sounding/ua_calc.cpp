@@ -256,6 +256,31 @@ bool all_present(const UPA_level &l)
            == 0;
 }
 
+/* Two doubles, two and four floats, four integers in one vector
+ * register.  Each lane of a sum, product, conversion or compare is the
+ * operation on that lane alone, so members taken together give the bits
+ * each gives by itself. */
+using Double2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Float2 = float __attribute__((vector_size(2 * sizeof(float))));
+using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
+using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+
+/* Every member present and finite: a float is not finite where its
+ * exponent bits are all set.  The members are compared four and two at a
+ * time. */
+bool present_finite(const UPA_level &l)
+{
+    constexpr std::int32_t EXP = 0x7f800000, MISS = static_cast<std::int32_t>(MISS_BITS);
+    constexpr Int4 exp = {EXP, EXP, EXP, EXP}, miss = {MISS, MISS, MISS, MISS};
+    Int4 a, b = {};
+    std::memcpy(&a, &l.p, sizeof a);
+    std::memcpy(&b, &l.dir, 2 * sizeof(float));
+    const Int4 bad = ((a & exp) == exp) | (a == miss) | ((b & exp) == exp) | (b == miss);
+    std::uint64_t half[2];
+    std::memcpy(half, &bad, sizeof half);
+    return (half[0] | half[1]) == 0;
+}
+
 /* One member between a and b at fraction f; a direction the short way
  * round. */
 float lerp(float a, float b, double f)
@@ -407,95 +432,6 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
-/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
- * layer's 100 m steps), both carrying every member, their coordinates
- * known and, by height or theta, their pressures close enough to
- * interpolate between: interp_members takes its first branch for each
- * value strictly between them, a lerp of every member at one fraction f
- * in [0, 1].  Here the members' differences are formed once, where all
- * twelve members are finite: then each lerp lies between two finite
- * floats (the direction between one and the other moved by 360) up to a
- * few units in the last place of a double, far less than the half unit
- * of a float past FLT_MAX that would overflow, so UPA_finite would pass
- * it unchanged and is left out.  With a member not finite the lerps are
- * interp_members' own. */
-struct Pair {
-    int i = 0;              /* index of the upper level */
-    const UPA_level *below = nullptr, *above = nullptr;
-    double cl = 0, ch = 0;  /* their coordinates */
-    signed char formed = -1;    /* differences: -1 not yet, 0 a member not finite, 1 formed */
-    double a[NUM_MEMBERS], d[NUM_MEMBERS];   /* lower member; upper minus lower; formed before use */
-    int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
-
-    /* Up one level: the upper one is now below. */
-    template <Kind K> void advance(const UPA_level *levels, const Column &col)
-    {
-        i++;
-        below = above;
-        above = &levels[i];
-        cl = ch;
-        ch = coord_at<K>(col, i);
-        formed = -1;
-    }
-
-    /* The levels k - 1 and k; their coordinates are formed when a run
-     * comes to lerp between them. */
-    void take(const UPA_level *levels, int k)
-    {
-        i = k;
-        below = &levels[k - 1];
-        above = &levels[k];
-        formed = -1;
-    }
-
-    template <Kind K> void coords(const Column &col)
-    {
-        cl = coord_at<K>(col, i - 1);
-        ch = coord_at<K>(col, i);
-    }
-
-    /* A value at or beyond the last one may lie between the two levels,
-     * or between the upper one and the next: worth a run's closer look. */
-    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value,
-                                    double x) const
-    {
-        bool next = i + 1 < usable;
-        if constexpr (K == Kind::pres)
-            return value < below->p && (value > above->p || (next && value > levels[i + 1].p));
-        else
-            return x > coord_at<K>(col, i - 1)
-                   && (x < coord_at<K>(col, i) || (next && x < coord_at<K>(col, i + 1)));
-    }
-
-    /* In whole-array steps, which the compiler carries out two members
-     * at a time where the step is a function of its own. */
-    [[gnu::noinline]] bool form()
-    {
-        auto lo = std::bit_cast<std::array<float, NUM_MEMBERS>>(*below);
-        auto hi = std::bit_cast<std::array<float, NUM_MEMBERS>>(*above);
-        for (int m = 0; m < NUM_MEMBERS; m++) a[m] = lo[m];
-        for (int m = 0; m < NUM_MEMBERS; m++) d[m] = static_cast<double>(hi[m]) - a[m];
-        /* a difference is finite only between two finite members, and a
-         * sum of six such cannot overflow a double */
-        double sum = ((d[0] + d[1]) + (d[2] + d[3])) + (d[4] + d[5]);
-        if (!(sum * 0 == 0)) return false;
-        /* lerp_dir's choice */
-        wrap = 0;
-        if (d[M_DIR] > 180) {
-            d[M_DIR] -= 360;
-            wrap = 1;
-        } else if (d[M_DIR] < -180) {
-            d[M_DIR] += 360;
-            wrap = -1;
-        }
-        return true;
-    }
-
-    float at(int m, double f) const { return static_cast<float>(a[m] + d[m] * f); }
-
-    template <Kind K> void lerp(double x, float value, UPA_level &res);
-};
-
 /* Every member of the value at fraction f between two levels that carry
  * them all: interp_members' first branch (the pressure gap by height or
  * theta checked before). */
@@ -510,24 +446,103 @@ template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &abo
     res.spd = lerp(below.spd, above.spd, f);
 }
 
-template <Kind K> void Pair::lerp(double x, float value, UPA_level &res)
+/* The lerps between two levels whose members are all present and finite:
+ * the members' differences formed once, two by two (p h, t td, dir spd).
+ * Each lerp then lies between two finite floats (the direction between
+ * one and the other moved by 360) up to a few units in the last place of
+ * a double, far less than the half unit of a float past FLT_MAX that
+ * would overflow, so UPA_finite would pass it unchanged and is left out. */
+struct Lerps {
+    Double2 a[3], d[3];     /* lower member; upper minus lower */
+    int wrap;               /* direction the long way round: 1 through 0, -1 through 360 */
+};
+
+[[gnu::always_inline]] inline void form_lerps(const UPA_level &below, const UPA_level &above, Lerps &l)
 {
-    double f = (x - cl) / (ch - cl);
-    if (formed < 0) formed = form();
-    if (!formed) {
-        lerp_members<K>(*below, *above, f, value, res);
-        return;
+    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
+    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
+    for (int k = 0; k < 3; k++) {
+        l.a[k] = lo[k];
+        l.d[k] = hi[k] - lo[k];
     }
-    res.p = K == Kind::pres ? value : at(M_P, f);
-    res.h = K == Kind::hght ? value : at(M_H, f);
-    res.t = at(M_T, f);
-    res.td = at(M_TD, f);
-    double dir = a[M_DIR] + d[M_DIR] * f;
-    if (wrap > 0 && dir < 0) dir += 360;
-    if (wrap < 0 && dir > 360) dir -= 360;
-    res.dir = static_cast<float>(dir);
-    res.spd = at(M_SPD, f);
+    /* lerp_dir's choice */
+    l.wrap = 0;
+    if (l.d[2][0] > 180) {
+        l.d[2][0] -= 360;
+        l.wrap = 1;
+    } else if (l.d[2][0] < -180) {
+        l.d[2][0] += 360;
+        l.wrap = -1;
+    }
 }
+
+/* The members at fraction f: lerp_members' bits, the coordinate's own
+ * member the value asked; WRAP for a direction the long way round. */
+template <Kind K, bool WRAP>
+[[gnu::always_inline]] inline void lerp_formed(const Lerps &l, double f, float value, UPA_level &res)
+{
+    const Double2 ff = {f, f};
+    const Double2 r0 = l.a[0] + l.d[0] * ff, r1 = l.a[1] + l.d[1] * ff;
+    Double2 r2 = l.a[2] + l.d[2] * ff;
+    if constexpr (WRAP) {
+        if (l.wrap > 0 && r2[0] < 0) r2[0] += 360;
+        if (l.wrap < 0 && r2[0] > 360) r2[0] -= 360;
+    }
+    const Float2 o0 = __builtin_convertvector(r0, Float2), o1 = __builtin_convertvector(r1, Float2);
+    Float4 o = {o0[0], o0[1], o1[0], o1[1]};
+    if constexpr (K == Kind::pres) o[0] = value;
+    if constexpr (K == Kind::hght) o[1] = value;
+    const Float2 o2 = __builtin_convertvector(r2, Float2);
+    static_assert(sizeof o + sizeof o2 == sizeof res);
+    std::memcpy(&res, &o, sizeof o);
+    std::memcpy(&res.dir, &o2, sizeof o2);
+}
+
+/* The values r to e between two levels of coordinates cl and cl + span:
+ * x their coordinates by pressure. */
+template <Kind K, bool WRAP>
+[[gnu::always_inline]] inline void lerp_values(const Lerps &l, double cl, double span, const float *values,
+                                               const double *x, int r, int e, UPA_level *result)
+{
+    for (int q = r; q < e; q++) {
+        double xq = K == Kind::pres ? x[q] : values[q];
+        lerp_formed<K, WRAP>(l, (xq - cl) / span, values[q], result[q]);
+    }
+}
+
+/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
+ * layer's 100 m steps), both carrying every member, their coordinates
+ * known and, by height or theta, their pressures close enough to
+ * interpolate between: interp_members takes its first branch for each
+ * value strictly between them, a lerp of every member at one fraction f
+ * in [0, 1], which the pair's Lerps give where all twelve members are
+ * finite. */
+struct Pair {
+    int i = 0;              /* index of the upper level */
+    double cl = 0, ch = 0;  /* their coordinates, formed when a run comes to the pair */
+    bool formed = false;    /* coordinates and lerps */
+    Lerps lerps;            /* formed before use */
+
+    /* The levels k - 1 and k; their coordinates and lerps are formed
+     * when a run comes to lerp between them. */
+    void take(int k)
+    {
+        i = k;
+        formed = false;
+    }
+
+    /* A value at or beyond the last one may lie between the two levels,
+     * or between the upper one and the next: worth a run's closer look. */
+    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value) const
+    {
+        bool next = i + 1 < usable;
+        if constexpr (K == Kind::pres)
+            return value < levels[i - 1].p && (value > levels[i].p || (next && value > levels[i + 1].p));
+        else
+            return value > coord_at<K>(col, i - 1)
+                   && (value < coord_at<K>(col, i) || (next && value < coord_at<K>(col, i + 1)));
+    }
+};
 
 /* Minus ln p of values, formed ahead of the steps that need them, apart
  * from the steps' state: nothing is kept across the calls to log. */
@@ -695,51 +710,88 @@ struct Track {
 };
 
 /* The steps of a run's values from the first on taken short, while each
- * is lerp'd between the two levels of pair, or of the pair one level up
- * (its upper level carrying every member), and lies at or beyond the
- * last value searched, inside the column: searched from the last index,
- * such a value is found at once between those levels (see interp_values).
- * x the values' coordinates; top the bottom level's coordinate (pressure
- * by pressure), a value beyond which needs the bottom checks.  The number
- * of values taken. */
+ * is lerp'd between the two levels of pair, or of the pair one level up,
+ * all their members present and finite, and lies at or beyond the last
+ * value searched: searched from the last index, such a value is found at
+ * once between those levels (see interp_values).  The last value was
+ * lerp'd between the pair's levels, so a value beyond it lies beyond the
+ * lower level, and inside the column (see interp_step): no bottom checks.
+ * A member not finite leaves the value to interp_step.  x the values'
+ * coordinates by pressure.  The number of values taken. */
 template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
-                                const double *x, int n, double top, UPA_level *result, Pair &pair, Track &t)
+                                const double *x, int n, UPA_level *result, Pair &pair, Track &t)
 {
-    /* kept apart from the results the loop writes */
-    float prev_value = t.prev_value;
-    double prev_x = t.prev_x;
-    float p_lo = pair.below->p, p_hi = pair.above->p;
+    /* the pair's state in locals, apart from the results the loop writes */
+    int i = pair.i;
+    bool formed = pair.formed;
+    if (!formed) {
+        pair.cl = coord_at<K>(col, i - 1);
+        pair.ch = coord_at<K>(col, i);
+    }
+    double cl = pair.cl, ch = pair.ch;
+    Lerps l = pair.lerps;
+    float last = t.prev_value;  /* the last value taken and its coordinate */
+    double last_x = t.prev_x;
     int r = 0;
-    for (; r < n; r++) {
+    for (;;) {
+        /* the values from r on short of the upper level */
+        int e = r;
+        if constexpr (K == Kind::pres) {
+            const float p_hi = levels[i].p;
+            for (float v = last; e < n && values[e] <= v && values[e] > p_hi; e++) v = values[e];
+        } else {
+            for (double v = last_x; e < n && values[e] >= v && values[e] < ch; e++) v = values[e];
+        }
+        if (e > r) {
+            if (!formed) {
+                if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) break;
+                form_lerps(levels[i - 1], levels[i], l);
+                formed = true;
+            }
+            if (l.wrap == 0)
+                lerp_values<K, false>(l, cl, ch - cl, values, x, r, e, result);
+            else
+                lerp_values<K, true>(l, cl, ch - cl, values, x, r, e, result);
+            r = e;
+            last = values[r - 1];
+            last_x = K == Kind::pres ? x[r - 1] : values[r - 1];
+            if (r == n) break;
+        }
+        /* the next value, beyond the upper level: between it and the next */
         float value = values[r];
         double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= prev_value && value <= top) : !(xr >= prev_x && xr >= top))
-            break;
-        bool same = K == Kind::pres ? value < p_lo && value > p_hi : xr > pair.cl && xr < pair.ch;
-        if (!same) {
-            int k = pair.i + 1;
-            if (k >= usable) break;
-            if constexpr (K == Kind::pres) {
-                float p_next = levels[k].p;
-                if (!(value < p_hi && p_next > 0 && value > p_next)) break;
-            } else {
-                double c_next = coord_at<K>(col, k);
-                if (!(xr > pair.ch && c_next != FMISS && xr < c_next)) break;
-                if (levels[k - 1].p - levels[k].p > MAX_PRES_GAP) break;
-            }
-            if (!all_present(levels[k])) break;
-            pair.advance<K>(levels, col);
-            p_lo = p_hi;
-            p_hi = pair.above->p;
-            t.prev_i = t.ret = k;
+        if (K == Kind::pres ? !(value <= last) : !(xr >= last_x)) break;
+        int k = i + 1;
+        if (k >= usable) break;
+        const UPA_level &next = levels[k];
+        double c_next;
+        if constexpr (K == Kind::pres) {
+            if (!(value < levels[i].p && next.p > 0 && value > next.p)) break;
+            if (!present_finite(next)) break;
+            c_next = coord_at<K>(col, k);
+        } else {
+            c_next = coord_at<K>(col, k);
+            if (!(xr > ch && c_next != FMISS && xr < c_next)) break;
+            if (levels[i].p - next.p > MAX_PRES_GAP) break;
+            if (!present_finite(next)) break;
         }
-        pair.lerp<K>(xr, value, result[r]);
-        prev_value = value;
-        prev_x = xr;
+        /* the upper level passed when the pair was formed */
+        if (!formed && !present_finite(levels[i])) break;
+        form_lerps(levels[i], next, l);
+        formed = true;
+        i = k;
+        cl = ch;
+        ch = c_next;
     }
-    t.prev_value = prev_value;
-    t.prev_x = prev_x;
+    pair.i = i;
+    pair.cl = cl;
+    pair.ch = ch;
+    pair.formed = formed;
+    pair.lerps = l;
+    t.prev_i = t.ret = i;
+    t.prev_value = last;
+    t.prev_x = last_x;
     return r;
 }
 
@@ -765,25 +817,19 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
      * levels below it fail the test for the later value too. */
     Track t{usable, std::nanf(""), std::nan(""), 1};
     double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
-    /* Below (pressure) or above the bottom level's coordinate a value
-     * needs no bottom checks. */
-    const double top = K == Kind::pres ? (c0 == FMISS ? std::numeric_limits<double>::infinity() : levels[0].p)
-                                       : (c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0);
     /* the last value was lerp'd between the levels of pair */
-    int after_lerp = 0;     /* 1: its coordinates formed too, -1 not yet */
+    bool after_lerp = false;
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
         if (early_logs) minus_log_values(values + base, end - base, logs);
         for (int r = base; r < end; r++) {
-            if (after_lerp != 0 && pair.may_hold<K>(levels, usable, col, values[r], values[r])) {
-                if (after_lerp < 0) pair.coords<K>(col);
-                after_lerp = 1;
-                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top,
-                                  result + r, pair, t);
+            if (after_lerp && pair.may_hold<K>(levels, usable, col, values[r])) {
+                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, result + r,
+                                  pair, t);
                 if (r == end) break;
             }
-            after_lerp = 0;
+            after_lerp = false;
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
@@ -793,14 +839,14 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             Took took;
             int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
                                    onward ? t.prev_i : 1, res, took);
-            after_lerp = took == Took::lerp && !in_place ? -1 : 0;
+            after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
             t.ret = i;
             if (i == 0) continue;
             t.prev_value = value;
             t.prev_x = x;
             t.prev_i = i;
-            if (after_lerp) pair.take(levels, i);
+            if (after_lerp) pair.take(i);
         }
     }
     return t.ret;
