@@ -266,15 +266,16 @@ using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
 using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
 
 /* Every member present and finite: a float is not finite where its
- * exponent bits are all set.  The members are compared four and two at a
- * time. */
+ * exponent bits are all set.  The members are compared four at a time,
+ * p h t td and t td dir spd. */
 bool present_finite(const UPA_level &l)
 {
     constexpr std::int32_t EXP = 0x7f800000, MISS = static_cast<std::int32_t>(MISS_BITS);
     constexpr Int4 exp = {EXP, EXP, EXP, EXP}, miss = {MISS, MISS, MISS, MISS};
-    Int4 a, b = {};
+    static_assert(offsetof(UPA_level, t) + sizeof(Int4) == sizeof(UPA_level));
+    Int4 a, b;
     std::memcpy(&a, &l.p, sizeof a);
-    std::memcpy(&b, &l.dir, 2 * sizeof(float));
+    std::memcpy(&b, &l.t, sizeof b);
     const Int4 bad = ((a & exp) == exp) | (a == miss) | ((b & exp) == exp) | (b == miss);
     std::uint64_t half[2];
     std::memcpy(half, &bad, sizeof half);
@@ -498,16 +499,26 @@ template <Kind K, bool WRAP>
     std::memcpy(&res.dir, &o2, sizeof o2);
 }
 
-/* The values r to e between two levels of coordinates cl and cl + span:
- * x their coordinates by pressure. */
+/* The values from r on that lie beyond the last one taken and short of
+ * the upper of two levels (coordinates cl and ch, pressure p_hi), lerp'd
+ * between them: x their coordinates by pressure.  The index of the
+ * first value not taken; last and last_x the last value taken and its
+ * coordinate. */
 template <Kind K, bool WRAP>
-[[gnu::always_inline]] inline void lerp_values(const Lerps &l, double cl, double span, const float *values,
-                                               const double *x, int r, int e, UPA_level *result)
+[[gnu::always_inline]] inline int lerp_between(const Lerps &l, double cl, double ch, float p_hi,
+                                               const float *values, const double *x, int r, int n, float &last,
+                                               double &last_x, UPA_level *result)
 {
-    for (int q = r; q < e; q++) {
-        double xq = K == Kind::pres ? x[q] : values[q];
-        lerp_formed<K, WRAP>(l, (xq - cl) / span, values[q], result[q]);
+    const double span = ch - cl;
+    for (; r < n; r++) {
+        const float v = values[r];
+        const double xv = K == Kind::pres ? x[r] : v;
+        if (K == Kind::pres ? !(v <= last && v > p_hi) : !(xv >= last_x && xv < ch)) break;
+        lerp_formed<K, WRAP>(l, (xv - cl) / span, v, result[r]);
+        last = v;
+        last_x = xv;
     }
+    return r;
 }
 
 /* The two levels around a run of values (a parcel's 10 hPa steps, a wind
@@ -733,36 +744,26 @@ template <Kind K>
     Lerps l = pair.lerps;
     float last = t.prev_value;  /* the last value taken and its coordinate */
     double last_x = t.prev_x;
+    /* a pair's lerps are formed when a value lies between its levels */
+    if (!formed && n > 0
+        && (K == Kind::pres ? values[0] <= last && values[0] > levels[i].p : values[0] >= last_x && values[0] < ch)) {
+        if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) return 0;
+        form_lerps(levels[i - 1], levels[i], l);
+        formed = true;
+    }
     int r = 0;
     for (;;) {
-        /* the values from r on short of the upper level */
-        int e = r;
-        if constexpr (K == Kind::pres) {
+        if (formed) {
             const float p_hi = levels[i].p;
-            for (float v = last; e < n && values[e] <= v && values[e] > p_hi; e++) v = values[e];
-        } else {
-            for (double v = last_x; e < n && values[e] >= v && values[e] < ch; e++) v = values[e];
-        }
-        if (e > r) {
-            if (!formed) {
-                if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) break;
-                form_lerps(levels[i - 1], levels[i], l);
-                formed = true;
-            }
-            if (l.wrap == 0)
-                lerp_values<K, false>(l, cl, ch - cl, values, x, r, e, result);
-            else
-                lerp_values<K, true>(l, cl, ch - cl, values, x, r, e, result);
-            r = e;
-            last = values[r - 1];
-            last_x = K == Kind::pres ? x[r - 1] : values[r - 1];
+            r = l.wrap == 0 ? lerp_between<K, false>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result)
+                            : lerp_between<K, true>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result);
             if (r == n) break;
         }
         /* the next value, beyond the upper level: between it and the next */
-        float value = values[r];
-        double xr = K == Kind::pres ? x[r] : value;
+        const float value = values[r];
+        const double xr = K == Kind::pres ? x[r] : value;
         if (K == Kind::pres ? !(value <= last) : !(xr >= last_x)) break;
-        int k = i + 1;
+        const int k = i + 1;
         if (k >= usable) break;
         const UPA_level &next = levels[k];
         double c_next;
@@ -1241,6 +1242,52 @@ float UPA_walk_weight(const UPA_level *a, const UPA_level *c)
 
 namespace {
 
+/* How far a weight formed as the difference of its points' logarithms
+ * may lie from the ln of the quotient that UPA_walk_weight rounds to
+ * float: log is within an ulp of ln, at most 2^-46 for the logarithm of
+ * any float and 2^-45 for that of a quotient of two (the quotient's own
+ * rounding moves its ln by 2^-52), and the difference rounds by 2^-46,
+ * under 2^-43 in all.  The room up to 2^-40 covers the roundings of
+ * w -+ WEIGHT_ERR. */
+constexpr double WEIGHT_ERR = 0x1p-40;
+
+/* Minus ln p of a walk point: a sounding level's from the log column,
+ * formed for the ends; NaN for a pressure that is not a positive finite
+ * float (UPA_walk_weight decides there). */
+double point_log(const UPA_level *lev, LogColumn &logs, const UPA_walk_point &pt)
+{
+    float p = pt.lev.p;
+    if (!(p > 0 && p <= std::numeric_limits<float>::max())) return std::nan("");
+    if (pt.ind >= 0 && std::bit_cast<std::uint32_t>(lev[pt.ind].p) == std::bit_cast<std::uint32_t>(p))
+        return logs.at(lev, pt.ind);
+    return minus_log_p(p);
+}
+
+/* UPA_walk_weight of the n - 1 pieces of a walk over the levels lev, into
+ * w.  A piece's ln(p_a / p_c) is ln p_a - ln p_c up to WEIGHT_ERR; where
+ * both ends of that interval round to one float, so does the quotient's
+ * logarithm, float rounding being monotone, and the float is taken from
+ * the difference: the sounding's levels keep their logarithms in the log
+ * column, and a walk forms two more (its ends) instead of one a piece.
+ * Elsewhere (a float midpoint within reach, a pressure missing or not
+ * positive) UPA_walk_weight decides. */
+void walk_weights(const UPA_level *lev, const UPA_walk_point *pts, int n, float *w)
+{
+    if (n < 2) return;
+    LogColumn &logs = log_column(lev);
+    double xa = point_log(lev, logs, pts[0]);
+    for (int i = 0; i + 1 < n; i++) {
+        double xc = point_log(lev, logs, pts[i + 1]);
+        double d = xc - xa;     /* ln p_a - ln p_c */
+        float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
+        if (std::bit_cast<std::uint32_t>(lo) == std::bit_cast<std::uint32_t>(hi) && !std::isnan(d))
+            w[i] = lo;
+        else
+            w[i] = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        xa = xc;
+    }
+}
+
 /* The index labels of a walk piece for the traces. */
 void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, float uc, float va,
                  float vc)
@@ -1260,15 +1307,18 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
  * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *sum, double *weight)
+void walk_sum(const UPA_level *lev, const UPA_walk_point *pts, int n, int usable, F quantity, double *sum,
+              double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
     if (n < 2) return;
+    float ws[UPA_MAX_LEVELS + 1];
+    walk_weights(lev, pts, n, ws);
     float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
         float vc = quantity(pts[i + 1].lev);
-        float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        float w = ws[i];
         if (trace)
             trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
                         va, vc);
@@ -1356,7 +1406,7 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     UPA_walk_point pts[UPA_MAX_LEVELS + 2];
     int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
-    walk_sum(pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
+    walk_sum(lev, pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
              &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
@@ -1381,11 +1431,11 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
         int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
-        walk_sum(pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
+        walk_sum(lev, pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
                  &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
         n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
-        walk_sum(pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
+        walk_sum(lev, pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
         if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
@@ -1424,6 +1474,8 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
             }
             UPA_walk_point pts[UPA_MAX_LEVELS + 2];
             int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
+            float ws[UPA_MAX_LEVELS + 1];
+            walk_weights(lev, pts, n, ws);
             double su = 0, sv = 0, ss = 0, sw = 0;
             float ua, va;
             wind2vect(pts[0].lev.dir, pts[0].lev.spd, &ua, &va);
@@ -1431,7 +1483,7 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
                 const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
                 float uc, vc;
                 wind2vect(c.dir, c.spd, &uc, &vc);
-                float w = UPA_walk_weight(&a, &c);
+                float w = ws[i];
                 if (trace) {
                     const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
                                           ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
