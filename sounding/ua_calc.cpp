@@ -102,6 +102,14 @@ struct LogColumn {
         }
         return value[k];
     }
+
+    /* Every entry from k up to n formed: value[k] .. value[n - 1] hold
+     * the levels' coordinates while the levels stay as they are. */
+    const double *formed(const UPA_level *lev, int k, int n)
+    {
+        for (; k < n; k++) at(lev, k);
+        return value;
+    }
 };
 constinit thread_local LogColumn log_columns[2];
 thread_local int log_next = 0;    /* the slot the next array takes */
@@ -243,18 +251,12 @@ template <Kind K> double coord_at(const Column &c, int k)
     else return c.theta[k];
 }
 
-/* No member of the level is missing.  -9999 has a single bit pattern,
- * so the members are compared as integers, without a branch each. */
+/* -9999 has a single bit pattern: the members are compared as integers,
+ * without a branch each. */
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 static_assert(sizeof(UPA_level) == 6 * sizeof(float));
 
 bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
-
-bool all_present(const UPA_level &l)
-{
-    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd))
-           == 0;
-}
 
 /* Two doubles, two and four floats, four integers in one vector
  * register.  Each lane of a sum, product, conversion or compare is the
@@ -264,22 +266,60 @@ using Double2 = double __attribute__((vector_size(2 * sizeof(double))));
 using Float2 = float __attribute__((vector_size(2 * sizeof(float))));
 using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
 using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+using Int2 = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
 
-/* Every member present and finite: a float is not finite where its
- * exponent bits are all set.  The members are compared four at a time,
- * p h t td and t td dir spd. */
+constexpr std::int32_t EXP_BITS = 0x7f800000;   /* all set: not finite */
+constexpr Int4 EXP4 = {EXP_BITS, EXP_BITS, EXP_BITS, EXP_BITS};
+constexpr Int4 MISS4 = {static_cast<std::int32_t>(MISS_BITS), static_cast<std::int32_t>(MISS_BITS),
+                        static_cast<std::int32_t>(MISS_BITS), static_cast<std::int32_t>(MISS_BITS)};
+
+/* A level's members four at a time: p h t td, and t td dir spd. */
+static_assert(offsetof(UPA_level, t) + sizeof(Int4) == sizeof(UPA_level));
+Int4 lower_four(const UPA_level &l)
+{
+    Int4 v;
+    std::memcpy(&v, &l.p, sizeof v);
+    return v;
+}
+Int4 upper_four(const UPA_level &l)
+{
+    Int4 v;
+    std::memcpy(&v, &l.t, sizeof v);
+    return v;
+}
+
+bool none_set(const Int4 &mask)
+{
+    std::uint64_t half[2];
+    std::memcpy(half, &mask, sizeof half);
+    return (half[0] | half[1]) == 0;
+}
+
+/* No member of the level is missing. */
+bool all_present(const UPA_level &l)
+{
+    return none_set((lower_four(l) == MISS4) | (upper_four(l) == MISS4));
+}
+
+/* Every member present and finite. */
 bool present_finite(const UPA_level &l)
 {
-    constexpr std::int32_t EXP = 0x7f800000, MISS = static_cast<std::int32_t>(MISS_BITS);
-    constexpr Int4 exp = {EXP, EXP, EXP, EXP}, miss = {MISS, MISS, MISS, MISS};
-    static_assert(offsetof(UPA_level, t) + sizeof(Int4) == sizeof(UPA_level));
-    Int4 a, b;
-    std::memcpy(&a, &l.p, sizeof a);
-    std::memcpy(&b, &l.t, sizeof b);
-    const Int4 bad = ((a & exp) == exp) | (a == miss) | ((b & exp) == exp) | (b == miss);
-    std::uint64_t half[2];
-    std::memcpy(half, &bad, sizeof half);
-    return (half[0] | half[1]) == 0;
+    const Int4 a = lower_four(l), b = upper_four(l);
+    return none_set(((a & EXP4) == EXP4) | (a == MISS4) | ((b & EXP4) == EXP4) | (b == MISS4));
+}
+
+/* Members not finite made missing, as UPA_finite does, four and two at a
+ * time. */
+Int4 finite_four(Int4 v)
+{
+    const Int4 bad = (v & EXP4) == EXP4;
+    return (bad & MISS4) | (~bad & v);
+}
+Int2 finite_two(Int2 v)
+{
+    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {MISS4[0], MISS4[0]};
+    const Int2 bad = (v & exp) == exp;
+    return (bad & miss) | (~bad & v);
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -306,15 +346,18 @@ float lerp_dir(float a, float b, double f)
     return UPA_finite(static_cast<float>(out));
 }
 
-/* The members of a level; the coordinate's own member is the value asked. */
+/* The members of a level, each through UPA_finite; the coordinate's own
+ * member is the value asked. */
 template <Kind K> void copy_members(UPA_level &res, const UPA_level &s, float value)
 {
-    res.p = K == Kind::pres ? value : UPA_finite(s.p);
-    res.h = K == Kind::hght ? value : UPA_finite(s.h);
-    res.t = UPA_finite(s.t);
-    res.td = UPA_finite(s.td);
-    res.dir = UPA_finite(s.dir);
-    res.spd = UPA_finite(s.spd);
+    Int4 a = finite_four(lower_four(s));
+    Int2 b;
+    std::memcpy(&b, &s.dir, sizeof b);
+    b = finite_two(b);
+    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
+    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
+    std::memcpy(&res.p, &a, sizeof a);
+    std::memcpy(&res.dir, &b, sizeof b);
 }
 
 template <Kind K> void set_coord_member(UPA_level &res, float value)
@@ -435,16 +478,37 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
 
 /* Every member of the value at fraction f between two levels that carry
  * them all: interp_members' first branch (the pressure gap by height or
- * theta checked before). */
+ * theta checked before), lerp and lerp_dir two members at a time. */
 template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
                                     UPA_level &res)
 {
-    res.p = K == Kind::pres ? value : lerp(below.p, above.p, f);
-    res.h = K == Kind::hght ? value : lerp(below.h, above.h, f);
-    res.t = lerp(below.t, above.t, f);
-    res.td = lerp(below.td, above.td, f);
-    res.dir = lerp_dir(below.dir, above.dir, f);
-    res.spd = lerp(below.spd, above.spd, f);
+    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
+    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
+    Double2 d[3];
+    for (int k = 0; k < 3; k++) d[k] = hi[k] - lo[k];
+    /* lerp_dir's choice */
+    const double dd = d[2][0];
+    int wrap = 0;
+    if (dd > 180) {
+        d[2][0] = dd - 360;
+        wrap = 1;
+    } else if (dd < -180) {
+        d[2][0] = dd + 360;
+        wrap = -1;
+    }
+    const Double2 ff = {f, f};
+    const Double2 r0 = lo[0] + d[0] * ff, r1 = lo[1] + d[1] * ff;
+    Double2 r2 = lo[2] + d[2] * ff;
+    if (wrap > 0 && r2[0] < 0) r2[0] += 360;
+    if (wrap < 0 && r2[0] > 360) r2[0] -= 360;
+    const Float2 o0 = __builtin_convertvector(r0, Float2), o1 = __builtin_convertvector(r1, Float2);
+    const Float4 o = {o0[0], o0[1], o1[0], o1[1]};
+    Int4 a = finite_four(std::bit_cast<Int4>(o));
+    Int2 b = finite_two(std::bit_cast<Int2>(__builtin_convertvector(r2, Float2)));
+    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
+    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
+    std::memcpy(&res.p, &a, sizeof a);
+    std::memcpy(&res.dir, &b, sizeof b);
 }
 
 /* The lerps between two levels whose members are all present and finite:
@@ -736,9 +800,13 @@ template <Kind K>
     /* the pair's state in locals, apart from the results the loop writes */
     int i = pair.i;
     bool formed = pair.formed;
+    /* by pressure the coordinates of the levels from the pair's up, formed
+     * ahead: no call to log in the loop */
+    const double *lx = K == Kind::pres ? col.logs->formed(levels, formed ? i : i - 1, usable) : nullptr;
+    auto coord = [&](int k) { return K == Kind::pres ? lx[k] : coord_at<K>(col, k); };
     if (!formed) {
-        pair.cl = coord_at<K>(col, i - 1);
-        pair.ch = coord_at<K>(col, i);
+        pair.cl = coord(i - 1);
+        pair.ch = coord(i);
     }
     double cl = pair.cl, ch = pair.ch;
     Lerps l = pair.lerps;
@@ -770,15 +838,14 @@ template <Kind K>
         if constexpr (K == Kind::pres) {
             if (!(value < levels[i].p && next.p > 0 && value > next.p)) break;
             if (!present_finite(next)) break;
-            c_next = coord_at<K>(col, k);
         } else {
-            c_next = coord_at<K>(col, k);
-            if (!(xr > ch && c_next != FMISS && xr < c_next)) break;
+            if (!(xr > ch && coord(k) != FMISS && xr < coord(k))) break;
             if (levels[i].p - next.p > MAX_PRES_GAP) break;
             if (!present_finite(next)) break;
         }
         /* the upper level passed when the pair was formed */
         if (!formed && !present_finite(levels[i])) break;
+        c_next = coord(k);
         form_lerps(levels[i], next, l);
         formed = true;
         i = k;
@@ -1225,10 +1292,15 @@ int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, c
     int n = 0;
     points[n++] = {*bot, UPA_WALK_BOTTOM};
     int last = std::min(s, std::min(num, UPA_MAX_LEVELS));
-    for (int k = std::max(b, 0); k < last; k++) {
-        if (missing(member(lev[k], usable))) continue;
-        if (k == b && lev[k].p == bot->p) continue;
-        points[n++] = {lev[k], k};
+    int k = std::max(b, 0);
+    /* a level b at the bottom's pressure is the bottom */
+    if (k == b && k < last && lev[k].p == bot->p) k++;
+    float UPA_level::*used = member_of(usable);
+    for (; k < last; k++) {
+        if (is_miss(lev[k].*used)) continue;
+        UPA_walk_point &pt = points[n++];
+        std::memcpy(&pt.lev, &lev[k], sizeof pt.lev);
+        pt.ind = k;
     }
     if (top->p != points[n - 1].lev.p) points[n++] = {*top, UPA_WALK_TOP};
     return n;
@@ -1256,11 +1328,15 @@ constexpr double WEIGHT_ERR = 0x1p-40;
  * float (UPA_walk_weight decides there). */
 double point_log(const UPA_level *lev, LogColumn &logs, const UPA_walk_point &pt)
 {
-    float p = pt.lev.p;
-    if (!(p > 0 && p <= std::numeric_limits<float>::max())) return std::nan("");
-    if (pt.ind >= 0 && std::bit_cast<std::uint32_t>(lev[pt.ind].p) == std::bit_cast<std::uint32_t>(p))
-        return logs.at(lev, pt.ind);
-    return minus_log_p(p);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(pt.lev.p);
+    /* the positive finite floats are the bits 1 to those of FLT_MAX */
+    if (bits - 1 >= std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max())) return std::nan("");
+    if (pt.ind >= 0) {
+        /* an entry holds the logarithm of its pressure's bits */
+        if (std::bit_cast<std::uint32_t>(logs.p[pt.ind]) == bits) return logs.value[pt.ind];
+        if (std::bit_cast<std::uint32_t>(lev[pt.ind].p) == bits) return logs.at(lev, pt.ind);
+    }
+    return minus_log_p(pt.lev.p);
 }
 
 /* UPA_walk_weight of the n - 1 pieces of a walk over the levels lev, into
