@@ -45,7 +45,11 @@ enum Member { M_P, M_H, M_T, M_TD, M_DIR, M_SPD, NUM_MEMBERS };
 
 enum class Kind { pres, hght, theta };
 
-bool missing(float v) { return v == FMISS; }
+/* -9999 has a single bit pattern: a member is compared as an integer,
+ * without the float compare's unordered case. */
+constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
+
+bool missing(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* The members by selector; any selector past the wind direction is the
  * speed. */
@@ -251,12 +255,7 @@ template <Kind K> double coord_at(const Column &c, int k)
     else return c.theta[k];
 }
 
-/* -9999 has a single bit pattern: the members are compared as integers,
- * without a branch each. */
-constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 static_assert(sizeof(UPA_level) == 6 * sizeof(float));
-
-bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* Two doubles, two and four floats, four integers in one vector
  * register.  Each lane of a sum, product, conversion or compare is the
@@ -877,7 +876,9 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
                           || overlaps(result, res_bytes, values, num_result * sizeof *values);
     /* The logarithms of a run's values, nearly all between levels, are
-     * formed ahead, a chunk at a time. */
+     * formed ahead, a chunk at a time, from the first value a run of
+     * lerps takes on; before it a value's logarithm is formed where it is
+     * needed (none for a value on a level). */
     const bool early_logs = K == Kind::pres && !in_place;
     double logs[K == Kind::pres ? CHUNK : 1];
     /* The level search of a value at or beyond the last one searched (in
@@ -890,9 +891,13 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
-        if (early_logs) minus_log_values(values + base, end - base, logs);
+        int logs_from = end;    /* logs[r - base] formed for r from here on */
         for (int r = base; r < end; r++) {
             if (after_lerp && pair.may_hold<K>(levels, usable, col, values[r])) {
+                if (early_logs && logs_from > r) {
+                    minus_log_values(values + r, end - r, logs + (r - base));
+                    logs_from = r;
+                }
                 r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, result + r,
                                   pair, t);
                 if (r == end) break;
@@ -901,12 +906,12 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
-            double x = K == Kind::pres ? (early_logs ? logs[r - base] : 0) : value;
+            const bool have_x = K != Kind::pres || r >= logs_from;
+            double x = K == Kind::pres ? (have_x ? logs[r - base] : 0) : value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
             bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
             Took took;
-            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
-                                   onward ? t.prev_i : 1, res, took);
+            int i = interp_step<K>(levels, usable, col, c0, value, x, have_x, onward ? t.prev_i : 1, res, took);
             after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
             t.ret = i;
@@ -1297,7 +1302,7 @@ int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, c
     if (k == b && k < last && lev[k].p == bot->p) k++;
     float UPA_level::*used = member_of(usable);
     for (; k < last; k++) {
-        if (is_miss(lev[k].*used)) continue;
+        if (missing(lev[k].*used)) continue;
         UPA_walk_point &pt = points[n++];
         std::memcpy(&pt.lev, &lev[k], sizeof pt.lev);
         pt.ind = k;
