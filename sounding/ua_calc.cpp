@@ -1329,19 +1329,21 @@ namespace {
 constexpr double WEIGHT_ERR = 0x1p-40;
 
 /* Minus ln p of a walk point: a sounding level's from the log column,
- * formed for the ends; NaN for a pressure that is not a positive finite
- * float (UPA_walk_weight decides there). */
-double point_log(const UPA_level *lev, LogColumn &logs, const UPA_walk_point &pt)
+ * as is an end's on the level next to it (a layer from the surface, or
+ * up to a level), else formed; NaN for a pressure that is not a positive
+ * finite float (UPA_walk_weight decides there).  k is the point's level,
+ * or for an end the level next to it, or -1. */
+double point_log(const UPA_level *lev, LogColumn &logs, float p, int k)
 {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(pt.lev.p);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
     /* the positive finite floats are the bits 1 to those of FLT_MAX */
     if (bits - 1 >= std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max())) return std::nan("");
-    if (pt.ind >= 0) {
+    if (k >= 0) {
         /* an entry holds the logarithm of its pressure's bits */
-        if (std::bit_cast<std::uint32_t>(logs.p[pt.ind]) == bits) return logs.value[pt.ind];
-        if (std::bit_cast<std::uint32_t>(lev[pt.ind].p) == bits) return logs.at(lev, pt.ind);
+        if (std::bit_cast<std::uint32_t>(logs.p[k]) == bits) return logs.value[k];
+        if (std::bit_cast<std::uint32_t>(lev[k].p) == bits) return logs.at(lev, k);
     }
-    return minus_log_p(pt.lev.p);
+    return minus_log_p(p);
 }
 
 /* UPA_walk_weight of the n - 1 pieces of a walk over the levels lev, into
@@ -1352,13 +1354,18 @@ double point_log(const UPA_level *lev, LogColumn &logs, const UPA_walk_point &pt
  * column, and a walk forms two more (its ends) instead of one a piece.
  * Elsewhere (a float midpoint within reach, a pressure missing or not
  * positive) UPA_walk_weight decides. */
-void walk_weights(const UPA_level *lev, const UPA_walk_point *pts, int n, float *w)
+void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, float *w)
 {
     if (n < 2) return;
     LogColumn &logs = log_column(lev);
-    double xa = point_log(lev, logs, pts[0]);
+    /* the ends' neighbours: the first level walked less one, the last
+     * one walked plus one */
+    const int below_first = n > 2 ? pts[1].ind - 1 : -1;
+    const int above_last = n > 2 && pts[n - 2].ind + 1 < std::min(num, UPA_MAX_LEVELS) ? pts[n - 2].ind + 1 : -1;
+    double xa = point_log(lev, logs, pts[0].lev.p, below_first);
     for (int i = 0; i + 1 < n; i++) {
-        double xc = point_log(lev, logs, pts[i + 1]);
+        const UPA_walk_point &c = pts[i + 1];
+        double xc = point_log(lev, logs, c.lev.p, c.ind >= 0 ? c.ind : i + 2 == n ? above_last : -1);
         double d = xc - xa;     /* ln p_a - ln p_c */
         float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
         if (std::bit_cast<std::uint32_t>(lo) == std::bit_cast<std::uint32_t>(hi) && !std::isnan(d))
@@ -1388,14 +1395,14 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
  * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_level *lev, const UPA_walk_point *pts, int n, int usable, F quantity, double *sum,
-              double *weight)
+void walk_sum(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, int usable, F quantity,
+              double *sum, double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
     if (n < 2) return;
     float ws[UPA_MAX_LEVELS + 1];
-    walk_weights(lev, pts, n, ws);
+    walk_weights(lev, num, pts, n, ws);
     float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
         float vc = quantity(pts[i + 1].lev);
@@ -1487,7 +1494,7 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     UPA_walk_point pts[UPA_MAX_LEVELS + 2];
     int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
-    walk_sum(lev, pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
+    walk_sum(lev, num, pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
              &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
@@ -1512,11 +1519,11 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
         int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
-        walk_sum(lev, pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
+        walk_sum(lev, num, pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
                  &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
         n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
-        walk_sum(lev, pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
+        walk_sum(lev, num, pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
         if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
@@ -1556,7 +1563,7 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
             UPA_walk_point pts[UPA_MAX_LEVELS + 2];
             int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
             float ws[UPA_MAX_LEVELS + 1];
-            walk_weights(lev, pts, n, ws);
+            walk_weights(lev, num, pts, n, ws);
             double su = 0, sv = 0, ss = 0, sw = 0;
             float ua, va;
             wind2vect(pts[0].lev.dir, pts[0].lev.spd, &ua, &va);
