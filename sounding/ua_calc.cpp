@@ -266,6 +266,7 @@ using Float2 = float __attribute__((vector_size(2 * sizeof(float))));
 using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
 using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
 using Int2 = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
+using Double4 = double __attribute__((vector_size(4 * sizeof(double))));
 
 constexpr std::int32_t EXP_BITS = 0x7f800000;   /* all set: not finite */
 constexpr Int4 EXP4 = {EXP_BITS, EXP_BITS, EXP_BITS, EXP_BITS};
@@ -500,9 +501,8 @@ template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &abo
     Double2 r2 = lo[2] + d[2] * ff;
     if (wrap > 0 && r2[0] < 0) r2[0] += 360;
     if (wrap < 0 && r2[0] > 360) r2[0] -= 360;
-    const Float2 o0 = __builtin_convertvector(r0, Float2), o1 = __builtin_convertvector(r1, Float2);
-    const Float4 o = {o0[0], o0[1], o1[0], o1[1]};
-    Int4 a = finite_four(std::bit_cast<Int4>(o));
+    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
+    Int4 a = finite_four(std::bit_cast<Int4>(__builtin_convertvector(r01, Float4)));
     Int2 b = finite_two(std::bit_cast<Int2>(__builtin_convertvector(r2, Float2)));
     if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
     if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
@@ -552,8 +552,9 @@ template <Kind K, bool WRAP>
         if (l.wrap > 0 && r2[0] < 0) r2[0] += 360;
         if (l.wrap < 0 && r2[0] > 360) r2[0] -= 360;
     }
-    const Float2 o0 = __builtin_convertvector(r0, Float2), o1 = __builtin_convertvector(r1, Float2);
-    Float4 o = {o0[0], o0[1], o1[0], o1[1]};
+    /* four lanes converted at once */
+    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
+    Float4 o = __builtin_convertvector(r01, Float4);
     if constexpr (K == Kind::pres) o[0] = value;
     if constexpr (K == Kind::hght) o[1] = value;
     const Float2 o2 = __builtin_convertvector(r2, Float2);
