@@ -1565,36 +1565,35 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
             int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
             float ws[UPA_MAX_LEVELS + 1];
             walk_weights(lev, num, pts, n, ws);
-            double su = 0, sv = 0, ss = 0, sw = 0;
-            float ua, va;
-            wind2vect(pts[0].lev.dir, pts[0].lev.spd, &ua, &va);
-            for (int i = 0; i + 1 < n; i++) {
+            /* each point's components, then the sums without a call
+             * between them */
+            float us[UPA_MAX_LEVELS + 2], vs[UPA_MAX_LEVELS + 2];
+            for (int i = 0; i < n; i++) wind2vect(pts[i].lev.dir, pts[i].lev.spd, &us[i], &vs[i]);
+            for (int i = 0; trace && i + 1 < n; i++) {
                 const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
-                float uc, vc;
-                wind2vect(c.dir, c.spd, &uc, &vc);
-                float w = ws[i];
-                if (trace) {
-                    const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
-                                          ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
-                                      : pts[i + 1].ind == UPA_WALK_TOP
-                                          ? "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
-                                          : "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n";
-                    if (pts[i].ind == UPA_WALK_BOTTOM)
-                        MESS_print(TRACE, fmt, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
-                    else if (pts[i + 1].ind == UPA_WALK_TOP)
-                        MESS_print(TRACE, fmt, pts[i].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
-                    else
-                        MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua,
-                                   va, uc, vc);
-                }
-                if (!missing(ua) && !missing(uc) && !missing(w)) {
-                    su += (static_cast<double>(ua) + uc) * w;
-                    sv += (static_cast<double>(va) + vc) * w;
-                    ss += (static_cast<double>(a.spd) + c.spd) * w;
+                const float ua = us[i], va = vs[i], uc = us[i + 1], vc = vs[i + 1];
+                const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
+                                      ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                  : pts[i + 1].ind == UPA_WALK_TOP
+                                      ? "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                      : "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n";
+                if (pts[i].ind == UPA_WALK_BOTTOM)
+                    MESS_print(TRACE, fmt, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                else if (pts[i + 1].ind == UPA_WALK_TOP)
+                    MESS_print(TRACE, fmt, pts[i].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                else
+                    MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc,
+                               vc);
+            }
+            double su = 0, sv = 0, ss = 0, sw = 0;
+            for (int i = 0; i + 1 < n; i++) {
+                const float w = ws[i];
+                if (!missing(us[i]) && !missing(us[i + 1]) && !missing(w)) {
+                    su += (static_cast<double>(us[i]) + us[i + 1]) * w;
+                    sv += (static_cast<double>(vs[i]) + vs[i + 1]) * w;
+                    ss += (static_cast<double>(pts[i].lev.spd) + pts[i + 1].lev.spd) * w;
                     sw += w;
                 }
-                ua = uc;
-                va = vc;
             }
             if (sw == 0) {
                 result = 0;
