@@ -1392,18 +1392,17 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
                    a.lev.p, c.lev.p, va, vc);
 }
 
-/* Log-pressure trapezoid of a quantity over the walk points: the sum of
- * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
+/* Log-pressure trapezoid of a quantity over the walk points, ws the
+ * pieces' weights: the sum of (v_a + v_c) w and of w over the pieces with
+ * the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, int usable, F quantity,
-              double *sum, double *weight)
+void walk_sum(const UPA_walk_point *pts, int n, const float *ws, int usable, F quantity, double *sum,
+              double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
     if (n < 2) return;
-    float ws[UPA_MAX_LEVELS + 1];
-    walk_weights(lev, num, pts, n, ws);
     float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
         float vc = quantity(pts[i + 1].lev);
@@ -1495,8 +1494,9 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     UPA_walk_point pts[UPA_MAX_LEVELS + 2];
     int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
-    walk_sum(lev, num, pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
-             &weight);
+    float ws[UPA_MAX_LEVELS + 1];
+    walk_weights(lev, num, pts, n, ws);
+    walk_sum(pts, n, ws, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum, &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
@@ -1520,11 +1520,21 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
         int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
-        walk_sum(lev, num, pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
-                 &weight);
+        float ws[UPA_MAX_LEVELS + 1], ps[UPA_MAX_LEVELS + 2];
+        walk_weights(lev, num, pts, n, ws);
+        for (int i = 0; i < n; i++) ps[i] = pts[i].lev.p;
+        walk_sum(pts, n, ws, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); },
+                 &sum, &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
-        n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
-        walk_sum(lev, num, pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
+        /* Where the levels carry both members the dew point's walk passes
+         * the same pressures, and a weight is a function of the bits of
+         * its two pressures: the temperature's weights serve. */
+        int m = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
+        bool same = m == n;
+        for (int i = 0; same && i < m; i++)
+            same = std::bit_cast<std::uint32_t>(pts[i].lev.p) == std::bit_cast<std::uint32_t>(ps[i]);
+        if (!same) walk_weights(lev, num, pts, m, ws);
+        walk_sum(pts, m, ws, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
         if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
