@@ -773,8 +773,9 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     return i < 0 ? usable : i;
 }
 
-/* Values taken at a time whose logarithms are formed ahead. */
-constexpr int CHUNK = 64;
+/* Values taken at a time whose logarithms are formed ahead: a parcel's
+ * 10 hPa steps up from its condensation level are one chunk. */
+constexpr int CHUNK = 128;
 
 /* What a call carries from one value to the next. */
 struct Track {
