@@ -3,8 +3,9 @@
  * the temperature, height and pressure fills, the mandatory levels, and
  * the layer walk with the layer means built on it (derived variables,
  * mixed-layer parcel, mean wind, convective condensation level).
- * Plain functions over the caller's arrays; the only state is the
- * logarithms of the pressures of the last two arrays searched. */
+ * Plain functions over the caller's arrays; the state is the logarithms
+ * of the pressures of the last two arrays searched by pressure or walked,
+ * and the last layer means asked (see "Layer means asked twice"). */
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -109,7 +110,7 @@ struct LogColumn {
 
     /* Every entry from k up to n formed: value[k] .. value[n - 1] hold
      * the levels' coordinates while the levels stay as they are. */
-    const double *formed(const UPA_level *lev, int k, int n)
+    const double *form_all(const UPA_level *lev, int k, int n)
     {
         for (; k < n; k++) at(lev, k);
         return value;
@@ -780,8 +781,8 @@ constexpr int CHUNK = 128;
 /* What a call carries from one value to the next. */
 struct Track {
     int ret;                /* the call's result so far */
-    float prev_value;       /* the last value searched, its coordinate and index */
-    double prev_x;
+    float prev_value;       /* the last value searched, its coordinate (not read by */
+    double prev_x;          /* pressure, where the value itself decides) and index */
     int prev_i;
 };
 
@@ -798,19 +799,20 @@ template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
                                 const double *x, int n, UPA_level *result, Pair &pair, Track &t)
 {
-    /* the pair's state in locals, apart from the results the loop writes */
+    /* the pair's levels and coordinates in locals, apart from the results
+     * the loop writes (its lerps, doubles, are not among them) */
     int i = pair.i;
     bool formed = pair.formed;
     /* by pressure the coordinates of the levels from the pair's up, formed
      * ahead: no call to log in the loop */
-    const double *lx = K == Kind::pres ? col.logs->formed(levels, formed ? i : i - 1, usable) : nullptr;
+    const double *lx = K == Kind::pres ? col.logs->form_all(levels, formed ? i : i - 1, usable) : nullptr;
     auto coord = [&](int k) { return K == Kind::pres ? lx[k] : coord_at<K>(col, k); };
     if (!formed) {
         pair.cl = coord(i - 1);
         pair.ch = coord(i);
     }
     double cl = pair.cl, ch = pair.ch;
-    Lerps l = pair.lerps;
+    Lerps &l = pair.lerps;
     float last = t.prev_value;  /* the last value taken and its coordinate */
     double last_x = t.prev_x;
     /* a pair's lerps are formed when a value lies between its levels */
@@ -857,7 +859,6 @@ template <Kind K>
     pair.cl = cl;
     pair.ch = ch;
     pair.formed = formed;
-    pair.lerps = l;
     t.prev_i = t.ret = i;
     t.prev_value = last;
     t.prev_x = last_x;
@@ -1323,10 +1324,10 @@ namespace {
 
 /* How far a weight formed as the difference of its points' logarithms
  * may lie from the ln of the quotient that UPA_walk_weight rounds to
- * float: log is within an ulp of ln, at most 2^-46 for the logarithm of
- * any float and 2^-45 for that of a quotient of two (the quotient's own
- * rounding moves its ln by 2^-52), and the difference rounds by 2^-46,
- * under 2^-43 in all.  The room up to 2^-40 covers the roundings of
+ * float: the C library's log is within an ulp of ln (0.52 of one by its
+ * own bound), at most 2^-46 for the logarithm of any float and 2^-45 for
+ * that of a quotient of two (the quotient's own rounding moves its ln by
+ * 2^-52), and the difference rounds by 2^-46, under 2^-43 in all.  The room up to 2^-40 covers the roundings of
  * w -+ WEIGHT_ERR. */
 constexpr double WEIGHT_ERR = 0x1p-40;
 
