@@ -3,8 +3,9 @@
  * the temperature, height and pressure fills, the mandatory levels, and
  * the layer walk with the layer means built on it (derived variables,
  * mixed-layer parcel, mean wind, convective condensation level).
- * Plain functions over the caller's arrays; the only state is the
- * logarithms of the pressures of the last two arrays searched. */
+ * Plain functions over the caller's arrays; the state is the logarithms
+ * of the pressures of the last two arrays searched by pressure or walked,
+ * and the last layer means asked (see "Layer means asked twice"). */
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -45,7 +46,11 @@ enum Member { M_P, M_H, M_T, M_TD, M_DIR, M_SPD, NUM_MEMBERS };
 
 enum class Kind { pres, hght, theta };
 
-bool missing(float v) { return v == FMISS; }
+/* -9999 has a single bit pattern: a member is compared as an integer,
+ * without the float compare's unordered case. */
+constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
+
+bool missing(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* The members by selector; any selector past the wind direction is the
  * speed. */
@@ -101,6 +106,14 @@ struct LogColumn {
             value[k] = minus_log_p(pk);
         }
         return value[k];
+    }
+
+    /* Every entry from k up to n formed: value[k] .. value[n - 1] hold
+     * the levels' coordinates while the levels stay as they are. */
+    const double *form_all(const UPA_level *lev, int k, int n)
+    {
+        for (; k < n; k++) at(lev, k);
+        return value;
     }
 };
 constinit thread_local LogColumn log_columns[2];
@@ -243,17 +256,71 @@ template <Kind K> double coord_at(const Column &c, int k)
     else return c.theta[k];
 }
 
-/* No member of the level is missing.  -9999 has a single bit pattern,
- * so the members are compared as integers, without a branch each. */
-constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 static_assert(sizeof(UPA_level) == 6 * sizeof(float));
 
-bool is_miss(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
+/* Two doubles, two and four floats, four integers in one vector
+ * register.  Each lane of a sum, product, conversion or compare is the
+ * operation on that lane alone, so members taken together give the bits
+ * each gives by itself. */
+using Double2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Float2 = float __attribute__((vector_size(2 * sizeof(float))));
+using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
+using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+using Int2 = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
+using Double4 = double __attribute__((vector_size(4 * sizeof(double))));
 
+constexpr std::int32_t EXP_BITS = 0x7f800000;   /* all set: not finite */
+constexpr Int4 EXP4 = {EXP_BITS, EXP_BITS, EXP_BITS, EXP_BITS};
+constexpr Int4 MISS4 = {static_cast<std::int32_t>(MISS_BITS), static_cast<std::int32_t>(MISS_BITS),
+                        static_cast<std::int32_t>(MISS_BITS), static_cast<std::int32_t>(MISS_BITS)};
+
+/* A level's members four at a time: p h t td, and t td dir spd. */
+static_assert(offsetof(UPA_level, t) + sizeof(Int4) == sizeof(UPA_level));
+Int4 lower_four(const UPA_level &l)
+{
+    Int4 v;
+    std::memcpy(&v, &l.p, sizeof v);
+    return v;
+}
+Int4 upper_four(const UPA_level &l)
+{
+    Int4 v;
+    std::memcpy(&v, &l.t, sizeof v);
+    return v;
+}
+
+bool none_set(const Int4 &mask)
+{
+    std::uint64_t half[2];
+    std::memcpy(half, &mask, sizeof half);
+    return (half[0] | half[1]) == 0;
+}
+
+/* No member of the level is missing. */
 bool all_present(const UPA_level &l)
 {
-    return (is_miss(l.p) | is_miss(l.h) | is_miss(l.t) | is_miss(l.td) | is_miss(l.dir) | is_miss(l.spd))
-           == 0;
+    return none_set((lower_four(l) == MISS4) | (upper_four(l) == MISS4));
+}
+
+/* Every member present and finite. */
+bool present_finite(const UPA_level &l)
+{
+    const Int4 a = lower_four(l), b = upper_four(l);
+    return none_set(((a & EXP4) == EXP4) | (a == MISS4) | ((b & EXP4) == EXP4) | (b == MISS4));
+}
+
+/* Members not finite made missing, as UPA_finite does, four and two at a
+ * time. */
+Int4 finite_four(Int4 v)
+{
+    const Int4 bad = (v & EXP4) == EXP4;
+    return (bad & MISS4) | (~bad & v);
+}
+Int2 finite_two(Int2 v)
+{
+    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {MISS4[0], MISS4[0]};
+    const Int2 bad = (v & exp) == exp;
+    return (bad & miss) | (~bad & v);
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -280,15 +347,18 @@ float lerp_dir(float a, float b, double f)
     return UPA_finite(static_cast<float>(out));
 }
 
-/* The members of a level; the coordinate's own member is the value asked. */
+/* The members of a level, each through UPA_finite; the coordinate's own
+ * member is the value asked. */
 template <Kind K> void copy_members(UPA_level &res, const UPA_level &s, float value)
 {
-    res.p = K == Kind::pres ? value : UPA_finite(s.p);
-    res.h = K == Kind::hght ? value : UPA_finite(s.h);
-    res.t = UPA_finite(s.t);
-    res.td = UPA_finite(s.td);
-    res.dir = UPA_finite(s.dir);
-    res.spd = UPA_finite(s.spd);
+    Int4 a = finite_four(lower_four(s));
+    Int2 b;
+    std::memcpy(&b, &s.dir, sizeof b);
+    b = finite_two(b);
+    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
+    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
+    std::memcpy(&res.p, &a, sizeof a);
+    std::memcpy(&res.dir, &b, sizeof b);
 }
 
 template <Kind K> void set_coord_member(UPA_level &res, float value)
@@ -407,127 +477,148 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
+/* Every member of the value at fraction f between two levels that carry
+ * them all: interp_members' first branch (the pressure gap by height or
+ * theta checked before), lerp and lerp_dir two members at a time. */
+template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
+                                    UPA_level &res)
+{
+    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
+    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
+    Double2 d[3];
+    for (int k = 0; k < 3; k++) d[k] = hi[k] - lo[k];
+    /* lerp_dir's choice */
+    const double dd = d[2][0];
+    int wrap = 0;
+    if (dd > 180) {
+        d[2][0] = dd - 360;
+        wrap = 1;
+    } else if (dd < -180) {
+        d[2][0] = dd + 360;
+        wrap = -1;
+    }
+    const Double2 ff = {f, f};
+    const Double2 r0 = lo[0] + d[0] * ff, r1 = lo[1] + d[1] * ff;
+    Double2 r2 = lo[2] + d[2] * ff;
+    if (wrap > 0 && r2[0] < 0) r2[0] += 360;
+    if (wrap < 0 && r2[0] > 360) r2[0] -= 360;
+    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
+    Int4 a = finite_four(std::bit_cast<Int4>(__builtin_convertvector(r01, Float4)));
+    Int2 b = finite_two(std::bit_cast<Int2>(__builtin_convertvector(r2, Float2)));
+    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
+    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
+    std::memcpy(&res.p, &a, sizeof a);
+    std::memcpy(&res.dir, &b, sizeof b);
+}
+
+/* The lerps between two levels whose members are all present and finite:
+ * the members' differences formed once, two by two (p h, t td, dir spd).
+ * Each lerp then lies between two finite floats (the direction between
+ * one and the other moved by 360) up to a few units in the last place of
+ * a double, far less than the half unit of a float past FLT_MAX that
+ * would overflow, so UPA_finite would pass it unchanged and is left out. */
+struct Lerps {
+    Double2 a[3], d[3];     /* lower member; upper minus lower */
+    int wrap;               /* direction the long way round: 1 through 0, -1 through 360 */
+};
+
+[[gnu::always_inline]] inline void form_lerps(const UPA_level &below, const UPA_level &above, Lerps &l)
+{
+    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
+    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
+    for (int k = 0; k < 3; k++) {
+        l.a[k] = lo[k];
+        l.d[k] = hi[k] - lo[k];
+    }
+    /* lerp_dir's choice */
+    l.wrap = 0;
+    if (l.d[2][0] > 180) {
+        l.d[2][0] -= 360;
+        l.wrap = 1;
+    } else if (l.d[2][0] < -180) {
+        l.d[2][0] += 360;
+        l.wrap = -1;
+    }
+}
+
+/* The members at fraction f: lerp_members' bits, the coordinate's own
+ * member the value asked; WRAP for a direction the long way round. */
+template <Kind K, bool WRAP>
+[[gnu::always_inline]] inline void lerp_formed(const Lerps &l, double f, float value, UPA_level &res)
+{
+    const Double2 ff = {f, f};
+    const Double2 r0 = l.a[0] + l.d[0] * ff, r1 = l.a[1] + l.d[1] * ff;
+    Double2 r2 = l.a[2] + l.d[2] * ff;
+    if constexpr (WRAP) {
+        if (l.wrap > 0 && r2[0] < 0) r2[0] += 360;
+        if (l.wrap < 0 && r2[0] > 360) r2[0] -= 360;
+    }
+    /* four lanes converted at once */
+    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
+    Float4 o = __builtin_convertvector(r01, Float4);
+    if constexpr (K == Kind::pres) o[0] = value;
+    if constexpr (K == Kind::hght) o[1] = value;
+    const Float2 o2 = __builtin_convertvector(r2, Float2);
+    static_assert(sizeof o + sizeof o2 == sizeof res);
+    std::memcpy(&res, &o, sizeof o);
+    std::memcpy(&res.dir, &o2, sizeof o2);
+}
+
+/* The values from r on that lie beyond the last one taken and short of
+ * the upper of two levels (coordinates cl and ch, pressure p_hi), lerp'd
+ * between them: x their coordinates by pressure.  The index of the
+ * first value not taken; last and last_x the last value taken and its
+ * coordinate. */
+template <Kind K, bool WRAP>
+[[gnu::always_inline]] inline int lerp_between(const Lerps &l, double cl, double ch, float p_hi,
+                                               const float *values, const double *x, int r, int n, float &last,
+                                               double &last_x, UPA_level *result)
+{
+    const double span = ch - cl;
+    for (; r < n; r++) {
+        const float v = values[r];
+        const double xv = K == Kind::pres ? x[r] : v;
+        if (K == Kind::pres ? !(v <= last && v > p_hi) : !(xv >= last_x && xv < ch)) break;
+        lerp_formed<K, WRAP>(l, (xv - cl) / span, v, result[r]);
+        last = v;
+        last_x = xv;
+    }
+    return r;
+}
+
 /* The two levels around a run of values (a parcel's 10 hPa steps, a wind
  * layer's 100 m steps), both carrying every member, their coordinates
  * known and, by height or theta, their pressures close enough to
  * interpolate between: interp_members takes its first branch for each
  * value strictly between them, a lerp of every member at one fraction f
- * in [0, 1].  Here the members' differences are formed once, where all
- * twelve members are finite: then each lerp lies between two finite
- * floats (the direction between one and the other moved by 360) up to a
- * few units in the last place of a double, far less than the half unit
- * of a float past FLT_MAX that would overflow, so UPA_finite would pass
- * it unchanged and is left out.  With a member not finite the lerps are
- * interp_members' own. */
+ * in [0, 1], which the pair's Lerps give where all twelve members are
+ * finite. */
 struct Pair {
     int i = 0;              /* index of the upper level */
-    const UPA_level *below = nullptr, *above = nullptr;
-    double cl = 0, ch = 0;  /* their coordinates */
-    signed char formed = -1;    /* differences: -1 not yet, 0 a member not finite, 1 formed */
-    double a[NUM_MEMBERS], d[NUM_MEMBERS];   /* lower member; upper minus lower; formed before use */
-    int wrap = 0;           /* direction the long way round: 1 through 0, -1 through 360 */
+    double cl = 0, ch = 0;  /* their coordinates, formed when a run comes to the pair */
+    bool formed = false;    /* coordinates and lerps */
+    Lerps lerps;            /* formed before use */
 
-    /* Up one level: the upper one is now below. */
-    template <Kind K> void advance(const UPA_level *levels, const Column &col)
-    {
-        i++;
-        below = above;
-        above = &levels[i];
-        cl = ch;
-        ch = coord_at<K>(col, i);
-        formed = -1;
-    }
-
-    /* The levels k - 1 and k; their coordinates are formed when a run
-     * comes to lerp between them. */
-    void take(const UPA_level *levels, int k)
+    /* The levels k - 1 and k; their coordinates and lerps are formed
+     * when a run comes to lerp between them. */
+    void take(int k)
     {
         i = k;
-        below = &levels[k - 1];
-        above = &levels[k];
-        formed = -1;
-    }
-
-    template <Kind K> void coords(const Column &col)
-    {
-        cl = coord_at<K>(col, i - 1);
-        ch = coord_at<K>(col, i);
+        formed = false;
     }
 
     /* A value at or beyond the last one may lie between the two levels,
      * or between the upper one and the next: worth a run's closer look. */
-    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value,
-                                    double x) const
+    template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value) const
     {
         bool next = i + 1 < usable;
         if constexpr (K == Kind::pres)
-            return value < below->p && (value > above->p || (next && value > levels[i + 1].p));
+            return value < levels[i - 1].p && (value > levels[i].p || (next && value > levels[i + 1].p));
         else
-            return x > coord_at<K>(col, i - 1)
-                   && (x < coord_at<K>(col, i) || (next && x < coord_at<K>(col, i + 1)));
+            return value > coord_at<K>(col, i - 1)
+                   && (value < coord_at<K>(col, i) || (next && value < coord_at<K>(col, i + 1)));
     }
-
-    /* In whole-array steps, which the compiler carries out two members
-     * at a time where the step is a function of its own. */
-    [[gnu::noinline]] bool form()
-    {
-        auto lo = std::bit_cast<std::array<float, NUM_MEMBERS>>(*below);
-        auto hi = std::bit_cast<std::array<float, NUM_MEMBERS>>(*above);
-        for (int m = 0; m < NUM_MEMBERS; m++) a[m] = lo[m];
-        for (int m = 0; m < NUM_MEMBERS; m++) d[m] = static_cast<double>(hi[m]) - a[m];
-        /* a difference is finite only between two finite members, and a
-         * sum of six such cannot overflow a double */
-        double sum = ((d[0] + d[1]) + (d[2] + d[3])) + (d[4] + d[5]);
-        if (!(sum * 0 == 0)) return false;
-        /* lerp_dir's choice */
-        wrap = 0;
-        if (d[M_DIR] > 180) {
-            d[M_DIR] -= 360;
-            wrap = 1;
-        } else if (d[M_DIR] < -180) {
-            d[M_DIR] += 360;
-            wrap = -1;
-        }
-        return true;
-    }
-
-    float at(int m, double f) const { return static_cast<float>(a[m] + d[m] * f); }
-
-    template <Kind K> void lerp(double x, float value, UPA_level &res);
 };
-
-/* Every member of the value at fraction f between two levels that carry
- * them all: interp_members' first branch (the pressure gap by height or
- * theta checked before). */
-template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
-                                    UPA_level &res)
-{
-    res.p = K == Kind::pres ? value : lerp(below.p, above.p, f);
-    res.h = K == Kind::hght ? value : lerp(below.h, above.h, f);
-    res.t = lerp(below.t, above.t, f);
-    res.td = lerp(below.td, above.td, f);
-    res.dir = lerp_dir(below.dir, above.dir, f);
-    res.spd = lerp(below.spd, above.spd, f);
-}
-
-template <Kind K> void Pair::lerp(double x, float value, UPA_level &res)
-{
-    double f = (x - cl) / (ch - cl);
-    if (formed < 0) formed = form();
-    if (!formed) {
-        lerp_members<K>(*below, *above, f, value, res);
-        return;
-    }
-    res.p = K == Kind::pres ? value : at(M_P, f);
-    res.h = K == Kind::hght ? value : at(M_H, f);
-    res.t = at(M_T, f);
-    res.td = at(M_TD, f);
-    double dir = a[M_DIR] + d[M_DIR] * f;
-    if (wrap > 0 && dir < 0) dir += 360;
-    if (wrap < 0 && dir > 360) dir -= 360;
-    res.dir = static_cast<float>(dir);
-    res.spd = at(M_SPD, f);
-}
 
 /* Minus ln p of values, formed ahead of the steps that need them, apart
  * from the steps' state: nothing is kept across the calls to log. */
@@ -683,63 +774,94 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     return i < 0 ? usable : i;
 }
 
-/* Values taken at a time whose logarithms are formed ahead. */
-constexpr int CHUNK = 64;
+/* Values taken at a time whose logarithms are formed ahead: a parcel's
+ * 10 hPa steps up from its condensation level are one chunk. */
+constexpr int CHUNK = 128;
 
 /* What a call carries from one value to the next. */
 struct Track {
     int ret;                /* the call's result so far */
-    float prev_value;       /* the last value searched, its coordinate and index */
-    double prev_x;
+    float prev_value;       /* the last value searched, its coordinate (not read by */
+    double prev_x;          /* pressure, where the value itself decides) and index */
     int prev_i;
 };
 
 /* The steps of a run's values from the first on taken short, while each
- * is lerp'd between the two levels of pair, or of the pair one level up
- * (its upper level carrying every member), and lies at or beyond the
- * last value searched, inside the column: searched from the last index,
- * such a value is found at once between those levels (see interp_values).
- * x the values' coordinates; top the bottom level's coordinate (pressure
- * by pressure), a value beyond which needs the bottom checks.  The number
- * of values taken. */
+ * is lerp'd between the two levels of pair, or of the pair one level up,
+ * all their members present and finite, and lies at or beyond the last
+ * value searched: searched from the last index, such a value is found at
+ * once between those levels (see interp_values).  The last value was
+ * lerp'd between the pair's levels, so a value beyond it lies beyond the
+ * lower level, and inside the column (see interp_step): no bottom checks.
+ * A member not finite leaves the value to interp_step.  x the values'
+ * coordinates by pressure.  The number of values taken. */
 template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
-                                const double *x, int n, double top, UPA_level *result, Pair &pair, Track &t)
+                                const double *x, int n, UPA_level *result, Pair &pair, Track &t)
 {
-    /* kept apart from the results the loop writes */
-    float prev_value = t.prev_value;
-    double prev_x = t.prev_x;
-    float p_lo = pair.below->p, p_hi = pair.above->p;
-    int r = 0;
-    for (; r < n; r++) {
-        float value = values[r];
-        double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= prev_value && value <= top) : !(xr >= prev_x && xr >= top))
-            break;
-        bool same = K == Kind::pres ? value < p_lo && value > p_hi : xr > pair.cl && xr < pair.ch;
-        if (!same) {
-            int k = pair.i + 1;
-            if (k >= usable) break;
-            if constexpr (K == Kind::pres) {
-                float p_next = levels[k].p;
-                if (!(value < p_hi && p_next > 0 && value > p_next)) break;
-            } else {
-                double c_next = coord_at<K>(col, k);
-                if (!(xr > pair.ch && c_next != FMISS && xr < c_next)) break;
-                if (levels[k - 1].p - levels[k].p > MAX_PRES_GAP) break;
-            }
-            if (!all_present(levels[k])) break;
-            pair.advance<K>(levels, col);
-            p_lo = p_hi;
-            p_hi = pair.above->p;
-            t.prev_i = t.ret = k;
-        }
-        pair.lerp<K>(xr, value, result[r]);
-        prev_value = value;
-        prev_x = xr;
+    /* the pair's levels and coordinates in locals, apart from the results
+     * the loop writes (its lerps, doubles, are not among them) */
+    int i = pair.i;
+    bool formed = pair.formed;
+    /* by pressure the coordinates of the levels from the pair's up, formed
+     * ahead: no call to log in the loop */
+    const double *lx = K == Kind::pres ? col.logs->form_all(levels, formed ? i : i - 1, usable) : nullptr;
+    auto coord = [&](int k) { return K == Kind::pres ? lx[k] : coord_at<K>(col, k); };
+    if (!formed) {
+        pair.cl = coord(i - 1);
+        pair.ch = coord(i);
     }
-    t.prev_value = prev_value;
-    t.prev_x = prev_x;
+    double cl = pair.cl, ch = pair.ch;
+    Lerps &l = pair.lerps;
+    float last = t.prev_value;  /* the last value taken and its coordinate */
+    double last_x = t.prev_x;
+    /* a pair's lerps are formed when a value lies between its levels */
+    if (!formed && n > 0
+        && (K == Kind::pres ? values[0] <= last && values[0] > levels[i].p : values[0] >= last_x && values[0] < ch)) {
+        if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) return 0;
+        form_lerps(levels[i - 1], levels[i], l);
+        formed = true;
+    }
+    int r = 0;
+    for (;;) {
+        if (formed) {
+            const float p_hi = levels[i].p;
+            r = l.wrap == 0 ? lerp_between<K, false>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result)
+                            : lerp_between<K, true>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result);
+            if (r == n) break;
+        }
+        /* the next value, beyond the upper level: between it and the next */
+        const float value = values[r];
+        const double xr = K == Kind::pres ? x[r] : value;
+        if (K == Kind::pres ? !(value <= last) : !(xr >= last_x)) break;
+        const int k = i + 1;
+        if (k >= usable) break;
+        const UPA_level &next = levels[k];
+        double c_next;
+        if constexpr (K == Kind::pres) {
+            if (!(value < levels[i].p && next.p > 0 && value > next.p)) break;
+            if (!present_finite(next)) break;
+        } else {
+            if (!(xr > ch && coord(k) != FMISS && xr < coord(k))) break;
+            if (levels[i].p - next.p > MAX_PRES_GAP) break;
+            if (!present_finite(next)) break;
+        }
+        /* the upper level passed when the pair was formed */
+        if (!formed && !present_finite(levels[i])) break;
+        c_next = coord(k);
+        form_lerps(levels[i], next, l);
+        formed = true;
+        i = k;
+        cl = ch;
+        ch = c_next;
+    }
+    pair.i = i;
+    pair.cl = cl;
+    pair.ch = ch;
+    pair.formed = formed;
+    t.prev_i = t.ret = i;
+    t.prev_value = last;
+    t.prev_x = last_x;
     return r;
 }
 
@@ -757,7 +879,9 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
                           || overlaps(result, res_bytes, values, num_result * sizeof *values);
     /* The logarithms of a run's values, nearly all between levels, are
-     * formed ahead, a chunk at a time. */
+     * formed ahead, a chunk at a time, from the first value a run of
+     * lerps takes on; before it a value's logarithm is formed where it is
+     * needed (none for a value on a level). */
     const bool early_logs = K == Kind::pres && !in_place;
     double logs[K == Kind::pres ? CHUNK : 1];
     /* The level search of a value at or beyond the last one searched (in
@@ -765,42 +889,40 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
      * levels below it fail the test for the later value too. */
     Track t{usable, std::nanf(""), std::nan(""), 1};
     double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
-    /* Below (pressure) or above the bottom level's coordinate a value
-     * needs no bottom checks. */
-    const double top = K == Kind::pres ? (c0 == FMISS ? std::numeric_limits<double>::infinity() : levels[0].p)
-                                       : (c0 == FMISS ? -std::numeric_limits<double>::infinity() : c0);
     /* the last value was lerp'd between the levels of pair */
-    int after_lerp = 0;     /* 1: its coordinates formed too, -1 not yet */
+    bool after_lerp = false;
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
-        if (early_logs) minus_log_values(values + base, end - base, logs);
+        int logs_from = end;    /* logs[r - base] formed for r from here on */
         for (int r = base; r < end; r++) {
-            if (after_lerp != 0 && pair.may_hold<K>(levels, usable, col, values[r], values[r])) {
-                if (after_lerp < 0) pair.coords<K>(col);
-                after_lerp = 1;
-                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, top,
-                                  result + r, pair, t);
+            if (after_lerp && pair.may_hold<K>(levels, usable, col, values[r])) {
+                if (early_logs && logs_from > r) {
+                    minus_log_values(values + r, end - r, logs + (r - base));
+                    logs_from = r;
+                }
+                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, result + r,
+                                  pair, t);
                 if (r == end) break;
             }
-            after_lerp = 0;
+            after_lerp = false;
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
-            double x = K == Kind::pres ? (early_logs ? logs[r - base] : 0) : value;
+            const bool have_x = K != Kind::pres || r >= logs_from;
+            double x = K == Kind::pres ? (have_x ? logs[r - base] : 0) : value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
             bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
             Took took;
-            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres || early_logs,
-                                   onward ? t.prev_i : 1, res, took);
-            after_lerp = took == Took::lerp && !in_place ? -1 : 0;
+            int i = interp_step<K>(levels, usable, col, c0, value, x, have_x, onward ? t.prev_i : 1, res, took);
+            after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
             t.ret = i;
             if (i == 0) continue;
             t.prev_value = value;
             t.prev_x = x;
             t.prev_i = i;
-            if (after_lerp) pair.take(levels, i);
+            if (after_lerp) pair.take(i);
         }
     }
     return t.ret;
@@ -1178,10 +1300,15 @@ int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, c
     int n = 0;
     points[n++] = {*bot, UPA_WALK_BOTTOM};
     int last = std::min(s, std::min(num, UPA_MAX_LEVELS));
-    for (int k = std::max(b, 0); k < last; k++) {
-        if (missing(member(lev[k], usable))) continue;
-        if (k == b && lev[k].p == bot->p) continue;
-        points[n++] = {lev[k], k};
+    int k = std::max(b, 0);
+    /* a level b at the bottom's pressure is the bottom */
+    if (k == b && k < last && lev[k].p == bot->p) k++;
+    float UPA_level::*used = member_of(usable);
+    for (; k < last; k++) {
+        if (missing(lev[k].*used)) continue;
+        UPA_walk_point &pt = points[n++];
+        std::memcpy(&pt.lev, &lev[k], sizeof pt.lev);
+        pt.ind = k;
     }
     if (top->p != points[n - 1].lev.p) points[n++] = {*top, UPA_WALK_TOP};
     return n;
@@ -1194,6 +1321,63 @@ float UPA_walk_weight(const UPA_level *a, const UPA_level *c)
 }
 
 namespace {
+
+/* How far a weight formed as the difference of its points' logarithms
+ * may lie from the ln of the quotient that UPA_walk_weight rounds to
+ * float: the C library's log is within an ulp of ln (0.52 of one by its
+ * own bound), at most 2^-46 for the logarithm of any float and 2^-45 for
+ * that of a quotient of two (the quotient's own rounding moves its ln by
+ * 2^-52), and the difference rounds by 2^-46, under 2^-43 in all.  The room up to 2^-40 covers the roundings of
+ * w -+ WEIGHT_ERR. */
+constexpr double WEIGHT_ERR = 0x1p-40;
+
+/* Minus ln p of a walk point: a sounding level's from the log column,
+ * as is an end's on the level next to it (a layer from the surface, or
+ * up to a level), else formed; NaN for a pressure that is not a positive
+ * finite float (UPA_walk_weight decides there).  k is the point's level,
+ * or for an end the level next to it, or -1. */
+double point_log(const UPA_level *lev, LogColumn &logs, float p, int k)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+    /* the positive finite floats are the bits 1 to those of FLT_MAX */
+    if (bits - 1 >= std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max())) return std::nan("");
+    if (k >= 0) {
+        /* an entry holds the logarithm of its pressure's bits */
+        if (std::bit_cast<std::uint32_t>(logs.p[k]) == bits) return logs.value[k];
+        if (std::bit_cast<std::uint32_t>(lev[k].p) == bits) return logs.at(lev, k);
+    }
+    return minus_log_p(p);
+}
+
+/* UPA_walk_weight of the n - 1 pieces of a walk over the levels lev, into
+ * w.  A piece's ln(p_a / p_c) is ln p_a - ln p_c up to WEIGHT_ERR; where
+ * both ends of that interval round to one float, so does the quotient's
+ * logarithm, float rounding being monotone, and the float is taken from
+ * the difference: the sounding's levels keep their logarithms in the log
+ * column, and a walk forms two more (its ends) instead of one a piece.
+ * Elsewhere (a float midpoint within reach, a pressure missing or not
+ * positive) UPA_walk_weight decides. */
+void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, float *w)
+{
+    if (n < 2) return;
+    LogColumn &logs = log_column(lev);
+    /* the ends' neighbours: the first level walked less one, the last
+     * one walked plus one */
+    const int below_first = n > 2 ? pts[1].ind - 1 : -1;
+    const int above_last = n > 2 && pts[n - 2].ind + 1 < std::min(num, UPA_MAX_LEVELS) ? pts[n - 2].ind + 1 : -1;
+    double xa = point_log(lev, logs, pts[0].lev.p, below_first);
+    for (int i = 0; i + 1 < n; i++) {
+        const UPA_walk_point &c = pts[i + 1];
+        double xc = point_log(lev, logs, c.lev.p, c.ind >= 0 ? c.ind : i + 2 == n ? above_last : -1);
+        double d = xc - xa;     /* ln p_a - ln p_c */
+        float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
+        if (std::bit_cast<std::uint32_t>(lo) == std::bit_cast<std::uint32_t>(hi) && !std::isnan(d))
+            w[i] = lo;
+        else
+            w[i] = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        xa = xc;
+    }
+}
 
 /* The index labels of a walk piece for the traces. */
 void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, float uc, float va,
@@ -1210,11 +1394,13 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
                    a.lev.p, c.lev.p, va, vc);
 }
 
-/* Log-pressure trapezoid of a quantity over the walk points: the sum of
- * (v_a + v_c) w and of w over the pieces with the quantity at both ends.
+/* Log-pressure trapezoid of a quantity over the walk points, ws the
+ * pieces' weights: the sum of (v_a + v_c) w and of w over the pieces with
+ * the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *sum, double *weight)
+void walk_sum(const UPA_walk_point *pts, int n, const float *ws, int usable, F quantity, double *sum,
+              double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
@@ -1222,7 +1408,7 @@ void walk_sum(const UPA_walk_point *pts, int n, int usable, F quantity, double *
     float va = quantity(pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
         float vc = quantity(pts[i + 1].lev);
-        float w = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        float w = ws[i];
         if (trace)
             trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
                         va, vc);
@@ -1310,8 +1496,9 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     UPA_walk_point pts[UPA_MAX_LEVELS + 2];
     int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
-    walk_sum(pts, n, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum,
-             &weight);
+    float ws[UPA_MAX_LEVELS + 1];
+    walk_weights(lev, num, pts, n, ws);
+    walk_sum(pts, n, ws, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum, &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
@@ -1335,11 +1522,21 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
         int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
-        walk_sum(pts, n, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); }, &sum,
-                 &weight);
+        float ws[UPA_MAX_LEVELS + 1], ps[UPA_MAX_LEVELS + 2];
+        walk_weights(lev, num, pts, n, ws);
+        for (int i = 0; i < n; i++) ps[i] = pts[i].lev.p;
+        walk_sum(pts, n, ws, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); },
+                 &sum, &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
-        n = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
-        walk_sum(pts, n, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
+        /* Where the levels carry both members the dew point's walk passes
+         * the same pressures, and a weight is a function of the bits of
+         * its two pressures: the temperature's weights serve. */
+        int m = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
+        bool same = m == n;
+        for (int i = 0; same && i < m; i++)
+            same = std::bit_cast<std::uint32_t>(pts[i].lev.p) == std::bit_cast<std::uint32_t>(ps[i]);
+        if (!same) walk_weights(lev, num, pts, m, ws);
+        walk_sum(pts, m, ws, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
         if (weight != 0) wbar = UPA_finite(static_cast<float>(sum / (2 * weight)));
     }
@@ -1378,36 +1575,37 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
             }
             UPA_walk_point pts[UPA_MAX_LEVELS + 2];
             int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
-            double su = 0, sv = 0, ss = 0, sw = 0;
-            float ua, va;
-            wind2vect(pts[0].lev.dir, pts[0].lev.spd, &ua, &va);
-            for (int i = 0; i + 1 < n; i++) {
+            float ws[UPA_MAX_LEVELS + 1];
+            walk_weights(lev, num, pts, n, ws);
+            /* each point's components, then the sums without a call
+             * between them */
+            float us[UPA_MAX_LEVELS + 2], vs[UPA_MAX_LEVELS + 2];
+            for (int i = 0; i < n; i++) wind2vect(pts[i].lev.dir, pts[i].lev.spd, &us[i], &vs[i]);
+            for (int i = 0; trace && i + 1 < n; i++) {
                 const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
-                float uc, vc;
-                wind2vect(c.dir, c.spd, &uc, &vc);
-                float w = UPA_walk_weight(&a, &c);
-                if (trace) {
-                    const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
-                                          ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
-                                      : pts[i + 1].ind == UPA_WALK_TOP
-                                          ? "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
-                                          : "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n";
-                    if (pts[i].ind == UPA_WALK_BOTTOM)
-                        MESS_print(TRACE, fmt, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
-                    else if (pts[i + 1].ind == UPA_WALK_TOP)
-                        MESS_print(TRACE, fmt, pts[i].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
-                    else
-                        MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua,
-                                   va, uc, vc);
-                }
-                if (!missing(ua) && !missing(uc) && !missing(w)) {
-                    su += (static_cast<double>(ua) + uc) * w;
-                    sv += (static_cast<double>(va) + vc) * w;
-                    ss += (static_cast<double>(a.spd) + c.spd) * w;
+                const float ua = us[i], va = vs[i], uc = us[i + 1], vc = vs[i + 1];
+                const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
+                                      ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                  : pts[i + 1].ind == UPA_WALK_TOP
+                                      ? "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
+                                      : "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n";
+                if (pts[i].ind == UPA_WALK_BOTTOM)
+                    MESS_print(TRACE, fmt, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                else if (pts[i + 1].ind == UPA_WALK_TOP)
+                    MESS_print(TRACE, fmt, pts[i].ind, a.spd, c.spd, a.p, c.p, ua, va, uc, vc);
+                else
+                    MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc,
+                               vc);
+            }
+            double su = 0, sv = 0, ss = 0, sw = 0;
+            for (int i = 0; i + 1 < n; i++) {
+                const float w = ws[i];
+                if (!missing(us[i]) && !missing(us[i + 1]) && !missing(w)) {
+                    su += (static_cast<double>(us[i]) + us[i + 1]) * w;
+                    sv += (static_cast<double>(vs[i]) + vs[i + 1]) * w;
+                    ss += (static_cast<double>(pts[i].lev.spd) + pts[i + 1].lev.spd) * w;
                     sw += w;
                 }
-                ua = uc;
-                va = vc;
             }
             if (sw == 0) {
                 result = 0;

@@ -649,3 +649,240 @@ TEST(LevelInterpReference, LayerMeansGiveTheTrapezoidBits)
         }
     }
 }
+
+namespace {
+
+/* ---- Walks, weights and wind means, plainly ---- */
+
+// The walk as zemupa.h states it: the bottom, the levels b .. s-1 whose
+// member is present (less a level b at the bottom's pressure), the top
+// unless the last point has its pressure.
+std::vector<UPA_walk_point> plain_walk(const std::vector<UPA_level> &lev, const UPA_level &B, int b,
+                                       const UPA_level &T, int s, int member)
+{
+    std::vector<UPA_walk_point> pts = {{B, UPA_WALK_BOTTOM}};
+    int last = std::min(s, std::min(static_cast<int>(lev.size()), UPA_MAX_LEVELS));
+    for (int k = std::max(b, 0); k < last; k++) {
+        if (miss(mem(lev[k], member))) continue;
+        if (k == b && lev[k].p == B.p) continue;
+        pts.push_back({lev[k], k});
+    }
+    if (T.p != pts.back().lev.p) pts.push_back({T, UPA_WALK_TOP});
+    return pts;
+}
+
+float plain_weight(const UPA_level &a, const UPA_level &c)
+{
+    if (miss(a.p) || miss(c.p) || a.p <= 0 || c.p <= 0) return M;
+    return static_cast<float>(std::log(static_cast<double>(a.p) / c.p));
+}
+
+// A layer mean with the plain walk and a weight formed for every piece.
+template <typename F>
+float plain_walk_mean(std::vector<UPA_level> lev, int coord, float bottom, float top, int member, F quantity)
+{
+    int num = static_cast<int>(lev.size());
+    UPA_level B, T;
+    int b = UPA_interp(lev.data(), num, coord, bottom, &B);
+    int s = UPA_interp(lev.data(), num, coord == 1 ? 100 : coord, top, &T);
+    std::vector<UPA_walk_point> pts = plain_walk(lev, B, b, T, s, member);
+    double sum = 0, weight = 0;
+    for (size_t i = 0; i + 1 < pts.size(); i++) {
+        float va = quantity(pts[i].lev), vc = quantity(pts[i + 1].lev), w = plain_weight(pts[i].lev, pts[i + 1].lev);
+        if (miss(va) || miss(vc) || miss(w)) continue;
+        sum += (static_cast<double>(va) + vc) * w;
+        weight += w;
+    }
+    return weight == 0 ? M : finite_or_missing(static_cast<float>(sum / (2 * weight)));
+}
+
+// The mean wind of a layer between two values of a coordinate, and the
+// result code: 1 with a mean and a top wind, 0 without, -1 for a layer
+// upside down.
+int plain_wind_mean(std::vector<UPA_level> lev, int coord, float bottom, float top, WIND *out)
+{
+    int num = static_cast<int>(lev.size());
+    *out = {M, M};
+    bool pressure = coord == 1 || coord == 100 || coord == 101 || coord == 102 || coord == 115 || coord == 116;
+    if (!miss(top) && !miss(bottom) && (pressure ? top > bottom : top < bottom)) return -1;
+    UPA_level B, T;
+    int b = UPA_interp(lev.data(), num, coord, bottom, &B);
+    if (miss(top) || top == bottom) {
+        *out = {B.dir, B.spd};
+        return miss(B.dir) || miss(B.spd) ? 0 : 1;
+    }
+    int s = UPA_interp(lev.data(), num, coord == 1 ? 100 : coord, top, &T);
+    std::vector<UPA_walk_point> pts = plain_walk(lev, B, b, T, s, 4);
+    double su = 0, sv = 0, ss = 0, sw = 0;
+    for (size_t i = 0; i + 1 < pts.size(); i++) {
+        const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
+        float ua, va, uc, vc;
+        wind2vect(a.dir, a.spd, &ua, &va);
+        wind2vect(c.dir, c.spd, &uc, &vc);
+        float w = plain_weight(a, c);
+        if (miss(ua) || miss(uc) || miss(w)) continue;
+        su += (static_cast<double>(ua) + uc) * w;
+        sv += (static_cast<double>(va) + vc) * w;
+        ss += (static_cast<double>(a.spd) + c.spd) * w;
+        sw += w;
+    }
+    if (sw == 0) return 0;
+    float dir, spd;
+    vect2wind(static_cast<float>(su / (2 * sw)), static_cast<float>(sv / (2 * sw)), &dir, &spd);
+    *out = {finite_or_missing(dir), finite_or_missing(static_cast<float>(ss / (2 * sw)))};
+    return miss(T.dir) ? 0 : 1;
+}
+
+// The layers asked of a column: between and on its levels and beyond its
+// ends, by pressure and by height, upside down, and a bottom alone.
+struct Layer {
+    int coord;
+    float bottom, top;
+};
+
+std::vector<Layer> layers_of(const std::vector<UPA_level> &col, Lcg &rng)
+{
+    std::vector<Layer> out;
+    std::vector<float> ps, hs;
+    for (const UPA_level &l : col) {
+        if (std::isfinite(l.p) && !miss(l.p)) ps.push_back(l.p);
+        if (std::isfinite(l.h) && !miss(l.h)) hs.push_back(l.h);
+    }
+    auto pick = [&](const std::vector<float> &v) { return v[rng.next() % v.size()]; };
+    for (int k = 0; k < 6 && !ps.empty(); k++) {
+        float a = pick(ps), c = pick(ps);
+        out.push_back({100, std::max(a, c), std::min(a, c)});
+        out.push_back({100, std::max(a, c) + 3.5f * rng.unit(), std::min(a, c) - 7 * rng.unit()});
+    }
+    for (int k = 0; k < 4 && !hs.empty(); k++) {
+        float a = pick(hs), c = pick(hs);
+        out.push_back({103, std::min(a, c), std::max(a, c)});
+        out.push_back({103, std::min(a, c) - 40 * rng.unit(), std::max(a, c) + 90 * rng.unit()});
+    }
+    out.push_back({100, 1050, 80});
+    out.push_back({100, 700, 850});
+    out.push_back({100, 850, M});
+    out.push_back({103, 0, 6000});
+    return out;
+}
+
+} // namespace
+
+TEST(LevelInterpReference, LayerWalkIsThePlainWalk)
+{
+    // Every member as the one walked, between any two indices, over the
+    // random columns (members missing, pressures repeated, rising, not
+    // positive or not finite) and the real soundings.
+    Lcg rng{2024};
+    std::vector<std::vector<UPA_level>> cols;
+    for (const char *name : {"amazon", "colorado", "north_australia"})
+        cols.push_back(sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd")));
+    for (int k = 0; k < 150; k++) cols.push_back(random_column(rng, 2 + static_cast<int>(rng.next() % 40)));
+    for (const std::vector<UPA_level> &col : cols) {
+        int num = static_cast<int>(col.size());
+        for (int round = 0; round < 8; round++) {
+            int b = static_cast<int>(rng.next() % (num + 2)) - 1, s = static_cast<int>(rng.next() % (num + 2));
+            int member = static_cast<int>(rng.next() % 6);
+            UPA_level B = col[rng.next() % num], T = col[rng.next() % num];
+            if (round % 3 == 0) B.p = static_cast<float>(900 * rng.unit());
+            std::vector<UPA_walk_point> got(UPA_MAX_LEVELS + 2);
+            int n = UPA_layer_walk(col.data(), num, &B, b, &T, s, member, got.data());
+            std::vector<UPA_walk_point> want = plain_walk(col, B, b, T, s, member);
+            ASSERT_EQ(n, static_cast<int>(want.size())) << "b " << b << " s " << s << " member " << member;
+            for (int i = 0; i < n; i++) {
+                EXPECT_EQ(got[i].ind, want[i].ind) << i;
+                EXPECT_TRUE(same_bits(got[i].lev, want[i].lev)) << i;
+            }
+        }
+    }
+}
+
+TEST(LevelInterpReference, LayerMeansOnAwkwardColumnsGiveTheTrapezoidBits)
+{
+    // The means whose weights come from the logarithms kept for the levels:
+    // the mixed layer's, a derived variable's and the wind's, on the random
+    // columns and on the real soundings, each against the plain trapezoid.
+    Lcg rng{8086};
+    std::vector<std::vector<UPA_level>> cols;
+    for (const char *name : {"amazon", "colorado", "north_australia"})
+        cols.push_back(sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd")));
+    for (int k = 0; k < 250; k++) {
+        std::vector<UPA_level> col = random_column(rng, 3 + static_cast<int>(rng.next() % 45));
+        col[0].p = 950 + 100 * rng.unit();  // the means want a bottom from 500 hPa down
+        cols.push_back(col);
+    }
+    const struct {
+        const char *word;
+        int code;
+    } words[] = {{"temp", 1}, {"dewp", 2}, {"theta", 4}, {"mrat", 6}, {"hght", 15}, {"pres", 16}};
+    for (size_t c = 0; c < cols.size(); c++) {
+        std::vector<UPA_level> &col = cols[c];
+        int num = static_cast<int>(col.size());
+        for (const Layer &ly : layers_of(col, rng)) {
+            SCOPED_TRACE("column " + std::to_string(c) + ", coordinate " + std::to_string(ly.coord) + " "
+                         + std::to_string(ly.bottom) + "-" + std::to_string(ly.top));
+            WIND got, want;
+            int gi = layer_wind_mean(col.data(), num, ly.coord, ly.bottom, ly.top, &got);
+            int wi = plain_wind_mean(col, ly.coord, ly.bottom, ly.top, &want);
+            EXPECT_EQ(gi, wi);
+            EXPECT_EQ(bits(got.dir), bits(want.dir)) << got.dir << " " << want.dir;
+            EXPECT_EQ(bits(got.spd), bits(want.spd)) << got.spd << " " << want.spd;
+            if (miss(ly.top) || col[0].p < 500) continue;
+            UPA_level B;
+            UPA_interp(col.data(), num, ly.coord, ly.bottom, &B);
+            for (const auto &w : words) {
+                float g = mean_value(w.word, col.data(), num, ly.coord, ly.bottom, ly.top);
+                // a layer without depth is its bottom
+                float e = ly.top == ly.bottom
+                              ? variable_calc(w.code, &B)
+                              : plain_walk_mean(col, ly.coord, ly.bottom, ly.top, 2,
+                                                [&w](const UPA_level &l) { return variable_calc(w.code, &l); });
+                EXPECT_EQ(bits(g), bits(e)) << w.word << ": " << g << " " << e;
+            }
+            float wbar, obar;
+            layer_parcel_mean(col.data(), num, ly.coord, ly.bottom, ly.top, &wbar, &obar);
+            float want_o = plain_walk_mean(col, ly.coord, ly.bottom, ly.top, 2, [](const UPA_level &l) {
+                return finite_or_missing(pot_temp(kelvin(l.t), l.p));
+            });
+            float want_w = plain_walk_mean(col, ly.coord, ly.bottom, ly.top, 3, [](const UPA_level &l) {
+                return finite_or_missing(mix_ratio(kelvin(l.td), l.p));
+            });
+            EXPECT_EQ(bits(obar), bits(want_o)) << "parcel theta " << obar << " " << want_o;
+            EXPECT_EQ(bits(wbar), bits(want_w)) << "parcel mixing ratio " << wbar << " " << want_w;
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(LevelInterpReference, WalkWeightsBesideFloatMidpoints)
+{
+    // Pairs of pressures from 0.01 to 1 % apart, from 1100 hPa to 0.1 hPa,
+    // where minus the difference of their logarithms rounds to another
+    // float than the logarithm of their quotient (one pair in some two
+    // hundred; one in some thirty of these not on a float midpoint but
+    // beside one).  Each pair (a, c) is the middle piece of a column
+    // 1200 hPa, a, c, e whose last piece weighs about the same, with
+    // heights -H, +H, 0, -H: the first piece adds nothing to the sum, and
+    // the mean height H (w1 - w2) / 2 (w0 + w1 + w2) moves far with an ulp
+    // of w1.
+    Lcg rng{1234567};
+    int found = 0;
+    for (int tries = 0; tries < 800000 && found < 400; tries++) {
+        float a = static_cast<float>(1100 * std::pow(10.0, -4 * rng.unit()));
+        float c = static_cast<float>(a * (1 - std::pow(10.0, -2 - 5 * rng.unit())));
+        if (!(c < a)) continue;
+        float plain = static_cast<float>(std::log(static_cast<double>(a) / c));
+        float diff = static_cast<float>(-std::log(static_cast<double>(c)) + std::log(static_cast<double>(a)));
+        if (bits(plain) == bits(diff)) continue;
+        found++;
+        // as far below c as c below a, give or take a unit in the last place
+        float e = static_cast<float>(c * (static_cast<double>(c) / a));
+        e = std::nextafter(e, rng.unit() < 0.5f ? 0.0f : a);
+        std::vector<UPA_level> col = {L(1200, -1e4f, 25, 20, 170, 5), L(a, 1e4f, 20, 15, 180, 10),
+                                      L(c, 0, 19.9f, 14.9f, 181, 11), L(e, -1e4f, 19.8f, 14.8f, 182, 12)};
+        float got = mean_value("hght", col.data(), 4, 100, 1200, e);
+        float want = plain_walk_mean(col, 100, 1200, e, 2, [](const UPA_level &l) { return l.h; });
+        EXPECT_EQ(bits(got), bits(want)) << a << " " << c << " " << e << ": " << got << " " << want;
+    }
+    EXPECT_EQ(found, 400);
+}
