@@ -1683,6 +1683,9 @@ int UPA_drop_layer_means(void)
 {
     kept_parcel_mean.used = false;
     for (KeptMean<WIND> &k : kept_wind_means) k.used = false;
+    /* the level logarithms too: a sounding handed over again pays for its
+     * logarithms once, as a new one does */
+    for (LogColumn &c : log_columns) c = LogColumn{};
     return 0;
 }
 

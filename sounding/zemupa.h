@@ -298,8 +298,8 @@ int layer_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
                       float *Wbar, float *Obar);
 int layer_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, WIND *wind);
 float pr_ccl(UPA_level *lev, int num, int coord, float bottom, float thick, float *Wbar);
-/* Drops the layer means kept for the sounding handed over last; called by
- * UPA_new_sounding. */
+/* Drops the layer means and level logarithms kept for the sounding handed
+ * over last; called by UPA_new_sounding. */
 int UPA_drop_layer_means(void);
 
 /* ---- sounding/ua_tool.cpp: level, layer, parcel, stability and wind quantities ---- */
