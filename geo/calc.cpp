@@ -121,7 +121,7 @@ const LnRow *ln_rows()
     return rows.r;
 }
 
-double ln_float(float v)
+[[gnu::always_inline]] inline double ln_float(float v)
 {
     if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
@@ -403,6 +403,11 @@ constexpr int SATAD_ROUNDS = 12;
 constexpr int SATAD_PLACES = 1 << SATAD_ROUNDS;
 constexpr int SATAD_ROOT = SATAD_PLACES / 2;
 
+/* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
+ * k = 1 .. 4095 (to within float's rounding of the steps). */
+constexpr double SATAD_COLDEST = 253.16 - 120.0;
+constexpr double SATAD_PER_K = (1 << (SATAD_ROUNDS - 1)) / 120.0;
+
 /* A bound below the factor (1000 / pr)^kappa up to 2000 hPa, where it is
  * 0.8202, and below 1 + kappa ln(1000 / pr), where that is 0.8017; how
  * far the quick test's log may lie from the one of the exact comparison;
@@ -433,6 +438,10 @@ struct SatadTree {
     double inv_t[SATAD_PLACES];     /* 1 / t */
     double ln_e_rise[SATAD_PLACES]; /* d ln e / dt there: it only aims the search */
     float end[SATAD_PLACES];        /* end[k]: the answer when the walk runs out between k and k + 1 */
+    double reach[SATAD_PLACES];     /* x + a fall at k below which k + 1 goes colder (see satad_bracket) */
+    double fall[SATAD_PLACES];      /* the least relative rise of |a| from k to k + 1 */
+    double back[SATAD_PLACES];      /* x - a rise at k above which k - 1 goes warmer */
+    double rise[SATAD_PLACES];      /* the least relative fall of |a| from k to k - 1 */
     bool ordered;
 };
 
@@ -441,6 +450,13 @@ struct SatadTree {
  * quick test's bound `near` (see satad_bracket). */
 constexpr double SATAD_E_RISE = 1e-6;
 constexpr double SATAD_LN_ROOM = 1e-11;
+
+/* A bound on the relative change that the roundings of two places' w and
+ * a bring to the ratio of their a (each under 2^-24 + 3 2^-53); and the
+ * least a at which one test may bound the answer on both sides, so that
+ * x's roundings stay under 1e-13 (see satad_bracket). */
+constexpr double SATAD_W_ROUND = 2.5e-7;
+constexpr double SATAD_A_LEAST = -100;
 
 bool satad_ordered(const SatadTree &n)
 {
@@ -458,7 +474,7 @@ bool satad_ordered(const SatadTree &n)
     return true;
 }
 
-const SatadTree &satad_tree()
+[[gnu::always_inline]] inline const SatadTree &satad_tree()
 {
     static const SatadTree tree = [] {
         SatadTree n{};
@@ -485,6 +501,29 @@ const SatadTree &satad_tree()
         const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
         for (int k = 0; k < SATAD_PLACES; k++)
             n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
+        /* From a place to the next warmer one x falls by ln t's rise and
+         * by a's fall (see satad_bracket): reach and back hold the first
+         * less the largest bound of the quick test there and room for the
+         * roundings, fall and rise the least relative change of |a|, e
+         * over t less w's roundings.  Bounds no x passes leave the ends to
+         * the bounds' own tests. */
+        for (int k = 0; k < SATAD_PLACES; k++) {
+            n.reach[k] = -HUGE_VAL;
+            n.back[k] = HUGE_VAL;
+            n.fall[k] = n.rise[k] = 0;
+            if (k >= 1 && k + 1 < SATAD_PLACES) {
+                n.reach[k] = n.ln_t[k + 1] - n.ln_t[k]
+                             - (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k + 1]) - SATAD_LN_ROOM;
+                const double ratio = static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
+                n.fall[k] = std::max(ratio * (1 - SATAD_W_ROUND) - 1, 0.0);
+            }
+            if (k >= 2) {
+                n.back[k] = (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k - 1]) + SATAD_LN_ROOM
+                            - (n.ln_t[k] - n.ln_t[k - 1]);
+                const double ratio = static_cast<double>(n.e[k]) * n.t[k - 1] / (static_cast<double>(n.e[k - 1]) * n.t[k]);
+                n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / ratio, 0.0);
+            }
+        }
         n.ordered = satad_ordered(n);
         return n;
     }();
@@ -522,26 +561,70 @@ struct LnPot {
     double lnq, cross;   /* the last answer's */
     double lnq_before;   /* the one before's */
     double rise;         /* d cross / d lnq between the last two */
-    double bend;         /* the second divided difference over the last three */
+    double bend;         /* the second divided difference over the last three, 0 with two */
+    double slope;        /* the curve's slope at the last: rise + (lnq - lnq_before) bend */
+    double close;        /* twice the last step: how far ahead the curve aims close */
 };
-thread_local LnPot last_pot = {0, 0, 0, 0, 0, 0, 0, 0};
+thread_local LnPot last_pot = {};
 
-/* Where the crossing may lie at ln(1000 / pr) = lnq: on the curve through
- * the last crossings when lnq is no farther from the last than twice the
- * last step (*close set), else at the last, else at the root. */
-double satad_guess(double lnq, bool *close)
+/* A coarse map of the crossing's place over ln(1000 / pr) = lnq from
+ * -0.1 to 3 (1105 to 50 hPa) and ln pot from 5.3 to 6.1 (200 to 446 K),
+ * for the calls that the curve of the last answers cannot aim (a new pot,
+ * a jump in pressure): formed on first use by bisection on x over
+ * continuous temperatures; read between its points by bilinear
+ * interpolation to within a place or two.  It only aims the search. */
+constexpr int GUESS_N = 32;
+constexpr double GUESS_Q_LO = -0.1, GUESS_Q_HI = 3.0, GUESS_P_LO = 5.3, GUESS_P_HI = 6.1;
+constexpr double GUESS_Q_PER = (GUESS_N - 1) / (GUESS_Q_HI - GUESS_Q_LO);
+constexpr double GUESS_P_PER = (GUESS_N - 1) / (GUESS_P_HI - GUESS_P_LO);
+
+struct SatadMap {
+    double place[GUESS_N][GUESS_N];   /* place[i][j]: at lnq i / GUESS_Q_PER from GUESS_Q_LO, ln pot likewise */
+};
+
+const SatadMap &satad_map()
+{
+    static const SatadMap map = [] {
+        SatadMap m{};
+        for (int i = 0; i < GUESS_N; i++)
+            for (int j = 0; j < GUESS_N; j++) {
+                const double lnq = GUESS_Q_LO + i / GUESS_Q_PER, ratio = KAPPA * lnq - (GUESS_P_LO + j / GUESS_P_PER);
+                const double pr = P_REF * std::exp(-lnq);
+                double lo = SATAD_COLDEST, hi = SATAD_COLDEST + SATAD_PLACES / SATAD_PER_K;
+                for (int round = 0; round < 24; round++) {
+                    const double t = 0.5 * (lo + hi), e = std::exp(ln_vapor(t));
+                    const bool warmer = e < pr && -LV_CP * EPS_GKG * e / (pr - e) / t - std::log(t) - ratio > 0;
+                    (warmer ? lo : hi) = t;
+                }
+                m.place[i][j] = (0.5 * (lo + hi) - SATAD_COLDEST) * SATAD_PER_K;
+            }
+        return m;
+    }();
+    return map;
+}
+
+/* Where the crossing may lie at lnq for a pot of log ln_pot: on the curve
+ * through the last crossings when lnq is no farther from the last than
+ * twice the last step (*close set), else on the map, else at the last,
+ * else at the root. */
+double satad_guess(double lnq, double ln_pot, bool *close)
 {
     const LnPot &h = last_pot;
-    *close = false;
-    if (h.answers == 0) return SATAD_ROOT;
     const double ahead = lnq - h.lnq;
-    if (h.answers < 2 || !(std::fabs(ahead) <= 2 * std::fabs(h.lnq - h.lnq_before))) return h.cross;
-    *close = true;
-    return h.cross + ahead * (h.rise + (h.answers > 2 ? (lnq - h.lnq_before) * h.bend : 0));
+    *close = h.answers >= 2 && std::fabs(ahead) <= h.close;
+    if (*close) return h.cross + ahead * (h.slope + ahead * h.bend);
+    const double qi = (lnq - GUESS_Q_LO) * GUESS_Q_PER, pj = (ln_pot - GUESS_P_LO) * GUESS_P_PER;
+    if (qi >= 0 && qi < GUESS_N - 1 && pj >= 0 && pj < GUESS_N - 1) {
+        const int i = static_cast<int>(qi), j = static_cast<int>(pj);
+        const double fi = qi - i, fj = pj - j;
+        const auto &p = satad_map().place;
+        return (1 - fi) * ((1 - fj) * p[i][j] + fj * p[i][j + 1]) + fi * ((1 - fj) * p[i + 1][j] + fj * p[i + 1][j + 1]);
+    }
+    return h.answers == 0 ? SATAD_ROOT : h.cross;
 }
 
 /* Adds the crossing of an answer at lnq to the curve's terms. */
-void satad_remember(double lnq, double cross)
+[[gnu::always_inline]] inline void satad_remember(double lnq, double cross)
 {
     LnPot &h = last_pot;
     const double step = lnq - h.lnq, span = lnq - h.lnq_before;
@@ -552,32 +635,37 @@ void satad_remember(double lnq, double cross)
         h.bend = h.answers > 1 && span != 0 ? (rise - h.rise) / span : 0;
         h.answers = h.answers > 1 && span != 0 ? 3 : 2;
         h.rise = rise;
+        h.slope = rise + step * h.bend;
     }
+    h.close = 2 * std::fabs(step);
     h.lnq_before = h.lnq;
     h.lnq = lnq;
     h.cross = cross;
 }
 
-/* The quick test of one round at place k: +1 to go warmer, -1 colder, 0
- * where the round must be formed in full; *x is the log it went by and
- * *a the exponent -LV_CP w / t, where formed.  `scale` sets its bound
- * (see temp_on_satad). */
-int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double scale, double *x, double *a)
+/* x at place k, the log the quick test goes by, and *a the exponent
+ * -LV_CP w / t; false where the vapour there is not below pr (mix_of_vapor
+ * has no ratio: the round goes colder). */
+bool satad_x(const SatadTree &tree, int k, float pr, double ln_ratio, double *x, double *a)
 {
-    /* mix_of_vapor, whose ratio is positive where the vapour is below pr */
     const float e = tree.e[k];
-    if (e >= pr) return -1;
+    if (e >= pr) return false;
     const float w = static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
     *a = w * tree.a_per_w[k];
     *x = *a - tree.ln_t[k] - ln_ratio;
+    return true;
+}
+
+/* The quick test of one round at place k: +1 to go warmer, -1 colder, 0
+ * where the round must be formed in full; *x is the log it went by and
+ * *a the exponent, where formed.  `scale` sets its bound (see
+ * temp_on_satad). */
+int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double scale, double *x, double *a)
+{
+    if (!satad_x(tree, k, pr, ln_ratio, x, a)) return -1;
     if (std::fabs(*x) > SATAD_SLACK + scale * tree.inv_t[k]) return *x > 0 ? 1 : -1;
     return 0;
 }
-
-/* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
- * k = 1 .. 4095 (to within float's rounding of the steps). */
-constexpr double SATAD_COLDEST = 253.16 - 120.0;
-constexpr double SATAD_PER_K = (1 << (SATAD_ROUNDS - 1)) / 120.0;
 
 /* The whole part of a place (t - SATAD_COLDEST) SATAD_PER_K, held within
  * -4100 .. 4100 (a place only aims the search). */
@@ -587,6 +675,14 @@ int satad_floor(double place)
     if (!(place > -LIMIT)) place = -LIMIT;
     if (!(place < LIMIT)) place = LIMIT;
     return static_cast<int>(place + 2 * LIMIT) - static_cast<int>(2 * LIMIT);
+}
+
+/* The slope of x(t) at place k, whose exponent went by a: a (d ln w / dt
+ * - 1 / t) - 1 / t, with d ln w / dt taken as d ln e / dt.  It only aims
+ * the search. */
+double satad_slope(const SatadTree &tree, int k, double a)
+{
+    return a * (tree.ln_e_rise[k] - tree.inv_t[k]) - tree.inv_t[k];
 }
 
 /* Tests beyond which the search leaves the rest to the walk. */
@@ -602,18 +698,43 @@ struct SatadBounds {
     double cross = SATAD_ROOT;
 };
 
-/* Sets cold or warm (or near) from a test at place k that went by x. */
-void satad_bound(SatadBounds &b, int k, int turn, double x, double *x_cold, double *x_warm)
+/* The place below the answer where a test at place k that went warmer
+ * (turn > 0) or colder by x and a bounds it on both sides, x lying clear
+ * of reach or back (see satad_bracket); else -1. */
+int satad_pair(const SatadTree &tree, int k, int turn, double x, double a)
+{
+    if (!(a > SATAD_A_LEAST)) return -1;
+    if (turn > 0 && x + a * tree.fall[k] < tree.reach[k]) return k;
+    if (turn < 0 && x < 0 && x - a * tree.rise[k] > tree.back[k]) return k - 1;
+    return -1;
+}
+
+/* What the tests tell besides the bounds: x at the bounds, and Newton's
+ * step from a test that bounded both sides, for the crossing. */
+struct SatadTested {
+    double x_cold = 0, x_warm = 0;   /* 0 where not formed */
+    double newton = -1;              /* -1 where no test bounded both sides */
+};
+
+/* Sets cold or warm (or near) from a test at place k that went by x and
+ * a (x 0 where not formed), and both where it bounds both sides. */
+void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn, double x, double a)
 {
     if (turn > 0) {
         b.cold = k;
-        *x_cold = x;
+        s.x_cold = x;
     } else if (turn < 0) {
         b.warm = k;
-        *x_warm = x;
+        s.x_warm = x;
     } else {
         b.near = k;
+        return;
     }
+    const int below = satad_pair(tree, k, turn, x, a);
+    if (below < 0) return;
+    b.cold = std::max(b.cold, below);
+    b.warm = std::min(b.warm, below + 1);
+    s.newton = k - x * SATAD_PER_K / satad_slope(tree, k, a);
 }
 
 /* Whether the bounds leave the walk one round or none. */
@@ -643,17 +764,31 @@ bool satad_bounded(const SatadBounds &b)
  * scale), and C's x > 0 bounds |a - ln t| by 89 and |x| by 230 (pot and
  * pr are floats up to 2000 hPa), so the roundings of x are under 1e-13:
  * x_P > x_C + near_P - near_C > near_P, and it goes warmer.  Neither can
- * stop, for a round stops only where |x| <= near.  The guess and Newton's
- * steps on x only pick the places tested; the tests decide. */
+ * stop, for a round stops only where |x| <= near.
+ *
+ * The same order bounds x beyond a tested place.  From a place k to the
+ * next warmer one, ln t rises by its gap in the tree, and |a| = 622 e /
+ * (pr - e) LV_CP / t rises by at least the factor e_k+1 t_k / (e_k
+ * t_k+1) (pr - e falls), less the roundings of w and a (under 2.5e-7
+ * for the two): by fall[k] of |a_k|.  So x_k+1 <= x_k + a_k fall[k] -
+ * the gap, to within 1e-13 of roundings where a_k > -100 (|a - ln t| is
+ * then under 110, ln_ratio under 140 as pot and pr are floats, and x
+ * under 6 where it passes the tests below).  Where C's x + a fall[C]
+ * lies below reach[C], the gap less the largest bound near of C + 1 and
+ * 1e-11 of room, C + 1 has x under its -near (or its vapour passes the
+ * pressure) and goes colder: one test bounds the answer on both sides.
+ * Likewise where W's x, formed, less a rise[W] lies above back[W], W - 1
+ * has x over its near and goes warmer.  The guess and Newton's steps on
+ * x only pick the places tested; the tests decide. */
 SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float pr, double ln_ratio, double scale)
 {
     SatadBounds b;
-    double x_cold = 0, x_warm = 0;    /* x at the bounds, 0 where not formed */
+    SatadTested s;
     int k = std::clamp(satad_floor(guess), 1, SATAD_PLACES - 1);
     double x = 0, a = 0;
     int turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-    satad_bound(b, k, turn, x, &x_cold, &x_warm);
-    if (close) {
+    satad_bound(tree, b, s, k, turn, x, a);
+    if (close && !satad_bounded(b)) {
         /* A close guess: mostly k and its neighbour on the crossing's side
          * bound it, or a place there that needs its round in full and the
          * next beyond; where k itself needs it, its two neighbours. */
@@ -664,7 +799,7 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
             k = next;
             x = 0;
             turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-            satad_bound(b, k, turn, x, &x_cold, &x_warm);
+            satad_bound(tree, b, s, k, turn, x, a);
             if (dir != 0 && turn != 0) break;
         }
     }
@@ -674,11 +809,9 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
             /* vapour above the pressure: no log to aim by */
             next = (b.cold + b.warm) / 2;
         } else {
-            /* Newton's step on x(t), whose slope is a (d ln w / dt - 1 / t)
-             * - 1 / t, with d ln w / dt taken as d ln e / dt; the next
-             * test is the crossing's neighbour on the far side from k */
-            const double slope = a * (tree.ln_e_rise[k] - tree.inv_t[k]) - tree.inv_t[k];
-            const int below = satad_floor(k - x * SATAD_PER_K / slope);
+            /* Newton's step on x(t); the next test is the crossing's
+             * neighbour on the far side from k */
+            const int below = satad_floor(k - x * SATAD_PER_K / satad_slope(tree, k, a));
             if (turn > 0)
                 next = below > k ? below : k + 1;
             else if (turn < 0)
@@ -691,11 +824,13 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
         k = next;
         x = 0;
         turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-        satad_bound(b, k, turn, x, &x_cold, &x_warm);
+        satad_bound(tree, b, s, k, turn, x, a);
     }
-    /* the crossing between the bounds in proportion to their x */
-    b.cross = x_cold > 0 && x_warm < 0 ? b.cold + (b.warm - b.cold) * x_cold / (x_cold - x_warm)
-                                       : 0.5 * (b.cold + b.warm);
+    /* the crossing between the bounds in proportion to their x, else
+     * Newton's from a bound that set its neighbour */
+    b.cross = s.x_cold > 0 && s.x_warm < 0 ? b.cold + (b.warm - b.cold) * s.x_cold / (s.x_cold - s.x_warm)
+              : s.newton >= 0                ? s.newton
+                                             : 0.5 * (b.cold + b.warm);
     return b;
 }
 
@@ -753,6 +888,69 @@ float satad_walk(const SatadTree &tree, int k, float pot, float pr, double lnq, 
     return t;
 }
 
+/* The answer where the bounds leave the walk one round or none, else the
+ * walk's; `near` where set is formed in full. */
+float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float pr, double lnq, double ln_ratio,
+                   double scale, bool by_log)
+{
+    if (b.warm - b.cold == 1) return tree.end[b.cold];
+    if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
+        /* the one node between: its round in full, and after it the walk
+         * runs out beside it */
+        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
+        return turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
+    }
+    /* the place between cold and warm with most trailing zeros */
+    const int last = b.warm - 1, h = std::bit_width(static_cast<unsigned>(b.cold ^ last)) - 1;
+    return satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
+}
+
+/* The answer at ln(1000 / pr) = lnq where the curve of the last three
+ * answers aims close and one test at the place below its guess bounds it
+ * on both sides (see satad_bracket), as along a parcel's ascent, with the
+ * crossing added to the curve; -1 elsewhere, with nothing changed.  Its
+ * test takes the largest bound near, that of scale SATAD_CLEAR /
+ * EXNER_LO, which speaks for every smaller one. */
+float satad_along(const SatadTree &tree, float pr, double lnq)
+{
+    const LnPot &h = last_pot;
+    if (h.answers < 3 || !tree.ordered) return -1;
+    const double ahead = lnq - h.lnq;
+    if (!(std::fabs(ahead) <= h.close)) return -1;
+    const double guess = h.cross + ahead * (h.slope + ahead * h.bend);
+    if (!(guess >= 1 && guess < SATAD_PLACES - 1)) return -1;
+    const int k = static_cast<int>(guess);
+    double x, a;
+    if (!satad_x(tree, k, pr, KAPPA * lnq - h.ln_pot, &x, &a)) return -1;
+    const double near = SATAD_SLACK + SATAD_CLEAR / EXNER_LO * tree.inv_t[k];
+    const int below = satad_pair(tree, k, x > near ? 1 : x < -near ? -1 : 0, x, a);
+    if (below < 0) return -1;
+    satad_remember(lnq, k - x * SATAD_PER_K / satad_slope(tree, k, a));
+    return tree.end[below];
+}
+
+/* temp_on_satad's search where satad_along leaves it: quick tests from
+ * the curve's guess bound the answer, and the walk forms what they
+ * leave. */
+[[gnu::noinline]] float satad_search(const SatadTree &tree, float pot, float pr, double lnq)
+{
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0, 0, 0};
+    const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
+    const bool by_log = std::isfinite(ln_ratio);
+    const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
+    /* The search starts where the last answers put this one (see
+     * satad_guess); quick tests then bound the answer (see satad_bracket). */
+    SatadBounds b;
+    if (by_log && tree.ordered) {
+        bool close;
+        const double guess = satad_guess(lnq, last_pot.ln_pot, &close);
+        b = satad_bracket(tree, guess, close, pr, ln_ratio, scale);
+    }
+    const float t = satad_answer(tree, b, pot, pr, lnq, ln_ratio, scale, by_log);
+    if (by_log && tree.ordered) satad_remember(lnq, b.cross);
+    return t;
+}
+
 } // namespace
 
 float temp_on_satad(float pot, float pr)
@@ -778,35 +976,13 @@ float temp_on_satad(float pot, float pr)
      * formed in full, and only they need exner itself: exp of kappa ln(1000
      * / pr) (see satad_turn).  ln pot is kept from the last call, for a
      * parcel's ascent asks for one pot at many pressures.  An infinite pot
-     * leaves the log without meaning. */
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0};
+     * leaves the log without meaning, and its answers aim no curve. */
     const double lnq = LN_P_REF - ln_float(pr);
-    const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
-    const bool by_log = std::isfinite(ln_ratio);
-    const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
-    /* The search starts where the last answers put this one (see
-     * satad_guess); quick tests then bound the answer (see satad_bracket). */
-    SatadBounds b;
-    if (by_log && tree.ordered) {
-        bool close;
-        const double guess = satad_guess(lnq, &close);
-        b = satad_bracket(tree, guess, close, pr, ln_ratio, scale);
+    if (pot == last_pot.pot) {
+        const float t = satad_along(tree, pr, lnq);
+        if (t > 0) return t;
     }
-    float t;
-    if (b.warm - b.cold == 1) {
-        t = tree.end[b.cold];
-    } else if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
-        /* the one node between: its round in full, and after it the walk
-         * runs out beside it */
-        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
-        t = turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
-    } else {
-        /* the place between cold and warm with most trailing zeros */
-        const int last = b.warm - 1, h = std::bit_width(static_cast<unsigned>(b.cold ^ last)) - 1;
-        t = satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
-    }
-    if (by_log && tree.ordered) satad_remember(lnq, b.cross);
-    return t;
+    return satad_search(tree, pot, pr, lnq);
 }
 
 namespace {

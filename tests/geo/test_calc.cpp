@@ -213,6 +213,41 @@ TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
         }
 }
 
+// Along a run of pressures the last answers aim one test just below the
+// next answer, and that test alone mostly bounds it on both sides.  Runs
+// that end where the answer lies at a temperature of the bisection's tree
+// or half way between two, give or take up to 200 units of theta's last
+// place, put the crossing at every distance from the tested place: every
+// answer is the plain bisection's to the bit, going up or down, in steps
+// small and large.
+TEST(Calc, SaturatedAdiabatAimedBesideTheAnswer)
+{
+    std::uint32_t seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const float steps[] = {-10, -10, -5, -1, -25, -0.5f, 10, 5, 1, 50};
+    int checked = 0;
+    for (int i = 0; i < 30000; i++) {
+        const float last = 100.0f + static_cast<float>(next(10000)) / 10;
+        // the tree's temperatures lie 120/2048 K apart from 133.16 K up
+        const float t = 133.16f + static_cast<float>(1 + next(8190)) * (120.0f / 4096);
+        float pot = thetae_on_satad(t, last);
+        if (!(pot > 0)) continue;  // vapour above the pressure: no adiabat
+        const int ulps = next(401) - 200;
+        for (int u = 0; u < std::abs(ulps); u++) pot = std::nextafter(pot, ulps > 0 ? 1e9f : 0.0f);
+        const float step = steps[next(10)];
+        for (int j = 2 + next(6); j >= 0; j--) {
+            const float p = last - static_cast<float>(j) * step;
+            if (p <= 0 || p > 2000) continue;
+            ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " K, " << p << " hPa, " << j;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 100000);
+}
+
 // The vapour pressure curve and its inverse to the bit what their
 // formulas give through pow and log10, over a spread of the floats an
 // analysis meets and at values where a faster form alone would round to
