@@ -34,8 +34,9 @@ bool rounds_clear(double d)
     /* the 29 bits of double's mantissa below float's */
     constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
     constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    /* low + margin < half or low > half + margin, by unsigned wrap */
     std::uint64_t low = bits & low_mask;
-    return low + margin < half || low > half + margin;
+    return low - (half - margin) > 2 * margin;
 }
 
 namespace {
@@ -106,18 +107,23 @@ struct LnRow {
     double c, inv_c, ln_c;
 };
 
+struct LnRows {
+    LnRow r[256];
+};
+
+[[gnu::noinline, gnu::cold]] LnRows form_ln_rows()
+{
+    LnRows t{};
+    for (int j = 0; j < 256; j++) {
+        double c = 1 + (j + 0.5) / 256;
+        t.r[j] = {c, 1 / c, std::log(c)};
+    }
+    return t;
+}
+
 const LnRow *ln_rows()
 {
-    static const auto rows = [] {
-        struct Rows {
-            LnRow r[256];
-        } t{};
-        for (int j = 0; j < 256; j++) {
-            double c = 1 + (j + 0.5) / 256;
-            t.r[j] = {c, 1 / c, std::log(c)};
-        }
-        return t;
-    }();
+    static const LnRows rows = form_ln_rows();
     return rows.r;
 }
 
@@ -156,17 +162,20 @@ double ln_vapor(double T)
 }
 
 /* The saturation vapour pressure exp(ln_vapor) from 130 K to 400 K as a
- * polynomial of degree 9 in s = 2 (T - mid) on each kelvin, interpolating
- * it at the 10 Chebyshev points of the kelvin; formed on first use.  Its
- * 10th derivative over e is about (d ln e / dT)^10, so the interpolation
- * is within about 2 (d ln e / dT / 4)^10 / 10! of the size of e: under
- * 1e-15 from 130 K up, where ln e rises by at most 1.5 a kelvin (below,
- * it rises by up to 4.8 near 100 K, and exp(ln_vapor) decides).  With
- * the roundings of the values and of the change to powers of s, e is
- * within 6e-14 of its size of the reference form over every float from
- * 130 K to 400 K (exp(ln_vapor) within 5e-13 elsewhere above 100 K),
- * well inside the 2^-37 that rounds_clear leaves. */
+ * polynomial in s = 2 (T - mid) on each kelvin, interpolating it at the
+ * Chebyshev points of the kelvin; formed on first use.  The degree n
+ * falls as ln e flattens: 9 below 180 K, 6 below 240 K and 5 above.  The
+ * n+1-th derivative over e is about (d ln e / dT)^(n+1), so the
+ * interpolation is within about 2 (d ln e / dT / 4)^(n+1) / (n+1)! of
+ * the size of e: under 7e-13 with d ln e / dT at most 0.91 from 130 K,
+ * 0.2 from 180 K and 0.1 from 240 K (below 130 K it rises to 5 near 100
+ * K, and exp(ln_vapor) decides).  With the roundings of the values and of
+ * the change to powers of s, e is within 2e-13 of its size of the
+ * reference form over every float from 130 K to 400 K (exp(ln_vapor)
+ * within 5e-13 elsewhere above 100 K), well inside the 2^-37 that
+ * rounds_clear leaves. */
 constexpr int CURVE_LO = 130, CURVE_HI = 400, CURVE_DEG = 9;
+constexpr int CURVE_DEG6_FROM = 180, CURVE_DEG5_FROM = 240;
 
 double vapor_of_ln(double T)
 {
@@ -200,16 +209,35 @@ template <int DEG, class F> void cheb_fit(F f, double mid, double half, double *
 }
 
 struct VaporCurve {
-    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 100 + j */
+    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 130 + j, 0 beyond its degree */
 };
+
+[[gnu::noinline, gnu::cold]] VaporCurve fit_vapor_curve()
+{
+    VaporCurve v{};
+    for (int j = 0; j < CURVE_HI - CURVE_LO; j++) {
+        const int kelvin = CURVE_LO + j;
+        if (kelvin >= CURVE_DEG5_FROM)
+            cheb_fit<5>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+        else if (kelvin >= CURVE_DEG6_FROM)
+            cheb_fit<6>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+        else
+            cheb_fit<CURVE_DEG>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+    }
+    return v;
+}
+
+/* The polynomial c[0] + c[1] s + ... + c[DEG] s^DEG by Horner's rule. */
+template <int DEG> double horner(const double *c, double s)
+{
+    double v = c[DEG];
+    for (int i = DEG - 1; i >= 0; i--) v = v * s + c[i];
+    return v;
+}
 
 const VaporCurve &vapor_curve()
 {
-    static const VaporCurve curve = [] {
-        VaporCurve v{};
-        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) cheb_fit<CURVE_DEG>(vapor_of_ln, CURVE_LO + j + 0.5, 0.5, v.c[j]);
-        return v;
-    }();
+    static const VaporCurve curve = fit_vapor_curve();
     return curve;
 }
 
@@ -228,14 +256,17 @@ struct MoistCurve {
     double c[MOIST_N][MOIST_DEG + 1];   /* c[j][i]: s^i on the j-th half unit from -16 */
 };
 
+[[gnu::noinline, gnu::cold]] MoistCurve fit_moist_curve()
+{
+    MoistCurve v{};
+    for (int j = 0; j < MOIST_N; j++)
+        cheb_fit<MOIST_DEG>(temp_of_ln_vapor, MOIST_LO + (j + 0.5) / MOIST_PER_L, 0.5 / MOIST_PER_L, v.c[j]);
+    return v;
+}
+
 const MoistCurve &moist_curve()
 {
-    static const MoistCurve curve = [] {
-        MoistCurve v{};
-        for (int j = 0; j < MOIST_N; j++)
-            cheb_fit<MOIST_DEG>(temp_of_ln_vapor, MOIST_LO + (j + 0.5) / MOIST_PER_L, 0.5 / MOIST_PER_L, v.c[j]);
-        return v;
-    }();
+    static const MoistCurve curve = fit_moist_curve();
     return curve;
 }
 
@@ -245,10 +276,7 @@ double temp_of_ln_vapor_fast(double l)
     const double at = (l - MOIST_LO) * MOIST_PER_L;
     const int j = static_cast<int>(at);
     const double *c = moist_curve().c[j];
-    const double s = 2 * (at - j) - 1;
-    double T = c[MOIST_DEG];
-    for (int i = MOIST_DEG - 1; i >= 0; i--) T = T * s + c[i];
-    return T;
+    return horner<MOIST_DEG>(c, 2 * (at - j) - 1);
 }
 
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
@@ -266,27 +294,41 @@ float temp_of_vapor(double e)
 
 /* ---- Moisture ---- */
 
-float vapor_pr(float t)
+namespace {
+
+/* vapor_pr beyond the polynomials' kelvins or beside a float midpoint:
+ * the fast form through exp, else the reference form. */
+[[gnu::noinline]] float vapor_pr_far(double T, bool fast_tried)
 {
-    if (t < 0) return FMISS;
-    if (t < SMALL_ARG) return 0;
-    double T = t, fast;
-    if (T >= CURVE_LO && T < CURVE_HI) {
-        /* the kelvin's polynomial; s is exact */
-        int j = static_cast<int>(T) - CURVE_LO;
-        const double *c = vapor_curve().c[j];
-        double s = 2 * (T - (CURVE_LO + j + 0.5));
-        fast = c[CURVE_DEG];
-        for (int i = CURVE_DEG - 1; i >= 0; i--) fast = fast * s + c[i];
-    } else {
-        fast = std::exp(ln_vapor(T));
+    if (!fast_tried) {
+        const double fast = std::exp(ln_vapor(T));
+        if (rounds_clear(fast)) return static_cast<float>(fast);
     }
-    if (rounds_clear(fast)) return static_cast<float>(fast);
     double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
     return static_cast<float>(std::pow(10.0, log_e));
+}
+
+} // namespace
+
+float vapor_pr(float t)
+{
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    const double T = t;
+    if (!(T >= CURVE_LO && T < CURVE_HI)) return vapor_pr_far(T, false);
+    /* the kelvin's polynomial; s is exact */
+    const VaporCurve &curve = vapor_curve();
+    const int j = static_cast<int>(T) - CURVE_LO;
+    const double *c = curve.c[j];
+    const double s = 2 * (T - (CURVE_LO + j + 0.5));
+    const double fast = T >= CURVE_DEG5_FROM   ? horner<5>(c, s)
+                        : T >= CURVE_DEG6_FROM ? horner<6>(c, s)
+                                               : horner<CURVE_DEG>(c, s);
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    return vapor_pr_far(T, true);
 }
 
 float temp_vapor_pr(float e)
@@ -474,59 +516,62 @@ bool satad_ordered(const SatadTree &n)
     return true;
 }
 
+[[gnu::noinline, gnu::cold]] SatadTree form_satad_tree()
+{
+    SatadTree n{};
+    n.t[SATAD_ROOT] = 253.16f;
+    /* each level's step as the rounds halve it: 60 K below the root */
+    for (int zeros = SATAD_ROUNDS - 1; zeros > 0; zeros--) {
+        const float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - zeros));
+        const int half = 1 << (zeros - 1);
+        for (int k = 1 << zeros; k < SATAD_PLACES; k += 2 << zeros) {
+            n.t[k - half] = n.t[k] - step;
+            n.t[k + half] = n.t[k] + step;
+        }
+    }
+    for (int k = 1; k < SATAD_PLACES; k++) {
+        const double t = n.t[k];
+        n.e[k] = vapor_pr(n.t[k]);
+        n.ln_t[k] = std::log(t);
+        n.a_per_w[k] = -LV_CP / n.t[k];
+        n.inv_t[k] = 1 / t;
+        n.ln_e_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]);
+    }
+    /* the last round, at the leaf of the two, steps half a spacing
+     * towards the other */
+    const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
+    for (int k = 0; k < SATAD_PLACES; k++)
+        n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
+    /* From a place to the next warmer one x falls by ln t's rise and
+     * by a's fall (see satad_bracket): reach and back hold the first
+     * less the largest bound of the quick test there and room for the
+     * roundings, fall and rise the least relative change of |a|, e
+     * over t less w's roundings.  Bounds no x passes leave the ends to
+     * the bounds' own tests. */
+    for (int k = 0; k < SATAD_PLACES; k++) {
+        n.reach[k] = -HUGE_VAL;
+        n.back[k] = HUGE_VAL;
+        n.fall[k] = n.rise[k] = 0;
+        if (k >= 1 && k + 1 < SATAD_PLACES) {
+            n.reach[k] = n.ln_t[k + 1] - n.ln_t[k]
+                         - (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k + 1]) - SATAD_LN_ROOM;
+            const double ratio = static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
+            n.fall[k] = std::max(ratio * (1 - SATAD_W_ROUND) - 1, 0.0);
+        }
+        if (k >= 2) {
+            n.back[k] = (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k - 1]) + SATAD_LN_ROOM
+                        - (n.ln_t[k] - n.ln_t[k - 1]);
+            const double ratio = static_cast<double>(n.e[k]) * n.t[k - 1] / (static_cast<double>(n.e[k - 1]) * n.t[k]);
+            n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / ratio, 0.0);
+        }
+    }
+    n.ordered = satad_ordered(n);
+    return n;
+}
+
 [[gnu::always_inline]] inline const SatadTree &satad_tree()
 {
-    static const SatadTree tree = [] {
-        SatadTree n{};
-        n.t[SATAD_ROOT] = 253.16f;
-        /* each level's step as the rounds halve it: 60 K below the root */
-        for (int zeros = SATAD_ROUNDS - 1; zeros > 0; zeros--) {
-            const float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - zeros));
-            const int half = 1 << (zeros - 1);
-            for (int k = 1 << zeros; k < SATAD_PLACES; k += 2 << zeros) {
-                n.t[k - half] = n.t[k] - step;
-                n.t[k + half] = n.t[k] + step;
-            }
-        }
-        for (int k = 1; k < SATAD_PLACES; k++) {
-            const double t = n.t[k];
-            n.e[k] = vapor_pr(n.t[k]);
-            n.ln_t[k] = std::log(t);
-            n.a_per_w[k] = -LV_CP / n.t[k];
-            n.inv_t[k] = 1 / t;
-            n.ln_e_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]);
-        }
-        /* the last round, at the leaf of the two, steps half a spacing
-         * towards the other */
-        const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
-        for (int k = 0; k < SATAD_PLACES; k++)
-            n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
-        /* From a place to the next warmer one x falls by ln t's rise and
-         * by a's fall (see satad_bracket): reach and back hold the first
-         * less the largest bound of the quick test there and room for the
-         * roundings, fall and rise the least relative change of |a|, e
-         * over t less w's roundings.  Bounds no x passes leave the ends to
-         * the bounds' own tests. */
-        for (int k = 0; k < SATAD_PLACES; k++) {
-            n.reach[k] = -HUGE_VAL;
-            n.back[k] = HUGE_VAL;
-            n.fall[k] = n.rise[k] = 0;
-            if (k >= 1 && k + 1 < SATAD_PLACES) {
-                n.reach[k] = n.ln_t[k + 1] - n.ln_t[k]
-                             - (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k + 1]) - SATAD_LN_ROOM;
-                const double ratio = static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
-                n.fall[k] = std::max(ratio * (1 - SATAD_W_ROUND) - 1, 0.0);
-            }
-            if (k >= 2) {
-                n.back[k] = (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k - 1]) + SATAD_LN_ROOM
-                            - (n.ln_t[k] - n.ln_t[k - 1]);
-                const double ratio = static_cast<double>(n.e[k]) * n.t[k - 1] / (static_cast<double>(n.e[k - 1]) * n.t[k]);
-                n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / ratio, 0.0);
-            }
-        }
-        n.ordered = satad_ordered(n);
-        return n;
-    }();
+    static const SatadTree tree = form_satad_tree();
     return tree;
 }
 
@@ -582,24 +627,27 @@ struct SatadMap {
     double place[GUESS_N][GUESS_N];   /* place[i][j]: at lnq i / GUESS_Q_PER from GUESS_Q_LO, ln pot likewise */
 };
 
+[[gnu::noinline, gnu::cold]] SatadMap form_satad_map()
+{
+    SatadMap m{};
+    for (int i = 0; i < GUESS_N; i++)
+        for (int j = 0; j < GUESS_N; j++) {
+            const double lnq = GUESS_Q_LO + i / GUESS_Q_PER, ratio = KAPPA * lnq - (GUESS_P_LO + j / GUESS_P_PER);
+            const double pr = P_REF * std::exp(-lnq);
+            double lo = SATAD_COLDEST, hi = SATAD_COLDEST + SATAD_PLACES / SATAD_PER_K;
+            for (int round = 0; round < 24; round++) {
+                const double t = 0.5 * (lo + hi), e = std::exp(ln_vapor(t));
+                const bool warmer = e < pr && -LV_CP * EPS_GKG * e / (pr - e) / t - std::log(t) - ratio > 0;
+                (warmer ? lo : hi) = t;
+            }
+            m.place[i][j] = (0.5 * (lo + hi) - SATAD_COLDEST) * SATAD_PER_K;
+        }
+    return m;
+}
+
 const SatadMap &satad_map()
 {
-    static const SatadMap map = [] {
-        SatadMap m{};
-        for (int i = 0; i < GUESS_N; i++)
-            for (int j = 0; j < GUESS_N; j++) {
-                const double lnq = GUESS_Q_LO + i / GUESS_Q_PER, ratio = KAPPA * lnq - (GUESS_P_LO + j / GUESS_P_PER);
-                const double pr = P_REF * std::exp(-lnq);
-                double lo = SATAD_COLDEST, hi = SATAD_COLDEST + SATAD_PLACES / SATAD_PER_K;
-                for (int round = 0; round < 24; round++) {
-                    const double t = 0.5 * (lo + hi), e = std::exp(ln_vapor(t));
-                    const bool warmer = e < pr && -LV_CP * EPS_GKG * e / (pr - e) / t - std::log(t) - ratio > 0;
-                    (warmer ? lo : hi) = t;
-                }
-                m.place[i][j] = (0.5 * (lo + hi) - SATAD_COLDEST) * SATAD_PER_K;
-            }
-        return m;
-    }();
+    static const SatadMap map = form_satad_map();
     return map;
 }
 

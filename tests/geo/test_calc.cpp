@@ -337,7 +337,8 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
 
 // The fast forms over far more inputs than the tests above: every 7th
 // float of the vapour pressure curve from 100 K to 420 K and every float
-// beside 130 K and 400 K, where its polynomial hands over to exp(ln e);
+// beside 130 K and 400 K, where its polynomials hand over to exp(ln e),
+// and beside 180 K and 240 K, where their degree falls;
 // the inverse curve over vapour pressures from 1e-30 hPa up, and every
 // float beside e^-16 and e^8, the ends of its polynomial in ln e; each
 // against the formula through pow and log10.
@@ -358,7 +359,7 @@ TEST(Calc, VapourCurvesEqualPowerFormsOverDenseSweeps)
     auto next = [](float x, int n) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + n); };
     long checked = 0;
     for (float t = 100.0f; t < 420.0f; t = next(t, 7), checked++) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
-    for (float edge : {130.0f, 400.0f})
+    for (float edge : {130.0f, 180.0f, 240.0f, 400.0f})
         for (float t = edge - 0.001f; t < edge + 0.001f; t = next(t, 1)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
     for (float e = 1e-30f; e < 3e4f; e = next(e, 1531), checked++) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
     for (double l : {-16.0, 8.0}) {
