@@ -79,13 +79,6 @@ bool any_missing(std::initializer_list<float> vals)
     return false;
 }
 
-/* Vapour pressure of the argument: itself when it is small enough to be one,
- * else the saturation vapour pressure at that temperature (a dew point). */
-float vapor_of(float temp)
-{
-    return temp <= SMALL_ARG ? temp : vapor_pr(temp);
-}
-
 /* ln 10: a power of ten 10^x is exp(x ln 10); ln 2 and ln 1000 for the
  * condensation level's steps. */
 constexpr double LN10 = 2.302585092994045684;
@@ -127,16 +120,21 @@ const LnRow *ln_rows()
     return rows.r;
 }
 
-[[gnu::always_inline]] inline double ln_float(float v)
+[[gnu::always_inline]] inline double ln_normal(float v, const LnRow *rows = ln_rows())
 {
-    if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-    const LnRow &row = ln_rows()[(bits >> 15) & 255];
+    const LnRow &row = rows[(bits >> 15) & 255];
     const double m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);
     const double r = (m - row.c) * row.inv_c;
     const double series = r * (1 + r * (-1.0 / 2 + r * (1.0 / 3 - r * (1.0 / 4))));
     const double power = static_cast<int>(bits >> 23) - 127;
     return (power * LN2_HI + row.ln_c) + (series + power * LN2_LO);
+}
+
+[[gnu::always_inline]] inline double ln_float(float v)
+{
+    if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
+    return ln_normal(v);
 }
 
 /* The fast form of the inverse of the vapour pressure curve, from the
@@ -311,9 +309,9 @@ namespace {
     return static_cast<float>(std::pow(10.0, log_e));
 }
 
-} // namespace
-
-float vapor_pr(float t)
+/* vapor_pr itself, inlined where the humidities ask it, so that their own
+ * tests of the argument stand for its tests. */
+[[gnu::always_inline]] inline float vapor_at(float t)
 {
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
@@ -329,6 +327,20 @@ float vapor_pr(float t)
                                                : horner<CURVE_DEG>(c, s);
     if (rounds_clear(fast)) return static_cast<float>(fast);
     return vapor_pr_far(T, true);
+}
+
+/* Vapour pressure of the argument: itself when it is small enough to be one,
+ * else the saturation vapour pressure at that temperature (a dew point). */
+float vapor_of(float temp)
+{
+    return temp <= SMALL_ARG ? temp : vapor_at(temp);
+}
+
+} // namespace
+
+float vapor_pr(float t)
+{
+    return vapor_at(t);
 }
 
 float temp_vapor_pr(float e)
@@ -370,11 +382,11 @@ float rel_hum(float t, float td)
 {
     if (t <= 0 || td <= 0) return FMISS;
     if (t <= SMALL_ARG && td <= SMALL_ARG) return static_cast<float>(100.0 * td / t);
-    float et = vapor_pr(t);
+    float et = vapor_at(t);
     /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
      * would divide by zero. */
     if (et <= 0) return FMISS;
-    return static_cast<float>(100.0 * vapor_pr(td) / et);
+    return static_cast<float>(100.0 * vapor_at(td) / et);
 }
 
 float dew_temp(float temp, float rh)
@@ -599,9 +611,12 @@ double rough_exp(double a)
  * of their pressures, as the terms of the curve through the last three:
  * an ascent asks for one pot at a run of pressures, and the next
  * crossing lies near that curve. */
+struct SatadTree;
 struct LnPot {
     float pot;
     double ln_pot;
+    const SatadTree *tree;   /* the tree the answers came from, where there are any */
+    const LnRow *ln_rows;    /* and the log table, for a call that needs no tests of first use */
     int answers;         /* how many answers the terms below stand on, 0 .. 3 */
     double lnq, cross;   /* the last answer's */
     double lnq_before;   /* the one before's */
@@ -979,10 +994,12 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
 
 /* temp_on_satad's search where satad_along leaves it: quick tests from
  * the curve's guess bound the answer, and the walk forms what they
- * leave. */
-[[gnu::noinline]] float satad_search(const SatadTree &tree, float pot, float pr, double lnq)
+ * leave.  lnq is formed here where it comes as NaN. */
+[[gnu::noinline]] float satad_search(float pot, float pr, double lnq)
 {
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0, 0, 0};
+    const SatadTree &tree = satad_tree();
+    if (std::isnan(lnq)) lnq = LN_P_REF - ln_float(pr);
+    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
     const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
@@ -1001,36 +1018,39 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
 
 } // namespace
 
+/* Bisection from -20 C: the step halves each round, so 12 rounds bring
+ * it down to 120/4096 K.  The temperatures stay above 133 K, so their
+ * mixing ratio comes from the tree's vapour pressure and theta from
+ * pot_temp's factor for pr, formed once: both to the bit what
+ * mix_ratio and pot_temp give.
+ *
+ * A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
+ * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
+ * exp, to within 6.1e-8 where it is small (theta is rounded to float;
+ * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
+ * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
+ * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
+ * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
+ * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
+ * less its square's share, under 3e-5 of it, and float's rounding), so
+ * the exact round goes by the sign of x and cannot stop, for it stops
+ * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
+ * formed in full, and only they need exner itself: exp of kappa ln(1000
+ * / pr) (see satad_turn).  ln pot is kept from the last call, for a
+ * parcel's ascent asks for one pot at many pressures.  An infinite pot
+ * leaves the log without meaning, and its answers aim no curve. */
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
-    /* Bisection from -20 C: the step halves each round, so 12 rounds bring
-     * it down to 120/4096 K.  The temperatures stay above 133 K, so their
-     * mixing ratio comes from the tree's vapour pressure and theta from
-     * pot_temp's factor for pr, formed once: both to the bit what
-     * mix_ratio and pot_temp give. */
-    const SatadTree &tree = satad_tree();
-    /* A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
-     * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
-     * exp, to within 6.1e-8 where it is small (theta is rounded to float;
-     * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
-     * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
-     * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
-     * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
-     * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
-     * less its square's share, under 3e-5 of it, and float's rounding), so
-     * the exact round goes by the sign of x and cannot stop, for it stops
-     * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
-     * formed in full, and only they need exner itself: exp of kappa ln(1000
-     * / pr) (see satad_turn).  ln pot is kept from the last call, for a
-     * parcel's ascent asks for one pot at many pressures.  An infinite pot
-     * leaves the log without meaning, and its answers aim no curve. */
-    const double lnq = LN_P_REF - ln_float(pr);
-    if (pot == last_pot.pot) {
-        const float t = satad_along(tree, pr, lnq);
-        if (t > 0) return t;
+    /* The answers of an ascent's calls go the shortest way, with no call
+     * beyond: three answers for this pot have formed the tables. */
+    const LnPot &h = last_pot;
+    if (pot == h.pot && h.answers >= 3 && pr >= FLT_MIN) {
+        const double lnq = LN_P_REF - ln_normal(pr, h.ln_rows);
+        const float t = satad_along(*h.tree, pr, lnq);
+        return t > 0 ? t : satad_search(pot, pr, lnq);
     }
-    return satad_search(tree, pot, pr, lnq);
+    return satad_search(pot, pr, std::nan(""));
 }
 
 namespace {
