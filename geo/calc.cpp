@@ -240,15 +240,16 @@ const VaporCurve &vapor_curve()
 }
 
 /* temp_of_ln_vapor for l = ln e from -16 to 8 (e from 1e-7 to 2981 hPa)
- * as a polynomial of degree 7 in s = 4 (l - mid) on each half unit of l,
- * interpolating it at the 8 Chebyshev points there; formed on first use.
- * Its 8th derivative is under 2e-4 (the square's term, (2 0.0915)^8
- * 38.9 e^(0.183 l) at most), so the interpolation itself is within 1e-15;
- * the roundings of the values (up to 400 K) and of the change to powers
- * of s bring it to within about 1e-13, far inside the 2^-37 of its size
- * that rounds_clear leaves.  Elsewhere temp_of_ln_vapor decides. */
+ * as a polynomial of degree 5 in s = 4 (l - mid) on each half unit of l,
+ * interpolating it at the 6 Chebyshev points there; formed on first use.
+ * Its 6th derivative is under 6.3e-3 (the square's term, 0.183^6 38.9
+ * e^(0.183 l) at most), so the interpolation is within 0.25^6 6.3e-3 /
+ * (2^5 6!) = 7e-11 K, under 2e-13 of the temperature (a sweep over the
+ * range finds 1.4e-13 at most); the roundings of the values and of the
+ * change to powers of s keep it within 2e-13, far inside the 2^-37 of its
+ * size that rounds_clear leaves.  Elsewhere temp_of_ln_vapor decides. */
 constexpr double MOIST_LO = -16, MOIST_HI = 8, MOIST_PER_L = 2;
-constexpr int MOIST_DEG = 7, MOIST_N = static_cast<int>((MOIST_HI - MOIST_LO) * MOIST_PER_L);
+constexpr int MOIST_DEG = 5, MOIST_N = static_cast<int>((MOIST_HI - MOIST_LO) * MOIST_PER_L);
 
 struct MoistCurve {
     double c[MOIST_N][MOIST_DEG + 1];   /* c[j][i]: s^i on the j-th half unit from -16 */
@@ -268,13 +269,25 @@ const MoistCurve &moist_curve()
     return curve;
 }
 
-double temp_of_ln_vapor_fast(double l)
+/* temp_of_ln_vapor out of line, for the polynomials' far side. */
+[[gnu::noinline]] double temp_of_ln_vapor_far(double l)
 {
-    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor(l);
+    return temp_of_ln_vapor(l);
+}
+
+/* The fast form of temp_of_ln_vapor by the table `curve` (moist_curve's),
+ * which a caller in a loop keeps. */
+[[gnu::always_inline]] inline double temp_of_ln_vapor_by(const MoistCurve &curve, double l)
+{
+    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor_far(l);
     const double at = (l - MOIST_LO) * MOIST_PER_L;
     const int j = static_cast<int>(at);
-    const double *c = moist_curve().c[j];
-    return horner<MOIST_DEG>(c, 2 * (at - j) - 1);
+    return horner<MOIST_DEG>(curve.c[j], 2 * (at - j) - 1);
+}
+
+double temp_of_ln_vapor_fast(double l)
+{
+    return temp_of_ln_vapor_by(moist_curve(), l);
 }
 
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
@@ -1069,10 +1082,11 @@ double ln_1p_small(double d)
  * another float, the function itself decides. */
 struct LclLines {
     float w, theta;
-    double ln_wq;      /* ln(w / (622 + w)), the vapour's share of p */
-    bool fast;         /* w and theta allow the fast forms */
+    double ln_wq;               /* ln(w / (622 + w)), the vapour's share of p */
+    bool fast;                  /* w and theta allow the fast forms */
+    const MoistCurve &curve;    /* moist_curve's, kept for the steps */
 
-    LclLines(float w_, float theta_) : w(w_), theta(theta_)
+    LclLines(float w_, float theta_) : w(w_), theta(theta_), curve(moist_curve())
     {
         fast = w > 0 && theta > 0 && std::isfinite(theta);
         ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
@@ -1098,7 +1112,7 @@ struct LclLines {
             double e = static_cast<double>(w) * p / (EPS_GKG + w);
             float ef = static_cast<float>(e);
             if (ef >= FLT_MIN) {
-                double d = temp_of_ln_vapor_fast(ln_wq + ln_p + ln_1p_small((ef - e) / e));
+                double d = temp_of_ln_vapor_by(curve, ln_wq + ln_p + ln_1p_small((ef - e) / e));
                 if (rounds_clear(d)) return static_cast<float>(d);
             }
         }
