@@ -83,6 +83,7 @@ bool any_missing(std::initializer_list<float> vals)
  * condensation level's steps. */
 constexpr double LN10 = 2.302585092994045684;
 constexpr double LN2 = 0.693147180559945309;
+constexpr double LOG2E = 1.4426950408889634074;
 constexpr double LN_P_REF = 6.907755278982137052;
 
 /* ln 2 in two parts, the first with its low 21 bits zero, so that its
@@ -605,7 +606,6 @@ bool satad_ordered(const SatadTree &n)
  * adiabat's bisection where the answer is far from in doubt. */
 double rough_exp(double a)
 {
-    constexpr double LOG2E = 1.4426950408889634;
     /* adding and taking away 1.5 2^52 rounds to the nearest whole number,
      * as nearbyint does, for |a LOG2E| far below 2^51 */
     constexpr double ROUND = 6755399441055744.0;
@@ -1074,6 +1074,50 @@ double ln_1p_small(double d)
     return d - d * d / 2;
 }
 
+/* Two doubles side by side, and their bits: two powers of two formed at
+ * once cost the instructions of one. */
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = std::uint64_t __attribute__((vector_size(16)));
+
+/* 2^(j/64) for j = 0 .. 63, from exp2 on first use, for exp2_pair. */
+struct Exp2Rows {
+    double r[64];
+};
+
+[[gnu::noinline, gnu::cold]] Exp2Rows form_exp2_rows()
+{
+    Exp2Rows t{};
+    for (int j = 0; j < 64; j++) t.r[j] = std::exp2(j / 64.0);
+    return t;
+}
+
+const Exp2Rows &exp2_rows()
+{
+    static const Exp2Rows rows = form_exp2_rows();
+    return rows;
+}
+
+/* 2^y for each half of y, both within (-1000, 1000), to within 6e-16 of
+ * its size: 2^(n/64) for the nearest whole n to 64 y from the table (half
+ * a unit of the last place), shifted by n / 64's whole part in the
+ * exponent, times e^r, r = (y - n / 64) ln 2, by a degree 5 series.
+ * y - n / 64 is exact and |r| <= ln2 / 128, so the series' truncation is
+ * under 4e-17 and its roundings, r's and the product's bring the rest. */
+[[gnu::always_inline]] inline DoublePair exp2_pair(DoublePair y, const Exp2Rows &rows)
+{
+    /* adding 1.5 2^52 rounds 64 y to a whole number n, which then fills the
+     * low bits, in two's complement */
+    constexpr double SHIFT = 6755399441055744.0;
+    const DoublePair big = y * 64 + SHIFT, n = big - SHIFT;
+    const DoublePair r = (y - n * (1.0 / 64)) * LN2;
+    const DoublePair series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120)))));
+    const BitsPair bits = reinterpret_cast<BitsPair>(big);
+    const DoublePair table = {rows.r[bits[0] & 63], rows.r[bits[1] & 63]};
+    /* n's bits from the 7th up, in the exponent: 2^(n >> 6) */
+    const BitsPair scale = (bits << 46) & 0xfff0000000000000u;
+    return reinterpret_cast<DoublePair>(reinterpret_cast<BitsPair>(table * series) + scale);
+}
+
 /* The two temperatures the condensation level's steps compare at p, the
  * dry adiabat's through theta and the mixing-ratio line's through w:
  * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
@@ -1086,7 +1130,9 @@ struct LclLines {
     bool fast;                  /* w and theta allow the fast forms */
     const MoistCurve &curve;    /* moist_curve's, kept for the steps */
 
-    LclLines(float w_, float theta_) : w(w_), theta(theta_), curve(moist_curve())
+    const Exp2Rows &powers;     /* exp2_rows', likewise */
+
+    LclLines(float w_, float theta_) : w(w_), theta(theta_), curve(moist_curve()), powers(exp2_rows())
     {
         fast = w > 0 && theta > 0 && std::isfinite(theta);
         ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
@@ -1099,10 +1145,6 @@ struct LclLines {
             if (rounds_clear(d)) return static_cast<float>(d);
         }
         return temp_on_dryad(theta, p);
-    }
-    float dry(float p, double ln_p) const
-    {
-        return dry_by(p, std::exp(KAPPA * (ln_p - LN_P_REF)));
     }
     float moist(float p, double ln_p) const
     {
@@ -1144,17 +1186,36 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
-        /* exp2 and pow agree to an ulp or two of double: where that
-         * could round to another float, pow decides, as it always did */
-        double y = 0.02 * diff;
-        double moved = p * std::exp2(y);
+        /* 2^y and pow(2, y) agree to a few units of double's last place:
+         * where that could round to another float, pow decides, as it
+         * always did.  With it, (moved / 1000)^kappa = 2^(kappa (log2(p /
+         * 1000) + y)), the dry factor before p's rounding to float. */
+        const double y = 0.02 * diff;
+        double step = 0, dry_factor = 0;
+        if (std::fabs(y) < 500) {
+            const DoublePair two = exp2_pair(DoublePair{y, KAPPA * (LOG2E * (ln_p - LN_P_REF) + y)}, lines.powers);
+            step = two[0];
+            dry_factor = two[1];
+        } else {
+            step = std::exp2(y);
+        }
+        const double moved = p * step;
         p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
-        /* ln p moves by y ln 2 and by the rounding of p to float; outside
-         * float's normal range that rounding may be coarse, and ln p is
-         * formed anew */
-        double round_off = (p - moved) / moved;
-        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off) : ln_float(p);
-        dry = lines.dry(p, ln_p);
+        /* ln p moves by y ln 2 and by the rounding of p to float, and the
+         * dry factor by that rounding to the power kappa, 1 + kappa
+         * round_off to within 1e-15 (the factor is then within 1e-14 of
+         * exp(kappa (ln p - ln 1000)), what dry_by asks); outside float's
+         * normal range that rounding may be coarse, and both are formed
+         * anew */
+        const double round_off = (p - moved) / moved;
+        if (std::fabs(round_off) < 1e-7 && dry_factor > 0) {
+            ln_p += y * LN2 + ln_1p_small(round_off);
+            dry_factor *= 1 + KAPPA * round_off;
+        } else {
+            ln_p = ln_float(p);
+            dry_factor = std::exp(KAPPA * (ln_p - LN_P_REF));
+        }
+        dry = lines.dry_by(p, dry_factor);
         diff = lines.moist(p, ln_p) - dry;
     }
     *tl = dry;
