@@ -9,6 +9,7 @@
  * curve and its inverse, and a log table.  Arithmetic runs in double
  * precision and named intermediate values are kept in single precision. */
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -240,6 +241,11 @@ const VaporCurve &vapor_curve()
     return curve;
 }
 
+/* vapor_curve's table once a call has formed it, else null: the curve's
+ * fast way reads it with no test of first use (which would make it save
+ * registers), and a call that finds none goes the far way and forms it. */
+std::atomic<const VaporCurve *> vapor_table{nullptr};
+
 /* temp_of_ln_vapor for l = ln e from -16 to 8 (e from 1e-7 to 2981 hPa)
  * as a polynomial of degree 5 in s = 4 (l - mid) on each half unit of l,
  * interpolating it at the 6 Chebyshev points there; formed on first use.
@@ -312,6 +318,7 @@ namespace {
  * the fast form through exp, else the reference form. */
 [[gnu::noinline]] float vapor_pr_far(double T, bool fast_tried)
 {
+    vapor_table.store(&vapor_curve(), std::memory_order_release);
     if (!fast_tried) {
         const double fast = std::exp(ln_vapor(T));
         if (rounds_clear(fast)) return static_cast<float>(fast);
@@ -330,11 +337,11 @@ namespace {
     if (t < 0) return FMISS;
     if (t < SMALL_ARG) return 0;
     const double T = t;
-    if (!(T >= CURVE_LO && T < CURVE_HI)) return vapor_pr_far(T, false);
+    const VaporCurve *curve = vapor_table.load(std::memory_order_acquire);
+    if (!(T >= CURVE_LO && T < CURVE_HI) || !curve) return vapor_pr_far(T, false);
     /* the kelvin's polynomial; s is exact */
-    const VaporCurve &curve = vapor_curve();
     const int j = static_cast<int>(T) - CURVE_LO;
-    const double *c = curve.c[j];
+    const double *c = curve->c[j];
     const double s = 2 * (T - (CURVE_LO + j + 0.5));
     const double fast = T >= CURVE_DEG5_FROM   ? horner<5>(c, s)
                         : T >= CURVE_DEG6_FROM ? horner<6>(c, s)
@@ -504,7 +511,8 @@ struct SatadTree {
     double ln_t[SATAD_PLACES];
     double a_per_w[SATAD_PLACES];   /* -LV_CP / t */
     double inv_t[SATAD_PLACES];     /* 1 / t */
-    double ln_e_rise[SATAD_PLACES]; /* d ln e / dt there: it only aims the search */
+    double w_rise[SATAD_PLACES];    /* d ln e / dt - 1 / t there, for d ln (w / t) / dt: it only aims the search */
+    double near[SATAD_PLACES];      /* the quick test's largest bound, at scale SATAD_CLEAR / EXNER_LO */
     float end[SATAD_PLACES];        /* end[k]: the answer when the walk runs out between k and k + 1 */
     double reach[SATAD_PLACES];     /* x + a fall at k below which k + 1 goes colder (see satad_bracket) */
     double fall[SATAD_PLACES];      /* the least relative rise of |a| from k to k + 1 */
@@ -561,7 +569,8 @@ bool satad_ordered(const SatadTree &n)
         n.ln_t[k] = std::log(t);
         n.a_per_w[k] = -LV_CP / n.t[k];
         n.inv_t[k] = 1 / t;
-        n.ln_e_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]);
+        n.w_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]) - n.inv_t[k];
+        n.near[k] = SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k];
     }
     /* the last round, at the leaf of the two, steps half a spacing
      * towards the other */
@@ -579,14 +588,12 @@ bool satad_ordered(const SatadTree &n)
         n.back[k] = HUGE_VAL;
         n.fall[k] = n.rise[k] = 0;
         if (k >= 1 && k + 1 < SATAD_PLACES) {
-            n.reach[k] = n.ln_t[k + 1] - n.ln_t[k]
-                         - (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k + 1]) - SATAD_LN_ROOM;
+            n.reach[k] = n.ln_t[k + 1] - n.ln_t[k] - n.near[k + 1] - SATAD_LN_ROOM;
             const double ratio = static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
             n.fall[k] = std::max(ratio * (1 - SATAD_W_ROUND) - 1, 0.0);
         }
         if (k >= 2) {
-            n.back[k] = (SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k - 1]) + SATAD_LN_ROOM
-                        - (n.ln_t[k] - n.ln_t[k - 1]);
+            n.back[k] = n.near[k - 1] + SATAD_LN_ROOM - (n.ln_t[k] - n.ln_t[k - 1]);
             const double ratio = static_cast<double>(n.e[k]) * n.t[k - 1] / (static_cast<double>(n.e[k - 1]) * n.t[k]);
             n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / ratio, 0.0);
         }
@@ -758,7 +765,7 @@ int satad_floor(double place)
  * the search. */
 double satad_slope(const SatadTree &tree, int k, double a)
 {
-    return a * (tree.ln_e_rise[k] - tree.inv_t[k]) - tree.inv_t[k];
+    return a * tree.w_rise[k] - tree.inv_t[k];
 }
 
 /* Tests beyond which the search leaves the rest to the walk. */
@@ -794,7 +801,7 @@ struct SatadTested {
 
 /* Sets cold or warm (or near) from a test at place k that went by x and
  * a (x 0 where not formed), and both where it bounds both sides. */
-void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn, double x, double a)
+[[gnu::always_inline]] inline void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn, double x, double a)
 {
     if (turn > 0) {
         b.cold = k;
@@ -989,8 +996,9 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
  * EXNER_LO, which speaks for every smaller one. */
 float satad_along(const SatadTree &tree, float pr, double lnq)
 {
+    /* answers come only from an ordered tree */
     const LnPot &h = last_pot;
-    if (h.answers < 3 || !tree.ordered) return -1;
+    if (h.answers < 3) return -1;
     const double ahead = lnq - h.lnq;
     if (!(std::fabs(ahead) <= h.close)) return -1;
     const double guess = h.cross + ahead * (h.slope + ahead * h.bend);
@@ -998,7 +1006,7 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
     const int k = static_cast<int>(guess);
     double x, a;
     if (!satad_x(tree, k, pr, KAPPA * lnq - h.ln_pot, &x, &a)) return -1;
-    const double near = SATAD_SLACK + SATAD_CLEAR / EXNER_LO * tree.inv_t[k];
+    const double near = tree.near[k];
     const int below = satad_pair(tree, k, x > near ? 1 : x < -near ? -1 : 0, x, a);
     if (below < 0) return -1;
     satad_remember(lnq, k - x * SATAD_PER_K / satad_slope(tree, k, a));
