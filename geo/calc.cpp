@@ -5,9 +5,10 @@
  * the quantities of one level lift it once, the last theta of the
  * saturated adiabat with its log and the curve of its last answers (which
  * only aims the search), and tables formed on first use: the adiabat's
- * fixed tree of temperatures, the polynomials of the vapour pressure
- * curve and its inverse, and a log table.  Arithmetic runs in double
- * precision and named intermediate values are kept in single precision. */
+ * fixed tree of temperatures and a coarse map of its answers, the
+ * polynomials of the vapour pressure curve and its inverse, a log table
+ * and a table of powers of two.  Arithmetic runs in double precision and
+ * named intermediate values are kept in single precision. */
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -170,7 +171,7 @@ double ln_vapor(double T)
  * the size of e: under 7e-13 with d ln e / dT at most 0.91 from 130 K,
  * 0.2 from 180 K and 0.1 from 240 K (below 130 K it rises to 5 near 100
  * K, and exp(ln_vapor) decides).  With the roundings of the values and of
- * the change to powers of s, e is within 2e-13 of its size of the
+ * the change to powers of s, e is within 9e-14 of its size of the
  * reference form over every float from 130 K to 400 K (exp(ln_vapor)
  * within 5e-13 elsewhere above 100 K), well inside the 2^-37 that
  * rounds_clear leaves. */
@@ -314,8 +315,9 @@ float temp_of_vapor(double e)
 
 namespace {
 
-/* vapor_pr beyond the polynomials' kelvins or beside a float midpoint:
- * the fast form through exp, else the reference form. */
+/* vapor_pr beyond the polynomials' kelvins, beside a float midpoint or
+ * before vapor_table is set (which it sets): the fast form through exp,
+ * else the reference form. */
 [[gnu::noinline]] float vapor_pr_far(double T, bool fast_tried)
 {
     vapor_table.store(&vapor_curve(), std::memory_order_release);
@@ -528,7 +530,7 @@ constexpr double SATAD_E_RISE = 1e-6;
 constexpr double SATAD_LN_ROOM = 1e-11;
 
 /* A bound on the relative change that the roundings of two places' w and
- * a bring to the ratio of their a (each under 2^-24 + 3 2^-53); and the
+ * a bring to the ratio of their a (each under 2^-24 + 4 2^-53); and the
  * least a at which one test may bound the answer on both sides, so that
  * x's roundings stay under 1e-13 (see satad_bracket). */
 constexpr double SATAD_W_ROUND = 2.5e-7;
@@ -548,6 +550,13 @@ bool satad_ordered(const SatadTree &n)
             return false;
     }
     return true;
+}
+
+/* e_k+1 t_k / (e_k t_k+1): how far e rises over t from place k to the
+ * next (the products of floats are exact in double). */
+double satad_e_over_t(const SatadTree &n, int k)
+{
+    return static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
 }
 
 [[gnu::noinline, gnu::cold]] SatadTree form_satad_tree()
@@ -589,13 +598,11 @@ bool satad_ordered(const SatadTree &n)
         n.fall[k] = n.rise[k] = 0;
         if (k >= 1 && k + 1 < SATAD_PLACES) {
             n.reach[k] = n.ln_t[k + 1] - n.ln_t[k] - n.near[k + 1] - SATAD_LN_ROOM;
-            const double ratio = static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
-            n.fall[k] = std::max(ratio * (1 - SATAD_W_ROUND) - 1, 0.0);
+            n.fall[k] = std::max(satad_e_over_t(n, k) * (1 - SATAD_W_ROUND) - 1, 0.0);
         }
         if (k >= 2) {
             n.back[k] = n.near[k - 1] + SATAD_LN_ROOM - (n.ln_t[k] - n.ln_t[k - 1]);
-            const double ratio = static_cast<double>(n.e[k]) * n.t[k - 1] / (static_cast<double>(n.e[k - 1]) * n.t[k]);
-            n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / ratio, 0.0);
+            n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / satad_e_over_t(n, k - 1), 0.0);
         }
     }
     n.ordered = satad_ordered(n);
@@ -631,19 +638,18 @@ double rough_exp(double a)
  * of their pressures, as the terms of the curve through the last three:
  * an ascent asks for one pot at a run of pressures, and the next
  * crossing lies near that curve. */
-struct SatadTree;
 struct LnPot {
     float pot;
     double ln_pot;
     const SatadTree *tree;   /* the tree the answers came from, where there are any */
     const LnRow *ln_rows;    /* and the log table, for a call that needs no tests of first use */
-    int answers;         /* how many answers the terms below stand on, 0 .. 3 */
-    double lnq, cross;   /* the last answer's */
-    double lnq_before;   /* the one before's */
-    double rise;         /* d cross / d lnq between the last two */
-    double bend;         /* the second divided difference over the last three, 0 with two */
-    double slope;        /* the curve's slope at the last: rise + (lnq - lnq_before) bend */
-    double close;        /* twice the last step: how far ahead the curve aims close */
+    int answers;             /* how many answers the terms below stand on, 0 .. 3 */
+    double lnq, cross;       /* the last answer's */
+    double lnq_before;       /* the one before's */
+    double rise;             /* d cross / d lnq between the last two */
+    double bend;             /* the second divided difference over the last three, 0 with two */
+    double slope;            /* the curve's slope at the last: rise + (lnq - lnq_before) bend */
+    double close;            /* twice the last step: how far ahead the curve aims close */
 };
 thread_local LnPot last_pot = {};
 
@@ -701,7 +707,8 @@ double satad_guess(double lnq, double ln_pot, bool *close)
         const int i = static_cast<int>(qi), j = static_cast<int>(pj);
         const double fi = qi - i, fj = pj - j;
         const auto &p = satad_map().place;
-        return (1 - fi) * ((1 - fj) * p[i][j] + fj * p[i][j + 1]) + fi * ((1 - fj) * p[i + 1][j] + fj * p[i + 1][j + 1]);
+        return (1 - fi) * ((1 - fj) * p[i][j] + fj * p[i][j + 1])
+               + fi * ((1 - fj) * p[i + 1][j] + fj * p[i + 1][j + 1]);
     }
     return h.answers == 0 ? SATAD_ROOT : h.cross;
 }
@@ -801,7 +808,8 @@ struct SatadTested {
 
 /* Sets cold or warm (or near) from a test at place k that went by x and
  * a (x 0 where not formed), and both where it bounds both sides. */
-[[gnu::always_inline]] inline void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn, double x, double a)
+[[gnu::always_inline]] inline void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn,
+                                               double x, double a)
 {
     if (turn > 0) {
         b.cold = k;
@@ -1014,13 +1022,14 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
 }
 
 /* temp_on_satad's search where satad_along leaves it: quick tests from
- * the curve's guess bound the answer, and the walk forms what they
- * leave.  lnq is formed here where it comes as NaN. */
+ * the guess of the curve or the map bound the answer, and the walk forms
+ * what they leave.  lnq is formed here where it comes as NaN. */
 [[gnu::noinline]] float satad_search(float pot, float pr, double lnq)
 {
     const SatadTree &tree = satad_tree();
     if (std::isnan(lnq)) lnq = LN_P_REF - ln_float(pr);
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
+    if (!(pot == last_pot.pot))
+        last_pot = {pot, std::log(static_cast<double>(pot)), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
     const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
