@@ -5,10 +5,12 @@
  * the quantities of one level lift it once, the last theta of the
  * saturated adiabat with its log and the curve of its last answers (which
  * only aims the search), and tables formed on first use: the adiabat's
- * fixed tree of temperatures, the polynomials of the vapour pressure
- * curve and its inverse, and a log table.  Arithmetic runs in double
- * precision and named intermediate values are kept in single precision. */
+ * fixed tree of temperatures and a coarse map of its answers, the
+ * polynomials of the vapour pressure curve and its inverse, a log table
+ * and a table of powers of two.  Arithmetic runs in double precision and
+ * named intermediate values are kept in single precision. */
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -34,8 +36,9 @@ bool rounds_clear(double d)
     /* the 29 bits of double's mantissa below float's */
     constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
     constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
+    /* low + margin < half or low > half + margin, by unsigned wrap */
     std::uint64_t low = bits & low_mask;
-    return low + margin < half || low > half + margin;
+    return low - (half - margin) > 2 * margin;
 }
 
 namespace {
@@ -78,17 +81,11 @@ bool any_missing(std::initializer_list<float> vals)
     return false;
 }
 
-/* Vapour pressure of the argument: itself when it is small enough to be one,
- * else the saturation vapour pressure at that temperature (a dew point). */
-float vapor_of(float temp)
-{
-    return temp <= SMALL_ARG ? temp : vapor_pr(temp);
-}
-
 /* ln 10: a power of ten 10^x is exp(x ln 10); ln 2 and ln 1000 for the
  * condensation level's steps. */
 constexpr double LN10 = 2.302585092994045684;
 constexpr double LN2 = 0.693147180559945309;
+constexpr double LOG2E = 1.4426950408889634074;
 constexpr double LN_P_REF = 6.907755278982137052;
 
 /* ln 2 in two parts, the first with its low 21 bits zero, so that its
@@ -106,31 +103,41 @@ struct LnRow {
     double c, inv_c, ln_c;
 };
 
+struct LnRows {
+    LnRow r[256];
+};
+
+[[gnu::noinline, gnu::cold]] LnRows form_ln_rows()
+{
+    LnRows t{};
+    for (int j = 0; j < 256; j++) {
+        double c = 1 + (j + 0.5) / 256;
+        t.r[j] = {c, 1 / c, std::log(c)};
+    }
+    return t;
+}
+
 const LnRow *ln_rows()
 {
-    static const auto rows = [] {
-        struct Rows {
-            LnRow r[256];
-        } t{};
-        for (int j = 0; j < 256; j++) {
-            double c = 1 + (j + 0.5) / 256;
-            t.r[j] = {c, 1 / c, std::log(c)};
-        }
-        return t;
-    }();
+    static const LnRows rows = form_ln_rows();
     return rows.r;
 }
 
-double ln_float(float v)
+[[gnu::always_inline]] inline double ln_normal(float v, const LnRow *rows = ln_rows())
 {
-    if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
-    const LnRow &row = ln_rows()[(bits >> 15) & 255];
+    const LnRow &row = rows[(bits >> 15) & 255];
     const double m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);
     const double r = (m - row.c) * row.inv_c;
     const double series = r * (1 + r * (-1.0 / 2 + r * (1.0 / 3 - r * (1.0 / 4))));
     const double power = static_cast<int>(bits >> 23) - 127;
     return (power * LN2_HI + row.ln_c) + (series + power * LN2_LO);
+}
+
+[[gnu::always_inline]] inline double ln_float(float v)
+{
+    if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
+    return ln_normal(v);
 }
 
 /* The fast form of the inverse of the vapour pressure curve, from the
@@ -156,17 +163,20 @@ double ln_vapor(double T)
 }
 
 /* The saturation vapour pressure exp(ln_vapor) from 130 K to 400 K as a
- * polynomial of degree 9 in s = 2 (T - mid) on each kelvin, interpolating
- * it at the 10 Chebyshev points of the kelvin; formed on first use.  Its
- * 10th derivative over e is about (d ln e / dT)^10, so the interpolation
- * is within about 2 (d ln e / dT / 4)^10 / 10! of the size of e: under
- * 1e-15 from 130 K up, where ln e rises by at most 1.5 a kelvin (below,
- * it rises by up to 4.8 near 100 K, and exp(ln_vapor) decides).  With
- * the roundings of the values and of the change to powers of s, e is
- * within 6e-14 of its size of the reference form over every float from
- * 130 K to 400 K (exp(ln_vapor) within 5e-13 elsewhere above 100 K),
- * well inside the 2^-37 that rounds_clear leaves. */
+ * polynomial in s = 2 (T - mid) on each kelvin, interpolating it at the
+ * Chebyshev points of the kelvin; formed on first use.  The degree n
+ * falls as ln e flattens: 9 below 180 K, 6 below 240 K and 5 above.  The
+ * n+1-th derivative over e is about (d ln e / dT)^(n+1), so the
+ * interpolation is within about 2 (d ln e / dT / 4)^(n+1) / (n+1)! of
+ * the size of e: under 7e-13 with d ln e / dT at most 0.91 from 130 K,
+ * 0.2 from 180 K and 0.1 from 240 K (below 130 K it rises to 5 near 100
+ * K, and exp(ln_vapor) decides).  With the roundings of the values and of
+ * the change to powers of s, e is within 9e-14 of its size of the
+ * reference form over every float from 130 K to 400 K (exp(ln_vapor)
+ * within 5e-13 elsewhere above 100 K), well inside the 2^-37 that
+ * rounds_clear leaves. */
 constexpr int CURVE_LO = 130, CURVE_HI = 400, CURVE_DEG = 9;
+constexpr int CURVE_DEG6_FROM = 180, CURVE_DEG5_FROM = 240;
 
 double vapor_of_ln(double T)
 {
@@ -200,55 +210,92 @@ template <int DEG, class F> void cheb_fit(F f, double mid, double half, double *
 }
 
 struct VaporCurve {
-    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 100 + j */
+    double c[CURVE_HI - CURVE_LO][CURVE_DEG + 1];   /* c[j][i]: s^i on kelvin 130 + j, 0 beyond its degree */
 };
+
+[[gnu::noinline, gnu::cold]] VaporCurve fit_vapor_curve()
+{
+    VaporCurve v{};
+    for (int j = 0; j < CURVE_HI - CURVE_LO; j++) {
+        const int kelvin = CURVE_LO + j;
+        if (kelvin >= CURVE_DEG5_FROM)
+            cheb_fit<5>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+        else if (kelvin >= CURVE_DEG6_FROM)
+            cheb_fit<6>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+        else
+            cheb_fit<CURVE_DEG>(vapor_of_ln, kelvin + 0.5, 0.5, v.c[j]);
+    }
+    return v;
+}
+
+/* The polynomial c[0] + c[1] s + ... + c[DEG] s^DEG by Horner's rule. */
+template <int DEG> double horner(const double *c, double s)
+{
+    double v = c[DEG];
+    for (int i = DEG - 1; i >= 0; i--) v = v * s + c[i];
+    return v;
+}
 
 const VaporCurve &vapor_curve()
 {
-    static const VaporCurve curve = [] {
-        VaporCurve v{};
-        for (int j = 0; j < CURVE_HI - CURVE_LO; j++) cheb_fit<CURVE_DEG>(vapor_of_ln, CURVE_LO + j + 0.5, 0.5, v.c[j]);
-        return v;
-    }();
+    static const VaporCurve curve = fit_vapor_curve();
     return curve;
 }
 
+/* vapor_curve's table once a call has formed it, else null: the curve's
+ * fast way reads it with no test of first use (which would make it save
+ * registers), and a call that finds none goes the far way and forms it. */
+std::atomic<const VaporCurve *> vapor_table{nullptr};
+
 /* temp_of_ln_vapor for l = ln e from -16 to 8 (e from 1e-7 to 2981 hPa)
- * as a polynomial of degree 7 in s = 4 (l - mid) on each half unit of l,
- * interpolating it at the 8 Chebyshev points there; formed on first use.
- * Its 8th derivative is under 2e-4 (the square's term, (2 0.0915)^8
- * 38.9 e^(0.183 l) at most), so the interpolation itself is within 1e-15;
- * the roundings of the values (up to 400 K) and of the change to powers
- * of s bring it to within about 1e-13, far inside the 2^-37 of its size
- * that rounds_clear leaves.  Elsewhere temp_of_ln_vapor decides. */
+ * as a polynomial of degree 5 in s = 4 (l - mid) on each half unit of l,
+ * interpolating it at the 6 Chebyshev points there; formed on first use.
+ * Its 6th derivative is under 6.3e-3 (the square's term, 0.183^6 38.9
+ * e^(0.183 l) at most), so the interpolation is within 0.25^6 6.3e-3 /
+ * (2^5 6!) = 7e-11 K, under 2e-13 of the temperature (a sweep over the
+ * range finds 1.4e-13 at most); the roundings of the values and of the
+ * change to powers of s keep it within 2e-13, far inside the 2^-37 of its
+ * size that rounds_clear leaves.  Elsewhere temp_of_ln_vapor decides. */
 constexpr double MOIST_LO = -16, MOIST_HI = 8, MOIST_PER_L = 2;
-constexpr int MOIST_DEG = 7, MOIST_N = static_cast<int>((MOIST_HI - MOIST_LO) * MOIST_PER_L);
+constexpr int MOIST_DEG = 5, MOIST_N = static_cast<int>((MOIST_HI - MOIST_LO) * MOIST_PER_L);
 
 struct MoistCurve {
     double c[MOIST_N][MOIST_DEG + 1];   /* c[j][i]: s^i on the j-th half unit from -16 */
 };
 
+[[gnu::noinline, gnu::cold]] MoistCurve fit_moist_curve()
+{
+    MoistCurve v{};
+    for (int j = 0; j < MOIST_N; j++)
+        cheb_fit<MOIST_DEG>(temp_of_ln_vapor, MOIST_LO + (j + 0.5) / MOIST_PER_L, 0.5 / MOIST_PER_L, v.c[j]);
+    return v;
+}
+
 const MoistCurve &moist_curve()
 {
-    static const MoistCurve curve = [] {
-        MoistCurve v{};
-        for (int j = 0; j < MOIST_N; j++)
-            cheb_fit<MOIST_DEG>(temp_of_ln_vapor, MOIST_LO + (j + 0.5) / MOIST_PER_L, 0.5 / MOIST_PER_L, v.c[j]);
-        return v;
-    }();
+    static const MoistCurve curve = fit_moist_curve();
     return curve;
+}
+
+/* temp_of_ln_vapor out of line, for the polynomials' far side. */
+[[gnu::noinline]] double temp_of_ln_vapor_far(double l)
+{
+    return temp_of_ln_vapor(l);
+}
+
+/* The fast form of temp_of_ln_vapor by the table `curve` (moist_curve's),
+ * which a caller in a loop keeps. */
+[[gnu::always_inline]] inline double temp_of_ln_vapor_by(const MoistCurve &curve, double l)
+{
+    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor_far(l);
+    const double at = (l - MOIST_LO) * MOIST_PER_L;
+    const int j = static_cast<int>(at);
+    return horner<MOIST_DEG>(curve.c[j], 2 * (at - j) - 1);
 }
 
 double temp_of_ln_vapor_fast(double l)
 {
-    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor(l);
-    const double at = (l - MOIST_LO) * MOIST_PER_L;
-    const int j = static_cast<int>(at);
-    const double *c = moist_curve().c[j];
-    const double s = 2 * (at - j) - 1;
-    double T = c[MOIST_DEG];
-    for (int i = MOIST_DEG - 1; i >= 0; i--) T = T * s + c[i];
-    return T;
+    return temp_of_ln_vapor_by(moist_curve(), l);
 }
 
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
@@ -266,27 +313,57 @@ float temp_of_vapor(double e)
 
 /* ---- Moisture ---- */
 
-float vapor_pr(float t)
+namespace {
+
+/* vapor_pr beyond the polynomials' kelvins, beside a float midpoint or
+ * before vapor_table is set (which it sets): the fast form through exp,
+ * else the reference form. */
+[[gnu::noinline]] float vapor_pr_far(double T, bool fast_tried)
 {
-    if (t < 0) return FMISS;
-    if (t < SMALL_ARG) return 0;
-    double T = t, fast;
-    if (T >= CURVE_LO && T < CURVE_HI) {
-        /* the kelvin's polynomial; s is exact */
-        int j = static_cast<int>(T) - CURVE_LO;
-        const double *c = vapor_curve().c[j];
-        double s = 2 * (T - (CURVE_LO + j + 0.5));
-        fast = c[CURVE_DEG];
-        for (int i = CURVE_DEG - 1; i >= 0; i--) fast = fast * s + c[i];
-    } else {
-        fast = std::exp(ln_vapor(T));
+    vapor_table.store(&vapor_curve(), std::memory_order_release);
+    if (!fast_tried) {
+        const double fast = std::exp(ln_vapor(T));
+        if (rounds_clear(fast)) return static_cast<float>(fast);
     }
-    if (rounds_clear(fast)) return static_cast<float>(fast);
     double log_e = 23.832241 - 5.02808 * std::log10(T)
                    - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
                    + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T)
                    - 2949.076 / T;
     return static_cast<float>(std::pow(10.0, log_e));
+}
+
+/* vapor_pr itself, inlined where the humidities ask it, so that their own
+ * tests of the argument stand for its tests. */
+[[gnu::always_inline]] inline float vapor_at(float t)
+{
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    const double T = t;
+    const VaporCurve *curve = vapor_table.load(std::memory_order_acquire);
+    if (!(T >= CURVE_LO && T < CURVE_HI) || !curve) return vapor_pr_far(T, false);
+    /* the kelvin's polynomial; s is exact */
+    const int j = static_cast<int>(T) - CURVE_LO;
+    const double *c = curve->c[j];
+    const double s = 2 * (T - (CURVE_LO + j + 0.5));
+    const double fast = T >= CURVE_DEG5_FROM   ? horner<5>(c, s)
+                        : T >= CURVE_DEG6_FROM ? horner<6>(c, s)
+                                               : horner<CURVE_DEG>(c, s);
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    return vapor_pr_far(T, true);
+}
+
+/* Vapour pressure of the argument: itself when it is small enough to be one,
+ * else the saturation vapour pressure at that temperature (a dew point). */
+float vapor_of(float temp)
+{
+    return temp <= SMALL_ARG ? temp : vapor_at(temp);
+}
+
+} // namespace
+
+float vapor_pr(float t)
+{
+    return vapor_at(t);
 }
 
 float temp_vapor_pr(float e)
@@ -328,11 +405,11 @@ float rel_hum(float t, float td)
 {
     if (t <= 0 || td <= 0) return FMISS;
     if (t <= SMALL_ARG && td <= SMALL_ARG) return static_cast<float>(100.0 * td / t);
-    float et = vapor_pr(t);
+    float et = vapor_at(t);
     /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
      * would divide by zero. */
     if (et <= 0) return FMISS;
-    return static_cast<float>(100.0 * vapor_pr(td) / et);
+    return static_cast<float>(100.0 * vapor_at(td) / et);
 }
 
 float dew_temp(float temp, float rh)
@@ -403,6 +480,11 @@ constexpr int SATAD_ROUNDS = 12;
 constexpr int SATAD_PLACES = 1 << SATAD_ROUNDS;
 constexpr int SATAD_ROOT = SATAD_PLACES / 2;
 
+/* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
+ * k = 1 .. 4095 (to within float's rounding of the steps). */
+constexpr double SATAD_COLDEST = 253.16 - 120.0;
+constexpr double SATAD_PER_K = (1 << (SATAD_ROUNDS - 1)) / 120.0;
+
 /* A bound below the factor (1000 / pr)^kappa up to 2000 hPa, where it is
  * 0.8202, and below 1 + kappa ln(1000 / pr), where that is 0.8017; how
  * far the quick test's log may lie from the one of the exact comparison;
@@ -431,8 +513,13 @@ struct SatadTree {
     double ln_t[SATAD_PLACES];
     double a_per_w[SATAD_PLACES];   /* -LV_CP / t */
     double inv_t[SATAD_PLACES];     /* 1 / t */
-    double ln_e_rise[SATAD_PLACES]; /* d ln e / dt there: it only aims the search */
+    double w_rise[SATAD_PLACES];    /* d ln e / dt - 1 / t there, for d ln (w / t) / dt: it only aims the search */
+    double near[SATAD_PLACES];      /* the quick test's largest bound, at scale SATAD_CLEAR / EXNER_LO */
     float end[SATAD_PLACES];        /* end[k]: the answer when the walk runs out between k and k + 1 */
+    double reach[SATAD_PLACES];     /* x + a fall at k below which k + 1 goes colder (see satad_bracket) */
+    double fall[SATAD_PLACES];      /* the least relative rise of |a| from k to k + 1 */
+    double back[SATAD_PLACES];      /* x - a rise at k above which k - 1 goes warmer */
+    double rise[SATAD_PLACES];      /* the least relative fall of |a| from k to k - 1 */
     bool ordered;
 };
 
@@ -441,6 +528,13 @@ struct SatadTree {
  * quick test's bound `near` (see satad_bracket). */
 constexpr double SATAD_E_RISE = 1e-6;
 constexpr double SATAD_LN_ROOM = 1e-11;
+
+/* A bound on the relative change that the roundings of two places' w and
+ * a bring to the ratio of their a (each under 2^-24 + 4 2^-53); and the
+ * least a at which one test may bound the answer on both sides, so that
+ * x's roundings stay under 1e-13 (see satad_bracket). */
+constexpr double SATAD_W_ROUND = 2.5e-7;
+constexpr double SATAD_A_LEAST = -100;
 
 bool satad_ordered(const SatadTree &n)
 {
@@ -458,36 +552,66 @@ bool satad_ordered(const SatadTree &n)
     return true;
 }
 
-const SatadTree &satad_tree()
+/* e_k+1 t_k / (e_k t_k+1): how far e rises over t from place k to the
+ * next (the products of floats are exact in double). */
+double satad_e_over_t(const SatadTree &n, int k)
 {
-    static const SatadTree tree = [] {
-        SatadTree n{};
-        n.t[SATAD_ROOT] = 253.16f;
-        /* each level's step as the rounds halve it: 60 K below the root */
-        for (int zeros = SATAD_ROUNDS - 1; zeros > 0; zeros--) {
-            const float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - zeros));
-            const int half = 1 << (zeros - 1);
-            for (int k = 1 << zeros; k < SATAD_PLACES; k += 2 << zeros) {
-                n.t[k - half] = n.t[k] - step;
-                n.t[k + half] = n.t[k] + step;
-            }
+    return static_cast<double>(n.e[k + 1]) * n.t[k] / (static_cast<double>(n.e[k]) * n.t[k + 1]);
+}
+
+[[gnu::noinline, gnu::cold]] SatadTree form_satad_tree()
+{
+    SatadTree n{};
+    n.t[SATAD_ROOT] = 253.16f;
+    /* each level's step as the rounds halve it: 60 K below the root */
+    for (int zeros = SATAD_ROUNDS - 1; zeros > 0; zeros--) {
+        const float step = 120.0f / static_cast<float>(1 << (SATAD_ROUNDS - zeros));
+        const int half = 1 << (zeros - 1);
+        for (int k = 1 << zeros; k < SATAD_PLACES; k += 2 << zeros) {
+            n.t[k - half] = n.t[k] - step;
+            n.t[k + half] = n.t[k] + step;
         }
-        for (int k = 1; k < SATAD_PLACES; k++) {
-            const double t = n.t[k];
-            n.e[k] = vapor_pr(n.t[k]);
-            n.ln_t[k] = std::log(t);
-            n.a_per_w[k] = -LV_CP / n.t[k];
-            n.inv_t[k] = 1 / t;
-            n.ln_e_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]);
+    }
+    for (int k = 1; k < SATAD_PLACES; k++) {
+        const double t = n.t[k];
+        n.e[k] = vapor_pr(n.t[k]);
+        n.ln_t[k] = std::log(t);
+        n.a_per_w[k] = -LV_CP / n.t[k];
+        n.inv_t[k] = 1 / t;
+        n.w_rise[k] = std::max((ln_vapor(t + 0.01) - ln_vapor(t - 0.01)) / 0.02, n.inv_t[k]) - n.inv_t[k];
+        n.near[k] = SATAD_SLACK + SATAD_CLEAR / EXNER_LO * n.inv_t[k];
+    }
+    /* the last round, at the leaf of the two, steps half a spacing
+     * towards the other */
+    const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
+    for (int k = 0; k < SATAD_PLACES; k++)
+        n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
+    /* From a place to the next warmer one x falls by ln t's rise and
+     * by a's fall (see satad_bracket): reach and back hold the first
+     * less the largest bound of the quick test there and room for the
+     * roundings, fall and rise the least relative change of |a|, e
+     * over t less w's roundings.  Bounds no x passes leave the ends to
+     * the bounds' own tests. */
+    for (int k = 0; k < SATAD_PLACES; k++) {
+        n.reach[k] = -HUGE_VAL;
+        n.back[k] = HUGE_VAL;
+        n.fall[k] = n.rise[k] = 0;
+        if (k >= 1 && k + 1 < SATAD_PLACES) {
+            n.reach[k] = n.ln_t[k + 1] - n.ln_t[k] - n.near[k + 1] - SATAD_LN_ROOM;
+            n.fall[k] = std::max(satad_e_over_t(n, k) * (1 - SATAD_W_ROUND) - 1, 0.0);
         }
-        /* the last round, at the leaf of the two, steps half a spacing
-         * towards the other */
-        const float last_step = 120.0f / static_cast<float>(SATAD_PLACES);
-        for (int k = 0; k < SATAD_PLACES; k++)
-            n.end[k] = k % 2 ? n.t[k] + last_step : n.t[k + 1] - last_step;
-        n.ordered = satad_ordered(n);
-        return n;
-    }();
+        if (k >= 2) {
+            n.back[k] = n.near[k - 1] + SATAD_LN_ROOM - (n.ln_t[k] - n.ln_t[k - 1]);
+            n.rise[k] = std::max(1 - (1 + SATAD_W_ROUND) / satad_e_over_t(n, k - 1), 0.0);
+        }
+    }
+    n.ordered = satad_ordered(n);
+    return n;
+}
+
+[[gnu::always_inline]] inline const SatadTree &satad_tree()
+{
+    static const SatadTree tree = form_satad_tree();
     return tree;
 }
 
@@ -496,7 +620,6 @@ const SatadTree &satad_tree()
  * adiabat's bisection where the answer is far from in doubt. */
 double rough_exp(double a)
 {
-    constexpr double LOG2E = 1.4426950408889634;
     /* adding and taking away 1.5 2^52 rounds to the nearest whole number,
      * as nearbyint does, for |a LOG2E| far below 2^51 */
     constexpr double ROUND = 6755399441055744.0;
@@ -518,30 +641,80 @@ double rough_exp(double a)
 struct LnPot {
     float pot;
     double ln_pot;
-    int answers;         /* how many answers the terms below stand on, 0 .. 3 */
-    double lnq, cross;   /* the last answer's */
-    double lnq_before;   /* the one before's */
-    double rise;         /* d cross / d lnq between the last two */
-    double bend;         /* the second divided difference over the last three */
+    const SatadTree *tree;   /* the tree the answers came from, where there are any */
+    const LnRow *ln_rows;    /* and the log table, for a call that needs no tests of first use */
+    int answers;             /* how many answers the terms below stand on, 0 .. 3 */
+    double lnq, cross;       /* the last answer's */
+    double lnq_before;       /* the one before's */
+    double rise;             /* d cross / d lnq between the last two */
+    double bend;             /* the second divided difference over the last three, 0 with two */
+    double slope;            /* the curve's slope at the last: rise + (lnq - lnq_before) bend */
+    double close;            /* twice the last step: how far ahead the curve aims close */
 };
-thread_local LnPot last_pot = {0, 0, 0, 0, 0, 0, 0, 0};
+thread_local LnPot last_pot = {};
 
-/* Where the crossing may lie at ln(1000 / pr) = lnq: on the curve through
- * the last crossings when lnq is no farther from the last than twice the
- * last step (*close set), else at the last, else at the root. */
-double satad_guess(double lnq, bool *close)
+/* A coarse map of the crossing's place over ln(1000 / pr) = lnq from
+ * -0.1 to 3 (1105 to 50 hPa) and ln pot from 5.3 to 6.1 (200 to 446 K),
+ * for the calls that the curve of the last answers cannot aim (a new pot,
+ * a jump in pressure): formed on first use by bisection on x over
+ * continuous temperatures; read between its points by bilinear
+ * interpolation to within a place or two.  It only aims the search. */
+constexpr int GUESS_N = 32;
+constexpr double GUESS_Q_LO = -0.1, GUESS_Q_HI = 3.0, GUESS_P_LO = 5.3, GUESS_P_HI = 6.1;
+constexpr double GUESS_Q_PER = (GUESS_N - 1) / (GUESS_Q_HI - GUESS_Q_LO);
+constexpr double GUESS_P_PER = (GUESS_N - 1) / (GUESS_P_HI - GUESS_P_LO);
+
+struct SatadMap {
+    double place[GUESS_N][GUESS_N];   /* place[i][j]: at lnq i / GUESS_Q_PER from GUESS_Q_LO, ln pot likewise */
+};
+
+[[gnu::noinline, gnu::cold]] SatadMap form_satad_map()
+{
+    SatadMap m{};
+    for (int i = 0; i < GUESS_N; i++)
+        for (int j = 0; j < GUESS_N; j++) {
+            const double lnq = GUESS_Q_LO + i / GUESS_Q_PER, ratio = KAPPA * lnq - (GUESS_P_LO + j / GUESS_P_PER);
+            const double pr = P_REF * std::exp(-lnq);
+            double lo = SATAD_COLDEST, hi = SATAD_COLDEST + SATAD_PLACES / SATAD_PER_K;
+            for (int round = 0; round < 24; round++) {
+                const double t = 0.5 * (lo + hi), e = std::exp(ln_vapor(t));
+                const bool warmer = e < pr && -LV_CP * EPS_GKG * e / (pr - e) / t - std::log(t) - ratio > 0;
+                (warmer ? lo : hi) = t;
+            }
+            m.place[i][j] = (0.5 * (lo + hi) - SATAD_COLDEST) * SATAD_PER_K;
+        }
+    return m;
+}
+
+const SatadMap &satad_map()
+{
+    static const SatadMap map = form_satad_map();
+    return map;
+}
+
+/* Where the crossing may lie at lnq for a pot of log ln_pot: on the curve
+ * through the last crossings when lnq is no farther from the last than
+ * twice the last step (*close set), else on the map, else at the last,
+ * else at the root. */
+double satad_guess(double lnq, double ln_pot, bool *close)
 {
     const LnPot &h = last_pot;
-    *close = false;
-    if (h.answers == 0) return SATAD_ROOT;
     const double ahead = lnq - h.lnq;
-    if (h.answers < 2 || !(std::fabs(ahead) <= 2 * std::fabs(h.lnq - h.lnq_before))) return h.cross;
-    *close = true;
-    return h.cross + ahead * (h.rise + (h.answers > 2 ? (lnq - h.lnq_before) * h.bend : 0));
+    *close = h.answers >= 2 && std::fabs(ahead) <= h.close;
+    if (*close) return h.cross + ahead * (h.slope + ahead * h.bend);
+    const double qi = (lnq - GUESS_Q_LO) * GUESS_Q_PER, pj = (ln_pot - GUESS_P_LO) * GUESS_P_PER;
+    if (qi >= 0 && qi < GUESS_N - 1 && pj >= 0 && pj < GUESS_N - 1) {
+        const int i = static_cast<int>(qi), j = static_cast<int>(pj);
+        const double fi = qi - i, fj = pj - j;
+        const auto &p = satad_map().place;
+        return (1 - fi) * ((1 - fj) * p[i][j] + fj * p[i][j + 1])
+               + fi * ((1 - fj) * p[i + 1][j] + fj * p[i + 1][j + 1]);
+    }
+    return h.answers == 0 ? SATAD_ROOT : h.cross;
 }
 
 /* Adds the crossing of an answer at lnq to the curve's terms. */
-void satad_remember(double lnq, double cross)
+[[gnu::always_inline]] inline void satad_remember(double lnq, double cross)
 {
     LnPot &h = last_pot;
     const double step = lnq - h.lnq, span = lnq - h.lnq_before;
@@ -552,32 +725,37 @@ void satad_remember(double lnq, double cross)
         h.bend = h.answers > 1 && span != 0 ? (rise - h.rise) / span : 0;
         h.answers = h.answers > 1 && span != 0 ? 3 : 2;
         h.rise = rise;
+        h.slope = rise + step * h.bend;
     }
+    h.close = 2 * std::fabs(step);
     h.lnq_before = h.lnq;
     h.lnq = lnq;
     h.cross = cross;
 }
 
-/* The quick test of one round at place k: +1 to go warmer, -1 colder, 0
- * where the round must be formed in full; *x is the log it went by and
- * *a the exponent -LV_CP w / t, where formed.  `scale` sets its bound
- * (see temp_on_satad). */
-int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double scale, double *x, double *a)
+/* x at place k, the log the quick test goes by, and *a the exponent
+ * -LV_CP w / t; false where the vapour there is not below pr (mix_of_vapor
+ * has no ratio: the round goes colder). */
+bool satad_x(const SatadTree &tree, int k, float pr, double ln_ratio, double *x, double *a)
 {
-    /* mix_of_vapor, whose ratio is positive where the vapour is below pr */
     const float e = tree.e[k];
-    if (e >= pr) return -1;
+    if (e >= pr) return false;
     const float w = static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
     *a = w * tree.a_per_w[k];
     *x = *a - tree.ln_t[k] - ln_ratio;
+    return true;
+}
+
+/* The quick test of one round at place k: +1 to go warmer, -1 colder, 0
+ * where the round must be formed in full; *x is the log it went by and
+ * *a the exponent, where formed.  `scale` sets its bound (see
+ * temp_on_satad). */
+int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double scale, double *x, double *a)
+{
+    if (!satad_x(tree, k, pr, ln_ratio, x, a)) return -1;
     if (std::fabs(*x) > SATAD_SLACK + scale * tree.inv_t[k]) return *x > 0 ? 1 : -1;
     return 0;
 }
-
-/* The tree's nodes from coldest to warmest are 133.16 K + k 120/2048 K,
- * k = 1 .. 4095 (to within float's rounding of the steps). */
-constexpr double SATAD_COLDEST = 253.16 - 120.0;
-constexpr double SATAD_PER_K = (1 << (SATAD_ROUNDS - 1)) / 120.0;
 
 /* The whole part of a place (t - SATAD_COLDEST) SATAD_PER_K, held within
  * -4100 .. 4100 (a place only aims the search). */
@@ -587,6 +765,14 @@ int satad_floor(double place)
     if (!(place > -LIMIT)) place = -LIMIT;
     if (!(place < LIMIT)) place = LIMIT;
     return static_cast<int>(place + 2 * LIMIT) - static_cast<int>(2 * LIMIT);
+}
+
+/* The slope of x(t) at place k, whose exponent went by a: a (d ln w / dt
+ * - 1 / t) - 1 / t, with d ln w / dt taken as d ln e / dt.  It only aims
+ * the search. */
+double satad_slope(const SatadTree &tree, int k, double a)
+{
+    return a * tree.w_rise[k] - tree.inv_t[k];
 }
 
 /* Tests beyond which the search leaves the rest to the walk. */
@@ -602,18 +788,44 @@ struct SatadBounds {
     double cross = SATAD_ROOT;
 };
 
-/* Sets cold or warm (or near) from a test at place k that went by x. */
-void satad_bound(SatadBounds &b, int k, int turn, double x, double *x_cold, double *x_warm)
+/* The place below the answer where a test at place k that went warmer
+ * (turn > 0) or colder by x and a bounds it on both sides, x lying clear
+ * of reach or back (see satad_bracket); else -1. */
+int satad_pair(const SatadTree &tree, int k, int turn, double x, double a)
+{
+    if (!(a > SATAD_A_LEAST)) return -1;
+    if (turn > 0 && x + a * tree.fall[k] < tree.reach[k]) return k;
+    if (turn < 0 && x < 0 && x - a * tree.rise[k] > tree.back[k]) return k - 1;
+    return -1;
+}
+
+/* What the tests tell besides the bounds: x at the bounds, and Newton's
+ * step from a test that bounded both sides, for the crossing. */
+struct SatadTested {
+    double x_cold = 0, x_warm = 0;   /* 0 where not formed */
+    double newton = -1;              /* -1 where no test bounded both sides */
+};
+
+/* Sets cold or warm (or near) from a test at place k that went by x and
+ * a (x 0 where not formed), and both where it bounds both sides. */
+[[gnu::always_inline]] inline void satad_bound(const SatadTree &tree, SatadBounds &b, SatadTested &s, int k, int turn,
+                                               double x, double a)
 {
     if (turn > 0) {
         b.cold = k;
-        *x_cold = x;
+        s.x_cold = x;
     } else if (turn < 0) {
         b.warm = k;
-        *x_warm = x;
+        s.x_warm = x;
     } else {
         b.near = k;
+        return;
     }
+    const int below = satad_pair(tree, k, turn, x, a);
+    if (below < 0) return;
+    b.cold = std::max(b.cold, below);
+    b.warm = std::min(b.warm, below + 1);
+    s.newton = k - x * SATAD_PER_K / satad_slope(tree, k, a);
 }
 
 /* Whether the bounds leave the walk one round or none. */
@@ -643,17 +855,31 @@ bool satad_bounded(const SatadBounds &b)
  * scale), and C's x > 0 bounds |a - ln t| by 89 and |x| by 230 (pot and
  * pr are floats up to 2000 hPa), so the roundings of x are under 1e-13:
  * x_P > x_C + near_P - near_C > near_P, and it goes warmer.  Neither can
- * stop, for a round stops only where |x| <= near.  The guess and Newton's
- * steps on x only pick the places tested; the tests decide. */
+ * stop, for a round stops only where |x| <= near.
+ *
+ * The same order bounds x beyond a tested place.  From a place k to the
+ * next warmer one, ln t rises by its gap in the tree, and |a| = 622 e /
+ * (pr - e) LV_CP / t rises by at least the factor e_k+1 t_k / (e_k
+ * t_k+1) (pr - e falls), less the roundings of w and a (under 2.5e-7
+ * for the two): by fall[k] of |a_k|.  So x_k+1 <= x_k + a_k fall[k] -
+ * the gap, to within 1e-13 of roundings where a_k > -100 (|a - ln t| is
+ * then under 110, ln_ratio under 140 as pot and pr are floats, and x
+ * under 6 where it passes the tests below).  Where C's x + a fall[C]
+ * lies below reach[C], the gap less the largest bound near of C + 1 and
+ * 1e-11 of room, C + 1 has x under its -near (or its vapour passes the
+ * pressure) and goes colder: one test bounds the answer on both sides.
+ * Likewise where W's x, formed, less a rise[W] lies above back[W], W - 1
+ * has x over its near and goes warmer.  The guess and Newton's steps on
+ * x only pick the places tested; the tests decide. */
 SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float pr, double ln_ratio, double scale)
 {
     SatadBounds b;
-    double x_cold = 0, x_warm = 0;    /* x at the bounds, 0 where not formed */
+    SatadTested s;
     int k = std::clamp(satad_floor(guess), 1, SATAD_PLACES - 1);
     double x = 0, a = 0;
     int turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-    satad_bound(b, k, turn, x, &x_cold, &x_warm);
-    if (close) {
+    satad_bound(tree, b, s, k, turn, x, a);
+    if (close && !satad_bounded(b)) {
         /* A close guess: mostly k and its neighbour on the crossing's side
          * bound it, or a place there that needs its round in full and the
          * next beyond; where k itself needs it, its two neighbours. */
@@ -664,7 +890,7 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
             k = next;
             x = 0;
             turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-            satad_bound(b, k, turn, x, &x_cold, &x_warm);
+            satad_bound(tree, b, s, k, turn, x, a);
             if (dir != 0 && turn != 0) break;
         }
     }
@@ -674,11 +900,9 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
             /* vapour above the pressure: no log to aim by */
             next = (b.cold + b.warm) / 2;
         } else {
-            /* Newton's step on x(t), whose slope is a (d ln w / dt - 1 / t)
-             * - 1 / t, with d ln w / dt taken as d ln e / dt; the next
-             * test is the crossing's neighbour on the far side from k */
-            const double slope = a * (tree.ln_e_rise[k] - tree.inv_t[k]) - tree.inv_t[k];
-            const int below = satad_floor(k - x * SATAD_PER_K / slope);
+            /* Newton's step on x(t); the next test is the crossing's
+             * neighbour on the far side from k */
+            const int below = satad_floor(k - x * SATAD_PER_K / satad_slope(tree, k, a));
             if (turn > 0)
                 next = below > k ? below : k + 1;
             else if (turn < 0)
@@ -691,11 +915,13 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
         k = next;
         x = 0;
         turn = satad_quick(tree, k, pr, ln_ratio, scale, &x, &a);
-        satad_bound(b, k, turn, x, &x_cold, &x_warm);
+        satad_bound(tree, b, s, k, turn, x, a);
     }
-    /* the crossing between the bounds in proportion to their x */
-    b.cross = x_cold > 0 && x_warm < 0 ? b.cold + (b.warm - b.cold) * x_cold / (x_cold - x_warm)
-                                       : 0.5 * (b.cold + b.warm);
+    /* the crossing between the bounds in proportion to their x, else
+     * Newton's from a bound that set its neighbour */
+    b.cross = s.x_cold > 0 && s.x_warm < 0 ? b.cold + (b.warm - b.cold) * s.x_cold / (s.x_cold - s.x_warm)
+              : s.newton >= 0                ? s.newton
+                                             : 0.5 * (b.cold + b.warm);
     return b;
 }
 
@@ -753,34 +979,57 @@ float satad_walk(const SatadTree &tree, int k, float pot, float pr, double lnq, 
     return t;
 }
 
-} // namespace
-
-float temp_on_satad(float pot, float pr)
+/* The answer where the bounds leave the walk one round or none, else the
+ * walk's; `near` where set is formed in full. */
+float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float pr, double lnq, double ln_ratio,
+                   double scale, bool by_log)
 {
-    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
-    /* Bisection from -20 C: the step halves each round, so 12 rounds bring
-     * it down to 120/4096 K.  The temperatures stay above 133 K, so their
-     * mixing ratio comes from the tree's vapour pressure and theta from
-     * pot_temp's factor for pr, formed once: both to the bit what
-     * mix_ratio and pot_temp give. */
+    if (b.warm - b.cold == 1) return tree.end[b.cold];
+    if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
+        /* the one node between: its round in full, and after it the walk
+         * runs out beside it */
+        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
+        return turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
+    }
+    /* the place between cold and warm with most trailing zeros */
+    const int last = b.warm - 1, h = std::bit_width(static_cast<unsigned>(b.cold ^ last)) - 1;
+    return satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
+}
+
+/* The answer at ln(1000 / pr) = lnq where the curve of the last three
+ * answers aims close and one test at the place below its guess bounds it
+ * on both sides (see satad_bracket), as along a parcel's ascent, with the
+ * crossing added to the curve; -1 elsewhere, with nothing changed.  Its
+ * test takes the largest bound near, that of scale SATAD_CLEAR /
+ * EXNER_LO, which speaks for every smaller one. */
+float satad_along(const SatadTree &tree, float pr, double lnq)
+{
+    /* answers come only from an ordered tree */
+    const LnPot &h = last_pot;
+    if (h.answers < 3) return -1;
+    const double ahead = lnq - h.lnq;
+    if (!(std::fabs(ahead) <= h.close)) return -1;
+    const double guess = h.cross + ahead * (h.slope + ahead * h.bend);
+    if (!(guess >= 1 && guess < SATAD_PLACES - 1)) return -1;
+    const int k = static_cast<int>(guess);
+    double x, a;
+    if (!satad_x(tree, k, pr, KAPPA * lnq - h.ln_pot, &x, &a)) return -1;
+    const double near = tree.near[k];
+    const int below = satad_pair(tree, k, x > near ? 1 : x < -near ? -1 : 0, x, a);
+    if (below < 0) return -1;
+    satad_remember(lnq, k - x * SATAD_PER_K / satad_slope(tree, k, a));
+    return tree.end[below];
+}
+
+/* temp_on_satad's search where satad_along leaves it: quick tests from
+ * the guess of the curve or the map bound the answer, and the walk forms
+ * what they leave.  lnq is formed here where it comes as NaN. */
+[[gnu::noinline]] float satad_search(float pot, float pr, double lnq)
+{
     const SatadTree &tree = satad_tree();
-    /* A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
-     * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
-     * exp, to within 6.1e-8 where it is small (theta is rounded to float;
-     * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
-     * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
-     * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
-     * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
-     * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
-     * less its square's share, under 3e-5 of it, and float's rounding), so
-     * the exact round goes by the sign of x and cannot stop, for it stops
-     * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
-     * formed in full, and only they need exner itself: exp of kappa ln(1000
-     * / pr) (see satad_turn).  ln pot is kept from the last call, for a
-     * parcel's ascent asks for one pot at many pressures.  An infinite pot
-     * leaves the log without meaning. */
-    if (!(pot == last_pot.pot)) last_pot = {pot, std::log(static_cast<double>(pot)), 0, 0, 0, 0, 0, 0};
-    const double lnq = LN_P_REF - ln_float(pr);
+    if (std::isnan(lnq)) lnq = LN_P_REF - ln_float(pr);
+    if (!(pot == last_pot.pot))
+        last_pot = {pot, std::log(static_cast<double>(pot)), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
     const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
@@ -789,24 +1038,49 @@ float temp_on_satad(float pot, float pr)
     SatadBounds b;
     if (by_log && tree.ordered) {
         bool close;
-        const double guess = satad_guess(lnq, &close);
+        const double guess = satad_guess(lnq, last_pot.ln_pot, &close);
         b = satad_bracket(tree, guess, close, pr, ln_ratio, scale);
     }
-    float t;
-    if (b.warm - b.cold == 1) {
-        t = tree.end[b.cold];
-    } else if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
-        /* the one node between: its round in full, and after it the walk
-         * runs out beside it */
-        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
-        t = turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
-    } else {
-        /* the place between cold and warm with most trailing zeros */
-        const int last = b.warm - 1, h = std::bit_width(static_cast<unsigned>(b.cold ^ last)) - 1;
-        t = satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
-    }
+    const float t = satad_answer(tree, b, pot, pr, lnq, ln_ratio, scale, by_log);
     if (by_log && tree.ordered) satad_remember(lnq, b.cross);
     return t;
+}
+
+} // namespace
+
+/* Bisection from -20 C: the step halves each round, so 12 rounds bring
+ * it down to 120/4096 K.  The temperatures stay above 133 K, so their
+ * mixing ratio comes from the tree's vapour pressure and theta from
+ * pot_temp's factor for pr, formed once: both to the bit what
+ * mix_ratio and pot_temp give.
+ *
+ * A round compares pot e^a with theta = t exner, a = -LV_CP w / t.  The
+ * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
+ * exp, to within 6.1e-8 where it is small (theta is rounded to float;
+ * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
+ * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
+ * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
+ * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
+ * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
+ * less its square's share, under 3e-5 of it, and float's rounding), so
+ * the exact round goes by the sign of x and cannot stop, for it stops
+ * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
+ * formed in full, and only they need exner itself: exp of kappa ln(1000
+ * / pr) (see satad_turn).  ln pot is kept from the last call, for a
+ * parcel's ascent asks for one pot at many pressures.  An infinite pot
+ * leaves the log without meaning, and its answers aim no curve. */
+float temp_on_satad(float pot, float pr)
+{
+    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
+    /* The answers of an ascent's calls go the shortest way, with no call
+     * beyond: three answers for this pot have formed the tables. */
+    const LnPot &h = last_pot;
+    if (pot == h.pot && h.answers >= 3 && pr >= FLT_MIN) {
+        const double lnq = LN_P_REF - ln_normal(pr, h.ln_rows);
+        const float t = satad_along(*h.tree, pr, lnq);
+        return t > 0 ? t : satad_search(pot, pr, lnq);
+    }
+    return satad_search(pot, pr, std::nan(""));
 }
 
 namespace {
@@ -817,6 +1091,50 @@ double ln_1p_small(double d)
     return d - d * d / 2;
 }
 
+/* Two doubles side by side, and their bits: two powers of two formed at
+ * once cost the instructions of one. */
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = std::uint64_t __attribute__((vector_size(16)));
+
+/* 2^(j/64) for j = 0 .. 63, from exp2 on first use, for exp2_pair. */
+struct Exp2Rows {
+    double r[64];
+};
+
+[[gnu::noinline, gnu::cold]] Exp2Rows form_exp2_rows()
+{
+    Exp2Rows t{};
+    for (int j = 0; j < 64; j++) t.r[j] = std::exp2(j / 64.0);
+    return t;
+}
+
+const Exp2Rows &exp2_rows()
+{
+    static const Exp2Rows rows = form_exp2_rows();
+    return rows;
+}
+
+/* 2^y for each half of y, both within (-1000, 1000), to within 6e-16 of
+ * its size: 2^(n/64) for the nearest whole n to 64 y from the table (half
+ * a unit of the last place), shifted by n / 64's whole part in the
+ * exponent, times e^r, r = (y - n / 64) ln 2, by a degree 5 series.
+ * y - n / 64 is exact and |r| <= ln2 / 128, so the series' truncation is
+ * under 4e-17 and its roundings, r's and the product's bring the rest. */
+[[gnu::always_inline]] inline DoublePair exp2_pair(DoublePair y, const Exp2Rows &rows)
+{
+    /* adding 1.5 2^52 rounds 64 y to a whole number n, which then fills the
+     * low bits, in two's complement */
+    constexpr double SHIFT = 6755399441055744.0;
+    const DoublePair big = y * 64 + SHIFT, n = big - SHIFT;
+    const DoublePair r = (y - n * (1.0 / 64)) * LN2;
+    const DoublePair series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120)))));
+    const BitsPair bits = reinterpret_cast<BitsPair>(big);
+    const DoublePair table = {rows.r[bits[0] & 63], rows.r[bits[1] & 63]};
+    /* n's bits from the 7th up, in the exponent: 2^(n >> 6) */
+    const BitsPair scale = (bits << 46) & 0xfff0000000000000u;
+    return reinterpret_cast<DoublePair>(reinterpret_cast<BitsPair>(table * series) + scale);
+}
+
 /* The two temperatures the condensation level's steps compare at p, the
  * dry adiabat's through theta and the mixing-ratio line's through w:
  * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
@@ -825,10 +1143,13 @@ double ln_1p_small(double d)
  * another float, the function itself decides. */
 struct LclLines {
     float w, theta;
-    double ln_wq;      /* ln(w / (622 + w)), the vapour's share of p */
-    bool fast;         /* w and theta allow the fast forms */
+    double ln_wq;               /* ln(w / (622 + w)), the vapour's share of p */
+    bool fast;                  /* w and theta allow the fast forms */
+    const MoistCurve &curve;    /* moist_curve's, kept for the steps */
 
-    LclLines(float w_, float theta_) : w(w_), theta(theta_)
+    const Exp2Rows &powers;     /* exp2_rows', likewise */
+
+    LclLines(float w_, float theta_) : w(w_), theta(theta_), curve(moist_curve()), powers(exp2_rows())
     {
         fast = w > 0 && theta > 0 && std::isfinite(theta);
         ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
@@ -842,10 +1163,6 @@ struct LclLines {
         }
         return temp_on_dryad(theta, p);
     }
-    float dry(float p, double ln_p) const
-    {
-        return dry_by(p, std::exp(KAPPA * (ln_p - LN_P_REF)));
-    }
     float moist(float p, double ln_p) const
     {
         if (fast && p >= FLT_MIN) {
@@ -854,7 +1171,7 @@ struct LclLines {
             double e = static_cast<double>(w) * p / (EPS_GKG + w);
             float ef = static_cast<float>(e);
             if (ef >= FLT_MIN) {
-                double d = temp_of_ln_vapor_fast(ln_wq + ln_p + ln_1p_small((ef - e) / e));
+                double d = temp_of_ln_vapor_by(curve, ln_wq + ln_p + ln_1p_small((ef - e) / e));
                 if (rounds_clear(d)) return static_cast<float>(d);
             }
         }
@@ -886,17 +1203,36 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
-        /* exp2 and pow agree to an ulp or two of double: where that
-         * could round to another float, pow decides, as it always did */
-        double y = 0.02 * diff;
-        double moved = p * std::exp2(y);
+        /* 2^y and pow(2, y) agree to a few units of double's last place:
+         * where that could round to another float, pow decides, as it
+         * always did.  With it, (moved / 1000)^kappa = 2^(kappa (log2(p /
+         * 1000) + y)), the dry factor before p's rounding to float. */
+        const double y = 0.02 * diff;
+        double step = 0, dry_factor = 0;
+        if (std::fabs(y) < 500) {
+            const DoublePair two = exp2_pair(DoublePair{y, KAPPA * (LOG2E * (ln_p - LN_P_REF) + y)}, lines.powers);
+            step = two[0];
+            dry_factor = two[1];
+        } else {
+            step = std::exp2(y);
+        }
+        const double moved = p * step;
         p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
-        /* ln p moves by y ln 2 and by the rounding of p to float; outside
-         * float's normal range that rounding may be coarse, and ln p is
-         * formed anew */
-        double round_off = (p - moved) / moved;
-        ln_p = std::fabs(round_off) < 1e-7 ? ln_p + y * LN2 + ln_1p_small(round_off) : ln_float(p);
-        dry = lines.dry(p, ln_p);
+        /* ln p moves by y ln 2 and by the rounding of p to float, and the
+         * dry factor by that rounding to the power kappa, 1 + kappa
+         * round_off to within 1e-15 (the factor is then within 1e-14 of
+         * exp(kappa (ln p - ln 1000)), what dry_by asks); outside float's
+         * normal range that rounding may be coarse, and both are formed
+         * anew */
+        const double round_off = (p - moved) / moved;
+        if (std::fabs(round_off) < 1e-7 && dry_factor > 0) {
+            ln_p += y * LN2 + ln_1p_small(round_off);
+            dry_factor *= 1 + KAPPA * round_off;
+        } else {
+            ln_p = ln_float(p);
+            dry_factor = std::exp(KAPPA * (ln_p - LN_P_REF));
+        }
+        dry = lines.dry_by(p, dry_factor);
         diff = lines.moist(p, ln_p) - dry;
     }
     *tl = dry;

@@ -213,6 +213,41 @@ TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
         }
 }
 
+// Along a run of pressures the last answers aim one test just below the
+// next answer, and that test alone mostly bounds it on both sides.  Runs
+// that end where the answer lies at a temperature of the bisection's tree
+// or half way between two, give or take up to 200 units of theta's last
+// place, put the crossing at every distance from the tested place: every
+// answer is the plain bisection's to the bit, going up or down, in steps
+// small and large.
+TEST(Calc, SaturatedAdiabatAimedBesideTheAnswer)
+{
+    std::uint32_t seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const float steps[] = {-10, -10, -5, -1, -25, -0.5f, 10, 5, 1, 50};
+    int checked = 0;
+    for (int i = 0; i < 30000; i++) {
+        const float last = 100.0f + static_cast<float>(next(10000)) / 10;
+        // the tree's temperatures lie 120/2048 K apart from 133.16 K up
+        const float t = 133.16f + static_cast<float>(1 + next(8190)) * (120.0f / 4096);
+        float pot = thetae_on_satad(t, last);
+        if (!(pot > 0)) continue;  // vapour above the pressure: no adiabat
+        const int ulps = next(401) - 200;
+        for (int u = 0; u < std::abs(ulps); u++) pot = std::nextafter(pot, ulps > 0 ? 1e9f : 0.0f);
+        const float step = steps[next(10)];
+        for (int j = 2 + next(6); j >= 0; j--) {
+            const float p = last - static_cast<float>(j) * step;
+            if (p <= 0 || p > 2000) continue;
+            ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " K, " << p << " hPa, " << j;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 100000);
+}
+
 // The vapour pressure curve and its inverse to the bit what their
 // formulas give through pow and log10, over a spread of the floats an
 // analysis meets and at values where a faster form alone would round to
@@ -302,7 +337,8 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
 
 // The fast forms over far more inputs than the tests above: every 7th
 // float of the vapour pressure curve from 100 K to 420 K and every float
-// beside 130 K and 400 K, where its polynomial hands over to exp(ln e);
+// beside 130 K and 400 K, where its polynomials hand over to exp(ln e),
+// and beside 180 K and 240 K, where their degree falls;
 // the inverse curve over vapour pressures from 1e-30 hPa up, and every
 // float beside e^-16 and e^8, the ends of its polynomial in ln e; each
 // against the formula through pow and log10.
@@ -323,7 +359,7 @@ TEST(Calc, VapourCurvesEqualPowerFormsOverDenseSweeps)
     auto next = [](float x, int n) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + n); };
     long checked = 0;
     for (float t = 100.0f; t < 420.0f; t = next(t, 7), checked++) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
-    for (float edge : {130.0f, 400.0f})
+    for (float edge : {130.0f, 180.0f, 240.0f, 400.0f})
         for (float t = edge - 0.001f; t < edge + 0.001f; t = next(t, 1)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
     for (float e = 1e-30f; e < 3e4f; e = next(e, 1531), checked++) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
     for (double l : {-16.0, 8.0}) {
