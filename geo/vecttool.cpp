@@ -1,7 +1,9 @@
 /* Wind and vector conversions: direction and speed to components and back,
  * in the polar sense (the direction pointed to) and the wind sense (the
  * direction blown from), and dot and cross products of VECT records.
- * No state. */
+ * The one state: a table of sines and cosines about the turn, formed on
+ * first use and never changed. */
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -58,6 +60,57 @@ bool near_sincos(double x, double *s, double *c)
     return true;
 }
 
+/* The directions of a turn (0 to 360 degrees, every wind's) take their
+ * sine and cosine from a table of 64 points a turn: point j is a_j = j 2
+ * pi / 64 in double, with the library's sine and cosine of it (within a
+ * unit of double's last place), formed on first use.  A direction x lies
+ * r = x - a_j from its nearest point, |r| <= pi/64 (exactly so beside the
+ * quarter turns, where the two lie within a factor of two), and the Taylor
+ * series of degrees 7 and 6 give sin r and cos r within 1e-15.  sin x =
+ * sin a_j cos r + cos a_j sin r and the like are then within 1e-14 of
+ * their value: away from the quarter turns the larger term is at least
+ * twice the smaller (sin of a 64th of a turn is 0.098, |r| under 0.05),
+ * and at a quarter turn one term is 0 or below 1.3e-16 while |r| >= 1e-6
+ * (nearer, the library decides). */
+constexpr int TURN_POINTS = 64;
+constexpr double TURN_STEP = 6.283185307179586232 / TURN_POINTS;
+struct TurnPoint {
+    double a, s, c;
+};
+
+const TurnPoint *turn_table()
+{
+    static const std::array<TurnPoint, TURN_POINTS + 1> table = [] {
+        std::array<TurnPoint, TURN_POINTS + 1> t{};
+        for (int j = 0; j <= TURN_POINTS; j++) {
+            double a = j * TURN_STEP;
+            t[j] = {a, std::sin(a), std::cos(a)};
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+/* sin and cos of x, a direction of 0 to 360 degrees in radians, by the
+ * table of the turn; false within 1e-6 of a quarter turn, where the
+ * library decides. */
+bool turn_sincos(double x, double *s, double *c)
+{
+    /* the low bits of x 64 / (2 pi) + ROUND_SHIFT hold its nearest whole
+     * number, 0 to 64 */
+    double t = x * (TURN_POINTS / 6.283185307179586232) + ROUND_SHIFT;
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t)) & 127;
+    const TurnPoint &p = turn_table()[j];
+    double r = x - p.a;
+    if ((j & (TURN_POINTS / 4 - 1)) == 0 && std::fabs(r) < 1e-6) return false;
+    double z = r * r;
+    double sr = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040)));
+    double cr = 1 + z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720)));
+    *s = p.s * cr + p.c * sr;
+    *c = p.c * cr - p.s * sr;
+    return true;
+}
+
 /* The split values of atan at 0.5, 1 (high part and the rest) and the
  * odd polynomial's coefficients of the classic atan kernel, valid for
  * |t| <= 7/16. */
@@ -75,7 +128,7 @@ constexpr double PI_FULL = 3.14159265358979311600e+00;
 /* atan of t, 0 <= t <= 1, within an ulp or so of double: from 7/16 up, t
  * is moved about 0.5 or 1 (atan t = atan c + atan((t - c) / (1 + t c)))
  * into the polynomial's range. */
-double near_atan(double t)
+[[gnu::always_inline]] inline double near_atan(double t)
 {
     int id = -1;
     if (t >= 0.6875) {
@@ -108,23 +161,29 @@ bool near_atan2(double y, double x, double *a)
 }
 
 /* rounds_clear (geo/calc.cpp) of a component, kept here so that it costs
- * no call: every level's wind passes it twice.  Within float's range and
- * more than 2^16 units of double's last place from a midpoint between
- * floats. */
-bool clear_of_midpoint(double d)
+ * no call: every level's wind passes it twice.  More than 2^16 units of
+ * double's last place from a midpoint between normal floats (the low bits
+ * alone; clear_of_midpoint also asks for float's normal range). */
+bool low_bits_clear(double d)
 {
     constexpr std::uint64_t LOW = (std::uint64_t{1} << 29) - 1, HALF = std::uint64_t{1} << 28, MARGIN = 1 << 16;
-    double m = std::fabs(d);
     std::uint64_t low = std::bit_cast<std::uint64_t>(d) & LOW;
-    return (m >= FLT_MIN) & (m <= FLT_MAX) & ((low + MARGIN < HALF) | (low > HALF + MARGIN));
+    return (low + MARGIN < HALF) | (low > HALF + MARGIN);
+}
+
+bool clear_of_midpoint(double d)
+{
+    double m = std::fabs(d);
+    return (m >= FLT_MIN) & (m <= FLT_MAX) & low_bits_clear(d);
 }
 
 /* Components of speed spd toward direction dir; sign -1 turns the
  * direction into the one the wind blows from.  Where a component from
  * near_sincos rounds clear of a float midpoint it is the library's to the
- * bit (the two sines agree within a few units of double's last place);
- * elsewhere the library decides. */
-int to_components(float dir, float spd, double sign, float *u, float *v)
+ * bit (the sines agree within a few units of double's last place);
+ * elsewhere the library decides.  Apart, so that the common case below
+ * keeps no registers for the library's calls. */
+[[gnu::noinline]] int any_components(float dir, float spd, double sign, float *u, float *v)
 {
     if (missing_bits(dir) | missing_bits(spd)) {
         *u = *v = FMISS;
@@ -144,11 +203,44 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
     return 0;
 }
 
+/* any_components, by turn_sincos for a direction of 0 to 360 degrees and
+ * a speed of 0 or from 2^-60 to 2^64: their components are 0 or from
+ * 2^-80 to 2^64 (a sine within 1e-6 of 0 goes to the library), normal
+ * floats, which the test of the low bits alone places against a
+ * midpoint.  The sines agree within 1e-14 of their value, the margin is
+ * 2^16 units of double's last place, at least 7e-12 of it. */
+int to_components(float dir, float spd, double sign, float *u, float *v)
+{
+    constexpr std::uint32_t DIR_MAX = std::bit_cast<std::uint32_t>(360.0f);
+    constexpr std::uint32_t SPD_LOW = std::bit_cast<std::uint32_t>(0x1p-60f);
+    constexpr std::uint32_t SPD_HIGH = std::bit_cast<std::uint32_t>(0x1p64f);
+    std::uint32_t spd_abs = std::bit_cast<std::uint32_t>(spd) & 0x7FFFFFFFu;
+    double s, c;
+    if (std::bit_cast<std::uint32_t>(dir) <= DIR_MAX && !missing_bits(spd)
+        && (spd_abs == 0 || spd_abs - SPD_LOW < SPD_HIGH - SPD_LOW) && turn_sincos(dir * DEG_TO_RAD, &s, &c)) {
+        double du = sign * spd * s, dv = sign * spd * c;
+        if (low_bits_clear(du) & low_bits_clear(dv)) {
+            *u = static_cast<float>(du);
+            *v = static_cast<float>(dv);
+            return 0;
+        }
+    }
+    return any_components(dir, spd, sign, u, v);
+}
+
+/* Degrees of the angle rad; sign -1 shifts them into 0-360. */
+double degrees(double rad, double sign)
+{
+    double deg = rad * RAD_TO_DEG;
+    return sign < 0 && deg < 0 ? deg + 360 : deg;
+}
+
 /* Direction and speed of (u, v); sign -1 gives the wind direction, which
  * is also shifted into 0-360.  The direction is near_atan2's where it
  * rounds clear of a float midpoint, else the library's: the library's to
- * the bit. */
-int from_components(float u, float v, double sign, float *dir, float *spd)
+ * the bit.  Apart, so that the common case below keeps no registers for
+ * the library's calls. */
+[[gnu::noinline]] int any_direction(float u, float v, double sign, float *dir, float *spd)
 {
     if (missing_bits(u) | missing_bits(v)) {
         *dir = *spd = FMISS;
@@ -157,22 +249,47 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
     double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
     double d = 0;
     if (s >= CALM) {
-        auto degrees = [sign](double rad) {
-            double deg = rad * RAD_TO_DEG;
-            return sign < 0 && deg < 0 ? deg + 360 : deg;
-        };
         double y = sign * u, x = sign * v, a;
         /* near_atan2 and the library's atan2 agree within a few units of
          * double's last place: where the near direction rounds clear of a
          * float midpoint both give the same float */
         /* s is finite where both components are */
         bool near = s <= DBL_MAX && near_atan2(y, x, &a);
-        if (near) d = degrees(a);
-        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x));
+        if (near) d = degrees(a, sign);
+        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x), sign);
     }
     *spd = static_cast<float>(s);
     *dir = static_cast<float>(d);
     return 0;
+}
+
+/* any_direction where both components are finite and not 0 (nor
+ * missing) and the wind is not calm: near_atan2 forms the direction, and
+ * where it rounds clear of a float midpoint (a normal float: the wind's
+ * 0-360 and the polar sense's -180-180 only reach below float's normal
+ * range from tiny angles) it stands. */
+int from_components(float u, float v, double sign, float *dir, float *spd)
+{
+    constexpr std::uint32_t ABS = 0x7FFFFFFFu, INF = 0x7F800000u;
+    std::uint32_t ub = std::bit_cast<std::uint32_t>(u) & ABS, vb = std::bit_cast<std::uint32_t>(v) & ABS;
+    if (!missing_bits(u) & !missing_bits(v) & (ub - 1 < INF - 1) & (vb - 1 < INF - 1)) {
+        double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
+        if (s >= CALM) {
+            double y = sign * u, x = sign * v;
+            double ay = std::fabs(y), ax = std::fabs(x);
+            bool steep = !(ay <= ax);
+            double t = near_atan(steep ? ax / ay : ay / ax);
+            double r = steep ? PI_HALF - t : t;
+            if (x < 0) r = PI_FULL - r;
+            double d = degrees(y < 0 ? -r : r, sign);
+            if ((std::fabs(d) >= FLT_MIN) & low_bits_clear(d)) {
+                *spd = static_cast<float>(s);
+                *dir = static_cast<float>(d);
+                return 0;
+            }
+        }
+    }
+    return any_direction(u, v, sign, dir, spd);
 }
 
 } // namespace
