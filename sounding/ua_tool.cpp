@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 #include "zemupa.h"
 
@@ -54,6 +55,11 @@ constexpr float MAX_BASE_HEIGHT = 5000;
 constexpr double MAX_WIND_DEPTH = 100000;
 
 bool missing(float v) { return v == FMISS; }
+
+/* missing(v) as one compare of integers: the step loops ask it of every
+ * value they read. */
+constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
+bool miss_bits(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* UPA_finite, kept here so that it costs no call: the parcel's and the
  * wind's step loops ask it of every value they form. */
@@ -787,16 +793,23 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
 
 namespace {
 
+/* The arithmetic of layer_energy, of values none of which is missing,
+ * each a float's: the parcel's ascent carries them in double from one
+ * step to the next. */
+float energy_of(double pt1, double pt2, double et1, double et2, double eh1, double eh2)
+{
+    double te = (et1 + et2) / 2;
+    if (te + KELVIN <= 0) return FMISS;
+    return fin(static_cast<float>((eh2 - eh1) * ((pt1 + pt2) / 2 - te) * GRAV / (te + KELVIN)));
+}
+
 /* energy_calc of the members it reads: the parcel's temperatures pt1 and
  * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
 float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
 {
     if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
         return FMISS;
-    double te = (static_cast<double>(et1) + et2) / 2;
-    if (te + KELVIN <= 0) return FMISS;
-    return fin(static_cast<float>((static_cast<double>(eh2) - eh1) * ((static_cast<double>(pt1) + pt2) / 2 - te)
-                                  * GRAV / (te + KELVIN)));
+    return energy_of(pt1, pt2, et1, et2, eh1, eh2);
 }
 
 } // namespace
@@ -897,73 +910,117 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     out.Satad = fin(satad_label(sp));
     float p_last = FMISS;
     for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
-    int state = 0;
-    bool positive = false;
-    double neg_above = 0;
     /* The environment of the steps, interpolated in one pass.  A step
      * above 2000 hPa ends the ascent (the adiabat has no temperature
      * there), so the steps gathered stop before one: they lie 10 hPa
-     * apart between 0 and 2000 hPa. */
+     * apart between 0 and 2000 hPa.  The steps fall with k, so only the
+     * first can lie above 2000 hPa; the last lies above the last level
+     * and 0. */
     float ps[ASCENT_STEPS];
     int nsteps = 0;
-    for (int step = 1; nsteps < ASCENT_STEPS; step++) {
-        float p = sp.plcl - 10.0f * step;
-        if (missing(p_last) || !(p > p_last) || p <= 0 || p > 2000) break;
-        ps[nsteps++] = p;
+    if (!missing(p_last) && !(sp.plcl - 10.0f > 2000)) {
+        /* the steps above the floor are the first nsteps: an estimate,
+         * then moved to the last step above it */
+        float floor = std::max(p_last, 0.0f);
+        auto above_floor = [&](int step) { return sp.plcl - 10.0f * static_cast<float>(step) > floor; };
+        float room = (sp.plcl - floor) / 10;
+        nsteps = room > 0 ? static_cast<int>(std::min(room, static_cast<float>(ASCENT_STEPS))) : 0;
+        while (nsteps < ASCENT_STEPS && above_floor(nsteps + 1)) nsteps++;
+        while (nsteps > 0 && !above_floor(nsteps)) nsteps--;
+        for (int k = 0; k < nsteps; k++) ps[k] = sp.plcl - 10.0f * static_cast<float>(k + 1);
     }
     UPA_level envs[ASCENT_STEPS];
     if (nsteps > 0) UPA_interp_levels(lev, n, COORD_PRES, ps, envs, nsteps);
-    /* The parcel's level below the step is the environment's with the
-     * parcel's temperature: only that and the pressure are kept. */
+    /* Each step's layer: the parcel's level below it is the environment's
+     * with the parcel's temperature, so only that and the pressure are
+     * kept.  Past the first step the temperatures below are those of the
+     * step before, known to be there: only the heights can be missing.
+     * The values below stay in double, as the energy takes them, and the
+     * sums in locals of their own, written back after the ascent.  The
+     * parcel's temperatures (K, finite or missing) stay with it, for the
+     * cap strength and for another ascent of it; the ascent ends at the
+     * first step without one or without an environment temperature. */
+    std::vector<float> &moist = sp.moist_t;
+    int have = static_cast<int>(moist.size());
+    /* the temperatures this ascent forms, past those it had: steps have
+     * to looked - 1 */
+    float formed[ASCENT_STEPS];
+    int looked = 0;
+    int state = 0;
+    bool positive = false;
+    double neg_above = 0;
+    float cap = out.cap, bplus = out.Bplus, bminus = out.Bminus;
     float p1_t = P1.t, p1_p = P1.p;
     const UPA_level *e1 = &E1;
-    for (int k = 0; k < nsteps; k++) {
-        const UPA_level &E2 = envs[k];
-        if (missing(E2.t)) break;
-        /* the temperatures stay with the parcel, for the cap strength
-         * and for another ascent of it */
-        if (k == static_cast<int>(sp.moist_t.size())) sp.moist_t.push_back(fin(temp_on_satad(out.Satad, ps[k])));
-        float tp = sp.moist_t[k];
-        if (missing(tp)) break;
-        float p2_t = to_celsius(tp);
-        if (!missing(E2.p) && E2.p > 500 && E2.t - p2_t > out.cap) out.cap = E2.t - p2_t;
-        float e = layer_energy(p1_t, p2_t, e1->t, E2.t, e1->h, E2.h);
-        float mid = (p1_p + E2.p) / 2;
-        if (!missing(e)) {
-            if (e >= 0 && state == 0) {
-                out.lfc = mid;
-                state = 1;
-            }
-            if (e < 0 && state == 0) out.Bminus -= e;
-            if (e > 0) {
-                out.Bplus += e;
-                positive = true;
-            }
-            if (e < 0 && state > 0) {
-                neg_above -= e;
-                if (positive && state == 1) {
-                    out.el = mid;
-                    out.mpl = FMISS;
-                    out.Bel = static_cast<float>(out.Bplus - neg_above);
-                    state = 2;
+    bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
+    double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
+    auto ascend = [&](auto traced) {
+        for (int k = 0; k < nsteps; k++) {
+            const UPA_level &E2 = envs[k];
+            if (miss_bits(E2.t)) break;
+            float tp = k < have ? moist[k] : (formed[k] = fin(temp_on_satad(out.Satad, ps[k])));
+            looked = k + 1;
+            if (miss_bits(tp)) break;
+            float p2_t = static_cast<float>(tp - KELVIN);
+            float excess = E2.t - p2_t;
+            /* -9999 is no pressure above 500 hPa */
+            if (E2.p > 500 && excess > cap) cap = excess;
+            bool above = !miss_bits(E2.h);
+            double t2 = p2_t, et2 = E2.t, eh2 = E2.h;
+            float e = FMISS;
+            if (below && above) e = energy_of(t1, t2, et1, et2, eh1, eh2);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    if (state == 0) {
+                        bminus -= e;
+                    } else {
+                        neg_above -= e;
+                        if (positive && state == 1) {
+                            out.el = (p1_p + E2.p) / 2;
+                            out.mpl = FMISS;
+                            out.Bel = static_cast<float>(bplus - neg_above);
+                            state = 2;
+                        }
+                        positive = false;
+                    }
+                } else {
+                    if (state == 0) {
+                        out.lfc = (p1_p + E2.p) / 2;
+                        state = 1;
+                    }
+                    if (e > 0) {
+                        bplus += e;
+                        positive = true;
+                    }
                 }
-                positive = false;
+                if (state == 2 && bplus <= neg_above && missing(out.mpl)) {
+                    out.mpl = (p1_p + E2.p) / 2;
+                    out.Bmpl = static_cast<float>(bplus - neg_above);
+                }
             }
-            if (state == 2 && out.Bplus <= neg_above && missing(out.mpl)) {
-                out.mpl = mid;
-                out.Bmpl = static_cast<float>(out.Bplus - neg_above);
+            if constexpr (decltype(traced)::value) {
+                MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
+                           p1_t, p2_t, e);
+                MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", bplus, bminus,
+                           neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
+                p1_t = p2_t;
+                e1 = &E2;
             }
+            p1_p = E2.p;
+            below = above;
+            t1 = t2;
+            et1 = et2;
+            eh1 = eh2;
         }
-        if (trace) {
-            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
-                       p1_t, p2_t, e);
-            MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", out.Bplus,
-                       out.Bminus, neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
-        }
-        p1_t = p2_t;
-        p1_p = E2.p;
-        e1 = &E2;
-    }
+    };
+    if (trace)
+        ascend(std::true_type{});
+    else
+        ascend(std::false_type{});
+    if (looked > have) moist.insert(moist.end(), formed + have, formed + looked);
+    out.cap = cap;
+    out.Bplus = bplus;
+    out.Bminus = bminus;
     /* Without free convection there is no inhibition to overcome and no
      * available energy: the negative area of the whole column would pass
      * for a huge CIN.  The inhibition is "none", marked -1 like the LFC. */
