@@ -111,45 +111,58 @@ bool turn_sincos(double x, double *s, double *c)
     return true;
 }
 
-/* The split values of atan at 0.5, 1 (high part and the rest) and the
- * odd polynomial's coefficients of the classic atan kernel, valid for
- * |t| <= 7/16. */
-constexpr double ATAN_HI[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01};
-constexpr double ATAN_LO[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17};
-constexpr double ATAN_T[] = {
-    3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
-    -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
-    6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
-    -3.65315727442169155270e-02, 1.62858201153657823623e-02,
-};
 constexpr double PI_HALF = 1.57079632679489655800e+00;
 constexpr double PI_FULL = 3.14159265358979311600e+00;
 
-/* atan of t, 0 <= t <= 1, within an ulp or so of double: from 7/16 up, t
- * is moved about 0.5 or 1 (atan t = atan c + atan((t - c) / (1 + t c)))
- * into the polynomial's range. */
-[[gnu::always_inline]] inline double near_atan(double t)
+/* The arc tangent on [0, 1] from a table of 33 points c = j / 32: the
+ * library's atan c (within a unit of double's last place) and the first
+ * eight coefficients of the Taylor series about c, from the series of the
+ * derivative 1 / (1 + x^2) (whose coefficients b_k about c follow (1 +
+ * c^2) b_k + 2 c b_(k-1) + b_(k-2) = 0), formed on first use.  A t of [0,
+ * 1] lies e = t - c, |e| <= 1/64, from its nearest point, and the eight
+ * terms leave out less than 1e-17 (no coefficient is above 1): atan t
+ * within 2e-15 of its value (from the point 0 the odd series itself, from
+ * the others a value at least half atan c). */
+constexpr int ATAN_POINTS = 32;
+constexpr int ATAN_TERMS = 8;
+struct AtanPoint {
+    double a;
+    double k[ATAN_TERMS];
+};
+
+const AtanPoint *atan_table()
 {
-    int id = -1;
-    if (t >= 0.6875) {
-        id = 1;
-        t = (t - 1) / (t + 1);
-    } else if (t >= 0.4375) {
-        id = 0;
-        t = (2 * t - 1) / (2 + t);
-    }
-    const double *a = ATAN_T;
-    double z = t * t, w = z * z;
-    double s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
-    double s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
-    if (id < 0) return t - t * (s1 + s2);
-    return ATAN_HI[id] - ((t * (s1 + s2) - ATAN_LO[id]) - t);
+    static const std::array<AtanPoint, ATAN_POINTS + 1> table = [] {
+        std::array<AtanPoint, ATAN_POINTS + 1> t{};
+        for (int j = 0; j <= ATAN_POINTS; j++) {
+            double c = static_cast<double>(j) / ATAN_POINTS, q = 1 + c * c;
+            double b[ATAN_TERMS];
+            b[0] = 1 / q;
+            b[1] = -2 * c * b[0] / q;
+            for (int k = 2; k < ATAN_TERMS; k++) b[k] = -(2 * c * b[k - 1] + b[k - 2]) / q;
+            t[j].a = std::atan(c);
+            for (int k = 0; k < ATAN_TERMS; k++) t[j].k[k] = b[k] / (k + 1);
+        }
+        return t;
+    }();
+    return table.data();
 }
 
-/* atan2(y, x) within a few units of double's last place, for finite y
- * and x, by the octant of (x, y) and near_atan of the smaller over the
- * larger magnitude; false where either is 0 (the signs of zeros pick the
- * answer there). */
+/* atan of t, 0 <= t <= 1, within 2e-15 of its value. */
+[[gnu::always_inline]] inline double near_atan(double t)
+{
+    /* the low bits of t 32 + ROUND_SHIFT hold its nearest whole number */
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t * ATAN_POINTS + ROUND_SHIFT)) & 63;
+    const AtanPoint &p = atan_table()[j];
+    double e = t - static_cast<double>(j) / ATAN_POINTS;
+    const double *k = p.k;
+    return p.a + e * (k[0] + e * (k[1] + e * (k[2] + e * (k[3] + e * (k[4] + e * (k[5] + e * (k[6] + e * k[7])))))));
+}
+
+/* atan2(y, x) within 1e-14 of its value, for finite y and x, by the
+ * octant of (x, y) and near_atan of the smaller over the larger
+ * magnitude; false where either is 0 (the signs of zeros pick the answer
+ * there). */
 bool near_atan2(double y, double x, double *a)
 {
     if (y == 0 || x == 0) return false;
@@ -250,9 +263,10 @@ double degrees(double rad, double sign)
     double d = 0;
     if (s >= CALM) {
         double y = sign * u, x = sign * v, a;
-        /* near_atan2 and the library's atan2 agree within a few units of
-         * double's last place: where the near direction rounds clear of a
-         * float midpoint both give the same float */
+        /* near_atan2 and the library's atan2 agree within 1e-14 of their
+         * value, inside the 2^16 units of double's last place (at least
+         * 7e-12 of it) left about a float midpoint: where the near
+         * direction rounds clear of one both give the same float */
         /* s is finite where both components are */
         bool near = s <= DBL_MAX && near_atan2(y, x, &a);
         if (near) d = degrees(a, sign);
