@@ -1292,11 +1292,14 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             steps = k;
         }
     }
+    /* A step without a wind below it adds nothing and leaves the wind
+     * below as it was: without one at the start, no step adds anything.
+     * The sums after each step are kept in place, the room made once. */
+    bool below = !miss_bits(u1);
+    if (kept && static_cast<int>(kept->size()) < nsteps) kept->resize(nsteps);
     for (; k < nsteps; k++) {
-        float h = walk->hs[k];
-        const UPA_level &L = walk->levels[k];
         float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
-        if (!missing(u1) && !missing(u2)) {
+        if (below && !miss_bits(u2)) {
             u2 -= su;
             v2 -= sv;
             double hel = static_cast<double>(v1) * u2 - static_cast<double>(u1) * v2;
@@ -1318,11 +1321,12 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             w1spd = w2spd;
         }
         steps++;
-        if (kept && static_cast<int>(kept->size()) == k)
-            kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
-        if (trace)
-            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, L.dir, L.spd,
-                       u1, v1, u2, v2, pos, neg);
+        if (kept) (*kept)[k] = {pos, neg, stream, total, depth, u1, v1, w1dir, w1spd};
+        if (trace) {
+            const UPA_level &L = walk->levels[k];
+            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", walk->hs[k], L.dir,
+                       L.spd, u1, v1, u2, v2, pos, neg);
+        }
     }
     out.pos_hel = static_cast<float>(pos);
     out.neg_hel = static_cast<float>(neg);
