@@ -350,7 +350,7 @@ std::vector<Sums> &kept_sums(std::vector<Sums> &sums, float (&kept_key)[N], cons
  * first asked for.  The three lift the same parcel: the one formed last
  * lifted it, so the others asked for right after cost one adiabat. */
 struct Moist {
-    float in[3];
+    std::uint32_t in[3];
     unsigned gen;       /* the hand-over the entry belongs to; 0 is none */
     float thetae, wb, thw;
     bool has_thetae, has_wb, has_thw;
@@ -363,28 +363,27 @@ constexpr int MOIST_PROBES = 8;
 
 Moist *moist_entry(float t, float td, float p)
 {
-    const float in[3] = {t, td, p};
-    uint32_t bits[3];
-    std::memcpy(bits, in, sizeof bits);
-    uint32_t h = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+    const std::uint32_t in[3] = {std::bit_cast<std::uint32_t>(t), std::bit_cast<std::uint32_t>(td),
+                                 std::bit_cast<std::uint32_t>(p)};
+    std::uint32_t h = in[0] * 0x9E3779B1u ^ in[1] * 0x85EBCA77u ^ in[2] * 0xC2B2AE3Du;
     h ^= h >> 15;
     for (int k = 0; k < MOIST_PROBES; k++) {
         Moist &e = moist[(h + k) % std::size(moist)];
         if (e.gen != moist_gen) {
-            std::memcpy(e.in, in, sizeof in);
+            std::copy(in, in + 3, e.in);
             e.gen = moist_gen;
             e.has_thetae = e.has_wb = e.has_thw = false;
             return &e;
         }
-        if (std::memcmp(e.in, in, sizeof in) == 0) return &e;
+        if (((e.in[0] ^ in[0]) | (e.in[1] ^ in[1]) | (e.in[2] ^ in[2])) == 0) return &e;
     }
     return nullptr;
 }
 
 /* The entry's member formed by f.  A formula that lifted the parcel also
  * keeps its theta-e, which then costs no second lift. */
-float level_value(float t, float td, float p, float (*f)(float, float, float), float Moist::*val,
-                  bool Moist::*has)
+template <float (*f)(float, float, float), float Moist::*val, bool Moist::*has>
+float level_value(float t, float td, float p)
 {
     Moist *e = moist_entry(t, td, p);
     if (!e) return f(t, td, p);
@@ -401,17 +400,17 @@ float level_value(float t, float td, float p, float (*f)(float, float, float), f
 
 float level_thetae(float t, float td, float p)
 {
-    return level_value(t, td, p, eq_pot_temp, &Moist::thetae, &Moist::has_thetae);
+    return level_value<eq_pot_temp, &Moist::thetae, &Moist::has_thetae>(t, td, p);
 }
 
 float level_wet_bulb(float t, float td, float p)
 {
-    return level_value(t, td, p, wet_bulb, &Moist::wb, &Moist::has_wb);
+    return level_value<wet_bulb, &Moist::wb, &Moist::has_wb>(t, td, p);
 }
 
 float level_wet_bulb_pot_temp(float t, float td, float p)
 {
-    return level_value(t, td, p, wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw);
+    return level_value<wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw>(t, td, p);
 }
 
 /* Wraps a turning of direction into -180 to 180. */
@@ -721,8 +720,9 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int result = -1;
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
-        if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return fin(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        const UPA_level &l = lev[k];
+        if (miss_bits(l.t) | miss_bits(l.td) | miss_bits(l.p)) return FMISS;
+        return fin(level_thetae(static_cast<float>(l.t + KELVIN), static_cast<float>(l.td + KELVIN), l.p));
     };
     int k = 0;
     float prev = FMISS;
