@@ -931,21 +931,29 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     }
     UPA_level envs[ASCENT_STEPS];
     if (nsteps > 0) UPA_interp_levels(lev, n, COORD_PRES, ps, envs, nsteps);
+    /* The ascent ends at the first step without an environment or a
+     * parcel temperature.  The parcel's temperatures (K, finite or
+     * missing) stay with it, for the cap strength and for another ascent
+     * of it: those it had are read, the others formed (steps have to
+     * looked - 1) and kept, all before the loop of the energies, which
+     * then makes no call. */
+    std::vector<float> &moist = sp.moist_t;
+    int have = static_cast<int>(moist.size());
+    float tps[ASCENT_STEPS];
+    int looked = 0, run = 0;
+    for (; run < nsteps; run++) {
+        if (miss_bits(envs[run].t)) break;
+        float tp = tps[run] = run < have ? moist[run] : fin(temp_on_satad(out.Satad, ps[run]));
+        looked = run + 1;
+        if (miss_bits(tp)) break;
+    }
+    if (looked > have) moist.insert(moist.end(), tps + have, tps + looked);
     /* Each step's layer: the parcel's level below it is the environment's
      * with the parcel's temperature, so only that and the pressure are
      * kept.  Past the first step the temperatures below are those of the
      * step before, known to be there: only the heights can be missing.
      * The values below stay in double, as the energy takes them, and the
-     * sums in locals of their own, written back after the ascent.  The
-     * parcel's temperatures (K, finite or missing) stay with it, for the
-     * cap strength and for another ascent of it; the ascent ends at the
-     * first step without one or without an environment temperature. */
-    std::vector<float> &moist = sp.moist_t;
-    int have = static_cast<int>(moist.size());
-    /* the temperatures this ascent forms, past those it had: steps have
-     * to looked - 1 */
-    float formed[ASCENT_STEPS];
-    int looked = 0;
+     * sums in locals of their own, written back after the ascent. */
     int state = 0;
     bool positive = false;
     double neg_above = 0;
@@ -955,13 +963,9 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
     double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
     auto ascend = [&](auto traced) {
-        for (int k = 0; k < nsteps; k++) {
+        for (int k = 0; k < run; k++) {
             const UPA_level &E2 = envs[k];
-            if (miss_bits(E2.t)) break;
-            float tp = k < have ? moist[k] : (formed[k] = fin(temp_on_satad(out.Satad, ps[k])));
-            looked = k + 1;
-            if (miss_bits(tp)) break;
-            float p2_t = static_cast<float>(tp - KELVIN);
+            float p2_t = static_cast<float>(tps[k] - KELVIN);
             float excess = E2.t - p2_t;
             /* -9999 is no pressure above 500 hPa */
             if (E2.p > 500 && excess > cap) cap = excess;
@@ -1017,7 +1021,6 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         ascend(std::true_type{});
     else
         ascend(std::false_type{});
-    if (looked > have) moist.insert(moist.end(), formed + have, formed + looked);
     out.cap = cap;
     out.Bplus = bplus;
     out.Bminus = bminus;
