@@ -594,28 +594,29 @@ float precip_water(const UPA_level *lev, int num)
 {
     if (!lev) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    auto usable = [lev](int k) { return !missing(lev[k].td) && !missing(lev[k].p) && lev[k].p > 0; };
+    /* a dew point and a pressure above 0 (-9999 is none) */
+    auto usable = [lev](int k) { return !miss_bits(lev[k].td) && lev[k].p > 0; };
     /* The sum starts at the lowest level with a dew point: levels below
      * ground may carry a height only. */
     int i = 0;
     while (i < n && !usable(i)) i++;
     if (i >= n || lev[i].p < 500) return FMISS;
+    /* Each usable level's pressure and humidity, formed once (each serves
+     * both its layers) and first, so that the loop of the sum makes no
+     * call. */
+    float ps[UPA_MAX_LEVELS], qs[UPA_MAX_LEVELS];
+    int m = 0;
+    for (; i < n; i++) {
+        if (!usable(i)) continue;
+        ps[m] = lev[i].p;
+        qs[m++] = fin(spec_hum(static_cast<float>(lev[i].td + KELVIN), lev[i].p));
+    }
     double sum = 0;
     int pairs = 0;
-    auto q = [lev](int k) { return fin(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
-    /* each level's humidity is formed once and serves both its layers */
-    float qi = q(i);
-    for (;;) {
-        int j = i + 1;
-        while (j < n && !usable(j)) j++;
-        if (j >= n) break;
-        float qj = q(j);
-        if (!missing(qi) && !missing(qj)) {
-            sum += (lev[i].p - lev[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
-            pairs++;
-        }
-        i = j;
-        qi = qj;
+    for (int k = 0; k + 1 < m; k++) {
+        if (miss_bits(qs[k]) || miss_bits(qs[k + 1])) continue;
+        sum += (ps[k] - ps[k + 1]) * ((static_cast<double>(qs[k]) + qs[k + 1]) / 2000) / 2.4892;
+        pairs++;
     }
     return pairs > 0 ? fin(static_cast<float>(sum)) : FMISS;
 }

@@ -410,7 +410,8 @@ struct Rng {
 // 6000 m, temperatures from a surface of -70 to 48 C falling 3 to 10 K/km
 // with inversions, dew points 0 to 35 K below (often saturated), winds of
 // any direction and 0 to 150 knots; then holes: members missing (a few of
-// each, or most temperatures, or every height), levels swapped.
+// each, or most temperatures, or every height), a pressure of 0 or below,
+// levels swapped.
 Levels random_sounding(Rng &r)
 {
     int n = 2 + static_cast<int>(r.uniform(0, 69));
@@ -450,6 +451,7 @@ Levels random_sounding(Rng &r)
     }
     if (r.chance(0.05))
         for (UPA_level &l : s) l.h = M;
+    if (r.chance(0.05)) s[static_cast<size_t>(r.uniform(0, n))].p = r.chance(0.5) ? 0.0f : -5.0f;
     if (r.chance(0.05))
         for (UPA_level &l : s)
             if (r.chance(0.7)) l.t = M;
@@ -688,4 +690,126 @@ TEST(AnalysisReference, TracedWindLayersPrintAndGiveThePlainWalks)
     tracing = true;
     for (size_t i = 0; i < all.size(); i++) ASSERT_EQ(wind_mismatch(buf, all[i], false), "") << "sounding " << i;
     tracing = false;
+}
+
+namespace {
+
+// precip_water: each pair of usable levels met in turn.
+float plain_precip_water(const Levels &s)
+{
+    int n = std::min(static_cast<int>(s.size()), UPA_MAX_LEVELS);
+    auto usable = [&s](int k) { return !miss(s[k].td) && !miss(s[k].p) && s[k].p > 0; };
+    int i = 0;
+    while (i < n && !usable(i)) i++;
+    if (i >= n || s[i].p < 500) return M;
+    double sum = 0;
+    int pairs = 0;
+    for (;;) {
+        int j = i + 1;
+        while (j < n && !usable(j)) j++;
+        if (j >= n) break;
+        float qi = fin(spec_hum(to_kelvin(s[i].td), s[i].p)), qj = fin(spec_hum(to_kelvin(s[j].td), s[j].p));
+        if (!miss(qi) && !miss(qj)) {
+            sum += (s[i].p - s[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
+            pairs++;
+        }
+        i = j;
+    }
+    return pairs > 0 ? fin(static_cast<float>(sum)) : M;
+}
+
+// thetae_index: every level's theta-e formed where the scan meets it.
+int plain_thetae_index(const Levels &s, THETAE_params *params)
+{
+    THETAE_params out = {M, M, M, M, M, M, M};
+    int result = -1;
+    int n = std::min(static_cast<int>(s.size()), UPA_MAX_LEVELS);
+    auto thetae = [&s](int k) {
+        if (miss(s[k].t) || miss(s[k].td) || miss(s[k].p)) return M;
+        return fin(eq_pot_temp(to_kelvin(s[k].t), to_kelvin(s[k].td), s[k].p));
+    };
+    int k = 0;
+    float prev = M;
+    while (k < n && miss(prev = thetae(k))) k++;
+    if (k < n) {
+        constexpr int SLOTS = 5;
+        float fall[SLOTS] = {0, 0, 0, 0, 0};
+        float base[SLOTS] = {M, M, M, M, M};
+        float top[SLOTS] = {M, M, M, M, M};
+        out.max = out.min = prev;
+        out.maxp = out.minp = base[0] = s[k].p;
+        int cur = 0, ended = 0;
+        bool open = false;
+        while (base[cur] >= 700 && k + 1 < n && ended < SLOTS) {
+            int j = k + 1;
+            float ps = s[j].p;
+            float te = M;
+            while (j < n && miss(te = thetae(j))) j++;
+            if (j >= n) break;
+            if (miss(ps)) ps = s[j].p;
+            if (te > out.max) {
+                out.max = te;
+                out.maxp = s[j].p;
+            }
+            if (te < out.min) {
+                out.min = te;
+                out.minp = s[j].p;
+            }
+            if (te > prev) {
+                if (open) {
+                    top[cur] = ps;
+                    open = false;
+                    if (++ended >= SLOTS) break;
+                    cur++;
+                    base[cur] = ps;
+                }
+            } else {
+                if (!open) {
+                    open = true;
+                    base[cur] = ps;
+                }
+                fall[cur] += prev - te;
+            }
+            prev = te;
+            k = j;
+        }
+        if (base[0] >= 700) {
+            int best = 0;
+            for (int i = 1; i < SLOTS; i++)
+                if (!miss(base[i]) && base[i] >= 700 && fall[i] > fall[best]) best = i;
+            out.base = base[best];
+            out.top = top[best];
+            if (!miss(out.base) && !miss(out.top)) {
+                out.index = fall[best];
+                result = 0;
+            }
+        }
+    }
+    *params = out;
+    return result;
+}
+
+} // namespace
+
+// The precipitable water and the theta-e index (whose levels' theta-e the
+// level table shares) against their plain sums, each asked twice.
+TEST(AnalysisReference, LevelSumsEqualThePlainOnes)
+{
+    std::vector<Levels> all = soundings(3000);
+    MESS_set(0, 0);
+    for (size_t i = 0; i < all.size(); i++) {
+        UPA_new_sounding();
+        Levels &s = all[i];
+        int n = static_cast<int>(s.size());
+        float want = plain_precip_water(s);
+        THETAE_params want_te;
+        int want_r = plain_thetae_index(s, &want_te);
+        for (int round = 0; round < 2; round++) {
+            float got = precip_water(s.data(), n);
+            ASSERT_TRUE(same_bits(got, want)) << "sounding " << i << ": " << got << " against " << want;
+            THETAE_params got_te;
+            int got_r = thetae_index(s.data(), n, &got_te);
+            ASSERT_TRUE(got_r == want_r && same_bits(got_te, want_te)) << "sounding " << i << " theta-e index";
+        }
+    }
 }
