@@ -183,15 +183,9 @@ struct SoundingWork {
 SoundingWork works[2];
 int next_work = 0;
 
-/* The work kept for the levels (lev, num), started when there is none;
- * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
- * interpolation. */
-SoundingWork *work_for(const UPA_level *lev, int num)
+/* A work started for the n levels lev in the oldest slot. */
+[[gnu::noinline]] SoundingWork *start_work(const UPA_level *lev, int n)
 {
-    if (!lev || num <= 0) return nullptr;
-    int n = std::min(num, UPA_MAX_LEVELS);
-    for (SoundingWork &w : works)
-        if (w.used && w.src.same(lev, n)) return &w;
     SoundingWork &w = works[next_work];
     next_work = (next_work + 1) % static_cast<int>(std::size(works));
     w.used = true;
@@ -203,36 +197,52 @@ SoundingWork *work_for(const UPA_level *lev, int num)
     return &w;
 }
 
+/* The work kept for the levels (lev, num), started when there is none;
+ * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
+ * interpolation.  Kept small, for the questions to take in. */
+inline SoundingWork *work_for(const UPA_level *lev, int num)
+{
+    if (!lev || num <= 0) return nullptr;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.used && w.src.same(lev, n)) return &w;
+    return start_work(lev, n);
+}
+
+/* The level interpolated anew, and kept in slot of the work w's table
+ * when w is given and the table has room. */
+[[gnu::noinline]] UPA_level new_level(SoundingWork *w, int slot, std::uint64_t key, UPA_level *lev, int num,
+                                      int coord, float value, int *ind)
+{
+    UPA_level l;
+    int i = UPA_interp(lev, num, coord, value, &l);
+    KeptLevels *k = w ? &w->levels : nullptr;
+    if (k && k->count < MAX_KEPT_LEVELS) {
+        k->used[slot] = true;
+        k->key[slot] = key;
+        k->lev[slot] = l;
+        k->ind[slot] = i;
+        k->count++;
+    }
+    if (ind) *ind = i;
+    return l;
+}
+
 /* The level at value of coord (UPA_interp), kept in the work w when there
  * is one.  Only pressure and height levels are kept: the surface
  * coordinate hangs on the current sounding's surface, and a theta
- * coordinate fills the levels' temperatures. */
-UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
+ * coordinate fills the levels' temperatures.  Kept small, for the
+ * questions to take in: a level not kept is formed apart. */
+inline UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
 {
-    UPA_level l;
-    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) {
-        int i = UPA_interp(lev, num, coord, value, &l);
-        if (ind) *ind = i;
-        return l;
-    }
+    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) return new_level(nullptr, 0, 0, lev, num, coord, value, ind);
     KeptLevels &k = w->levels;
     std::uint64_t key = static_cast<std::uint64_t>(coord) << 32 | std::bit_cast<std::uint32_t>(value);
     int slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
     while (k.used[slot] && k.key[slot] != key) slot = (slot + 1) % KEPT_SLOTS;
-    if (k.used[slot]) {
-        if (ind) *ind = k.ind[slot];
-        return k.lev[slot];
-    }
-    int i = UPA_interp(lev, num, coord, value, &l);
-    if (k.count < MAX_KEPT_LEVELS) {
-        k.used[slot] = true;
-        k.key[slot] = key;
-        k.lev[slot] = l;
-        k.ind[slot] = i;
-        k.count++;
-    }
-    if (ind) *ind = i;
-    return l;
+    if (!k.used[slot]) return new_level(w, slot, key, lev, num, coord, value, ind);
+    if (ind) *ind = k.ind[slot];
+    return k.lev[slot];
 }
 
 /* A level's wind in m/s components; missing without a wind. */
@@ -625,7 +635,7 @@ float freezing_level(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    auto usable = [lev](int k) { return !missing(lev[k].t) && !missing(lev[k].p); };
+    auto usable = [lev](int k) { return !miss_bits(lev[k].t) && !miss_bits(lev[k].p); };
     bool first = true;
     for (int i = 0; i < n - 1; i++) {
         if (!usable(i)) continue;
@@ -1072,7 +1082,7 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
     const std::vector<float> &ascent = sp.moist_t;
     size_t step = 1;
     for (int k = s; k < n; k++) {
-        if (missing(lev[k].p) || missing(lev[k].t)) continue;
+        if (miss_bits(lev[k].p) || miss_bits(lev[k].t)) continue;
         if (lev[k].p <= 500) break;
         while (step <= ascent.size() && !(sp.plcl - 10.0f * static_cast<float>(step) <= lev[k].p)) step++;
         if (step <= ascent.size() && !missing(best) && !missing(ascent[step - 1])) {
