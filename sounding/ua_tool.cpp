@@ -371,7 +371,7 @@ Moist moist[1024];
 unsigned moist_gen = 1;
 constexpr int MOIST_PROBES = 8;
 
-Moist *moist_entry(float t, float td, float p)
+inline Moist *moist_entry(float t, float td, float p)
 {
     const std::uint32_t in[3] = {std::bit_cast<std::uint32_t>(t), std::bit_cast<std::uint32_t>(td),
                                  std::bit_cast<std::uint32_t>(p)};
@@ -669,7 +669,7 @@ constexpr float WBZ_MIN_P = 100, WBZ_MAX_P = 1100;
  * is a number of at least 0 C, which is all the search needs of it. */
 bool wet_bulb_surely_above_zero(const UPA_level &l)
 {
-    if (missing(l.t) || missing(l.td) || missing(l.p)) return false;
+    /* -9999 fails the bounds of each member */
     return l.td >= WBZ_MARGIN && l.td <= WBZ_MAX_TD && l.t >= l.td && l.t - l.td <= WBZ_MAX_SPREAD
            && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
 }
@@ -1126,14 +1126,15 @@ namespace {
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
     Mandatory3 m;
-    UPA_level_init(&m.l850);
-    UPA_level_init(&m.l700);
-    UPA_level_init(&m.l500);
     if (lev && num > 0) {
         SoundingWork *w = work_for(lev, num);
         m.l850 = level_at(w, lev, num, COORD_PRES, 850);
         m.l700 = level_at(w, lev, num, COORD_PRES, 700);
         m.l500 = level_at(w, lev, num, COORD_PRES, 500);
+    } else {
+        UPA_level_init(&m.l850);
+        UPA_level_init(&m.l700);
+        UPA_level_init(&m.l500);
     }
     return m;
 }
