@@ -973,47 +973,33 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     const UPA_level *e1 = &E1;
     bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
     double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
+    /* The energy of step k's layer (missing without one), the cap raised
+     * on the way; then the values below moved up to the step. */
+    auto energy = [&](int k) {
+        const UPA_level &E2 = envs[k];
+        float p2_t = static_cast<float>(tps[k] - KELVIN);
+        float excess = E2.t - p2_t;
+        /* -9999 is no pressure above 500 hPa */
+        if (E2.p > 500 && excess > cap) cap = excess;
+        bool above = !miss_bits(E2.h);
+        double t2 = p2_t, et2 = E2.t, eh2 = E2.h;
+        float e = FMISS;
+        if (below && above) e = energy_of(t1, t2, et1, et2, eh1, eh2);
+        below = above;
+        t1 = t2;
+        et1 = et2;
+        eh1 = eh2;
+        return e;
+    };
+    auto mid = [&](int k) { return (p1_p + envs[k].p) / 2; };
+    /* The steps below the free convection add to the inhibition, those
+     * above it up to the equilibrium level, then those above that: a loop
+     * for each. */
     auto ascend = [&](auto traced) {
-        for (int k = 0; k < run; k++) {
+        auto next = [&](int k, float e) {
             const UPA_level &E2 = envs[k];
-            float p2_t = static_cast<float>(tps[k] - KELVIN);
-            float excess = E2.t - p2_t;
-            /* -9999 is no pressure above 500 hPa */
-            if (E2.p > 500 && excess > cap) cap = excess;
-            bool above = !miss_bits(E2.h);
-            double t2 = p2_t, et2 = E2.t, eh2 = E2.h;
-            float e = FMISS;
-            if (below && above) e = energy_of(t1, t2, et1, et2, eh1, eh2);
-            if (!miss_bits(e)) {
-                if (e < 0) {
-                    if (state == 0) {
-                        bminus -= e;
-                    } else {
-                        neg_above -= e;
-                        if (positive && state == 1) {
-                            out.el = (p1_p + E2.p) / 2;
-                            out.mpl = FMISS;
-                            out.Bel = static_cast<float>(bplus - neg_above);
-                            state = 2;
-                        }
-                        positive = false;
-                    }
-                } else {
-                    if (state == 0) {
-                        out.lfc = (p1_p + E2.p) / 2;
-                        state = 1;
-                    }
-                    if (e > 0) {
-                        bplus += e;
-                        positive = true;
-                    }
-                }
-                if (state == 2 && bplus <= neg_above && missing(out.mpl)) {
-                    out.mpl = (p1_p + E2.p) / 2;
-                    out.Bmpl = static_cast<float>(bplus - neg_above);
-                }
-            }
             if constexpr (decltype(traced)::value) {
+                float p2_t = static_cast<float>(tps[k] - KELVIN);
                 MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
                            p1_t, p2_t, e);
                 MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", bplus, bminus,
@@ -1022,10 +1008,63 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                 e1 = &E2;
             }
             p1_p = E2.p;
-            below = above;
-            t1 = t2;
-            et1 = et2;
-            eh1 = eh2;
+        };
+        auto past_mpl = [&](int k) {
+            if (bplus <= neg_above && missing(out.mpl)) {
+                out.mpl = mid(k);
+                out.Bmpl = static_cast<float>(bplus - neg_above);
+            }
+        };
+        int k = 0;
+        for (; k < run && state == 0; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    bminus -= e;
+                } else {
+                    out.lfc = mid(k);
+                    state = 1;
+                    if (e > 0) {
+                        bplus += e;
+                        positive = true;
+                    }
+                }
+            }
+            next(k, e);
+        }
+        for (; k < run && state == 1; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    neg_above -= e;
+                    if (positive) {
+                        out.el = mid(k);
+                        out.mpl = FMISS;
+                        out.Bel = static_cast<float>(bplus - neg_above);
+                        state = 2;
+                        past_mpl(k);
+                    }
+                    positive = false;
+                } else if (e > 0) {
+                    bplus += e;
+                    positive = true;
+                }
+            }
+            next(k, e);
+        }
+        for (; k < run; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    neg_above -= e;
+                    positive = false;
+                } else if (e > 0) {
+                    bplus += e;
+                    positive = true;
+                }
+                past_mpl(k);
+            }
+            next(k, e);
         }
     };
     if (trace)

@@ -411,7 +411,7 @@ struct Rng {
 // with inversions, dew points 0 to 35 K below (often saturated), winds of
 // any direction and 0 to 150 knots; then holes: members missing (a few of
 // each, or most temperatures, or every height), a pressure of 0 or below,
-// levels swapped.
+// two levels of one height, levels swapped.
 Levels random_sounding(Rng &r)
 {
     int n = 2 + static_cast<int>(r.uniform(0, 69));
@@ -452,6 +452,11 @@ Levels random_sounding(Rng &r)
     if (r.chance(0.05))
         for (UPA_level &l : s) l.h = M;
     if (r.chance(0.05)) s[static_cast<size_t>(r.uniform(0, n))].p = r.chance(0.5) ? 0.0f : -5.0f;
+    if (r.chance(0.1)) {
+        /* a layer without depth: its steps' energies are 0 */
+        size_t k = 1 + static_cast<size_t>(r.uniform(0, n - 1));
+        s[k].h = s[k - 1].h;
+    }
     if (r.chance(0.05))
         for (UPA_level &l : s)
             if (r.chance(0.7)) l.t = M;
