@@ -61,18 +61,18 @@ bool near_sincos(double x, double *s, double *c)
 }
 
 /* The directions of a turn (0 to 360 degrees, every wind's) take their
- * sine and cosine from a table of 64 points a turn: point j is a_j = j 2
- * pi / 64 in double, with the library's sine and cosine of it (within a
+ * sine and cosine from a table of 256 points a turn: point j is a_j = j 2
+ * pi / 256 in double, with the library's sine and cosine of it (within a
  * unit of double's last place), formed on first use.  A direction x lies
- * r = x - a_j from its nearest point, |r| <= pi/64 (exactly so beside the
+ * r = x - a_j from its nearest point, |r| <= pi/256 (exactly so beside the
  * quarter turns, where the two lie within a factor of two), and the Taylor
- * series of degrees 7 and 6 give sin r and cos r within 1e-15.  sin x =
- * sin a_j cos r + cos a_j sin r and the like are then within 1e-14 of
- * their value: away from the quarter turns the larger term is at least
- * twice the smaller (sin of a 64th of a turn is 0.098, |r| under 0.05),
- * and at a quarter turn one term is 0 or below 1.3e-16 while |r| >= 1e-6
- * (nearer, the library decides). */
-constexpr int TURN_POINTS = 64;
+ * series of degrees 5 and 4 give sin r within 1e-15 of its value and cos r
+ * within 5e-15.  sin x = sin a_j cos r + cos a_j sin r is then within
+ * 1.1e-14 of its value, and cos x alike: away from the quarter turns x
+ * lies at least half a step from every multiple of pi/2, so |sin a_j| is
+ * at most twice |sin x|; at a quarter turn sin a_j is 0 or below 1.3e-16
+ * while |r| >= 1e-6 (nearer, the library decides). */
+constexpr int TURN_POINTS = 256;
 constexpr double TURN_STEP = 6.283185307179586232 / TURN_POINTS;
 struct TurnPoint {
     double a, s, c;
@@ -96,16 +96,16 @@ const TurnPoint *turn_table()
  * library decides. */
 bool turn_sincos(double x, double *s, double *c)
 {
-    /* the low bits of x 64 / (2 pi) + ROUND_SHIFT hold its nearest whole
-     * number, 0 to 64 */
+    /* the low bits of x 256 / (2 pi) + ROUND_SHIFT hold its nearest whole
+     * number, 0 to 256 */
     double t = x * (TURN_POINTS / 6.283185307179586232) + ROUND_SHIFT;
-    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t)) & 127;
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t)) & 511;
     const TurnPoint &p = turn_table()[j];
     double r = x - p.a;
     if ((j & (TURN_POINTS / 4 - 1)) == 0 && std::fabs(r) < 1e-6) return false;
     double z = r * r;
-    double sr = r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040)));
-    double cr = 1 + z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720)));
+    double sr = r + r * z * (-1.0 / 6 + z * (1.0 / 120));
+    double cr = 1 + z * (-0.5 + z * (1.0 / 24));
     *s = p.s * cr + p.c * sr;
     *c = p.c * cr - p.s * sr;
     return true;
@@ -220,7 +220,7 @@ bool clear_of_midpoint(double d)
  * a speed of 0 or from 2^-60 to 2^64: their components are 0 or from
  * 2^-80 to 2^64 (a sine within 1e-6 of 0 goes to the library), normal
  * floats, which the test of the low bits alone places against a
- * midpoint.  The sines agree within 1e-14 of their value, the margin is
+ * midpoint.  The sines agree within 2e-14 of their value, the margin is
  * 2^16 units of double's last place, at least 7e-12 of it. */
 int to_components(float dir, float spd, double sign, float *u, float *v)
 {

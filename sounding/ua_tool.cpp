@@ -1119,12 +1119,15 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
      * rounding, so it would not have been taken.  The step is the first
      * at or above the level. */
     const std::vector<float> &ascent = sp.moist_t;
+    const size_t formed = ascent.size();
+    const float plcl = sp.plcl;
     size_t step = 1;
     for (int k = s; k < n; k++) {
-        if (miss_bits(lev[k].p) || miss_bits(lev[k].t)) continue;
-        if (lev[k].p <= 500) break;
-        while (step <= ascent.size() && !(sp.plcl - 10.0f * static_cast<float>(step) <= lev[k].p)) step++;
-        if (step <= ascent.size() && !missing(best) && !missing(ascent[step - 1])) {
+        float p = lev[k].p;
+        if (miss_bits(p) || miss_bits(lev[k].t)) continue;
+        if (p <= 500) break;
+        while (step <= formed && !(plcl - 10.0f * static_cast<float>(step) <= p)) step++;
+        if (step <= formed && !missing(best) && !missing(ascent[step - 1])) {
             float coldest = ascent[step - 1] - CAP_MARGIN;
             if (static_cast<float>(lev[k].t - (coldest - KELVIN)) <= best) continue;
         }

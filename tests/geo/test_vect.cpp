@@ -70,7 +70,7 @@ TEST(Vect, ComponentsEqualLibrarySineToTheBit)
 // The components of every direction of a turn to the bit what the
 // library gives: a million random directions from 0 to 360 degrees with
 // speeds from 2^-70 to 2^70 (about the bounds of the table's range too),
-// and the directions within a few floats of each of the table's 64 points
+// and the directions within a few floats of each of the table's 256 points
 // and of 1e-6 radians from the quarter turns, where the near sines change
 // form.
 TEST(Vect, ComponentsOfEveryDirectionOfATurnEqualLibraryToTheBit)
@@ -92,8 +92,8 @@ TEST(Vect, ComponentsOfEveryDirectionOfATurnEqualLibraryToTheBit)
     std::vector<float> speeds = {0.0f, -0.0f, 0x1p-70f, 0x1p-60f, 0x1.000002p-60f, 0x1.fffffep-61f, 7e-3f, 0.43f,
                                  1.0f, 12.5f, 87.1f, 0x1.fffffep63f, 0x1p64f, 0x1p70f, -3.5f};
     std::vector<float> dirs;
-    for (int j = 0; j <= 64; j++) {
-        float a = static_cast<float>(j * 360.0 / 64);
+    for (int j = 0; j <= 256; j++) {
+        float a = static_cast<float>(j * 360.0 / 256);
         for (int k = -4; k <= 4; k++) dirs.push_back(from_bits(bits_of(a) + k));
     }
     for (int q = 0; q <= 4; q++)
@@ -302,11 +302,12 @@ TEST(Vect, DirectionsBesideAFloatMidpointComeFromTheLibrary)
 // Winds whose components lie within a few units of double's last place
 // of a midpoint between floats, where the near sine alone rounds to the
 // other float: one beyond a turn (found by a search over six billion
-// random winds), one within it, for the sines of the turn's table (four
-// billion).
+// random winds), the others within it, for the sines of the turn's table
+// (found among a few billion).
 TEST(Vect, ComponentsBesideAFloatMidpointComeFromTheLibrary)
 {
-    const std::pair<float, float> winds[] = {{0x1.f22956p+10f, 0x1.152ea8p+9f}, {0x1.c0ae78p+3f, 0x1.5378acp+3f}};
+    const std::pair<float, float> winds[] = {{0x1.f22956p+10f, 0x1.152ea8p+9f}, {0x1.0579e8p+1f, 0x1.2a7708p-5f},
+                                             {0x1.650acep-1f, 0x1.a47aacp+1f}, {0x1.b7b5bep+4f, 0x1.d91c2cp+8f}};
     for (auto [dir, spd] : winds)
         for (double sign : {1.0, -1.0}) {
             float u, v;
