@@ -114,17 +114,17 @@ bool turn_sincos(double x, double *s, double *c)
 constexpr double PI_HALF = 1.57079632679489655800e+00;
 constexpr double PI_FULL = 3.14159265358979311600e+00;
 
-/* The arc tangent on [0, 1] from a table of 33 points c = j / 32: the
+/* The arc tangent on [0, 1] from a table of 65 points c = j / 64: the
  * library's atan c (within a unit of double's last place) and the first
- * eight coefficients of the Taylor series about c, from the series of the
+ * six coefficients of the Taylor series about c, from the series of the
  * derivative 1 / (1 + x^2) (whose coefficients b_k about c follow (1 +
  * c^2) b_k + 2 c b_(k-1) + b_(k-2) = 0), formed on first use.  A t of [0,
- * 1] lies e = t - c, |e| <= 1/64, from its nearest point, and the eight
- * terms leave out less than 1e-17 (no coefficient is above 1): atan t
- * within 2e-15 of its value (from the point 0 the odd series itself, from
- * the others a value at least half atan c). */
-constexpr int ATAN_POINTS = 32;
-constexpr int ATAN_TERMS = 8;
+ * 1] lies e = t - c, |e| <= 1/128, from its nearest point, and the six
+ * terms leave out less than 3e-16 (the k-th coefficient is at most 1/k):
+ * atan t within 4e-14 of its value, which is at least 1/128 past the
+ * point 0 and the odd series itself about 0. */
+constexpr int ATAN_POINTS = 64;
+constexpr int ATAN_TERMS = 6;
 struct AtanPoint {
     double a;
     double k[ATAN_TERMS];
@@ -148,18 +148,18 @@ const AtanPoint *atan_table()
     return table.data();
 }
 
-/* atan of t, 0 <= t <= 1, within 2e-15 of its value. */
+/* atan of t, 0 <= t <= 1, within 4e-14 of its value. */
 [[gnu::always_inline]] inline double near_atan(double t)
 {
-    /* the low bits of t 32 + ROUND_SHIFT hold its nearest whole number */
-    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t * ATAN_POINTS + ROUND_SHIFT)) & 63;
+    /* the low bits of t 64 + ROUND_SHIFT hold its nearest whole number */
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t * ATAN_POINTS + ROUND_SHIFT)) & 127;
     const AtanPoint &p = atan_table()[j];
     double e = t - static_cast<double>(j) / ATAN_POINTS;
     const double *k = p.k;
-    return p.a + e * (k[0] + e * (k[1] + e * (k[2] + e * (k[3] + e * (k[4] + e * (k[5] + e * (k[6] + e * k[7])))))));
+    return p.a + e * (k[0] + e * (k[1] + e * (k[2] + e * (k[3] + e * (k[4] + e * k[5])))));
 }
 
-/* atan2(y, x) within 1e-14 of its value, for finite y and x, by the
+/* atan2(y, x) within 1e-13 of its value, for finite y and x, by the
  * octant of (x, y) and near_atan of the smaller over the larger
  * magnitude; false where either is 0 (the signs of zeros pick the answer
  * there). */
@@ -263,7 +263,7 @@ double degrees(double rad, double sign)
     double d = 0;
     if (s >= CALM) {
         double y = sign * u, x = sign * v, a;
-        /* near_atan2 and the library's atan2 agree within 1e-14 of their
+        /* near_atan2 and the library's atan2 agree within 1e-13 of their
          * value, inside the 2^16 units of double's last place (at least
          * 7e-12 of it) left about a float midpoint: where the near
          * direction rounds clear of one both give the same float */

@@ -285,16 +285,17 @@ TEST(Vect, DirectionEqualsLibraryArcTangentToTheBit)
 
 // Pairs whose direction lies within a few units of double's last place of
 // a midpoint between floats, where a near arc tangent alone rounds to the
-// other float (found by searches over four billion random pairs, the last
-// three for the arc tangent of the table): the test of the midpoint must
-// send them to the library.
+// other float (found by searches over billions of random pairs, the last
+// six for arc tangents from tables): the test of the midpoint must send
+// them to the library.
 TEST(Vect, DirectionsBesideAFloatMidpointComeFromTheLibrary)
 {
     std::vector<std::pair<float, float>> pairs = {
         {-0x1.b8b8ccp-17f, 0x1.8a8e04p+6f}, {0x1.37831ap+15f, 0x1.557366p+18f}, {-0x1.8130eep-9f, -0x1.ac8a52p+7f},
         {-0x1.792e26p+11f, 0x1.de2504p+0f}, {0x1.b2e29ep-13f, 0x1.92aae4p-2f}, {0x1.87b7cap-3f, 0x1.af875cp+17f},
         {-0x1.cf895ep+6f, -0x1.49b992p-3f}, {0x1.09689cp-7f, -0x1.3877a6p-6f}, {0x1.d8528p-4f, -0x1.eb4decp+3f},
-        {-0x1.7589c6p+7f, 0x1.76a8a4p+2f},
+        {-0x1.7589c6p+7f, 0x1.76a8a4p+2f}, {-0x1.e2514cp-4f, -0x1.cd825cp+3f}, {-0x1.af7bbep-2f, 0x1.b4f496p+5f},
+        {0x1.9f0864p-7f, 0x1.a7b1cap+0f},
     };
     EXPECT_EQ(first_direction_mismatch(pairs), "");
 }
