@@ -306,8 +306,16 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
     *walk = sw;
     size_t m = steps_within(base, step, top, sw->hs.size());
     if (m == sw->hs.size()) {
-        for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
-            sw->hs.push_back(static_cast<float>(base + step * k));
+        /* The steps within top, past those formed: an estimate moved into
+         * place (base + step k rises with k), the room made once. */
+        auto within = [&](int k) { return base + step * k <= top; };
+        int first = static_cast<int>(m) + 1, last = first - 1;
+        double room = (top - base) / step;
+        if (room >= first) last = static_cast<int>(std::min(room, 1e6));
+        while (within(last + 1)) last++;
+        while (last >= first && !within(last)) last--;
+        sw->hs.resize(last);
+        for (int k = first; k <= last; k++) sw->hs[k - 1] = static_cast<float>(base + step * k);
         size_t added = sw->hs.size() - m;
         if (added) {
             sw->levels.resize(sw->hs.size());
