@@ -643,18 +643,20 @@ float freezing_level(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    auto usable = [lev](int k) { return !miss_bits(lev[k].t) && !miss_bits(lev[k].p); };
-    bool first = true;
-    for (int i = 0; i < n - 1; i++) {
-        if (!usable(i)) continue;
-        float a = lev[i].t;
-        if (first && lev[i].p > 500 && a < 0) return -1;
-        first = false;
-        int j = i + 1;
-        while (j < n && !usable(j)) j++;
-        if (j >= n) break;
-        float b = lev[j].t;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[i].p, lev[j].p));
+    /* Each usable level against the one under it; the lowest alone is
+     * below freezing, and only when it is not the last. */
+    int prev = -1;
+    for (int k = 0; k < n; k++) {
+        if (miss_bits(lev[k].t) || miss_bits(lev[k].p)) continue;
+        float b = lev[k].t;
+        if (prev < 0) {
+            if (k == n - 1) break;
+            if (lev[k].p > 500 && b < 0) return -1;
+        } else {
+            float a = lev[prev].t;
+            if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+        }
+        prev = k;
     }
     return FMISS;
 }

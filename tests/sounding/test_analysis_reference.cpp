@@ -477,11 +477,19 @@ Levels random_sounding(Rng &r)
 
 Levels real(const std::string &name) { return sndfile::read(zemtest::fixture("sounding/" + name)); }
 
-// The soundings of the tests: the fixtures as read and on 40 levels to
-// 100 hPa (as the benchmark takes them), then count random ones.
+// The soundings of the tests: a few awkward ones (only the last level
+// with a temperature, a first level right at 500 hPa, below freezing or
+// not), the fixtures as read and on 40 levels to 100 hPa (as the benchmark
+// takes them), then count random ones.
 std::vector<Levels> soundings(int count)
 {
-    std::vector<Levels> out;
+    std::vector<Levels> out = {
+        {{900, 1000, M, 5, 180, 10}, {850, 1500, -5, -8, 200, 15}},
+        {{900, 1000, M, 5, 180, 10}, {850, 1500, M, -8, 200, 15}, {800, 2000, 3, -8, 200, 15}},
+        {{500, 5500, -10, -20, 250, 30}, {400, 7000, -20, -30, 260, 40}, {300, 9000, -35, -45, 270, 50}},
+        {{500, 5500, 2, -20, 250, 30}, {400, 7000, -20, -30, 260, 40}},
+        {{500.0001f, 5500, -10, -20, 250, 30}, {400, 7000, -20, -30, 260, 40}},
+    };
     for (const char *name : {"amazon.snd", "colorado.snd", "north_australia.snd"}) {
         Levels raw = real(name);
         out.push_back(raw);
@@ -723,6 +731,27 @@ float plain_precip_water(const Levels &s)
     return pairs > 0 ? fin(static_cast<float>(sum)) : M;
 }
 
+// freezing_level: from each usable level, the next one searched.
+float plain_freezing_level(const Levels &s)
+{
+    int n = std::min(static_cast<int>(s.size()), UPA_MAX_LEVELS);
+    if (n <= 0 || s[0].p < 500) return M;
+    auto usable = [&s](int k) { return !miss(s[k].t) && !miss(s[k].p); };
+    bool first = true;
+    for (int i = 0; i < n - 1; i++) {
+        if (!usable(i)) continue;
+        float a = s[i].t;
+        if (first && s[i].p > 500 && a < 0) return -1;
+        first = false;
+        int j = i + 1;
+        while (j < n && !usable(j)) j++;
+        if (j >= n) break;
+        float b = s[j].t;
+        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, s[i].p, s[j].p));
+    }
+    return M;
+}
+
 // thetae_index: every level's theta-e formed where the scan meets it.
 int plain_thetae_index(const Levels &s, THETAE_params *params)
 {
@@ -796,9 +825,10 @@ int plain_thetae_index(const Levels &s, THETAE_params *params)
 
 } // namespace
 
-// The precipitable water and the theta-e index (whose levels' theta-e the
-// level table shares) against their plain sums, each asked twice.
-TEST(AnalysisReference, LevelSumsEqualThePlainOnes)
+// The precipitable water, the freezing level and the theta-e index (whose
+// levels' theta-e the level table shares) against their plain scans, each
+// asked twice.
+TEST(AnalysisReference, LevelScansEqualThePlainOnes)
 {
     std::vector<Levels> all = soundings(3000);
     MESS_set(0, 0);
@@ -815,6 +845,8 @@ TEST(AnalysisReference, LevelSumsEqualThePlainOnes)
             THETAE_params got_te;
             int got_r = thetae_index(s.data(), n, &got_te);
             ASSERT_TRUE(got_r == want_r && same_bits(got_te, want_te)) << "sounding " << i << " theta-e index";
+            float frz = freezing_level(s.data(), n), want_frz = plain_freezing_level(s);
+            ASSERT_TRUE(same_bits(frz, want_frz)) << "sounding " << i << ": " << frz << " against " << want_frz;
         }
     }
 }
