@@ -1,11 +1,13 @@
-// The lifted parcel and the stepped wind layers (helicity, shear) against
-// plain references kept here: every level interpolated on its own, every
-// value checked and formed where the step meets it, nothing kept between
-// questions.  The library's answers, whatever it shares or passes over,
-// must be the same bits, traced or not, on thousands of random soundings
-// with every kind of hole (missing members, levels out of order, no
-// heights), very cold and very warm, of high and low pressures, and on the
-// fixtures' real ones.
+// The lifted parcel, the stepped wind layers (helicity, shear, the
+// energy-helicity index) and the level scans (precipitable water, freezing
+// level, theta-e index) against plain references kept here: every level
+// interpolated on its own, every value checked and formed where the step
+// meets it, nothing kept between questions.  The library's answers,
+// whatever it shares or passes over, must be the same bits, traced or not,
+// on thousands of random soundings with every kind of hole (missing
+// members, levels out of order, no heights, layers without depth), very
+// cold and very warm, of high and low pressures, on a few awkward
+// hand-made ones and on the fixtures' real ones.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
