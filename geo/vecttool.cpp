@@ -1,7 +1,9 @@
 /* Wind and vector conversions: direction and speed to components and back,
  * in the polar sense (the direction pointed to) and the wind sense (the
  * direction blown from), and dot and cross products of VECT records.
- * No state. */
+ * The one state: a table of sines and cosines about the turn, formed on
+ * first use and never changed. */
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -58,45 +60,109 @@ bool near_sincos(double x, double *s, double *c)
     return true;
 }
 
-/* The split values of atan at 0.5, 1 (high part and the rest) and the
- * odd polynomial's coefficients of the classic atan kernel, valid for
- * |t| <= 7/16. */
-constexpr double ATAN_HI[] = {4.63647609000806093515e-01, 7.85398163397448278999e-01};
-constexpr double ATAN_LO[] = {2.26987774529616870924e-17, 3.06161699786838301793e-17};
-constexpr double ATAN_T[] = {
-    3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
-    -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
-    6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
-    -3.65315727442169155270e-02, 1.62858201153657823623e-02,
+/* The directions of a turn (0 to 360 degrees, every wind's) take their
+ * sine and cosine from a table of 256 points a turn: point j is a_j = j 2
+ * pi / 256 in double, with the library's sine and cosine of it (within a
+ * unit of double's last place), formed on first use.  A direction x lies
+ * r = x - a_j from its nearest point, |r| <= pi/256 (exactly so beside the
+ * quarter turns, where the two lie within a factor of two), and the Taylor
+ * series of degrees 5 and 4 give sin r within 1e-15 of its value and cos r
+ * within 5e-15.  sin x = sin a_j cos r + cos a_j sin r is then within
+ * 1.1e-14 of its value, and cos x alike: away from the quarter turns x
+ * lies at least half a step from every multiple of pi/2, so |sin a_j| is
+ * at most twice |sin x|; at a quarter turn sin a_j is 0 or below 1.3e-16
+ * while |r| >= 1e-6 (nearer, the library decides). */
+constexpr int TURN_POINTS = 256;
+constexpr double TURN_STEP = 6.283185307179586232 / TURN_POINTS;
+struct TurnPoint {
+    double a, s, c;
 };
+
+const TurnPoint *turn_table()
+{
+    static const std::array<TurnPoint, TURN_POINTS + 1> table = [] {
+        std::array<TurnPoint, TURN_POINTS + 1> t{};
+        for (int j = 0; j <= TURN_POINTS; j++) {
+            double a = j * TURN_STEP;
+            t[j] = {a, std::sin(a), std::cos(a)};
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+/* sin and cos of x, a direction of 0 to 360 degrees in radians, by the
+ * table of the turn; false within 1e-6 of a quarter turn, where the
+ * library decides. */
+bool turn_sincos(double x, double *s, double *c)
+{
+    /* the low bits of x 256 / (2 pi) + ROUND_SHIFT hold its nearest whole
+     * number, 0 to 256 */
+    double t = x * (TURN_POINTS / 6.283185307179586232) + ROUND_SHIFT;
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t)) & 511;
+    const TurnPoint &p = turn_table()[j];
+    double r = x - p.a;
+    if ((j & (TURN_POINTS / 4 - 1)) == 0 && std::fabs(r) < 1e-6) return false;
+    double z = r * r;
+    double sr = r + r * z * (-1.0 / 6 + z * (1.0 / 120));
+    double cr = 1 + z * (-0.5 + z * (1.0 / 24));
+    *s = p.s * cr + p.c * sr;
+    *c = p.c * cr - p.s * sr;
+    return true;
+}
+
 constexpr double PI_HALF = 1.57079632679489655800e+00;
 constexpr double PI_FULL = 3.14159265358979311600e+00;
 
-/* atan of t, 0 <= t <= 1, within an ulp or so of double: from 7/16 up, t
- * is moved about 0.5 or 1 (atan t = atan c + atan((t - c) / (1 + t c)))
- * into the polynomial's range. */
-double near_atan(double t)
+/* The arc tangent on [0, 1] from a table of 65 points c = j / 64: the
+ * library's atan c (within a unit of double's last place) and the first
+ * six coefficients of the Taylor series about c, from the series of the
+ * derivative 1 / (1 + x^2) (whose coefficients b_k about c follow (1 +
+ * c^2) b_k + 2 c b_(k-1) + b_(k-2) = 0), formed on first use.  A t of [0,
+ * 1] lies e = t - c, |e| <= 1/128, from its nearest point, and the six
+ * terms leave out less than 3e-16 (the k-th coefficient is at most 1/k):
+ * atan t within 4e-14 of its value, which is at least 1/128 past the
+ * point 0 and the odd series itself about 0. */
+constexpr int ATAN_POINTS = 64;
+constexpr int ATAN_TERMS = 6;
+struct AtanPoint {
+    double a;
+    double k[ATAN_TERMS];
+};
+
+const AtanPoint *atan_table()
 {
-    int id = -1;
-    if (t >= 0.6875) {
-        id = 1;
-        t = (t - 1) / (t + 1);
-    } else if (t >= 0.4375) {
-        id = 0;
-        t = (2 * t - 1) / (2 + t);
-    }
-    const double *a = ATAN_T;
-    double z = t * t, w = z * z;
-    double s1 = z * (a[0] + w * (a[2] + w * (a[4] + w * (a[6] + w * (a[8] + w * a[10])))));
-    double s2 = w * (a[1] + w * (a[3] + w * (a[5] + w * (a[7] + w * a[9]))));
-    if (id < 0) return t - t * (s1 + s2);
-    return ATAN_HI[id] - ((t * (s1 + s2) - ATAN_LO[id]) - t);
+    static const std::array<AtanPoint, ATAN_POINTS + 1> table = [] {
+        std::array<AtanPoint, ATAN_POINTS + 1> t{};
+        for (int j = 0; j <= ATAN_POINTS; j++) {
+            double c = static_cast<double>(j) / ATAN_POINTS, q = 1 + c * c;
+            double b[ATAN_TERMS];
+            b[0] = 1 / q;
+            b[1] = -2 * c * b[0] / q;
+            for (int k = 2; k < ATAN_TERMS; k++) b[k] = -(2 * c * b[k - 1] + b[k - 2]) / q;
+            t[j].a = std::atan(c);
+            for (int k = 0; k < ATAN_TERMS; k++) t[j].k[k] = b[k] / (k + 1);
+        }
+        return t;
+    }();
+    return table.data();
 }
 
-/* atan2(y, x) within a few units of double's last place, for finite y
- * and x, by the octant of (x, y) and near_atan of the smaller over the
- * larger magnitude; false where either is 0 (the signs of zeros pick the
- * answer there). */
+/* atan of t, 0 <= t <= 1, within 4e-14 of its value. */
+[[gnu::always_inline]] inline double near_atan(double t)
+{
+    /* the low bits of t 64 + ROUND_SHIFT hold its nearest whole number */
+    unsigned j = static_cast<unsigned>(std::bit_cast<std::uint64_t>(t * ATAN_POINTS + ROUND_SHIFT)) & 127;
+    const AtanPoint &p = atan_table()[j];
+    double e = t - static_cast<double>(j) / ATAN_POINTS;
+    const double *k = p.k;
+    return p.a + e * (k[0] + e * (k[1] + e * (k[2] + e * (k[3] + e * (k[4] + e * k[5])))));
+}
+
+/* atan2(y, x) within 1e-13 of its value, for finite y and x, by the
+ * octant of (x, y) and near_atan of the smaller over the larger
+ * magnitude; false where either is 0 (the signs of zeros pick the answer
+ * there). */
 bool near_atan2(double y, double x, double *a)
 {
     if (y == 0 || x == 0) return false;
@@ -108,23 +174,29 @@ bool near_atan2(double y, double x, double *a)
 }
 
 /* rounds_clear (geo/calc.cpp) of a component, kept here so that it costs
- * no call: every level's wind passes it twice.  Within float's range and
- * more than 2^16 units of double's last place from a midpoint between
- * floats. */
-bool clear_of_midpoint(double d)
+ * no call: every level's wind passes it twice.  More than 2^16 units of
+ * double's last place from a midpoint between normal floats (the low bits
+ * alone; clear_of_midpoint also asks for float's normal range). */
+bool low_bits_clear(double d)
 {
     constexpr std::uint64_t LOW = (std::uint64_t{1} << 29) - 1, HALF = std::uint64_t{1} << 28, MARGIN = 1 << 16;
-    double m = std::fabs(d);
     std::uint64_t low = std::bit_cast<std::uint64_t>(d) & LOW;
-    return (m >= FLT_MIN) & (m <= FLT_MAX) & ((low + MARGIN < HALF) | (low > HALF + MARGIN));
+    return (low + MARGIN < HALF) | (low > HALF + MARGIN);
+}
+
+bool clear_of_midpoint(double d)
+{
+    double m = std::fabs(d);
+    return (m >= FLT_MIN) & (m <= FLT_MAX) & low_bits_clear(d);
 }
 
 /* Components of speed spd toward direction dir; sign -1 turns the
  * direction into the one the wind blows from.  Where a component from
  * near_sincos rounds clear of a float midpoint it is the library's to the
- * bit (the two sines agree within a few units of double's last place);
- * elsewhere the library decides. */
-int to_components(float dir, float spd, double sign, float *u, float *v)
+ * bit (the sines agree within a few units of double's last place);
+ * elsewhere the library decides.  Apart, so that the common case below
+ * keeps no registers for the library's calls. */
+[[gnu::noinline]] int any_components(float dir, float spd, double sign, float *u, float *v)
 {
     if (missing_bits(dir) | missing_bits(spd)) {
         *u = *v = FMISS;
@@ -144,11 +216,44 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
     return 0;
 }
 
+/* any_components, by turn_sincos for a direction of 0 to 360 degrees and
+ * a speed of 0 or from 2^-60 to 2^64: their components are 0 or from
+ * 2^-80 to 2^64 (a sine within 1e-6 of 0 goes to the library), normal
+ * floats, which the test of the low bits alone places against a
+ * midpoint.  The sines agree within 2e-14 of their value, the margin is
+ * 2^16 units of double's last place, at least 7e-12 of it. */
+int to_components(float dir, float spd, double sign, float *u, float *v)
+{
+    constexpr std::uint32_t DIR_MAX = std::bit_cast<std::uint32_t>(360.0f);
+    constexpr std::uint32_t SPD_LOW = std::bit_cast<std::uint32_t>(0x1p-60f);
+    constexpr std::uint32_t SPD_HIGH = std::bit_cast<std::uint32_t>(0x1p64f);
+    std::uint32_t spd_abs = std::bit_cast<std::uint32_t>(spd) & 0x7FFFFFFFu;
+    double s, c;
+    if (std::bit_cast<std::uint32_t>(dir) <= DIR_MAX && !missing_bits(spd)
+        && (spd_abs == 0 || spd_abs - SPD_LOW < SPD_HIGH - SPD_LOW) && turn_sincos(dir * DEG_TO_RAD, &s, &c)) {
+        double du = sign * spd * s, dv = sign * spd * c;
+        if (low_bits_clear(du) & low_bits_clear(dv)) {
+            *u = static_cast<float>(du);
+            *v = static_cast<float>(dv);
+            return 0;
+        }
+    }
+    return any_components(dir, spd, sign, u, v);
+}
+
+/* Degrees of the angle rad; sign -1 shifts them into 0-360. */
+double degrees(double rad, double sign)
+{
+    double deg = rad * RAD_TO_DEG;
+    return sign < 0 && deg < 0 ? deg + 360 : deg;
+}
+
 /* Direction and speed of (u, v); sign -1 gives the wind direction, which
  * is also shifted into 0-360.  The direction is near_atan2's where it
  * rounds clear of a float midpoint, else the library's: the library's to
- * the bit. */
-int from_components(float u, float v, double sign, float *dir, float *spd)
+ * the bit.  Apart, so that the common case below keeps no registers for
+ * the library's calls. */
+[[gnu::noinline]] int any_direction(float u, float v, double sign, float *dir, float *spd)
 {
     if (missing_bits(u) | missing_bits(v)) {
         *dir = *spd = FMISS;
@@ -157,22 +262,48 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
     double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
     double d = 0;
     if (s >= CALM) {
-        auto degrees = [sign](double rad) {
-            double deg = rad * RAD_TO_DEG;
-            return sign < 0 && deg < 0 ? deg + 360 : deg;
-        };
         double y = sign * u, x = sign * v, a;
-        /* near_atan2 and the library's atan2 agree within a few units of
-         * double's last place: where the near direction rounds clear of a
-         * float midpoint both give the same float */
+        /* near_atan2 and the library's atan2 agree within 1e-13 of their
+         * value, inside the 2^16 units of double's last place (at least
+         * 7e-12 of it) left about a float midpoint: where the near
+         * direction rounds clear of one both give the same float */
         /* s is finite where both components are */
         bool near = s <= DBL_MAX && near_atan2(y, x, &a);
-        if (near) d = degrees(a);
-        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x));
+        if (near) d = degrees(a, sign);
+        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x), sign);
     }
     *spd = static_cast<float>(s);
     *dir = static_cast<float>(d);
     return 0;
+}
+
+/* any_direction where both components are finite and not 0 (nor
+ * missing) and the wind is not calm: near_atan2 forms the direction, and
+ * where it rounds clear of a float midpoint (a normal float: the wind's
+ * 0-360 and the polar sense's -180-180 only reach below float's normal
+ * range from tiny angles) it stands. */
+int from_components(float u, float v, double sign, float *dir, float *spd)
+{
+    constexpr std::uint32_t ABS = 0x7FFFFFFFu, INF = 0x7F800000u;
+    std::uint32_t ub = std::bit_cast<std::uint32_t>(u) & ABS, vb = std::bit_cast<std::uint32_t>(v) & ABS;
+    if (!missing_bits(u) & !missing_bits(v) & (ub - 1 < INF - 1) & (vb - 1 < INF - 1)) {
+        double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
+        if (s >= CALM) {
+            double y = sign * u, x = sign * v;
+            double ay = std::fabs(y), ax = std::fabs(x);
+            bool steep = !(ay <= ax);
+            double t = near_atan(steep ? ax / ay : ay / ax);
+            double r = steep ? PI_HALF - t : t;
+            if (x < 0) r = PI_FULL - r;
+            double d = degrees(y < 0 ? -r : r, sign);
+            if ((std::fabs(d) >= FLT_MIN) & low_bits_clear(d)) {
+                *spd = static_cast<float>(s);
+                *dir = static_cast<float>(d);
+                return 0;
+            }
+        }
+    }
+    return any_direction(u, v, sign, dir, spd);
 }
 
 } // namespace

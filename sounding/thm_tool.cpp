@@ -1,9 +1,10 @@
 /* The current sounding: the one sounding the system analyses, prints and
  * draws at a time.  Keeps the caller's temperature and wind arrays, the
  * surface, tropopause, maximum-wind and parcel levels, the parcel choice
- * of the plot parameters, the 0-6000 m mean wind and storm motion, the
- * identifier, date and date label, and the analysis record; runs the
- * analysis and prints its text tables through the message classes. */
+ * of the plot parameters (and the text it was read from), the 0-6000 m
+ * mean wind and storm motion, the identifier, date and date label, and the
+ * analysis record; runs the analysis and prints its text tables through
+ * the message classes. */
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -88,6 +89,21 @@ WIND mean6 = {0, 0};
 WIND storm = {0, 0};
 /* The analysis record; reset by the hand-over, filled by THERM_calc. */
 THERM_values values = {};
+/* The last "plot_param" text THERM_param read and what its words set: a
+ * run reads the same text at every hand-over, and the words are set again
+ * without reading them.  page: 1 or 0 for the last "page" or "nopage"
+ * word, -1 without one; par: the level of the last "par" word, when any
+ * (without one the parcel level stays as the analysis left it). */
+struct ParamWords {
+    bool used = false;
+    std::string text;
+    int par_type;
+    float par_thick;
+    int page;
+    bool has_par;
+    UPA_level par;
+};
+ParamWords last_words;
 
 bool missing(float v) { return v == FMISS; }
 
@@ -546,24 +562,43 @@ int THERM_param(void)
      * word the 100 hPa mixed layer, whatever an earlier word chose. */
     par_type = PAR_LAYER;
     par_thick = 100.0f;
-    /* The ',' words are walked in place: a hand-over allocates nothing. */
     const char *text = RES_get("plot_param");
-    while (text && *text) {
-        size_t len = std::strcspn(text, ",");
+    ParamWords &lw = last_words;
+    if (text && lw.used && lw.text == text) {
+        par_type = lw.par_type;
+        par_thick = lw.par_thick;
+        if (lw.page >= 0) MESS_set_page(lw.page);
+        if (lw.has_par) par = lw.par;
+        return 0;
+    }
+    /* The ',' words are walked in place. */
+    int page = -1;
+    bool has_par = false;
+    for (const char *t = text; t && *t;) {
+        size_t len = std::strcspn(t, ",");
         /* a word longer than any the soundings read is cut */
         char w[PARAM_WORD_LEN];
         size_t keep = std::min(len, sizeof w - 1);
-        std::memcpy(w, text, keep);
+        std::memcpy(w, t, keep);
         w[keep] = '\0';
-        if (stricmp(w, "page") == 0)
-            MESS_set_page(1);
-        else if (stricmp(w, "nopage") == 0)
-            MESS_set_page(0);
-        else if (strnicmp(w, "par", 3) == 0)
+        if (stricmp(w, "page") == 0) {
+            MESS_set_page(page = 1);
+        } else if (stricmp(w, "nopage") == 0) {
+            MESS_set_page(page = 0);
+        } else if (strnicmp(w, "par", 3) == 0) {
             parcel_word(std::strlen(w) > 3 ? w + 4 : "");
-        text += len;
-        if (*text == ',') text++;
+            has_par = true;
+        }
+        t += len;
+        if (*t == ',') t++;
     }
+    lw.used = text != nullptr;
+    if (text) lw.text = text;
+    lw.par_type = par_type;
+    lw.par_thick = par_thick;
+    lw.page = page;
+    lw.has_par = has_par;
+    lw.par = par;
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 #include "zemupa.h"
 
@@ -54,6 +55,11 @@ constexpr float MAX_BASE_HEIGHT = 5000;
 constexpr double MAX_WIND_DEPTH = 100000;
 
 bool missing(float v) { return v == FMISS; }
+
+/* missing(v) as one compare of integers: the step loops ask it of every
+ * value they read. */
+constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
+bool miss_bits(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* UPA_finite, kept here so that it costs no call: the parcel's and the
  * wind's step loops ask it of every value they form. */
@@ -177,15 +183,9 @@ struct SoundingWork {
 SoundingWork works[2];
 int next_work = 0;
 
-/* The work kept for the levels (lev, num), started when there is none;
- * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
- * interpolation. */
-SoundingWork *work_for(const UPA_level *lev, int num)
+/* A work started for the n levels lev in the oldest slot. */
+[[gnu::noinline]] SoundingWork *start_work(const UPA_level *lev, int n)
 {
-    if (!lev || num <= 0) return nullptr;
-    int n = std::min(num, UPA_MAX_LEVELS);
-    for (SoundingWork &w : works)
-        if (w.used && w.src.same(lev, n)) return &w;
     SoundingWork &w = works[next_work];
     next_work = (next_work + 1) % static_cast<int>(std::size(works));
     w.used = true;
@@ -197,36 +197,52 @@ SoundingWork *work_for(const UPA_level *lev, int num)
     return &w;
 }
 
+/* The work kept for the levels (lev, num), started when there is none;
+ * null without levels.  Only the first UPA_MAX_LEVELS count, as in the
+ * interpolation.  Kept small, for the questions to take in. */
+inline SoundingWork *work_for(const UPA_level *lev, int num)
+{
+    if (!lev || num <= 0) return nullptr;
+    int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.used && w.src.same(lev, n)) return &w;
+    return start_work(lev, n);
+}
+
+/* The level interpolated anew, and kept in slot of the work w's table
+ * when w is given and the table has room. */
+[[gnu::noinline]] UPA_level new_level(SoundingWork *w, int slot, std::uint64_t key, UPA_level *lev, int num,
+                                      int coord, float value, int *ind)
+{
+    UPA_level l;
+    int i = UPA_interp(lev, num, coord, value, &l);
+    KeptLevels *k = w ? &w->levels : nullptr;
+    if (k && k->count < MAX_KEPT_LEVELS) {
+        k->used[slot] = true;
+        k->key[slot] = key;
+        k->lev[slot] = l;
+        k->ind[slot] = i;
+        k->count++;
+    }
+    if (ind) *ind = i;
+    return l;
+}
+
 /* The level at value of coord (UPA_interp), kept in the work w when there
  * is one.  Only pressure and height levels are kept: the surface
  * coordinate hangs on the current sounding's surface, and a theta
- * coordinate fills the levels' temperatures. */
-UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
+ * coordinate fills the levels' temperatures.  Kept small, for the
+ * questions to take in: a level not kept is formed apart. */
+inline UPA_level level_at(SoundingWork *w, UPA_level *lev, int num, int coord, float value, int *ind = nullptr)
 {
-    UPA_level l;
-    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) {
-        int i = UPA_interp(lev, num, coord, value, &l);
-        if (ind) *ind = i;
-        return l;
-    }
+    if (!w || (coord != COORD_PRES && coord != COORD_HGHT)) return new_level(nullptr, 0, 0, lev, num, coord, value, ind);
     KeptLevels &k = w->levels;
     std::uint64_t key = static_cast<std::uint64_t>(coord) << 32 | std::bit_cast<std::uint32_t>(value);
     int slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
     while (k.used[slot] && k.key[slot] != key) slot = (slot + 1) % KEPT_SLOTS;
-    if (k.used[slot]) {
-        if (ind) *ind = k.ind[slot];
-        return k.lev[slot];
-    }
-    int i = UPA_interp(lev, num, coord, value, &l);
-    if (k.count < MAX_KEPT_LEVELS) {
-        k.used[slot] = true;
-        k.key[slot] = key;
-        k.lev[slot] = l;
-        k.ind[slot] = i;
-        k.count++;
-    }
-    if (ind) *ind = i;
-    return l;
+    if (!k.used[slot]) return new_level(w, slot, key, lev, num, coord, value, ind);
+    if (ind) *ind = k.ind[slot];
+    return k.lev[slot];
 }
 
 /* A level's wind in m/s components; missing without a wind. */
@@ -290,8 +306,16 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
     *walk = sw;
     size_t m = steps_within(base, step, top, sw->hs.size());
     if (m == sw->hs.size()) {
-        for (int k = static_cast<int>(m) + 1; base + step * k <= top; k++)
-            sw->hs.push_back(static_cast<float>(base + step * k));
+        /* The steps within top, past those formed: an estimate moved into
+         * place (base + step k rises with k), the room made once. */
+        auto within = [&](int k) { return base + step * k <= top; };
+        int first = static_cast<int>(m) + 1, last = first - 1;
+        double room = (top - base) / step;
+        if (room >= first) last = static_cast<int>(std::min(room, 1e6));
+        while (within(last + 1)) last++;
+        while (last >= first && !within(last)) last--;
+        sw->hs.resize(last);
+        for (int k = first; k <= last; k++) sw->hs[k - 1] = static_cast<float>(base + step * k);
         size_t added = sw->hs.size() - m;
         if (added) {
             sw->levels.resize(sw->hs.size());
@@ -344,7 +368,7 @@ std::vector<Sums> &kept_sums(std::vector<Sums> &sums, float (&kept_key)[N], cons
  * first asked for.  The three lift the same parcel: the one formed last
  * lifted it, so the others asked for right after cost one adiabat. */
 struct Moist {
-    float in[3];
+    std::uint32_t in[3];
     unsigned gen;       /* the hand-over the entry belongs to; 0 is none */
     float thetae, wb, thw;
     bool has_thetae, has_wb, has_thw;
@@ -355,30 +379,29 @@ Moist moist[1024];
 unsigned moist_gen = 1;
 constexpr int MOIST_PROBES = 8;
 
-Moist *moist_entry(float t, float td, float p)
+inline Moist *moist_entry(float t, float td, float p)
 {
-    const float in[3] = {t, td, p};
-    uint32_t bits[3];
-    std::memcpy(bits, in, sizeof bits);
-    uint32_t h = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+    const std::uint32_t in[3] = {std::bit_cast<std::uint32_t>(t), std::bit_cast<std::uint32_t>(td),
+                                 std::bit_cast<std::uint32_t>(p)};
+    std::uint32_t h = in[0] * 0x9E3779B1u ^ in[1] * 0x85EBCA77u ^ in[2] * 0xC2B2AE3Du;
     h ^= h >> 15;
     for (int k = 0; k < MOIST_PROBES; k++) {
         Moist &e = moist[(h + k) % std::size(moist)];
         if (e.gen != moist_gen) {
-            std::memcpy(e.in, in, sizeof in);
+            std::copy(in, in + 3, e.in);
             e.gen = moist_gen;
             e.has_thetae = e.has_wb = e.has_thw = false;
             return &e;
         }
-        if (std::memcmp(e.in, in, sizeof in) == 0) return &e;
+        if (((e.in[0] ^ in[0]) | (e.in[1] ^ in[1]) | (e.in[2] ^ in[2])) == 0) return &e;
     }
     return nullptr;
 }
 
 /* The entry's member formed by f.  A formula that lifted the parcel also
  * keeps its theta-e, which then costs no second lift. */
-float level_value(float t, float td, float p, float (*f)(float, float, float), float Moist::*val,
-                  bool Moist::*has)
+template <float (*f)(float, float, float), float Moist::*val, bool Moist::*has>
+float level_value(float t, float td, float p)
 {
     Moist *e = moist_entry(t, td, p);
     if (!e) return f(t, td, p);
@@ -395,17 +418,17 @@ float level_value(float t, float td, float p, float (*f)(float, float, float), f
 
 float level_thetae(float t, float td, float p)
 {
-    return level_value(t, td, p, eq_pot_temp, &Moist::thetae, &Moist::has_thetae);
+    return level_value<eq_pot_temp, &Moist::thetae, &Moist::has_thetae>(t, td, p);
 }
 
 float level_wet_bulb(float t, float td, float p)
 {
-    return level_value(t, td, p, wet_bulb, &Moist::wb, &Moist::has_wb);
+    return level_value<wet_bulb, &Moist::wb, &Moist::has_wb>(t, td, p);
 }
 
 float level_wet_bulb_pot_temp(float t, float td, float p)
 {
-    return level_value(t, td, p, wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw);
+    return level_value<wet_bulb_pot_temp, &Moist::thw, &Moist::has_thw>(t, td, p);
 }
 
 /* Wraps a turning of direction into -180 to 180. */
@@ -589,28 +612,29 @@ float precip_water(const UPA_level *lev, int num)
 {
     if (!lev) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    auto usable = [lev](int k) { return !missing(lev[k].td) && !missing(lev[k].p) && lev[k].p > 0; };
+    /* a dew point and a pressure above 0 (-9999 is none) */
+    auto usable = [lev](int k) { return !miss_bits(lev[k].td) && lev[k].p > 0; };
     /* The sum starts at the lowest level with a dew point: levels below
      * ground may carry a height only. */
     int i = 0;
     while (i < n && !usable(i)) i++;
     if (i >= n || lev[i].p < 500) return FMISS;
+    /* Each usable level's pressure and humidity, formed once (each serves
+     * both its layers) and first, so that the loop of the sum makes no
+     * call. */
+    float ps[UPA_MAX_LEVELS], qs[UPA_MAX_LEVELS];
+    int m = 0;
+    for (; i < n; i++) {
+        if (!usable(i)) continue;
+        ps[m] = lev[i].p;
+        qs[m++] = fin(spec_hum(static_cast<float>(lev[i].td + KELVIN), lev[i].p));
+    }
     double sum = 0;
     int pairs = 0;
-    auto q = [lev](int k) { return fin(spec_hum(to_kelvin(lev[k].td), lev[k].p)); };
-    /* each level's humidity is formed once and serves both its layers */
-    float qi = q(i);
-    for (;;) {
-        int j = i + 1;
-        while (j < n && !usable(j)) j++;
-        if (j >= n) break;
-        float qj = q(j);
-        if (!missing(qi) && !missing(qj)) {
-            sum += (lev[i].p - lev[j].p) * ((static_cast<double>(qi) + qj) / 2000) / 2.4892;
-            pairs++;
-        }
-        i = j;
-        qi = qj;
+    for (int k = 0; k + 1 < m; k++) {
+        if (miss_bits(qs[k]) || miss_bits(qs[k + 1])) continue;
+        sum += (ps[k] - ps[k + 1]) * ((static_cast<double>(qs[k]) + qs[k + 1]) / 2000) / 2.4892;
+        pairs++;
     }
     return pairs > 0 ? fin(static_cast<float>(sum)) : FMISS;
 }
@@ -619,18 +643,20 @@ float freezing_level(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
-    auto usable = [lev](int k) { return !missing(lev[k].t) && !missing(lev[k].p); };
-    bool first = true;
-    for (int i = 0; i < n - 1; i++) {
-        if (!usable(i)) continue;
-        float a = lev[i].t;
-        if (first && lev[i].p > 500 && a < 0) return -1;
-        first = false;
-        int j = i + 1;
-        while (j < n && !usable(j)) j++;
-        if (j >= n) break;
-        float b = lev[j].t;
-        if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[i].p, lev[j].p));
+    /* Each usable level against the one under it; the lowest alone is
+     * below freezing, and only when it is not the last. */
+    int prev = -1;
+    for (int k = 0; k < n; k++) {
+        if (miss_bits(lev[k].t) || miss_bits(lev[k].p)) continue;
+        float b = lev[k].t;
+        if (prev < 0) {
+            if (k == n - 1) break;
+            if (lev[k].p > 500 && b < 0) return -1;
+        } else {
+            float a = lev[prev].t;
+            if ((a >= 0 && b < 0) || (a < 0 && b >= 0)) return fin(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+        }
+        prev = k;
     }
     return FMISS;
 }
@@ -653,7 +679,7 @@ constexpr float WBZ_MIN_P = 100, WBZ_MAX_P = 1100;
  * is a number of at least 0 C, which is all the search needs of it. */
 bool wet_bulb_surely_above_zero(const UPA_level &l)
 {
-    if (missing(l.t) || missing(l.td) || missing(l.p)) return false;
+    /* -9999 fails the bounds of each member */
     return l.td >= WBZ_MARGIN && l.td <= WBZ_MAX_TD && l.t >= l.td && l.t - l.td <= WBZ_MAX_SPREAD
            && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
 }
@@ -715,8 +741,9 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int result = -1;
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
-        if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
-        return fin(level_thetae(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p));
+        const UPA_level &l = lev[k];
+        if (miss_bits(l.t) | miss_bits(l.td) | miss_bits(l.p)) return FMISS;
+        return fin(level_thetae(static_cast<float>(l.t + KELVIN), static_cast<float>(l.td + KELVIN), l.p));
     };
     int k = 0;
     float prev = FMISS;
@@ -787,16 +814,23 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
 
 namespace {
 
+/* The arithmetic of layer_energy, of values none of which is missing,
+ * each a float's: the parcel's ascent carries them in double from one
+ * step to the next. */
+float energy_of(double pt1, double pt2, double et1, double et2, double eh1, double eh2)
+{
+    double te = (et1 + et2) / 2;
+    if (te + KELVIN <= 0) return FMISS;
+    return fin(static_cast<float>((eh2 - eh1) * ((pt1 + pt2) / 2 - te) * GRAV / (te + KELVIN)));
+}
+
 /* energy_calc of the members it reads: the parcel's temperatures pt1 and
  * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
 float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
 {
     if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
         return FMISS;
-    double te = (static_cast<double>(et1) + et2) / 2;
-    if (te + KELVIN <= 0) return FMISS;
-    return fin(static_cast<float>((static_cast<double>(eh2) - eh1) * ((static_cast<double>(pt1) + pt2) / 2 - te)
-                                  * GRAV / (te + KELVIN)));
+    return energy_of(pt1, pt2, et1, et2, eh1, eh2);
 }
 
 } // namespace
@@ -897,73 +931,159 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     out.Satad = fin(satad_label(sp));
     float p_last = FMISS;
     for (int k = n - 1; k >= 0 && missing(p_last); k--) p_last = lev[k].p;
-    int state = 0;
-    bool positive = false;
-    double neg_above = 0;
     /* The environment of the steps, interpolated in one pass.  A step
      * above 2000 hPa ends the ascent (the adiabat has no temperature
      * there), so the steps gathered stop before one: they lie 10 hPa
-     * apart between 0 and 2000 hPa. */
+     * apart between 0 and 2000 hPa.  The steps fall with k, so only the
+     * first can lie above 2000 hPa; the last lies above the last level
+     * and 0. */
     float ps[ASCENT_STEPS];
     int nsteps = 0;
-    for (int step = 1; nsteps < ASCENT_STEPS; step++) {
-        float p = sp.plcl - 10.0f * step;
-        if (missing(p_last) || !(p > p_last) || p <= 0 || p > 2000) break;
-        ps[nsteps++] = p;
+    if (!missing(p_last) && !(sp.plcl - 10.0f > 2000)) {
+        /* the steps above the floor are the first nsteps: an estimate,
+         * then moved to the last step above it */
+        float floor = std::max(p_last, 0.0f);
+        auto above_floor = [&](int step) { return sp.plcl - 10.0f * static_cast<float>(step) > floor; };
+        float room = (sp.plcl - floor) / 10;
+        nsteps = room > 0 ? static_cast<int>(std::min(room, static_cast<float>(ASCENT_STEPS))) : 0;
+        while (nsteps < ASCENT_STEPS && above_floor(nsteps + 1)) nsteps++;
+        while (nsteps > 0 && !above_floor(nsteps)) nsteps--;
+        for (int k = 0; k < nsteps; k++) ps[k] = sp.plcl - 10.0f * static_cast<float>(k + 1);
     }
     UPA_level envs[ASCENT_STEPS];
     if (nsteps > 0) UPA_interp_levels(lev, n, COORD_PRES, ps, envs, nsteps);
-    /* The parcel's level below the step is the environment's with the
-     * parcel's temperature: only that and the pressure are kept. */
+    /* The ascent ends at the first step without an environment or a
+     * parcel temperature.  The parcel's temperatures (K, finite or
+     * missing) stay with it, for the cap strength and for another ascent
+     * of it: those it had are read, the others formed (steps have to
+     * looked - 1) and kept, all before the loop of the energies, which
+     * then makes no call. */
+    std::vector<float> &moist = sp.moist_t;
+    int have = static_cast<int>(moist.size());
+    float tps[ASCENT_STEPS];
+    int looked = 0, run = 0;
+    for (; run < nsteps; run++) {
+        if (miss_bits(envs[run].t)) break;
+        float tp = tps[run] = run < have ? moist[run] : fin(temp_on_satad(out.Satad, ps[run]));
+        looked = run + 1;
+        if (miss_bits(tp)) break;
+    }
+    if (looked > have) moist.insert(moist.end(), tps + have, tps + looked);
+    /* Each step's layer: the parcel's level below it is the environment's
+     * with the parcel's temperature, so only that and the pressure are
+     * kept.  Past the first step the temperatures below are those of the
+     * step before, known to be there: only the heights can be missing.
+     * The values below stay in double, as the energy takes them, and the
+     * sums in locals of their own, written back after the ascent. */
+    int state = 0;
+    bool positive = false;
+    double neg_above = 0;
+    float cap = out.cap, bplus = out.Bplus, bminus = out.Bminus;
     float p1_t = P1.t, p1_p = P1.p;
     const UPA_level *e1 = &E1;
-    for (int k = 0; k < nsteps; k++) {
+    bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
+    double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
+    /* The energy of step k's layer (missing without one), the cap raised
+     * on the way; then the values below moved up to the step. */
+    auto energy = [&](int k) {
         const UPA_level &E2 = envs[k];
-        if (missing(E2.t)) break;
-        /* the temperatures stay with the parcel, for the cap strength
-         * and for another ascent of it */
-        if (k == static_cast<int>(sp.moist_t.size())) sp.moist_t.push_back(fin(temp_on_satad(out.Satad, ps[k])));
-        float tp = sp.moist_t[k];
-        if (missing(tp)) break;
-        float p2_t = to_celsius(tp);
-        if (!missing(E2.p) && E2.p > 500 && E2.t - p2_t > out.cap) out.cap = E2.t - p2_t;
-        float e = layer_energy(p1_t, p2_t, e1->t, E2.t, e1->h, E2.h);
-        float mid = (p1_p + E2.p) / 2;
-        if (!missing(e)) {
-            if (e >= 0 && state == 0) {
-                out.lfc = mid;
-                state = 1;
+        float p2_t = static_cast<float>(tps[k] - KELVIN);
+        float excess = E2.t - p2_t;
+        /* -9999 is no pressure above 500 hPa */
+        if (E2.p > 500 && excess > cap) cap = excess;
+        bool above = !miss_bits(E2.h);
+        double t2 = p2_t, et2 = E2.t, eh2 = E2.h;
+        float e = FMISS;
+        if (below && above) e = energy_of(t1, t2, et1, et2, eh1, eh2);
+        below = above;
+        t1 = t2;
+        et1 = et2;
+        eh1 = eh2;
+        return e;
+    };
+    auto mid = [&](int k) { return (p1_p + envs[k].p) / 2; };
+    /* The steps below the free convection add to the inhibition, those
+     * above it up to the equilibrium level, then those above that: a loop
+     * for each. */
+    auto ascend = [&](auto traced) {
+        auto next = [&](int k, float e) {
+            const UPA_level &E2 = envs[k];
+            if constexpr (decltype(traced)::value) {
+                float p2_t = static_cast<float>(tps[k] - KELVIN);
+                MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
+                           p1_t, p2_t, e);
+                MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", bplus, bminus,
+                           neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
+                p1_t = p2_t;
+                e1 = &E2;
             }
-            if (e < 0 && state == 0) out.Bminus -= e;
-            if (e > 0) {
-                out.Bplus += e;
-                positive = true;
+            p1_p = E2.p;
+        };
+        auto past_mpl = [&](int k) {
+            if (bplus <= neg_above && missing(out.mpl)) {
+                out.mpl = mid(k);
+                out.Bmpl = static_cast<float>(bplus - neg_above);
             }
-            if (e < 0 && state > 0) {
-                neg_above -= e;
-                if (positive && state == 1) {
-                    out.el = mid;
-                    out.mpl = FMISS;
-                    out.Bel = static_cast<float>(out.Bplus - neg_above);
-                    state = 2;
+        };
+        int k = 0;
+        for (; k < run && state == 0; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    bminus -= e;
+                } else {
+                    out.lfc = mid(k);
+                    state = 1;
+                    if (e > 0) {
+                        bplus += e;
+                        positive = true;
+                    }
                 }
-                positive = false;
             }
-            if (state == 2 && out.Bplus <= neg_above && missing(out.mpl)) {
-                out.mpl = mid;
-                out.Bmpl = static_cast<float>(out.Bplus - neg_above);
+            next(k, e);
+        }
+        for (; k < run && state == 1; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    neg_above -= e;
+                    if (positive) {
+                        out.el = mid(k);
+                        out.mpl = FMISS;
+                        out.Bel = static_cast<float>(bplus - neg_above);
+                        state = 2;
+                        past_mpl(k);
+                    }
+                    positive = false;
+                } else if (e > 0) {
+                    bplus += e;
+                    positive = true;
+                }
             }
+            next(k, e);
         }
-        if (trace) {
-            MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
-                       p1_t, p2_t, e);
-            MESS_print(TRACE, "   %5.1f-%5.1f-%5.1f %5.1f,%5.1f,%5.1f %5.1f-%5.1f\n", out.Bplus,
-                       out.Bminus, neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
+        for (; k < run; k++) {
+            float e = energy(k);
+            if (!miss_bits(e)) {
+                if (e < 0) {
+                    neg_above -= e;
+                    positive = false;
+                } else if (e > 0) {
+                    bplus += e;
+                    positive = true;
+                }
+                past_mpl(k);
+            }
+            next(k, e);
         }
-        p1_t = p2_t;
-        p1_p = E2.p;
-        e1 = &E2;
-    }
+    };
+    if (trace)
+        ascend(std::true_type{});
+    else
+        ascend(std::false_type{});
+    out.cap = cap;
+    out.Bplus = bplus;
+    out.Bminus = bminus;
     /* Without free convection there is no inhibition to overcome and no
      * available energy: the negative area of the whole column would pass
      * for a huge CIN.  The inhibition is "none", marked -1 like the LFC. */
@@ -1009,12 +1129,15 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
      * rounding, so it would not have been taken.  The step is the first
      * at or above the level. */
     const std::vector<float> &ascent = sp.moist_t;
+    const size_t formed = ascent.size();
+    const float plcl = sp.plcl;
     size_t step = 1;
     for (int k = s; k < n; k++) {
-        if (missing(lev[k].p) || missing(lev[k].t)) continue;
-        if (lev[k].p <= 500) break;
-        while (step <= ascent.size() && !(sp.plcl - 10.0f * static_cast<float>(step) <= lev[k].p)) step++;
-        if (step <= ascent.size() && !missing(best) && !missing(ascent[step - 1])) {
+        float p = lev[k].p;
+        if (miss_bits(p) || miss_bits(lev[k].t)) continue;
+        if (p <= 500) break;
+        while (step <= formed && !(plcl - 10.0f * static_cast<float>(step) <= p)) step++;
+        if (step <= formed && !missing(best) && !missing(ascent[step - 1])) {
             float coldest = ascent[step - 1] - CAP_MARGIN;
             if (static_cast<float>(lev[k].t - (coldest - KELVIN)) <= best) continue;
         }
@@ -1055,14 +1178,15 @@ namespace {
 Mandatory3 fixed_levels(UPA_level *lev, int num)
 {
     Mandatory3 m;
-    UPA_level_init(&m.l850);
-    UPA_level_init(&m.l700);
-    UPA_level_init(&m.l500);
     if (lev && num > 0) {
         SoundingWork *w = work_for(lev, num);
         m.l850 = level_at(w, lev, num, COORD_PRES, 850);
         m.l700 = level_at(w, lev, num, COORD_PRES, 700);
         m.l500 = level_at(w, lev, num, COORD_PRES, 500);
+    } else {
+        UPA_level_init(&m.l850);
+        UPA_level_init(&m.l700);
+        UPA_level_init(&m.l500);
     }
     return m;
 }
@@ -1235,11 +1359,14 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             steps = k;
         }
     }
+    /* A step without a wind below it adds nothing and leaves the wind
+     * below as it was: without one at the start, no step adds anything.
+     * The sums after each step are kept in place, the room made once. */
+    bool below = !miss_bits(u1);
+    if (kept && static_cast<int>(kept->size()) < nsteps) kept->resize(nsteps);
     for (; k < nsteps; k++) {
-        float h = walk->hs[k];
-        const UPA_level &L = walk->levels[k];
         float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
-        if (!missing(u1) && !missing(u2)) {
+        if (below && !miss_bits(u2)) {
             u2 -= su;
             v2 -= sv;
             double hel = static_cast<double>(v1) * u2 - static_cast<double>(u1) * v2;
@@ -1261,11 +1388,12 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             w1spd = w2spd;
         }
         steps++;
-        if (kept && static_cast<int>(kept->size()) == k)
-            kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
-        if (trace)
-            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", h, L.dir, L.spd,
-                       u1, v1, u2, v2, pos, neg);
+        if (kept) (*kept)[k] = {pos, neg, stream, total, depth, u1, v1, w1dir, w1spd};
+        if (trace) {
+            const UPA_level &L = walk->levels[k];
+            MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", walk->hs[k], L.dir,
+                       L.spd, u1, v1, u2, v2, pos, neg);
+        }
     }
     out.pos_hel = static_cast<float>(pos);
     out.neg_hel = static_cast<float>(neg);

@@ -1,5 +1,6 @@
 // Wind and vector conversions.
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,61 @@ TEST(Vect, ComponentsEqualLibrarySineToTheBit)
     for (float d = 1e-30f; d < 1e9f; d *= 1.07f) {
         ASSERT_TRUE(check(d)) << d;
         ASSERT_TRUE(check(-d)) << -d;
+    }
+}
+
+// The components of every direction of a turn to the bit what the
+// library gives: a million random directions from 0 to 360 degrees with
+// speeds from 2^-70 to 2^70 (about the bounds of the table's range too),
+// and the directions within a few floats of each of the table's 256 points
+// and of 1e-6 radians from the quarter turns, where the near sines change
+// form.
+TEST(Vect, ComponentsOfEveryDirectionOfATurnEqualLibraryToTheBit)
+{
+    auto bits_of = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    auto from_bits = [](std::uint32_t b) { return std::bit_cast<float>(b); };
+    auto mismatch = [&](float dir, float spd) {
+        for (double sign : {1.0, -1.0}) {
+            float u, v;
+            (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
+            double rad = dir * DEG_TO_RAD;
+            float want_u = static_cast<float>(sign * spd * std::sin(rad));
+            float want_v = static_cast<float>(sign * spd * std::cos(rad));
+            if (bits_of(u) != bits_of(want_u) || bits_of(v) != bits_of(want_v))
+                return std::to_string(dir) + " at " + std::to_string(spd) + (sign < 0 ? " wind" : " polar");
+        }
+        return std::string();
+    };
+    std::vector<float> speeds = {0.0f, -0.0f, 0x1p-70f, 0x1p-60f, 0x1.000002p-60f, 0x1.fffffep-61f, 7e-3f, 0.43f,
+                                 1.0f, 12.5f, 87.1f, 0x1.fffffep63f, 0x1p64f, 0x1p70f, -3.5f};
+    std::vector<float> dirs;
+    for (int j = 0; j <= 256; j++) {
+        float a = static_cast<float>(j * 360.0 / 256);
+        for (int k = -4; k <= 4; k++) dirs.push_back(from_bits(bits_of(a) + k));
+    }
+    for (int q = 0; q <= 4; q++)
+        for (double off : {-1e-6, 1e-6})
+            for (int k = -4; k <= 4; k++) {
+                float a = static_cast<float>((q * 0.5 * M_PI + off) * RAD_TO_DEG);
+                dirs.push_back(from_bits(bits_of(a) + k));
+            }
+    for (float d : dirs) {
+        if (!(d >= 0 && d <= 360)) continue;
+        for (float spd : speeds) ASSERT_EQ(mismatch(d, spd), "");
+    }
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto next = [&state] {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1Du;
+    };
+    for (int i = 0; i < 1000000; i++) {
+        std::uint64_t r = next();
+        float dir = from_bits(static_cast<std::uint32_t>(r % (bits_of(360.0f) + 1)));
+        float spd = speeds[(r >> 32) % speeds.size()];
+        if (i % 2) spd = from_bits(static_cast<std::uint32_t>(((r >> 40) & 0x7FFFFF) | ((57u + (r >> 32) % 141u) << 23)));
+        ASSERT_EQ(mismatch(dir, spd), "");
     }
 }
 
@@ -228,30 +284,37 @@ TEST(Vect, DirectionEqualsLibraryArcTangentToTheBit)
 }
 
 // Pairs whose direction lies within a few units of double's last place of
-// a midpoint between floats, where the near arc tangent alone rounds to
-// the other float (found by a search over four billion random pairs): the
-// test of the midpoint must send them to the library.
+// a midpoint between floats, where a near arc tangent alone rounds to the
+// other float (found by searches over billions of random pairs, the last
+// six for arc tangents from tables): the test of the midpoint must send
+// them to the library.
 TEST(Vect, DirectionsBesideAFloatMidpointComeFromTheLibrary)
 {
     std::vector<std::pair<float, float>> pairs = {
         {-0x1.b8b8ccp-17f, 0x1.8a8e04p+6f}, {0x1.37831ap+15f, 0x1.557366p+18f}, {-0x1.8130eep-9f, -0x1.ac8a52p+7f},
         {-0x1.792e26p+11f, 0x1.de2504p+0f}, {0x1.b2e29ep-13f, 0x1.92aae4p-2f}, {0x1.87b7cap-3f, 0x1.af875cp+17f},
-        {-0x1.cf895ep+6f, -0x1.49b992p-3f},
+        {-0x1.cf895ep+6f, -0x1.49b992p-3f}, {0x1.09689cp-7f, -0x1.3877a6p-6f}, {0x1.d8528p-4f, -0x1.eb4decp+3f},
+        {-0x1.7589c6p+7f, 0x1.76a8a4p+2f}, {-0x1.e2514cp-4f, -0x1.cd825cp+3f}, {-0x1.af7bbep-2f, 0x1.b4f496p+5f},
+        {0x1.9f0864p-7f, 0x1.a7b1cap+0f},
     };
     EXPECT_EQ(first_direction_mismatch(pairs), "");
 }
 
-// A wind whose components lie within a few units of double's last place
+// Winds whose components lie within a few units of double's last place
 // of a midpoint between floats, where the near sine alone rounds to the
-// other float (found by a search over six billion random winds).
+// other float: one beyond a turn (found by a search over six billion
+// random winds), the others within it, for the sines of the turn's table
+// (found among a few billion).
 TEST(Vect, ComponentsBesideAFloatMidpointComeFromTheLibrary)
 {
-    const float dir = 0x1.f22956p+10f, spd = 0x1.152ea8p+9f;
-    for (double sign : {1.0, -1.0}) {
-        float u, v;
-        (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
-        double rad = dir * DEG_TO_RAD;
-        EXPECT_EQ(u, static_cast<float>(sign * spd * std::sin(rad))) << sign;
-        EXPECT_EQ(v, static_cast<float>(sign * spd * std::cos(rad))) << sign;
-    }
+    const std::pair<float, float> winds[] = {{0x1.f22956p+10f, 0x1.152ea8p+9f}, {0x1.0579e8p+1f, 0x1.2a7708p-5f},
+                                             {0x1.650acep-1f, 0x1.a47aacp+1f}, {0x1.b7b5bep+4f, 0x1.d91c2cp+8f}};
+    for (auto [dir, spd] : winds)
+        for (double sign : {1.0, -1.0}) {
+            float u, v;
+            (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
+            double rad = dir * DEG_TO_RAD;
+            EXPECT_EQ(u, static_cast<float>(sign * spd * std::sin(rad))) << dir << " " << sign;
+            EXPECT_EQ(v, static_cast<float>(sign * spd * std::cos(rad))) << dir << " " << sign;
+        }
 }

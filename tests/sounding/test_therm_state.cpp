@@ -188,6 +188,36 @@ TEST(ThermState, ParcelWordsAreReadAtEveryHandOver)
     }
 }
 
+// The same words read at the next hand-over set the same again, whatever
+// was changed in between: the given level's air is the new sounding's, the
+// pause mode the words'.
+TEST(ThermState, TheSameWordsAtTheNextHandOverSetTheSameAgain)
+{
+    std::vector<UPA_level> s = sample(), warm = sample();
+    for (UPA_level &l : warm) l.t += 3;
+    int n = static_cast<int>(s.size());
+    FLAG_set_batch(1);
+    RES_put("plot_param", "nopage,par=850");
+    for (auto *levels : {&s, &warm, &s}) {
+        MESS_set_page(1);
+        THERM_set_data(1000, levels->data(), n, levels->data(), n);
+        EXPECT_EQ(MESS_get_page(), 0);
+        EXPECT_EQ(THERM_get_parcel()->t, M);
+        THERM_calc();
+        EXPECT_FLOAT_EQ(THERM_get_parcel()->t, (*levels)[3].t);
+    }
+    // words without a parcel leave the level the analysis used
+    RES_put("plot_param", "page");
+    for (int round = 0; round < 2; round++) {
+        MESS_set_page(0);
+        THERM_set_data(1000, s.data(), n, s.data(), n);
+        EXPECT_EQ(MESS_get_page(), 1);
+        EXPECT_FLOAT_EQ(THERM_get_parcel()->p, round == 0 ? 850 : 1000);
+        THERM_calc();
+    }
+    RES_put("plot_param", "");
+}
+
 TEST(ThermState, ParcelStartLevels)
 {
     std::vector<UPA_level> s = sample();
