@@ -91,6 +91,7 @@ struct LogColumn {
     const UPA_level *levels = nullptr;
     float p[UPA_MAX_LEVELS] = {};
     double value[UPA_MAX_LEVELS] = {};
+    int formed = 0;     /* entries below this may hold a formed logarithm */
     /* formed at compile time: no thread-local initialisation to check
      * for at each use */
     constexpr LogColumn()
@@ -104,8 +105,20 @@ struct LogColumn {
         if (std::memcmp(&p[k], &pk, sizeof pk) != 0) {
             p[k] = pk;
             value[k] = minus_log_p(pk);
+            formed = std::max(formed, k + 1);
         }
         return value[k];
+    }
+
+    /* Back to fresh entries, which hold pressure 0 and its missing
+     * coordinate. */
+    void forget()
+    {
+        for (int k = 0; k < formed; k++) {
+            p[k] = 0;
+            value[k] = FMISS;
+        }
+        formed = 0;
     }
 
     /* Every entry from k up to n formed: value[k] .. value[n - 1] hold
@@ -1685,7 +1698,7 @@ int UPA_drop_layer_means(void)
     for (KeptMean<WIND> &k : kept_wind_means) k.used = false;
     /* the level logarithms too: a sounding handed over again pays for its
      * logarithms once, as a new one does */
-    for (LogColumn &c : log_columns) c = LogColumn{};
+    for (LogColumn &c : log_columns) c.forget();
     return 0;
 }
 
