@@ -6,9 +6,10 @@
  * saturated adiabat with its log and the curve of its last answers (which
  * only aims the search), and tables formed on first use: the adiabat's
  * fixed tree of temperatures and a coarse map of its answers, the
- * polynomials of the vapour pressure curve and its inverse, a log table
- * and a table of powers of two.  Arithmetic runs in double precision and
- * named intermediate values are kept in single precision. */
+ * polynomials of the vapour pressure curve and its inverse, a log table,
+ * a table of powers of two and one of the powers kappa of pressure.
+ * Arithmetic runs in double precision and named intermediate values are
+ * kept in single precision. */
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -19,26 +20,37 @@
 #include <initializer_list>
 #include "zem.h"
 
-/* The vapour pressure curve and its inverse have a fast form (exp and log
- * of precomputed products instead of pow and log10) besides the reference
- * form, and so do the condensation level's steps (exp2 instead of pow).
- * The two agree to about 2^-42 of the value, far finer than float;
- * the fast one is returned when it lies clear of the midpoints between
- * floats (more than 2^-37 of its size away, inside float's normal range),
- * where both round to the same float.  Near a midpoint the reference form
- * decides, so the results are the reference form's to the bit. */
-bool rounds_clear(double d)
+namespace {
+
+/* rounds_clear for a d known to lie inside float's normal range: the
+ * value of a polynomial over a range whose values all do. */
+[[gnu::always_inline]] inline bool clear_of_midpoint(double d)
 {
-    double m = std::fabs(d);
-    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
     /* the 29 bits of double's mantissa below float's */
     constexpr std::uint64_t low_mask = (std::uint64_t{1} << 29) - 1;
     constexpr std::uint64_t half = std::uint64_t{1} << 28, margin = std::uint64_t{1} << 16;
     /* low + margin < half or low > half + margin, by unsigned wrap */
-    std::uint64_t low = bits & low_mask;
+    const std::uint64_t low = std::bit_cast<std::uint64_t>(d) & low_mask;
     return low - (half - margin) > 2 * margin;
+}
+
+} // namespace
+
+/* The vapour pressure curve and its inverse have a fast form (polynomials
+ * and tables in place of pow, exp and log10) besides the reference form,
+ * and so do the dry adiabat, the condensation level's steps and the
+ * equivalent potential temperature (tables and short series in place of
+ * pow and exp).  The two agree to within 5e-13 of the value, far finer
+ * than float; the fast one is returned when it lies clear of the
+ * midpoints between floats (more than 2^-37 of its size away, inside
+ * float's normal range), where both round to the same float.  Near a
+ * midpoint the reference form decides, so the results are the reference
+ * form's to the bit. */
+bool rounds_clear(double d)
+{
+    double m = std::fabs(d);
+    if (!(m >= FLT_MIN && m <= FLT_MAX)) return false;
+    return clear_of_midpoint(d);
 }
 
 namespace {
@@ -96,9 +108,10 @@ constexpr double LN2_HI = 0.6931471803691238, LN2_LO = 1.9082149292705877e-10;
  * nearest of 256 centres c in [1, 2) and a degree 4 series in r = m / c -
  * 1, |r| <= 1/512, for its mantissa m.  m - c is exact, the series'
  * truncation is under 6e-15 and ln 2 is split so that its multiple is
- * exact, so the result is within 1.5e-14 of ln v (a unit or so of
- * double's last place there): far inside what its users allow.  Outside
- * float's normal range std::log decides. */
+ * exact, so the result is within 2e-14 of ln v (a unit or so of double's
+ * last place there), and within 7.5e-15 where |ln v| is under 16: far
+ * inside what its users allow.  Outside float's normal range std::log
+ * decides. */
 struct LnRow {
     double c, inv_c, ln_c;
 };
@@ -138,6 +151,45 @@ const LnRow *ln_rows()
 {
     if (!(v >= FLT_MIN && v <= FLT_MAX)) return std::log(static_cast<double>(v));
     return ln_normal(v);
+}
+
+/* 2^(j/64) for j = 0 .. 63, from exp2 on first use, for exp2_one. */
+struct Exp2Rows {
+    double r[64];
+};
+
+[[gnu::noinline, gnu::cold]] Exp2Rows form_exp2_rows()
+{
+    Exp2Rows t{};
+    for (int j = 0; j < 64; j++) t.r[j] = std::exp2(j / 64.0);
+    return t;
+}
+
+const Exp2Rows &exp2_rows()
+{
+    static const Exp2Rows rows = form_exp2_rows();
+    return rows;
+}
+
+/* Adding 1.5 2^52 rounds 64 y to a whole number n, which then fills the
+ * low bits, in two's complement. */
+constexpr double EXP2_SHIFT = 6755399441055744.0;
+
+/* 2^y for y within (-1020, 1020), to within 6e-16 of its size: 2^(n/64)
+ * for the nearest whole n to 64 y from the table (half a unit of the last
+ * place), shifted by n / 64's whole part in the exponent, times e^r, r =
+ * (y - n / 64) ln 2, by a degree 5 series.  y - n / 64 is exact and |r|
+ * <= ln2 / 128, so the series' truncation is under 4e-17 and its
+ * roundings, r's and the product's bring the rest. */
+[[gnu::always_inline]] inline double exp2_one(double y, const Exp2Rows &rows = exp2_rows())
+{
+    const double big = y * 64 + EXP2_SHIFT, n = big - EXP2_SHIFT;
+    const double r = (y - n * (1.0 / 64)) * LN2;
+    const double series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120)))));
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(big);
+    /* n's bits from the 7th up, in the exponent: 2^(n >> 6) */
+    const std::uint64_t scale = (bits << 46) & 0xfff0000000000000u;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(rows.r[bits & 63] * series) + scale);
 }
 
 /* The fast form of the inverse of the vapour pressure curve, from the
@@ -277,36 +329,45 @@ const MoistCurve &moist_curve()
     return curve;
 }
 
-/* temp_of_ln_vapor out of line, for the polynomials' far side. */
-[[gnu::noinline]] double temp_of_ln_vapor_far(double l)
+/* temp_of_vapor's reference form, out of line. */
+[[gnu::noinline]] float temp_of_vapor_far(float e)
 {
-    return temp_of_ln_vapor(l);
+    double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
+    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
+                              - 7.08475 + 38.9114 * a * a);
 }
 
-/* The fast form of temp_of_ln_vapor by the table `curve` (moist_curve's),
- * which a caller in a loop keeps. */
-[[gnu::always_inline]] inline double temp_of_ln_vapor_by(const MoistCurve &curve, double l)
+/* temp_of_vapor beyond the polynomials' range of ln e: temp_of_ln_vapor
+ * where it rounds clear, else the reference form. */
+[[gnu::noinline]] float temp_of_vapor_wide(float e)
 {
-    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_ln_vapor_far(l);
+    const double fast = temp_of_ln_vapor(std::log(static_cast<double>(e)));
+    if (rounds_clear(fast)) return static_cast<float>(fast);
+    return temp_of_vapor_far(e);
+}
+
+/* temp_of_vapor by the tables `curve` and `rows` (moist_curve's and
+ * ln_rows'), which a caller in a loop keeps.  ln e's error of 7.5e-15
+ * moves the fast form by under 2.5e-13 K (dT / d ln e is under 33 K),
+ * 1.7e-15 of the temperature.  The polynomials' temperatures lie between
+ * 145 K and 405 K, inside float's normal range. */
+[[gnu::always_inline]] inline float temp_of_vapor_by(const MoistCurve &curve, const LnRow *rows, float e)
+{
+    if (!(e >= FLT_MIN && e <= FLT_MAX)) return temp_of_vapor_wide(e);
+    const double l = ln_normal(e, rows);
+    if (!(l >= MOIST_LO && l < MOIST_HI)) return temp_of_vapor_wide(e);
     const double at = (l - MOIST_LO) * MOIST_PER_L;
     const int j = static_cast<int>(at);
-    return horner<MOIST_DEG>(curve.c[j], 2 * (at - j) - 1);
-}
-
-double temp_of_ln_vapor_fast(double l)
-{
-    return temp_of_ln_vapor_by(moist_curve(), l);
+    const double fast = horner<MOIST_DEG>(curve.c[j], 2 * (at - j) - 1);
+    if (clear_of_midpoint(fast)) return static_cast<float>(fast);
+    return temp_of_vapor_far(e);
 }
 
 /* Inverse of the saturation vapour pressure curve, shared by temp_vapor_pr
  * and temp_on_mixrat; e must be positive. */
-float temp_of_vapor(double e)
+float temp_of_vapor(float e)
 {
-    double fast = temp_of_ln_vapor_fast(std::log(e));
-    if (rounds_clear(fast)) return static_cast<float>(fast);
-    double a = std::pow(e, 0.0915) - 1.2035;
-    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965)
-                              - 7.08475 + 38.9114 * a * a);
+    return temp_of_vapor_by(moist_curve(), ln_rows(), e);
 }
 
 } // namespace
@@ -348,13 +409,14 @@ namespace {
     const double fast = T >= CURVE_DEG5_FROM   ? horner<5>(c, s)
                         : T >= CURVE_DEG6_FROM ? horner<6>(c, s)
                                                : horner<CURVE_DEG>(c, s);
-    if (rounds_clear(fast)) return static_cast<float>(fast);
+    /* e lies between 1e-13 and 2500 hPa there, inside float's normal range */
+    if (clear_of_midpoint(fast)) return static_cast<float>(fast);
     return vapor_pr_far(T, true);
 }
 
 /* Vapour pressure of the argument: itself when it is small enough to be one,
  * else the saturation vapour pressure at that temperature (a dew point). */
-float vapor_of(float temp)
+[[gnu::always_inline]] inline float vapor_of(float temp)
 {
     return temp <= SMALL_ARG ? temp : vapor_at(temp);
 }
@@ -429,17 +491,109 @@ float temp_on_mixrat(float w, float pr)
 
 /* ---- Potential temperatures and adiabats ---- */
 
+namespace {
+
+/* (pr / 1000)^kappa for a float pr = 2^E m in float's normal range:
+ * 2^(kappa E) / 1000^kappa and c^kappa for the nearest of 256 centres c
+ * in [1, 2) to its mantissa m from tables (each within a unit of the last
+ * place), times (1 + r)^kappa, r = m / c - 1 as in ln_normal, |r| <=
+ * 1/512, by a degree 4 series whose truncation is under 9e-16: within
+ * 2e-15 of its size in all.  Formed on first use. */
+struct KappaRow {
+    double c, inv_c, c_kappa;
+};
+
+struct KappaRows {
+    KappaRow r[256];
+    double two_kappa[254];   /* 2^(kappa E) / 1000^kappa for E = -126 .. 127 */
+};
+
+[[gnu::noinline, gnu::cold]] KappaRows form_kappa_rows()
+{
+    KappaRows t{};
+    for (int j = 0; j < 256; j++) {
+        const double c = 1 + (j + 0.5) / 256;
+        t.r[j] = {c, 1 / c, std::pow(c, KAPPA)};
+    }
+    /* in long double, where there is one: kappa (E - log2 1000) reaches 39,
+     * whose rounding in double would cost 3e-15 of the power */
+    for (int e = -126; e <= 127; e++) {
+        const long double y = static_cast<long double>(KAPPA) * (e - std::log2(static_cast<long double>(P_REF)));
+        t.two_kappa[e + 126] = static_cast<double>(std::exp2(y));
+    }
+    return t;
+}
+
+const KappaRows &kappa_rows()
+{
+    static const KappaRows rows = form_kappa_rows();
+    return rows;
+}
+
+/* The binomial series of (1 + r)^kappa to r^4. */
+constexpr double KAPPA_2 = KAPPA * (KAPPA - 1) / 2, KAPPA_3 = KAPPA_2 * (KAPPA - 2) / 3,
+                 KAPPA_4 = KAPPA_3 * (KAPPA - 3) / 4;
+
+[[gnu::always_inline]] inline double kappa_power(float pr, const KappaRows &rows = kappa_rows())
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(pr);
+    const KappaRow &row = rows.r[(bits >> 15) & 255];
+    const double m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);
+    const double r = (m - row.c) * row.inv_c;
+    const double series = 1 + r * (KAPPA + r * (KAPPA_2 + r * (KAPPA_3 + r * KAPPA_4)));
+    return rows.two_kappa[(bits >> 23) - 1] * row.c_kappa * series;
+}
+
+/* dry_power's reference form through pow, out of line. */
+[[gnu::noinline]] float dry_power_far(float t, float pr, bool up)
+{
+    return static_cast<float>(t * std::pow(up ? P_REF / pr : pr / P_REF, KAPPA));
+}
+
+/* t (1000 / pr)^kappa with `up`, as pot_temp forms it, else t (pr /
+ * 1000)^kappa, as temp_on_dryad does.  The fast form, t / kappa_power or
+ * t kappa_power, is within 2.5e-15 of its size, and pow's within 3e-16
+ * (the quotient of pr and 1000 rounds to within 2^-53 before its power of
+ * 0.286): far inside the 2^-37 that rounds_clear leaves, so where the
+ * fast form rounds clear both give the same float.  Elsewhere, and for pr
+ * outside float's normal range, pow decides. */
+[[gnu::always_inline]] inline float dry_power(float t, float pr, bool up)
+{
+    if (pr >= FLT_MIN && pr <= FLT_MAX) {
+        const double f = kappa_power(pr), d = up ? t / f : t * f;
+        if (rounds_clear(d)) return static_cast<float>(d);
+    }
+    return dry_power_far(t, pr, up);
+}
+
+/* thetae_on_satad's value t (1000 / pr)^kappa / e^(-LV_CP w / t), for a
+ * temperature t, its mixing ratio w and f = (pr / 1000)^kappa within
+ * 2e-15: t / f times 2^y, y = log2 e LV_CP w / t.  The quotient LV_CP w /
+ * t is the very one of thetae_on_satad's exponent, and for |y| under 150
+ * y is within 3.5e-14 of its value times log2 e (the rounding of the
+ * product and log2 e's own), so the result is within 3e-14 of
+ * thetae_on_satad's before its rounding to float (pow and exp each within
+ * a unit of the last place), far inside the 2^-37 of rounds_clear.  0
+ * where y leaves that range. */
+double thetae_near(float t, float w, double f)
+{
+    const double y = LOG2E * (LV_CP * w / t);
+    return y > -150 && y < 150 ? t / f * exp2_one(y) : 0;
+}
+
+} // namespace
+
 float pot_temp(float temp, float pr)
 {
     if (temp <= 0 || pr <= 0) return FMISS;
-    return static_cast<float>(temp * std::pow(P_REF / pr, KAPPA));
+    return dry_power(temp, pr, true);
 }
 
 float temp_on_dryad(float pot, float pr)
 {
     if (any_missing({pot, pr})) return FMISS;
     if (pot <= 0 || pr <= 0) return 0;
-    return static_cast<float>(pot * std::pow(pr / P_REF, KAPPA));
+    return dry_power(pot, pr, false);
 }
 
 float virt_temp(float temp, float dewp, float pr)
@@ -459,7 +613,7 @@ float virt_pot_temp(float temp, float dewp, float pr)
     if (pr == 0) return FMISS;
     float tv = virt_temp(temp, dewp, pr);
     if (missing(tv)) return FMISS;
-    return static_cast<float>(tv * std::pow(P_REF / pr, KAPPA));
+    return dry_power(tv, pr, true);
 }
 
 float thetae_on_satad(float temp, float pr)
@@ -468,6 +622,10 @@ float thetae_on_satad(float temp, float pr)
     if (temp <= 0 || pr <= 0) return 0;
     float w = mix_ratio(temp, pr);
     if (missing(w)) return 0;
+    if (pr >= FLT_MIN && pr <= FLT_MAX) {
+        const double d = thetae_near(temp, w, kappa_power(pr));
+        if (rounds_clear(d)) return static_cast<float>(d);
+    }
     return static_cast<float>(temp * std::pow(P_REF / pr, KAPPA) / std::exp(-LV_CP * w / temp));
 }
 
@@ -930,9 +1088,10 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
 int satad_turn(const SatadTree &tree, int k, float t, float pot, float pr, double exner)
 {
     float w = mix_of_vapor(tree.e[k], pr);
-    /* exner comes from exp of kappa ln(1000 / pr), within a few units of
-     * double's last place of pow's; where t exner rounds clear of a float
-     * midpoint both give the same theta, elsewhere pot_temp decides */
+    /* exner is pot_temp's factor (1000 / pr)^kappa through exp2_one of
+     * kappa log2 e ln(1000 / pr), within 2e-14 of pow's; where t exner
+     * rounds clear of a float midpoint both give the same theta, elsewhere
+     * pot_temp decides */
     double th = t * exner;
     float theta = rounds_clear(th) ? static_cast<float>(th) : pot_temp(t, pr);
     /* Saturation vapour above the total pressure: far too warm. */
@@ -940,13 +1099,26 @@ int satad_turn(const SatadTree &tree, int k, float t, float pot, float pr, doubl
     if (missing(w)) {
         diff = -theta;
     } else {
-        /* Where the difference is over 0.01 K either way, its rough form
-         * decides: the exact one has the same sign and is too large to
-         * stop at (the two differ by under 1e-5 K).  Near the answer the
-         * exact form decides, as it always did. */
+        /* Below a theta of 1e6 K, e^a by exp2_one (within 2e-13 of
+         * exp's for a down to -700) puts the difference within 2e-7 K of
+         * the exact one's, so where it lies 0.00448 K or more from 0 the
+         * exact one rounds to a float of the same sign whose square is
+         * over 2e-5, and where under 0.00447 K to one whose square is
+         * under.  Above it (pr under 1e-9 hPa), where the difference is
+         * over 0.01 K either way, its rough form decides as it always
+         * did: the exact one has the same sign and is too large to stop
+         * at.  Elsewhere the exact form decides. */
         double a = -LV_CP * w / t;
-        double rough = a >= -700 && a <= 0 ? pot * rough_exp(a) - theta : 0;
-        if (rough > 0.01 || rough < -0.01) return rough > 0 ? 1 : -1;
+        if (a >= -700 && a <= 0) {
+            if (theta < 1e6) {
+                double near = pot * exp2_one(a * LOG2E) - theta;
+                if (near >= 0.00448 || near <= -0.00448) return near > 0 ? 1 : -1;
+                if (near < 0.00447 && near > -0.00447) return 0;
+            } else {
+                double rough = pot * rough_exp(a) - theta;
+                if (rough > 0.01 || rough < -0.01) return rough > 0 ? 1 : -1;
+            }
+        }
         diff = static_cast<float>(pot * std::exp(a) - theta);
     }
     if (static_cast<double>(diff) * diff < 2e-5) return 0;
@@ -967,7 +1139,7 @@ float satad_walk(const SatadTree &tree, int k, float pot, float pr, double lnq, 
         int turn = by_log ? satad_quick(tree, k, pr, ln_ratio, scale, &x, &a)
                           : tree.e[k] >= pr ? -1 : 0;
         if (turn == 0) {
-            if (exner == 0) exner = std::exp(KAPPA * lnq);
+            if (exner == 0) exner = exp2_one(KAPPA * LOG2E * lnq);
             turn = satad_turn(tree, k, t, pot, pr, exner);
         }
         if (turn == 0) break;
@@ -988,7 +1160,7 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
     if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
         /* the one node between: its round in full, and after it the walk
          * runs out beside it */
-        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, std::exp(KAPPA * lnq));
+        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, exp2_one(KAPPA * LOG2E * lnq));
         return turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
     }
     /* the place between cold and warm with most trailing zeros */
@@ -996,27 +1168,74 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
     return satad_walk(tree, last >> h << h, pot, pr, lnq, ln_ratio, scale, by_log);
 }
 
-/* The answer at ln(1000 / pr) = lnq where the curve of the last three
- * answers aims close and one test at the place below its guess bounds it
- * on both sides (see satad_bracket), as along a parcel's ascent, with the
- * crossing added to the curve; -1 elsewhere, with nothing changed.  Its
- * test takes the largest bound near, that of scale SATAD_CLEAR /
- * EXNER_LO, which speaks for every smaller one. */
-float satad_along(const SatadTree &tree, float pr, double lnq)
+/* The answer where the test at place k, which went by x and a (turn by
+ * the largest bound near), did not bound it on both sides: the
+ * neighbour on the crossing's side tested, or where a place between
+ * needs its round in full, the bounds beyond it from its own x (see
+ * satad_bracket: from a place's x, formed, x + a fall below reach shows
+ * that the next warmer place goes colder, x - a rise above back that the
+ * next colder one goes warmer) and its round.  The crossing is added to
+ * the curve; -1 where these tests leave the answer open, with nothing
+ * changed. */
+[[gnu::noinline]] float satad_beside(const SatadTree &tree, int k, double x, double a, float pot, float pr,
+                                     double lnq, double ln_ratio)
+{
+    const int turn = x > tree.near[k] ? 1 : x < -tree.near[k] ? -1 : 0;
+    int node = k;    /* the place whose round decides, between bounds node - 1 and node + 1 */
+    if (turn != 0) {
+        const int j = k + turn;
+        double xj, aj;
+        if (!satad_x(tree, j, pr, ln_ratio, &xj, &aj)) {
+            /* vapour above the pressure: j goes colder */
+            if (turn < 0) return -1;
+            satad_remember(lnq, k + 0.5);
+            return tree.end[k];
+        }
+        const int tj = xj > tree.near[j] ? 1 : xj < -tree.near[j] ? -1 : 0;
+        if (tj != 0) {
+            /* j bounds the other side, or bounds both beyond k */
+            const int below = tj != turn ? std::min(k, j) : satad_pair(tree, j, tj, xj, aj);
+            if (below < 0) return -1;
+            satad_remember(lnq, j - xj * SATAD_PER_K / satad_slope(tree, j, aj));
+            return tree.end[below];
+        }
+        if (!(aj > SATAD_A_LEAST)) return -1;
+        if (turn > 0 ? !(xj + aj * tree.fall[j] < tree.reach[j]) : !(xj - aj * tree.rise[j] > tree.back[j]))
+            return -1;
+        node = j;
+        x = xj;
+        a = aj;
+    } else if (!(a > SATAD_A_LEAST && x + a * tree.fall[k] < tree.reach[k] && x - a * tree.rise[k] > tree.back[k])) {
+        return -1;
+    }
+    const int round = satad_turn(tree, node, tree.t[node], pot, pr, exp2_one(KAPPA * LOG2E * lnq));
+    satad_remember(lnq, node - x * SATAD_PER_K / satad_slope(tree, node, a));
+    return round == 0 ? tree.t[node] : tree.end[round > 0 ? node : node - 1];
+}
+
+/* The answer at ln(1000 / pr) = lnq where the curve of the last two or
+ * three answers aims close and one test at the place below its guess
+ * bounds it on both sides (see satad_bracket), as along a parcel's
+ * ascent, else satad_beside's, with the crossing added to the curve; -1
+ * elsewhere, with nothing changed.  Its test takes the largest bound
+ * near, that of scale SATAD_CLEAR / EXNER_LO, which speaks for every
+ * smaller one. */
+float satad_along(const SatadTree &tree, float pot, float pr, double lnq)
 {
     /* answers come only from an ordered tree */
     const LnPot &h = last_pot;
-    if (h.answers < 3) return -1;
     const double ahead = lnq - h.lnq;
     if (!(std::fabs(ahead) <= h.close)) return -1;
     const double guess = h.cross + ahead * (h.slope + ahead * h.bend);
-    if (!(guess >= 1 && guess < SATAD_PLACES - 1)) return -1;
+    /* room for a neighbour on either side */
+    if (!(guess >= 2 && guess < SATAD_PLACES - 2)) return -1;
     const int k = static_cast<int>(guess);
+    const double ln_ratio = KAPPA * lnq - h.ln_pot;
     double x, a;
-    if (!satad_x(tree, k, pr, KAPPA * lnq - h.ln_pot, &x, &a)) return -1;
+    if (!satad_x(tree, k, pr, ln_ratio, &x, &a)) return -1;
     const double near = tree.near[k];
     const int below = satad_pair(tree, k, x > near ? 1 : x < -near ? -1 : 0, x, a);
-    if (below < 0) return -1;
+    if (below < 0) return satad_beside(tree, k, x, a, pot, pr, lnq, ln_ratio);
     satad_remember(lnq, k - x * SATAD_PER_K / satad_slope(tree, k, a));
     return tree.end[below];
 }
@@ -1029,7 +1248,7 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
     const SatadTree &tree = satad_tree();
     if (std::isnan(lnq)) lnq = LN_P_REF - ln_float(pr);
     if (!(pot == last_pot.pot))
-        last_pot = {pot, std::log(static_cast<double>(pot)), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
+        last_pot = {pot, ln_float(pot), &tree, ln_rows(), 0, 0, 0, 0, 0, 0, 0, 0};
     const double ln_ratio = KAPPA * lnq - last_pot.ln_pot;
     const bool by_log = std::isfinite(ln_ratio);
     const double scale = SATAD_CLEAR / std::max(1 + KAPPA * lnq, EXNER_LO);
@@ -1058,26 +1277,27 @@ float satad_along(const SatadTree &tree, float pr, double lnq)
  * log of their ratio, x = a - ln t - ln(exner / pot), is formed without
  * exp, to within 6.1e-8 where it is small (theta is rounded to float;
  * a, from the tree's -LV_CP / t, is within 5e-16 of its size of the
- * round's a; ln(1000 / pr) is within 1.5e-14).  exner is at least 1 +
+ * round's a; ln(1000 / pr) is within 3e-14).  exner is at least 1 +
  * kappa ln(1000 / pr) and at least 0.8 up to 2000 hPa; where x lies more
  * than 1.1e-7 plus scale / t = 0.0046 / (t times that bound) from 0,
  * the difference pot e^a - theta is over 0.0046 K either way (theta |x|
  * less its square's share, under 3e-5 of it, and float's rounding), so
  * the exact round goes by the sign of x and cannot stop, for it stops
  * below sqrt(2e-5) = 0.004472 K.  Only rounds nearer the answer are
- * formed in full, and only they need exner itself: exp of kappa ln(1000
- * / pr) (see satad_turn).  ln pot is kept from the last call, for a
- * parcel's ascent asks for one pot at many pressures.  An infinite pot
- * leaves the log without meaning, and its answers aim no curve. */
+ * formed in full, and only they need exner itself: 2 to the power kappa
+ * log2 e ln(1000 / pr) (see satad_turn).  ln pot is kept from the last
+ * call, for a parcel's ascent asks for one pot at many pressures.  An
+ * infinite pot leaves the log without meaning, and its answers aim no
+ * curve. */
 float temp_on_satad(float pot, float pr)
 {
     if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     /* The answers of an ascent's calls go the shortest way, with no call
-     * beyond: three answers for this pot have formed the tables. */
+     * beyond: two answers for this pot have formed the tables. */
     const LnPot &h = last_pot;
-    if (pot == h.pot && h.answers >= 3 && pr >= FLT_MIN) {
+    if (pot == h.pot && h.answers >= 2 && pr >= FLT_MIN) {
         const double lnq = LN_P_REF - ln_normal(pr, h.ln_rows);
-        const float t = satad_along(*h.tree, pr, lnq);
+        const float t = satad_along(*h.tree, pot, pr, lnq);
         return t > 0 ? t : satad_search(pot, pr, lnq);
     }
     return satad_search(pot, pr, std::nan(""));
@@ -1085,158 +1305,99 @@ float temp_on_satad(float pot, float pr)
 
 namespace {
 
-/* ln(1 + d) for |d| below 1e-7, to well within 1e-21. */
-double ln_1p_small(double d)
+/* The condensation level's steps the plain way, for a w or theta that
+ * the fast forms do not take: through temp_on_dryad, temp_on_mixrat and
+ * pow. */
+[[gnu::noinline, gnu::cold]] float lcl_far(float w, float theta, float ps, float *tl)
 {
-    return d - d * d / 2;
-}
-
-/* Two doubles side by side, and their bits: two powers of two formed at
- * once cost the instructions of one. */
-using DoublePair = double __attribute__((vector_size(16)));
-using BitsPair = std::uint64_t __attribute__((vector_size(16)));
-
-/* 2^(j/64) for j = 0 .. 63, from exp2 on first use, for exp2_pair. */
-struct Exp2Rows {
-    double r[64];
-};
-
-[[gnu::noinline, gnu::cold]] Exp2Rows form_exp2_rows()
-{
-    Exp2Rows t{};
-    for (int j = 0; j < 64; j++) t.r[j] = std::exp2(j / 64.0);
-    return t;
-}
-
-const Exp2Rows &exp2_rows()
-{
-    static const Exp2Rows rows = form_exp2_rows();
-    return rows;
-}
-
-/* 2^y for each half of y, both within (-1000, 1000), to within 6e-16 of
- * its size: 2^(n/64) for the nearest whole n to 64 y from the table (half
- * a unit of the last place), shifted by n / 64's whole part in the
- * exponent, times e^r, r = (y - n / 64) ln 2, by a degree 5 series.
- * y - n / 64 is exact and |r| <= ln2 / 128, so the series' truncation is
- * under 4e-17 and its roundings, r's and the product's bring the rest. */
-[[gnu::always_inline]] inline DoublePair exp2_pair(DoublePair y, const Exp2Rows &rows)
-{
-    /* adding 1.5 2^52 rounds 64 y to a whole number n, which then fills the
-     * low bits, in two's complement */
-    constexpr double SHIFT = 6755399441055744.0;
-    const DoublePair big = y * 64 + SHIFT, n = big - SHIFT;
-    const DoublePair r = (y - n * (1.0 / 64)) * LN2;
-    const DoublePair series = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120)))));
-    const BitsPair bits = reinterpret_cast<BitsPair>(big);
-    const DoublePair table = {rows.r[bits[0] & 63], rows.r[bits[1] & 63]};
-    /* n's bits from the 7th up, in the exponent: 2^(n >> 6) */
-    const BitsPair scale = (bits << 46) & 0xfff0000000000000u;
-    return reinterpret_cast<DoublePair>(reinterpret_cast<BitsPair>(table * series) + scale);
+    float p = ps;
+    float dry = temp_on_dryad(theta, p);
+    float diff = temp_on_mixrat(w, p) - dry;
+    for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+        p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+        dry = temp_on_dryad(theta, p);
+        diff = temp_on_mixrat(w, p) - dry;
+    }
+    *tl = dry;
+    return p;
 }
 
 /* The two temperatures the condensation level's steps compare at p, the
  * dry adiabat's through theta and the mixing-ratio line's through w:
- * temp_on_dryad and temp_on_mixrat, to the bit.  Their fast forms take
- * ln p, which the steps carry along (within 3e-14), and ln(w / (622 + w)),
- * formed once, in place of pow and log; where a fast form could round to
- * another float, the function itself decides. */
+ * temp_on_dryad and temp_on_mixrat to the bit, by their fast forms with
+ * the tables kept for the steps.  w is positive and finite, and theta
+ * lies between 97 K (a pot_temp from over 100 K and up to 1100 hPa) and
+ * 1e6 K, so that theta times a kappa_power, from 2e-12 to 1.5e10, lies
+ * inside float's normal range. */
 struct LclLines {
     float w, theta;
-    double ln_wq;               /* ln(w / (622 + w)), the vapour's share of p */
-    bool fast;                  /* w and theta allow the fast forms */
-    const MoistCurve &curve;    /* moist_curve's, kept for the steps */
+    const KappaRows &kappa;
+    const MoistCurve &curve;
+    const LnRow *ln;
+    const Exp2Rows &powers;
 
-    const Exp2Rows &powers;     /* exp2_rows', likewise */
-
-    LclLines(float w_, float theta_) : w(w_), theta(theta_), curve(moist_curve()), powers(exp2_rows())
+    /* dry_power's; *f is kappa_power(p) where p lies in float's normal
+     * range, else 0 */
+    float dry(float p, double *f) const
     {
-        fast = w > 0 && theta > 0 && std::isfinite(theta);
-        ln_wq = fast ? std::log(w / (EPS_GKG + w)) : 0;
-    }
-    /* f is (p / 1000)^kappa to within a few units of double's last place */
-    float dry_by(float p, double f) const
-    {
-        if (fast && p >= FLT_MIN) {
-            double d = theta * f;
-            if (rounds_clear(d)) return static_cast<float>(d);
+        *f = 0;
+        if (p >= FLT_MIN && p <= FLT_MAX) {
+            *f = kappa_power(p, kappa);
+            const double d = theta * *f;
+            if (clear_of_midpoint(d)) return static_cast<float>(d);
         }
         return temp_on_dryad(theta, p);
     }
-    float moist(float p, double ln_p) const
+    float moist(float p) const
     {
-        if (fast && p >= FLT_MIN) {
-            /* e as temp_on_mixrat forms it, and its log from ln p and the
-             * rounding of e to float */
-            double e = static_cast<double>(w) * p / (EPS_GKG + w);
-            float ef = static_cast<float>(e);
-            if (ef >= FLT_MIN) {
-                double d = temp_of_ln_vapor_by(curve, ln_wq + ln_p + ln_1p_small((ef - e) / e));
-                if (rounds_clear(d)) return static_cast<float>(d);
-            }
-        }
-        return temp_on_mixrat(w, p);
+        if (!(p > 0)) return temp_on_mixrat(w, p);
+        return temp_of_vapor_by(curve, ln, static_cast<float>(static_cast<double>(w) * p / (EPS_GKG + w)));
     }
 };
 
 /* Pressure of the condensation level of a parcel at ts, tds, ps, or
  * missing; *tl is the dry adiabat's temperature there, what lcl_temp
- * gives, for the last step has formed it already, and *ln_pl the log of
- * the pressure the steps carry. */
-float lcl_search(float ts, float tds, float ps, float *tl, double *ln_pl)
+ * gives, for the last step has formed it already, and *fl the factor
+ * (pl / 1000)^kappa of kappa_power, or 0 where the steps have none. */
+float lcl_search(float ts, float tds, float ps, float *tl, double *fl)
 {
     *tl = FMISS;
+    *fl = 0;
     if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
-    float w = mix_ratio(tds, ps);
+    /* mix_ratio(tds, ps), its tests passed */
+    const float w = mix_of_vapor(vapor_at(tds), ps);
     if (missing(w)) return FMISS;
+    /* pot_temp(ts, ps), its factor formed once for it and the first step */
+    double f = 0;
+    float theta;
+    if (ps >= FLT_MIN) {
+        f = kappa_power(ps);
+        const double d = ts / f;
+        theta = rounds_clear(d) ? static_cast<float>(d) : pot_temp(ts, ps);
+    } else {
+        theta = pot_temp(ts, ps);
+    }
+    if (!(w > 0 && theta > 0 && theta < 1e6)) return lcl_far(w, theta, ps, tl);
+    const LclLines lines{w, theta, kappa_rows(), moist_curve(), ln_rows(), exp2_rows()};
     float p = ps;
-    double ln_p = ln_float(p);
-    /* pot_temp's factor (1000 / p)^kappa from ln p (within 3e-14) through
-     * exp, to within a few units of double's last place, so where ts times
-     * it rounds clear it is pot_temp's to the bit, elsewhere pot_temp
-     * decides; and its inverse, the dry adiabat's factor at p */
-    const double up = std::exp(KAPPA * (LN_P_REF - ln_p)), theta = ts * up;
-    const LclLines lines(w, rounds_clear(theta) ? static_cast<float>(theta) : pot_temp(ts, ps));
-    float dry = lines.dry_by(p, 1 / up);
-    float diff = lines.moist(p, ln_p) - dry;
+    /* the first dry temperature from that factor, where it was formed */
+    float dry = f > 0 && clear_of_midpoint(theta * f) ? static_cast<float>(theta * f) : lines.dry(p, &f);
+    float diff = lines.moist(p) - dry;
     /* Each refinement moves p by a factor 2^(diff/50); eight are plenty for
      * any parcel near the ground. */
     for (int i = 0; i < 8; i++) {
         if (static_cast<double>(diff) * diff <= 1e-4) break;
-        /* 2^y and pow(2, y) agree to a few units of double's last place:
+        /* 2^y and pow(2, y) agree to a unit or so of double's last place:
          * where that could round to another float, pow decides, as it
-         * always did.  With it, (moved / 1000)^kappa = 2^(kappa (log2(p /
-         * 1000) + y)), the dry factor before p's rounding to float. */
+         * always did */
         const double y = 0.02 * diff;
-        double step = 0, dry_factor = 0;
-        if (std::fabs(y) < 500) {
-            const DoublePair two = exp2_pair(DoublePair{y, KAPPA * (LOG2E * (ln_p - LN_P_REF) + y)}, lines.powers);
-            step = two[0];
-            dry_factor = two[1];
-        } else {
-            step = std::exp2(y);
-        }
-        const double moved = p * step;
+        const double moved = p * (std::fabs(y) < 500 ? exp2_one(y, lines.powers) : std::exp2(y));
         p = static_cast<float>(rounds_clear(moved) ? moved : p * std::pow(2.0, y));
-        /* ln p moves by y ln 2 and by the rounding of p to float, and the
-         * dry factor by that rounding to the power kappa, 1 + kappa
-         * round_off to within 1e-15 (the factor is then within 1e-14 of
-         * exp(kappa (ln p - ln 1000)), what dry_by asks); outside float's
-         * normal range that rounding may be coarse, and both are formed
-         * anew */
-        const double round_off = (p - moved) / moved;
-        if (std::fabs(round_off) < 1e-7 && dry_factor > 0) {
-            ln_p += y * LN2 + ln_1p_small(round_off);
-            dry_factor *= 1 + KAPPA * round_off;
-        } else {
-            ln_p = ln_float(p);
-            dry_factor = std::exp(KAPPA * (ln_p - LN_P_REF));
-        }
-        dry = lines.dry_by(p, dry_factor);
-        diff = lines.moist(p, ln_p) - dry;
+        dry = lines.dry(p, &f);
+        diff = lines.moist(p) - dry;
     }
     *tl = dry;
-    *ln_pl = ln_p;
+    *fl = f;
     return p;
 }
 
@@ -1259,16 +1420,13 @@ float lifted_thetae(float temp, float dewp, float pr)
     if (last_lift.set && in[0] == last_lift.in[0] && in[1] == last_lift.in[1] && in[2] == last_lift.in[2])
         return last_lift.thetae;
     float tl;
-    double ln_pl;
-    float pl = lcl_search(temp, dewp, pr, &tl, &ln_pl);
+    double fl;
+    float pl = lcl_search(temp, dewp, pr, &tl, &fl);
     float thetae;
     if (!missing(pl) && tl > 0 && pl > 0) {
-        /* thetae_on_satad with its two factors (1000 / pl)^kappa, from ln
-         * pl as in lcl_search, and 1 / e^(-LV_CP w / tl) in one exp: within
-         * a few units of double's last place of its value, so the same to
-         * the bit where it rounds clear */
+        /* thetae_on_satad's fast form with the steps' last factor */
         float w = mix_ratio(tl, pl);
-        double d = missing(w) ? 0 : tl * std::exp(KAPPA * (LN_P_REF - ln_pl) + LV_CP * w / tl);
+        double d = missing(w) || fl == 0 ? 0 : thetae_near(tl, w, fl);
         thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
     } else {
         thetae = missing(pl) ? FMISS : thetae_on_satad(tl, pl);
@@ -1293,8 +1451,8 @@ float eq_pot_temp(float temp, float dewp, float pr)
 float lcl_pres(float ts, float tds, float ps)
 {
     float tl;
-    double ln_pl;
-    return lcl_search(ts, tds, ps, &tl, &ln_pl);
+    double fl;
+    return lcl_search(ts, tds, ps, &tl, &fl);
 }
 
 float lcl_temp(float ts, float ps, float pl)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 #include "zem.h"
 
@@ -402,6 +403,189 @@ TEST(Calc, CondensationLevelOverManyParcels)
         float want = pl == MISS ? MISS : thetae_on_satad(lcl_temp(ts, ps, pl), pl);
         ASSERT_EQ(eq_pot_temp(ts, tds, ps), want) << ts << " " << tds << " " << ps;
     }
+}
+
+namespace {
+
+// The dry adiabat and the equivalent potential temperature the plain way,
+// through pow and exp, with the functions' own tests of their arguments.
+float plain_pot_temp(float t, float pr)
+{
+    if (t <= 0 || pr <= 0) return MISS;
+    return static_cast<float>(t * std::pow(1000.0 / pr, 0.286));
+}
+
+float plain_dryad(float pot, float pr)
+{
+    if (pot == MISS || pr == MISS) return MISS;
+    if (pot <= 0 || pr <= 0) return 0;
+    return static_cast<float>(pot * std::pow(pr / 1000.0, 0.286));
+}
+
+float plain_thetae(float t, float pr)
+{
+    if (t == MISS || pr == MISS) return MISS;
+    if (t <= 0 || pr <= 0) return 0;
+    float w = mix_ratio(t, pr);
+    if (w == MISS) return 0;
+    return static_cast<float>(t * std::pow(1000.0 / pr, 0.286) / std::exp(-2.6518986 * w / t));
+}
+
+// temp_on_mixrat the plain way, for a positive ratio and pressure.
+float temp_of_vapor_plain(float w, float pr)
+{
+    double e = static_cast<float>(static_cast<double>(w) * pr / (622.0 + w));
+    double a = std::pow(e, 0.0915) - 1.2035;
+    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965) - 7.08475 + 38.9114 * a * a);
+}
+
+// The same float, or both not a number.
+bool same(float a, float b)
+{
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
+
+// pot_temp, temp_on_dryad, the functions built on them and
+// thetae_on_satad to the bit what pow and exp give: over every 97th float
+// of pressure from 1e-3 to 2100 hPa with a spread of temperatures, and
+// over pressures and temperatures of every size (subnormal, infinite, not
+// a number, missing, 0, negative).
+TEST(Calc, DryAdiabatEqualsPowerFormToTheBit)
+{
+    std::uint32_t seed = 99;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    long checked = 0;
+    const std::uint32_t first = std::bit_cast<std::uint32_t>(1e-3f), last = std::bit_cast<std::uint32_t>(2100.0f);
+    for (std::uint32_t b = first; b < last; b += 97, checked++) {
+        const float pr = std::bit_cast<float>(b), t = next(150, 400);
+        ASSERT_EQ(pot_temp(t, pr), plain_pot_temp(t, pr)) << t << " " << pr;
+        ASSERT_EQ(temp_on_dryad(t, pr), plain_dryad(t, pr)) << t << " " << pr;
+        if (b % 10 == 0) {
+            ASSERT_EQ(thetae_on_satad(t, pr), plain_thetae(t, pr)) << t << " " << pr;
+        }
+    }
+    EXPECT_GT(checked, 1000000);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float sizes[] = {MISS, -1, 0, 1e-45f, 1e-38f, 1e-30f, 0.5f, 273.15f, 1e20f, 3.4e38f, inf, nan};
+    for (std::uint64_t b = 0; b <= 0xffffffffu; b += 65537) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(b));
+        for (float u : sizes) {
+            ASSERT_TRUE(same(pot_temp(u, v), plain_pot_temp(u, v))) << u << " " << v;
+            ASSERT_TRUE(same(pot_temp(v, u), plain_pot_temp(v, u))) << v << " " << u;
+            ASSERT_TRUE(same(temp_on_dryad(u, v), plain_dryad(u, v))) << u << " " << v;
+            ASSERT_TRUE(same(temp_on_dryad(v, u), plain_dryad(v, u))) << v << " " << u;
+            ASSERT_TRUE(same(thetae_on_satad(u, v), plain_thetae(u, v))) << u << " " << v;
+            ASSERT_TRUE(same(thetae_on_satad(v, u), plain_thetae(v, u))) << v << " " << u;
+        }
+    }
+    // The virtual potential temperature, the condensation level's
+    // temperature and the convective temperature, from the same factor.
+    for (int i = 0; i < 200000; i++) {
+        const float t = next(150, 350), td = i % 3 ? t - next(0, 40) : next(0, 60), p = next(1, 1100);
+        const float tv = virt_temp(t, td, p);
+        const float want = td == 0 ? plain_pot_temp(t, p) : tv == MISS ? MISS : plain_pot_temp(tv, p);
+        ASSERT_EQ(virt_pot_temp(t, td, p), want) << t << " " << td << " " << p;
+        const float pl = p * next(0.5f, 1);
+        ASSERT_EQ(lcl_temp(t, p, pl), plain_dryad(plain_pot_temp(t, p), pl)) << t << " " << p << " " << pl;
+        const float w = next(0, 30), tc = temp_on_mixrat(w, pl);
+        ASSERT_EQ(conv_temp(w, pl, p), plain_dryad(plain_pot_temp(tc, pl), p)) << w << " " << pl << " " << p;
+    }
+}
+
+// Where a fast form alone would round to the neighbouring float, the
+// reference form decides: values found by a search for them, each
+// against the plain form through pow, exp and log10.
+TEST(Calc, FastFormsBesideFloatMidpoints)
+{
+    auto temp_of = [](float e) {
+        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
+        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
+                                  - 7.08475 + 38.9114 * a * a);
+    };
+    // the condensation level's steps through pow alone
+    auto plain_lcl = [](float ts, float tds, float ps) {
+        float w = mix_ratio(tds, ps), theta = plain_pot_temp(ts, ps);
+        float p = ps;
+        float diff = temp_of_vapor_plain(w, p) - plain_dryad(theta, p);
+        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+            diff = temp_of_vapor_plain(w, p) - plain_dryad(theta, p);
+        }
+        return p;
+    };
+    struct Pair {
+        float a, b;
+    };
+    for (Pair c : {Pair{299.558289f, 896.366333f}, {236.347656f, 913.882141f}, {291.11084f, 871.725708f},
+                   {297.844574f, 492.099152f}})
+        EXPECT_EQ(pot_temp(c.a, c.b), plain_pot_temp(c.a, c.b)) << c.a << " " << c.b;
+    for (Pair c : {Pair{280.772217f, 660.045471f}, {290.138092f, 469.595886f}, {202.196671f, 1092.41724f},
+                   {210.591324f, 584.160156f}})
+        EXPECT_EQ(temp_on_dryad(c.a, c.b), plain_dryad(c.a, c.b)) << c.a << " " << c.b;
+    for (Pair c : {Pair{278.722382f, 1035.98083f}, {288.725708f, 930.112732f}, {301.353149f, 445.164612f}})
+        EXPECT_EQ(thetae_on_satad(c.a, c.b), plain_thetae(c.a, c.b)) << c.a << " " << c.b;
+    for (float e : {7.11514019e-07f, 2.0091336e-06f, 4.64854247e-06f, 4.70591203e-06f, 1.51511686e-05f,
+                    2.18032164e-05f})
+        EXPECT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+    // parcels whose equivalent potential temperature is such a value
+    struct Parcel {
+        float ts, tds, ps;
+    };
+    for (Parcel c : {Parcel{269.7901f, 269.7901f, 747.548584f}, {306.527252f, 306.505768f, 915.986694f},
+                     {253.110306f, 253.110306f, 347.376495f}, {269.532227f, 269.532227f, 315.420685f}}) {
+        const float pl = lcl_pres(c.ts, c.tds, c.ps);
+        EXPECT_EQ(eq_pot_temp(c.ts, c.tds, c.ps), plain_thetae(lcl_temp(c.ts, c.ps, pl), pl))
+            << c.ts << " " << c.tds << " " << c.ps;
+    }
+    // parcels whose first dry temperature is such a value
+    for (Pair c : {Pair{207.384766f, 283.971039f}, {271.992004f, 1031.37134f}, {245.242111f, 133.903152f},
+                   {226.869751f, 328.934967f}})
+        for (float dd : {0.5f, 5.0f, 20.0f})
+            EXPECT_EQ(lcl_pres(c.a, c.a - dd, c.b), plain_lcl(c.a, c.a - dd, c.b)) << c.a << " " << dd << " " << c.b;
+}
+
+// A round of the saturated adiabat near its end compares pot e^a with
+// theta at a temperature of the bisection's tree, and stops where their
+// difference is under sqrt(2e-5) = 0.0044721 K: thetas that put that
+// difference just either side of 0.00447 and 0.00448 K (each
+// within a unit or two of theta's last place), where a fast form of e^a
+// hands over to exp, give the plain bisection's answer to the bit, asked
+// alone and along short ascents through the pressure.
+TEST(Calc, SaturatedAdiabatRoundsBesideTheirEnd)
+{
+    // the tree's temperatures, formed by the very steps of the bisection
+    std::vector<float> nodes;
+    auto grow = [&nodes](auto &self, float t, float step, int depth) -> void {
+        nodes.push_back(t);
+        if (depth == 11) return;
+        step /= 2;
+        self(self, t - step, step, depth + 1);
+        self(self, t + step, step, depth + 1);
+    };
+    grow(grow, 253.16f, 120.0f, 0);
+    int checked = 0;
+    for (float pr : {1050.0f, 1000.0f, 850.0f, 700.0f, 500.0f, 300.0f, 100.0f, 30.0f}) {
+        for (std::size_t i = 0; i < nodes.size(); i += 5) {
+            const float t = nodes[i], w = mix_ratio(t, pr);
+            if (w == MISS) continue;
+            const double theta = pot_temp(t, pr), ea = std::exp(-2.6518986 * w / t);
+            for (double gap : {-0.00448, -0.004475, -0.00447, 0.00447, 0.004475, 0.00448}) {
+                const float mid = static_cast<float>((theta + gap) / ea);
+                for (float pot : {std::nextafter(mid, 0.0f), mid, std::nextafter(mid, 1e9f)}) {
+                    ASSERT_EQ(temp_on_satad(pot, pr), plain_satad(pot, pr)) << pot << " K, " << pr << " hPa";
+                    for (float p = pr + 20; p >= pr - 20 && p > 0; p -= 10)
+                        ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " K, " << p << " hPa";
+                    checked++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000);
 }
 
 TEST(Calc, CondensationLevelAndWetBulb)
