@@ -577,48 +577,14 @@ template <Kind K, bool WRAP>
     std::memcpy(&res.dir, &o2, sizeof o2);
 }
 
-/* The values from r on that lie beyond the last one taken and short of
- * the upper of two levels (coordinates cl and ch, pressure p_hi), lerp'd
- * between them: x their coordinates by pressure.  The index of the
- * first value not taken; last and last_x the last value taken and its
- * coordinate. */
-template <Kind K, bool WRAP>
-[[gnu::always_inline]] inline int lerp_between(const Lerps &l, double cl, double ch, float p_hi,
-                                               const float *values, const double *x, int r, int n, float &last,
-                                               double &last_x, UPA_level *result)
-{
-    const double span = ch - cl;
-    for (; r < n; r++) {
-        const float v = values[r];
-        const double xv = K == Kind::pres ? x[r] : v;
-        if (K == Kind::pres ? !(v <= last && v > p_hi) : !(xv >= last_x && xv < ch)) break;
-        lerp_formed<K, WRAP>(l, (xv - cl) / span, v, result[r]);
-        last = v;
-        last_x = xv;
-    }
-    return r;
-}
-
-/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
- * layer's 100 m steps), both carrying every member, their coordinates
- * known and, by height or theta, their pressures close enough to
- * interpolate between: interp_members takes its first branch for each
- * value strictly between them, a lerp of every member at one fraction f
- * in [0, 1], which the pair's Lerps give where all twelve members are
- * finite. */
+/* The upper of the two levels around the last value of a run (a parcel's
+ * 10 hPa steps, a wind layer's 100 m steps) that was lerp'd between them:
+ * the next values of the run are likely to lie between the same two, or
+ * between the upper one and the next. */
 struct Pair {
     int i = 0;              /* index of the upper level */
-    double cl = 0, ch = 0;  /* their coordinates, formed when a run comes to the pair */
-    bool formed = false;    /* coordinates and lerps */
-    Lerps lerps;            /* formed before use */
 
-    /* The levels k - 1 and k; their coordinates and lerps are formed
-     * when a run comes to lerp between them. */
-    void take(int k)
-    {
-        i = k;
-        formed = false;
-    }
+    void take(int k) { i = k; }
 
     /* A value at or beyond the last one may lie between the two levels,
      * or between the upper one and the next: worth a run's closer look. */
@@ -632,6 +598,29 @@ struct Pair {
                    && (value < coord_at<K>(col, i) || (next && value < coord_at<K>(col, i + 1)));
     }
 };
+
+/* The first of the levels from k up to end with a member missing or not
+ * finite, or end: the members of two levels (three vectors of four) a
+ * step counted in a vector, each lane a compare's -1 taken away, and level
+ * by level where one is found. */
+int first_unfit(const UPA_level *levels, int k, int end)
+{
+    static_assert(2 * sizeof(UPA_level) == 3 * sizeof(Int4));
+    auto unfit = [](Int4 v) { return ((v & EXP4) == EXP4) + (v == MISS4); };
+    Int4 count = {0, 0, 0, 0};
+    int j = k;
+    for (; j + 2 <= end; j += 2) {
+        Int4 a, b, c;
+        std::memcpy(&a, &levels[j], sizeof a);
+        std::memcpy(&b, &levels[j].dir, sizeof b);
+        std::memcpy(&c, &levels[j + 1].t, sizeof c);
+        count -= unfit(a) + unfit(b) + unfit(c);
+    }
+    if (j < end) count -= unfit(lower_four(levels[j])) + unfit(upper_four(levels[j]));
+    if (none_set(count)) return end;
+    while (k < end && present_finite(levels[k])) k++;
+    return k;
+}
 
 /* Minus ln p of values, formed ahead of the steps that need them, apart
  * from the steps' state: nothing is kept across the calls to log. */
@@ -800,82 +789,92 @@ struct Track {
 };
 
 /* The steps of a run's values from the first on taken short, while each
- * is lerp'd between the two levels of pair, or of the pair one level up,
- * all their members present and finite, and lies at or beyond the last
- * value searched: searched from the last index, such a value is found at
- * once between those levels (see interp_values).  The last value was
- * lerp'd between the pair's levels, so a value beyond it lies beyond the
- * lower level, and inside the column (see interp_step): no bottom checks.
- * A member not finite leaves the value to interp_step.  x the values'
- * coordinates by pressure.  The number of values taken. */
+ * is lerp'd between the two levels of pair, or between levels further up
+ * the column, all their members present and finite, and lies at or beyond
+ * the last value searched: searched from the last index, such a value is
+ * found at once between those levels (see interp_values).  The last value
+ * was lerp'd between the pair's levels, so a value beyond it lies beyond
+ * the lower level, and inside the column (see interp_step): no bottom
+ * checks.  A member not finite leaves the value to interp_step.  x the
+ * values' coordinates by pressure.  The number of values taken. */
 template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
                                 const double *x, int n, UPA_level *result, Pair &pair, Track &t)
 {
-    /* the pair's levels and coordinates in locals, apart from the results
-     * the loop writes (its lerps, doubles, are not among them) */
-    int i = pair.i;
-    bool formed = pair.formed;
-    /* by pressure the coordinates of the levels from the pair's up, formed
-     * ahead: no call to log in the loop */
-    const double *lx = K == Kind::pres ? col.logs->form_all(levels, formed ? i : i - 1, usable) : nullptr;
-    auto coord = [&](int k) { return K == Kind::pres ? lx[k] : coord_at<K>(col, k); };
-    if (!formed) {
-        pair.cl = coord(i - 1);
-        pair.ch = coord(i);
-    }
-    double cl = pair.cl, ch = pair.ch;
-    Lerps &l = pair.lerps;
-    float last = t.prev_value;  /* the last value taken and its coordinate */
-    double last_x = t.prev_x;
-    /* a pair's lerps are formed when a value lies between its levels */
-    if (!formed && n > 0
-        && (K == Kind::pres ? values[0] <= last && values[0] > levels[i].p : values[0] >= last_x && values[0] < ch)) {
-        if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) return 0;
-        form_lerps(levels[i - 1], levels[i], l);
-        formed = true;
-    }
-    int r = 0;
-    for (;;) {
-        if (formed) {
-            const float p_hi = levels[i].p;
-            r = l.wrap == 0 ? lerp_between<K, false>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result)
-                            : lerp_between<K, true>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result);
-            if (r == n) break;
+    const int i = pair.i;
+    auto value_x = [&](int r) { return K == Kind::pres ? x[r] : static_cast<double>(values[r]); };
+    /* First the levels each value lies between, from the pair's up.  Every
+     * value taken lies beyond the upper level of the pair before, and the
+     * last one beyond the lower level of its own: a value short of the
+     * upper level and at or beyond the last value stays with the pair; one
+     * past the upper level (so past the last value too) and short of the
+     * next moves the pair up a level; any other value ends the run.
+     * ends[j] is the end of the values lerp'd between the levels i + j - 1
+     * and i + j. */
+    std::int16_t ends[CHUNK + 1];
+    static_assert(CHUNK < INT16_MAX);
+    int k = i, r = 0;
+    if constexpr (K == Kind::pres) {
+        float last = t.prev_value, p_hi = levels[i].p;
+        for (; r < n; r++) {
+            const float v = values[r];
+            if (v > p_hi && v <= last) {
+                last = v;
+                continue;
+            }
+            if (!(v < p_hi) || k + 1 >= usable) break;
+            const float p_next = levels[k + 1].p;
+            if (!(v > p_next && p_next > 0)) break;
+            ends[k - i] = static_cast<std::int16_t>(r);
+            k++;
+            p_hi = p_next;
+            last = v;
         }
-        /* the next value, beyond the upper level: between it and the next */
-        const float value = values[r];
-        const double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= last) : !(xr >= last_x)) break;
-        const int k = i + 1;
-        if (k >= usable) break;
-        const UPA_level &next = levels[k];
-        double c_next;
-        if constexpr (K == Kind::pres) {
-            if (!(value < levels[i].p && next.p > 0 && value > next.p)) break;
-            if (!present_finite(next)) break;
-        } else {
-            if (!(xr > ch && coord(k) != FMISS && xr < coord(k))) break;
-            if (levels[i].p - next.p > MAX_PRES_GAP) break;
-            if (!present_finite(next)) break;
+    } else {
+        double last_x = t.prev_x, ch = coord_at<K>(col, i);
+        for (; r < n; r++) {
+            const double xv = values[r];
+            if (xv >= last_x && xv < ch) {
+                last_x = xv;
+                continue;
+            }
+            if (!(xv > ch) || k + 1 >= usable) break;
+            const double c_next = coord_at<K>(col, k + 1);
+            if (!(xv < c_next && c_next != FMISS) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
+            ends[k - i] = static_cast<std::int16_t>(r);
+            k++;
+            ch = c_next;
+            last_x = xv;
         }
-        /* the upper level passed when the pair was formed */
-        if (!formed && !present_finite(levels[i])) break;
-        c_next = coord(k);
-        form_lerps(levels[i], next, l);
-        formed = true;
-        i = k;
-        cl = ch;
-        ch = c_next;
     }
-    pair.i = i;
-    pair.cl = cl;
-    pair.ch = ch;
-    pair.formed = formed;
-    t.prev_i = t.ret = i;
-    t.prev_value = last;
-    t.prev_x = last_x;
-    return r;
+    ends[k - i] = static_cast<std::int16_t>(r);
+    /* Then the levels passed: the pairs below the first one with a member
+     * missing or not finite are lerp'd. */
+    k = std::min(k, first_unfit(levels, i - 1, k + 1) - 1);
+    if (k < i) return 0;
+    const int m = ends[k - i];
+    if (m == 0) return 0;
+    /* by pressure the coordinates of the levels passed, formed ahead: no
+     * call to log in the loop */
+    const double *lx = K == Kind::pres ? col.logs->form_all(levels, i - 1, k + 1) : nullptr;
+    auto coord = [&](int j) { return K == Kind::pres ? lx[j] : coord_at<K>(col, j); };
+    r = 0;
+    for (int j = i; j <= k; j++) {
+        const int end = ends[j - i];
+        if (r == end) continue;
+        Lerps l;
+        form_lerps(levels[j - 1], levels[j], l);
+        const double cl = coord(j - 1), span = coord(j) - cl;
+        if (l.wrap == 0)
+            for (; r < end; r++) lerp_formed<K, false>(l, (value_x(r) - cl) / span, values[r], result[r]);
+        else
+            for (; r < end; r++) lerp_formed<K, true>(l, (value_x(r) - cl) / span, values[r], result[r]);
+    }
+    pair.i = k;
+    t.prev_i = t.ret = k;
+    t.prev_value = values[m - 1];
+    t.prev_x = value_x(m - 1);
+    return m;
 }
 
 /* The values of one call in the usable levels of a column of kind K; the
