@@ -1377,17 +1377,18 @@ void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int 
      * one walked plus one */
     const int below_first = n > 2 ? pts[1].ind - 1 : -1;
     const int above_last = n > 2 && pts[n - 2].ind + 1 < std::min(num, UPA_MAX_LEVELS) ? pts[n - 2].ind + 1 : -1;
-    double xa = point_log(lev, logs, pts[0].lev.p, below_first);
+    /* the points' logarithms first, then the weights in a loop of their own */
+    double x[UPA_MAX_LEVELS + 2];
+    x[0] = point_log(lev, logs, pts[0].lev.p, below_first);
+    for (int i = 1; i < n; i++)
+        x[i] = point_log(lev, logs, pts[i].lev.p, pts[i].ind >= 0 ? pts[i].ind : i + 1 == n ? above_last : -1);
     for (int i = 0; i + 1 < n; i++) {
-        const UPA_walk_point &c = pts[i + 1];
-        double xc = point_log(lev, logs, c.lev.p, c.ind >= 0 ? c.ind : i + 2 == n ? above_last : -1);
-        double d = xc - xa;     /* ln p_a - ln p_c */
-        float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
-        if (std::bit_cast<std::uint32_t>(lo) == std::bit_cast<std::uint32_t>(hi) && !std::isnan(d))
-            w[i] = lo;
-        else
-            w[i] = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
-        xa = xc;
+        const double d = x[i + 1] - x[i];     /* ln p_a - ln p_c */
+        const float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
+        /* two floats rounded 2^-39 apart are never the two zeros, and a NaN
+         * difference is equal to nothing: the compare of the floats is
+         * that of their bits, NaN excluded */
+        w[i] = lo == hi ? lo : UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
     }
 }
 
@@ -1609,16 +1610,23 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
                     MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc,
                                vc);
             }
-            double su = 0, sv = 0, ss = 0, sw = 0;
+            /* The sums of u and v, and of the speed and the weight, two
+             * lanes at a time: a point's weight lane holds 1/2, so that a
+             * piece adds 1 w, w itself, to the weight's sum. */
+            Double2 uv_sum = {0, 0}, sw_sum = {0, 0};
+            Double2 uv_a = {us[0], vs[0]}, sw_a = {pts[0].lev.spd, 0.5};
             for (int i = 0; i + 1 < n; i++) {
+                const Double2 uv_c = {us[i + 1], vs[i + 1]}, sw_c = {pts[i + 1].lev.spd, 0.5};
                 const float w = ws[i];
                 if (!missing(us[i]) && !missing(us[i + 1]) && !missing(w)) {
-                    su += (static_cast<double>(us[i]) + us[i + 1]) * w;
-                    sv += (static_cast<double>(vs[i]) + vs[i + 1]) * w;
-                    ss += (static_cast<double>(pts[i].lev.spd) + pts[i + 1].lev.spd) * w;
-                    sw += w;
+                    const Double2 ww = {w, w};
+                    uv_sum += (uv_a + uv_c) * ww;
+                    sw_sum += (sw_a + sw_c) * ww;
                 }
+                uv_a = uv_c;
+                sw_a = sw_c;
             }
+            const double su = uv_sum[0], sv = uv_sum[1], ss = sw_sum[0], sw = sw_sum[1];
             if (sw == 0) {
                 result = 0;
             } else {
