@@ -125,7 +125,15 @@ struct LogColumn {
      * the levels' coordinates while the levels stay as they are. */
     const double *form_all(const UPA_level *lev, int k, int n)
     {
-        for (; k < n; k++) at(lev, k);
+        int top = 0;
+        for (; k < n; k++) {
+            const float pk = lev[k].p;
+            if (std::bit_cast<std::uint32_t>(p[k]) == std::bit_cast<std::uint32_t>(pk)) continue;
+            p[k] = pk;
+            value[k] = minus_log_p(pk);
+            top = k + 1;
+        }
+        formed = std::max(formed, top);
         return value;
     }
 };
