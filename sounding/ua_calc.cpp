@@ -630,13 +630,6 @@ int first_unfit(const UPA_level *levels, int k, int end)
     return k;
 }
 
-/* Minus ln p of values, formed ahead of the steps that need them, apart
- * from the steps' state: nothing is kept across the calls to log. */
-[[gnu::noinline]] void minus_log_values(const float *values, int n, double *out)
-{
-    for (int r = 0; r < n; r++) out[r] = minus_log_p(values[r]);
-}
-
 /* The first of the levels from i up to usable that passes the test, or
  * usable; four at a time, a search from the bottom passing some tens. */
 template <typename Test>
@@ -784,8 +777,8 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     return i < 0 ? usable : i;
 }
 
-/* Values taken at a time whose logarithms are formed ahead: a parcel's
- * 10 hPa steps up from its condensation level are one chunk. */
+/* Values a run takes at a time: a parcel's 10 hPa steps up from its
+ * condensation level are one chunk. */
 constexpr int CHUNK = 128;
 
 /* What a call carries from one value to the next. */
@@ -807,9 +800,11 @@ struct Track {
  * values' coordinates by pressure.  The number of values taken. */
 template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
-                                const double *x, int n, UPA_level *result, Pair &pair, Track &t)
+                                int n, UPA_level *result, Pair &pair, Track &t)
 {
     const int i = pair.i;
+    /* by pressure the values' coordinates, formed as the levels are found */
+    double x[K == Kind::pres ? CHUNK : 1];
     auto value_x = [&](int r) { return K == Kind::pres ? x[r] : static_cast<double>(values[r]); };
     /* First the levels each value lies between, from the pair's up.  Every
      * value taken lies beyond the upper level of the pair before, and the
@@ -823,19 +818,21 @@ template <Kind K>
     static_assert(CHUNK < INT16_MAX);
     int k = i, r = 0;
     if constexpr (K == Kind::pres) {
+        /* Each value taken lies above a positive pressure: its logarithm
+         * is minus_log_p's, formed here, in a loop that keeps little
+         * across the calls to log. */
         float last = t.prev_value, p_hi = levels[i].p;
         for (; r < n; r++) {
             const float v = values[r];
-            if (v > p_hi && v <= last) {
-                last = v;
-                continue;
+            if (!(v > p_hi && v <= last)) {
+                if (!(v < p_hi) || k + 1 >= usable) break;
+                const float p_next = levels[k + 1].p;
+                if (!(v > p_next && p_next > 0)) break;
+                ends[k - i] = static_cast<std::int16_t>(r);
+                k++;
+                p_hi = p_next;
             }
-            if (!(v < p_hi) || k + 1 >= usable) break;
-            const float p_next = levels[k + 1].p;
-            if (!(v > p_next && p_next > 0)) break;
-            ends[k - i] = static_cast<std::int16_t>(r);
-            k++;
-            p_hi = p_next;
+            x[r] = -std::log(static_cast<double>(v));
             last = v;
         }
     } else {
@@ -898,12 +895,6 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     std::size_t res_bytes = num_result * sizeof *result;
     const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
                           || overlaps(result, res_bytes, values, num_result * sizeof *values);
-    /* The logarithms of a run's values, nearly all between levels, are
-     * formed ahead, a chunk at a time, from the first value a run of
-     * lerps takes on; before it a value's logarithm is formed where it is
-     * needed (none for a value on a level). */
-    const bool early_logs = K == Kind::pres && !in_place;
-    double logs[K == Kind::pres ? CHUNK : 1];
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
@@ -914,27 +905,23 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
-        int logs_from = end;    /* logs[r - base] formed for r from here on */
         for (int r = base; r < end; r++) {
             if (after_lerp && pair.may_hold<K>(levels, usable, col, values[r])) {
-                if (early_logs && logs_from > r) {
-                    minus_log_values(values + r, end - r, logs + (r - base));
-                    logs_from = r;
-                }
-                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, result + r,
-                                  pair, t);
+                r += run_lerps<K>(levels, usable, col, values + r, end - r, result + r, pair, t);
                 if (r == end) break;
             }
             after_lerp = false;
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
-            const bool have_x = K != Kind::pres || r >= logs_from;
-            double x = K == Kind::pres ? (have_x ? logs[r - base] : 0) : value;
+            /* by pressure the logarithm is formed where it is needed (none
+             * for a value on a level) */
+            double x = value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
             bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
             Took took;
-            int i = interp_step<K>(levels, usable, col, c0, value, x, have_x, onward ? t.prev_i : 1, res, took);
+            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres, onward ? t.prev_i : 1, res,
+                                   took);
             after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
             t.ret = i;
