@@ -1301,24 +1301,50 @@ int UPA_is_maxt(const VAR_data *var)
 
 /* ---- The layer walk ---- */
 
-int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
-                   int s, int usable, UPA_walk_point *points)
+namespace {
+
+/* A walk point as the layer means read it: the level walked (the bottom,
+ * a level of the array or the top) by reference, and its index as in
+ * UPA_walk_point.  A mean's walk refers to its levels: nothing is copied. */
+struct WalkRef {
+    const UPA_level *lev;
+    int ind;
+};
+
+void put_point(UPA_walk_point &pt, const UPA_level *l, int ind)
+{
+    std::memcpy(&pt.lev, l, sizeof pt.lev);
+    pt.ind = ind;
+}
+void put_point(WalkRef &pt, const UPA_level *l, int ind) { pt = {l, ind}; }
+
+float point_p(const UPA_walk_point &pt) { return pt.lev.p; }
+float point_p(const WalkRef &pt) { return pt.lev->p; }
+
+/* UPA_layer_walk into points of either kind. */
+template <typename Point>
+int layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top, int s,
+               int usable, Point *points)
 {
     int n = 0;
-    points[n++] = {*bot, UPA_WALK_BOTTOM};
+    put_point(points[n++], bot, UPA_WALK_BOTTOM);
     int last = std::min(s, std::min(num, UPA_MAX_LEVELS));
     int k = std::max(b, 0);
     /* a level b at the bottom's pressure is the bottom */
     if (k == b && k < last && lev[k].p == bot->p) k++;
     float UPA_level::*used = member_of(usable);
-    for (; k < last; k++) {
-        if (missing(lev[k].*used)) continue;
-        UPA_walk_point &pt = points[n++];
-        std::memcpy(&pt.lev, &lev[k], sizeof pt.lev);
-        pt.ind = k;
-    }
-    if (top->p != points[n - 1].lev.p) points[n++] = {*top, UPA_WALK_TOP};
+    for (; k < last; k++)
+        if (!missing(lev[k].*used)) put_point(points[n++], &lev[k], k);
+    if (top->p != point_p(points[n - 1])) put_point(points[n++], top, UPA_WALK_TOP);
     return n;
+}
+
+} // namespace
+
+int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
+                   int s, int usable, UPA_walk_point *points)
+{
+    return layer_walk(lev, num, bot, b, top, s, usable, points);
 }
 
 float UPA_walk_weight(const UPA_level *a, const UPA_level *c)
@@ -1364,7 +1390,7 @@ double point_log(const UPA_level *lev, LogColumn &logs, float p, int k)
  * column, and a walk forms two more (its ends) instead of one a piece.
  * Elsewhere (a float midpoint within reach, a pressure missing or not
  * positive) UPA_walk_weight decides. */
-void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, float *w)
+void walk_weights(const UPA_level *lev, int num, const WalkRef *pts, int n, float *w)
 {
     if (n < 2) return;
     LogColumn &logs = log_column(lev);
@@ -1374,32 +1400,31 @@ void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int 
     const int above_last = n > 2 && pts[n - 2].ind + 1 < std::min(num, UPA_MAX_LEVELS) ? pts[n - 2].ind + 1 : -1;
     /* the points' logarithms first, then the weights in a loop of their own */
     double x[UPA_MAX_LEVELS + 2];
-    x[0] = point_log(lev, logs, pts[0].lev.p, below_first);
+    x[0] = point_log(lev, logs, pts[0].lev->p, below_first);
     for (int i = 1; i < n; i++)
-        x[i] = point_log(lev, logs, pts[i].lev.p, pts[i].ind >= 0 ? pts[i].ind : i + 1 == n ? above_last : -1);
+        x[i] = point_log(lev, logs, pts[i].lev->p, pts[i].ind >= 0 ? pts[i].ind : i + 1 == n ? above_last : -1);
     for (int i = 0; i + 1 < n; i++) {
         const double d = x[i + 1] - x[i];     /* ln p_a - ln p_c */
         const float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
         /* two floats rounded 2^-39 apart are never the two zeros, and a NaN
          * difference is equal to nothing: the compare of the floats is
          * that of their bits, NaN excluded */
-        w[i] = lo == hi ? lo : UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
+        w[i] = lo == hi ? lo : UPA_walk_weight(pts[i].lev, pts[i + 1].lev);
     }
 }
 
 /* The index labels of a walk piece for the traces. */
-void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, float uc, float va,
-                 float vc)
+void trace_piece(const WalkRef &a, const WalkRef &c, float ua, float uc, float va, float vc)
 {
     if (a.ind == UPA_WALK_BOTTOM)
-        MESS_print(TRACE, "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", c.ind, ua, uc, a.lev.p,
-                   c.lev.p, va, vc);
+        MESS_print(TRACE, "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", c.ind, ua, uc, a.lev->p,
+                   c.lev->p, va, vc);
     else if (c.ind == UPA_WALK_TOP)
-        MESS_print(TRACE, "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, ua, uc, a.lev.p,
-                   c.lev.p, va, vc);
+        MESS_print(TRACE, "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, ua, uc, a.lev->p,
+                   c.lev->p, va, vc);
     else
         MESS_print(TRACE, "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, c.ind, ua, uc,
-                   a.lev.p, c.lev.p, va, vc);
+                   a.lev->p, c.lev->p, va, vc);
 }
 
 /* Log-pressure trapezoid of a quantity over the walk points, ws the
@@ -1407,18 +1432,17 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
  * the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_walk_point *pts, int n, const float *ws, int usable, F quantity, double *sum,
-              double *weight)
+void walk_sum(const WalkRef *pts, int n, const float *ws, int usable, F quantity, double *sum, double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
     if (n < 2) return;
-    float va = quantity(pts[0].lev);
+    float va = quantity(*pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
-        float vc = quantity(pts[i + 1].lev);
+        float vc = quantity(*pts[i + 1].lev);
         float w = ws[i];
         if (trace)
-            trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
+            trace_piece(pts[i], pts[i + 1], member(*pts[i].lev, usable), member(*pts[i + 1].lev, usable),
                         va, vc);
         if (!missing(va) && !missing(vc) && !missing(w)) {
             *sum += (static_cast<double>(va) + vc) * w;
@@ -1501,8 +1525,8 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     int s = UPA_interp(lev, num, top_coord(coord), top, &T);
     if (MESS_check(TRACE))
         MESS_print(TRACE, "%d-%d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
-    UPA_walk_point pts[UPA_MAX_LEVELS + 2];
-    int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+    WalkRef pts[UPA_MAX_LEVELS + 2];
+    int n = layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
     float ws[UPA_MAX_LEVELS + 1];
     walk_weights(lev, num, pts, n, ws);
@@ -1525,24 +1549,24 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         int s = UPA_interp(lev, num, top_coord(coord), top, &T);
         if (MESS_check(TRACE))
             MESS_print(TRACE, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
-        UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+        WalkRef pts[UPA_MAX_LEVELS + 2];
         double sum, weight;
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
-        int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+        int n = layer_walk(lev, num, &B, b, &T, s, M_T, pts);
         float ws[UPA_MAX_LEVELS + 1], ps[UPA_MAX_LEVELS + 2];
         walk_weights(lev, num, pts, n, ws);
-        for (int i = 0; i < n; i++) ps[i] = pts[i].lev.p;
+        for (int i = 0; i < n; i++) ps[i] = pts[i].lev->p;
         walk_sum(pts, n, ws, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); },
                  &sum, &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
         /* Where the levels carry both members the dew point's walk passes
          * the same pressures, and a weight is a function of the bits of
          * its two pressures: the temperature's weights serve. */
-        int m = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
+        int m = layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
         bool same = m == n;
         for (int i = 0; same && i < m; i++)
-            same = std::bit_cast<std::uint32_t>(pts[i].lev.p) == std::bit_cast<std::uint32_t>(ps[i]);
+            same = std::bit_cast<std::uint32_t>(pts[i].lev->p) == std::bit_cast<std::uint32_t>(ps[i]);
         if (!same) walk_weights(lev, num, pts, m, ws);
         walk_sum(pts, m, ws, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
@@ -1581,16 +1605,16 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
                 UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 1, &B);
                 UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 2, &T);
             }
-            UPA_walk_point pts[UPA_MAX_LEVELS + 2];
-            int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
+            WalkRef pts[UPA_MAX_LEVELS + 2];
+            int n = layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
             float ws[UPA_MAX_LEVELS + 1];
             walk_weights(lev, num, pts, n, ws);
             /* each point's components, then the sums without a call
              * between them */
             float us[UPA_MAX_LEVELS + 2], vs[UPA_MAX_LEVELS + 2];
-            for (int i = 0; i < n; i++) wind2vect(pts[i].lev.dir, pts[i].lev.spd, &us[i], &vs[i]);
+            for (int i = 0; i < n; i++) wind2vect(pts[i].lev->dir, pts[i].lev->spd, &us[i], &vs[i]);
             for (int i = 0; trace && i + 1 < n; i++) {
-                const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
+                const UPA_level &a = *pts[i].lev, &c = *pts[i + 1].lev;
                 const float ua = us[i], va = vs[i], uc = us[i + 1], vc = vs[i + 1];
                 const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
                                       ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
@@ -1609,9 +1633,9 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
              * lanes at a time: a point's weight lane holds 1/2, so that a
              * piece adds 1 w, w itself, to the weight's sum. */
             Double2 uv_sum = {0, 0}, sw_sum = {0, 0};
-            Double2 uv_a = {us[0], vs[0]}, sw_a = {pts[0].lev.spd, 0.5};
+            Double2 uv_a = {us[0], vs[0]}, sw_a = {pts[0].lev->spd, 0.5};
             for (int i = 0; i + 1 < n; i++) {
-                const Double2 uv_c = {us[i + 1], vs[i + 1]}, sw_c = {pts[i + 1].lev.spd, 0.5};
+                const Double2 uv_c = {us[i + 1], vs[i + 1]}, sw_c = {pts[i + 1].lev->spd, 0.5};
                 const float w = ws[i];
                 if (!missing(us[i]) && !missing(us[i + 1]) && !missing(w)) {
                     const Double2 ww = {w, w};
