@@ -1482,33 +1482,41 @@ int top_coord(int coord) { return coord == 1 ? 100 : coord; }
 
 namespace {
 
-float level_variable(int type, const UPA_level *lev)
+/* The derived level variables, each from a level's members (temperatures
+ * in K), by code: a walk picks its formula once, and each point costs a
+ * call of the formula alone. */
+float kelvin_t(const UPA_level &l) { return to_kelvin(l.t); }
+float kelvin_td(const UPA_level &l) { return to_kelvin(l.td); }
+
+using Variable = float (*)(const UPA_level &);
+constexpr Variable VARIABLES[] = {
+    /* 0 */ [](const UPA_level &) { return FMISS; },
+    /* 1 temp */ [](const UPA_level &l) { return l.t; },
+    /* 2 dewp */ [](const UPA_level &l) { return l.td; },
+    /* 3 rhum */ [](const UPA_level &l) { return rel_hum(kelvin_t(l), kelvin_td(l)); },
+    /* 4 theta */ [](const UPA_level &l) { return pot_temp(kelvin_t(l), l.p); },
+    /* 5 dewd */ [](const UPA_level &l) { return missing(l.t) || missing(l.td) ? FMISS : l.t - l.td; },
+    /* 6 mrat */ [](const UPA_level &l) { return mix_ratio(kelvin_td(l), l.p); },
+    /* 7 shum */ [](const UPA_level &l) { return spec_hum(kelvin_td(l), l.p); },
+    /* 8 vpres */ [](const UPA_level &l) { return vapor_pr(kelvin_td(l)); },
+    /* 9 wetblb */ [](const UPA_level &l) { return wet_bulb(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 10 thetaw */ [](const UPA_level &l) { return wet_bulb_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 11 thetae */ [](const UPA_level &l) { return eq_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 12 thetav */ [](const UPA_level &l) { return virt_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 13 */ [](const UPA_level &) { return FMISS; },
+    /* 14 vtemp */ [](const UPA_level &l) { return virt_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 15 hght */ [](const UPA_level &l) { return l.h; },
+    /* 16 pres */ [](const UPA_level &l) { return l.p; },
+};
+
+Variable variable_of(int type)
 {
-    if (!lev) return FMISS;
-    float t = to_kelvin(lev->t), td = to_kelvin(lev->td), p = lev->p;
-    switch (type) {
-    case 1: return lev->t;
-    case 2: return lev->td;
-    case 3: return rel_hum(t, td);
-    case 4: return pot_temp(t, p);
-    case 5: return missing(lev->t) || missing(lev->td) ? FMISS : lev->t - lev->td;
-    case 6: return mix_ratio(td, p);
-    case 7: return spec_hum(td, p);
-    case 8: return vapor_pr(td);
-    case 9: return wet_bulb(t, td, p);
-    case 10: return wet_bulb_pot_temp(t, td, p);
-    case 11: return eq_pot_temp(t, td, p);
-    case 12: return virt_pot_temp(t, td, p);
-    case 14: return virt_temp(t, td, p);
-    case 15: return lev->h;
-    case 16: return lev->p;
-    default: return FMISS;
-    }
+    return type >= 0 && type < static_cast<int>(std::size(VARIABLES)) ? VARIABLES[type] : VARIABLES[0];
 }
 
 } // namespace
 
-float variable_calc(int type, const UPA_level *lev) { return UPA_finite(level_variable(type, lev)); }
+float variable_calc(int type, const UPA_level *lev) { return lev ? UPA_finite(variable_of(type)(*lev)) : FMISS; }
 
 float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top)
 {
@@ -1530,7 +1538,8 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     double sum, weight;
     float ws[UPA_MAX_LEVELS + 1];
     walk_weights(lev, num, pts, n, ws);
-    walk_sum(pts, n, ws, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum, &weight);
+    Variable variable = variable_of(code);
+    walk_sum(pts, n, ws, M_T, [variable](const UPA_level &l) { return UPA_finite(variable(l)); }, &sum, &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
