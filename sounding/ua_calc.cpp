@@ -1403,12 +1403,25 @@ void walk_weights(const UPA_level *lev, int num, const WalkRef *pts, int n, floa
     x[0] = point_log(lev, logs, pts[0].lev->p, below_first);
     for (int i = 1; i < n; i++)
         x[i] = point_log(lev, logs, pts[i].lev->p, pts[i].ind >= 0 ? pts[i].ind : i + 1 == n ? above_last : -1);
-    for (int i = 0; i + 1 < n; i++) {
-        const double d = x[i + 1] - x[i];     /* ln p_a - ln p_c */
+    /* Two floats rounded 2^-39 apart are never the two zeros, and a NaN
+     * difference is equal to nothing: the compare of the floats is that of
+     * their bits, NaN excluded.  Two pieces at a time, each lane the
+     * piece's own steps. */
+    constexpr Double2 err = {WEIGHT_ERR, WEIGHT_ERR};
+    int i = 0;
+    for (; i + 2 < n; i += 2) {
+        Double2 xa, xc;
+        std::memcpy(&xa, &x[i], sizeof xa);
+        std::memcpy(&xc, &x[i + 1], sizeof xc);
+        const Double2 d = xc - xa;  /* ln p_a - ln p_c */
+        const Float2 lo = __builtin_convertvector(d - err, Float2), hi = __builtin_convertvector(d + err, Float2);
+        const Int2 same = lo == hi;
+        w[i] = same[0] ? lo[0] : UPA_walk_weight(pts[i].lev, pts[i + 1].lev);
+        w[i + 1] = same[1] ? lo[1] : UPA_walk_weight(pts[i + 1].lev, pts[i + 2].lev);
+    }
+    if (i + 1 < n) {
+        const double d = x[i + 1] - x[i];
         const float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
-        /* two floats rounded 2^-39 apart are never the two zeros, and a NaN
-         * difference is equal to nothing: the compare of the floats is
-         * that of their bits, NaN excluded */
         w[i] = lo == hi ? lo : UPA_walk_weight(pts[i].lev, pts[i + 1].lev);
     }
 }
