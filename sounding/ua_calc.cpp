@@ -578,11 +578,12 @@ template <Kind K, bool WRAP>
     const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
     Float4 o = __builtin_convertvector(r01, Float4);
     if constexpr (K == Kind::pres) o[0] = value;
-    if constexpr (K == Kind::hght) o[1] = value;
     const Float2 o2 = __builtin_convertvector(r2, Float2);
     static_assert(sizeof o + sizeof o2 == sizeof res);
     std::memcpy(&res, &o, sizeof o);
     std::memcpy(&res.dir, &o2, sizeof o2);
+    /* stored over its lane: fewer steps than moving it into the second */
+    if constexpr (K == Kind::hght) res.h = value;
 }
 
 /* The upper of the two levels around the last value of a run (a parcel's
@@ -833,6 +834,24 @@ template <Kind K>
                 p_hi = p_next;
             }
             x[r] = -std::log(static_cast<double>(v));
+            last = v;
+        }
+    } else if constexpr (K == Kind::hght) {
+        /* heights compared as floats: the doubles of two floats compare as
+         * the floats do */
+        float last = t.prev_value, ch = levels[i].h;
+        for (; r < n; r++) {
+            const float v = values[r];
+            if (v >= last && v < ch) {
+                last = v;
+                continue;
+            }
+            if (!(v > ch) || k + 1 >= usable) break;
+            const float c_next = levels[k + 1].h;
+            if (!(v < c_next && !missing(c_next)) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
+            ends[k - i] = static_cast<std::int16_t>(r);
+            k++;
+            ch = c_next;
             last = v;
         }
     } else {
