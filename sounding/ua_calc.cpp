@@ -1027,13 +1027,44 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
                               : interp_run<Kind::hght>(levels, n, values, result, num_result);
 }
 
+namespace {
+
+/* A value with the very bits of the bottom level's pressure or height,
+ * as the layer means' bottoms at the surface are, where interp_step
+ * copies that level: its member present, the value positive by pressure
+ * and above -9999 by height, the search from the next level ending there
+ * at once, and the bottom level carrying every member.  A result laid over
+ * the two levels is left to interp_step, which clears it first. */
+template <Kind K> bool on_bottom(const UPA_level *levels, int n, float value, const UPA_level *result)
+{
+    if (n < 2 || overlaps(result, sizeof *result, levels, 2 * sizeof *levels)) return false;
+    const std::uint32_t vb = std::bit_cast<std::uint32_t>(value);
+    if constexpr (K == Kind::pres) {
+        return value > 0 && vb == std::bit_cast<std::uint32_t>(levels[0].p)
+               && std::bit_cast<std::uint32_t>(levels[1].p) - 1u < vb && all_present(levels[0]);
+    } else {
+        return value > FMISS && vb == std::bit_cast<std::uint32_t>(levels[0].h) && levels[1].h >= value
+               && all_present(levels[0]);
+    }
+}
+
+} // namespace
+
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
 {
     /* straight to a single value's step where nothing else is asked */
     if (levels && result && (coord == 100 || coord == 103)) {
         int n = std::clamp(num_level, 0, UPA_MAX_LEVELS);
-        return coord == 100 ? interp_single<Kind::pres>(levels, n, &value, result)
-                            : interp_single<Kind::hght>(levels, n, &value, result);
+        if (coord == 100) {
+            if (!on_bottom<Kind::pres>(levels, n, value, result))
+                return interp_single<Kind::pres>(levels, n, &value, result);
+            copy_members<Kind::pres>(*result, levels[0], value);
+        } else {
+            if (!on_bottom<Kind::hght>(levels, n, value, result))
+                return interp_single<Kind::hght>(levels, n, &value, result);
+            copy_members<Kind::hght>(*result, levels[0], value);
+        }
+        return 1;
     }
     return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
 }
