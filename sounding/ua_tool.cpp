@@ -78,8 +78,9 @@ float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - K
  * level's wet bulb and theta-e serve the wet-bulb zero, the theta-e index
  * and the level table.  Each answer is kept with a copy of the levels it
  * came from (so another array, or the same one changed, never gets it; a
- * question compares the levels once) and only until the next hand-over
- * of a sounding (UPA_new_sounding). */
+ * question compares the levels once, and the questions of a group whose
+ * caller holds the levels unchanged, UPA_hold_levels, once for all) and
+ * only until the next hand-over of a sounding (UPA_new_sounding). */
 
 /* A bitwise copy of the levels an answer was formed from. */
 struct LevelsCopy {
@@ -173,6 +174,10 @@ struct ParcelMemo {
 struct SoundingWork {
     LevelsCopy src;
     bool used = false;
+    /* The array a group of questions holds to these levels (UPA_hold_levels):
+     * its questions take the work without comparing the copy; null
+     * outside a group. */
+    const UPA_level *held = nullptr;
     KeptLevels levels;
     StepWalk walks[4];
     int next_walk = 0;
@@ -189,6 +194,7 @@ int next_work = 0;
     SoundingWork &w = works[next_work];
     next_work = (next_work + 1) % static_cast<int>(std::size(works));
     w.used = true;
+    w.held = nullptr;
     w.src.take(lev, n);
     std::fill(std::begin(w.levels.used), std::end(w.levels.used), false);
     w.levels.count = 0;
@@ -204,6 +210,8 @@ inline SoundingWork *work_for(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0) return nullptr;
     int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.held == lev && static_cast<int>(w.src.lev.size()) == n) return &w;
     for (SoundingWork &w : works)
         if (w.used && w.src.same(lev, n)) return &w;
     return start_work(lev, n);
@@ -523,13 +531,30 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 
 int UPA_new_sounding(void)
 {
-    for (SoundingWork &w : works) w.used = false;
+    for (SoundingWork &w : works) {
+        w.used = false;
+        w.held = nullptr;
+    }
     UPA_drop_layer_means();
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
         for (Moist &e : moist) e.gen = 0;
         moist_gen = 1;
     }
+    return 0;
+}
+
+int UPA_hold_levels(const UPA_level *lev, int num)
+{
+    SoundingWork *w = work_for(lev, num);
+    if (!w) return -1;
+    w->held = lev;
+    return 0;
+}
+
+int UPA_release_levels(void)
+{
+    for (SoundingWork &w : works) w.held = nullptr;
     return 0;
 }
 
