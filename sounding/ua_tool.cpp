@@ -61,6 +61,10 @@ bool missing(float v) { return v == FMISS; }
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 bool miss_bits(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
+/* The exponent bits of infinity and NaN: a float is not finite when they
+ * are all set. */
+constexpr std::uint32_t INF_BITS = 0x7F800000u;
+
 /* UPA_finite, kept here so that it costs no call: the parcel's and the
  * wind's step loops ask it of every value they form. */
 float fin(float v) { return std::isfinite(v) ? v : FMISS; }
@@ -111,6 +115,15 @@ struct KeptLevels {
 struct HelicitySums {
     double pos, neg, stream, total, depth;
     float u1, v1, w1dir, w1spd;
+};
+
+/* The storm motion and base wind of a helicity (the key: direction and
+ * speed of each), the storm's components in m/s and the base's
+ * storm-relative wind, components and direction and speed. */
+struct HelicityBase {
+    bool used = false;
+    float key[4] = {};
+    float su, sv, u1, v1, w1dir, w1spd;
 };
 
 /* The shear sums after a step and the wind they end on. */
@@ -165,6 +178,12 @@ struct ParcelMemo {
     StartParcel sp;
 };
 
+/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
+ * energy indices all start from them. */
+struct Mandatory3 {
+    UPA_level l850, l700, l500;
+};
+
 /* Everything kept for one array of levels: its single levels, its
  * helicity (100 m) and shear (500 m) walks from two bases (the analysis
  * walks from the surface) and its starting parcels (the analysis starts
@@ -183,6 +202,13 @@ struct SoundingWork {
     int next_walk = 0;
     ParcelMemo parcels[2];
     int next_parcel = 0;
+    /* its 850, 700 and 500 hPa levels, once an index asked for them (four
+     * indices start from them) */
+    bool has_fixed = false;
+    Mandatory3 fixed;
+    /* the last untraced helicity's start: the analysis's energy-helicity
+     * index and the storm table's rows start from the same base */
+    HelicityBase hel_base;
 };
 /* The temperature and the wind levels, when they are two arrays. */
 SoundingWork works[2];
@@ -200,6 +226,8 @@ int next_work = 0;
     w.levels.count = 0;
     for (StepWalk &k : w.walks) k.used = false;
     for (ParcelMemo &m : w.parcels) m.used = false;
+    w.has_fixed = false;
+    w.hel_base.used = false;
     return &w;
 }
 
@@ -337,27 +365,20 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
     return static_cast<int>(m);
 }
 
-/* The level at height h of the 100 m walk from base of the work w, when
- * h is one of its steps: the level interpolated at h. */
-bool walk_level(const SoundingWork &w, double base, float h, UPA_level *l)
+/* The 100 m walk from base of the work w and the index at of its step at
+ * height h, when h is one of its steps (whose level is the level
+ * interpolated at h); else null. */
+const StepWalk *walk_step(const SoundingWork &w, double base, float h, size_t *at)
 {
     for (const StepWalk &c : w.walks) {
         if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
         double k = std::nearbyint((h - base) / 100);
-        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return false;
-        size_t at = static_cast<size_t>(k) - 1;
-        if (!same_bits(c.hs[at], h)) return false;
-        *l = c.levels[at];
-        return true;
+        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return nullptr;
+        *at = static_cast<size_t>(k) - 1;
+        return same_bits(c.hs[*at], h) ? &c : nullptr;
     }
-    return false;
+    return nullptr;
 }
-
-/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
- * energy indices all start from them. */
-struct Mandatory3 {
-    UPA_level l850, l700, l500;
-};
 
 /* The sums a walk keeps for key: dropped first when they were kept for
  * another key. */
@@ -980,19 +1001,33 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     /* The ascent ends at the first step without an environment or a
      * parcel temperature.  The parcel's temperatures (K, finite or
      * missing) stay with it, for the cap strength and for another ascent
-     * of it: those it had are read, the others formed (steps have to
-     * looked - 1) and kept, all before the loop of the energies, which
-     * then makes no call. */
+     * of it: those it had are read, then the others formed and kept (up
+     * to the first missing one), all before the loop of the energies,
+     * which then makes no call.  The loop that forms them tests the
+     * temperature's bits for finite and missing at once, with no constant
+     * to hold across the call. */
     std::vector<float> &moist = sp.moist_t;
-    int have = static_cast<int>(moist.size());
+    const int have = static_cast<int>(moist.size());
     float tps[ASCENT_STEPS];
-    int looked = 0, run = 0;
-    for (; run < nsteps; run++) {
-        if (miss_bits(envs[run].t)) break;
-        float tp = tps[run] = run < have ? moist[run] : fin(temp_on_satad(out.Satad, ps[run]));
-        looked = run + 1;
-        if (miss_bits(tp)) break;
+    int run = 0;
+    const int read = std::min(have, nsteps);
+    while (run < read && !miss_bits(envs[run].t) && !miss_bits(tps[run] = moist[run])) run++;
+    if (run == read) {
+        const float label = out.Satad;
+        for (; run < nsteps && !miss_bits(envs[run].t); run++) {
+            float tp = temp_on_satad(label, ps[run]);
+            std::uint32_t bits = std::bit_cast<std::uint32_t>(tp);
+            /* fin(tp) is missing */
+            if ((bits & INF_BITS) == INF_BITS || bits == MISS_BITS) {
+                tps[run] = FMISS;
+                break;
+            }
+            tps[run] = tp;
+        }
     }
+    /* a step whose temperature ended the ascent was looked at, not one
+     * without an environment */
+    const int looked = run < nsteps && !miss_bits(envs[run].t) ? run + 1 : run;
     if (looked > have) moist.insert(moist.end(), tps + have, tps + looked);
     /* Each step's layer: the parcel's level below it is the environment's
      * with the parcel's temperature, so only that and the pressure are
@@ -1205,9 +1240,12 @@ Mandatory3 fixed_levels(UPA_level *lev, int num)
     Mandatory3 m;
     if (lev && num > 0) {
         SoundingWork *w = work_for(lev, num);
+        if (w->has_fixed) return w->fixed;
         m.l850 = level_at(w, lev, num, COORD_PRES, 850);
         m.l700 = level_at(w, lev, num, COORD_PRES, 700);
         m.l500 = level_at(w, lev, num, COORD_PRES, 500);
+        w->fixed = m;
+        w->has_fixed = true;
     } else {
         UPA_level_init(&m.l850);
         UPA_level_init(&m.l700);
@@ -1330,37 +1368,69 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
         || missing(storm->spd))
         return done(0);
     int n = std::min(num, UPA_MAX_LEVELS);
-    float su, sv;
-    wind_ms(storm->dir, storm->spd, &su, &sv);
+    float su = 0, sv = 0;
     bool trace = MESS_check(TRACE);
-    if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
+    if (trace) {
+        wind_ms(storm->dir, storm->spd, &su, &sv);
+        MESS_print(TRACE, "%f,%f\n", su, sv);
+    }
 
     int it = 0;
     UPA_level B = level_at(w, lev, n, coord, bottom);
     /* A top on a step of the walk from B is that step's level; the index
      * of the level above it matters only without a wind there. */
-    UPA_level T;
-    bool on_step = coord == COORD_HGHT && walk_level(*w, B.h, top, &T) && !missing(T.dir);
-    if (!on_step) T = level_at(w, lev, n, coord, top, &it);
+    size_t at = 0;
+    const StepWalk *tw = coord == COORD_HGHT ? walk_step(*w, B.h, top, &at) : nullptr;
+    bool on_step = tw && !missing(tw->levels[at].dir);
+    UPA_level T = on_step ? tw->levels[at] : level_at(w, lev, n, coord, top, &it);
     int result = 1;
+    /* The storm's components and the base's storm-relative wind: those of
+     * the last call from the same storm motion and base wind, when it was
+     * untraced (traced, the storm's components print first). */
     float u1, v1, w1dir, w1spd;
-    wind_ms(B.dir, B.spd, &u1, &v1);
-    if (!missing(u1)) {
-        u1 -= su;
-        v1 -= sv;
+    HelicityBase &hb = w->hel_base;
+    const float base_key[4] = {storm->dir, storm->spd, B.dir, B.spd};
+    if (!trace && hb.used && std::memcmp(base_key, hb.key, sizeof base_key) == 0) {
+        su = hb.su, sv = hb.sv, u1 = hb.u1, v1 = hb.v1, w1dir = hb.w1dir, w1spd = hb.w1spd;
+    } else {
+        if (!trace) wind_ms(storm->dir, storm->spd, &su, &sv);
+        wind_ms(B.dir, B.spd, &u1, &v1);
+        if (!missing(u1)) {
+            u1 -= su;
+            v1 -= sv;
+        }
+        vect2wind(u1, v1, &w1dir, &w1spd);
+        if (!trace) {
+            std::memcpy(hb.key, base_key, sizeof base_key);
+            hb.used = true;
+            hb.su = su, hb.sv = sv, hb.u1 = u1, hb.v1 = v1, hb.w1dir = w1dir, hb.w1spd = w1spd;
+        }
     }
-    vect2wind(u1, v1, &w1dir, &w1spd);
     if (missing(T.dir) && it == n) {
         result = 0;
         T = level_at(w, lev, n, COORD_HGHT, lev[n - 1].h);
     }
+    /* A top on a step has the walk's components there, and the relative
+     * wind the step took in the sums kept for this storm motion and base
+     * wind, when it took one (a wind at the base and at the step). */
     float ut, vt, tdir, tspd;
-    wind_ms(T.dir, T.spd, &ut, &vt);
-    if (!missing(ut)) {
-        ut -= su;
-        vt -= sv;
+    if (on_step) {
+        ut = tw->uv[at][0];
+        vt = tw->uv[at][1];
+    } else {
+        wind_ms(T.dir, T.spd, &ut, &vt);
     }
-    vect2wind(ut, vt, &tdir, &tspd);
+    const float sums_key[6] = {su, sv, u1, v1, w1dir, w1spd};
+    if (on_step && !miss_bits(u1) && !miss_bits(ut) && tw->hel.size() > at
+        && std::memcmp(sums_key, tw->hel_key, sizeof sums_key) == 0) {
+        tdir = tw->hel[at].w1dir;
+    } else {
+        if (!missing(ut)) {
+            ut -= su;
+            vt -= sv;
+        }
+        vect2wind(ut, vt, &tdir, &tspd);
+    }
     if (!missing(tdir) && !missing(w1dir)) out.dir_shr = wrap_turn(tdir - w1dir);
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
@@ -1375,7 +1445,7 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
      * wind (a traced run takes every step, to print it). */
     std::vector<HelicitySums> *kept = nullptr;
     if (!trace) {
-        kept = &kept_sums(walk->hel, walk->hel_key, {su, sv, u1, v1, w1dir, w1spd});
+        kept = &kept_sums(walk->hel, walk->hel_key, sums_key);
         k = std::min(nsteps, static_cast<int>(kept->size()));
         if (k > 0) {
             const HelicitySums &e = (*kept)[k - 1];
@@ -1386,9 +1456,10 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
     }
     /* A step without a wind below it adds nothing and leaves the wind
      * below as it was: without one at the start, no step adds anything.
-     * The sums after each step are kept in place, the room made once. */
+     * The sums after each step are kept after those of the steps before
+     * (k is the count kept), the room made once. */
     bool below = !miss_bits(u1);
-    if (kept && static_cast<int>(kept->size()) < nsteps) kept->resize(nsteps);
+    if (kept) kept->reserve(nsteps);
     for (; k < nsteps; k++) {
         float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
         if (below && !miss_bits(u2)) {
@@ -1413,7 +1484,7 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             w1spd = w2spd;
         }
         steps++;
-        if (kept) (*kept)[k] = {pos, neg, stream, total, depth, u1, v1, w1dir, w1spd};
+        if (kept) kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
         if (trace) {
             const UPA_level &L = walk->levels[k];
             MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", walk->hs[k], L.dir,
