@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 #include "zemupa.h"
 
@@ -132,6 +134,24 @@ struct ShearSums {
     float u1, v1, dir;
 };
 
+/* An allocator whose vectors leave new elements of a plain record
+ * unset: a walk's steps grow by a resize whose every new element is
+ * written right after, so zeroing them first would be wasted. */
+template <typename T> struct UnsetAlloc : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UnsetAlloc<U>;
+    };
+    UnsetAlloc() = default;
+    template <typename U> UnsetAlloc(const UnsetAlloc<U> &) noexcept {}
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... A> void construct(U *p, A &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(args)...);
+    }
+};
+template <typename T> using UnsetVector = std::vector<T, UnsetAlloc<T>>;
+static_assert(std::is_trivial_v<UPA_level>);
+
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
  * far up as a layer has asked for so far, with their winds in m/s
  * components; the helicity sums (100 m walk) after each step for one
@@ -141,9 +161,9 @@ struct ShearSums {
 struct StepWalk {
     double base = 0, step = 0;
     bool used = false;
-    std::vector<float> hs;
-    std::vector<UPA_level> levels;
-    std::vector<std::array<float, 2>> uv;
+    UnsetVector<float> hs;
+    UnsetVector<UPA_level> levels;
+    UnsetVector<std::array<float, 2>> uv;
     float hel_key[6] = {};
     std::vector<HelicitySums> hel;
     float shear_key[3] = {};
@@ -1189,9 +1209,11 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
      * rounding, so it would not have been taken.  The step is the first
      * at or above the level. */
     const std::vector<float> &ascent = sp.moist_t;
-    const size_t formed = ascent.size();
+    /* at most ASCENT_STEPS: counted in int, whose conversion to float
+     * needs no test of the sign */
+    const int formed = static_cast<int>(ascent.size());
     const float plcl = sp.plcl;
-    size_t step = 1;
+    int step = 1;
     for (int k = s; k < n; k++) {
         float p = lev[k].p;
         if (miss_bits(p) || miss_bits(lev[k].t)) continue;
