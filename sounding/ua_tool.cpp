@@ -1055,11 +1055,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
      * step before, known to be there: only the heights can be missing.
      * The values below stay in double, as the energy takes them, and the
      * sums in locals of their own, written back after the ascent. */
-    int state = 0;
     bool positive = false;
     double neg_above = 0;
     float cap = out.cap, bplus = out.Bplus, bminus = out.Bminus;
-    float p1_t = P1.t, p1_p = P1.p;
+    float p1_t = P1.t;
     const UPA_level *e1 = &E1;
     bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
     double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
@@ -1081,14 +1080,16 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         eh1 = eh2;
         return e;
     };
-    auto mid = [&](int k) { return (p1_p + envs[k].p) / 2; };
+    /* the middle of step k's layer, whose bottom is the step before it
+     * (the start's level for the first) */
+    auto mid = [&](int k) { return ((k > 0 ? envs[k - 1].p : P1.p) + envs[k].p) / 2; };
     /* The steps below the free convection add to the inhibition, those
      * above it up to the equilibrium level, then those above that: a loop
      * for each. */
     auto ascend = [&](auto traced) {
         auto next = [&](int k, float e) {
-            const UPA_level &E2 = envs[k];
             if constexpr (decltype(traced)::value) {
+                const UPA_level &E2 = envs[k];
                 float p2_t = static_cast<float>(tps[k] - KELVIN);
                 MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
                            p1_t, p2_t, e);
@@ -1096,8 +1097,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                            neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
                 p1_t = p2_t;
                 e1 = &E2;
+            } else {
+                (void)k;
+                (void)e;
             }
-            p1_p = E2.p;
         };
         auto past_mpl = [&](int k) {
             if (bplus <= neg_above && missing(out.mpl)) {
@@ -1105,24 +1108,26 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                 out.Bmpl = static_cast<float>(bplus - neg_above);
             }
         };
+        /* each loop leaves right after the step that ends its part */
         int k = 0;
-        for (; k < run && state == 0; k++) {
+        for (; k < run; k++) {
             float e = energy(k);
             if (!miss_bits(e)) {
                 if (e < 0) {
                     bminus -= e;
                 } else {
                     out.lfc = mid(k);
-                    state = 1;
                     if (e > 0) {
                         bplus += e;
                         positive = true;
                     }
+                    next(k++, e);
+                    break;
                 }
             }
             next(k, e);
         }
-        for (; k < run && state == 1; k++) {
+        for (; k < run; k++) {
             float e = energy(k);
             if (!miss_bits(e)) {
                 if (e < 0) {
@@ -1131,8 +1136,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                         out.el = mid(k);
                         out.mpl = FMISS;
                         out.Bel = static_cast<float>(bplus - neg_above);
-                        state = 2;
                         past_mpl(k);
+                        positive = false;
+                        next(k++, e);
+                        break;
                     }
                     positive = false;
                 } else if (e > 0) {
