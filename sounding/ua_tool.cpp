@@ -7,8 +7,10 @@
  * and wind table rows, printed at a basic and a derived message class, and
  * the blocks of an upper-air report.  The state: the work kept for the
  * arrays of levels asked about since the last hand-over of a sounding
- * (interpolated levels, step walks, starting parcels, level moisture),
- * and whether a missing value of a level row prints as a dash. */
+ * (interpolated levels, the 850, 700 and 500 hPa levels, step walks and
+ * helicity starts, starting parcels, level moisture) with the arrays a
+ * group of questions holds unchanged, and whether a missing value of a
+ * level row prints as a dash. */
 #include <algorithm>
 #include <array>
 #include <bit>
