@@ -149,6 +149,20 @@ float height_at(float p) { return fin(sounding_at(p).h); }
 
 float feet(float h) { return scaled(h, M_TO_FT); }
 
+/* The questions of an analysis or a table about the current sounding,
+ * whose levels nothing changes meanwhile: the kept work's copy of them is
+ * compared once, not at every question. */
+struct LevelsHeld {
+    LevelsHeld()
+    {
+        UPA_hold_levels(sm, sm_num);
+        UPA_hold_levels(wm, wm_num);
+    }
+    ~LevelsHeld() { UPA_release_levels(); }
+    LevelsHeld(const LevelsHeld &) = delete;
+    LevelsHeld &operator=(const LevelsHeld &) = delete;
+};
+
 /* One pause of a table at its class. */
 void table_pause(M_type cls) { MESS_hold(cls, PAUSE); }
 
@@ -667,6 +681,7 @@ int UPA_wm_interp(int coord, const float *vals, UPA_level *result, int num_resul
 
 int THERM_calc(void)
 {
+    LevelsHeld held;
     THERM_values &v = values;
     UPA_level *T = sm;
     int tn = sm_num;
@@ -844,6 +859,7 @@ int THERM_storm_table(void)
     static const float depths[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
     /* Nine layer means, shears and helicities for a table nobody sees. */
     if (!MESS_check(C_STORM)) return 0;
+    LevelsHeld held;
     float su, sv;
     wind2vect(storm.dir, scaled(storm.spd, KT_TO_MS), &su, &sv);
     if (!std::isfinite(su) || !std::isfinite(sv)) su = sv = FMISS;

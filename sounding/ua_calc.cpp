@@ -125,7 +125,15 @@ struct LogColumn {
      * the levels' coordinates while the levels stay as they are. */
     const double *form_all(const UPA_level *lev, int k, int n)
     {
-        for (; k < n; k++) at(lev, k);
+        int top = 0;
+        for (; k < n; k++) {
+            const float pk = lev[k].p;
+            if (std::bit_cast<std::uint32_t>(p[k]) == std::bit_cast<std::uint32_t>(pk)) continue;
+            p[k] = pk;
+            value[k] = minus_log_p(pk);
+            top = k + 1;
+        }
+        formed = std::max(formed, top);
         return value;
     }
 };
@@ -570,55 +578,22 @@ template <Kind K, bool WRAP>
     const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
     Float4 o = __builtin_convertvector(r01, Float4);
     if constexpr (K == Kind::pres) o[0] = value;
-    if constexpr (K == Kind::hght) o[1] = value;
     const Float2 o2 = __builtin_convertvector(r2, Float2);
     static_assert(sizeof o + sizeof o2 == sizeof res);
     std::memcpy(&res, &o, sizeof o);
     std::memcpy(&res.dir, &o2, sizeof o2);
+    /* stored over its lane: fewer steps than moving it into the second */
+    if constexpr (K == Kind::hght) res.h = value;
 }
 
-/* The values from r on that lie beyond the last one taken and short of
- * the upper of two levels (coordinates cl and ch, pressure p_hi), lerp'd
- * between them: x their coordinates by pressure.  The index of the
- * first value not taken; last and last_x the last value taken and its
- * coordinate. */
-template <Kind K, bool WRAP>
-[[gnu::always_inline]] inline int lerp_between(const Lerps &l, double cl, double ch, float p_hi,
-                                               const float *values, const double *x, int r, int n, float &last,
-                                               double &last_x, UPA_level *result)
-{
-    const double span = ch - cl;
-    for (; r < n; r++) {
-        const float v = values[r];
-        const double xv = K == Kind::pres ? x[r] : v;
-        if (K == Kind::pres ? !(v <= last && v > p_hi) : !(xv >= last_x && xv < ch)) break;
-        lerp_formed<K, WRAP>(l, (xv - cl) / span, v, result[r]);
-        last = v;
-        last_x = xv;
-    }
-    return r;
-}
-
-/* The two levels around a run of values (a parcel's 10 hPa steps, a wind
- * layer's 100 m steps), both carrying every member, their coordinates
- * known and, by height or theta, their pressures close enough to
- * interpolate between: interp_members takes its first branch for each
- * value strictly between them, a lerp of every member at one fraction f
- * in [0, 1], which the pair's Lerps give where all twelve members are
- * finite. */
+/* The upper of the two levels around the last value of a run (a parcel's
+ * 10 hPa steps, a wind layer's 100 m steps) that was lerp'd between them:
+ * the next values of the run are likely to lie between the same two, or
+ * between the upper one and the next. */
 struct Pair {
     int i = 0;              /* index of the upper level */
-    double cl = 0, ch = 0;  /* their coordinates, formed when a run comes to the pair */
-    bool formed = false;    /* coordinates and lerps */
-    Lerps lerps;            /* formed before use */
 
-    /* The levels k - 1 and k; their coordinates and lerps are formed
-     * when a run comes to lerp between them. */
-    void take(int k)
-    {
-        i = k;
-        formed = false;
-    }
+    void take(int k) { i = k; }
 
     /* A value at or beyond the last one may lie between the two levels,
      * or between the upper one and the next: worth a run's closer look. */
@@ -633,11 +608,27 @@ struct Pair {
     }
 };
 
-/* Minus ln p of values, formed ahead of the steps that need them, apart
- * from the steps' state: nothing is kept across the calls to log. */
-[[gnu::noinline]] void minus_log_values(const float *values, int n, double *out)
+/* The first of the levels from k up to end with a member missing or not
+ * finite, or end: the members of two levels (three vectors of four) a
+ * step counted in a vector, each lane a compare's -1 taken away, and level
+ * by level where one is found. */
+int first_unfit(const UPA_level *levels, int k, int end)
 {
-    for (int r = 0; r < n; r++) out[r] = minus_log_p(values[r]);
+    static_assert(2 * sizeof(UPA_level) == 3 * sizeof(Int4));
+    auto unfit = [](Int4 v) { return ((v & EXP4) == EXP4) + (v == MISS4); };
+    Int4 count = {0, 0, 0, 0};
+    int j = k;
+    for (; j + 2 <= end; j += 2) {
+        Int4 a, b, c;
+        std::memcpy(&a, &levels[j], sizeof a);
+        std::memcpy(&b, &levels[j].dir, sizeof b);
+        std::memcpy(&c, &levels[j + 1].t, sizeof c);
+        count -= unfit(a) + unfit(b) + unfit(c);
+    }
+    if (j < end) count -= unfit(lower_four(levels[j])) + unfit(upper_four(levels[j]));
+    if (none_set(count)) return end;
+    while (k < end && present_finite(levels[k])) k++;
+    return k;
 }
 
 /* The first of the levels from i up to usable that passes the test, or
@@ -787,8 +778,8 @@ int interp_value(const UPA_level *levels, int usable, const Column &col, const f
     return i < 0 ? usable : i;
 }
 
-/* Values taken at a time whose logarithms are formed ahead: a parcel's
- * 10 hPa steps up from its condensation level are one chunk. */
+/* Values a run takes at a time: a parcel's 10 hPa steps up from its
+ * condensation level are one chunk. */
 constexpr int CHUNK = 128;
 
 /* What a call carries from one value to the next. */
@@ -800,82 +791,114 @@ struct Track {
 };
 
 /* The steps of a run's values from the first on taken short, while each
- * is lerp'd between the two levels of pair, or of the pair one level up,
- * all their members present and finite, and lies at or beyond the last
- * value searched: searched from the last index, such a value is found at
- * once between those levels (see interp_values).  The last value was
- * lerp'd between the pair's levels, so a value beyond it lies beyond the
- * lower level, and inside the column (see interp_step): no bottom checks.
- * A member not finite leaves the value to interp_step.  x the values'
- * coordinates by pressure.  The number of values taken. */
+ * is lerp'd between the two levels of pair, or between levels further up
+ * the column, all their members present and finite, and lies at or beyond
+ * the last value searched: searched from the last index, such a value is
+ * found at once between those levels (see interp_values).  The last value
+ * was lerp'd between the pair's levels, so a value beyond it lies beyond
+ * the lower level, and inside the column (see interp_step): no bottom
+ * checks.  A member not finite leaves the value to interp_step.  x the
+ * values' coordinates by pressure.  The number of values taken. */
 template <Kind K>
 [[gnu::noinline]] int run_lerps(const UPA_level *levels, int usable, const Column &col, const float *values,
-                                const double *x, int n, UPA_level *result, Pair &pair, Track &t)
+                                int n, UPA_level *result, Pair &pair, Track &t)
 {
-    /* the pair's levels and coordinates in locals, apart from the results
-     * the loop writes (its lerps, doubles, are not among them) */
-    int i = pair.i;
-    bool formed = pair.formed;
-    /* by pressure the coordinates of the levels from the pair's up, formed
-     * ahead: no call to log in the loop */
-    const double *lx = K == Kind::pres ? col.logs->form_all(levels, formed ? i : i - 1, usable) : nullptr;
-    auto coord = [&](int k) { return K == Kind::pres ? lx[k] : coord_at<K>(col, k); };
-    if (!formed) {
-        pair.cl = coord(i - 1);
-        pair.ch = coord(i);
-    }
-    double cl = pair.cl, ch = pair.ch;
-    Lerps &l = pair.lerps;
-    float last = t.prev_value;  /* the last value taken and its coordinate */
-    double last_x = t.prev_x;
-    /* a pair's lerps are formed when a value lies between its levels */
-    if (!formed && n > 0
-        && (K == Kind::pres ? values[0] <= last && values[0] > levels[i].p : values[0] >= last_x && values[0] < ch)) {
-        if (!present_finite(levels[i - 1]) || !present_finite(levels[i])) return 0;
-        form_lerps(levels[i - 1], levels[i], l);
-        formed = true;
-    }
-    int r = 0;
-    for (;;) {
-        if (formed) {
-            const float p_hi = levels[i].p;
-            r = l.wrap == 0 ? lerp_between<K, false>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result)
-                            : lerp_between<K, true>(l, cl, ch, p_hi, values, x, r, n, last, last_x, result);
-            if (r == n) break;
+    const int i = pair.i;
+    /* by pressure the values' coordinates, formed as the levels are found */
+    double x[K == Kind::pres ? CHUNK : 1];
+    auto value_x = [&](int r) { return K == Kind::pres ? x[r] : static_cast<double>(values[r]); };
+    /* First the levels each value lies between, from the pair's up.  Every
+     * value taken lies beyond the upper level of the pair before, and the
+     * last one beyond the lower level of its own: a value short of the
+     * upper level and at or beyond the last value stays with the pair; one
+     * past the upper level (so past the last value too) and short of the
+     * next moves the pair up a level; any other value ends the run.
+     * ends[j] is the end of the values lerp'd between the levels i + j - 1
+     * and i + j. */
+    std::int16_t ends[CHUNK + 1];
+    static_assert(CHUNK < INT16_MAX);
+    int k = i, r = 0;
+    if constexpr (K == Kind::pres) {
+        /* Each value taken lies above a positive pressure: its logarithm
+         * is minus_log_p's, formed here, in a loop that keeps little
+         * across the calls to log. */
+        float last = t.prev_value, p_hi = levels[i].p;
+        for (; r < n; r++) {
+            const float v = values[r];
+            if (!(v > p_hi && v <= last)) {
+                if (!(v < p_hi) || k + 1 >= usable) break;
+                const float p_next = levels[k + 1].p;
+                if (!(v > p_next && p_next > 0)) break;
+                ends[k - i] = static_cast<std::int16_t>(r);
+                k++;
+                p_hi = p_next;
+            }
+            x[r] = -std::log(static_cast<double>(v));
+            last = v;
         }
-        /* the next value, beyond the upper level: between it and the next */
-        const float value = values[r];
-        const double xr = K == Kind::pres ? x[r] : value;
-        if (K == Kind::pres ? !(value <= last) : !(xr >= last_x)) break;
-        const int k = i + 1;
-        if (k >= usable) break;
-        const UPA_level &next = levels[k];
-        double c_next;
-        if constexpr (K == Kind::pres) {
-            if (!(value < levels[i].p && next.p > 0 && value > next.p)) break;
-            if (!present_finite(next)) break;
-        } else {
-            if (!(xr > ch && coord(k) != FMISS && xr < coord(k))) break;
-            if (levels[i].p - next.p > MAX_PRES_GAP) break;
-            if (!present_finite(next)) break;
+    } else if constexpr (K == Kind::hght) {
+        /* heights compared as floats: the doubles of two floats compare as
+         * the floats do */
+        float last = t.prev_value, ch = levels[i].h;
+        for (; r < n; r++) {
+            const float v = values[r];
+            if (v >= last && v < ch) {
+                last = v;
+                continue;
+            }
+            if (!(v > ch) || k + 1 >= usable) break;
+            const float c_next = levels[k + 1].h;
+            if (!(v < c_next && !missing(c_next)) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
+            ends[k - i] = static_cast<std::int16_t>(r);
+            k++;
+            ch = c_next;
+            last = v;
         }
-        /* the upper level passed when the pair was formed */
-        if (!formed && !present_finite(levels[i])) break;
-        c_next = coord(k);
-        form_lerps(levels[i], next, l);
-        formed = true;
-        i = k;
-        cl = ch;
-        ch = c_next;
+    } else {
+        double last_x = t.prev_x, ch = coord_at<K>(col, i);
+        for (; r < n; r++) {
+            const double xv = values[r];
+            if (xv >= last_x && xv < ch) {
+                last_x = xv;
+                continue;
+            }
+            if (!(xv > ch) || k + 1 >= usable) break;
+            const double c_next = coord_at<K>(col, k + 1);
+            if (!(xv < c_next && c_next != FMISS) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
+            ends[k - i] = static_cast<std::int16_t>(r);
+            k++;
+            ch = c_next;
+            last_x = xv;
+        }
     }
-    pair.i = i;
-    pair.cl = cl;
-    pair.ch = ch;
-    pair.formed = formed;
-    t.prev_i = t.ret = i;
-    t.prev_value = last;
-    t.prev_x = last_x;
-    return r;
+    ends[k - i] = static_cast<std::int16_t>(r);
+    /* Then the levels passed: the pairs below the first one with a member
+     * missing or not finite are lerp'd. */
+    k = std::min(k, first_unfit(levels, i - 1, k + 1) - 1);
+    if (k < i) return 0;
+    const int m = ends[k - i];
+    if (m == 0) return 0;
+    /* by pressure the coordinates of the levels passed, formed ahead: no
+     * call to log in the loop */
+    const double *lx = K == Kind::pres ? col.logs->form_all(levels, i - 1, k + 1) : nullptr;
+    auto coord = [&](int j) { return K == Kind::pres ? lx[j] : coord_at<K>(col, j); };
+    r = 0;
+    for (int j = i; j <= k; j++) {
+        const int end = ends[j - i];
+        if (r == end) continue;
+        Lerps l;
+        form_lerps(levels[j - 1], levels[j], l);
+        const double cl = coord(j - 1), span = coord(j) - cl;
+        if (l.wrap == 0)
+            for (; r < end; r++) lerp_formed<K, false>(l, (value_x(r) - cl) / span, values[r], result[r]);
+        else
+            for (; r < end; r++) lerp_formed<K, true>(l, (value_x(r) - cl) / span, values[r], result[r]);
+    }
+    pair.i = k;
+    t.prev_i = t.ret = k;
+    t.prev_value = values[m - 1];
+    t.prev_x = value_x(m - 1);
+    return m;
 }
 
 /* The values of one call in the usable levels of a column of kind K; the
@@ -891,12 +914,6 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     std::size_t res_bytes = num_result * sizeof *result;
     const bool in_place = overlaps(result, res_bytes, levels, usable * sizeof *levels)
                           || overlaps(result, res_bytes, values, num_result * sizeof *values);
-    /* The logarithms of a run's values, nearly all between levels, are
-     * formed ahead, a chunk at a time, from the first value a run of
-     * lerps takes on; before it a value's logarithm is formed where it is
-     * needed (none for a value on a level). */
-    const bool early_logs = K == Kind::pres && !in_place;
-    double logs[K == Kind::pres ? CHUNK : 1];
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
@@ -907,27 +924,23 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     Pair pair;
     for (int base = 0; base < num_result; base += CHUNK) {
         int end = std::min(num_result, base + CHUNK);
-        int logs_from = end;    /* logs[r - base] formed for r from here on */
         for (int r = base; r < end; r++) {
             if (after_lerp && pair.may_hold<K>(levels, usable, col, values[r])) {
-                if (early_logs && logs_from > r) {
-                    minus_log_values(values + r, end - r, logs + (r - base));
-                    logs_from = r;
-                }
-                r += run_lerps<K>(levels, usable, col, values + r, logs + (r - base), end - r, result + r,
-                                  pair, t);
+                r += run_lerps<K>(levels, usable, col, values + r, end - r, result + r, pair, t);
                 if (r == end) break;
             }
             after_lerp = false;
             UPA_level &res = result[r];
             UPA_level_init(&res);
             float value = values[r];
-            const bool have_x = K != Kind::pres || r >= logs_from;
-            double x = K == Kind::pres ? (have_x ? logs[r - base] : 0) : value;
+            /* by pressure the logarithm is formed where it is needed (none
+             * for a value on a level) */
+            double x = value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
             bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
             Took took;
-            int i = interp_step<K>(levels, usable, col, c0, value, x, have_x, onward ? t.prev_i : 1, res, took);
+            int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres, onward ? t.prev_i : 1, res,
+                                   took);
             after_lerp = took == Took::lerp && !in_place;
             if (i < 0) continue;
             t.ret = i;
@@ -1014,13 +1027,44 @@ int UPA_interp_levels(UPA_level *levels, int num_level, int coord, const float *
                               : interp_run<Kind::hght>(levels, n, values, result, num_result);
 }
 
+namespace {
+
+/* A value with the very bits of the bottom level's pressure or height,
+ * as the layer means' bottoms at the surface are, where interp_step
+ * copies that level: its member present, the value positive by pressure
+ * and above -9999 by height, the search from the next level ending there
+ * at once, and the bottom level carrying every member.  A result laid over
+ * the two levels is left to interp_step, which clears it first. */
+template <Kind K> bool on_bottom(const UPA_level *levels, int n, float value, const UPA_level *result)
+{
+    if (n < 2 || overlaps(result, sizeof *result, levels, 2 * sizeof *levels)) return false;
+    const std::uint32_t vb = std::bit_cast<std::uint32_t>(value);
+    if constexpr (K == Kind::pres) {
+        return value > 0 && vb == std::bit_cast<std::uint32_t>(levels[0].p)
+               && std::bit_cast<std::uint32_t>(levels[1].p) - 1u < vb && all_present(levels[0]);
+    } else {
+        return value > FMISS && vb == std::bit_cast<std::uint32_t>(levels[0].h) && levels[1].h >= value
+               && all_present(levels[0]);
+    }
+}
+
+} // namespace
+
 int UPA_interp(UPA_level *levels, int num_level, int coord, float value, UPA_level *result)
 {
     /* straight to a single value's step where nothing else is asked */
     if (levels && result && (coord == 100 || coord == 103)) {
         int n = std::clamp(num_level, 0, UPA_MAX_LEVELS);
-        return coord == 100 ? interp_single<Kind::pres>(levels, n, &value, result)
-                            : interp_single<Kind::hght>(levels, n, &value, result);
+        if (coord == 100) {
+            if (!on_bottom<Kind::pres>(levels, n, value, result))
+                return interp_single<Kind::pres>(levels, n, &value, result);
+            copy_members<Kind::pres>(*result, levels[0], value);
+        } else {
+            if (!on_bottom<Kind::hght>(levels, n, value, result))
+                return interp_single<Kind::hght>(levels, n, &value, result);
+            copy_members<Kind::hght>(*result, levels[0], value);
+        }
+        return 1;
     }
     return UPA_interp_levels(levels, num_level, coord, &value, result, 1);
 }
@@ -1307,24 +1351,50 @@ int UPA_is_maxt(const VAR_data *var)
 
 /* ---- The layer walk ---- */
 
-int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
-                   int s, int usable, UPA_walk_point *points)
+namespace {
+
+/* A walk point as the layer means read it: the level walked (the bottom,
+ * a level of the array or the top) by reference, and its index as in
+ * UPA_walk_point.  A mean's walk refers to its levels: nothing is copied. */
+struct WalkRef {
+    const UPA_level *lev;
+    int ind;
+};
+
+void put_point(UPA_walk_point &pt, const UPA_level *l, int ind)
+{
+    std::memcpy(&pt.lev, l, sizeof pt.lev);
+    pt.ind = ind;
+}
+void put_point(WalkRef &pt, const UPA_level *l, int ind) { pt = {l, ind}; }
+
+float point_p(const UPA_walk_point &pt) { return pt.lev.p; }
+float point_p(const WalkRef &pt) { return pt.lev->p; }
+
+/* UPA_layer_walk into points of either kind. */
+template <typename Point>
+int layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top, int s,
+               int usable, Point *points)
 {
     int n = 0;
-    points[n++] = {*bot, UPA_WALK_BOTTOM};
+    put_point(points[n++], bot, UPA_WALK_BOTTOM);
     int last = std::min(s, std::min(num, UPA_MAX_LEVELS));
     int k = std::max(b, 0);
     /* a level b at the bottom's pressure is the bottom */
     if (k == b && k < last && lev[k].p == bot->p) k++;
     float UPA_level::*used = member_of(usable);
-    for (; k < last; k++) {
-        if (missing(lev[k].*used)) continue;
-        UPA_walk_point &pt = points[n++];
-        std::memcpy(&pt.lev, &lev[k], sizeof pt.lev);
-        pt.ind = k;
-    }
-    if (top->p != points[n - 1].lev.p) points[n++] = {*top, UPA_WALK_TOP};
+    for (; k < last; k++)
+        if (!missing(lev[k].*used)) put_point(points[n++], &lev[k], k);
+    if (top->p != point_p(points[n - 1])) put_point(points[n++], top, UPA_WALK_TOP);
     return n;
+}
+
+} // namespace
+
+int UPA_layer_walk(const UPA_level *lev, int num, const UPA_level *bot, int b, const UPA_level *top,
+                   int s, int usable, UPA_walk_point *points)
+{
+    return layer_walk(lev, num, bot, b, top, s, usable, points);
 }
 
 float UPA_walk_weight(const UPA_level *a, const UPA_level *c)
@@ -1370,7 +1440,7 @@ double point_log(const UPA_level *lev, LogColumn &logs, float p, int k)
  * column, and a walk forms two more (its ends) instead of one a piece.
  * Elsewhere (a float midpoint within reach, a pressure missing or not
  * positive) UPA_walk_weight decides. */
-void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int n, float *w)
+void walk_weights(const UPA_level *lev, int num, const WalkRef *pts, int n, float *w)
 {
     if (n < 2) return;
     LogColumn &logs = log_column(lev);
@@ -1378,33 +1448,46 @@ void walk_weights(const UPA_level *lev, int num, const UPA_walk_point *pts, int 
      * one walked plus one */
     const int below_first = n > 2 ? pts[1].ind - 1 : -1;
     const int above_last = n > 2 && pts[n - 2].ind + 1 < std::min(num, UPA_MAX_LEVELS) ? pts[n - 2].ind + 1 : -1;
-    double xa = point_log(lev, logs, pts[0].lev.p, below_first);
-    for (int i = 0; i + 1 < n; i++) {
-        const UPA_walk_point &c = pts[i + 1];
-        double xc = point_log(lev, logs, c.lev.p, c.ind >= 0 ? c.ind : i + 2 == n ? above_last : -1);
-        double d = xc - xa;     /* ln p_a - ln p_c */
-        float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
-        if (std::bit_cast<std::uint32_t>(lo) == std::bit_cast<std::uint32_t>(hi) && !std::isnan(d))
-            w[i] = lo;
-        else
-            w[i] = UPA_walk_weight(&pts[i].lev, &pts[i + 1].lev);
-        xa = xc;
+    /* the points' logarithms first, then the weights in a loop of their own */
+    double x[UPA_MAX_LEVELS + 2];
+    x[0] = point_log(lev, logs, pts[0].lev->p, below_first);
+    for (int i = 1; i < n; i++)
+        x[i] = point_log(lev, logs, pts[i].lev->p, pts[i].ind >= 0 ? pts[i].ind : i + 1 == n ? above_last : -1);
+    /* Two floats rounded 2^-39 apart are never the two zeros, and a NaN
+     * difference is equal to nothing: the compare of the floats is that of
+     * their bits, NaN excluded.  Two pieces at a time, each lane the
+     * piece's own steps. */
+    constexpr Double2 err = {WEIGHT_ERR, WEIGHT_ERR};
+    int i = 0;
+    for (; i + 2 < n; i += 2) {
+        Double2 xa, xc;
+        std::memcpy(&xa, &x[i], sizeof xa);
+        std::memcpy(&xc, &x[i + 1], sizeof xc);
+        const Double2 d = xc - xa;  /* ln p_a - ln p_c */
+        const Float2 lo = __builtin_convertvector(d - err, Float2), hi = __builtin_convertvector(d + err, Float2);
+        const Int2 same = lo == hi;
+        w[i] = same[0] ? lo[0] : UPA_walk_weight(pts[i].lev, pts[i + 1].lev);
+        w[i + 1] = same[1] ? lo[1] : UPA_walk_weight(pts[i + 1].lev, pts[i + 2].lev);
+    }
+    if (i + 1 < n) {
+        const double d = x[i + 1] - x[i];
+        const float lo = static_cast<float>(d - WEIGHT_ERR), hi = static_cast<float>(d + WEIGHT_ERR);
+        w[i] = lo == hi ? lo : UPA_walk_weight(pts[i].lev, pts[i + 1].lev);
     }
 }
 
 /* The index labels of a walk piece for the traces. */
-void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, float uc, float va,
-                 float vc)
+void trace_piece(const WalkRef &a, const WalkRef &c, float ua, float uc, float va, float vc)
 {
     if (a.ind == UPA_WALK_BOTTOM)
-        MESS_print(TRACE, "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", c.ind, ua, uc, a.lev.p,
-                   c.lev.p, va, vc);
+        MESS_print(TRACE, "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", c.ind, ua, uc, a.lev->p,
+                   c.lev->p, va, vc);
     else if (c.ind == UPA_WALK_TOP)
-        MESS_print(TRACE, "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, ua, uc, a.lev.p,
-                   c.lev.p, va, vc);
+        MESS_print(TRACE, "%2d,LT  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, ua, uc, a.lev->p,
+                   c.lev->p, va, vc);
     else
         MESS_print(TRACE, "%2d,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n", a.ind, c.ind, ua, uc,
-                   a.lev.p, c.lev.p, va, vc);
+                   a.lev->p, c.lev->p, va, vc);
 }
 
 /* Log-pressure trapezoid of a quantity over the walk points, ws the
@@ -1412,18 +1495,17 @@ void trace_piece(const UPA_walk_point &a, const UPA_walk_point &c, float ua, flo
  * the quantity at both ends.
  * Each point's quantity is formed once, for the pieces on both its sides. */
 template <typename F>
-void walk_sum(const UPA_walk_point *pts, int n, const float *ws, int usable, F quantity, double *sum,
-              double *weight)
+void walk_sum(const WalkRef *pts, int n, const float *ws, int usable, F quantity, double *sum, double *weight)
 {
     bool trace = MESS_check(TRACE);
     *sum = *weight = 0;
     if (n < 2) return;
-    float va = quantity(pts[0].lev);
+    float va = quantity(*pts[0].lev);
     for (int i = 0; i + 1 < n; i++) {
-        float vc = quantity(pts[i + 1].lev);
+        float vc = quantity(*pts[i + 1].lev);
         float w = ws[i];
         if (trace)
-            trace_piece(pts[i], pts[i + 1], member(pts[i].lev, usable), member(pts[i + 1].lev, usable),
+            trace_piece(pts[i], pts[i + 1], member(*pts[i].lev, usable), member(*pts[i + 1].lev, usable),
                         va, vc);
         if (!missing(va) && !missing(vc) && !missing(w)) {
             *sum += (static_cast<double>(va) + vc) * w;
@@ -1463,33 +1545,41 @@ int top_coord(int coord) { return coord == 1 ? 100 : coord; }
 
 namespace {
 
-float level_variable(int type, const UPA_level *lev)
+/* The derived level variables, each from a level's members (temperatures
+ * in K), by code: a walk picks its formula once, and each point costs a
+ * call of the formula alone. */
+float kelvin_t(const UPA_level &l) { return to_kelvin(l.t); }
+float kelvin_td(const UPA_level &l) { return to_kelvin(l.td); }
+
+using Variable = float (*)(const UPA_level &);
+constexpr Variable VARIABLES[] = {
+    /* 0 */ [](const UPA_level &) { return FMISS; },
+    /* 1 temp */ [](const UPA_level &l) { return l.t; },
+    /* 2 dewp */ [](const UPA_level &l) { return l.td; },
+    /* 3 rhum */ [](const UPA_level &l) { return rel_hum(kelvin_t(l), kelvin_td(l)); },
+    /* 4 theta */ [](const UPA_level &l) { return pot_temp(kelvin_t(l), l.p); },
+    /* 5 dewd */ [](const UPA_level &l) { return missing(l.t) || missing(l.td) ? FMISS : l.t - l.td; },
+    /* 6 mrat */ [](const UPA_level &l) { return mix_ratio(kelvin_td(l), l.p); },
+    /* 7 shum */ [](const UPA_level &l) { return spec_hum(kelvin_td(l), l.p); },
+    /* 8 vpres */ [](const UPA_level &l) { return vapor_pr(kelvin_td(l)); },
+    /* 9 wetblb */ [](const UPA_level &l) { return wet_bulb(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 10 thetaw */ [](const UPA_level &l) { return wet_bulb_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 11 thetae */ [](const UPA_level &l) { return eq_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 12 thetav */ [](const UPA_level &l) { return virt_pot_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 13 */ [](const UPA_level &) { return FMISS; },
+    /* 14 vtemp */ [](const UPA_level &l) { return virt_temp(kelvin_t(l), kelvin_td(l), l.p); },
+    /* 15 hght */ [](const UPA_level &l) { return l.h; },
+    /* 16 pres */ [](const UPA_level &l) { return l.p; },
+};
+
+Variable variable_of(int type)
 {
-    if (!lev) return FMISS;
-    float t = to_kelvin(lev->t), td = to_kelvin(lev->td), p = lev->p;
-    switch (type) {
-    case 1: return lev->t;
-    case 2: return lev->td;
-    case 3: return rel_hum(t, td);
-    case 4: return pot_temp(t, p);
-    case 5: return missing(lev->t) || missing(lev->td) ? FMISS : lev->t - lev->td;
-    case 6: return mix_ratio(td, p);
-    case 7: return spec_hum(td, p);
-    case 8: return vapor_pr(td);
-    case 9: return wet_bulb(t, td, p);
-    case 10: return wet_bulb_pot_temp(t, td, p);
-    case 11: return eq_pot_temp(t, td, p);
-    case 12: return virt_pot_temp(t, td, p);
-    case 14: return virt_temp(t, td, p);
-    case 15: return lev->h;
-    case 16: return lev->p;
-    default: return FMISS;
-    }
+    return type >= 0 && type < static_cast<int>(std::size(VARIABLES)) ? VARIABLES[type] : VARIABLES[0];
 }
 
 } // namespace
 
-float variable_calc(int type, const UPA_level *lev) { return UPA_finite(level_variable(type, lev)); }
+float variable_calc(int type, const UPA_level *lev) { return lev ? UPA_finite(variable_of(type)(*lev)) : FMISS; }
 
 float mean_value(const char *val, UPA_level *lev, int num, int coord, float bottom, float top)
 {
@@ -1506,12 +1596,13 @@ float mean_value(const char *val, UPA_level *lev, int num, int coord, float bott
     int s = UPA_interp(lev, num, top_coord(coord), top, &T);
     if (MESS_check(TRACE))
         MESS_print(TRACE, "%d-%d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
-    UPA_walk_point pts[UPA_MAX_LEVELS + 2];
-    int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+    WalkRef pts[UPA_MAX_LEVELS + 2];
+    int n = layer_walk(lev, num, &B, b, &T, s, M_T, pts);
     double sum, weight;
     float ws[UPA_MAX_LEVELS + 1];
     walk_weights(lev, num, pts, n, ws);
-    walk_sum(pts, n, ws, M_T, [code](const UPA_level &l) { return variable_calc(code, &l); }, &sum, &weight);
+    Variable variable = variable_of(code);
+    walk_sum(pts, n, ws, M_T, [variable](const UPA_level &l) { return UPA_finite(variable(l)); }, &sum, &weight);
     if (weight == 0) return FMISS;
     return UPA_finite(static_cast<float>(sum / (2 * weight)));
 }
@@ -1530,24 +1621,24 @@ void form_parcel_mean(UPA_level *lev, int num, int coord, float bottom, float to
         int s = UPA_interp(lev, num, top_coord(coord), top, &T);
         if (MESS_check(TRACE))
             MESS_print(TRACE, "%2d-%2d  %5.1f %5.1f  %5.1f %5.1f\n", b, s, B.t, B.td, T.t, T.td);
-        UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+        WalkRef pts[UPA_MAX_LEVELS + 2];
         double sum, weight;
         /* Each mean is divided by the depth of the pieces it counted, so
          * missing pieces leave it unbiased; nothing counted is missing. */
-        int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_T, pts);
+        int n = layer_walk(lev, num, &B, b, &T, s, M_T, pts);
         float ws[UPA_MAX_LEVELS + 1], ps[UPA_MAX_LEVELS + 2];
         walk_weights(lev, num, pts, n, ws);
-        for (int i = 0; i < n; i++) ps[i] = pts[i].lev.p;
+        for (int i = 0; i < n; i++) ps[i] = pts[i].lev->p;
         walk_sum(pts, n, ws, M_T, [](const UPA_level &l) { return UPA_finite(pot_temp(to_kelvin(l.t), l.p)); },
                  &sum, &weight);
         if (weight != 0) obar = UPA_finite(static_cast<float>(sum / (2 * weight)));
         /* Where the levels carry both members the dew point's walk passes
          * the same pressures, and a weight is a function of the bits of
          * its two pressures: the temperature's weights serve. */
-        int m = UPA_layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
+        int m = layer_walk(lev, num, &B, b, &T, s, M_TD, pts);
         bool same = m == n;
         for (int i = 0; same && i < m; i++)
-            same = std::bit_cast<std::uint32_t>(pts[i].lev.p) == std::bit_cast<std::uint32_t>(ps[i]);
+            same = std::bit_cast<std::uint32_t>(pts[i].lev->p) == std::bit_cast<std::uint32_t>(ps[i]);
         if (!same) walk_weights(lev, num, pts, m, ws);
         walk_sum(pts, m, ws, M_TD, [](const UPA_level &l) { return UPA_finite(mix_ratio(to_kelvin(l.td), l.p)); },
                  &sum, &weight);
@@ -1586,16 +1677,16 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
                 UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 1, &B);
                 UPA_print_level(LEVEL_TRACE, LEVEL_TRACE, 2, &T);
             }
-            UPA_walk_point pts[UPA_MAX_LEVELS + 2];
-            int n = UPA_layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
+            WalkRef pts[UPA_MAX_LEVELS + 2];
+            int n = layer_walk(lev, num, &B, b, &T, s, M_DIR, pts);
             float ws[UPA_MAX_LEVELS + 1];
             walk_weights(lev, num, pts, n, ws);
             /* each point's components, then the sums without a call
              * between them */
             float us[UPA_MAX_LEVELS + 2], vs[UPA_MAX_LEVELS + 2];
-            for (int i = 0; i < n; i++) wind2vect(pts[i].lev.dir, pts[i].lev.spd, &us[i], &vs[i]);
+            for (int i = 0; i < n; i++) wind2vect(pts[i].lev->dir, pts[i].lev->spd, &us[i], &vs[i]);
             for (int i = 0; trace && i + 1 < n; i++) {
-                const UPA_level &a = pts[i].lev, &c = pts[i + 1].lev;
+                const UPA_level &a = *pts[i].lev, &c = *pts[i + 1].lev;
                 const float ua = us[i], va = vs[i], uc = us[i + 1], vc = vs[i + 1];
                 const char *fmt = pts[i].ind == UPA_WALK_BOTTOM
                                       ? "LB,%2d  %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f\n"
@@ -1610,16 +1701,23 @@ int form_wind_mean(UPA_level *lev, int num, int coord, float bottom, float top, 
                     MESS_print(TRACE, fmt, pts[i].ind, pts[i + 1].ind, a.spd, c.spd, a.p, c.p, ua, va, uc,
                                vc);
             }
-            double su = 0, sv = 0, ss = 0, sw = 0;
+            /* The sums of u and v, and of the speed and the weight, two
+             * lanes at a time: a point's weight lane holds 1/2, so that a
+             * piece adds 1 w, w itself, to the weight's sum. */
+            Double2 uv_sum = {0, 0}, sw_sum = {0, 0};
+            Double2 uv_a = {us[0], vs[0]}, sw_a = {pts[0].lev->spd, 0.5};
             for (int i = 0; i + 1 < n; i++) {
+                const Double2 uv_c = {us[i + 1], vs[i + 1]}, sw_c = {pts[i + 1].lev->spd, 0.5};
                 const float w = ws[i];
                 if (!missing(us[i]) && !missing(us[i + 1]) && !missing(w)) {
-                    su += (static_cast<double>(us[i]) + us[i + 1]) * w;
-                    sv += (static_cast<double>(vs[i]) + vs[i + 1]) * w;
-                    ss += (static_cast<double>(pts[i].lev.spd) + pts[i + 1].lev.spd) * w;
-                    sw += w;
+                    const Double2 ww = {w, w};
+                    uv_sum += (uv_a + uv_c) * ww;
+                    sw_sum += (sw_a + sw_c) * ww;
                 }
+                uv_a = uv_c;
+                sw_a = sw_c;
             }
+            const double su = uv_sum[0], sv = uv_sum[1], ss = sw_sum[0], sw = sw_sum[1];
             if (sw == 0) {
                 result = 0;
             } else {

@@ -7,8 +7,10 @@
  * and wind table rows, printed at a basic and a derived message class, and
  * the blocks of an upper-air report.  The state: the work kept for the
  * arrays of levels asked about since the last hand-over of a sounding
- * (interpolated levels, step walks, starting parcels, level moisture),
- * and whether a missing value of a level row prints as a dash. */
+ * (interpolated levels, the 850, 700 and 500 hPa levels, step walks and
+ * helicity starts, starting parcels, level moisture) with the arrays a
+ * group of questions holds unchanged, and whether a missing value of a
+ * level row prints as a dash. */
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -18,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 #include "zemupa.h"
 
@@ -61,6 +65,10 @@ bool missing(float v) { return v == FMISS; }
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
 bool miss_bits(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
+/* The exponent bits of infinity and NaN: a float is not finite when they
+ * are all set. */
+constexpr std::uint32_t INF_BITS = 0x7F800000u;
+
 /* UPA_finite, kept here so that it costs no call: the parcel's and the
  * wind's step loops ask it of every value they form. */
 float fin(float v) { return std::isfinite(v) ? v : FMISS; }
@@ -78,8 +86,9 @@ float to_celsius(float k) { return missing(k) ? FMISS : static_cast<float>(k - K
  * level's wet bulb and theta-e serve the wet-bulb zero, the theta-e index
  * and the level table.  Each answer is kept with a copy of the levels it
  * came from (so another array, or the same one changed, never gets it; a
- * question compares the levels once) and only until the next hand-over
- * of a sounding (UPA_new_sounding). */
+ * question compares the levels once, and the questions of a group whose
+ * caller holds the levels unchanged, UPA_hold_levels, once for all) and
+ * only until the next hand-over of a sounding (UPA_new_sounding). */
 
 /* A bitwise copy of the levels an answer was formed from. */
 struct LevelsCopy {
@@ -112,11 +121,38 @@ struct HelicitySums {
     float u1, v1, w1dir, w1spd;
 };
 
+/* The storm motion and base wind of a helicity (the key: direction and
+ * speed of each), the storm's components in m/s and the base's
+ * storm-relative wind, components and direction and speed. */
+struct HelicityBase {
+    bool used = false;
+    float key[4] = {};
+    float su, sv, u1, v1, w1dir, w1spd;
+};
+
 /* The shear sums after a step and the wind they end on. */
 struct ShearSums {
     double pu, pv, nu, nv, depth;
     float u1, v1, dir;
 };
+
+/* An allocator whose vectors leave new elements of a plain record
+ * unset: a walk's steps grow by a resize whose every new element is
+ * written right after, so zeroing them first would be wasted. */
+template <typename T> struct UnsetAlloc : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UnsetAlloc<U>;
+    };
+    UnsetAlloc() = default;
+    template <typename U> UnsetAlloc(const UnsetAlloc<U> &) noexcept {}
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... A> void construct(U *p, A &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(args)...);
+    }
+};
+template <typename T> using UnsetVector = std::vector<T, UnsetAlloc<T>>;
+static_assert(std::is_trivial_v<UPA_level>);
 
 /* The levels interpolated at heights base + step * k (k = 1, 2, ...), as
  * far up as a layer has asked for so far, with their winds in m/s
@@ -127,9 +163,9 @@ struct ShearSums {
 struct StepWalk {
     double base = 0, step = 0;
     bool used = false;
-    std::vector<float> hs;
-    std::vector<UPA_level> levels;
-    std::vector<std::array<float, 2>> uv;
+    UnsetVector<float> hs;
+    UnsetVector<UPA_level> levels;
+    UnsetVector<std::array<float, 2>> uv;
     float hel_key[6] = {};
     std::vector<HelicitySums> hel;
     float shear_key[3] = {};
@@ -164,6 +200,12 @@ struct ParcelMemo {
     StartParcel sp;
 };
 
+/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
+ * energy indices all start from them. */
+struct Mandatory3 {
+    UPA_level l850, l700, l500;
+};
+
 /* Everything kept for one array of levels: its single levels, its
  * helicity (100 m) and shear (500 m) walks from two bases (the analysis
  * walks from the surface) and its starting parcels (the analysis starts
@@ -173,11 +215,22 @@ struct ParcelMemo {
 struct SoundingWork {
     LevelsCopy src;
     bool used = false;
+    /* The array a group of questions holds to these levels (UPA_hold_levels):
+     * its questions take the work without comparing the copy; null
+     * outside a group. */
+    const UPA_level *held = nullptr;
     KeptLevels levels;
     StepWalk walks[4];
     int next_walk = 0;
     ParcelMemo parcels[2];
     int next_parcel = 0;
+    /* its 850, 700 and 500 hPa levels, once an index asked for them (four
+     * indices start from them) */
+    bool has_fixed = false;
+    Mandatory3 fixed;
+    /* the last untraced helicity's start: the analysis's energy-helicity
+     * index and the storm table's rows start from the same base */
+    HelicityBase hel_base;
 };
 /* The temperature and the wind levels, when they are two arrays. */
 SoundingWork works[2];
@@ -189,11 +242,14 @@ int next_work = 0;
     SoundingWork &w = works[next_work];
     next_work = (next_work + 1) % static_cast<int>(std::size(works));
     w.used = true;
+    w.held = nullptr;
     w.src.take(lev, n);
     std::fill(std::begin(w.levels.used), std::end(w.levels.used), false);
     w.levels.count = 0;
     for (StepWalk &k : w.walks) k.used = false;
     for (ParcelMemo &m : w.parcels) m.used = false;
+    w.has_fixed = false;
+    w.hel_base.used = false;
     return &w;
 }
 
@@ -204,6 +260,8 @@ inline SoundingWork *work_for(const UPA_level *lev, int num)
 {
     if (!lev || num <= 0) return nullptr;
     int n = std::min(num, UPA_MAX_LEVELS);
+    for (SoundingWork &w : works)
+        if (w.held == lev && static_cast<int>(w.src.lev.size()) == n) return &w;
     for (SoundingWork &w : works)
         if (w.used && w.src.same(lev, n)) return &w;
     return start_work(lev, n);
@@ -329,27 +387,20 @@ int height_steps(SoundingWork &w, UPA_level *lev, int num, double base, double s
     return static_cast<int>(m);
 }
 
-/* The level at height h of the 100 m walk from base of the work w, when
- * h is one of its steps: the level interpolated at h. */
-bool walk_level(const SoundingWork &w, double base, float h, UPA_level *l)
+/* The 100 m walk from base of the work w and the index at of its step at
+ * height h, when h is one of its steps (whose level is the level
+ * interpolated at h); else null. */
+const StepWalk *walk_step(const SoundingWork &w, double base, float h, size_t *at)
 {
     for (const StepWalk &c : w.walks) {
         if (!c.used || !same_bits(c.base, base) || c.step != 100.0) continue;
         double k = std::nearbyint((h - base) / 100);
-        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return false;
-        size_t at = static_cast<size_t>(k) - 1;
-        if (!same_bits(c.hs[at], h)) return false;
-        *l = c.levels[at];
-        return true;
+        if (!(k >= 1 && k <= static_cast<double>(c.hs.size()))) return nullptr;
+        *at = static_cast<size_t>(k) - 1;
+        return same_bits(c.hs[*at], h) ? &c : nullptr;
     }
-    return false;
+    return nullptr;
 }
-
-/* The 850, 700 and 500 hPa levels of a sounding: the totals, K, sweat and
- * energy indices all start from them. */
-struct Mandatory3 {
-    UPA_level l850, l700, l500;
-};
 
 /* The sums a walk keeps for key: dropped first when they were kept for
  * another key. */
@@ -523,13 +574,30 @@ void trace_step(const char *lb, const char *mid, const char *lt, int ia, int ic,
 
 int UPA_new_sounding(void)
 {
-    for (SoundingWork &w : works) w.used = false;
+    for (SoundingWork &w : works) {
+        w.used = false;
+        w.held = nullptr;
+    }
     UPA_drop_layer_means();
     if (++moist_gen == 0) {
         /* after 2^32 hand-overs the marks start again from clean entries */
         for (Moist &e : moist) e.gen = 0;
         moist_gen = 1;
     }
+    return 0;
+}
+
+int UPA_hold_levels(const UPA_level *lev, int num)
+{
+    SoundingWork *w = work_for(lev, num);
+    if (!w) return -1;
+    w->held = lev;
+    return 0;
+}
+
+int UPA_release_levels(void)
+{
+    for (SoundingWork &w : works) w.held = nullptr;
     return 0;
 }
 
@@ -955,19 +1023,33 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     /* The ascent ends at the first step without an environment or a
      * parcel temperature.  The parcel's temperatures (K, finite or
      * missing) stay with it, for the cap strength and for another ascent
-     * of it: those it had are read, the others formed (steps have to
-     * looked - 1) and kept, all before the loop of the energies, which
-     * then makes no call. */
+     * of it: those it had are read, then the others formed and kept (up
+     * to the first missing one), all before the loop of the energies,
+     * which then makes no call.  The loop that forms them tests the
+     * temperature's bits for finite and missing at once, with no constant
+     * to hold across the call. */
     std::vector<float> &moist = sp.moist_t;
-    int have = static_cast<int>(moist.size());
+    const int have = static_cast<int>(moist.size());
     float tps[ASCENT_STEPS];
-    int looked = 0, run = 0;
-    for (; run < nsteps; run++) {
-        if (miss_bits(envs[run].t)) break;
-        float tp = tps[run] = run < have ? moist[run] : fin(temp_on_satad(out.Satad, ps[run]));
-        looked = run + 1;
-        if (miss_bits(tp)) break;
+    int run = 0;
+    const int read = std::min(have, nsteps);
+    while (run < read && !miss_bits(envs[run].t) && !miss_bits(tps[run] = moist[run])) run++;
+    if (run == read) {
+        const float label = out.Satad;
+        for (; run < nsteps && !miss_bits(envs[run].t); run++) {
+            float tp = temp_on_satad(label, ps[run]);
+            std::uint32_t bits = std::bit_cast<std::uint32_t>(tp);
+            /* fin(tp) is missing */
+            if ((bits & INF_BITS) == INF_BITS || bits == MISS_BITS) {
+                tps[run] = FMISS;
+                break;
+            }
+            tps[run] = tp;
+        }
     }
+    /* a step whose temperature ended the ascent was looked at, not one
+     * without an environment */
+    const int looked = run < nsteps && !miss_bits(envs[run].t) ? run + 1 : run;
     if (looked > have) moist.insert(moist.end(), tps + have, tps + looked);
     /* Each step's layer: the parcel's level below it is the environment's
      * with the parcel's temperature, so only that and the pressure are
@@ -975,11 +1057,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
      * step before, known to be there: only the heights can be missing.
      * The values below stay in double, as the energy takes them, and the
      * sums in locals of their own, written back after the ascent. */
-    int state = 0;
     bool positive = false;
     double neg_above = 0;
     float cap = out.cap, bplus = out.Bplus, bminus = out.Bminus;
-    float p1_t = P1.t, p1_p = P1.p;
+    float p1_t = P1.t;
     const UPA_level *e1 = &E1;
     bool below = !missing(p1_t) && !missing(e1->t) && !missing(e1->h);
     double t1 = p1_t, et1 = e1->t, eh1 = e1->h;
@@ -1001,14 +1082,16 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         eh1 = eh2;
         return e;
     };
-    auto mid = [&](int k) { return (p1_p + envs[k].p) / 2; };
+    /* the middle of step k's layer, whose bottom is the step before it
+     * (the start's level for the first) */
+    auto mid = [&](int k) { return ((k > 0 ? envs[k - 1].p : P1.p) + envs[k].p) / 2; };
     /* The steps below the free convection add to the inhibition, those
      * above it up to the equilibrium level, then those above that: a loop
      * for each. */
     auto ascend = [&](auto traced) {
         auto next = [&](int k, float e) {
-            const UPA_level &E2 = envs[k];
             if constexpr (decltype(traced)::value) {
+                const UPA_level &E2 = envs[k];
                 float p2_t = static_cast<float>(tps[k] - KELVIN);
                 MESS_print(TRACE, "%5.1f,%5.1f %5.1f,%5.1f %5.1f,%5.1f = %5.1f\n", e1->t, E2.t, e1->p, E2.p,
                            p1_t, p2_t, e);
@@ -1016,8 +1099,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                            neg_above, out.lfc, out.el, out.mpl, out.Bel, out.Bmpl);
                 p1_t = p2_t;
                 e1 = &E2;
+            } else {
+                (void)k;
+                (void)e;
             }
-            p1_p = E2.p;
         };
         auto past_mpl = [&](int k) {
             if (bplus <= neg_above && missing(out.mpl)) {
@@ -1025,24 +1110,26 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                 out.Bmpl = static_cast<float>(bplus - neg_above);
             }
         };
+        /* each loop leaves right after the step that ends its part */
         int k = 0;
-        for (; k < run && state == 0; k++) {
+        for (; k < run; k++) {
             float e = energy(k);
             if (!miss_bits(e)) {
                 if (e < 0) {
                     bminus -= e;
                 } else {
                     out.lfc = mid(k);
-                    state = 1;
                     if (e > 0) {
                         bplus += e;
                         positive = true;
                     }
+                    next(k++, e);
+                    break;
                 }
             }
             next(k, e);
         }
-        for (; k < run && state == 1; k++) {
+        for (; k < run; k++) {
             float e = energy(k);
             if (!miss_bits(e)) {
                 if (e < 0) {
@@ -1051,8 +1138,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                         out.el = mid(k);
                         out.mpl = FMISS;
                         out.Bel = static_cast<float>(bplus - neg_above);
-                        state = 2;
                         past_mpl(k);
+                        positive = false;
+                        next(k++, e);
+                        break;
                     }
                     positive = false;
                 } else if (e > 0) {
@@ -1129,9 +1218,11 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
      * rounding, so it would not have been taken.  The step is the first
      * at or above the level. */
     const std::vector<float> &ascent = sp.moist_t;
-    const size_t formed = ascent.size();
+    /* at most ASCENT_STEPS: counted in int, whose conversion to float
+     * needs no test of the sign */
+    const int formed = static_cast<int>(ascent.size());
     const float plcl = sp.plcl;
-    size_t step = 1;
+    int step = 1;
     for (int k = s; k < n; k++) {
         float p = lev[k].p;
         if (miss_bits(p) || miss_bits(lev[k].t)) continue;
@@ -1180,9 +1271,12 @@ Mandatory3 fixed_levels(UPA_level *lev, int num)
     Mandatory3 m;
     if (lev && num > 0) {
         SoundingWork *w = work_for(lev, num);
+        if (w->has_fixed) return w->fixed;
         m.l850 = level_at(w, lev, num, COORD_PRES, 850);
         m.l700 = level_at(w, lev, num, COORD_PRES, 700);
         m.l500 = level_at(w, lev, num, COORD_PRES, 500);
+        w->fixed = m;
+        w->has_fixed = true;
     } else {
         UPA_level_init(&m.l850);
         UPA_level_init(&m.l700);
@@ -1305,37 +1399,69 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
         || missing(storm->spd))
         return done(0);
     int n = std::min(num, UPA_MAX_LEVELS);
-    float su, sv;
-    wind_ms(storm->dir, storm->spd, &su, &sv);
+    float su = 0, sv = 0;
     bool trace = MESS_check(TRACE);
-    if (trace) MESS_print(TRACE, "%f,%f\n", su, sv);
+    if (trace) {
+        wind_ms(storm->dir, storm->spd, &su, &sv);
+        MESS_print(TRACE, "%f,%f\n", su, sv);
+    }
 
     int it = 0;
     UPA_level B = level_at(w, lev, n, coord, bottom);
     /* A top on a step of the walk from B is that step's level; the index
      * of the level above it matters only without a wind there. */
-    UPA_level T;
-    bool on_step = coord == COORD_HGHT && walk_level(*w, B.h, top, &T) && !missing(T.dir);
-    if (!on_step) T = level_at(w, lev, n, coord, top, &it);
+    size_t at = 0;
+    const StepWalk *tw = coord == COORD_HGHT ? walk_step(*w, B.h, top, &at) : nullptr;
+    bool on_step = tw && !missing(tw->levels[at].dir);
+    UPA_level T = on_step ? tw->levels[at] : level_at(w, lev, n, coord, top, &it);
     int result = 1;
+    /* The storm's components and the base's storm-relative wind: those of
+     * the last call from the same storm motion and base wind, when it was
+     * untraced (traced, the storm's components print first). */
     float u1, v1, w1dir, w1spd;
-    wind_ms(B.dir, B.spd, &u1, &v1);
-    if (!missing(u1)) {
-        u1 -= su;
-        v1 -= sv;
+    HelicityBase &hb = w->hel_base;
+    const float base_key[4] = {storm->dir, storm->spd, B.dir, B.spd};
+    if (!trace && hb.used && std::memcmp(base_key, hb.key, sizeof base_key) == 0) {
+        su = hb.su, sv = hb.sv, u1 = hb.u1, v1 = hb.v1, w1dir = hb.w1dir, w1spd = hb.w1spd;
+    } else {
+        if (!trace) wind_ms(storm->dir, storm->spd, &su, &sv);
+        wind_ms(B.dir, B.spd, &u1, &v1);
+        if (!missing(u1)) {
+            u1 -= su;
+            v1 -= sv;
+        }
+        vect2wind(u1, v1, &w1dir, &w1spd);
+        if (!trace) {
+            std::memcpy(hb.key, base_key, sizeof base_key);
+            hb.used = true;
+            hb.su = su, hb.sv = sv, hb.u1 = u1, hb.v1 = v1, hb.w1dir = w1dir, hb.w1spd = w1spd;
+        }
     }
-    vect2wind(u1, v1, &w1dir, &w1spd);
     if (missing(T.dir) && it == n) {
         result = 0;
         T = level_at(w, lev, n, COORD_HGHT, lev[n - 1].h);
     }
+    /* A top on a step has the walk's components there, and the relative
+     * wind the step took in the sums kept for this storm motion and base
+     * wind, when it took one (a wind at the base and at the step). */
     float ut, vt, tdir, tspd;
-    wind_ms(T.dir, T.spd, &ut, &vt);
-    if (!missing(ut)) {
-        ut -= su;
-        vt -= sv;
+    if (on_step) {
+        ut = tw->uv[at][0];
+        vt = tw->uv[at][1];
+    } else {
+        wind_ms(T.dir, T.spd, &ut, &vt);
     }
-    vect2wind(ut, vt, &tdir, &tspd);
+    const float sums_key[6] = {su, sv, u1, v1, w1dir, w1spd};
+    if (on_step && !miss_bits(u1) && !miss_bits(ut) && tw->hel.size() > at
+        && std::memcmp(sums_key, tw->hel_key, sizeof sums_key) == 0) {
+        tdir = tw->hel[at].w1dir;
+    } else {
+        if (!missing(ut)) {
+            ut -= su;
+            vt -= sv;
+        }
+        vect2wind(ut, vt, &tdir, &tspd);
+    }
     if (!missing(tdir) && !missing(w1dir)) out.dir_shr = wrap_turn(tdir - w1dir);
     double H;
     if (!step_top(B, T, coord, bottom, top, &H, &result)) return done(-1);
@@ -1350,7 +1476,7 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
      * wind (a traced run takes every step, to print it). */
     std::vector<HelicitySums> *kept = nullptr;
     if (!trace) {
-        kept = &kept_sums(walk->hel, walk->hel_key, {su, sv, u1, v1, w1dir, w1spd});
+        kept = &kept_sums(walk->hel, walk->hel_key, sums_key);
         k = std::min(nsteps, static_cast<int>(kept->size()));
         if (k > 0) {
             const HelicitySums &e = (*kept)[k - 1];
@@ -1361,9 +1487,10 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
     }
     /* A step without a wind below it adds nothing and leaves the wind
      * below as it was: without one at the start, no step adds anything.
-     * The sums after each step are kept in place, the room made once. */
+     * The sums after each step are kept after those of the steps before
+     * (k is the count kept), the room made once. */
     bool below = !miss_bits(u1);
-    if (kept && static_cast<int>(kept->size()) < nsteps) kept->resize(nsteps);
+    if (kept) kept->reserve(nsteps);
     for (; k < nsteps; k++) {
         float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
         if (below && !miss_bits(u2)) {
@@ -1388,7 +1515,7 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
             w1spd = w2spd;
         }
         steps++;
-        if (kept) (*kept)[k] = {pos, neg, stream, total, depth, u1, v1, w1dir, w1spd};
+        if (kept) kept->push_back({pos, neg, stream, total, depth, u1, v1, w1dir, w1spd});
         if (trace) {
             const UPA_level &L = walk->levels[k];
             MESS_print(TRACE, "%5.1f %5.1f-%5.1f  %5.1f,%5.1f %5.1f,%5.1f = %5.1f %5.1f\n", walk->hs[k], L.dir,

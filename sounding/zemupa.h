@@ -308,6 +308,13 @@ int UPA_drop_layer_means(void);
  * questions asked of the last one (step walks, parcels, level moisture,
  * layer means) is dropped. */
 int UPA_new_sounding(void);
+/* A group of questions about the levels (lev, num), which the caller
+ * leaves as they are until UPA_release_levels: its questions take the work
+ * kept for them without comparing the levels again.  Two arrays can be
+ * held at once (the temperature and the wind levels); a hand-over ends
+ * every hold. */
+int UPA_hold_levels(const UPA_level *lev, int num);
+int UPA_release_levels(void);
 
 float thickness(UPA_level *lev, int num, int coord, float bottom, float top);
 float lapse_rate(UPA_level *lev, int num, int coord, float bottom, float top);

@@ -3,9 +3,10 @@
 // interpolated at the same coordinate and value, the starting parcels and
 // the step walks from the work kept for the array.  Asked in the
 // analysis's order, again from what that kept, in reverse, with an array's
-// levels overwritten in place and with arrays taking turns, every answer
-// equals the fresh one (formed in a process that never saw another
-// sounding), bit for bit.
+// levels overwritten in place, with arrays taking turns and with the levels
+// held for a group of questions (released, ended by a hand-over, or their
+// slot taken by another array), every answer equals the fresh one (formed
+// in a process that never saw another sounding), bit for bit.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -117,4 +118,57 @@ TEST(LevelSharing, ArraysOverwrittenOrTakingTurnsGiveTheirOwnAnswers)
         for (auto &q : qs)
             for (size_t i = 0; i < arrays.size(); i++)
                 EXPECT_EQ(answer(q, arrays[i]), want[i][q.first]) << soundings[i].first << ": " << q.first << " in turn";
+}
+
+TEST(LevelSharing, QuestionsOfHeldLevelsEqualTheFreshOnes)
+{
+    zemtest::enter_scratch_dir();
+    MESS_set(0, 0);
+    auto all = cases();
+    std::vector<std::pair<std::string, Levels>> others = {{"colorado", real("colorado.snd")}, {"sample", sample()}};
+    std::vector<Levels> arrays;
+    for (auto &c : all) arrays.push_back(c.second);
+    for (auto &c : others) arrays.push_back(c.second);
+    std::vector<sharing::Answers> want = sharing::fresh_answers(arrays);
+    const size_t colorado = all.size(), sample_at = all.size() + 1;
+    auto qs = sharing::questions();
+    auto ask_all = [&](Levels &s, size_t i, const std::string &how) {
+        for (auto &q : qs) EXPECT_EQ(answer(q, s), want[i][q.first]) << q.first << ", " << how;
+    };
+    Levels wind = others[0].second;
+    for (size_t i = 0; i < all.size(); i++) {
+        // the levels held, alone and beside a wind array, asked twice
+        UPA_new_sounding();
+        Levels a = all[i].second;
+        UPA_hold_levels(a.data(), static_cast<int>(a.size()));
+        ask_all(a, i, all[i].first + " held");
+        UPA_hold_levels(wind.data(), static_cast<int>(wind.size()));
+        ask_all(a, i, all[i].first + " held twice");
+        ask_all(wind, colorado, all[i].first + " beside the held wind levels");
+        UPA_release_levels();
+        // released, the same array overwritten with another sounding
+        a = others[1].second;
+        ask_all(a, sample_at, all[i].first + " overwritten after the release");
+        // held again, then a hand-over: the hold ends with it
+        a = all[i].second;
+        UPA_hold_levels(a.data(), static_cast<int>(a.size()));
+        UPA_new_sounding();
+        a = others[1].second;
+        ask_all(a, sample_at, all[i].first + " overwritten after a hand-over");
+    }
+    // more arrays than the work has slots asked during a hold: the held
+    // array's slot goes to another of as many levels, and the held array is
+    // compared again
+    const size_t swapped = all.size() - 4, near = all.size() - 3;
+    Levels held = others[1].second, first = all[swapped].second, second = all[near].second;
+    ASSERT_EQ(first.size(), held.size());
+    ASSERT_EQ(second.size(), held.size());
+    UPA_new_sounding();
+    UPA_hold_levels(held.data(), static_cast<int>(held.size()));
+    for (auto &q : qs) {
+        EXPECT_EQ(answer(q, first), want[swapped][q.first]) << q.first << ", first other array during a hold";
+        EXPECT_EQ(answer(q, second), want[near][q.first]) << q.first << ", second other array during a hold";
+        EXPECT_EQ(answer(q, held), want[sample_at][q.first]) << q.first << ", the held array after two others";
+    }
+    UPA_release_levels();
 }
