@@ -198,14 +198,14 @@ bool clear_of_midpoint(double d)
  * keeps no registers for the library's calls. */
 [[gnu::noinline]] int any_components(float dir, float spd, double sign, float *u, float *v)
 {
-    if (missing_bits(dir) | missing_bits(spd)) {
+    if (missing_bits(dir) || missing_bits(spd)) {
         *u = *v = FMISS;
         return -1;
     }
     double rad = dir * DEG_TO_RAD, s, c;
     if (near_sincos(rad, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
-        if (clear_of_midpoint(du) & clear_of_midpoint(dv)) {
+        if (clear_of_midpoint(du) && clear_of_midpoint(dv)) {
             *u = static_cast<float>(du);
             *v = static_cast<float>(dv);
             return 0;
@@ -232,7 +232,7 @@ int to_components(float dir, float spd, double sign, float *u, float *v)
     if (std::bit_cast<std::uint32_t>(dir) <= DIR_MAX && !missing_bits(spd)
         && (spd_abs == 0 || spd_abs - SPD_LOW < SPD_HIGH - SPD_LOW) && turn_sincos(dir * DEG_TO_RAD, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
-        if (low_bits_clear(du) & low_bits_clear(dv)) {
+        if (low_bits_clear(du) && low_bits_clear(dv)) {
             *u = static_cast<float>(du);
             *v = static_cast<float>(dv);
             return 0;
@@ -255,7 +255,7 @@ double degrees(double rad, double sign)
  * the library's calls. */
 [[gnu::noinline]] int any_direction(float u, float v, double sign, float *dir, float *spd)
 {
-    if (missing_bits(u) | missing_bits(v)) {
+    if (missing_bits(u) || missing_bits(v)) {
         *dir = *spd = FMISS;
         return -1;
     }
@@ -286,7 +286,7 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
 {
     constexpr std::uint32_t ABS = 0x7FFFFFFFu, INF = 0x7F800000u;
     std::uint32_t ub = std::bit_cast<std::uint32_t>(u) & ABS, vb = std::bit_cast<std::uint32_t>(v) & ABS;
-    if (!missing_bits(u) & !missing_bits(v) & (ub - 1 < INF - 1) & (vb - 1 < INF - 1)) {
+    if (!missing_bits(u) && !missing_bits(v) && ub - 1 < INF - 1 && vb - 1 < INF - 1) {
         double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
         if (s >= CALM) {
             double y = sign * u, x = sign * v;

@@ -339,7 +339,8 @@ Int4 finite_four(Int4 v)
 }
 Int2 finite_two(Int2 v)
 {
-    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {MISS4[0], MISS4[0]};
+    constexpr auto miss_bits = static_cast<std::int32_t>(MISS_BITS);
+    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {miss_bits, miss_bits};
     const Int2 bad = (v & exp) == exp;
     return (bad & miss) | (~bad & v);
 }

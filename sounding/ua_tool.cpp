@@ -810,7 +810,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         const UPA_level &l = lev[k];
-        if (miss_bits(l.t) | miss_bits(l.td) | miss_bits(l.p)) return FMISS;
+        if (miss_bits(l.t) || miss_bits(l.td) || miss_bits(l.p)) return FMISS;
         return fin(level_thetae(static_cast<float>(l.t + KELVIN), static_cast<float>(l.td + KELVIN), l.p));
     };
     int k = 0;
