@@ -15,6 +15,7 @@
 #include "bench_time.h"
 
 #include <sys/resource.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,11 +75,16 @@ int main(int argc, char **argv)
 
     /* Full run: hand-over, analysis and tables; then the hand-over and
      * analysis alone, to show what the tables' formatting costs. */
-    auto rate = [&](bool tables, long *count, double *took) {
+    /* The rate over the whole span and that of its fastest block of
+     * 1000: on a shared machine the other tenants' load comes and goes,
+     * and the fastest block is the nearest to the machine's own speed. */
+    auto rate = [&](bool tables, long *count, double *took, double *best) {
         *count = 0;
         *took = 0;
+        *best = 0;
         auto t0 = std::chrono::steady_clock::now();
         while (*took < span) {
+            double block_start = *took;
             for (int k = 0; k < 1000; k++) {
                 THERM_set_data(bottom, snd, LEVELS, snd, LEVELS);
                 if (tables) THERM_sig_table();
@@ -91,20 +97,22 @@ int main(int argc, char **argv)
             }
             *count += 1000;
             *took = seconds_since(t0);
+            if (*took > block_start) *best = std::max(*best, 1000 / (*took - block_start));
         }
         std::fflush(stdout);
     };
     long count, count_calc;
-    double took, took_calc;
-    rate(true, &count, &took);
-    rate(false, &count_calc, &took_calc);
+    double took, took_calc, best, best_calc;
+    rate(true, &count, &took, &best);
+    rate(false, &count_calc, &took_calc, &best_calc);
 
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     std::fprintf(stderr, "%s: %d levels\n", path.c_str(), LEVELS);
-    std::fprintf(stderr, "analysis and five tables: %ld in %.2f s: %.0f soundings/s\n", count, took, count / took);
-    std::fprintf(stderr, "analysis alone:           %ld in %.2f s: %.0f soundings/s\n", count_calc, took_calc,
-                 count_calc / took_calc);
+    std::fprintf(stderr, "analysis and five tables: %ld in %.2f s: %.0f soundings/s (fastest 1000: %.0f/s)\n", count,
+                 took, count / took, best);
+    std::fprintf(stderr, "analysis alone:           %ld in %.2f s: %.0f soundings/s (fastest 1000: %.0f/s)\n",
+                 count_calc, took_calc, count_calc / took_calc, best_calc);
     /* The peer: SHARPpy's full analysis of the same profile, a figure
      * recorded on this machine (it is not installed to be run here). */
     constexpr double PEER_RATE = 29;

@@ -5,7 +5,7 @@
 // same to the bit.
 #include <gtest/gtest.h>
 #include <cstring>
-#include <regex>
+#include <regex.h>
 #include <string>
 #include <vector>
 #include "snd_file.h"
@@ -31,18 +31,25 @@ THERM_values analysis(std::vector<UPA_level> &s, bool traced, std::string *print
     return *THERM_get_values();
 }
 
-// Lines of the text matching the pattern, by their positions.
-std::vector<size_t> matching_lines(const std::string &text, const std::regex &pattern)
+// Lines of the text matching the extended regular expression, by their
+// positions.
+std::vector<size_t> matching_lines(const std::string &text, const char *pattern)
 {
     std::vector<size_t> at;
+    regex_t re;
+    if (regcomp(&re, pattern, REG_EXTENDED | REG_NOSUB) != 0) {
+        ADD_FAILURE() << "pattern " << pattern;
+        return at;
+    }
     size_t from = 0, n = 0;
     while (from < text.size()) {
         size_t end = text.find('\n', from);
         if (end == std::string::npos) end = text.size();
-        if (std::regex_match(text.substr(from, end - from), pattern)) at.push_back(n);
+        if (regexec(&re, text.substr(from, end - from).c_str(), 0, nullptr, 0) == 0) at.push_back(n);
         from = end + 1;
         n++;
     }
+    regfree(&re);
     return at;
 }
 
@@ -70,8 +77,8 @@ TEST(AnalysisOrder, ATracedAnalysisKeepsTheOrderOfItsTraces)
     std::string out;
     analysis(s, true, &out);
     // the closing line of a traced mean of the mixed layer: "wbar theta"
-    std::vector<size_t> means = matching_lines(out, std::regex(R"(-?\d+\.\d{6} -?\d+\.\d{6})"));
-    std::vector<size_t> start = matching_lines(out, std::regex(R"(P:.*)"));
+    std::vector<size_t> means = matching_lines(out, "^-?[0-9]+\\.[0-9]{6} -?[0-9]+\\.[0-9]{6}$");
+    std::vector<size_t> start = matching_lines(out, "^P:");
     ASSERT_EQ(start.size(), 1u);
     size_t before = 0;
     for (size_t m : means) before += m < start[0];
@@ -79,8 +86,8 @@ TEST(AnalysisOrder, ATracedAnalysisKeepsTheOrderOfItsTraces)
     // level, the lifted index, the cap strength and the lifted parcel
     EXPECT_EQ(before, 5u) << out;
     // shear steps end "= pu,pv nu,nv", helicity steps "= pos neg"
-    std::vector<size_t> shear = matching_lines(out, std::regex(R"(.*= *-?[\d.]+, *-?[\d.]+ +-?[\d.]+, *-?[\d.]+)"));
-    std::vector<size_t> hel = matching_lines(out, std::regex(R"(.*[\d.] +-?[\d.]+- *[\d.]+ .*= *-?[\d.]+ +-?[\d.]+)"));
+    std::vector<size_t> shear = matching_lines(out, "= *-?[0-9.]+, *-?[0-9.]+ +-?[0-9.]+, *-?[0-9.]+$");
+    std::vector<size_t> hel = matching_lines(out, "[0-9.] +-?[0-9.]+- *[0-9.]+ .*= *-?[0-9.]+ +-?[0-9.]+$");
     ASSERT_FALSE(shear.empty());
     ASSERT_FALSE(hel.empty());
     EXPECT_LT(shear.back(), hel.front());
