@@ -805,7 +805,7 @@ template <Kind K>
                                 int n, UPA_level *result, Pair &pair, Track &t)
 {
     const int i = pair.i;
-    /* by pressure the values' coordinates, formed as the levels are found */
+    /* by pressure the coordinates of the values taken */
     double x[K == Kind::pres ? CHUNK : 1];
     auto value_x = [&](int r) { return K == Kind::pres ? x[r] : static_cast<double>(values[r]); };
     /* First the levels each value lies between, from the pair's up.  Every
@@ -820,9 +820,6 @@ template <Kind K>
     static_assert(CHUNK < INT16_MAX);
     int k = i, r = 0;
     if constexpr (K == Kind::pres) {
-        /* Each value taken lies above a positive pressure: its logarithm
-         * is minus_log_p's, formed here, in a loop that keeps little
-         * across the calls to log. */
         float last = t.prev_value, p_hi = levels[i].p;
         for (; r < n; r++) {
             const float v = values[r];
@@ -834,7 +831,6 @@ template <Kind K>
                 k++;
                 p_hi = p_next;
             }
-            x[r] = -std::log(static_cast<double>(v));
             last = v;
         }
     } else if constexpr (K == Kind::hght) {
@@ -879,6 +875,11 @@ template <Kind K>
     if (k < i) return 0;
     const int m = ends[k - i];
     if (m == 0) return 0;
+    /* Each value taken lies above a positive pressure: its logarithm is
+     * minus_log_p's, formed in a loop of its own, which keeps nothing
+     * across the calls to log but the index. */
+    if constexpr (K == Kind::pres)
+        for (int q = 0; q < m; q++) x[q] = -std::log(static_cast<double>(values[q]));
     /* by pressure the coordinates of the levels passed, formed ahead: no
      * call to log in the loop */
     const double *lx = K == Kind::pres ? col.logs->form_all(levels, i - 1, k + 1) : nullptr;
