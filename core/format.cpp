@@ -28,7 +28,7 @@ struct Conv {
 /* Reads the conversion after a '%' at p and leaves p on its letter;
  * false for anything but "%[-][W]s", "%[-][W]d" and "%[-][W][.P]f" with
  * W of at most two digits and P of at most 6. */
-bool read_conv(const char *&p, Conv *s)
+inline bool read_conv(const char *&p, Conv *s)
 {
     char c = *p;
     if (c == '-') {
