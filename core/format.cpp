@@ -3,7 +3,9 @@
  * the tables are made of (%s and %d with width, %f with width and
  * precision of float values) itself instead of through the C library's
  * general number printer, which costs more than the analysis behind a
- * row.  Every other conversion goes to vsnprintf.  No state. */
+ * row.  Every other conversion goes to vsnprintf.  format_value is the
+ * same for a format of a single value, which a table row builds a cell
+ * at a time without gathering a format and a va_list.  No state. */
 #include "zem.h"
 
 #include <cmath>
@@ -26,7 +28,7 @@ struct Conv {
 /* Reads the conversion after a '%' at p and leaves p on its letter;
  * false for anything but "%[-][W]s", "%[-][W]d" and "%[-][W][.P]f" with
  * W of at most two digits and P of at most 6. */
-bool read_conv(const char *&p, Conv *s)
+inline bool read_conv(const char *&p, Conv *s)
 {
     char c = *p;
     if (c == '-') {
@@ -235,18 +237,40 @@ std::string library_fixed(int prec, double v)
     return big;
 }
 
-} // namespace
-
-int vformat_text(char *buf, size_t size, const char *format, va_list args)
-{
-    if (!format) {
-        if (size > 0) buf[0] = '\0';
-        return -1;
-    }
-    /* A conversion the formatter does not write hands the whole format,
-     * from its first argument, to vsnprintf. */
+/* The arguments of a format as vformat_text takes them: the next one,
+ * and all of them from the first for the C library. */
+struct ListArgs {
+    va_list next;
     va_list first;
-    va_copy(first, args);
+
+    bool takes(char) const { return true; }
+    double real() { return va_arg(next, double); }
+    int whole() { return va_arg(next, int); }
+    const char *text() { return va_arg(next, const char *); }
+    int library(char *buf, size_t size, const char *format) { return std::vsnprintf(buf, size, format, first); }
+};
+
+/* The one value of format_value: a single %f takes it; any other
+ * conversion, or a second one, sends the format to the C library. */
+struct OneValue {
+    double v;
+    bool taken = false;
+
+    bool takes(char conv)
+    {
+        if (conv != 'f' || taken) return false;
+        taken = true;
+        return true;
+    }
+    double real() const { return v; }
+    /* (never asked: takes lets only %f through) */
+    int whole() const { return 0; }
+    const char *text() const { return ""; }
+    int library(char *buf, size_t size, const char *format) const { return std::snprintf(buf, size, format, v); }
+};
+
+template <class Args> int format_with(char *buf, size_t size, const char *format, Args &args)
+{
     Out out{buf, size > 0 ? size - 1 : 0};
     for (const char *p = format;; p++) {
         char c = *p;
@@ -264,18 +288,16 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
             out.put('%');
             continue;
         }
+        /* A conversion the formatter does not write hands the whole
+         * format, from its first argument, to the C library. */
         Conv sp;
-        if (!read_conv(p, &sp)) {
-            int r = std::vsnprintf(buf, size, format, first);
-            va_end(first);
-            return r;
-        }
+        if (!read_conv(p, &sp) || !args.takes(sp.conv)) return args.library(buf, size, format);
         /* the digits end at the end; at most 22 of the 64 are theirs */
         char text[SCRATCH];
         char *end = text + SCRATCH;
         if (sp.conv != 's') std::memcpy(text, SPACES, SCRATCH);
         if (sp.conv == 'f') {
-            double v = va_arg(args, double);
+            double v = args.real();
             int prec = sp.prec < 0 ? 6 : sp.prec;
             if (const char *q = fixed_digits(v, prec, end)) {
                 out.number(sp, q, end);
@@ -284,11 +306,11 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
                 out.field(sp, t.data(), t.size());
             }
         } else if (sp.conv == 'd') {
-            int d = va_arg(args, int);
+            int d = args.whole();
             auto mag = static_cast<std::uint64_t>(d < 0 ? -static_cast<std::int64_t>(d) : d);
             out.number(sp, digits_text(d < 0, mag, 0, end), end);
         } else {
-            const char *s = va_arg(args, const char *);
+            const char *s = args.text();
             if (!s) s = "(null)";
             size_t n = std::strlen(s);
             if (sp.width == 0)
@@ -297,7 +319,77 @@ int vformat_text(char *buf, size_t size, const char *format, va_list args)
                 out.field(sp, s, n);
         }
     }
-    va_end(first);
     if (size > 0) buf[out.len < size ? out.len : size - 1] = '\0';
     return static_cast<int>(out.len);
+}
+
+} // namespace
+
+int vformat_text(char *buf, size_t size, const char *format, va_list args)
+{
+    if (!format) {
+        if (size > 0) buf[0] = '\0';
+        return -1;
+    }
+    ListArgs list;
+    va_copy(list.next, args);
+    va_copy(list.first, args);
+    int n = format_with(buf, size, format, list);
+    va_end(list.first);
+    va_end(list.next);
+    return n;
+}
+
+int format_value(char *buf, size_t size, const char *format, double v)
+{
+    if (!format) {
+        if (size > 0) buf[0] = '\0';
+        return -1;
+    }
+    /* A table cell, "%[-][W][.P]f" and plain text after it whose whole
+     * text fits, is written here at once: the same pieces as the loop
+     * writes.  The tables' own form "%W.Pf" with one digit each is read
+     * without read_conv. */
+    const char *p = format + 1;
+    Conv sp;
+    bool cell;
+    if (format[0] != '%') {
+        cell = false;
+    } else if (p[0] >= '1' && p[0] <= '9' && p[1] == '.' && p[2] >= '0' && p[2] <= '6' && p[3] == 'f') {
+        sp.width = p[0] - '0';
+        sp.prec = p[2] - '0';
+        p += 3;
+        cell = true;
+    } else {
+        cell = read_conv(p, &sp) && sp.conv == 'f';
+    }
+    if (cell && static_cast<size_t>(sp.width) <= SCRATCH) {
+        const char *tail = p + 1;
+        size_t t = 0;
+        while (tail[t] && tail[t] != '%') t++;
+        /* the digits end at the end of a scratch of spaces, as in Out */
+        char text[SCRATCH];
+        char *end = text + SCRATCH;
+        std::memcpy(text, SPACES, SCRATCH);
+        const char *q = tail[t] ? nullptr : fixed_digits(v, sp.prec < 0 ? 6 : sp.prec, end);
+        if (q) {
+            auto n = static_cast<size_t>(end - q);
+            auto w = static_cast<size_t>(sp.width);
+            size_t all = w > n ? w : n;
+            if (all + t < size) {
+                char *d = buf;
+                if (sp.left) {
+                    copy_short(d, q, n);
+                    copy_short(d + n, SPACES, all - n);
+                } else {
+                    copy_short(d, end - all, all);
+                }
+                copy_short(d + all, tail, t);
+                d[all + t] = '\0';
+                return static_cast<int>(all + t);
+            }
+        }
+    }
+    OneValue one{v};
+    return format_with(buf, size, format, one);
 }

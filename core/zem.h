@@ -190,6 +190,9 @@ char *set_num(char *str, const char *format, float x);
 /* ---- core/format.cpp: vsnprintf's text, the tables' conversions served
  * without the C library's number printer ---- */
 int vformat_text(char *buf, size_t size, const char *format, va_list args);
+/* snprintf's text of a format of one %f conversion of v, without a
+ * va_list: a table cell at a time. */
+int format_value(char *buf, size_t size, const char *format, double v);
 
 /* Word splitters: a copy of the text cut into words (argv[0]) plus the
  * array; both are released by free_parsed_array. */

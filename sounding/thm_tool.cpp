@@ -421,27 +421,37 @@ struct RowText {
         va_end(args);
         if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof buf - 1);
     }
+    /* One value by a format of one %f conversion: the formatter's cell
+     * path, which a row of many values takes a cell at a time. */
+    void cell(const char *format, double v)
+    {
+        int n = format_value(buf + len, sizeof buf - len, format, v);
+        if (n > 0) len = std::min(len + static_cast<size_t>(n), sizeof buf - 1);
+    }
 };
 
 /* One row of the storm table for the layer from the surface to depth d. */
 void storm_row(float d, bool deep, float su, float sv)
 {
     RowText row;
-    row.add("%4.0f  ", d);
+    row.cell("%4.0f  ", d);
     float top = missing(sfc.h) ? FMISS : sfc.h + d;
 
     WIND mw = {FMISS, FMISS};
     if (layer_wind_mean(wm, wm_num, COORD_HGHT, sfc.h, top, &mw) == 1) {
-        row.add("%3.0f %3.0f ", fin(mw.dir), fin(mw.spd));
+        row.cell("%3.0f ", fin(mw.dir));
+        row.cell("%3.0f ", fin(mw.spd));
         float u, v, rd = FMISS, rs = FMISS;
         wind2vect(mw.dir, scaled(mw.spd, KT_TO_MS), &u, &v);
         /* Without a storm motion there is no inflow: the filler, not the
          * difference with -9999. */
         if (!missing(su) && !missing(u)) vect2wind(u - su, v - sv, &rd, &rs);
-        if (missing(fin(rd)))
+        if (missing(fin(rd))) {
             row.add("       | ");
-        else
-            row.add("%3.0f %3.0f| ", rd, scaled(rs, MS_TO_KT));
+        } else {
+            row.cell("%3.0f ", rd);
+            row.cell("%3.0f| ", scaled(rs, MS_TO_KT));
+        }
     } else {
         row.add(" NO DATA       | ");
     }
@@ -460,21 +470,23 @@ void storm_row(float d, bool deep, float su, float sv)
 
     if (rs == 1 && !missing(fin(sh.pos_shr))) {
         clean_record(&sh);
-        row.add("%4.1f %4.1f %4.1f|", sh.pos_shr * 1000, scaled(sh.neg_shr, 1000),
-                scaled(sum_of(sh.pos_shr, sh.neg_shr), 1000));
+        row.cell("%4.1f ", sh.pos_shr * 1000);
+        row.cell("%4.1f ", scaled(sh.neg_shr, 1000));
+        row.cell("%4.1f|", scaled(sum_of(sh.pos_shr, sh.neg_shr), 1000));
     } else {
         row.add("              |");
     }
 
     if (rh == 1) {
         clean_record(&hp);
-        row.add("%5.1f%6.1f%6.1f ", hp.pos_hel, hp.neg_hel, hp.tot_hel);
-        if (deep)
-            row.add("%6.1f %5.2f| %4.1f %4.1f\n", scaled(hp.ave_hel, 1000), hp.rel_hel, scaled(hp.hor_vort, 1000),
-                    scaled(hp.stm_vort, 1000));
-        else
-            row.add("%6.1f %5.2f|%5.1f%5.1f\n", scaled(hp.ave_hel, 1000), hp.rel_hel, scaled(hp.hor_vort, 1000),
-                    scaled(hp.stm_vort, 1000));
+        row.cell("%5.1f", hp.pos_hel);
+        row.cell("%6.1f", hp.neg_hel);
+        row.cell("%6.1f ", hp.tot_hel);
+        row.cell("%6.1f ", scaled(hp.ave_hel, 1000));
+        /* the vorticities of the deep layers print narrower columns */
+        row.cell(deep ? "%5.2f| " : "%5.2f|", hp.rel_hel);
+        row.cell(deep ? "%4.1f " : "%5.1f", scaled(hp.hor_vort, 1000));
+        row.cell(deep ? "%4.1f\n" : "%5.1f\n", scaled(hp.stm_vort, 1000));
     } else {
         row.add("                              |\n");
     }

@@ -1716,62 +1716,43 @@ private:
     M_type shown_ = 0;
 };
 
-/* A table row gathered as one format and its values, formatted in one
- * call when printed: the pieces and classes are those of a Line, the text
- * the same, but a row of fifteen columns costs one pass of the formatter
- * instead of fifteen.  Each value piece holds one %f conversion. */
+/* A table row written a cell at a time into one buffer: the pieces and
+ * classes are those of a Line, the text the same, but a value cell goes
+ * straight to the formatter's single-value path, without a format string
+ * gathered for the row, a va_list or a pass over the row's fixed text. */
 class Row {
 public:
+    Row() { buf_[0] = '\0'; }
     /* Fixed text (no conversion) at class cls. */
     void text(M_type cls, const char *t)
     {
         if (!(cls & mask_)) return;
         shown_ |= cls;
-        for (; *t; t++) {
-            if (*t == '%') put('%');
-            put(*t);
-        }
+        size_t n = std::min(std::strlen(t), sizeof buf_ - 1 - len_);
+        std::memcpy(buf_ + len_, t, n);
+        len_ += n;
+        buf_[len_] = '\0';
     }
     /* One value by a format of one %f conversion at class cls. */
     void value(M_type cls, const char *format, double v)
     {
-        if (!(cls & mask_) || nvals_ == MAX_VALUES) return;
+        if (!(cls & mask_)) return;
         shown_ |= cls;
-        for (; *format; format++) put(*format);
-        vals_[nvals_++] = v;
+        int n = format_value(buf_ + len_, sizeof buf_ - len_, format, v);
+        if (n > 0) len_ = std::min(len_ + static_cast<size_t>(n), sizeof buf_ - 1);
     }
     void print() const
     {
-        if (!len_) return;
-        char out[1024];
-        const double *v = vals_;
-        format_values(out, sizeof out, fmt_, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                      v[11], v[12], v[13], v[14], v[15]);
-        MESS_print(shown_, "%s", out);
+        if (len_) MESS_print(shown_, "%s", buf_);
     }
 
 private:
-    static constexpr int MAX_VALUES = 16;   /* a level row has 15 values, a wind row 11 */
-    static int format_values(char *buf, size_t size, const char *format, ...)
-    {
-        va_list args;
-        va_start(args, format);
-        int n = vformat_text(buf, size, format, args);
-        va_end(args);
-        return n;
-    }
-    void put(char c)
-    {
-        if (len_ + 1 < sizeof fmt_) fmt_[len_++] = c;
-        fmt_[len_] = '\0';
-    }
     M_type mask_ = MESS_get();
     M_type shown_ = 0;
-    /* A row is under 200 characters of text and formats. */
-    char fmt_[512] = "";
+    /* A row is under 200 characters; room for 15 columns of the widest
+     * floats (about 45 characters each); only its text is ever set. */
+    char buf_[1024];
     size_t len_ = 0;
-    double vals_[MAX_VALUES] = {};
-    int nvals_ = 0;
 };
 
 /* One column of a level row: the value by its format, or the blank or

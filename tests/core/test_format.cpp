@@ -69,6 +69,27 @@ public:
         std::memset(b, '#', BUF);
         int la = call(vformat_text, a, size, format, value);
         int lb = call(std::vsnprintf, b, size, format, value);
+        compare(size, format, value, a, la, b, lb);
+    }
+    template <typename T> void check(const char *format, T value) { check(BUF - 1, format, value); }
+    /* The same for format_value, the single-value path of a table cell. */
+    void check_value(size_t size, const char *format, double value)
+    {
+        char a[BUF], b[BUF];
+        std::memset(a, '#', BUF);
+        std::memset(b, '#', BUF);
+        int la = format_value(a, size, format, value);
+        int lb = std::snprintf(b, size, format, value);
+        compare(size, format, value, a, la, b, lb);
+    }
+    void check_value(const char *format, double value) { check_value(BUF - 1, format, value); }
+    long cases() const { return cases_; }
+
+private:
+    static constexpr size_t BUF = 160;
+    template <typename T>
+    void compare(size_t size, const char *format, T value, const char *a, int la, const char *b, int lb)
+    {
         cases_++;
         if (la == lb && std::memcmp(a, b, BUF) == 0) return;
         if (++faults_ <= 5)
@@ -76,11 +97,6 @@ public:
                           << "\" (" << la << ") where the C library gives \"" << std::string(b, strnlen(b, BUF))
                           << "\" (" << lb << ")";
     }
-    template <typename T> void check(const char *format, T value) { check(BUF - 1, format, value); }
-    long cases() const { return cases_; }
-
-private:
-    static constexpr size_t BUF = 160;
     using Formatter = int (*)(char *, size_t, const char *, va_list);
     static int call(Formatter fn, char *buf, size_t size, const char *format, ...)
     {
@@ -256,4 +272,59 @@ TEST(Format, OtherConversionsAndCutOff)
     Result a = ours(16, "%s|%8.1f", wide.c_str(), 2.25), b = libc(16, "%s|%8.1f", wide.c_str(), 2.25);
     EXPECT_EQ(a.len, b.len);
     EXPECT_EQ(a.text, b.text);
+}
+
+// A table cell through format_value: every form of %f with the plain
+// texts the rows put after it (and some the cell path hands to the
+// loop: a "%%", a second conversion's absence), over the decimal ties,
+// floats of every size, the edges and every buffer size around a cell.
+TEST(Format, SingleValueCellsAsTheCLibraryPrintsThem)
+{
+    std::vector<std::string> cells;
+    const char *const tails[] = {"", " ", "  ", "| ", " mb", " |x", "%%"};
+    for (const std::string &f : conversion_forms('f'))
+        for (const char *t : tails) cells.push_back(f + t);
+    // prefixes and forms the cell path does not read itself
+    for (const char *f : {" | %3.0f ", "x%5.1f", "%e ", "%g", "%+5.1f", "%05.1f", "%.9f", "%5.7f", "%10.1f"})
+        cells.emplace_back(f);
+    Compare cmp;
+    size_t k = 0;
+    auto next_cell = [&]() { return cells[k++ % cells.size()].c_str(); };
+
+    for (int prec = 0; prec <= 6; prec++) {
+        double scale = std::pow(10.0, prec);
+        for (int i = -20000; i <= 20000; i++) {
+            float v = static_cast<float>((i + 0.5) / scale);
+            for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)})
+                cmp.check_value(next_cell(), static_cast<double>(w));
+        }
+    }
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 8191) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        cmp.check_value(next_cell(), static_cast<double>(v));
+        cmp.check_value(next_cell(), -static_cast<double>(v));
+    }
+    std::mt19937 rng(2031);
+    std::uniform_real_distribution<float> table(-10000, 10000);
+    std::uniform_real_distribution<double> wide(-1e13, 1e13);
+    for (int i = 0; i < 100000; i++) {
+        cmp.check_value(next_cell(), static_cast<double>(table(rng)));
+        if (i % 10 == 0) cmp.check_value(next_cell(), wide(rng));
+    }
+    const double edges[] = {0.0, -0.0, 0.5, -0.5, 2.5, -0.04, 9.95f, 99.95f, 999.5, -9999, 1e11f, 1e12f, 3e38f,
+                            FLT_TRUE_MIN, 0.1, 1e300, std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), std::nan("")};
+    for (double v : edges)
+        for (const std::string &c : cells) cmp.check_value(c.c_str(), v);
+    // every buffer size around the cells of the rows, and beyond a fill
+    // wider than the cell path's scratch
+    for (const char *c : {"%5.1f ", "%-5.1f|", "%3.0f  ", "%4.0f ", "%5.2f", "%70.1f", "%-70.3f|"})
+        for (double v : {-12.25, 3.75, 1013.0, -9999.0, 1e12})
+            for (size_t size = 0; size < 80; size++) cmp.check_value(size, c, v);
+    EXPECT_GT(cmp.cases(), 500000);
+
+    char buf[8] = "#######";
+    EXPECT_EQ(format_value(buf, sizeof buf, nullptr, 1.0), -1);
+    EXPECT_STREQ(buf, "");
 }
