@@ -2,12 +2,14 @@
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
  * values; no records.  The state is the last lifted parcel, kept so that
- * the quantities of one level lift it once, the last theta of the
- * saturated adiabat with its log and the curve of its last answers (which
- * only aims the search), and tables formed on first use: the adiabat's
- * fixed tree of temperatures and a coarse map of its answers, the
- * polynomials of the vapour pressure curve and its inverse, a log table,
- * a table of powers of two and one of the powers kappa of pressure.
+ * the quantities of one level lift it once, the last dew point's
+ * saturation vapour pressure, which a level's humidities share, the last
+ * theta of the saturated adiabat with its log and the curve of its last
+ * answers (which only aims the search), and tables formed on first use:
+ * the adiabat's fixed tree of temperatures and a coarse map of its
+ * answers, the polynomials of the vapour pressure curve and its inverse,
+ * a log table, a table of powers of two and one of the powers kappa of
+ * pressure.
  * Arithmetic runs in double precision and named intermediate values are
  * kept in single precision. */
 #include <algorithm>
@@ -414,6 +416,38 @@ namespace {
     return vapor_pr_far(T, true);
 }
 
+/* The last argument of vapor_kept, by its bits, and its vapour pressure:
+ * a level's humidities (relative humidity, condensation level, mixing
+ * ratio, in a table row one after the other) each ask it of the one dew
+ * point.  vapor_at is a function of the bits of its argument alone, so
+ * the kept value is its answer to the bit.  One entry, replaced by every
+ * new argument: it only spares the repeat of the call just made.  It
+ * starts as 0 for +0, vapor_at's own answer. */
+struct VaporMemo {
+    std::uint32_t bits;
+    float e;
+};
+thread_local VaporMemo last_vapor = {0, 0.0f};
+
+/* vapor_at, kept in last_vapor for the calls that follow. */
+[[gnu::always_inline]] inline float vapor_keep(float t)
+{
+    const float e = vapor_at(t);
+    last_vapor = {std::bit_cast<std::uint32_t>(t), e};
+    return e;
+}
+
+/* vapor_at through last_vapor, for the humidities that follow another of
+ * the same level's dew point; the parcel's own steps, whose temperatures
+ * rarely come twice, and the loops of one humidity over the levels go to
+ * vapor_at and leave it alone. */
+[[gnu::always_inline]] inline float vapor_kept(float t)
+{
+    const VaporMemo &m = last_vapor;
+    if (std::bit_cast<std::uint32_t>(t) == m.bits) return m.e;
+    return vapor_keep(t);
+}
+
 /* Vapour pressure of the argument: itself when it is small enough to be one,
  * else the saturation vapour pressure at that temperature (a dew point). */
 [[gnu::always_inline]] inline float vapor_of(float temp)
@@ -425,7 +459,7 @@ namespace {
 
 float vapor_pr(float t)
 {
-    return vapor_at(t);
+    return vapor_kept(t);
 }
 
 float temp_vapor_pr(float e)
@@ -446,13 +480,20 @@ float mix_of_vapor(float e, float pr)
     return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
 }
 
+/* mix_ratio with the vapour pressure of `vapor`: vapor_kept for a
+ * level's dew point, vapor_at for a parcel's temperature. */
+template <float (*VAPOR)(float)> float mix_ratio_by(float temp, float pr)
+{
+    if (any_missing({temp, pr})) return FMISS;
+    if (temp <= 0 || pr <= 0) return 0;
+    return mix_of_vapor(temp <= SMALL_ARG ? temp : VAPOR(temp), pr);
+}
+
 } // namespace
 
 float mix_ratio(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
-    return mix_of_vapor(vapor_of(temp), pr);
+    return mix_ratio_by<vapor_kept>(temp, pr);
 }
 
 float spec_hum(float temp, float pr)
@@ -471,7 +512,8 @@ float rel_hum(float t, float td)
     /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
      * would divide by zero. */
     if (et <= 0) return FMISS;
-    return static_cast<float>(100.0 * vapor_at(td) / et);
+    /* a table row asks the condensation level and the mixing ratio of td next */
+    return static_cast<float>(100.0 * vapor_keep(td) / et);
 }
 
 float dew_temp(float temp, float rh)
@@ -620,7 +662,7 @@ float thetae_on_satad(float temp, float pr)
 {
     if (any_missing({temp, pr})) return FMISS;
     if (temp <= 0 || pr <= 0) return 0;
-    float w = mix_ratio(temp, pr);
+    float w = mix_ratio_by<vapor_at>(temp, pr);
     if (missing(w)) return 0;
     if (pr >= FLT_MIN && pr <= FLT_MAX) {
         const double d = thetae_near(temp, w, kappa_power(pr));
@@ -732,7 +774,7 @@ double satad_e_over_t(const SatadTree &n, int k)
     }
     for (int k = 1; k < SATAD_PLACES; k++) {
         const double t = n.t[k];
-        n.e[k] = vapor_pr(n.t[k]);
+        n.e[k] = vapor_at(n.t[k]);
         n.ln_t[k] = std::log(t);
         n.a_per_w[k] = -LV_CP / n.t[k];
         n.inv_t[k] = 1 / t;
@@ -1365,7 +1407,7 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *fl)
     *fl = 0;
     if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
     /* mix_ratio(tds, ps), its tests passed */
-    const float w = mix_of_vapor(vapor_at(tds), ps);
+    const float w = mix_of_vapor(vapor_kept(tds), ps);
     if (missing(w)) return FMISS;
     /* pot_temp(ts, ps), its factor formed once for it and the first step */
     double f = 0;
@@ -1425,7 +1467,7 @@ float lifted_thetae(float temp, float dewp, float pr)
     float thetae;
     if (!missing(pl) && tl > 0 && pl > 0) {
         /* thetae_on_satad's fast form with the steps' last factor */
-        float w = mix_ratio(tl, pl);
+        float w = mix_ratio_by<vapor_at>(tl, pl);
         double d = missing(w) || fl == 0 ? 0 : thetae_near(tl, w, fl);
         thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
     } else {
