@@ -416,13 +416,14 @@ namespace {
     return vapor_pr_far(T, true);
 }
 
-/* The last argument of vapor_kept, by its bits, and its vapour pressure:
- * a level's humidities (relative humidity, condensation level, mixing
- * ratio, in a table row one after the other) each ask it of the one dew
+/* The last dew point of rel_hum, by its bits, and its vapour pressure: a
+ * table row asks the relative humidity of a level first, then the
+ * condensation level, the wet bulb and the mixing ratio of the same dew
  * point.  vapor_at is a function of the bits of its argument alone, so
- * the kept value is its answer to the bit.  One entry, replaced by every
- * new argument: it only spares the repeat of the call just made.  It
- * starts as 0 for +0, vapor_at's own answer. */
+ * the kept value is its answer to the bit.  One entry, replaced by the
+ * next relative humidity; only that fills it, for the others' own loops
+ * over the levels never ask one dew point twice running and would pay
+ * the store for nothing.  It starts as 0 for +0, vapor_at's own answer. */
 struct VaporMemo {
     std::uint32_t bits;
     float e;
@@ -437,15 +438,15 @@ thread_local VaporMemo last_vapor = {0, 0.0f};
     return e;
 }
 
-/* vapor_at through last_vapor, for the humidities that follow another of
- * the same level's dew point; the parcel's own steps, whose temperatures
- * rarely come twice, and the loops of one humidity over the levels go to
- * vapor_at and leave it alone. */
+/* vapor_at, or last_vapor's where it holds t: for the humidities that
+ * follow the relative humidity of a level's dew point.  The parcel's own
+ * steps, whose temperatures are not a level's, and spec_hum, which no
+ * row asks, go to vapor_at. */
 [[gnu::always_inline]] inline float vapor_kept(float t)
 {
     const VaporMemo &m = last_vapor;
     if (std::bit_cast<std::uint32_t>(t) == m.bits) return m.e;
-    return vapor_keep(t);
+    return vapor_at(t);
 }
 
 /* Vapour pressure of the argument: itself when it is small enough to be one,
