@@ -395,12 +395,12 @@ namespace {
     return static_cast<float>(std::pow(10.0, log_e));
 }
 
-/* vapor_pr itself, inlined where the humidities ask it, so that their own
- * tests of the argument stand for its tests. */
-[[gnu::always_inline]] inline float vapor_at(float t)
+/* vapor_at past its tests of the argument, for a t that is not at or
+ * below SMALL_ARG (nor is one that is not a number), as the humidities'
+ * own tests leave it: vapor_at's tests would pass, and the compiler keeps
+ * them after those. */
+[[gnu::always_inline]] inline float vapor_above(float t)
 {
-    if (t < 0) return FMISS;
-    if (t < SMALL_ARG) return 0;
     const double T = t;
     const VaporCurve *curve = vapor_table.load(std::memory_order_acquire);
     if (!(T >= CURVE_LO && T < CURVE_HI) || !curve) return vapor_pr_far(T, false);
@@ -414,6 +414,14 @@ namespace {
     /* e lies between 1e-13 and 2500 hPa there, inside float's normal range */
     if (clear_of_midpoint(fast)) return static_cast<float>(fast);
     return vapor_pr_far(T, true);
+}
+
+/* vapor_pr itself, inlined where the humidities ask it. */
+[[gnu::always_inline]] inline float vapor_at(float t)
+{
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    return vapor_above(t);
 }
 
 /* The last dew point of rel_hum, by its bits, and its vapour pressure: a
@@ -438,28 +446,30 @@ thread_local VaporMemo last_vapor = {0, 0.0f};
     return e;
 }
 
-/* vapor_at, or last_vapor's where it holds t: for the humidities that
+/* vapor_above, or last_vapor's where it holds t: for the humidities that
  * follow the relative humidity of a level's dew point.  The parcel's own
  * steps, whose temperatures are not a level's, and spec_hum, which no
- * row asks, go to vapor_at. */
+ * row asks, go to vapor_above. */
 [[gnu::always_inline]] inline float vapor_kept(float t)
 {
     const VaporMemo &m = last_vapor;
     if (std::bit_cast<std::uint32_t>(t) == m.bits) return m.e;
-    return vapor_at(t);
+    return vapor_above(t);
 }
 
 /* Vapour pressure of the argument: itself when it is small enough to be one,
  * else the saturation vapour pressure at that temperature (a dew point). */
 [[gnu::always_inline]] inline float vapor_of(float temp)
 {
-    return temp <= SMALL_ARG ? temp : vapor_at(temp);
+    return temp <= SMALL_ARG ? temp : vapor_above(temp);
 }
 
 } // namespace
 
 float vapor_pr(float t)
 {
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
     return vapor_kept(t);
 }
 
@@ -482,7 +492,7 @@ float mix_of_vapor(float e, float pr)
 }
 
 /* mix_ratio with the vapour pressure of `vapor`: vapor_kept for a
- * level's dew point, vapor_at for a parcel's temperature. */
+ * level's dew point, vapor_above for a parcel's temperature. */
 template <float (*VAPOR)(float)> float mix_ratio_by(float temp, float pr)
 {
     if (any_missing({temp, pr})) return FMISS;
@@ -663,7 +673,7 @@ float thetae_on_satad(float temp, float pr)
 {
     if (any_missing({temp, pr})) return FMISS;
     if (temp <= 0 || pr <= 0) return 0;
-    float w = mix_ratio_by<vapor_at>(temp, pr);
+    float w = mix_ratio_by<vapor_above>(temp, pr);
     if (missing(w)) return 0;
     if (pr >= FLT_MIN && pr <= FLT_MAX) {
         const double d = thetae_near(temp, w, kappa_power(pr));
@@ -1468,7 +1478,7 @@ float lifted_thetae(float temp, float dewp, float pr)
     float thetae;
     if (!missing(pl) && tl > 0 && pl > 0) {
         /* thetae_on_satad's fast form with the steps' last factor */
-        float w = mix_ratio_by<vapor_at>(tl, pl);
+        float w = mix_ratio_by<vapor_above>(tl, pl);
         double d = missing(w) || fl == 0 ? 0 : thetae_near(tl, w, fl);
         thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
     } else {
