@@ -438,10 +438,11 @@ struct VaporMemo {
 };
 thread_local VaporMemo last_vapor = {0, 0.0f};
 
-/* vapor_at, kept in last_vapor for the calls that follow. */
+/* vapor_at of a t above 0 (or not a number), kept in last_vapor for the
+ * calls that follow. */
 [[gnu::always_inline]] inline float vapor_keep(float t)
 {
-    const float e = vapor_at(t);
+    const float e = t < SMALL_ARG ? 0 : vapor_above(t);
     last_vapor = {std::bit_cast<std::uint32_t>(t), e};
     return e;
 }
@@ -491,12 +492,23 @@ float mix_of_vapor(float e, float pr)
     return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
 }
 
+/* The humidities' tests of temp and pr: true, with *out missing where
+ * either is missing and else 0, where either is at or below 0.  The
+ * missing value is below 0, so its tests wait behind that one, which
+ * most calls pass. */
+[[gnu::always_inline]] inline bool refused(float temp, float pr, float *out)
+{
+    if (!(temp <= 0 || pr <= 0)) return false;
+    *out = any_missing({temp, pr}) ? FMISS : 0;
+    return true;
+}
+
 /* mix_ratio with the vapour pressure of `vapor`: vapor_kept for a
  * level's dew point, vapor_above for a parcel's temperature. */
 template <float (*VAPOR)(float)> float mix_ratio_by(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(temp, pr, &out)) return out;
     return mix_of_vapor(temp <= SMALL_ARG ? temp : VAPOR(temp), pr);
 }
 
@@ -509,8 +521,8 @@ float mix_ratio(float temp, float pr)
 
 float spec_hum(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(temp, pr, &out)) return out;
     float e = vapor_of(temp);
     return static_cast<float>(EPS_GKG * e / pr);
 }
@@ -519,7 +531,7 @@ float rel_hum(float t, float td)
 {
     if (t <= 0 || td <= 0) return FMISS;
     if (t <= SMALL_ARG && td <= SMALL_ARG) return static_cast<float>(100.0 * td / t);
-    float et = vapor_at(t);
+    float et = t < SMALL_ARG ? 0 : vapor_above(t);
     /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
      * would divide by zero. */
     if (et <= 0) return FMISS;

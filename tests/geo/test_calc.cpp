@@ -488,6 +488,15 @@ TEST(Calc, HumiditiesOfOneDewPointInAnyOrder)
         if (et <= 0) return MISS;
         return static_cast<float>(100.0 * plain_vapor(td) / et);
     };
+    // every pair of edge values, and temperatures taken as vapour pressures
+    const float edges[] = {MISS, 0.0f, -0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), 50.0f, 100.0f, 250.0f, 300.0f, 1000.0f};
+    for (float a : edges)
+        for (float b : edges) {
+            EXPECT_TRUE(same(mix_ratio(a, b), mix(a, b))) << a << " " << b;
+            EXPECT_TRUE(same(spec_hum(a, b), spec(a, b))) << a << " " << b;
+            EXPECT_TRUE(same(rel_hum(a, b), rh(a, b))) << a << " " << b;
+        }
     enum Ask { RH_T, RH_TD, MIX, SPEC, VAPOR, LCL, WB, WBP, THETAE, ASKS };
     // a table row's order, then random ones
     constexpr Ask ROW[] = {RH_T, WB, THETAE, MIX, WBP, MIX, VAPOR, LCL};
