@@ -492,14 +492,15 @@ float mix_of_vapor(float e, float pr)
     return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
 }
 
-/* The humidities' tests of temp and pr: true, with *out missing where
- * either is missing and else 0, where either is at or below 0.  The
- * missing value is below 0, so its tests wait behind that one, which
- * most calls pass. */
-[[gnu::always_inline]] inline bool refused(float temp, float pr, float *out)
+/* The tests of a quantity and a pressure that the humidities, the
+ * adiabats and the inverse of the mixing ratio make: true, with *out
+ * missing where either is missing and else 0, where either is at or
+ * below 0.  The missing value is below 0, so its tests wait behind that
+ * one, which most calls pass. */
+[[gnu::always_inline]] inline bool refused(float v, float pr, float *out)
 {
-    if (!(temp <= 0 || pr <= 0)) return false;
-    *out = any_missing({temp, pr}) ? FMISS : 0;
+    if (!(v <= 0 || pr <= 0)) return false;
+    *out = any_missing({v, pr}) ? FMISS : 0;
     return true;
 }
 
@@ -548,8 +549,8 @@ float dew_temp(float temp, float rh)
 
 float temp_on_mixrat(float w, float pr)
 {
-    if (any_missing({w, pr})) return FMISS;
-    if (w <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(w, pr, &out)) return out;
     float e = static_cast<float>(static_cast<double>(w) * pr / (EPS_GKG + w));
     return temp_of_vapor(e);
 }
@@ -656,8 +657,8 @@ float pot_temp(float temp, float pr)
 
 float temp_on_dryad(float pot, float pr)
 {
-    if (any_missing({pot, pr})) return FMISS;
-    if (pot <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(pot, pr, &out)) return out;
     return dry_power(pot, pr, false);
 }
 
@@ -683,8 +684,8 @@ float virt_pot_temp(float temp, float dewp, float pr)
 
 float thetae_on_satad(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(temp, pr, &out)) return out;
     float w = mix_ratio_by<vapor_above>(temp, pr);
     if (missing(w)) return 0;
     if (pr >= FLT_MIN && pr <= FLT_MAX) {

@@ -488,7 +488,8 @@ TEST(Calc, HumiditiesOfOneDewPointInAnyOrder)
         if (et <= 0) return MISS;
         return static_cast<float>(100.0 * plain_vapor(td) / et);
     };
-    // every pair of edge values, and temperatures taken as vapour pressures
+    // every pair of edge values, temperatures taken as vapour pressures and
+    // the mixing-ratio line back
     const float edges[] = {MISS, 0.0f, -0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::infinity(), 50.0f, 100.0f, 250.0f, 300.0f, 1000.0f};
     for (float a : edges)
@@ -496,6 +497,8 @@ TEST(Calc, HumiditiesOfOneDewPointInAnyOrder)
             EXPECT_TRUE(same(mix_ratio(a, b), mix(a, b))) << a << " " << b;
             EXPECT_TRUE(same(spec_hum(a, b), spec(a, b))) << a << " " << b;
             EXPECT_TRUE(same(rel_hum(a, b), rh(a, b))) << a << " " << b;
+            const float line = a == MISS || b == MISS ? MISS : a <= 0 || b <= 0 ? 0 : temp_of_vapor_plain(a, b);
+            EXPECT_TRUE(same(temp_on_mixrat(a, b), line)) << a << " " << b;
         }
     enum Ask { RH_T, RH_TD, MIX, SPEC, VAPOR, LCL, WB, WBP, THETAE, ASKS };
     // a table row's order, then random ones
