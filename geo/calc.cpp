@@ -1357,15 +1357,17 @@ float satad_along(const SatadTree &tree, float pot, float pr, double lnq)
  * curve. */
 float temp_on_satad(float pot, float pr)
 {
-    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     /* The answers of an ascent's calls go the shortest way, with no call
-     * beyond: two answers for this pot have formed the tables. */
+     * beyond: two answers for this pot have formed the tables.  Answers
+     * come only for a pot above 0 (and a number), so the tests of pot
+     * stand behind the match, and those of pr behind its own. */
     const LnPot &h = last_pot;
-    if (pot == h.pot && h.answers >= 2 && pr >= FLT_MIN) {
+    if (pot == h.pot && h.answers >= 2 && pr >= FLT_MIN && pr <= 2000) {
         const double lnq = LN_P_REF - ln_normal(pr, h.ln_rows);
         const float t = satad_along(*h.tree, pot, pr, lnq);
         return t > 0 ? t : satad_search(pot, pr, lnq);
     }
+    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     return satad_search(pot, pr, std::nan(""));
 }
 

@@ -203,6 +203,17 @@ TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
         for (float p : {500.0f, 500.0f, 850.0f, 500.0f, 499.0f, 850.0f, 300.0f, 301.0f, 302.0f, 700.0f, 2000.0f})
             ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " " << p;
     }
+    // Pressures out of range in the middle of an ascent: missing beyond
+    // 2000 hPa and at or below 0, the plain bisection's for the rest, and
+    // the ascent goes on as before.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float pot = 250.0f; pot <= 400.0f; pot += 7.3f)
+        for (float odd : {2000.5f, inf, 0.0f, -0.0f, -5.0f, MISS, -inf, nan, 1e-45f, 0x1p-127f, 2000.0f}) {
+            for (float p = 900; p > 860; p -= 10) ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot;
+            const float got = temp_on_satad(pot, odd), want = odd <= 0 || odd > 2000 ? MISS : plain_satad(pot, odd);
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << pot << " K, " << odd << " hPa: " << got;
+            ASSERT_EQ(temp_on_satad(pot, 860), plain_satad(pot, 860)) << pot;
+        }
     // Along ascents whose answers sit beside the tree's temperatures, where
     // the rounds near the answer are decided in full.
     for (float pr0 : {1000.0f, 700.0f, 300.0f})
