@@ -2,12 +2,14 @@
  * temperatures, adiabats, condensation level, wet bulb, comfort indices,
  * pressure altitude and great-circle distance.  Plain functions of single
  * values; no records.  The state is the last lifted parcel, kept so that
- * the quantities of one level lift it once, the last theta of the
- * saturated adiabat with its log and the curve of its last answers (which
- * only aims the search), and tables formed on first use: the adiabat's
- * fixed tree of temperatures and a coarse map of its answers, the
- * polynomials of the vapour pressure curve and its inverse, a log table,
- * a table of powers of two and one of the powers kappa of pressure.
+ * the quantities of one level lift it once, the last dew point's
+ * saturation vapour pressure, which a level's humidities share, the last
+ * theta of the saturated adiabat with its log and the curve of its last
+ * answers (which only aims the search), and tables formed on first use:
+ * the adiabat's fixed tree of temperatures and a coarse map of its
+ * answers, the polynomials of the vapour pressure curve and its inverse,
+ * a log table, a table of powers of two and one of the powers kappa of
+ * pressure.
  * Arithmetic runs in double precision and named intermediate values are
  * kept in single precision. */
 #include <algorithm>
@@ -393,12 +395,12 @@ namespace {
     return static_cast<float>(std::pow(10.0, log_e));
 }
 
-/* vapor_pr itself, inlined where the humidities ask it, so that their own
- * tests of the argument stand for its tests. */
-[[gnu::always_inline]] inline float vapor_at(float t)
+/* vapor_at past its tests of the argument, for a t that is not at or
+ * below SMALL_ARG (nor is one that is not a number), as the humidities'
+ * own tests leave it: vapor_at's tests would pass, and the compiler keeps
+ * them after those. */
+[[gnu::always_inline]] inline float vapor_above(float t)
 {
-    if (t < 0) return FMISS;
-    if (t < SMALL_ARG) return 0;
     const double T = t;
     const VaporCurve *curve = vapor_table.load(std::memory_order_acquire);
     if (!(T >= CURVE_LO && T < CURVE_HI) || !curve) return vapor_pr_far(T, false);
@@ -414,18 +416,62 @@ namespace {
     return vapor_pr_far(T, true);
 }
 
+/* vapor_pr itself, inlined where the humidities ask it. */
+[[gnu::always_inline]] inline float vapor_at(float t)
+{
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    return vapor_above(t);
+}
+
+/* The last dew point of rel_hum, by its bits, and its vapour pressure: a
+ * table row asks the relative humidity of a level first, then the
+ * condensation level, the wet bulb and the mixing ratio of the same dew
+ * point.  vapor_at is a function of the bits of its argument alone, so
+ * the kept value is its answer to the bit.  One entry, replaced by the
+ * next relative humidity; only that fills it, for the others' own loops
+ * over the levels never ask one dew point twice running and would pay
+ * the store for nothing.  It starts as 0 for +0, vapor_at's own answer. */
+struct VaporMemo {
+    std::uint32_t bits;
+    float e;
+};
+thread_local VaporMemo last_vapor = {0, 0.0f};
+
+/* vapor_at of a t above 0 (or not a number), kept in last_vapor for the
+ * calls that follow. */
+[[gnu::always_inline]] inline float vapor_keep(float t)
+{
+    const float e = t < SMALL_ARG ? 0 : vapor_above(t);
+    last_vapor = {std::bit_cast<std::uint32_t>(t), e};
+    return e;
+}
+
+/* vapor_above, or last_vapor's where it holds t: for the humidities that
+ * follow the relative humidity of a level's dew point.  The parcel's own
+ * steps, whose temperatures are not a level's, and spec_hum, which no
+ * row asks, go to vapor_above. */
+[[gnu::always_inline]] inline float vapor_kept(float t)
+{
+    const VaporMemo &m = last_vapor;
+    if (std::bit_cast<std::uint32_t>(t) == m.bits) return m.e;
+    return vapor_above(t);
+}
+
 /* Vapour pressure of the argument: itself when it is small enough to be one,
  * else the saturation vapour pressure at that temperature (a dew point). */
 [[gnu::always_inline]] inline float vapor_of(float temp)
 {
-    return temp <= SMALL_ARG ? temp : vapor_at(temp);
+    return temp <= SMALL_ARG ? temp : vapor_above(temp);
 }
 
 } // namespace
 
 float vapor_pr(float t)
 {
-    return vapor_at(t);
+    if (t < 0) return FMISS;
+    if (t < SMALL_ARG) return 0;
+    return vapor_kept(t);
 }
 
 float temp_vapor_pr(float e)
@@ -446,19 +492,38 @@ float mix_of_vapor(float e, float pr)
     return static_cast<float>(EPS_GKG * e / (static_cast<double>(pr) - e));
 }
 
+/* The tests of a quantity and a pressure that the humidities, the
+ * adiabats and the inverse of the mixing ratio make: true, with *out
+ * missing where either is missing and else 0, where either is at or
+ * below 0.  The missing value is below 0, so its tests wait behind that
+ * one, which most calls pass. */
+[[gnu::always_inline]] inline bool refused(float v, float pr, float *out)
+{
+    if (!(v <= 0 || pr <= 0)) return false;
+    *out = any_missing({v, pr}) ? FMISS : 0;
+    return true;
+}
+
+/* mix_ratio with the vapour pressure of `vapor`: vapor_kept for a
+ * level's dew point, vapor_above for a parcel's temperature. */
+template <float (*VAPOR)(float)> float mix_ratio_by(float temp, float pr)
+{
+    float out;
+    if (refused(temp, pr, &out)) return out;
+    return mix_of_vapor(temp <= SMALL_ARG ? temp : VAPOR(temp), pr);
+}
+
 } // namespace
 
 float mix_ratio(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
-    return mix_of_vapor(vapor_of(temp), pr);
+    return mix_ratio_by<vapor_kept>(temp, pr);
 }
 
 float spec_hum(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(temp, pr, &out)) return out;
     float e = vapor_of(temp);
     return static_cast<float>(EPS_GKG * e / pr);
 }
@@ -467,11 +532,12 @@ float rel_hum(float t, float td)
 {
     if (t <= 0 || td <= 0) return FMISS;
     if (t <= SMALL_ARG && td <= SMALL_ARG) return static_cast<float>(100.0 * td / t);
-    float et = vapor_at(t);
+    float et = t < SMALL_ARG ? 0 : vapor_above(t);
     /* A vapour pressure of 0 (t taken as a vapour pressure but td not)
      * would divide by zero. */
     if (et <= 0) return FMISS;
-    return static_cast<float>(100.0 * vapor_at(td) / et);
+    /* a table row asks the condensation level and the mixing ratio of td next */
+    return static_cast<float>(100.0 * vapor_keep(td) / et);
 }
 
 float dew_temp(float temp, float rh)
@@ -483,8 +549,8 @@ float dew_temp(float temp, float rh)
 
 float temp_on_mixrat(float w, float pr)
 {
-    if (any_missing({w, pr})) return FMISS;
-    if (w <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(w, pr, &out)) return out;
     float e = static_cast<float>(static_cast<double>(w) * pr / (EPS_GKG + w));
     return temp_of_vapor(e);
 }
@@ -591,8 +657,8 @@ float pot_temp(float temp, float pr)
 
 float temp_on_dryad(float pot, float pr)
 {
-    if (any_missing({pot, pr})) return FMISS;
-    if (pot <= 0 || pr <= 0) return 0;
+    float out;
+    if (refused(pot, pr, &out)) return out;
     return dry_power(pot, pr, false);
 }
 
@@ -618,9 +684,9 @@ float virt_pot_temp(float temp, float dewp, float pr)
 
 float thetae_on_satad(float temp, float pr)
 {
-    if (any_missing({temp, pr})) return FMISS;
-    if (temp <= 0 || pr <= 0) return 0;
-    float w = mix_ratio(temp, pr);
+    float out;
+    if (refused(temp, pr, &out)) return out;
+    float w = mix_ratio_by<vapor_above>(temp, pr);
     if (missing(w)) return 0;
     if (pr >= FLT_MIN && pr <= FLT_MAX) {
         const double d = thetae_near(temp, w, kappa_power(pr));
@@ -732,7 +798,7 @@ double satad_e_over_t(const SatadTree &n, int k)
     }
     for (int k = 1; k < SATAD_PLACES; k++) {
         const double t = n.t[k];
-        n.e[k] = vapor_pr(n.t[k]);
+        n.e[k] = vapor_at(n.t[k]);
         n.ln_t[k] = std::log(t);
         n.a_per_w[k] = -LV_CP / n.t[k];
         n.inv_t[k] = 1 / t;
@@ -1291,15 +1357,17 @@ float satad_along(const SatadTree &tree, float pot, float pr, double lnq)
  * curve. */
 float temp_on_satad(float pot, float pr)
 {
-    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     /* The answers of an ascent's calls go the shortest way, with no call
-     * beyond: two answers for this pot have formed the tables. */
+     * beyond: two answers for this pot have formed the tables.  Answers
+     * come only for a pot above 0 (and a number), so the tests of pot
+     * stand behind the match, and those of pr behind its own. */
     const LnPot &h = last_pot;
-    if (pot == h.pot && h.answers >= 2 && pr >= FLT_MIN) {
+    if (pot == h.pot && h.answers >= 2 && pr >= FLT_MIN && pr <= 2000) {
         const double lnq = LN_P_REF - ln_normal(pr, h.ln_rows);
         const float t = satad_along(*h.tree, pot, pr, lnq);
         return t > 0 ? t : satad_search(pot, pr, lnq);
     }
+    if (pot <= 0 || pr <= 0 || pr > 2000) return FMISS;
     return satad_search(pot, pr, std::nan(""));
 }
 
@@ -1365,7 +1433,7 @@ float lcl_search(float ts, float tds, float ps, float *tl, double *fl)
     *fl = 0;
     if (ts <= SMALL_ARG || tds <= SMALL_ARG || ps <= 0 || ps > 1100) return FMISS;
     /* mix_ratio(tds, ps), its tests passed */
-    const float w = mix_of_vapor(vapor_at(tds), ps);
+    const float w = mix_of_vapor(vapor_kept(tds), ps);
     if (missing(w)) return FMISS;
     /* pot_temp(ts, ps), its factor formed once for it and the first step */
     double f = 0;
@@ -1425,7 +1493,7 @@ float lifted_thetae(float temp, float dewp, float pr)
     float thetae;
     if (!missing(pl) && tl > 0 && pl > 0) {
         /* thetae_on_satad's fast form with the steps' last factor */
-        float w = mix_ratio(tl, pl);
+        float w = mix_ratio_by<vapor_above>(tl, pl);
         double d = missing(w) || fl == 0 ? 0 : thetae_near(tl, w, fl);
         thetae = rounds_clear(d) ? static_cast<float>(d) : thetae_on_satad(tl, pl);
     } else {

@@ -217,20 +217,23 @@ bool clear_of_midpoint(double d)
 }
 
 /* any_components, by turn_sincos for a direction of 0 to 360 degrees and
- * a speed of 0 or from 2^-60 to 2^64: their components are 0 or from
+ * a speed of +0 or from 2^-60 to 2^64: their components are 0 or from
  * 2^-80 to 2^64 (a sine within 1e-6 of 0 goes to the library), normal
  * floats, which the test of the low bits alone places against a
  * midpoint.  The sines agree within 2e-14 of their value, the margin is
- * 2^16 units of double's last place, at least 7e-12 of it. */
+ * 2^16 units of double's last place, at least 7e-12 of it.  A negative
+ * speed (the missing value among them) goes to any_components, which
+ * gives the same floats: the test of the sign bit stands for the test of
+ * the missing value. */
 int to_components(float dir, float spd, double sign, float *u, float *v)
 {
     constexpr std::uint32_t DIR_MAX = std::bit_cast<std::uint32_t>(360.0f);
     constexpr std::uint32_t SPD_LOW = std::bit_cast<std::uint32_t>(0x1p-60f);
     constexpr std::uint32_t SPD_HIGH = std::bit_cast<std::uint32_t>(0x1p64f);
-    std::uint32_t spd_abs = std::bit_cast<std::uint32_t>(spd) & 0x7FFFFFFFu;
+    const std::uint32_t spd_bits = std::bit_cast<std::uint32_t>(spd);
     double s, c;
-    if (std::bit_cast<std::uint32_t>(dir) <= DIR_MAX && !missing_bits(spd)
-        && (spd_abs == 0 || spd_abs - SPD_LOW < SPD_HIGH - SPD_LOW) && turn_sincos(dir * DEG_TO_RAD, &s, &c)) {
+    if (std::bit_cast<std::uint32_t>(dir) <= DIR_MAX && (spd_bits == 0 || spd_bits - SPD_LOW < SPD_HIGH - SPD_LOW)
+        && turn_sincos(dir * DEG_TO_RAD, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
         if (low_bits_clear(du) && low_bits_clear(dv)) {
             *u = static_cast<float>(du);

@@ -203,6 +203,17 @@ TEST(Calc, SaturatedAdiabatAlongAscentsAndOutOfOrder)
         for (float p : {500.0f, 500.0f, 850.0f, 500.0f, 499.0f, 850.0f, 300.0f, 301.0f, 302.0f, 700.0f, 2000.0f})
             ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot << " " << p;
     }
+    // Pressures out of range in the middle of an ascent: missing beyond
+    // 2000 hPa and at or below 0, the plain bisection's for the rest, and
+    // the ascent goes on as before.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float pot = 250.0f; pot <= 400.0f; pot += 7.3f)
+        for (float odd : {2000.5f, inf, 0.0f, -0.0f, -5.0f, MISS, -inf, nan, 1e-45f, 0x1p-127f, 2000.0f}) {
+            for (float p = 900; p > 860; p -= 10) ASSERT_EQ(temp_on_satad(pot, p), plain_satad(pot, p)) << pot;
+            const float got = temp_on_satad(pot, odd), want = odd <= 0 || odd > 2000 ? MISS : plain_satad(pot, odd);
+            EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << pot << " K, " << odd << " hPa: " << got;
+            ASSERT_EQ(temp_on_satad(pot, 860), plain_satad(pot, 860)) << pot;
+        }
     // Along ascents whose answers sit beside the tree's temperatures, where
     // the rounds near the answer are decided in full.
     for (float pr0 : {1000.0f, 700.0f, 300.0f})
@@ -446,6 +457,108 @@ bool same(float a, float b)
 }
 
 } // namespace
+
+// The saturation vapour pressure the plain way, through pow, with
+// vapor_pr's own tests of its argument.
+float plain_vapor(float t)
+{
+    if (t < 0) return MISS;
+    if (t < 100) return 0;
+    double T = t;
+    double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
+                   + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
+    return static_cast<float>(std::pow(10.0, log_e));
+}
+
+// A level's humidities ask the vapour pressure of its dew point one after
+// another (a table row: relative humidity, wet bulb, thetae, mixing
+// ratio).  Asked so, and in random orders, of dew points one float apart,
+// again and again and between other arguments (missing, +0 and -0,
+// negative, small enough to be a vapour pressure, not a number), each is
+// to the bit what the power form gives, and the condensation level, wet
+// bulb and thetae what they give asked after unrelated calls.
+TEST(Calc, HumiditiesOfOneDewPointInAnyOrder)
+{
+    auto mix = [](float td, float p) {
+        if (td == MISS || p == MISS) return MISS;
+        if (td <= 0 || p <= 0) return 0.0f;
+        float e = td <= 100 ? td : plain_vapor(td);
+        if (e >= p) return MISS;
+        return static_cast<float>(622.0 * e / (static_cast<double>(p) - e));
+    };
+    auto spec = [](float td, float p) {
+        if (td == MISS || p == MISS) return MISS;
+        if (td <= 0 || p <= 0) return 0.0f;
+        float e = td <= 100 ? td : plain_vapor(td);
+        return static_cast<float>(622.0 * e / p);
+    };
+    auto rh = [](float t, float td) {
+        if (t <= 0 || td <= 0) return MISS;
+        if (t <= 100 && td <= 100) return static_cast<float>(100.0 * td / t);
+        float et = plain_vapor(t);
+        if (et <= 0) return MISS;
+        return static_cast<float>(100.0 * plain_vapor(td) / et);
+    };
+    // every pair of edge values, temperatures taken as vapour pressures and
+    // the mixing-ratio line back
+    const float edges[] = {MISS, 0.0f, -0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(), 50.0f, 100.0f, 250.0f, 300.0f, 1000.0f};
+    for (float a : edges)
+        for (float b : edges) {
+            EXPECT_TRUE(same(mix_ratio(a, b), mix(a, b))) << a << " " << b;
+            EXPECT_TRUE(same(spec_hum(a, b), spec(a, b))) << a << " " << b;
+            EXPECT_TRUE(same(rel_hum(a, b), rh(a, b))) << a << " " << b;
+            const float line = a == MISS || b == MISS ? MISS : a <= 0 || b <= 0 ? 0 : temp_of_vapor_plain(a, b);
+            EXPECT_TRUE(same(temp_on_mixrat(a, b), line)) << a << " " << b;
+        }
+    enum Ask { RH_T, RH_TD, MIX, SPEC, VAPOR, LCL, WB, WBP, THETAE, ASKS };
+    // a table row's order, then random ones
+    constexpr Ask ROW[] = {RH_T, WB, THETAE, MIX, WBP, MIX, VAPOR, LCL};
+    constexpr int POOL = 10, LIFTS = 4;
+    std::uint32_t seed = 4242;
+    auto draw = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto next = [&draw](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(draw(1u << 24)) / 16777216.0f; };
+    for (int level = 0; level < 30000; level++) {
+        const float t = next(180, 320), p = level % 7 ? next(100, 1100) : next(0.5f, 100);
+        const float td = level % 5 ? t - next(0, 1) * next(0, 40) : t;
+        const float pool[POOL] = {td, std::nextafter(td, 1e9f), std::nextafter(td, 0.0f), t, MISS, 0.0f, -0.0f,
+                                  next(1, 100), std::numeric_limits<float>::quiet_NaN(), -next(1, 300)};
+        // the parcel's answers after calls of other arguments
+        float lifted[POOL][LIFTS];
+        for (int i = 0; i < POOL; i++) {
+            float (*const f[LIFTS])(float, float, float) = {lcl_pres, wet_bulb, wet_bulb_pot_temp, eq_pot_temp};
+            for (int k = 0; k < LIFTS; k++) {
+                eq_pot_temp(333.25f, 111.5f, 777.75f);
+                lifted[i][k] = f[k](t, pool[i], p);
+            }
+        }
+        const int calls = level % 3 ? 12 : static_cast<int>(std::size(ROW));
+        for (int c = 0; c < calls; c++) {
+            const Ask ask = level % 3 ? static_cast<Ask>(draw(ASKS)) : ROW[c];
+            // mostly the dew point itself or its neighbours
+            const int i = level % 3 == 0 ? 0 : draw(4) ? static_cast<int>(draw(3)) : static_cast<int>(draw(POOL));
+            const float a = pool[i];
+            float got = 0, want = 0;
+            switch (ask) {
+            case RH_T: got = rel_hum(t, a), want = rh(t, a); break;
+            case RH_TD: got = rel_hum(a, td), want = rh(a, td); break;
+            case MIX: got = mix_ratio(a, p), want = mix(a, p); break;
+            case SPEC: got = spec_hum(a, p), want = spec(a, p); break;
+            case VAPOR: got = vapor_pr(a), want = plain_vapor(a); break;
+            case LCL: got = lcl_pres(t, a, p), want = lifted[i][0]; break;
+            case WB: got = wet_bulb(t, a, p), want = lifted[i][1]; break;
+            case WBP: got = wet_bulb_pot_temp(t, a, p), want = lifted[i][2]; break;
+            case THETAE: got = eq_pot_temp(t, a, p), want = lifted[i][3]; break;
+            case ASKS: break;
+            }
+            ASSERT_TRUE(same(got, want)) << "ask " << ask << " of " << a << " (t " << t << ", p " << p << "): " << got
+                                         << ", not " << want;
+        }
+    }
+}
 
 // pot_temp, temp_on_dryad, the functions built on them and
 // thetae_on_satad to the bit what pow and exp give: over every 97th float

@@ -67,6 +67,37 @@ TEST(Vect, ComponentsEqualLibrarySineToTheBit)
     }
 }
 
+// Negative speeds, -0 and the neighbours of the missing value among them,
+// take the general way: still to the bit what the library gives, in both
+// senses, over directions of a turn and beyond; the missing value itself
+// gives missing components at every direction.
+TEST(Vect, ComponentsOfNegativeSpeedsEqualLibraryToTheBit)
+{
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const float speeds[] = {-0.0f, -0x1p-70f, -1e-3f, -0.5f, -3.7f, -25.3f, -1e6f, -0x1p70f,
+                            std::nextafter(MISS, 0.0f), std::nextafter(MISS, -1e9f)};
+    for (float spd : speeds)
+        for (int i = -400; i < 4000; i++) {
+            const float dir = static_cast<float>(i) * 0.1237f;
+            for (double sign : {1.0, -1.0}) {
+                float u, v;
+                ASSERT_EQ((sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v), 0);
+                double rad = dir * DEG_TO_RAD;
+                ASSERT_TRUE(same(u, static_cast<float>(sign * spd * std::sin(rad)))) << dir << " " << spd;
+                ASSERT_TRUE(same(v, static_cast<float>(sign * spd * std::cos(rad)))) << dir << " " << spd;
+            }
+        }
+    for (int i = -400; i < 4000; i++) {
+        const float dir = static_cast<float>(i) * 0.1237f;
+        for (auto fn : {wind2vect, polar2vect}) {
+            float u = 0, v = 0;
+            ASSERT_EQ(fn(dir, MISS, &u, &v), -1) << dir;
+            ASSERT_EQ(u, MISS) << dir;
+            ASSERT_EQ(v, MISS) << dir;
+        }
+    }
+}
+
 // The components of every direction of a turn to the bit what the
 // library gives: a million random directions from 0 to 360 degrees with
 // speeds from 2^-70 to 2^70 (about the bounds of the table's range too),
