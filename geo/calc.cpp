@@ -18,7 +18,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include "zem.h"
 
@@ -846,14 +845,11 @@ double rough_exp(double a)
 {
     /* adding and taking away 1.5 2^52 rounds to the nearest whole number,
      * as nearbyint does, for |a LOG2E| far below 2^51 */
-    constexpr double ROUND = 6755399441055744.0;
-    double k = (a * LOG2E + ROUND) - ROUND;
+    double k = (a * LOG2E + EXP2_SHIFT) - EXP2_SHIFT;
     double r = (a - k * LN2_HI) - k * LN2_LO;
     double p = 1 + r * (1 + r * (1.0 / 2 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120 + r * (1.0 / 720
                     + r * (1.0 / 5040 + r * (1.0 / 40320))))))));
-    std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52;
-    double scale;
-    std::memcpy(&scale, &bits, sizeof scale);
+    const auto scale = std::bit_cast<double>(static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52);
     return p * scale;
 }
 
@@ -979,6 +975,13 @@ int satad_quick(const SatadTree &tree, int k, float pr, double ln_ratio, double 
     if (!satad_x(tree, k, pr, ln_ratio, x, a)) return -1;
     if (std::fabs(*x) > SATAD_SLACK + scale * tree.inv_t[k]) return *x > 0 ? 1 : -1;
     return 0;
+}
+
+/* The quick test at place k by its largest bound near, from x formed:
+ * +1 to go warmer, -1 colder, 0 where it cannot tell. */
+[[gnu::always_inline]] inline int satad_near_turn(const SatadTree &tree, int k, double x)
+{
+    return x > tree.near[k] ? 1 : x < -tree.near[k] ? -1 : 0;
 }
 
 /* The whole part of a place (t - SATAD_COLDEST) SATAD_PER_K, held within
@@ -1149,6 +1152,13 @@ SatadBounds satad_bracket(const SatadTree &tree, double guess, bool close, float
     return b;
 }
 
+/* pot_temp's factor (1000 / pr)^kappa for ln(1000 / pr) = lnq, as
+ * satad_turn takes it (see there). */
+[[gnu::always_inline]] inline double satad_exner(double lnq)
+{
+    return exp2_one(KAPPA * LOG2E * lnq);
+}
+
 /* One round of the saturated adiabat's bisection at place k (temperature
  * t): +1 to go warmer, -1 colder, 0 to stop there. */
 int satad_turn(const SatadTree &tree, int k, float t, float pot, float pr, double exner)
@@ -1205,7 +1215,7 @@ float satad_walk(const SatadTree &tree, int k, float pot, float pr, double lnq, 
         int turn = by_log ? satad_quick(tree, k, pr, ln_ratio, scale, &x, &a)
                           : tree.e[k] >= pr ? -1 : 0;
         if (turn == 0) {
-            if (exner == 0) exner = exp2_one(KAPPA * LOG2E * lnq);
+            if (exner == 0) exner = satad_exner(lnq);
             turn = satad_turn(tree, k, t, pot, pr, exner);
         }
         if (turn == 0) break;
@@ -1226,7 +1236,7 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
     if (b.warm - b.cold == 2 && b.near == b.cold + 1) {
         /* the one node between: its round in full, and after it the walk
          * runs out beside it */
-        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, exp2_one(KAPPA * LOG2E * lnq));
+        const int turn = satad_turn(tree, b.near, tree.t[b.near], pot, pr, satad_exner(lnq));
         return turn == 0 ? tree.t[b.near] : tree.end[turn > 0 ? b.near : b.cold];
     }
     /* the place between cold and warm with most trailing zeros */
@@ -1246,7 +1256,7 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
 [[gnu::noinline]] float satad_beside(const SatadTree &tree, int k, double x, double a, float pot, float pr,
                                      double lnq, double ln_ratio)
 {
-    const int turn = x > tree.near[k] ? 1 : x < -tree.near[k] ? -1 : 0;
+    const int turn = satad_near_turn(tree, k, x);
     int node = k;    /* the place whose round decides, between bounds node - 1 and node + 1 */
     if (turn != 0) {
         const int j = k + turn;
@@ -1257,7 +1267,7 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
             satad_remember(lnq, k + 0.5);
             return tree.end[k];
         }
-        const int tj = xj > tree.near[j] ? 1 : xj < -tree.near[j] ? -1 : 0;
+        const int tj = satad_near_turn(tree, j, xj);
         if (tj != 0) {
             /* j bounds the other side, or bounds both beyond k */
             const int below = tj != turn ? std::min(k, j) : satad_pair(tree, j, tj, xj, aj);
@@ -1274,7 +1284,7 @@ float satad_answer(const SatadTree &tree, const SatadBounds &b, float pot, float
     } else if (!(a > SATAD_A_LEAST && x + a * tree.fall[k] < tree.reach[k] && x - a * tree.rise[k] > tree.back[k])) {
         return -1;
     }
-    const int round = satad_turn(tree, node, tree.t[node], pot, pr, exp2_one(KAPPA * LOG2E * lnq));
+    const int round = satad_turn(tree, node, tree.t[node], pot, pr, satad_exner(lnq));
     satad_remember(lnq, node - x * SATAD_PER_K / satad_slope(tree, node, a));
     return round == 0 ? tree.t[node] : tree.end[round > 0 ? node : node - 1];
 }
@@ -1299,8 +1309,7 @@ float satad_along(const SatadTree &tree, float pot, float pr, double lnq)
     const double ln_ratio = KAPPA * lnq - h.ln_pot;
     double x, a;
     if (!satad_x(tree, k, pr, ln_ratio, &x, &a)) return -1;
-    const double near = tree.near[k];
-    const int below = satad_pair(tree, k, x > near ? 1 : x < -near ? -1 : 0, x, a);
+    const int below = satad_pair(tree, k, satad_near_turn(tree, k, x), x, a);
     if (below < 0) return satad_beside(tree, k, x, a, pot, pr, lnq, ln_ratio);
     satad_remember(lnq, k - x * SATAD_PER_K / satad_slope(tree, k, a));
     return tree.end[below];

@@ -159,35 +159,37 @@ const AtanPoint *atan_table()
     return p.a + e * (k[0] + e * (k[1] + e * (k[2] + e * (k[3] + e * (k[4] + e * k[5])))));
 }
 
-/* atan2(y, x) within 1e-13 of its value, for finite y and x, by the
- * octant of (x, y) and near_atan of the smaller over the larger
- * magnitude; false where either is 0 (the signs of zeros pick the answer
- * there). */
+/* atan2(y, x) within 1e-13 of its value, for finite y and x, neither 0,
+ * by the octant of (x, y) and near_atan of the smaller over the larger
+ * magnitude. */
+[[gnu::always_inline]] inline double octant_atan(double y, double x)
+{
+    double ay = std::fabs(y), ax = std::fabs(x);
+    bool steep = !(ay <= ax);
+    double t = near_atan(steep ? ax / ay : ay / ax);
+    double r = steep ? PI_HALF - t : t;
+    if (x < 0) r = PI_FULL - r;
+    return y < 0 ? -r : r;
+}
+
+/* octant_atan, false where either is 0 (the signs of zeros pick the
+ * answer there). */
 bool near_atan2(double y, double x, double *a)
 {
     if (y == 0 || x == 0) return false;
-    double ay = std::fabs(y), ax = std::fabs(x);
-    double r = ay <= ax ? near_atan(ay / ax) : PI_HALF - near_atan(ax / ay);
-    if (x < 0) r = PI_FULL - r;
-    *a = y < 0 ? -r : r;
+    *a = octant_atan(y, x);
     return true;
 }
 
 /* rounds_clear (geo/calc.cpp) of a component, kept here so that it costs
  * no call: every level's wind passes it twice.  More than 2^16 units of
  * double's last place from a midpoint between normal floats (the low bits
- * alone; clear_of_midpoint also asks for float's normal range). */
+ * alone; rounds_clear also asks for float's normal range). */
 bool low_bits_clear(double d)
 {
     constexpr std::uint64_t LOW = (std::uint64_t{1} << 29) - 1, HALF = std::uint64_t{1} << 28, MARGIN = 1 << 16;
     std::uint64_t low = std::bit_cast<std::uint64_t>(d) & LOW;
     return (low + MARGIN < HALF) | (low > HALF + MARGIN);
-}
-
-bool clear_of_midpoint(double d)
-{
-    double m = std::fabs(d);
-    return (m >= FLT_MIN) & (m <= FLT_MAX) & low_bits_clear(d);
 }
 
 /* Components of speed spd toward direction dir; sign -1 turns the
@@ -205,7 +207,7 @@ bool clear_of_midpoint(double d)
     double rad = dir * DEG_TO_RAD, s, c;
     if (near_sincos(rad, &s, &c)) {
         double du = sign * spd * s, dv = sign * spd * c;
-        if (clear_of_midpoint(du) && clear_of_midpoint(dv)) {
+        if (rounds_clear(du) && rounds_clear(dv)) {
             *u = static_cast<float>(du);
             *v = static_cast<float>(dv);
             return 0;
@@ -273,7 +275,7 @@ double degrees(double rad, double sign)
         /* s is finite where both components are */
         bool near = s <= DBL_MAX && near_atan2(y, x, &a);
         if (near) d = degrees(a, sign);
-        if (!near || !clear_of_midpoint(d)) d = degrees(std::atan2(y, x), sign);
+        if (!near || !rounds_clear(d)) d = degrees(std::atan2(y, x), sign);
     }
     *spd = static_cast<float>(s);
     *dir = static_cast<float>(d);
@@ -292,13 +294,7 @@ int from_components(float u, float v, double sign, float *dir, float *spd)
     if (!missing_bits(u) && !missing_bits(v) && ub - 1 < INF - 1 && vb - 1 < INF - 1) {
         double s = std::sqrt(static_cast<double>(u) * u + static_cast<double>(v) * v);
         if (s >= CALM) {
-            double y = sign * u, x = sign * v;
-            double ay = std::fabs(y), ax = std::fabs(x);
-            bool steep = !(ay <= ax);
-            double t = near_atan(steep ? ax / ay : ay / ax);
-            double r = steep ? PI_HALF - t : t;
-            if (x < 0) r = PI_FULL - r;
-            double d = degrees(y < 0 ? -r : r, sign);
+            double d = degrees(octant_atan(sign * u, sign * v), sign);
             if ((std::fabs(d) >= FLT_MIN) & low_bits_clear(d)) {
                 *spd = static_cast<float>(s);
                 *dir = static_cast<float>(d);

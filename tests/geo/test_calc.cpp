@@ -91,6 +91,48 @@ TEST(Calc, PotentialTemperaturesAndAdiabats)
 
 namespace {
 
+// The saturation vapour pressure the plain way, through pow, with
+// vapor_pr's own tests of its argument.
+float plain_vapor(float t)
+{
+    if (t < 0) return MISS;
+    if (t < 100) return 0;
+    double T = t;
+    double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
+                   + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
+    return static_cast<float>(std::pow(10.0, log_e));
+}
+
+// The inverse of the vapour pressure curve the plain way, through pow and
+// log10, for a positive vapour pressure.
+float plain_temp_of_vapor(float e)
+{
+    double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
+    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
+                              - 7.08475 + 38.9114 * a * a);
+}
+
+// The condensation level's steps from ps through pow, with the lines'
+// temperatures from moist(w, p) and dry(theta, p).
+template <class Moist, class Dry> float lcl_steps(float w, float theta, float ps, Moist moist, Dry dry)
+{
+    float p = ps;
+    float diff = moist(w, p) - dry(theta, p);
+    for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
+        p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
+        diff = moist(w, p) - dry(theta, p);
+    }
+    return p;
+}
+
+// The condensation level's steps through pow, from mix_ratio and pot_temp.
+float lcl_by_pow(float ts, float tds, float ps)
+{
+    float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
+    if (w == MISS) return MISS;  // vapour above the pressure
+    return lcl_steps(w, theta, ps, temp_on_mixrat, temp_on_dryad);
+}
+
 // The saturated adiabat the plain way: bisection through mix_ratio and
 // pot_temp, every round from the root.
 float plain_satad(float pot, float pr)
@@ -266,50 +308,29 @@ TEST(Calc, SaturatedAdiabatAimedBesideTheAnswer)
 // the neighbouring float (the four below were found that way).
 TEST(Calc, VapourPressureCurveEqualsPowerFormToTheBit)
 {
-    auto vapor = [](float t) {
-        double T = t;
-        double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
-                       + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
-        return static_cast<float>(std::pow(10.0, log_e));
-    };
-    auto temp_of = [](float e) {
-        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
-        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
-                                  - 7.08475 + 38.9114 * a * a);
-    };
-    for (float e : {5.05048752f, 0.00178797438f}) EXPECT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
-    for (float t : {105.180885f, 125.556923f}) EXPECT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float e : {5.05048752f, 0.00178797438f}) EXPECT_EQ(temp_vapor_pr(e), plain_temp_of_vapor(e)) << e;
+    for (float t : {105.180885f, 125.556923f}) EXPECT_EQ(vapor_pr(t), plain_vapor(t)) << t;
     auto next = [](float x, int n) {
         for (int i = 0; i < n; i++) x = std::nextafter(x, 1e30f);
         return x;
     };
-    for (float t = 100.0f; t < 420.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float t = 100.0f; t < 420.0f; t = next(t, 61)) ASSERT_EQ(vapor_pr(t), plain_vapor(t)) << t;
     // Each kelvin has its own fast form: the floats at and beside each
     // whole kelvin, where one hands over to the next.
     for (int k = 100; k <= 401; k++)
         for (float t : {std::nextafter(static_cast<float>(k), 0.0f), static_cast<float>(k),
                         std::nextafter(static_cast<float>(k), 1e9f)})
             if (t >= 100) {
-                ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+                ASSERT_EQ(vapor_pr(t), plain_vapor(t)) << t;
             }
-    for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+    for (float e = 1e-6f; e < 1100.0f; e = next(e, 2039)) ASSERT_EQ(temp_vapor_pr(e), plain_temp_of_vapor(e)) << e;
 }
 
 // The condensation level to the bit what its steps give through pow,
 // over the temperatures, dew point depressions and pressures of soundings.
 TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
 {
-    auto plain = [](float ts, float tds, float ps) {
-        float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
-        if (w == MISS) return MISS;  // vapour above the pressure
-        float p = ps;
-        float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
-            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
-            diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-        }
-        return p;
-    };
+    auto plain = lcl_by_pow;
     for (float ts = 200.0f; ts <= 330.0f; ts += 0.73f)
         for (float dd = 0.0f; dd <= 40.0f; dd += 1.3f)
             for (float ps = 100.0f; ps <= 1100.0f; ps += 47.1f)
@@ -356,29 +377,18 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
 // against the formula through pow and log10.
 TEST(Calc, VapourCurvesEqualPowerFormsOverDenseSweeps)
 {
-    auto vapor = [](float t) {
-        double T = t;
-        double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
-                       + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
-        return static_cast<float>(std::pow(10.0, log_e));
-    };
-    auto temp_of = [](float e) {
-        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
-        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
-                                  - 7.08475 + 38.9114 * a * a);
-    };
     // the n-th float above a positive x
     auto next = [](float x, int n) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) + n); };
     long checked = 0;
-    for (float t = 100.0f; t < 420.0f; t = next(t, 7), checked++) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
+    for (float t = 100.0f; t < 420.0f; t = next(t, 7), checked++) ASSERT_EQ(vapor_pr(t), plain_vapor(t)) << t;
     for (float edge : {130.0f, 180.0f, 240.0f, 400.0f})
-        for (float t = edge - 0.001f; t < edge + 0.001f; t = next(t, 1)) ASSERT_EQ(vapor_pr(t), vapor(t)) << t;
-    for (float e = 1e-30f; e < 3e4f; e = next(e, 1531), checked++) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+        for (float t = edge - 0.001f; t < edge + 0.001f; t = next(t, 1)) ASSERT_EQ(vapor_pr(t), plain_vapor(t)) << t;
+    for (float e = 1e-30f; e < 3e4f; e = next(e, 1531), checked++) ASSERT_EQ(temp_vapor_pr(e), plain_temp_of_vapor(e)) << e;
     for (double l : {-16.0, 8.0}) {
         const float edge = static_cast<float>(std::exp(l));
         float e = edge;
         for (int i = 0; i < 20000; i++) e = std::nextafter(e, 0.0f);
-        for (int i = 0; i < 40000; i++, e = next(e, 1)) ASSERT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+        for (int i = 0; i < 40000; i++, e = next(e, 1)) ASSERT_EQ(temp_vapor_pr(e), plain_temp_of_vapor(e)) << e;
     }
     EXPECT_GT(checked, 1000000);
 }
@@ -390,17 +400,7 @@ TEST(Calc, VapourCurvesEqualPowerFormsOverDenseSweeps)
 // thetae_on_satad of lcl_temp.
 TEST(Calc, CondensationLevelOverManyParcels)
 {
-    auto plain = [](float ts, float tds, float ps) {
-        float w = mix_ratio(tds, ps), theta = pot_temp(ts, ps);
-        if (w == MISS) return MISS;
-        float p = ps;
-        float diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
-            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
-            diff = temp_on_mixrat(w, p) - temp_on_dryad(theta, p);
-        }
-        return p;
-    };
+    auto plain = lcl_by_pow;
     std::uint32_t seed = 2024;
     auto next = [&seed](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -445,9 +445,7 @@ float plain_thetae(float t, float pr)
 // temp_on_mixrat the plain way, for a positive ratio and pressure.
 float temp_of_vapor_plain(float w, float pr)
 {
-    double e = static_cast<float>(static_cast<double>(w) * pr / (622.0 + w));
-    double a = std::pow(e, 0.0915) - 1.2035;
-    return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(e) + 2.4082965) - 7.08475 + 38.9114 * a * a);
+    return plain_temp_of_vapor(static_cast<float>(static_cast<double>(w) * pr / (622.0 + w)));
 }
 
 // The same float, or both not a number.
@@ -457,18 +455,6 @@ bool same(float a, float b)
 }
 
 } // namespace
-
-// The saturation vapour pressure the plain way, through pow, with
-// vapor_pr's own tests of its argument.
-float plain_vapor(float t)
-{
-    if (t < 0) return MISS;
-    if (t < 100) return 0;
-    double T = t;
-    double log_e = 23.832241 - 5.02808 * std::log10(T) - 1.3816e-7 * std::pow(10.0, 11.344 - 0.0303998 * T)
-                   + 8.132801e-3 * std::pow(10.0, 3.49149 - 1302.8844 / T) - 2949.076 / T;
-    return static_cast<float>(std::pow(10.0, log_e));
-}
 
 // A level's humidities ask the vapour pressure of its dew point one after
 // another (a table row: relative humidity, wet bulb, thetae, mixing
@@ -615,21 +601,10 @@ TEST(Calc, DryAdiabatEqualsPowerFormToTheBit)
 // against the plain form through pow, exp and log10.
 TEST(Calc, FastFormsBesideFloatMidpoints)
 {
-    auto temp_of = [](float e) {
-        double a = std::pow(static_cast<double>(e), 0.0915) - 1.2035;
-        return static_cast<float>(std::pow(10.0, 0.0498646455 * std::log10(static_cast<double>(e)) + 2.4082965)
-                                  - 7.08475 + 38.9114 * a * a);
-    };
     // the condensation level's steps through pow alone
     auto plain_lcl = [](float ts, float tds, float ps) {
         float w = mix_ratio(tds, ps), theta = plain_pot_temp(ts, ps);
-        float p = ps;
-        float diff = temp_of_vapor_plain(w, p) - plain_dryad(theta, p);
-        for (int i = 0; i < 8 && static_cast<double>(diff) * diff > 1e-4; i++) {
-            p = static_cast<float>(p * std::pow(2.0, 0.02 * diff));
-            diff = temp_of_vapor_plain(w, p) - plain_dryad(theta, p);
-        }
-        return p;
+        return lcl_steps(w, theta, ps, temp_of_vapor_plain, plain_dryad);
     };
     struct Pair {
         float a, b;
@@ -644,7 +619,7 @@ TEST(Calc, FastFormsBesideFloatMidpoints)
         EXPECT_EQ(thetae_on_satad(c.a, c.b), plain_thetae(c.a, c.b)) << c.a << " " << c.b;
     for (float e : {7.11514019e-07f, 2.0091336e-06f, 4.64854247e-06f, 4.70591203e-06f, 1.51511686e-05f,
                     2.18032164e-05f})
-        EXPECT_EQ(temp_vapor_pr(e), temp_of(e)) << e;
+        EXPECT_EQ(temp_vapor_pr(e), plain_temp_of_vapor(e)) << e;
     // parcels whose equivalent potential temperature is such a value
     struct Parcel {
         float ts, tds, ps;

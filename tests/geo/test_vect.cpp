@@ -13,6 +13,14 @@ namespace {
 
 constexpr float MISS = static_cast<float>(MISSING);
 
+// The components of speed spd toward direction dir through the library's
+// sine and cosine; sign -1 for the wind sense.
+std::pair<float, float> library_components(float dir, float spd, double sign)
+{
+    double rad = dir * DEG_TO_RAD;
+    return {static_cast<float>(sign * spd * std::sin(rad)), static_cast<float>(sign * spd * std::cos(rad))};
+}
+
 } // namespace
 
 TEST(Vect, WindAndPolarComponents)
@@ -48,9 +56,7 @@ TEST(Vect, ComponentsEqualLibrarySineToTheBit)
             for (double sign : {1.0, -1.0}) {
                 float u, v;
                 (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
-                double rad = dir * DEG_TO_RAD;
-                float want_u = static_cast<float>(sign * spd * std::sin(rad));
-                float want_v = static_cast<float>(sign * spd * std::cos(rad));
+                auto [want_u, want_v] = library_components(dir, spd, sign);
                 if (!same(u, want_u) || !same(v, want_v)) return false;
             }
         return true;
@@ -82,9 +88,9 @@ TEST(Vect, ComponentsOfNegativeSpeedsEqualLibraryToTheBit)
             for (double sign : {1.0, -1.0}) {
                 float u, v;
                 ASSERT_EQ((sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v), 0);
-                double rad = dir * DEG_TO_RAD;
-                ASSERT_TRUE(same(u, static_cast<float>(sign * spd * std::sin(rad)))) << dir << " " << spd;
-                ASSERT_TRUE(same(v, static_cast<float>(sign * spd * std::cos(rad)))) << dir << " " << spd;
+                auto [want_u, want_v] = library_components(dir, spd, sign);
+                ASSERT_TRUE(same(u, want_u)) << dir << " " << spd;
+                ASSERT_TRUE(same(v, want_v)) << dir << " " << spd;
             }
         }
     for (int i = -400; i < 4000; i++) {
@@ -112,9 +118,7 @@ TEST(Vect, ComponentsOfEveryDirectionOfATurnEqualLibraryToTheBit)
         for (double sign : {1.0, -1.0}) {
             float u, v;
             (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
-            double rad = dir * DEG_TO_RAD;
-            float want_u = static_cast<float>(sign * spd * std::sin(rad));
-            float want_v = static_cast<float>(sign * spd * std::cos(rad));
+            auto [want_u, want_v] = library_components(dir, spd, sign);
             if (bits_of(u) != bits_of(want_u) || bits_of(v) != bits_of(want_v))
                 return std::to_string(dir) + " at " + std::to_string(spd) + (sign < 0 ? " wind" : " polar");
         }
@@ -344,8 +348,8 @@ TEST(Vect, ComponentsBesideAFloatMidpointComeFromTheLibrary)
         for (double sign : {1.0, -1.0}) {
             float u, v;
             (sign < 0 ? wind2vect : polar2vect)(dir, spd, &u, &v);
-            double rad = dir * DEG_TO_RAD;
-            EXPECT_EQ(u, static_cast<float>(sign * spd * std::sin(rad))) << dir << " " << sign;
-            EXPECT_EQ(v, static_cast<float>(sign * spd * std::cos(rad))) << dir << " " << sign;
+            auto [want_u, want_v] = library_components(dir, spd, sign);
+            EXPECT_EQ(u, want_u) << dir << " " << sign;
+            EXPECT_EQ(v, want_v) << dir << " " << sign;
         }
 }
