@@ -384,7 +384,7 @@ namespace {
 {
     vapor_table.store(&vapor_curve(), std::memory_order_release);
     if (!fast_tried) {
-        const double fast = std::exp(ln_vapor(T));
+        const double fast = vapor_of_ln(T);
         if (rounds_clear(fast)) return static_cast<float>(fast);
     }
     double log_e = 23.832241 - 5.02808 * std::log10(T)
@@ -394,10 +394,10 @@ namespace {
     return static_cast<float>(std::pow(10.0, log_e));
 }
 
-/* vapor_at past its tests of the argument, for a t that is not at or
+/* vapor_pr past its tests of the argument, for a t that is not at or
  * below SMALL_ARG (nor is one that is not a number), as the humidities'
- * own tests leave it: vapor_at's tests would pass, and the compiler keeps
- * them after those. */
+ * own tests and the adiabat's tree leave it: vapor_pr's tests would pass,
+ * and the compiler keeps them after those. */
 [[gnu::always_inline]] inline float vapor_above(float t)
 {
     const double T = t;
@@ -415,29 +415,21 @@ namespace {
     return vapor_pr_far(T, true);
 }
 
-/* vapor_pr itself, inlined where the humidities ask it. */
-[[gnu::always_inline]] inline float vapor_at(float t)
-{
-    if (t < 0) return FMISS;
-    if (t < SMALL_ARG) return 0;
-    return vapor_above(t);
-}
-
 /* The last dew point of rel_hum, by its bits, and its vapour pressure: a
  * table row asks the relative humidity of a level first, then the
  * condensation level, the wet bulb and the mixing ratio of the same dew
- * point.  vapor_at is a function of the bits of its argument alone, so
+ * point.  vapor_above is a function of the bits of its argument alone, so
  * the kept value is its answer to the bit.  One entry, replaced by the
  * next relative humidity; only that fills it, for the others' own loops
  * over the levels never ask one dew point twice running and would pay
- * the store for nothing.  It starts as 0 for +0, vapor_at's own answer. */
+ * the store for nothing.  It starts as 0 for +0, vapor_pr's own answer. */
 struct VaporMemo {
     std::uint32_t bits;
     float e;
 };
 thread_local VaporMemo last_vapor = {0, 0.0f};
 
-/* vapor_at of a t above 0 (or not a number), kept in last_vapor for the
+/* vapor_pr of a t above 0 (or not a number), kept in last_vapor for the
  * calls that follow. */
 [[gnu::always_inline]] inline float vapor_keep(float t)
 {
@@ -797,7 +789,7 @@ double satad_e_over_t(const SatadTree &n, int k)
     }
     for (int k = 1; k < SATAD_PLACES; k++) {
         const double t = n.t[k];
-        n.e[k] = vapor_at(n.t[k]);
+        n.e[k] = vapor_above(n.t[k]);   /* vapor_pr's: the nodes lie above 133 K */
         n.ln_t[k] = std::log(t);
         n.a_per_w[k] = -LV_CP / n.t[k];
         n.inv_t[k] = 1 / t;
@@ -897,7 +889,7 @@ struct SatadMap {
             const double pr = P_REF * std::exp(-lnq);
             double lo = SATAD_COLDEST, hi = SATAD_COLDEST + SATAD_PLACES / SATAD_PER_K;
             for (int round = 0; round < 24; round++) {
-                const double t = 0.5 * (lo + hi), e = std::exp(ln_vapor(t));
+                const double t = 0.5 * (lo + hi), e = vapor_of_ln(t);
                 const bool warmer = e < pr && -LV_CP * EPS_GKG * e / (pr - e) / t - std::log(t) - ratio > 0;
                 (warmer ? lo : hi) = t;
             }
