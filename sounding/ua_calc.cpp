@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <vector>
 #include "zemupa.h"
 
@@ -499,46 +500,13 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
-/* Every member of the value at fraction f between two levels that carry
- * them all: interp_members' first branch (the pressure gap by height or
- * theta checked before), lerp and lerp_dir two members at a time. */
-template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
-                                    UPA_level &res)
-{
-    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
-    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
-    Double2 d[3];
-    for (int k = 0; k < 3; k++) d[k] = hi[k] - lo[k];
-    /* lerp_dir's choice */
-    const double dd = d[2][0];
-    int wrap = 0;
-    if (dd > 180) {
-        d[2][0] = dd - 360;
-        wrap = 1;
-    } else if (dd < -180) {
-        d[2][0] = dd + 360;
-        wrap = -1;
-    }
-    const Double2 ff = {f, f};
-    const Double2 r0 = lo[0] + d[0] * ff, r1 = lo[1] + d[1] * ff;
-    Double2 r2 = lo[2] + d[2] * ff;
-    if (wrap > 0 && r2[0] < 0) r2[0] += 360;
-    if (wrap < 0 && r2[0] > 360) r2[0] -= 360;
-    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
-    Int4 a = finite_four(std::bit_cast<Int4>(__builtin_convertvector(r01, Float4)));
-    Int2 b = finite_two(std::bit_cast<Int2>(__builtin_convertvector(r2, Float2)));
-    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
-    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
-    std::memcpy(&res.p, &a, sizeof a);
-    std::memcpy(&res.dir, &b, sizeof b);
-}
-
-/* The lerps between two levels whose members are all present and finite:
- * the members' differences formed once, two by two (p h, t td, dir spd).
- * Each lerp then lies between two finite floats (the direction between
- * one and the other moved by 360) up to a few units in the last place of
- * a double, far less than the half unit of a float past FLT_MAX that
- * would overflow, so UPA_finite would pass it unchanged and is left out. */
+/* The lerps between two levels whose members are all present: the
+ * members' differences formed once, two by two (p h, t td, dir spd).
+ * Where the members are finite too, each lerp lies between two finite
+ * floats (the direction between one and the other moved by 360) up to a
+ * few units in the last place of a double, far less than the half unit of
+ * a float past FLT_MAX that would overflow, so UPA_finite would pass it
+ * unchanged and is left out. */
 struct Lerps {
     Double2 a[3], d[3];     /* lower member; upper minus lower */
     int wrap;               /* direction the long way round: 1 through 0, -1 through 360 */
@@ -563,9 +531,10 @@ struct Lerps {
     }
 }
 
-/* The members at fraction f: lerp_members' bits, the coordinate's own
- * member the value asked; WRAP for a direction the long way round. */
-template <Kind K, bool WRAP>
+/* The members at fraction f, the coordinate's own member the value asked;
+ * WRAP for a direction the long way round, FINITE for members through
+ * UPA_finite (levels not known to be finite). */
+template <Kind K, bool WRAP, bool FINITE = false>
 [[gnu::always_inline]] inline void lerp_formed(const Lerps &l, double f, float value, UPA_level &res)
 {
     const Double2 ff = {f, f};
@@ -578,13 +547,28 @@ template <Kind K, bool WRAP>
     /* four lanes converted at once */
     const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
     Float4 o = __builtin_convertvector(r01, Float4);
+    Float2 o2 = __builtin_convertvector(r2, Float2);
+    if constexpr (FINITE) {
+        o = std::bit_cast<Float4>(finite_four(std::bit_cast<Int4>(o)));
+        o2 = std::bit_cast<Float2>(finite_two(std::bit_cast<Int2>(o2)));
+    }
     if constexpr (K == Kind::pres) o[0] = value;
-    const Float2 o2 = __builtin_convertvector(r2, Float2);
     static_assert(sizeof o + sizeof o2 == sizeof res);
     std::memcpy(&res, &o, sizeof o);
     std::memcpy(&res.dir, &o2, sizeof o2);
     /* stored over its lane: fewer steps than moving it into the second */
     if constexpr (K == Kind::hght) res.h = value;
+}
+
+/* Every member of the value at fraction f between two levels that carry
+ * them all: interp_members' first branch (the pressure gap by height or
+ * theta checked before), lerp and lerp_dir two members at a time. */
+template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
+                                    UPA_level &res)
+{
+    Lerps l;
+    form_lerps(below, above, l);
+    lerp_formed<K, true, true>(l, f, value, res);
 }
 
 /* The upper of the two levels around the last value of a run (a parcel's
@@ -833,34 +817,19 @@ template <Kind K>
             }
             last = v;
         }
-    } else if constexpr (K == Kind::hght) {
-        /* heights compared as floats: the doubles of two floats compare as
-         * the floats do */
-        float last = t.prev_value, ch = levels[i].h;
-        for (; r < n; r++) {
-            const float v = values[r];
-            if (v >= last && v < ch) {
-                last = v;
-                continue;
-            }
-            if (!(v > ch) || k + 1 >= usable) break;
-            const float c_next = levels[k + 1].h;
-            if (!(v < c_next && !missing(c_next)) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
-            ends[k - i] = static_cast<std::int16_t>(r);
-            k++;
-            ch = c_next;
-            last = v;
-        }
     } else {
-        double last_x = t.prev_x, ch = coord_at<K>(col, i);
+        /* heights compared as floats: a height's double holds its float
+         * exactly, as the last value's does */
+        using Coord = std::conditional_t<K == Kind::hght, float, double>;
+        Coord last_x = static_cast<Coord>(t.prev_x), ch = static_cast<Coord>(coord_at<K>(col, i));
         for (; r < n; r++) {
-            const double xv = values[r];
+            const Coord xv = values[r];
             if (xv >= last_x && xv < ch) {
                 last_x = xv;
                 continue;
             }
             if (!(xv > ch) || k + 1 >= usable) break;
-            const double c_next = coord_at<K>(col, k + 1);
+            const Coord c_next = static_cast<Coord>(coord_at<K>(col, k + 1));
             if (!(xv < c_next && c_next != FMISS) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
             ends[k - i] = static_cast<std::int16_t>(r);
             k++;
