@@ -324,11 +324,14 @@ bool all_present(const UPA_level &l)
     return none_set((lower_four(l) == MISS4) | (upper_four(l) == MISS4));
 }
 
+/* -1 in the lanes of members missing or not finite (never both: -9999
+ * is finite), 0 in the others. */
+Int4 unfit_lanes(Int4 v) { return ((v & EXP4) == EXP4) | (v == MISS4); }
+
 /* Every member present and finite. */
 bool present_finite(const UPA_level &l)
 {
-    const Int4 a = lower_four(l), b = upper_four(l);
-    return none_set(((a & EXP4) == EXP4) | (a == MISS4) | ((b & EXP4) == EXP4) | (b == MISS4));
+    return none_set(unfit_lanes(lower_four(l)) | unfit_lanes(upper_four(l)));
 }
 
 /* Members not finite made missing, as UPA_finite does, four and two at a
@@ -578,8 +581,6 @@ template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &abo
 struct Pair {
     int i = 0;              /* index of the upper level */
 
-    void take(int k) { i = k; }
-
     /* A value at or beyond the last one may lie between the two levels,
      * or between the upper one and the next: worth a run's closer look. */
     template <Kind K> bool may_hold(const UPA_level *levels, int usable, const Column &col, float value) const
@@ -600,7 +601,6 @@ struct Pair {
 int first_unfit(const UPA_level *levels, int k, int end)
 {
     static_assert(2 * sizeof(UPA_level) == 3 * sizeof(Int4));
-    auto unfit = [](Int4 v) { return ((v & EXP4) == EXP4) + (v == MISS4); };
     Int4 count = {0, 0, 0, 0};
     int j = k;
     for (; j + 2 <= end; j += 2) {
@@ -608,9 +608,9 @@ int first_unfit(const UPA_level *levels, int k, int end)
         std::memcpy(&a, &levels[j], sizeof a);
         std::memcpy(&b, &levels[j].dir, sizeof b);
         std::memcpy(&c, &levels[j + 1].t, sizeof c);
-        count -= unfit(a) + unfit(b) + unfit(c);
+        count -= unfit_lanes(a) + unfit_lanes(b) + unfit_lanes(c);
     }
-    if (j < end) count -= unfit(lower_four(levels[j])) + unfit(upper_four(levels[j]));
+    if (j < end) count -= unfit_lanes(lower_four(levels[j])) + unfit_lanes(upper_four(levels[j]));
     if (none_set(count)) return end;
     while (k < end && present_finite(levels[k])) k++;
     return k;
@@ -919,7 +919,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             t.prev_value = value;
             t.prev_x = x;
             t.prev_i = i;
-            if (after_lerp) pair.take(i);
+            if (after_lerp) pair.i = i;
         }
     }
     return t.ret;
