@@ -770,9 +770,8 @@ constexpr int CHUNK = 128;
 /* What a call carries from one value to the next. */
 struct Track {
     int ret;                /* the call's result so far */
-    float prev_value;       /* the last value searched, its coordinate (not read by */
-    double prev_x;          /* pressure, where the value itself decides) and index */
-    int prev_i;
+    float prev_value;       /* the last value searched (its coordinate by height or */
+    int prev_i;             /* theta) and the index its search ended at */
 };
 
 /* The steps of a run's values from the first on taken short, while each
@@ -819,9 +818,9 @@ template <Kind K>
         }
     } else {
         /* heights compared as floats: a height's double holds its float
-         * exactly, as the last value's does */
+         * exactly */
         using Coord = std::conditional_t<K == Kind::hght, float, double>;
-        Coord last_x = static_cast<Coord>(t.prev_x), ch = static_cast<Coord>(coord_at<K>(col, i));
+        Coord last_x = t.prev_value, ch = static_cast<Coord>(coord_at<K>(col, i));
         for (; r < n; r++) {
             const Coord xv = values[r];
             if (xv >= last_x && xv < ch) {
@@ -868,7 +867,6 @@ template <Kind K>
     pair.i = k;
     t.prev_i = t.ret = k;
     t.prev_value = values[m - 1];
-    t.prev_x = value_x(m - 1);
     return m;
 }
 
@@ -888,7 +886,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
-    Track t{usable, std::nanf(""), std::nan(""), 1};
+    Track t{usable, std::nanf(""), 1};
     double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
     /* the last value was lerp'd between the levels of pair */
     bool after_lerp = false;
@@ -908,7 +906,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
              * for a value on a level) */
             double x = value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
-            bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
+            bool onward = K == Kind::pres ? value <= t.prev_value : value >= t.prev_value;
             Took took;
             int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres, onward ? t.prev_i : 1, res,
                                    took);
@@ -917,7 +915,6 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             t.ret = i;
             if (i == 0) continue;
             t.prev_value = value;
-            t.prev_x = x;
             t.prev_i = i;
             if (after_lerp) pair.i = i;
         }
