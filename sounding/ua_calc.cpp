@@ -334,19 +334,12 @@ bool present_finite(const UPA_level &l)
     return none_set(unfit_lanes(lower_four(l)) | unfit_lanes(upper_four(l)));
 }
 
-/* Members not finite made missing, as UPA_finite does, four and two at a
- * time. */
-Int4 finite_four(Int4 v)
+/* Members not finite made missing, as UPA_finite does, four or two at a
+ * time (Int4 or Int2; a scalar operand stands for each lane). */
+template <typename Lanes> Lanes finite_lanes(Lanes v)
 {
-    const Int4 bad = (v & EXP4) == EXP4;
-    return (bad & MISS4) | (~bad & v);
-}
-Int2 finite_two(Int2 v)
-{
-    constexpr auto miss_bits = static_cast<std::int32_t>(MISS_BITS);
-    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {miss_bits, miss_bits};
-    const Int2 bad = (v & exp) == exp;
-    return (bad & miss) | (~bad & v);
+    const Lanes bad = (v & EXP_BITS) == EXP_BITS;
+    return (bad & static_cast<std::int32_t>(MISS_BITS)) | (~bad & v);
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -377,10 +370,10 @@ float lerp_dir(float a, float b, double f)
  * member is the value asked. */
 template <Kind K> void copy_members(UPA_level &res, const UPA_level &s, float value)
 {
-    Int4 a = finite_four(lower_four(s));
+    Int4 a = finite_lanes(lower_four(s));
     Int2 b;
     std::memcpy(&b, &s.dir, sizeof b);
-    b = finite_two(b);
+    b = finite_lanes(b);
     if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
     if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
     std::memcpy(&res.p, &a, sizeof a);
@@ -552,8 +545,8 @@ template <Kind K, bool WRAP, bool FINITE = false>
     Float4 o = __builtin_convertvector(r01, Float4);
     Float2 o2 = __builtin_convertvector(r2, Float2);
     if constexpr (FINITE) {
-        o = std::bit_cast<Float4>(finite_four(std::bit_cast<Int4>(o)));
-        o2 = std::bit_cast<Float2>(finite_two(std::bit_cast<Int2>(o2)));
+        o = std::bit_cast<Float4>(finite_lanes(std::bit_cast<Int4>(o)));
+        o2 = std::bit_cast<Float2>(finite_lanes(std::bit_cast<Int2>(o2)));
     }
     if constexpr (K == Kind::pres) o[0] = value;
     static_assert(sizeof o + sizeof o2 == sizeof res);
