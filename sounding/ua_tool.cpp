@@ -882,23 +882,15 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
 
 namespace {
 
-/* The arithmetic of layer_energy, of values none of which is missing,
- * each a float's: the parcel's ascent carries them in double from one
- * step to the next. */
+/* The arithmetic of energy_calc, of values none of which is missing,
+ * each a float's: the parcel's temperatures pt1 and pt2, the
+ * environment's et1, et2 (C) and heights eh1, eh2.  The parcel's ascent
+ * carries them in double from one step to the next. */
 float energy_of(double pt1, double pt2, double et1, double et2, double eh1, double eh2)
 {
     double te = (et1 + et2) / 2;
     if (te + KELVIN <= 0) return FMISS;
     return fin(static_cast<float>((eh2 - eh1) * ((pt1 + pt2) / 2 - te) * GRAV / (te + KELVIN)));
-}
-
-/* energy_calc of the members it reads: the parcel's temperatures pt1 and
- * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
-float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
-{
-    if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
-        return FMISS;
-    return energy_of(pt1, pt2, et1, et2, eh1, eh2);
 }
 
 } // namespace
@@ -907,7 +899,10 @@ float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level 
                   const UPA_level *env2)
 {
     if (!par1 || !par2 || !env1 || !env2) return FMISS;
-    return layer_energy(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
+    if (missing(par1->t) || missing(par2->t) || missing(env1->t) || missing(env2->t) || missing(env1->h)
+        || missing(env2->h))
+        return FMISS;
+    return energy_of(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
 }
 
 /* ---- Parcel and stability indices ---- */
@@ -1110,6 +1105,23 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                 out.Bmpl = static_cast<float>(bplus - neg_above);
             }
         };
+        /* A step above the free convection: a negative energy to the
+         * area above, a positive one to the available energy; whether it
+         * is the first negative one after a positive one, which ends the
+         * rise to the equilibrium level. */
+        auto add_above = [&](float e) {
+            bool was_positive = positive;
+            if (e < 0) {
+                neg_above -= e;
+                positive = false;
+                return was_positive;
+            }
+            if (e > 0) {
+                bplus += e;
+                positive = true;
+            }
+            return false;
+        };
         /* each loop leaves right after the step that ends its part */
         int k = 0;
         for (; k < run; k++) {
@@ -1131,36 +1143,20 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         }
         for (; k < run; k++) {
             float e = energy(k);
-            if (!miss_bits(e)) {
-                if (e < 0) {
-                    neg_above -= e;
-                    if (positive) {
-                        out.el = mid(k);
-                        out.mpl = FMISS;
-                        out.Bel = static_cast<float>(bplus - neg_above);
-                        past_mpl(k);
-                        positive = false;
-                        next(k++, e);
-                        break;
-                    }
-                    positive = false;
-                } else if (e > 0) {
-                    bplus += e;
-                    positive = true;
-                }
+            if (!miss_bits(e) && add_above(e)) {
+                out.el = mid(k);
+                out.mpl = FMISS;
+                out.Bel = static_cast<float>(bplus - neg_above);
+                past_mpl(k);
+                next(k++, e);
+                break;
             }
             next(k, e);
         }
         for (; k < run; k++) {
             float e = energy(k);
             if (!miss_bits(e)) {
-                if (e < 0) {
-                    neg_above -= e;
-                    positive = false;
-                } else if (e > 0) {
-                    bplus += e;
-                    positive = true;
-                }
+                add_above(e);
                 past_mpl(k);
             }
             next(k, e);
