@@ -619,13 +619,7 @@ int THERM_param(void)
         t += len;
         if (*t == ',') t++;
     }
-    if (!text) return 0;
-    lw.text = text;
-    lw.par_type = par_type;
-    lw.par_thick = par_thick;
-    lw.page = page;
-    lw.has_par = has_par;
-    lw.par = par;
+    if (text) lw = {text, par_type, par_thick, page, has_par, par};
     return 0;
 }
 
