@@ -93,14 +93,15 @@ THERM_values values = {};
  * run reads the same text at every hand-over, and the words are set again
  * without reading them.  page: 1 or 0 for the last "page" or "nopage"
  * word, -1 without one; par: the level of the last "par" word, when any
- * (without one the parcel level stays as the analysis left it). */
+ * (without one the parcel level stays as the analysis left it).  What
+ * the words set hangs on the text alone; before any is read, the members
+ * are what an empty text sets. */
 struct ParamWords {
-    bool used = false;
     std::string text;
-    int par_type;
-    float par_thick;
-    int page;
-    bool has_par;
+    int par_type = PAR_LAYER;
+    float par_thick = 100.0f;
+    int page = -1;
+    bool has_par = false;
     UPA_level par;
 };
 ParamWords last_words;
@@ -590,7 +591,7 @@ int THERM_param(void)
     par_thick = 100.0f;
     const char *text = RES_get("plot_param");
     ParamWords &lw = last_words;
-    if (text && lw.used && lw.text == text) {
+    if (text && lw.text == text) {
         par_type = lw.par_type;
         par_thick = lw.par_thick;
         if (lw.page >= 0) MESS_set_page(lw.page);
@@ -618,13 +619,7 @@ int THERM_param(void)
         t += len;
         if (*t == ',') t++;
     }
-    lw.used = text != nullptr;
-    if (text) lw.text = text;
-    lw.par_type = par_type;
-    lw.par_thick = par_thick;
-    lw.page = page;
-    lw.has_par = has_par;
-    lw.par = par;
+    if (text) lw = {text, par_type, par_thick, page, has_par, par};
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <vector>
 #include "zemupa.h"
 
@@ -323,26 +324,22 @@ bool all_present(const UPA_level &l)
     return none_set((lower_four(l) == MISS4) | (upper_four(l) == MISS4));
 }
 
+/* -1 in the lanes of members missing or not finite (never both: -9999
+ * is finite), 0 in the others. */
+Int4 unfit_lanes(Int4 v) { return ((v & EXP4) == EXP4) | (v == MISS4); }
+
 /* Every member present and finite. */
 bool present_finite(const UPA_level &l)
 {
-    const Int4 a = lower_four(l), b = upper_four(l);
-    return none_set(((a & EXP4) == EXP4) | (a == MISS4) | ((b & EXP4) == EXP4) | (b == MISS4));
+    return none_set(unfit_lanes(lower_four(l)) | unfit_lanes(upper_four(l)));
 }
 
-/* Members not finite made missing, as UPA_finite does, four and two at a
- * time. */
-Int4 finite_four(Int4 v)
+/* Members not finite made missing, as UPA_finite does, four or two at a
+ * time (Int4 or Int2; a scalar operand stands for each lane). */
+template <typename Lanes> Lanes finite_lanes(Lanes v)
 {
-    const Int4 bad = (v & EXP4) == EXP4;
-    return (bad & MISS4) | (~bad & v);
-}
-Int2 finite_two(Int2 v)
-{
-    constexpr auto miss_bits = static_cast<std::int32_t>(MISS_BITS);
-    constexpr Int2 exp = {EXP_BITS, EXP_BITS}, miss = {miss_bits, miss_bits};
-    const Int2 bad = (v & exp) == exp;
-    return (bad & miss) | (~bad & v);
+    const Lanes bad = (v & EXP_BITS) == EXP_BITS;
+    return (bad & static_cast<std::int32_t>(MISS_BITS)) | (~bad & v);
 }
 
 /* One member between a and b at fraction f; a direction the short way
@@ -373,10 +370,10 @@ float lerp_dir(float a, float b, double f)
  * member is the value asked. */
 template <Kind K> void copy_members(UPA_level &res, const UPA_level &s, float value)
 {
-    Int4 a = finite_four(lower_four(s));
+    Int4 a = finite_lanes(lower_four(s));
     Int2 b;
     std::memcpy(&b, &s.dir, sizeof b);
-    b = finite_two(b);
+    b = finite_lanes(b);
     if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
     if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
     std::memcpy(&res.p, &a, sizeof a);
@@ -499,46 +496,13 @@ void interp_members(const UPA_level *levels, int usable, const Column &col, int 
     }
 }
 
-/* Every member of the value at fraction f between two levels that carry
- * them all: interp_members' first branch (the pressure gap by height or
- * theta checked before), lerp and lerp_dir two members at a time. */
-template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
-                                    UPA_level &res)
-{
-    const Double2 lo[3] = {{below.p, below.h}, {below.t, below.td}, {below.dir, below.spd}};
-    const Double2 hi[3] = {{above.p, above.h}, {above.t, above.td}, {above.dir, above.spd}};
-    Double2 d[3];
-    for (int k = 0; k < 3; k++) d[k] = hi[k] - lo[k];
-    /* lerp_dir's choice */
-    const double dd = d[2][0];
-    int wrap = 0;
-    if (dd > 180) {
-        d[2][0] = dd - 360;
-        wrap = 1;
-    } else if (dd < -180) {
-        d[2][0] = dd + 360;
-        wrap = -1;
-    }
-    const Double2 ff = {f, f};
-    const Double2 r0 = lo[0] + d[0] * ff, r1 = lo[1] + d[1] * ff;
-    Double2 r2 = lo[2] + d[2] * ff;
-    if (wrap > 0 && r2[0] < 0) r2[0] += 360;
-    if (wrap < 0 && r2[0] > 360) r2[0] -= 360;
-    const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
-    Int4 a = finite_four(std::bit_cast<Int4>(__builtin_convertvector(r01, Float4)));
-    Int2 b = finite_two(std::bit_cast<Int2>(__builtin_convertvector(r2, Float2)));
-    if constexpr (K == Kind::pres) a[0] = std::bit_cast<std::int32_t>(value);
-    if constexpr (K == Kind::hght) a[1] = std::bit_cast<std::int32_t>(value);
-    std::memcpy(&res.p, &a, sizeof a);
-    std::memcpy(&res.dir, &b, sizeof b);
-}
-
-/* The lerps between two levels whose members are all present and finite:
- * the members' differences formed once, two by two (p h, t td, dir spd).
- * Each lerp then lies between two finite floats (the direction between
- * one and the other moved by 360) up to a few units in the last place of
- * a double, far less than the half unit of a float past FLT_MAX that
- * would overflow, so UPA_finite would pass it unchanged and is left out. */
+/* The lerps between two levels whose members are all present: the
+ * members' differences formed once, two by two (p h, t td, dir spd).
+ * Where the members are finite too, each lerp lies between two finite
+ * floats (the direction between one and the other moved by 360) up to a
+ * few units in the last place of a double, far less than the half unit of
+ * a float past FLT_MAX that would overflow, so UPA_finite would pass it
+ * unchanged and is left out. */
 struct Lerps {
     Double2 a[3], d[3];     /* lower member; upper minus lower */
     int wrap;               /* direction the long way round: 1 through 0, -1 through 360 */
@@ -563,9 +527,10 @@ struct Lerps {
     }
 }
 
-/* The members at fraction f: lerp_members' bits, the coordinate's own
- * member the value asked; WRAP for a direction the long way round. */
-template <Kind K, bool WRAP>
+/* The members at fraction f, the coordinate's own member the value asked;
+ * WRAP for a direction the long way round, FINITE for members through
+ * UPA_finite (levels not known to be finite). */
+template <Kind K, bool WRAP, bool FINITE = false>
 [[gnu::always_inline]] inline void lerp_formed(const Lerps &l, double f, float value, UPA_level &res)
 {
     const Double2 ff = {f, f};
@@ -578,13 +543,28 @@ template <Kind K, bool WRAP>
     /* four lanes converted at once */
     const Double4 r01 = {r0[0], r0[1], r1[0], r1[1]};
     Float4 o = __builtin_convertvector(r01, Float4);
+    Float2 o2 = __builtin_convertvector(r2, Float2);
+    if constexpr (FINITE) {
+        o = std::bit_cast<Float4>(finite_lanes(std::bit_cast<Int4>(o)));
+        o2 = std::bit_cast<Float2>(finite_lanes(std::bit_cast<Int2>(o2)));
+    }
     if constexpr (K == Kind::pres) o[0] = value;
-    const Float2 o2 = __builtin_convertvector(r2, Float2);
     static_assert(sizeof o + sizeof o2 == sizeof res);
     std::memcpy(&res, &o, sizeof o);
     std::memcpy(&res.dir, &o2, sizeof o2);
     /* stored over its lane: fewer steps than moving it into the second */
     if constexpr (K == Kind::hght) res.h = value;
+}
+
+/* Every member of the value at fraction f between two levels that carry
+ * them all: interp_members' first branch (the pressure gap by height or
+ * theta checked before), lerp and lerp_dir two members at a time. */
+template <Kind K> void lerp_members(const UPA_level &below, const UPA_level &above, double f, float value,
+                                    UPA_level &res)
+{
+    Lerps l;
+    form_lerps(below, above, l);
+    lerp_formed<K, true, true>(l, f, value, res);
 }
 
 /* The upper of the two levels around the last value of a run (a parcel's
@@ -593,8 +573,6 @@ template <Kind K, bool WRAP>
  * between the upper one and the next. */
 struct Pair {
     int i = 0;              /* index of the upper level */
-
-    void take(int k) { i = k; }
 
     /* A value at or beyond the last one may lie between the two levels,
      * or between the upper one and the next: worth a run's closer look. */
@@ -616,7 +594,6 @@ struct Pair {
 int first_unfit(const UPA_level *levels, int k, int end)
 {
     static_assert(2 * sizeof(UPA_level) == 3 * sizeof(Int4));
-    auto unfit = [](Int4 v) { return ((v & EXP4) == EXP4) + (v == MISS4); };
     Int4 count = {0, 0, 0, 0};
     int j = k;
     for (; j + 2 <= end; j += 2) {
@@ -624,9 +601,9 @@ int first_unfit(const UPA_level *levels, int k, int end)
         std::memcpy(&a, &levels[j], sizeof a);
         std::memcpy(&b, &levels[j].dir, sizeof b);
         std::memcpy(&c, &levels[j + 1].t, sizeof c);
-        count -= unfit(a) + unfit(b) + unfit(c);
+        count -= unfit_lanes(a) + unfit_lanes(b) + unfit_lanes(c);
     }
-    if (j < end) count -= unfit(lower_four(levels[j])) + unfit(upper_four(levels[j]));
+    if (j < end) count -= unfit_lanes(lower_four(levels[j])) + unfit_lanes(upper_four(levels[j]));
     if (none_set(count)) return end;
     while (k < end && present_finite(levels[k])) k++;
     return k;
@@ -786,9 +763,8 @@ constexpr int CHUNK = 128;
 /* What a call carries from one value to the next. */
 struct Track {
     int ret;                /* the call's result so far */
-    float prev_value;       /* the last value searched, its coordinate (not read by */
-    double prev_x;          /* pressure, where the value itself decides) and index */
-    int prev_i;
+    float prev_value;       /* the last value searched (its coordinate by height or */
+    int prev_i;             /* theta) and the index its search ended at */
 };
 
 /* The steps of a run's values from the first on taken short, while each
@@ -833,34 +809,19 @@ template <Kind K>
             }
             last = v;
         }
-    } else if constexpr (K == Kind::hght) {
-        /* heights compared as floats: the doubles of two floats compare as
-         * the floats do */
-        float last = t.prev_value, ch = levels[i].h;
-        for (; r < n; r++) {
-            const float v = values[r];
-            if (v >= last && v < ch) {
-                last = v;
-                continue;
-            }
-            if (!(v > ch) || k + 1 >= usable) break;
-            const float c_next = levels[k + 1].h;
-            if (!(v < c_next && !missing(c_next)) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
-            ends[k - i] = static_cast<std::int16_t>(r);
-            k++;
-            ch = c_next;
-            last = v;
-        }
     } else {
-        double last_x = t.prev_x, ch = coord_at<K>(col, i);
+        /* heights compared as floats: a height's double holds its float
+         * exactly */
+        using Coord = std::conditional_t<K == Kind::hght, float, double>;
+        Coord last_x = t.prev_value, ch = static_cast<Coord>(coord_at<K>(col, i));
         for (; r < n; r++) {
-            const double xv = values[r];
+            const Coord xv = values[r];
             if (xv >= last_x && xv < ch) {
                 last_x = xv;
                 continue;
             }
             if (!(xv > ch) || k + 1 >= usable) break;
-            const double c_next = coord_at<K>(col, k + 1);
+            const Coord c_next = static_cast<Coord>(coord_at<K>(col, k + 1));
             if (!(xv < c_next && c_next != FMISS) || levels[k].p - levels[k + 1].p > MAX_PRES_GAP) break;
             ends[k - i] = static_cast<std::int16_t>(r);
             k++;
@@ -899,7 +860,6 @@ template <Kind K>
     pair.i = k;
     t.prev_i = t.ret = k;
     t.prev_value = values[m - 1];
-    t.prev_x = value_x(m - 1);
     return m;
 }
 
@@ -919,7 +879,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
     /* The level search of a value at or beyond the last one searched (in
      * the direction of the column) starts where that search ended: the
      * levels below it fail the test for the later value too. */
-    Track t{usable, std::nanf(""), std::nan(""), 1};
+    Track t{usable, std::nanf(""), 1};
     double c0 = usable > 0 ? coord_at<K>(col, 0) : FMISS;
     /* the last value was lerp'd between the levels of pair */
     bool after_lerp = false;
@@ -939,7 +899,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
              * for a value on a level) */
             double x = value;
             if (in_place && usable > 0) c0 = coord_at<K>(col, 0);
-            bool onward = K == Kind::pres ? value <= t.prev_value : x >= t.prev_x;
+            bool onward = K == Kind::pres ? value <= t.prev_value : value >= t.prev_value;
             Took took;
             int i = interp_step<K>(levels, usable, col, c0, value, x, K != Kind::pres, onward ? t.prev_i : 1, res,
                                    took);
@@ -948,9 +908,8 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
             t.ret = i;
             if (i == 0) continue;
             t.prev_value = value;
-            t.prev_x = x;
             t.prev_i = i;
-            if (after_lerp) pair.take(i);
+            if (after_lerp) pair.i = i;
         }
     }
     return t.ret;

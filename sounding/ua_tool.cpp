@@ -58,12 +58,10 @@ constexpr float MAX_BASE_HEIGHT = 5000;
  * steps finite whatever heights the data carry. */
 constexpr double MAX_WIND_DEPTH = 100000;
 
-bool missing(float v) { return v == FMISS; }
-
-/* missing(v) as one compare of integers: the step loops ask it of every
- * value they read. */
+/* -9999 by one compare of integers (as v == FMISS, NaN being no -9999):
+ * the step loops ask it of every value they read. */
 constexpr std::uint32_t MISS_BITS = std::bit_cast<std::uint32_t>(FMISS);
-bool miss_bits(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
+bool missing(float v) { return std::bit_cast<std::uint32_t>(v) == MISS_BITS; }
 
 /* The exponent bits of infinity and NaN: a float is not finite when they
  * are all set. */
@@ -681,7 +679,7 @@ float precip_water(const UPA_level *lev, int num)
     if (!lev) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
     /* a dew point and a pressure above 0 (-9999 is none) */
-    auto usable = [lev](int k) { return !miss_bits(lev[k].td) && lev[k].p > 0; };
+    auto usable = [lev](int k) { return !missing(lev[k].td) && lev[k].p > 0; };
     /* The sum starts at the lowest level with a dew point: levels below
      * ground may carry a height only. */
     int i = 0;
@@ -700,7 +698,7 @@ float precip_water(const UPA_level *lev, int num)
     double sum = 0;
     int pairs = 0;
     for (int k = 0; k + 1 < m; k++) {
-        if (miss_bits(qs[k]) || miss_bits(qs[k + 1])) continue;
+        if (missing(qs[k]) || missing(qs[k + 1])) continue;
         sum += (ps[k] - ps[k + 1]) * ((static_cast<double>(qs[k]) + qs[k + 1]) / 2000) / 2.4892;
         pairs++;
     }
@@ -715,7 +713,7 @@ float freezing_level(const UPA_level *lev, int num)
      * below freezing, and only when it is not the last. */
     int prev = -1;
     for (int k = 0; k < n; k++) {
-        if (miss_bits(lev[k].t) || miss_bits(lev[k].p)) continue;
+        if (missing(lev[k].t) || missing(lev[k].p)) continue;
         float b = lev[k].t;
         if (prev < 0) {
             if (k == n - 1) break;
@@ -810,7 +808,7 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
     int n = lev ? std::min(num, UPA_MAX_LEVELS) : 0;
     auto thetae = [lev](int k) {
         const UPA_level &l = lev[k];
-        if (miss_bits(l.t) || miss_bits(l.td) || miss_bits(l.p)) return FMISS;
+        if (missing(l.t) || missing(l.td) || missing(l.p)) return FMISS;
         return fin(level_thetae(static_cast<float>(l.t + KELVIN), static_cast<float>(l.td + KELVIN), l.p));
     };
     int k = 0;
@@ -882,23 +880,15 @@ int thetae_index(const UPA_level *lev, int num, THETAE_params *params)
 
 namespace {
 
-/* The arithmetic of layer_energy, of values none of which is missing,
- * each a float's: the parcel's ascent carries them in double from one
- * step to the next. */
+/* The arithmetic of energy_calc, of values none of which is missing,
+ * each a float's: the parcel's temperatures pt1 and pt2, the
+ * environment's et1, et2 (C) and heights eh1, eh2.  The parcel's ascent
+ * carries them in double from one step to the next. */
 float energy_of(double pt1, double pt2, double et1, double et2, double eh1, double eh2)
 {
     double te = (et1 + et2) / 2;
     if (te + KELVIN <= 0) return FMISS;
     return fin(static_cast<float>((eh2 - eh1) * ((pt1 + pt2) / 2 - te) * GRAV / (te + KELVIN)));
-}
-
-/* energy_calc of the members it reads: the parcel's temperatures pt1 and
- * pt2, the environment's et1, et2 (C) and heights eh1, eh2. */
-float layer_energy(float pt1, float pt2, float et1, float et2, float eh1, float eh2)
-{
-    if (missing(pt1) || missing(pt2) || missing(et1) || missing(et2) || missing(eh1) || missing(eh2))
-        return FMISS;
-    return energy_of(pt1, pt2, et1, et2, eh1, eh2);
 }
 
 } // namespace
@@ -907,7 +897,10 @@ float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level 
                   const UPA_level *env2)
 {
     if (!par1 || !par2 || !env1 || !env2) return FMISS;
-    return layer_energy(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
+    if (missing(par1->t) || missing(par2->t) || missing(env1->t) || missing(env2->t) || missing(env1->h)
+        || missing(env2->h))
+        return FMISS;
+    return energy_of(par1->t, par2->t, env1->t, env2->t, env1->h, env2->h);
 }
 
 /* ---- Parcel and stability indices ---- */
@@ -1033,10 +1026,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     float tps[ASCENT_STEPS];
     int run = 0;
     const int read = std::min(have, nsteps);
-    while (run < read && !miss_bits(envs[run].t) && !miss_bits(tps[run] = moist[run])) run++;
+    while (run < read && !missing(envs[run].t) && !missing(tps[run] = moist[run])) run++;
     if (run == read) {
         const float label = out.Satad;
-        for (; run < nsteps && !miss_bits(envs[run].t); run++) {
+        for (; run < nsteps && !missing(envs[run].t); run++) {
             float tp = temp_on_satad(label, ps[run]);
             std::uint32_t bits = std::bit_cast<std::uint32_t>(tp);
             /* fin(tp) is missing */
@@ -1049,7 +1042,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
     }
     /* a step whose temperature ended the ascent was looked at, not one
      * without an environment */
-    const int looked = run < nsteps && !miss_bits(envs[run].t) ? run + 1 : run;
+    const int looked = run < nsteps && !missing(envs[run].t) ? run + 1 : run;
     if (looked > have) moist.insert(moist.end(), tps + have, tps + looked);
     /* Each step's layer: the parcel's level below it is the environment's
      * with the parcel's temperature, so only that and the pressure are
@@ -1072,7 +1065,7 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         float excess = E2.t - p2_t;
         /* -9999 is no pressure above 500 hPa */
         if (E2.p > 500 && excess > cap) cap = excess;
-        bool above = !miss_bits(E2.h);
+        bool above = !missing(E2.h);
         double t2 = p2_t, et2 = E2.t, eh2 = E2.h;
         float e = FMISS;
         if (below && above) e = energy_of(t1, t2, et1, et2, eh1, eh2);
@@ -1110,11 +1103,28 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
                 out.Bmpl = static_cast<float>(bplus - neg_above);
             }
         };
+        /* A step above the free convection: a negative energy to the
+         * area above, a positive one to the available energy; whether it
+         * is the first negative one after a positive one, which ends the
+         * rise to the equilibrium level. */
+        auto add_above = [&](float e) {
+            bool was_positive = positive;
+            if (e < 0) {
+                neg_above -= e;
+                positive = false;
+                return was_positive;
+            }
+            if (e > 0) {
+                bplus += e;
+                positive = true;
+            }
+            return false;
+        };
         /* each loop leaves right after the step that ends its part */
         int k = 0;
         for (; k < run; k++) {
             float e = energy(k);
-            if (!miss_bits(e)) {
+            if (!missing(e)) {
                 if (e < 0) {
                     bminus -= e;
                 } else {
@@ -1131,36 +1141,20 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         }
         for (; k < run; k++) {
             float e = energy(k);
-            if (!miss_bits(e)) {
-                if (e < 0) {
-                    neg_above -= e;
-                    if (positive) {
-                        out.el = mid(k);
-                        out.mpl = FMISS;
-                        out.Bel = static_cast<float>(bplus - neg_above);
-                        past_mpl(k);
-                        positive = false;
-                        next(k++, e);
-                        break;
-                    }
-                    positive = false;
-                } else if (e > 0) {
-                    bplus += e;
-                    positive = true;
-                }
+            if (!missing(e) && add_above(e)) {
+                out.el = mid(k);
+                out.mpl = FMISS;
+                out.Bel = static_cast<float>(bplus - neg_above);
+                past_mpl(k);
+                next(k++, e);
+                break;
             }
             next(k, e);
         }
         for (; k < run; k++) {
             float e = energy(k);
-            if (!miss_bits(e)) {
-                if (e < 0) {
-                    neg_above -= e;
-                    positive = false;
-                } else if (e > 0) {
-                    bplus += e;
-                    positive = true;
-                }
+            if (!missing(e)) {
+                add_above(e);
                 past_mpl(k);
             }
             next(k, e);
@@ -1225,7 +1219,7 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
     int step = 1;
     for (int k = s; k < n; k++) {
         float p = lev[k].p;
-        if (miss_bits(p) || miss_bits(lev[k].t)) continue;
+        if (missing(p) || missing(lev[k].t)) continue;
         if (p <= 500) break;
         while (step <= formed && !(plcl - 10.0f * static_cast<float>(step) <= p)) step++;
         if (step <= formed && !missing(best) && !missing(ascent[step - 1])) {
@@ -1452,7 +1446,7 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
         wind_ms(T.dir, T.spd, &ut, &vt);
     }
     const float sums_key[6] = {su, sv, u1, v1, w1dir, w1spd};
-    if (on_step && !miss_bits(u1) && !miss_bits(ut) && tw->hel.size() > at
+    if (on_step && !missing(u1) && !missing(ut) && tw->hel.size() > at
         && std::memcmp(sums_key, tw->hel_key, sizeof sums_key) == 0) {
         tdir = tw->hel[at].w1dir;
     } else {
@@ -1489,11 +1483,11 @@ int helicity_on(SoundingWork *w, UPA_level *lev, int num, int coord, float botto
      * below as it was: without one at the start, no step adds anything.
      * The sums after each step are kept after those of the steps before
      * (k is the count kept), the room made once. */
-    bool below = !miss_bits(u1);
+    bool below = !missing(u1);
     if (kept) kept->reserve(nsteps);
     for (; k < nsteps; k++) {
         float u2 = walk->uv[k][0], v2 = walk->uv[k][1];
-        if (below && !miss_bits(u2)) {
+        if (below && !missing(u2)) {
             u2 -= su;
             v2 -= sv;
             double hel = static_cast<double>(v1) * u2 - static_cast<double>(u1) * v2;

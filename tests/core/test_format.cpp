@@ -136,6 +136,39 @@ std::vector<std::string> conversion_forms(char letter)
     return forms;
 }
 
+/* The values the %f cases are checked over, each handed to look in turn
+ * with the precision of its tie (-1 for none): for P up to 6 every value
+ * P decimals can show halfway between two others, (i + 0.5) / 10^P for
+ * |i| up to ties, and the floats on either side of it (the float nearest
+ * a tie lies above or below it, or on it when the tie is a float); every
+ * stride-th float from the smallest to the largest, both signs; then
+ * randoms random floats of table size from seed, every tenth followed by
+ * a double that is no float. */
+template <typename Look> void each_test_value(int ties, std::uint32_t stride, unsigned seed, int randoms, Look look)
+{
+    for (int prec = 0; prec <= 6; prec++) {
+        double scale = std::pow(10.0, prec);
+        for (int i = -ties; i <= ties; i++) {
+            float v = static_cast<float>((i + 0.5) / scale);
+            for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)})
+                look(static_cast<double>(w), prec);
+        }
+    }
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += stride) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        look(static_cast<double>(v), -1);
+        look(-static_cast<double>(v), -1);
+    }
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> table(-10000, 10000);
+    std::uniform_real_distribution<double> wide(-1e13, 1e13);
+    for (int i = 0; i < randoms; i++) {
+        look(static_cast<double>(table(rng)), -1);
+        if (i % 10 == 0) look(wide(rng), -1);
+    }
+}
+
 } // namespace
 
 // Every form of %f over floats dense on the decimal grid, at its ties and
@@ -148,36 +181,12 @@ TEST(Format, FixedFormsOverDenseAndRandomFloats)
     size_t k = 0;
     auto next_form = [&]() { return forms[k++ % forms.size()].c_str(); };
 
-    // Every value P decimals can show halfway between two others, for P
-    // up to 6, and the floats on either side of it: the float nearest a
-    // tie lies above or below it, or on it when the tie is a float.
-    for (int prec = 0; prec <= 6; prec++) {
-        char tie[16];
-        std::snprintf(tie, sizeof tie, "%%.%df", prec);
-        double scale = std::pow(10.0, prec);
-        for (int i = -30000; i <= 30000; i++) {
-            float v = static_cast<float>((i + 0.5) / scale);
-            for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)}) {
-                cmp.check(tie, static_cast<double>(w));
-                cmp.check(next_form(), static_cast<double>(w));
-            }
-        }
-    }
-    // every 4099th float from the smallest to the largest, both signs
-    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 4099) {
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        cmp.check(next_form(), static_cast<double>(v));
-        cmp.check(next_form(), -static_cast<double>(v));
-    }
-    // random floats of table size, and doubles that are no float
-    std::mt19937 rng(2027);
-    std::uniform_real_distribution<float> table(-10000, 10000);
-    std::uniform_real_distribution<double> wide(-1e13, 1e13);
-    for (int i = 0; i < 200000; i++) {
-        cmp.check(next_form(), static_cast<double>(table(rng)));
-        if (i % 10 == 0) cmp.check(next_form(), wide(rng));
-    }
+    // each tie also by "%.Pf" of its own precision
+    const char *const tie_forms[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%.6f"};
+    each_test_value(30000, 4099, 2027, 200000, [&](double v, int prec) {
+        if (prec >= 0) cmp.check(tie_forms[prec], v);
+        cmp.check(next_form(), v);
+    });
     EXPECT_GT(cmp.cases(), 1500000);
 }
 
@@ -291,27 +300,7 @@ TEST(Format, SingleValueCellsAsTheCLibraryPrintsThem)
     size_t k = 0;
     auto next_cell = [&]() { return cells[k++ % cells.size()].c_str(); };
 
-    for (int prec = 0; prec <= 6; prec++) {
-        double scale = std::pow(10.0, prec);
-        for (int i = -20000; i <= 20000; i++) {
-            float v = static_cast<float>((i + 0.5) / scale);
-            for (float w : {std::nextafter(v, -INFINITY), v, std::nextafter(v, INFINITY)})
-                cmp.check_value(next_cell(), static_cast<double>(w));
-        }
-    }
-    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 8191) {
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        cmp.check_value(next_cell(), static_cast<double>(v));
-        cmp.check_value(next_cell(), -static_cast<double>(v));
-    }
-    std::mt19937 rng(2031);
-    std::uniform_real_distribution<float> table(-10000, 10000);
-    std::uniform_real_distribution<double> wide(-1e13, 1e13);
-    for (int i = 0; i < 100000; i++) {
-        cmp.check_value(next_cell(), static_cast<double>(table(rng)));
-        if (i % 10 == 0) cmp.check_value(next_cell(), wide(rng));
-    }
+    each_test_value(20000, 8191, 2031, 100000, [&](double v, int) { cmp.check_value(next_cell(), v); });
     const double edges[] = {0.0, -0.0, 0.5, -0.5, 2.5, -0.04, 9.95f, 99.95f, 999.5, -9999, 1e11f, 1e12f, 3e38f,
                             FLT_TRUE_MIN, 0.1, 1e300, std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(), std::nan("")};

@@ -550,6 +550,18 @@ template <typename F> int traced_run(std::string &text, F run)
     return r;
 }
 
+// Each of count soundings against its plain forms by mismatch (the first
+// difference, or ""), the runs traced or not.
+template <typename Mismatch> void each_sounding(int count, bool traced, Mismatch mismatch)
+{
+    Levels buf;
+    std::vector<Levels> all = soundings(count);
+    MESS_set(0, 0);
+    tracing = traced;
+    for (size_t i = 0; i < all.size(); i++) ASSERT_EQ(mismatch(buf, all[i]), "") << "sounding " << i;
+    tracing = false;
+}
+
 // The lifted parcel of each choice (each asked twice: the second ascent
 // reads the first's temperatures) against the plain one; the first
 // difference, or "".
@@ -589,23 +601,9 @@ std::string parcel_mismatch(Levels &buf, const Levels &s)
 
 } // namespace
 
-TEST(AnalysisReference, LiftedParcelsEqualThePlainAscent)
-{
-    Levels buf;
-    std::vector<Levels> all = soundings(3000);
-    MESS_set(0, 0);
-    for (size_t i = 0; i < all.size(); i++) ASSERT_EQ(parcel_mismatch(buf, all[i]), "") << "sounding " << i;
-}
+TEST(AnalysisReference, LiftedParcelsEqualThePlainAscent) { each_sounding(3000, false, parcel_mismatch); }
 
-TEST(AnalysisReference, TracedParcelsPrintAndGiveThePlainAscent)
-{
-    Levels buf;
-    std::vector<Levels> all = soundings(150);
-    MESS_set(0, 0);
-    tracing = true;
-    for (size_t i = 0; i < all.size(); i++) ASSERT_EQ(parcel_mismatch(buf, all[i]), "") << "sounding " << i;
-    tracing = false;
-}
+TEST(AnalysisReference, TracedParcelsPrintAndGiveThePlainAscent) { each_sounding(150, true, parcel_mismatch); }
 
 namespace {
 
@@ -699,12 +697,7 @@ TEST(AnalysisReference, WindLayersEqualThePlainWalks)
 
 TEST(AnalysisReference, TracedWindLayersPrintAndGiveThePlainWalks)
 {
-    Levels buf;
-    std::vector<Levels> all = soundings(60);
-    MESS_set(0, 0);
-    tracing = true;
-    for (size_t i = 0; i < all.size(); i++) ASSERT_EQ(wind_mismatch(buf, all[i], false), "") << "sounding " << i;
-    tracing = false;
+    each_sounding(60, true, [](Levels &buf, const Levels &s) { return wind_mismatch(buf, s, false); });
 }
 
 namespace {

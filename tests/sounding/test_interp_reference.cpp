@@ -353,6 +353,14 @@ std::vector<Case> awkward_soundings()
     };
 }
 
+// The fixtures' real soundings.
+const char *const REAL_SOUNDINGS[] = {"amazon", "colorado", "north_australia"};
+
+std::vector<UPA_level> real_sounding(const char *name)
+{
+    return sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+}
+
 } // namespace
 
 TEST(LevelInterpReference, AwkwardSoundingsGiveTheReferenceBits)
@@ -367,8 +375,8 @@ TEST(LevelInterpReference, AwkwardSoundingsGiveTheReferenceBits)
 TEST(LevelInterpReference, RealSoundingsWithMembersKnockedOut)
 {
     Lcg rng{777};
-    for (const char *name : {"amazon", "colorado", "north_australia"}) {
-        std::vector<UPA_level> raw = sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+    for (const char *name : REAL_SOUNDINGS) {
+        std::vector<UPA_level> raw = real_sounding(name);
         ASSERT_GT(raw.size(), 10u) << name;
         expect_same_all_coords({name, raw}, rng);
         // The same sounding laid out on 40 levels, as the analysis sees a model column.
@@ -395,7 +403,7 @@ TEST(LevelInterpReference, PressuresChangedInPlaceAndArraysTakingTurns)
 {
     // The logarithms kept beside an array must follow what is written into
     // it, and a third array must not be answered from another's.
-    std::vector<UPA_level> raw = sndfile::read(zemtest::fixture("sounding/amazon.snd"));
+    std::vector<UPA_level> raw = real_sounding("amazon");
     ASSERT_GT(raw.size(), 10u);
     int n = static_cast<int>(raw.size());
     std::vector<UPA_level> a = raw, b = raw, c = raw;
@@ -519,7 +527,7 @@ TEST(LevelInterpReference, ResultsWrittenOverTheLevelsOrTheValues)
     // plain computation does with the same memory.
     Lcg rng{31337};
     std::vector<Case> cases = awkward_soundings();
-    std::vector<UPA_level> raw = sndfile::read(zemtest::fixture("sounding/colorado.snd"));
+    std::vector<UPA_level> raw = real_sounding("colorado");
     ASSERT_GT(raw.size(), 10u);
     cases.push_back({"colorado", raw});
     for (int k = 0; k < 20; k++)
@@ -614,8 +622,8 @@ TEST(LevelInterpReference, LayerMeansGiveTheTrapezoidBits)
                   {100, 1050, 700}, {100, 600, 90},       {1, 0, 700},            {103, 100, 3000},
                   {103, 67.8f, 1507.8f}, {106, 0, 3000}};
     Lcg rng{99};
-    for (const char *name : {"amazon", "colorado", "north_australia"}) {
-        std::vector<UPA_level> raw = sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd"));
+    for (const char *name : REAL_SOUNDINGS) {
+        std::vector<UPA_level> raw = real_sounding(name);
         ASSERT_GT(raw.size(), 10u) << name;
         THERM_set_data(raw[0].p, raw.data(), static_cast<int>(raw.size()), raw.data(), static_cast<int>(raw.size()));
         for (int round = 0; round < 3; round++) {
@@ -775,8 +783,7 @@ TEST(LevelInterpReference, LayerWalkIsThePlainWalk)
     // positive or not finite) and the real soundings.
     Lcg rng{2024};
     std::vector<std::vector<UPA_level>> cols;
-    for (const char *name : {"amazon", "colorado", "north_australia"})
-        cols.push_back(sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd")));
+    for (const char *name : REAL_SOUNDINGS) cols.push_back(real_sounding(name));
     for (int k = 0; k < 150; k++) cols.push_back(random_column(rng, 2 + static_cast<int>(rng.next() % 40)));
     for (const std::vector<UPA_level> &col : cols) {
         int num = static_cast<int>(col.size());
@@ -804,8 +811,7 @@ TEST(LevelInterpReference, LayerMeansOnAwkwardColumnsGiveTheTrapezoidBits)
     // columns and on the real soundings, each against the plain trapezoid.
     Lcg rng{8086};
     std::vector<std::vector<UPA_level>> cols;
-    for (const char *name : {"amazon", "colorado", "north_australia"})
-        cols.push_back(sndfile::read(zemtest::fixture(std::string("sounding/") + name + ".snd")));
+    for (const char *name : REAL_SOUNDINGS) cols.push_back(real_sounding(name));
     for (int k = 0; k < 250; k++) {
         std::vector<UPA_level> col = random_column(rng, 3 + static_cast<int>(rng.next() % 45));
         col[0].p = 950 + 100 * rng.unit();  // the means want a bottom from 500 hPa down
