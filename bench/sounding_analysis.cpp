@@ -74,8 +74,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
     /* Full run: hand-over, analysis and tables; then the hand-over and
-     * analysis alone, to show what the tables' formatting costs. */
-    /* The rate over the whole span and that of its fastest block of
+     * analysis alone, to show what the tables' formatting costs.  Each
+     * gives its rate over the whole span and that of its fastest block of
      * 1000: on a shared machine the other tenants' load comes and goes,
      * and the fastest block is the nearest to the machine's own speed. */
     auto rate = [&](bool tables, long *count, double *took, double *best) {
