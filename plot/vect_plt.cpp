@@ -6,7 +6,8 @@
  * the largest-vector legend and the colour bar.  State:
  * the drawing kind and its settings from plot formats, plot parameters and
  * resources, the position arrays handed in, and the streamline density
- * cells of the draw in progress.  The grids' values are never changed:
+ * cells of the draw in progress.  Barbs count knots whatever units the
+ * grids have.  The grids' values are never changed:
  * every turn of the winds works on a copy. */
 #include "vezere.h"
 #include "zem.h"
@@ -44,8 +45,12 @@ int plt_vect = 0;                      /* 1 draws the largest-vector legend */
 std::vector<int> num;                  /* streamline density cells of the draw in progress */
 int band_color = 1;                    /* colour of the last streamline band */
 int applied_band = MISSING;            /* band colour last put on the kernel, MISSING none */
+char speed_units[UNIT_LEN] = "m/s";    /* units of the speeds drawn, for the legend */
 
 bool set(float v) { return v != MISSING; }
+
+/* The units of a grid pair's speeds: its own, or m/s when it names none. */
+const char *units_of(const GRD_report *u) { return u->units[0] ? u->units : "m/s"; }
 
 /* A speed interval of the colour bands: positive and finite. */
 bool has_interval() { return intrvl > 0 && std::isfinite(intrvl); }
@@ -297,6 +302,21 @@ void streamlines(Pair *p, float length)
  * neighbours and hides the field under it; 2.5 leaves a clear gap. */
 constexpr float BARB_SPACING = 2.5f;
 
+/* A barb shorter than this part of the frame's height cannot be read:
+ * its feathers run into one another (one grid spacing of eta's grid in a
+ * 640 x 512 window is 7 pixels; this is 15). */
+constexpr float BARB_MIN = 0.03f;
+
+/* The least barb length in world units, the plot box being vert_size
+ * world units high. */
+float min_barb_length()
+{
+    Glim box;
+    PLT_get_view(&box);
+    const float h = box.y_max - box.y_min;
+    return h > 0 ? BARB_MIN * GPH_get_vert_win_size() * vert_size / h : 0;
+}
+
 /* The columns (and rows) between drawn points of a grid-index spacing
  * of 1: the skip asked for, or for barbs of size grid spacings long, the
  * least that keeps them BARB_SPACING lengths apart. */
@@ -307,8 +327,10 @@ int point_step(int skip, float size)
     return spacing > 1 ? count_of(spacing) : 1;
 }
 
-/* Arrows or barbs at every xstep-th column and ystep-th row. */
-void arrows(const Pair &p, int xstep, int ystep)
+/* Arrows or barbs at every xstep-th column and ystep-th row; knots is
+ * the speed in knots of one unit of the grids' speeds, as barbs count
+ * knots whatever units the plot shows. */
+void arrows(const Pair &p, int xstep, int ystep, float knots)
 {
     for (int row = 0; row < p.ny; row += ystep) {
         int j = p.ny - 1 - row;      /* rows counted from the bottom */
@@ -332,7 +354,7 @@ void arrows(const Pair &p, int xstep, int ystep)
             if (dir == MISSING) continue;
             if (banded() && apply_band(spd) == CLR_none) continue;
             dir = wrap(dir);
-            if (vect_type == 22) WIND_barb(x, y, dir, spd, vect_size, 0);
+            if (vect_type == 22) WIND_barb(x, y, dir, spd * knots, vect_size, 0);
             else if (vect_type == 21) WIND_vect(x, y, dir, grid_max > 0 ? spd / grid_max : spd, vect_size, 1);
         }
     }
@@ -556,9 +578,9 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
     VECT_format_decode_attrib(&attr);
     if (attr.color == CLR_none) return 0;
     band_color = attr.color;
-    /* the drawn points, while vect_size still counts grid spacings */
-    const int xstep = point_step(xskip, vect_size), ystep = point_step(yskip, vect_size);
+    strntcpy(speed_units, units_of(ugrid), UNIT_LEN - 1);
 
+    float spacing = 1;   /* world units of one grid spacing */
     if (!grdx) {
         Glim box, wind = {0, static_cast<float>(p.nx - 1), 0, static_cast<float>(p.ny - 1)};
         PLT_get_view(&box);
@@ -568,16 +590,29 @@ int VECT_draw(GRD_report *ugrid, GRD_report *vgrid)
         vert_size = static_cast<float>(p.ny - 1);
     } else {
         vert_size = MAP_get_vert();
-        vect_size *= ud.dx;
+        spacing = ud.dx;
     }
+    if (vect_type == 22 && spacing > 0) vect_size = std::max(vect_size, min_barb_length() / spacing);
+    /* the drawn points, while vect_size still counts grid spacings */
+    const int xstep = point_step(xskip, vect_size), ystep = point_step(yskip, vect_size);
+    vect_size *= spacing;
+    float knots = UNIT_cvt(1, speed_units, "kt");
+    if (!(knots > 0) || !std::isfinite(knots)) knots = 1;
     GPH_line_attr(&attr);
     GPH_fill_attr(&attr);
     applied_band = MISSING;
 
     float length = 4.0f * p.nx * (set(scale) ? scale : 1);
     if (uvgrid) turn_winds(&p, true);
-    if (vect_type == 23) streamlines(&p, length);
-    else arrows(p, xstep, ystep);
+    if (vect_type == 23) {
+        streamlines(&p, length);
+    } else {
+        /* pennants filled on paper too, as the lines are drawn there */
+        const int solid = gget_fill_print_solid();
+        gset_fill_print_solid(1);
+        arrows(p, xstep, ystep, knots);
+        gset_fill_print_solid(solid);
+    }
     return 0;
 }
 
@@ -597,7 +632,7 @@ int VECT_draw_vect(void)
     float y = box.y_min - 0.025f * h;
     WIND_vect(box.x_max - 0.01f * w - a, y, 270, 1, a, 1);
     char num[SET_NUM_LEN];
-    GPH_printf(box.x_max - 0.02f * w - a, y, "MAX VECTOR: %s m/s", set_num(num, "5.3.1", grid_max));
+    GPH_printf(box.x_max - 0.02f * w - a, y, "MAX VECTOR: %s %s", set_num(num, "5.3.1", grid_max), speed_units);
     return 0;
 }
 
@@ -618,11 +653,15 @@ void set_labels(const GRD_report *u)
 {
     char str[PLT_LABEL_FORMAT_LEN * 2] = "", num[SET_NUM_LEN];
     int type = FLAG_get(FL_plot_type);
-    VAR_make_datatype(u->time, u->ltype, u->level, type == 23 ? 333 : 332, "m/s", str);
+    const char *units = units_of(u);
+    /* titled by what is drawn: streamlines also when a format asked for them */
+    VAR_make_datatype(u->time, u->ltype, u->level, type == 23 || vect_type == 23 ? 333 : 332, units, str);
     PLT_label_up_left(str);
+    /* the grid's date line, as the contour plots show it */
+    PLT_label_up_right(u->datim);
     PLT_label_date(&u->date);
     if (type == 23 || !plt_vect) {
-        std::snprintf(str, sizeof(str), "MAX: %s", set_num(num, "5.3.1", grid_max));
+        std::snprintf(str, sizeof(str), "MAX: %s %s", set_num(num, "5.3.1", grid_max), units);
         PLT_label_low_right(str);
     }
     if (CONT_get_bar() > 0) return;

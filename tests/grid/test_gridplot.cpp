@@ -227,7 +227,9 @@ TEST(GridPlot, EachFrameShowsItsTime)
 // fill lies under the map's coastlines, one bar runs from -40, each entry
 // stacks its own label row (the wind entry named as the vector, the
 // winds' largest speed 100.7 kt) with the date shown once, and the barbs
-// stand at every third grid point, not over each other at every one.
+// are readable, 3 % of the frame's height long (2.2 grid spacings, not
+// the one spacing a barb of the grid's size would be), standing at every
+// sixth grid point, 2.5 barb lengths apart, not over each other.
 TEST(GridPlot, EtaFillLinesBarAndLabels)
 {
     if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
@@ -240,44 +242,56 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     size_t map_at = 0, last_fill = 0;
     std::vector<std::string> view_texts;
     int bars = 0, dates = 0, staffs = 0;
-    std::string off_third;   // staffs at other points
+    std::string off_sixth;   // staffs at other points
     Domain eta;
     DOM_init(&eta);
     char dom[80] = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
     DOM_decode(dom, &eta);
     MAP_domain(&eta);
+    // the frame's height, and device units of one unit of the map
+    float frame = 0, view = 0, window = 0;
+    for (const metatest::Meta &rec : m) {
+        if (rec.key == "WS_WIN") frame = rec.nums[4] - rec.nums[2];
+        if (rec.key == "VP" && rec.nums[0] == 2) view = rec.nums[4] - rec.nums[2];
+        if (rec.key == "WIN" && rec.nums[0] == 2) window = rec.nums[4] - rec.nums[2];
+    }
+    ASSERT_GT(frame, 0);
+    ASSERT_GT(view, 0);
+    const float staff = 0.03f * frame * window / view;   // in map units
+    EXPECT_NEAR(staff / 0.81271f, 2.2f, 0.05f);
+    EXPECT_GE(6 * 0.81271f, 2.5f * staff);
     for (size_t k = 0; k < m.size(); k++) {
         if (m[k].key == "FA") last_fill = k;
         if (m[k].key == "ME" && m[k].text == "Map: zem.map") map_at = k;
         if (m[k].key == "TE" && m[k].tran == 1) view_texts.push_back(m[k].text);
         if (m[k].key == "TE" && m[k].tran == 1 && m[k].text == "-40") bars++;
         if (m[k].key == "TE" && m[k].tran == 1) dates += m[k].text == "24 hour MESO-ETA valid 12Z THU  9 DEC 04";
-        // a barb's staff: one grid spacing (0.81271) long from a grid
-        // point, not along a grid line as a piece of a height line on
-        // values that equal its level
+        // a barb's staff: the barb's length from a grid point, not along
+        // a grid line as a piece of a height line on values that equal
+        // its level
         if (m[k].key != "PL" || m[k].tran != 2 || m[k].pts.size() != 2) continue;
         const auto [x0, y0] = m[k].pts[0];
         const auto [x1, y1] = m[k].pts[1];
-        if (std::fabs(std::hypot(x1 - x0, y1 - y0) - 0.81271f) > 2e-4f) continue;
+        if (std::fabs(std::hypot(x1 - x0, y1 - y0) - staff) > 2e-3f) continue;
         float col, row, col1, row1;
         MAP_grid_untran(x0, y0, &col, &row);
         MAP_grid_untran(x1, y1, &col1, &row1);
         auto on_grid = [](float v, int n) { return std::fabs(v - n * std::round(v / n)) < 0.01f; };
         if (!on_grid(col, 1) || !on_grid(row, 1) || (on_grid(col1, 1) && on_grid(row1, 1))) continue;
         staffs++;
-        if (!on_grid(col, 3) || !on_grid(row, 3))
-            off_third += zemtest::cat(" (", std::to_string(col), ",", std::to_string(row), ")-(", std::to_string(col1),
+        if (!on_grid(col, 6) || !on_grid(row, 6))
+            off_sixth += zemtest::cat(" (", std::to_string(col), ",", std::to_string(row), ")-(", std::to_string(col1),
                                       ",", std::to_string(row1), ")");
     }
     EXPECT_GT(last_fill, 0u);
     EXPECT_GT(map_at, last_fill) << "coastlines under the fill";
     EXPECT_EQ(bars, 1);
     EXPECT_EQ(dates, 1);
-    EXPECT_GT(staffs, 600);   // of 31 x 22 points
-    EXPECT_LE(staffs, 31 * 22);
-    EXPECT_EQ(off_third, "");
+    EXPECT_GT(staffs, 160);   // of 16 x 11 points
+    EXPECT_LE(staffs, 16 * 11);
+    EXPECT_EQ(off_sixth, "");
     for (const char *label : {"500 mb Temperature (C)", "500 mb Geopotential height (gpm)", "500 mb Wind (kt)",
-                              "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15", "MAX: 100.7"})
+                              "LO: 5017.0  HI: 5915.0", "LO: -38.2  HI: -4.15", "MAX: 100.7 kt"})
         EXPECT_NE(std::find(view_texts.begin(), view_texts.end(), label), view_texts.end()) << label;
 
     r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " " + request + " -de p,eta.ps", "", false, ETA);
@@ -290,6 +304,28 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     std::string gs = zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r20 -sOutputFile=eta.png eta.ps 2>&1",
                                   &status);
     EXPECT_EQ(status, 0) << gs;
+}
+
+// A data plot of eta.grb's 250 hPa winds alone, as barbs, arrows or
+// streamlines: the winds' entry carries the date the grids give (the 24
+// hour forecast from 12Z 8 Dec 2004, grib_ls dataDate, dataTime and
+// stepRange) as a contour entry does, and the largest speed its unit.
+TEST(GridPlot, WindOnlyDataPlotIsDated)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    for (const char *kind : {"barb", "vect", "strm"}) {
+        SCOPED_TRACE(kind);
+        PlotRun r = gridplot(std::string("-ft h24 -va 'time:p250:wind<u,v>[kt:") + kind + "]' -de m,w.meta", "", false,
+                             ETA);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> texts;
+        for (const metatest::Meta &rec : metatest::read_meta("w.meta"))
+            if (rec.key == "TE" && rec.tran == 1) texts.push_back(rec.text);
+        const std::vector<std::string> want = {"250 mb Wind (kt)", "24 hour MESO-ETA valid 12Z THU  9 DEC 04",
+                                               "MAX: 151.9 kt"};
+        EXPECT_EQ(texts, want);
+    }
 }
 
 namespace {

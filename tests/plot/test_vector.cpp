@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,9 +61,11 @@ bool read_uv(const std::string &file, Grid *u, Grid *v)
 }
 
 // The drawing of a grid pair on its own domain to a metafile, the vector
-// settings made by `setup` first.
+// settings made by `setup` first; the unit table beside it converts the
+// barbs' speeds to knots.
 template <typename F> std::vector<Meta> draw(Grid &u, Grid &v, F setup, std::string *err = nullptr)
 {
+    if (!std::filesystem::exists("units.lup")) std::filesystem::create_symlink(zemtest::data_path("units.lup"), "units.lup");
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     metatest::open_meta_plot("vect.meta", DOM_aspect(&u.rep.domain));
@@ -181,25 +184,28 @@ TEST(VectorArrows, GfsArrowsInGridSpace)
     EXPECT_EQ(shafts(pl), 2664);
 }
 
-// Barbs take the grid's speed as is: 31.2 m/s at 40 N 90 W is three full
-// barbs on the staff.
+// Barbs count knots whatever units the grids have: 31.2 m/s at 40 N 90 W
+// is 60.6 kt, one pennant and one barb on the staff.
 TEST(VectorArrows, GfsBarbsAndLegend)
 {
     if (!have_examples()) GTEST_SKIP();
     zemtest::enter_scratch_dir();
     Grid u, v;
     ASSERT_TRUE(read_uv(GFS, &u, &v));
+    ASSERT_STREQ(u.rep.units, "m/s");
     auto m = draw(u, v, [] { settings("vbar", "barb", 63.334f); });
     auto pl = polylines(m, 3);
     size_t at = 0;
     for (; at < pl.size(); at++)
         if (std::fabs(pl[at].pts[0].first - 108) < 1e-4f && std::fabs(pl[at].pts[0].second - 52) < 1e-4f) break;
-    ASSERT_LT(at + 4, pl.size());
-    for (int k = 1; k <= 3; k++) {
+    ASSERT_LT(at + 3, pl.size());
+    EXPECT_EQ(pl[at + 1].pts.size(), 4u) << "a pennant, closed";
+    EXPECT_EQ(pl[at + 2].pts.size(), 2u) << "a barb";
+    for (int k = 1; k <= 2; k++) {
         float x = pl[at + k].pts[0].first;
-        EXPECT_NE(x, std::round(x)) << "barb " << k << " is not a new staff";
+        EXPECT_NE(x, std::round(x)) << "feather " << k << " is not a new staff";
     }
-    EXPECT_EQ(pl[at + 4].pts[0].first, std::round(pl[at + 4].pts[0].first));   // the next staff
+    EXPECT_EQ(pl[at + 3].pts[0].first, std::round(pl[at + 3].pts[0].first));   // the next staff
     bool legend = false;
     for (const Meta &r : m) legend = legend || (r.key == "TE" && r.tran == 1 && r.text == "MAX VECTOR:  63.3 m/s");
     EXPECT_TRUE(legend);
@@ -228,11 +234,13 @@ TEST(VectorArrows, EtaOnItsOwnDomainLeavesTheGridsAsRead)
     }
 }
 
-// Barbs one grid spacing long drawn at every point run into each other:
-// unless a skip is asked for they stand 2.5 barb lengths apart, every
-// third point (every fifth at twice the size); a skip asked for by the
-// format or the parameters stands, and arrows are not thinned.
-TEST(VectorArrows, BarbsThinnedUnlessASkipIsAsked)
+// A barb is never shorter than 3 % of the frame's height (3.43 spacings
+// of the GFS grid in this frame), however short the scale makes it, and
+// barbs drawn at every point run into each other: unless a skip is asked
+// for they stand 2.5 barb lengths apart, every ninth point (every 13th at
+// five spacings long); a skip asked for by the format or the parameters
+// stands, and arrows are not thinned.
+TEST(VectorArrows, BarbsReadableAndThinnedUnlessASkipIsAsked)
 {
     if (!have_examples()) GTEST_SKIP();
     zemtest::enter_scratch_dir();
@@ -242,34 +250,54 @@ TEST(VectorArrows, BarbsThinnedUnlessASkipIsAsked)
     struct Case {
         const char *params, *format;
         int step;
+        float spacings;   // staff length in grid spacings
     };
     const Case cases[] = {
-        {"", "barb", 3},  {"", "barb:sc=2", 5}, {"", "barb:sk=1", 1},
-        {"wv_skip=2", "barb", 2}, {"", "vect", 1},
+        {"", "barb", 9, 3.431f},      {"", "barb:sc=2", 9, 3.431f}, {"", "barb:sc=5", 13, 5},
+        {"", "barb:sk=1", 1, 3.431f}, {"wv_skip=2", "barb", 2, 3.431f}, {"", "vect", 1, 0},
     };
     for (const Case &c : cases) {
-        auto pl = polylines(draw(u, v,
-                                 [&] {
-                                     // no skip left by an earlier drawing
-                                     RES_put("plot_param", "wv_skip=1");
-                                     VECT_param_decode();
-                                     RES_put("plot_param", c.params);
-                                     VECT_set_format(c.format[0] == 'b' ? 22 : 21, c.format);
-                                     Domain d = u.rep.domain;
-                                     VECT_plot_setup(0, 0, &u.rep, &v.rep, &d, nullptr);
-                                 }),
-                            3);
+        SCOPED_TRACE(std::string(c.format) + " " + c.params);
+        auto m = draw(u, v, [&] {
+            // no skip or scale left by an earlier drawing
+            RES_put("plot_param", "wv_skip=1");
+            VECT_param_decode();
+            VECT_set_scale(1);
+            RES_put("plot_param", c.params);
+            VECT_set_format(c.format[0] == 'b' ? 22 : 21, c.format);
+            Domain d = u.rep.domain;
+            VECT_plot_setup(0, 0, &u.rep, &v.rep, &d, nullptr);
+        });
+        // device units (the frame's) of one unit of grid-index space
+        float frame = 0, device = 0;
+        for (const Meta &r : m) {
+            if (r.key == "WS_WIN") frame = r.nums[4] - r.nums[2];
+            if (r.key == "VP" && r.nums[0] == 3) device = r.nums[4] - r.nums[2];
+        }
+        device /= static_cast<float>(ny - 1);
+        ASSERT_GT(frame, 0);
         int staffs = 0, off_step = 0;
-        for (const Meta &r : pl) {
+        float shortest = 1e9f, longest = 0;
+        for (const Meta &r : polylines(m, 3)) {
             const float x = r.pts[0].first, y = r.pts[0].second;
             if (x != std::round(x) || y != std::round(y)) continue;   // a feather or a head
             staffs++;
             off_step += static_cast<int>(x) % c.step != 0 || (ny - 1 - static_cast<int>(y)) % c.step != 0;
+            const float len = std::hypot(r.pts[1].first - x, r.pts[1].second - y) * device;
+            shortest = std::min(shortest, len);
+            longest = std::max(longest, len);
         }
         const int points = ((nx + c.step - 1) / c.step) * ((ny + c.step - 1) / c.step);
-        EXPECT_EQ(off_step, 0) << c.format << " " << c.params;
-        EXPECT_GT(staffs, points * 9 / 10) << c.format << " " << c.params;
-        EXPECT_LE(staffs, points + points / 100) << c.format << " " << c.params;   // a feather may start at one
+        EXPECT_EQ(off_step, 0);
+        EXPECT_GT(staffs, points * 9 / 10);
+        EXPECT_LE(staffs, points + points / 100);   // a feather may start at one
+        if (c.spacings == 0) continue;
+        EXPECT_NEAR(shortest, c.spacings * device, 1e-5f);
+        EXPECT_NEAR(longest, c.spacings * device, 1e-5f);
+        EXPECT_GE(shortest, 0.03f * frame - 1e-6f);
+        if (c.params[0] == 0 && !std::strstr(c.format, "sk=")) {
+            EXPECT_GE(c.step * device, 2.5f * longest);
+        }
     }
     RES_put("plot_param", "");
     VECT_set_scale(1);
@@ -510,7 +538,7 @@ TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
             if (r.key == "TE" && r.text == text) return true;
         return false;
     };
-    EXPECT_TRUE(has_text("g.meta", "MAX:  63.3"));
+    EXPECT_TRUE(has_text("g.meta", "MAX:  63.3 m/s"));
     EXPECT_TRUE(has_text("gv.meta", "MAX VECTOR:  63.3 m/s"));
 
     const char *ll = "ll,40,-100,61,41,1,1";
@@ -536,6 +564,102 @@ TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
         if (std::fabs(r.pts[0].first - x) < 2e-3f && std::fabs(r.pts[0].second - y) < 2e-3f) a = &r;
     ASSERT_NE(a, nullptr);
     EXPECT_NEAR(deg(a->pts[1].first - a->pts[0].first, a->pts[1].second - a->pts[0].second), 78.2f, 0.1f);
+}
+
+namespace {
+
+const std::string GFS1 = gribtest::examples + "gfs.grb";
+
+// The vector plot of gfs.grb's 250 hPa winds (messages 64 and 65).
+std::vector<Meta> gfs250(const std::string &args)
+{
+    std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector -ba -fp " + ZEM_SOURCE_DIR + "/data ";
+    int status = -1;
+    zemtest::run(helper + "-de m,w.meta -gn '#63,#64' " + args + " " + GFS1 + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << args;
+    return read_meta("w.meta");
+}
+
+// gfs.grb's 250 hPa u and v by grib_get_data, row 0 the northernmost;
+// false when the file, the tool or the driver is missing.
+bool gfs250_values(std::vector<float> *u, std::vector<float> *v)
+{
+    if (!std::filesystem::exists(GFS1) || !zemtest::have("grib_get_data") ||
+        access((std::string(ZEM_BINARY_DIR) + "/helper_vector").c_str(), X_OK) != 0)
+        return false;
+    *u = eccodes_values(GFS1, 64);
+    *v = eccodes_values(GFS1, 65);
+    return u->size() == 144u * 73u && v->size() == u->size();
+}
+
+}  // namespace
+
+// Arrows, barbs and streamlines of gfs.grb at 250 hPa are titled by what
+// they draw, with the grids' units, and dated as the contour plots are:
+// the 72 hour forecast from 0Z 8 Oct 2011 (grib_ls dataDate, dataTime,
+// stepRange) valid on Tuesday the 11th; the largest speed, 86.1 m/s by
+// grib_get_data, carries its unit.
+TEST(VectorPlot, DriverTitlesDatesAndUnits)
+{
+    std::vector<float> ue, ve;
+    if (!gfs250_values(&ue, &ve)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    float top = 0;
+    for (size_t k = 0; k < ue.size(); k++) top = std::max(top, std::hypot(ue[k], ve[k]));
+    EXPECT_NEAR(top, 86.1f, 0.05f);
+    struct Case {
+        const char *kind, *title;
+    };
+    for (const Case &c : {Case{"vect", "250 mb Wind (m/s)"}, Case{"barb", "250 mb Wind (m/s)"},
+                          Case{"strm", "250 mb Streamlines (m/s)"}}) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::string> texts;
+        for (const Meta &r : gfs250(std::string("-pl ") + c.kind))
+            if (r.key == "TE" && r.tran == 1) texts.push_back(r.text);
+        const std::vector<std::string> want = {c.title, "3 day GFS valid 0Z TUE 11 OCT 11", "MAX:  86.1 m/s"};
+        EXPECT_EQ(texts, want);
+    }
+}
+
+// The jet of gfs.grb at 45 N 142.5 W blows at 78.5 m/s (grib_get_data's u
+// 77.8, v 10.7), 152.7 kt: three pennants and nothing more, on the north
+// side of a staff that points west (every third point drawn, so that the
+// grid point at column 87, row 54 from the south has its barb).
+TEST(VectorPlot, JetBarbCountsKnots)
+{
+    std::vector<float> ue, ve;
+    if (!gfs250_values(&ue, &ve)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const size_t k = 18 * 144 + 87;   // 45 N, 217.5 E
+    EXPECT_NEAR(std::hypot(ue[k], ve[k]) * 1.943844f, 152.7f, 0.05f);
+
+    const auto m = gfs250("-pl barb -pp wv_skip=3");
+    size_t at = m.size();
+    for (size_t i = 0; i < m.size() && at == m.size(); i++)
+        if (m[i].key == "PL" && m[i].tran == 3 && m[i].pts.size() == 2 && m[i].pts[0] == std::pair{87.0f, 54.0f})
+            at = i;
+    ASSERT_LT(at, m.size());
+    // the staff points west, where the wind comes from
+    const float dx = m[at].pts[1].first - 87, dy = m[at].pts[1].second - 54;
+    EXPECT_LT(dx, 0);
+    int pennants = 0, outlines = 0, feathers = 0;
+    for (size_t i = at + 1; i < m.size(); i++) {
+        const Meta &r = m[i];
+        if (r.key == "PL" && r.pts.size() == 2 && r.pts[0].first == std::round(r.pts[0].first) &&
+            r.pts[0].second == std::round(r.pts[0].second))
+            break;   // the next staff
+        if (r.key == "FA") {
+            pennants++;
+            // its corner off the staff lies on the staff's clockwise side
+            float side = 0;
+            for (auto [x, y] : r.pts) side = std::min(side, dx * (y - 54) - dy * (x - 87));
+            EXPECT_LT(side, -0.1f);
+        }
+        if (r.key == "PL") (r.pts.size() == 4 ? outlines : feathers)++;
+    }
+    EXPECT_EQ(pennants, 3);
+    EXPECT_EQ(outlines, 3);
+    EXPECT_EQ(feathers, 0);
 }
 
 // The vector plot with an interval and "bar": the bar below the plot
