@@ -64,10 +64,12 @@ const DiagramRow diagrams[] = {
     {62, PROJ_skewt,  -50, 1050, 100, -950, 12, 11},
     {63, PROJ_ema,    -80, 1050, 120, -950, 12, 11},
     {64, PROJ_teph,   -40,  230, 100,   90, 12, 11},
-    /* -80 to 50 C; along the left edge 50 hPa at the top and 1050 hPa at
-     * the bottom, so that every isobar from 1000 to 100 hPa meets the
-     * left edge in order and a sounding up to 100 hPa fits */
-    {65, PROJ_rteph,  -80,   50, 130, 1000, 12, 11},
+    /* -80 to 50 C across; up the frame from the potential temperature of
+     * 1050 hPa at -41 C to that of 100 hPa at -38 C (550 and 50 hPa on the
+     * left edge): surface air colder than that or a warmer 100 hPa level
+     * are rare, and the isobars slope up to the right, so a frame that
+     * reached 1050 hPa at -80 C left its lower right empty */
+    {65, PROJ_rteph,  -80,   50, 130,  500, 12, 11},
     {69, PROJ_polar, -150, -150, 300,  300, 11, 11},
 };
 
@@ -269,26 +271,30 @@ void label_bottom(float t, float pbot, float y1, const char *text)
     if (to_plot(t, pbot, &pt)) label_at(pt, y1, text, true);
 }
 
-/* The temperature (theta false) or potential temperature (theta true) of
- * the diagram point (x, y); MISSING where it has none. */
-float value_at(float x, float y, bool theta)
+/* The quantities whose lines meet the bottom edge. */
+enum Quantity { TEMPERATURE, THETA, PRESSURE };
+
+/* The temperature, potential temperature or pressure of the diagram point
+ * (x, y); MISSING where it has none. */
+float value_at(float x, float y, Quantity q)
 {
     float t = MISSING, p = MISSING;
     MAP_untran(x, y, &t, &p);
     if (!known(t) || !known(p) || p <= 0) return MISSING;
-    return theta ? pot_temp(t + KELVIN, p) : t;
+    return q == THETA ? pot_temp(t + KELVIN, p) : q == PRESSURE ? p : t;
 }
 
-/* Where along the bottom edge the temperature or potential temperature
- * takes a value, as x of transform 2: both grow steadily along the bottom
- * of every diagram, so halving finds it.  False when the value lies
- * beyond the corners. */
-bool bottom_crossing(float value, bool theta, float *x)
+/* Where along the bottom edge a quantity takes a value, as x of transform
+ * 2: each that changes along the bottom of a diagram changes steadily
+ * there, so halving finds it.  False when the value lies beyond the
+ * corners, or the quantity is the same all along (the isobaric bottom of
+ * most diagrams). */
+bool bottom_crossing(float value, Quantity q, float *x)
 {
     MAP_limits lim;
     MAP_get_limits(&lim);
     float lo = lim.x_min, hi = lim.x_max;
-    float vlo = value_at(lo, lim.y_min, theta), vhi = value_at(hi, lim.y_min, theta);
+    float vlo = value_at(lo, lim.y_min, q), vhi = value_at(hi, lim.y_min, q);
     if (!known(vlo) || !known(vhi) || vlo == vhi) return false;
     const bool rising = vhi > vlo;
     /* a value at a corner counts, whatever the transforms round */
@@ -296,7 +302,7 @@ bool bottom_crossing(float value, bool theta, float *x)
     if (rising ? value < vlo - slack || value > vhi + slack : value > vlo + slack || value < vhi - slack)
         return false;
     for (int i = 0; i < 40; i++) {
-        float mid = 0.5f * (lo + hi), v = value_at(mid, lim.y_min, theta);
+        float mid = 0.5f * (lo + hi), v = value_at(mid, lim.y_min, q);
         if (!known(v)) return false;
         if ((v < value) == rising) lo = mid;
         else hi = mid;
@@ -305,11 +311,12 @@ bool bottom_crossing(float value, bool theta, float *x)
     return true;
 }
 
-/* A label below (y1 given in transform 1) where a value meets the bottom edge. */
-void label_crossing(float value, bool theta, float y1, const char *text)
+/* A label at the height y1 (in transform 1) where a value meets the
+ * bottom edge. */
+void label_crossing(float value, Quantity q, float y1, const char *text)
 {
     float x;
-    if (bottom_crossing(value, theta, &x)) text_in_view(xW_trans(x, 2, 1), y1, text);
+    if (bottom_crossing(value, q, &x)) text_in_view(xW_trans(x, 2, 1), y1, text);
 }
 
 struct Texts {
@@ -342,10 +349,19 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
         for (int i = 0; i < MAX_LINES; i++) {
             float p = start - i * 2 * pline;
             if (p < e.p0) break;
-            Gpt pt;
-            if (!edge_point(p, e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y)) continue;
             std::snprintf(text, sizeof(text), "%4.0f", p);
-            text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
+            Gpt pt;
+            if (edge_point(p, e.tl2, lim.x_min, &pt) && MAP_in_domain(pt.x, pt.y)) {
+                text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
+            } else if (MAP_get_proj() == PROJ_rteph && p <= 1050) {
+                /* the rotated tephigram's lower isobars leave through the
+                 * bottom edge: labelled there, just inside the frame, and
+                 * unpadded, as they stand side by side */
+                std::snprintf(text, sizeof(text), "%.0f", p);
+                GPH_text_align(GCENTER_HOR, GBOTTOM_VERT);
+                label_crossing(p, PRESSURE, box.y_min + 0.25f * height, text);
+                GPH_text_align(GRIGHT_HOR, GHALF_VERT);
+            }
         }
     }
     if (tx.temp.color >= 0) {
@@ -356,7 +372,7 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             float t = e.t0 + i * tline;
             if (!(t < e.t1)) break;
             std::snprintf(text, sizeof(text), "%3.0f", t);
-            label_crossing(t, false, box.y_min, text);
+            label_crossing(t, TEMPERATURE, box.y_min, text);
         }
     }
     if (tx.dry.color >= 0) {
@@ -368,7 +384,7 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             float theta = 203.15f + i * oline;
             if (theta > 373.15f + 1e-3f) break;
             std::snprintf(text, sizeof(text), "%3.0f", theta);
-            label_crossing(theta, true, y1, text);
+            label_crossing(theta, THETA, y1, text);
         }
     }
     if (tx.moist.color >= 0) {
@@ -459,35 +475,54 @@ void barb_extent(float dir, float *up, float *down)
     *down = -BARB_SIZE * (std::min(0.0f, 1.12f * b) + std::min(0.0f, -0.5f * a));
 }
 
-/* The height of a wind level on the diagram: its pressure at the right
- * edge, except on the unrotated tephigram, whose isobars climb so steeply
- * that the right edge holds only the lowest of them: there it is the
- * height of the pressure scale on the left edge. */
-bool barb_height(const UPA_level &lev, const Extent &e, Gpt *pt)
+/* The height on the diagram at which the barb or the height of pressure
+ * p stands, as a point of the edge at x_edge, whose corner temperature is
+ * t_edge: the height of the isobar there.  The rotated tephigram's
+ * isobars slope up to the right, so steeply that an edge holds only some
+ * of them; there a level stands level with the sounding's temperature at
+ * its pressure, or where no temperature is known, with the pressure
+ * scale on the left edge. */
+bool level_point(float p, UPA_level *sm, int num, const Extent &e, float t_edge, float x_edge, Gpt *pt)
 {
+    if (MAP_get_proj() != PROJ_rteph) return edge_point(p, t_edge, x_edge, pt);
+    UPA_level res;
+    UPA_level_init(&res);
+    if (sm && num > 0) UPA_interp(sm, num, 100, p, &res);
+    if (known(res.t) && to_plot(res.t, p, pt)) {
+        pt->x = x_edge;
+        return true;
+    }
     MAP_limits lim;
     MAP_get_limits(&lim);
-    if (MAP_get_proj() == PROJ_rteph) return edge_point(lev.p, e.tl2, lim.x_min, pt);
-    return edge_point(lev.p, e.tr, lim.x_max, pt);
+    if (!edge_point(p, e.tl2, lim.x_min, pt)) return false;
+    pt->x = x_edge;
+    return true;
 }
 
 /* Barbs in a column inside the right edge, so that none reaches out of the
  * frame; a level near the top or bottom has its barb moved in just far
- * enough to stay inside. */
-void draw_barbs(const UPA_level *wm, int num, const Extent &e, const Glim &box)
+ * enough to stay inside.  On the rotated tephigram, where they stand level
+ * with the curve, the whole troposphere may take a fifth of the frame's
+ * height (its potential temperature grows little): a barb closer than half
+ * a barb's length to the one below is left out. */
+void draw_barbs(const UPA_level *wm, int num, UPA_level *sm, int snum, const Extent &e, const Glim &box)
 {
     MAP_limits lim;
     MAP_get_limits(&lim);
     const float column = box.x_max - BARB_REACH;
-    float last_h = MISSING;
+    const bool spread = MAP_get_proj() == PROJ_rteph;
+    float last_h = MISSING, last_y1 = MISSING;
     for (int i = 0; i < num; i++) {
         const UPA_level &lev = wm[i];
         bool barb = i == 0 || !known(lev.h) || !known(last_h) || lev.h >= last_h + 200;
         if (!barb) continue;
-        last_h = lev.h;
         Gpt pt;
-        if (!barb_height(lev, e, &pt) || !MAP_in_domain(lim.x_max, pt.y)) continue;
-        float y1 = yW_trans(pt.y, 2, 1);
+        const bool placed = level_point(lev.p, sm, snum, e, e.tr, lim.x_max, &pt);
+        float y1 = placed ? yW_trans(pt.y, 2, 1) : MISSING;
+        if (spread && placed && known(last_y1) && std::fabs(y1 - last_y1) < 0.5f * BARB_SIZE) continue;
+        last_h = lev.h;
+        if (!placed || !MAP_in_domain(lim.x_max, pt.y)) continue;
+        last_y1 = y1;
         gsel_norm_tran(1);
         if (known(lev.dir) && known(lev.spd) && lev.spd > 0) {
             float up, down;
@@ -503,7 +538,8 @@ void draw_barbs(const UPA_level *wm, int num, const Extent &e, const Glim &box)
     }
 }
 
-/* Heights along the left edge, each kept whole inside the frame. */
+/* Heights along the left edge, each kept whole inside the frame and
+ * level with its isobar or, on the rotated tephigram, with the curve. */
 void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, const Gattribs &wind)
 {
     MAP_limits lim;
@@ -516,7 +552,7 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
         UPA_interp(sm, num, 100, static_cast<float>(hpa), &res);
         if (!known(res.h)) continue;
         Gpt pt;
-        if (!edge_point(static_cast<float>(hpa), e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y))
+        if (!level_point(static_cast<float>(hpa), sm, num, e, e.tl2, lim.x_min, &pt) || !MAP_in_domain(pt.x, pt.y))
             continue;
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
@@ -914,7 +950,7 @@ int THERM_data(void)
         mark.style = 2;
         GPH_mark_attr(&mark, 1);
         UPA_level *wm = THERM_get_WM();
-        if (wm) draw_barbs(wm, THERM_get_WM_num(), e, box);
+        if (wm) draw_barbs(wm, THERM_get_WM_num(), sm, num, e, box);
         if (sm) draw_heights(sm, num, e, box, wind);
         GPH_line_attr(nullptr);
     }

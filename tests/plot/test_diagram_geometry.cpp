@@ -79,7 +79,7 @@ TEST(DiagramGeometry, ZeroDegreesAt500hPaOnEachDiagram)
         float across, up;
     } cases[] = {
         {62, 0.7868f, 0.3155f}, {63, 0.6667f, 0.3155f}, {61, 0.6667f, 0.3905f},
-        {64, 0.7095f, 0.3405f}, {65, 0.6154f, 0.6417f},
+        {64, 0.7095f, 0.3405f}, {65, 0.6154f, 0.5451f},
     };
     for (const Case &c : cases) {
         make_current(c.type);
@@ -103,7 +103,7 @@ TEST(DiagramGeometry, DefaultDomains)
     } cases[] = {
         {61, PROJ_stuve, -80, 1050, 120, -950, 12, 11}, {62, PROJ_skewt, -50, 1050, 100, -950, 12, 11},
         {63, PROJ_ema, -80, 1050, 120, -950, 12, 11},   {64, PROJ_teph, -40, 230, 100, 90, 12, 11},
-        {65, PROJ_rteph, -80, 50, 130, 1000, 12, 11},   {69, PROJ_polar, -150, -150, 300, 300, 11, 11},
+        {65, PROJ_rteph, -80, 50, 130, 500, 12, 11},    {69, PROJ_polar, -150, -150, 300, 300, 11, 11},
         {12, PROJ_skewt, -50, 1050, 100, -950, 12, 11},   // any other type: the skew-T
     };
     for (const Case &c : cases) {

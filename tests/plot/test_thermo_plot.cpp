@@ -387,41 +387,93 @@ TEST(ThermoPlot, NoTextOverAnotherOnAnyPlot)
     }
 }
 
-// The rotated tephigram labels every isobar from 1000 to 100 hPa on its
-// left edge, inside the frame and in order, and a sounding up to 100 hPa
-// lies in its frame; the tephigram labels both its axes, temperatures and
-// potential temperatures, along the bottom.
-TEST(ThermoPlot, TephigramAxesAndRotatedTephigramIsobars)
+// The rotated tephigram's frame, -80 to 50 C across, reaches from 1050 hPa
+// at -41 C up to 100 hPa at -38 C, and its isobars slope up to the right:
+// those from 1000 to 600 hPa leave through the bottom edge and are
+// labelled there, inside the frame, those from 500 to 100 hPa on the left
+// edge, each label on its isobar.  A sounding up to 100 hPa lies in the
+// frame, and its barbs and heights stand level with its temperature curve
+// (on this diagram a level's isobar and its point of the curve are not
+// level), barbs at least half a barb's length apart.  The tephigram labels
+// both its axes, temperatures and potential temperatures, along the bottom.
+TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
 {
     if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
     plottest::set_sounding(plottest::sample());
     plottest::draw(65);
     auto all = plottest::records();
-    std::vector<std::pair<int, float>> isobars;
-    for (const Rec &r : plottest::of(all, 50, "Thermo Diagram")) {
-        int p = 0;
-        if (r.text.size() == 4 && r.text.find('.') == std::string::npos && std::sscanf(r.text.c_str(), "%d", &p) == 1)
-            isobars.push_back({p, r.pts[0].y});
-    }
-    ASSERT_EQ(isobars.size(), 10u);
     Glim view;
     PLT_get_view(&view);
-    for (size_t i = 0; i < isobars.size(); i++) {
-        EXPECT_EQ(isobars[i].first, 1000 - 100 * static_cast<int>(i));
-        EXPECT_GT(isobars[i].second, view.y_min);
-        EXPECT_LT(isobars[i].second, view.y_max);
-        if (i > 0) {
-            EXPECT_GT(isobars[i].second, isobars[i - 1].second) << isobars[i].first;
-        }
-    }
     MAP_limits lim;
     MAP_get_limits(&lim);
-    for (const UPA_level &l : plottest::sample()) {
+    // the pressure of a label's anchor (transform 1) on its edge
+    auto pressure_at = [&](float x2, float y2) {
+        float t = M, p = M;
+        MAP_untran(x2, y2, &t, &p);
+        return p;
+    };
+    std::vector<int> left, bottom;
+    for (const Rec &r : plottest::of(all, 50, "Thermo Diagram")) {
+        int p = 0;
+        if (r.text.find('.') != std::string::npos || std::sscanf(r.text.c_str(), "%d", &p) != 1 || p < 100) continue;
+        ASSERT_EQ(r.tran, 1);
+        const float x = r.pts[0].x, y = r.pts[0].y;
+        if (x < view.x_min) {
+            left.push_back(p);
+            EXPECT_NEAR(pressure_at(lim.x_min, yW_trans(y, 1, 2)), p, 0.005f * p);
+        } else {
+            bottom.push_back(p);
+            EXPECT_GT(y, view.y_min) << p;
+            EXPECT_LT(y, view.y_min + 0.05f * (view.y_max - view.y_min)) << p;
+            EXPECT_NEAR(pressure_at(xW_trans(x, 1, 2), lim.y_min), p, 0.005f * p);
+        }
+    }
+    EXPECT_EQ(left, (std::vector<int>{500, 400, 300, 200, 100}));
+    EXPECT_EQ(bottom, (std::vector<int>{1000, 900, 800, 700, 600}));
+    for (auto [t, p] : {std::pair{-40.0f, 1050.0f}, std::pair{-38.0f, 100.0f}}) {
+        float x, y;
+        ASSERT_EQ(MAP_tran(t, p, &x, &y), 1);
+        EXPECT_TRUE(MAP_in_domain(x, y)) << t << " " << p;
+    }
+
+    // every level's point of the curve, in transform 1
+    std::vector<std::pair<const UPA_level *, float>> curve;
+    const std::vector<UPA_level> lev = plottest::sample();
+    for (const UPA_level &l : lev) {
         float x, y;
         if (l.t == M || l.p < 100) continue;
         ASSERT_EQ(MAP_tran(l.t, l.p, &x, &y), 1);
         EXPECT_TRUE(MAP_in_domain(x, y)) << l.p;
+        curve.push_back({&l, yW_trans(y, 2, 1)});
     }
+    auto level_at = [&](float y1) -> const UPA_level * {
+        for (auto [l, cy] : curve)
+            if (std::fabs(cy - y1) < 1e-4f) return l;
+        return nullptr;
+    };
+    auto marks = plottest::of(all, 40, "Sounding");
+    ASSERT_GE(marks.size(), 6u);
+    EXPECT_EQ(level_at(marks[0].pts[0].y), &lev[0]);
+    float below = -1;
+    for (const Rec &m : marks) {
+        EXPECT_NE(level_at(m.pts[0].y), nullptr) << "a barb at " << m.pts[0].y << " beside no level of the curve";
+        EXPECT_GE(m.pts[0].y - below, 0.5f * 0.045f - 1e-5f);
+        below = m.pts[0].y;
+    }
+    // a height between two levels stands between their points of the curve
+    int heights = 0;
+    for (const Rec &r : plottest::of(all, 50, "Sounding")) {
+        float h = 0;
+        if (std::sscanf(r.text.c_str(), "%f m", &h) != 1) continue;
+        size_t k = 0;
+        while (k + 1 < curve.size() && curve[k + 1].first->h < h) k++;
+        ASSERT_LT(k + 1, curve.size()) << r.text;
+        const float y0 = curve[k].second, y1 = curve[k + 1].second, y = r.pts[0].y;
+        if (curve[k].first->h == h) EXPECT_NEAR(y, y0, 1e-4f) << r.text;
+        else EXPECT_TRUE(y > std::min(y0, y1) - 1e-4f && y < std::max(y0, y1) + 1e-4f) << r.text;
+        heights++;
+    }
+    EXPECT_GE(heights, 8);
 
     plottest::draw(64);
     std::vector<std::string> labels = plottest::texts(plottest::records(), "Thermo Diagram");
