@@ -1110,7 +1110,8 @@ int PLT_mess(const char *mess, ...) __attribute__((format(printf, 1, 2)));
 int PLT_labels(void);
 /* Texts of one drawing that must not be written over each other:
  * PLT_text_put writes a text (current transform and alignment) only when
- * it clears every text written through it since PLT_text_clear; 1 when
+ * it clears every text written through it since PLT_text_clear (which
+ * PLT_open and PLT_reset call: each drawing starts empty); 1 when
  * written, 0 when left out. */
 int PLT_text_clear(void);
 int PLT_text_put(float x, float y, const char *text);

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          PLOT_line, 0, 99};
     const float values[][2] = {{0.25f, 10}, {-9999, -9999}, {270, 0}, {-1e30f, 1e30f}};
     RAW_reset_line();
+    PLT_text_clear();   /* each input a drawing of its own: its texts meet only each other */
     for (int type : types)
         for (const auto &v : values) {
             RAW_data d;

@@ -3,9 +3,12 @@
  * labelled with its identifier, WMO number or station number, filtered
  * by the domain's priority limit, an identifier list and the station
  * number; identifier words may move or relabel a station, or place one
- * the database lacks.  State: the plot parameters read so far. */
+ * the database lacks.  The station thinning keeps the best station of
+ * each cell.  State: the plot parameters read so far. */
 #include "zemdata.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -92,17 +95,48 @@ std::string own_label(const CTY_data &data)
     }
 }
 
-/* Draws one station: a plotted value of type 1 whose text is its label. */
-void plot_station(float lat, float lon, const std::string &text, const Gattribs *attr)
-{
+/* A station of the plot, drawn once the thinning has kept it: a plotted
+ * value of type 1 whose text is its label, and the station's priority
+ * (-9999 for a station the database lacks). */
+struct Station {
     RAW_data value;
-    value.type = PLOT_data;
-    RAW_data_init(&value);
-    MAP_tran(lat, lon, &value.x, &value.y);
-    if (value.x == FMISS || value.y == FMISS || !std::isfinite(value.x) || !std::isfinite(value.y)) return;
-    if (attr) value.attr = *attr;
-    strntcpy(value.data, text.c_str(), sizeof value.data - 1);
-    RAW_plot_data(&value);
+    int prior;
+};
+
+/* Adds a station placed on the map; one that does not map is left out. */
+void plot_station(float lat, float lon, const std::string &text, const Gattribs *attr, int prior,
+                  std::vector<Station> *stations)
+{
+    Station s;
+    s.value.type = PLOT_data;
+    RAW_data_init(&s.value);
+    MAP_tran(lat, lon, &s.value.x, &s.value.y);
+    if (s.value.x == FMISS || s.value.y == FMISS || !std::isfinite(s.value.x) || !std::isfinite(s.value.y)) return;
+    if (attr) s.value.attr = *attr;
+    strntcpy(s.value.data, text.c_str(), sizeof s.value.data - 1);
+    s.prior = prior;
+    stations->push_back(s);
+}
+
+/* Draws the stations the thinning keeps, best priority first (the
+ * database's order among equals), so that where two labels would meet
+ * the more important station keeps its own. */
+void draw_stations(std::vector<Station> *stations)
+{
+    std::stable_sort(stations->begin(), stations->end(), [](const Station &a, const Station &b) {
+        return (a.prior == MISSING ? INT_MAX : a.prior) < (b.prior == MISSING ? INT_MAX : b.prior);
+    });
+    const size_t n = stations->size();
+    std::vector<float> x(n), y(n);
+    std::vector<int> prior(n), keep(n);
+    for (size_t i = 0; i < n; i++) {
+        x[i] = (*stations)[i].value.x;
+        y[i] = (*stations)[i].value.y;
+        prior[i] = (*stations)[i].prior;
+    }
+    RAW_thin_stations(static_cast<int>(n), x.data(), y.data(), prior.data(), keep.data());
+    for (size_t i = 0; i < n; i++)
+        if (keep[i]) RAW_plot_data(&(*stations)[i].value);
 }
 
 std::vector<IdWord> identifier_words()
@@ -174,6 +208,7 @@ int CTY_plot()
     if (marker) RAW_set_marker(marker);
 
     const int limit = DOM_get_prior();
+    std::vector<Station> stations;
     CTY_data data;
     while (CTY_read(fd, &data) >= 0) {
         if (data.prior > limit || (nzero && data.num == 0)) continue;
@@ -199,7 +234,7 @@ int CTY_plot()
         if (fill) CONT_get_fill_attrib(static_cast<float>(data.prior), &band);
         if (text.empty()) text = own_label(data);
         /* no number, no text: a station without the number asked for is left out */
-        if (!text.empty()) plot_station(lat, lon, text, fill ? &band : nullptr);
+        if (!text.empty()) plot_station(lat, lon, text, fill ? &band : nullptr, data.prior, &stations);
     }
     CTY_close(fd);
 
@@ -211,8 +246,11 @@ int CTY_plot()
         switch (read_extra(w.extra, &lat, &lon, &text)) {
         case Extra::text: continue;
         case Extra::invalid: warn_position(w); continue;
-        case Extra::position: plot_station(lat, lon, text.empty() ? w.id : blanks(text), nullptr); break;
+        case Extra::position:
+            plot_station(lat, lon, text.empty() ? w.id : blanks(text), nullptr, MISSING, &stations);
+            break;
         }
     }
+    draw_stations(&stations);
     return 0;
 }

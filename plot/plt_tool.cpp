@@ -384,6 +384,8 @@ void diagram_box_domain(Domain *dom, float x0, float y0, float x1, float y1)
 
 int PLT_open(float aspect)
 {
+    /* a drawing starts with no text to keep clear of */
+    PLT_text_clear();
     PLT_param_decode();
     /* the own-format dump stores the corner labels and the margin */
     IMG_set_plot_funcs(PLT_get_label, PLT_get_view_offset);
@@ -395,6 +397,8 @@ int PLT_open(float aspect)
 
 int PLT_reset(float aspect)
 {
+    /* a redraw's texts never meet the replaced drawing's */
+    PLT_text_clear();
     dis_view = view_off;
     int lt = PLT_get_label_type();
     if (lt < 0) PLT_set_label_type(LAB_simp);

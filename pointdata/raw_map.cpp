@@ -1,17 +1,20 @@
 /* raw_map.cpp - a point-data file on the current map: plotted station by
- * station, or analysed onto a grid by successive correction and saved as
- * a grid file for contouring; the grid-file choice of the out_file items;
- * and the complete plot that grids and contours each named file over a
- * map, with its event handler.  State: the header, grid-file header, type
- * and name of the last gridding (saved again on "s-Alt") and whether each
- * operation has loaded the station database. */
+ * station (thinned by plot parameter plt_grid), or analysed onto a grid
+ * by successive correction and saved as a grid file for contouring; the
+ * grid-file choice of the out_file items; and the complete plot that
+ * grids and contours each named file over a map, with its event handler.
+ * State: the header, grid-file header, type and name of the last
+ * gridding (saved again on "s-Alt") and whether each operation has loaded
+ * the station database. */
 #include "zemdata.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,9 +108,9 @@ void remap(RAW_report *rep, int counter)
 
 bool located(const RAW_report &rep) { return rep.lat != MISSING && rep.lon != MISSING; }
 
-/* The database position of a record's station: 1 found (position and
- * elevation taken), 0 not found. */
-int lookup(RAW_report *rep, int *loaded, float *x, float *y)
+/* The database position of a record's station: 1 found (position,
+ * elevation and priority taken), 0 not found. */
+int lookup(RAW_report *rep, int *loaded, float *x, float *y, int *prior = nullptr)
 {
     if (!*loaded) {
         load_stations(DEMAND_PRIOR);
@@ -118,6 +121,7 @@ int lookup(RAW_report *rep, int *loaded, float *x, float *y)
     rep->elev = loc.el;
     *x = loc.x;
     *y = loc.y;
+    if (prior) *prior = loc.pr;
     return 1;
 }
 
@@ -160,6 +164,42 @@ std::string blanks(const char *s)
         if (c == '_') c = ' ';
     return out;
 }
+
+/* The values of a file plot, held until the thinning has chosen the
+ * stations: each value with the station (map position) it belongs to,
+ * and each station with its database priority (-9999 when it has none). */
+struct FileStations {
+    std::vector<RAW_data> values;
+    std::vector<size_t> of;
+    std::vector<float> x, y;
+    std::vector<int> prior;
+    std::map<std::pair<float, float>, size_t> at;
+
+    void add(const RAW_data &v, int pr)
+    {
+        /* a point that is no number has no place on the map (nor an order
+         * among the stations) */
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+        auto [it, fresh] = at.insert({{v.x, v.y}, x.size()});
+        if (fresh) {
+            x.push_back(v.x);
+            y.push_back(v.y);
+            prior.push_back(pr);
+        }
+        values.push_back(v);
+        of.push_back(it->second);
+    }
+
+    /* The kept stations' values in the file's order, which station-to-
+     * station lines follow. */
+    void draw()
+    {
+        std::vector<int> keep(x.size());
+        RAW_thin_stations(static_cast<int>(x.size()), x.data(), y.data(), prior.data(), keep.data());
+        for (size_t i = 0; i < values.size(); i++)
+            if (keep[of[i]]) RAW_plot_data(&values[i]);
+    }
+};
 
 /* Releases every grid-table slot holding values, each array once. */
 void release_grids()
@@ -219,6 +259,7 @@ int RAW_plot_file(const char *file, int label)
     const bool by_value = s.sel == 1;
     const int skip = pa->skip;
     RAW_report rep;
+    FileStations stations;
     int counter = 0;
     for (int got; (got = s.read(&rep, &counter)) != -1; counter += by_value ? 0 : 1) {
         if (by_value && got == 0) {
@@ -230,8 +271,9 @@ int RAW_plot_file(const char *file, int label)
         RAW_data_init(&value);
         remap(&rep, counter);
         bool placed = false;
+        int prior = MISSING;
         if (label && (plot_loaded || rep.lat == MISSING)) {
-            placed = lookup(&rep, &plot_loaded, &value.x, &value.y) == 1;
+            placed = lookup(&rep, &plot_loaded, &value.x, &value.y, &prior) == 1;
             if (!placed && plot_loaded == 1) continue;
         }
         if (!placed && (!located(rep) || MAP_tran(rep.lat, rep.lon, &value.x, &value.y) == 0 || value.x == MISSING))
@@ -244,8 +286,9 @@ int RAW_plot_file(const char *file, int label)
         std::snprintf(value.format, sizeof value.format, "%s", form.c_str());
         value.value[0] = rep.value[0];
         value.value[1] = rep.value[1];
-        RAW_plot_data(&value);
+        stations.add(value, prior);
     }
+    stations.draw();
     return 0;
 }
 

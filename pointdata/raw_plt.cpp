@@ -1,23 +1,27 @@
-/* raw_plt.cpp - station-plot attributes, the plot-format language and
- * station models.  A plot sets up its attribute record once from the
- * caller's bundle and the resources plot_param, plot_format, con_base and
- * con_interval; each value drawn starts from a copy of it, takes its own
- * attributes and plot format, and is drawn at its station as a number,
- * text, marker, sky cover, barb, arrow, track, symbol or line.  Plot
- * formats and texts come from users and files: number formats go through
- * the checked formatting of raw_format.cpp, fixed texts are drawn as they
- * are, and every text is bounded by its member.  State: the plot record,
- * the current record, the station-to-station polyline and the pending
- * "post" line. */
+/* raw_plt.cpp - station-plot attributes, the plot-format language,
+ * station models and the station thinning.  A plot sets up its attribute
+ * record once from the caller's bundle and the resources plot_param,
+ * plot_format, con_base and con_interval; each value drawn starts from a
+ * copy of it, takes its own attributes and plot format, and is drawn at
+ * its station as a number, text, marker, sky cover, barb, arrow, track,
+ * symbol or line, its texts kept clear of the drawing's other texts.
+ * Plot formats and texts come from users and files: number formats go
+ * through the checked formatting of raw_format.cpp, fixed texts are drawn
+ * as they are, and every text is bounded by its member.  State: the plot
+ * record, the current record, the station-to-station polyline and the
+ * pending "post" line. */
 #include "zemraw.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -560,10 +564,12 @@ int RAW_plot_data(RAW_data *data)
                static_cast<double>(yp), VAR_print_type(data->type), data->format, data->data,
                static_cast<double>(v0));
 
-    const Gpt at = {xp, yp};
+    /* texts go through the drawing's text registry: one that would cover
+     * a text already drawn (another station's label or value) is left out */
+    auto put = [xp, yp](const char *t) { PLT_text_put(xp, yp, t); };
     char text[RAW_TEXT_LEN] = "";
     if (cur.text[0]) {
-        gtext(&at, cur.text);
+        put(cur.text);
     } else if (cur.marker && (data->data[0] || v0 != FMISS)) {
         if (cur.marker == 1001) {
             WX_cloud(xp, yp, s * 0.01f, '0');
@@ -578,22 +584,22 @@ int RAW_plot_data(RAW_data *data)
     } else {
         switch (data->type) {
         case PLOT_data: case PLOT_text:
-            if (data->data[0]) gtext(&at, data->data);
+            if (data->data[0]) put(data->data);
             break;
         case PLOT_value:
             if (v0 != FMISS) {
                 number_text(text, sizeof text, cur, v0, "%1.0f");
                 if (cur.format[0] == '%' && (cur.format[1] == 'z' || cur.format[1] == 'Z'))
                     strntcpy(data->data, text, sizeof data->data - 1);
-                gtext(&at, text);
+                put(text);
             } else if (data->data[0]) {
-                gtext(&at, data->data);
+                put(data->data);
             }
             break;
         case PLOT_int:
             if (v0 != FMISS) {
                 RAW_format_value(text, sizeof text, format_of(cur, "%d"), std::trunc(v0), "%d");
-                gtext(&at, text);
+                put(text);
             }
             break;
         case PLOT_mark: {
@@ -652,6 +658,25 @@ int RAW_plot_data(RAW_data *data)
         }
     }
     return 0;
+}
+
+int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep)
+{
+    if (num <= 0 || !x || !y || !keep) return 0;
+    /* cells are claimed best priority first, so a cell keeps its most
+     * important station whatever order the stations came in; a station
+     * without a priority comes after every one with */
+    auto rank = [prior](int i) { return !prior || prior[i] == MISSING ? INT_MAX : prior[i]; };
+    std::vector<int> order(static_cast<size_t>(num));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&rank](int a, int b) { return rank(a) < rank(b); });
+    MAP_plot_grid_init();
+    int kept = 0;
+    for (int i : order) {
+        keep[i] = MAP_plot_grid(x[i], y[i]);
+        kept += keep[i];
+    }
+    return kept;
 }
 
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size)

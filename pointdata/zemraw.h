@@ -230,8 +230,16 @@ RAW_data *RAW_set(RAW_data *data, float x, float y, int type, const char *format
                   const float value[2]);
 int RAW_print(M_type level, const RAW_data *data);
 /* Draws one value at its station; -1 when data drawing is off, the plot
- * type is none or the value lies outside the limits. */
+ * type is none or the value lies outside the limits.  A text that would
+ * cover one already drawn in this drawing is left out (PLT_text_put). */
 int RAW_plot_data(RAW_data *data);
+/* The thinning of plot parameter plt_grid over num stations at projection
+ * points x, y of the current domain: keep[i] 1 for the stations that hold
+ * a thinning cell, the one of best priority (smallest; -9999 none, after
+ * every other) in each, the earlier among equals; 0 for the rest and for
+ * stations off the grid.  Without thinning every station is kept.
+ * Returns the number kept. */
+int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep);
 /* A station's readout text of name=value pairs across the plotted
  * variables, in the caller's block of size characters. */
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);

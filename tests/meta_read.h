@@ -1,11 +1,14 @@
 // The text metafile read back as records: keyword, numbers, points and
-// text, with the stage message and transform in force at each.
+// text, with the stage message and transform in force at each; and its
+// texts laid out as the rectangles they cover.
 #ifndef ZEM_META_READ_H
 #define ZEM_META_READ_H
 
 #include "testutil.h"
+#include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +88,71 @@ inline const Meta *window_of(const std::vector<Meta> &m, int tran)
     for (const Meta &r : m)
         if (r.key == "WIN" && !r.nums.empty() && r.nums[0] == tran) w = &r;
     return w;
+}
+
+// One text of a metafile and the rectangle its glyphs cover, in the world
+// coordinates of the transform it was written in.
+struct TextBox {
+    std::string text, stage;
+    int tran = 0;
+    Glim box{};
+};
+
+// The texts of a metafile laid out by the kernel with the text attributes
+// in force where each was written, in the default font as a metafile plot
+// lays them out (the kernel opened for the purpose on a metafile
+// workstation writing to the null device, with the shipped fonts; it must
+// not be open already).
+inline std::vector<TextBox> text_boxes(const std::string &path)
+{
+    const std::vector<Meta> recs = read_meta(path);
+    std::vector<TextBox> out;
+    RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str());
+    gopen_gks(nullptr, 0);
+    char conn[] = "/dev/null";
+    if (gopen_ws(1, conn, META) != 0) {
+        gclose_gks();
+        return out;
+    }
+    for (const Meta &r : recs) {
+        const float f = r.nums.empty() ? 0 : r.nums[0];
+        if (r.key == "TE_HGHT") gset_char_ht(f);
+        else if (r.key == "TE_EXP") gset_expan(f);
+        else if (r.key == "TE_SPC") gset_space(f);
+        else if (r.key == "TE_CSPC") gset_char_space(f);
+        else if (r.key == "TE_ALGN" && r.nums.size() == 2) {
+            Gtext_align a = {static_cast<Gtext_hor>(r.nums[0]), static_cast<Gtext_ver>(r.nums[1])};
+            gset_text_align(&a);
+        } else if (r.key == "TE" && !r.pts.empty()) {
+            TextBox t{r.text, r.stage, r.tran, {}};
+            if (ginq_text_extent(r.pts[0].first, r.pts[0].second, r.text.c_str(), &t.box) == 0) out.push_back(t);
+        }
+    }
+    gclose_ws(1);
+    gclose_gks();
+    return out;
+}
+
+// Two text boxes meet when they share columns and more than a tenth of
+// the lower one's rows (a descender may reach a little into the next row,
+// as the plots' text registry allows).
+inline bool boxes_meet(const Glim &a, const Glim &b)
+{
+    const float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
+    const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
+    return across > 0 && rows > 0.1f * std::min(a.y_max - a.y_min, b.y_max - b.y_min);
+}
+
+// The first pair of texts of one transform whose boxes meet, as
+// "text (stage) over text (stage)"; empty when there is none.
+inline std::string texts_that_meet(const std::vector<TextBox> &boxes, int tran)
+{
+    for (size_t i = 0; i < boxes.size(); i++)
+        for (size_t j = i + 1; j < boxes.size(); j++)
+            if (boxes[i].tran == tran && boxes[j].tran == tran && boxes_meet(boxes[i].box, boxes[j].box))
+                return "\"" + boxes[i].text + "\" (" + boxes[i].stage + ") over \"" + boxes[j].text + "\" (" +
+                       boxes[j].stage + ")";
+    return "";
 }
 
 }  // namespace metatest

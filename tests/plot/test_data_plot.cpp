@@ -73,6 +73,9 @@ Drawn draw(const char *request, int save, bool batch = false)
     for (const char *n : {"variable.lup", "units.lup", "zem.map"})
         if (!std::filesystem::exists(n)) std::filesystem::create_symlink(zemtest::data_path(n), n);
     RES_put("file_path", ".");
+    // at a third of the size no two airports' values meet, so none is
+    // left out (a value that would cover one drawn is)
+    RES_put("plot_scale", "0.33");
     VAR_reset();
     VAR_process(request);
     int type = 0;

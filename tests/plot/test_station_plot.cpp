@@ -3,14 +3,17 @@
 // the text metafile: stations chosen by an identifier list, moved and
 // relabelled by their words, stations the database lacks placed by their
 // own words, labels by identifier, WMO or station number, the station
-// number filter, half positions refused, and no database.
+// number filter, half positions refused, and no database; the thinning
+// grid and labels kept apart.
 #include "meta_read.h"
 #include "testutil.h"
 #include "zem.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,16 @@ void run_cases(const std::vector<Case> &cases)
                         "Chicago_Midway       IL US KMDW      5      41.78   -87.75   188 99999     0\n"
                         "Chic_Station         TX US CHIC      4      30.00  -100.00  9000  2530     4\n"
                         "Denver               CO US KDEN      3      39.87  -104.67  9999 99999  1927\n");
+    // Two pairs, each in one cell of four by four grid spacings
+    // (plt_grid=-4) and a cell apart in rows, so their labels clear each
+    // other: the lesser station of the Chicago pair first, the Denver
+    // pair of equal priority.
+    zemtest::write_file("pairs.cty",
+                        "Kankakee             IL US KIKK      5      41.07   -87.85  9999 99999     0\n"
+                        "Chicago_O'Hare       IL US KORD      3      41.98   -87.90   205 72530     1\n"
+                        "Denver               CO US KDEN      3      39.87  -104.67  9999 99999  1927\n"
+                        "Pueblo               CO US KPUB      3      38.29  -104.50  9999 99999  1928\n"
+                        "Chic_Station         TX US CHIC      4      30.00  -100.00  9000  2530     4\n");
     Domain dom;
     DOM_init(&dom);
     char buf[100];
@@ -146,13 +159,108 @@ TEST(StationPlot, LabelsAndFilters)
     if (!has_driver()) GTEST_SKIP();
     run_cases({
         {"priority limit", "-pr 3", {{"KORD", 41.98f, -87.90f}, {"KDEN", 39.87f, -104.67f}}, nullptr},
-        {"identifiers by default", "-pr 9",
-         {{"KORD", 41.98f, -87.90f}, {"KMDW", 41.78f, -87.75f}, {"CHIC", 30, -100}, {"KDEN", 39.87f, -104.67f}}, nullptr},
+        // Midway's label would cover O'Hare's, drawn first by its better priority
+        {"identifiers by default", "-pr 9", {{"KORD", 41.98f, -87.90f}, {"CHIC", 30, -100}, {"KDEN", 39.87f, -104.67f}},
+         nullptr},
         {"station numbers, 0 left out by nzero", "-pr 9 -pp num,nzero",
          {{"1", 41.98f, -87.90f}, {"4", 30, -100}, {"1927", 39.87f, -104.67f}}, nullptr},
         // five digits with a leading zero; a station without WMO number has no label
         {"WMO numbers", "-pr 9 -pp wmo", {{"72530", 41.98f, -87.90f}, {"02530", 30, -100}}, nullptr},
     });
+}
+
+// The thinning grid keeps one station a cell, the one of best priority
+// whatever the database's order, the first among equals; a station the
+// database lacks comes after those it holds.  Without thinning every
+// station is drawn.  (Columns and rows of the stations on the eta grid,
+// by the proj command of the first test: KIKK 59.6 31.2, KORD 59.6 30.0,
+// KDEN 41.5 32.8, KPUB 41.7 35.0, the word's 41.7 35.1, CHIC 46.1 46.8.)
+TEST(StationPlot, ThinningKeepsTheBestStationOfEachCell)
+{
+    if (!has_driver()) GTEST_SKIP();
+    const Place kikk = {"KIKK", 41.07f, -87.85f}, kord = {"KORD", 41.98f, -87.90f}, kden = {"KDEN", 39.87f, -104.67f},
+                kpub = {"KPUB", 38.29f, -104.50f}, chic = {"CHIC", 30, -100}, near = {"Near", 38.2f, -104.5f};
+    run_cases({
+        {"best priority, then database order", "-pr 9 -pp plt_grid=-4 -cf $PWD/pairs.cty", {kord, kden, chic},
+         nullptr},
+        {"a word's own station after the database's",
+         "-pr 9 -pp plt_grid=-4 -cf $PWD/pairs.cty -id 'KDEN,AAAA:38.2:-104.5:Near'", {kden}, nullptr},
+        {"no thinning", "-pr 9 -cf $PWD/pairs.cty", {kikk, kord, kden, kpub, chic}, nullptr},
+        {"no thinning, the word's own station", "-pr 9 -cf $PWD/pairs.cty -id 'KDEN,AAAA:38.2:-104.5:Near'",
+         {kden, near}, nullptr},
+    });
+}
+
+// A station plot at priority 3 on eta's domain from the shipped database
+// (its international airports), which crowd the north-east, southern
+// California and Mexico City: no label meets another, and with a thinning
+// grid (half a grid spacing, and three spacings) at most one label stands
+// in each of its cells, all of them on the grid.
+TEST(StationPlot, LabelsApartAndThinnedAtPriorityThree)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    Domain dom;
+    DOM_init(&dom);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
+    DOM_decode(buf, &dom);
+    size_t unthinned = 0;
+    for (int grid : {0, 2, -3}) {
+        SCOPED_TRACE(grid);
+        Drawn d = stations("-pr 3" + (grid ? " -pp plt_grid=" + std::to_string(grid) : std::string()));
+        ASSERT_EQ(d.status, 0) << d.err;
+        const std::vector<metatest::TextBox> boxes = metatest::text_boxes("s.meta");
+        EXPECT_EQ(metatest::texts_that_meet(boxes, 2), "");
+        ASSERT_GT(d.texts.size(), 50u);
+        if (grid == 0) {
+            unthinned = d.texts.size();
+            continue;
+        }
+        MAP_domain(&dom);
+        std::set<std::pair<int, int>> cells;
+        for (const auto &[text, at] : d.texts) {
+            float gx = 0, gy = 0;
+            ASSERT_EQ(MAP_grid_untran(at.first, at.second, &gx, &gy), 0) << text;
+            EXPECT_TRUE(gx >= 0 && gx <= dom.nx - 1 && gy >= 0 && gy <= dom.ny - 1) << text;
+            const float f = grid > 0 ? static_cast<float>(grid) : 1.0f / static_cast<float>(-grid);
+            const std::pair<int, int> cell = {static_cast<int>(std::floor(gx * f)), static_cast<int>(std::floor(gy * f))};
+            EXPECT_TRUE(cells.insert(cell).second) << text << " shares its cell";
+        }
+        if (grid < 0) {
+            EXPECT_LT(d.texts.size(), unthinned);
+        }
+    }
+}
+
+// A redraw (a zoom, a resize) starts a new drawing: the station plot
+// drawn twice into one open plot labels the same stations both times,
+// none of them kept out by the first drawing's labels.
+TEST(StationPlot, RedrawDrawsTheSameLabels)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *n : {"sao.cty", "zem.map"})
+        std::filesystem::create_symlink(zemtest::data_path(n), n);
+    RES_put("stat_prior", "3");
+    Domain dom;
+    DOM_init(&dom);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
+    DOM_decode(buf, &dom);
+    testing::internal::CaptureStdout();
+    metatest::open_meta_plot("r.meta", DOM_aspect(&dom));
+    MAP_plot(&dom);
+    MAP_plot(&dom);
+    PLT_close();
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> drawings[2];
+    int drawing = -1;
+    for (const metatest::Meta &m : metatest::read_meta("r.meta")) {
+        if (m.key == "ME" && m.text == "Labels") drawing++;   // each drawing ends with its corner labels
+        if (m.key == "TE" && m.tran == 2 && drawing < 1) drawings[drawing + 1].push_back(m.text);
+    }
+    EXPECT_GT(drawings[0].size(), 50u);
+    EXPECT_EQ(drawings[1], drawings[0]);
 }
 
 // Identifier words that move, relabel or add a station.
@@ -191,7 +299,7 @@ TEST(StationPlot, FillColoursByPriority)
 {
     if (!has_driver()) GTEST_SKIP();
     zemtest::enter_scratch_dir();
-    Drawn d = stations("-pr 5 -cof red,blue,green,yellow,cyan,magenta -id KORD,KDEN,KATL,KMDW");
+    Drawn d = stations("-pr 5 -cof red,blue,green,yellow,cyan,magenta -id KORD,KDEN,KATL,KBIS");
     ASSERT_EQ(d.status, 0) << d.err;
     std::map<std::string, int> colour;
     int current = -1;
@@ -201,6 +309,6 @@ TEST(StationPlot, FillColoursByPriority)
     }
     ASSERT_EQ(colour.size(), 4u);
     EXPECT_EQ(colour["KORD"], colour["KDEN"]);   // priority 3
-    EXPECT_EQ(colour["KATL"], colour["KMDW"]);   // priority 5
+    EXPECT_EQ(colour["KATL"], colour["KBIS"]);   // priority 5
     EXPECT_NE(colour["KORD"], colour["KATL"]);
 }

@@ -57,18 +57,24 @@ Texts texts(const std::string &meta)
 
 bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-// The values of eta_gh500.raw in record order.
-std::vector<std::string> file_values()
+// The records of eta_gh500.raw in order: value text and position.
+struct Record {
+    std::string value;
+    float lat, lon;
+};
+
+std::vector<Record> file_records()
 {
-    std::vector<std::string> v;
+    std::vector<Record> v;
     std::istringstream in(zemtest::read_file(gh500()));
     std::string line;
     bool data = false;
     while (std::getline(in, line)) {
         if (data) {
             std::istringstream w(line);
-            std::string id, lat, lon, val;
-            if (w >> id >> lat >> lon >> val) v.push_back(val);
+            std::string id;
+            Record r;
+            if (w >> id >> r.lat >> r.lon >> r.value) v.push_back(r);
         }
         data = data || line == "$";
     }
@@ -77,27 +83,64 @@ std::vector<std::string> file_values()
 
 }  // namespace
 
-// Every record, every tenth and every third, in record order; the file's
-// description and date as the upper corner labels.
+// Every record, every tenth and every third, in record order, each value
+// at its station; a value that would cover one drawn before it is left
+// out, and only such a value (it stands within a text's size of one
+// drawn).  The file's description and date as the upper corner labels.
 TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
 {
     zemtest::enter_scratch_dir();
-    const std::vector<std::string> values = file_values();
-    ASSERT_EQ(values.size(), 2855u);
+    const std::vector<Record> records = file_records();
+    ASSERT_EQ(records.size(), 2855u);
+    Domain dom;
+    DOM_init(&dom);
+    char text[100];
+    std::snprintf(text, sizeof text, "%s", ETA.substr(1, ETA.size() - 2).c_str());
+    DOM_decode(text, &dom);
     for (int skip : {1, 10, 3}) {
+        SCOPED_TRACE(skip);
         int status = -1;
         std::string err;
         run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500(), &status, &err);
         ASSERT_EQ(status, 0) << err;
         EXPECT_EQ(err.find("trying anyway"), std::string::npos) << err;
+        const std::vector<metatest::TextBox> boxes = metatest::text_boxes("p.meta");
+        EXPECT_EQ(metatest::texts_that_meet(boxes, 2), "");
+        MAP_domain(&dom);
+        float w = 0, h = 0;   // the largest text drawn
+        std::vector<std::pair<float, float>> drawn;
+        size_t next = 0;      // the first record a drawn value may be
+        for (const metatest::TextBox &b : boxes) {
+            if (b.tran != 2) continue;
+            w = std::max(w, b.box.x_max - b.box.x_min);
+            h = std::max(h, b.box.y_max - b.box.y_min);
+            const float x = (b.box.x_min + b.box.x_max) / 2, y = (b.box.y_min + b.box.y_max) / 2;
+            drawn.push_back({x, y});
+            // the next record of the every skip-th whose value and place it is
+            size_t k = next;
+            for (; k < records.size(); k += skip) {
+                float px, py;
+                MAP_tran(records[k].lat, records[k].lon, &px, &py);
+                if (std::stod(b.text) == std::stod(records[k].value) && std::fabs(px - x) < 0.6f * w &&
+                    std::fabs(py - y) < 0.6f * h)
+                    break;
+            }
+            ASSERT_LT(k, records.size()) << b.text << " is no record's in order";
+            next = k + skip;
+        }
+        ASSERT_GT(drawn.size(), 100u);
+        for (size_t k = 0; k < records.size(); k += skip) {
+            float px, py;
+            MAP_tran(records[k].lat, records[k].lon, &px, &py);
+            const bool beside = std::any_of(drawn.begin(), drawn.end(), [&](const std::pair<float, float> &d) {
+                return std::fabs(d.first - px) < 1.2f * w && std::fabs(d.second - py) < 1.2f * h;
+            });
+            EXPECT_TRUE(beside) << "record " << k << " is neither drawn nor beside a value drawn";
+        }
         Texts t = texts("p.meta");
-        const size_t want = (values.size() + skip - 1) / skip;
-        ASSERT_EQ(t.map.size(), want) << "skip " << skip;
-        for (size_t k = 0; k < want; k += 97) EXPECT_EQ(std::stod(t.map[k]), std::stod(values[k * skip])) << k;
         EXPECT_TRUE(has(t.view, "Eta 24 h forecast 500 hPa height")) << skip;
         EXPECT_TRUE(has(t.view, "1200Z  9 DEC 04")) << skip;
     }
-    EXPECT_EQ((values.size() + 9) / 10, 286u);
 }
 
 // Which records of a small file are drawn, and where: a database station
@@ -121,7 +164,8 @@ TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
         {"-pr 9 st.raw", {1, 3}, true, {}},
         {"-id KORD st.raw", {1}, true, {}},
         {"-mf rf:" + dir + "/st.raw", {1, 2}, false, {}},
-        {"-pr 9 -id KORD -mf rf:" + dir + "/st.raw", {1, 2}, false, {"KORD"}},
+        // (Denver: O'Hare's label would cover the background's value there)
+        {"-pr 9 -id KDEN -mf rf:" + dir + "/st.raw", {1, 2}, false, {"KDEN"}},
     };
     for (const Case &c : cases) {
         int status = -1;

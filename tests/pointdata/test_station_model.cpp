@@ -5,6 +5,7 @@
 #include "meta_records.h"
 #include "zemraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,10 +19,13 @@ constexpr int MI = -9999;
 constexpr float V = 300;   // the height of the test world window
 
 // A plot open on the metafile with the shipped colour table, every draw
-// switch on and no plot resources; the plot set up with scale 1.
+// switch on and no plot resources, and no text drawn yet (texts keep
+// clear of those drawn before them in one drawing); the plot set up with
+// scale 1.
 void open_plot(const char *file = "out.meta")
 {
     ASSERT_TRUE(metatest::open(file));
+    PLT_text_clear();
     CLR_read_table(nullptr);
     Domain d;
     DOM_init(&d);
@@ -507,12 +511,13 @@ TEST(StationModel, LimitsAndSwitches)
         const char *data;
         int result;
     } cases[] = {{-1, "", -1}, {11, "", -1}, {0, "", 0}, {10, "", 0}, {M, "M", 0}};
+    float x = 0;   // each at a station of its own, so no text covers another
     for (const Case &c : cases) {
-        RAW_data d = value(PLOT_value, "", c.data, c.v);
+        RAW_data d = value(PLOT_value, "", c.data, c.v, M, x += 40);
         EXPECT_EQ(RAW_plot_data(&d), c.result) << c.v;
     }
     // a value's own limits hold after the plot's test
-    RAW_data d = value(PLOT_value, "mx=5", "", 7);
+    RAW_data d = value(PLOT_value, "mx=5", "", 7, M, x += 40);
     EXPECT_EQ(RAW_plot_data(&d), 0);
     std::vector<Rec> recs = close_plot();
     ASSERT_EQ(recs.size(), 4u);
@@ -612,4 +617,104 @@ TEST(StationModel, Lines)
     ASSERT_EQ(kinds(recs), "PL PL PL PL");
     EXPECT_FLOAT_EQ(recs[0].pts[0].x, 0);
     EXPECT_FLOAT_EQ(recs[3].pts[1].x, 20);
+}
+
+// A station model's texts keep clear of the texts drawn before them in
+// the drawing: a second model 4 units beside the first loses its three
+// numbers (its barb is drawn all the same), a third a row of models
+// higher keeps them, and in a new drawing the second keeps its own.
+TEST(StationModel, TextsKeepClearOfTextsDrawn)
+{
+    zemtest::enter_scratch_dir();
+    auto model = [](float x, float y) {
+        const struct {
+            const char *format;
+            float v0, v1;
+            int type;
+        } values[] = {{"ul:%.0f", -3, M, PLOT_value},
+                      {"ll:%.0f", 92, M, PLOT_value},
+                      {"ur:%.0f", 1013, M, PLOT_value},
+                      {"", 270, 25, PLOT_wbarb}};
+        for (const auto &v : values) {
+            RAW_data d = value(v.type, v.format, "", v.v0, v.v1, x, y);
+            EXPECT_EQ(RAW_plot_data(&d), 0) << v.format;
+        }
+    };
+    auto texts = [](const std::vector<Rec> &recs) {
+        std::vector<std::pair<std::string, float>> out;   // text and x
+        for (const Rec &r : recs)
+            if (r.kind == "TE") out.push_back({r.text, r.pts[0].x});
+        return out;
+    };
+    auto barbs = [](const std::vector<Rec> &recs) {
+        std::vector<float> staffs;   // x where each staff starts
+        for (const Rec &r : recs)
+            if (r.kind == "PL" && r.pts.size() == 2 && std::fabs(r.pts[0].y - r.pts[1].y) < 1e-3f &&
+                r.pts[1].x < r.pts[0].x)
+                staffs.push_back(r.pts[0].x);
+        return staffs;
+    };
+    open_plot();
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    model(100, 100);
+    model(104, 100);
+    model(100, 100 + 0.06f * V);
+    std::vector<Rec> recs = close_plot();
+    using T = std::vector<std::pair<std::string, float>>;
+    EXPECT_EQ(texts(recs), (T{{"-3", 96.4f}, {"92", 96.4f}, {"1013", 103.6f}, {"-3", 96.4f}, {"92", 96.4f},
+                              {"1013", 103.6f}}));
+    EXPECT_EQ(barbs(recs), (std::vector<float>{100, 104, 100}));
+
+    zemtest::enter_scratch_dir();
+    open_plot();
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    model(104, 100);
+    recs = close_plot();
+    EXPECT_EQ(texts(recs), (T{{"-3", 100.4f}, {"92", 100.4f}, {"1013", 107.6f}}));
+}
+
+// The station thinning on the test map (1 degree a grid cell, 130 W to
+// 70 W, 60 N to 20 N): one station a cell, the best priority (the
+// smallest number; none after any), the first among equals; cells of
+// half a spacing (2) and of two spacings (-2); none off the grid; all
+// without thinning.
+TEST(StationThinning, BestPriorityOfEachCell)
+{
+    zemtest::enter_scratch_dir();
+    open_plot();
+    struct Station {
+        float lat, lon;
+        int prior;
+    };
+    const struct Case {
+        const char *what;
+        int limit;
+        std::vector<Station> stations;
+        std::vector<int> keep;
+    } cases[] = {
+        {"better priority second", 1, {{40.2f, -100.2f, 5}, {40.4f, -100.4f, 3}}, {0, 1}},
+        {"equal priorities", 1, {{40.2f, -100.2f, 3}, {40.4f, -100.4f, 3}}, {1, 0}},
+        {"no priority first", 1, {{40.2f, -100.2f, MI}, {40.4f, -100.4f, 9}}, {0, 1}},
+        {"two cells", 1, {{40.2f, -100.2f, 5}, {41.4f, -100.4f, 3}}, {1, 1}},
+        {"half-spacing cells", 2, {{40.2f, -100.2f, 5}, {40.2f, -100.7f, 3}}, {1, 1}},
+        {"one cell of a spacing", 1, {{40.2f, -100.2f, 5}, {40.2f, -100.7f, 3}}, {0, 1}},
+        {"two-spacing cells", -2, {{40.2f, -100.2f, 5}, {41.3f, -101.4f, 5}}, {1, 0}},
+        {"off the grid", 1, {{70, -100, 1}, {40.2f, -100.2f, 5}}, {0, 1}},
+        {"no thinning", 0, {{40.2f, -100.2f, 5}, {40.4f, -100.4f, 3}, {70, -100, 1}}, {1, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        const size_t n = c.stations.size();
+        std::vector<float> x(n), y(n);
+        std::vector<int> prior(n), keep(n, -1);
+        for (size_t i = 0; i < n; i++) {
+            MAP_tran(c.stations[i].lat, c.stations[i].lon, &x[i], &y[i]);
+            prior[i] = c.stations[i].prior;
+        }
+        MAP_set_plot_limit(c.limit);
+        const int kept = RAW_thin_stations(static_cast<int>(n), x.data(), y.data(), prior.data(), keep.data());
+        EXPECT_EQ(keep, c.keep) << c.what;
+        EXPECT_EQ(kept, std::count(c.keep.begin(), c.keep.end(), 1)) << c.what;
+    }
+    MAP_set_plot_limit(0);
+    close_plot();
 }

@@ -2,14 +2,19 @@
 // models on a latitude-longitude map: each value read from the file, put
 // at its station's map position and drawn with the field's plot format.
 // Each value is announced in the metafile, so its records are told apart;
-// the same plot to PostScript renders with Ghostscript.
+// the same plot to PostScript renders with Ghostscript.  Over the whole
+// file no text covers another; the file plot keeps one station a cell of
+// the thinning grid.
 #include "meta_read.h"
 #include "shell.h"
 #include "zemraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,23 +24,36 @@ using metatest::Meta;
 
 const char *US = "ll,38,-96,61,27,1,1";   // 126 W - 66 W, 25 N - 51 N
 
-// Plots the fixture on the map to the device given; gives the map's
-// vertical extent.
-float plot_airports(const std::string &device)
+// The map of the plots, 1 degree a grid cell.
+Domain us_domain()
 {
     Domain d;
     DOM_init(&d);
     char dom[40];
     std::snprintf(dom, sizeof dom, "%s", US);
     DOM_decode(dom, &d);
+    return d;
+}
+
+// Opens a plot of the map to the device given.
+void open_map(const std::string &device)
+{
+    Domain d = us_domain();
     for (const char *n : {"zem.clr", "zem.fnl", "modern.fnt", "wx.smb", "cloud.smb"})
         if (!std::filesystem::exists(n)) std::filesystem::create_symlink(zemtest::data_path(n), n);
     RES_put("file_path", ".");
     RES_put("device", device.c_str());
     FLAG_resetplot(1);
-    testing::internal::CaptureStdout();
     PLT_open(DOM_aspect(&d));
     MAP_setup(&d);
+}
+
+// Plots the fixture on the map to the device given, every station or
+// those named; gives the map's vertical extent.
+float plot_airports(const std::string &device, const std::set<std::string> &only = {})
+{
+    testing::internal::CaptureStdout();
+    open_map(device);
     EXPECT_EQ(RAW_plot_init(nullptr, 1), 0);
     const float vert = MAP_get_vert();
     RAW_reset_line();
@@ -48,7 +66,7 @@ float plot_airports(const std::string &device)
     RAW_report r;
     int n = 0;
     for (int got; (got = RAW_read(fd, &r, 1, &n)) != -1; n++) {
-        if (got == 0 || r.lat == -9999) continue;
+        if (got == 0 || r.lat == -9999 || (!only.empty() && !only.count(r.id))) continue;
         RAW_data v;
         float x, y;
         MAP_tran(r.lat, r.lon, &x, &y);
@@ -61,6 +79,27 @@ float plot_airports(const std::string &device)
     PLT_close();
     testing::internal::GetCapturedStdout();
     return vert;
+}
+
+// The fixture's stations in file order: identifier, latitude, longitude.
+struct Airport {
+    std::string id;
+    float lat, lon;
+};
+
+std::vector<Airport> airports()
+{
+    std::vector<Airport> out;
+    std::istringstream in(zemtest::read_file(zemtest::fixture("pointdata/airports.raw")));
+    std::string line;
+    bool data = false;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        Airport a;
+        if (data && w >> a.id >> a.lat >> a.lon) out.push_back(a);
+        data = data || line == "$";
+    }
+    return out;
 }
 
 std::vector<Meta> of_stage(const std::vector<Meta> &m, const std::string &stage, const std::string &key)
@@ -78,10 +117,11 @@ float len(const Meta &r)
 
 }  // namespace
 
+// Three station models alone, so that every text of theirs is drawn.
 TEST(StationPlotReal, AirportStationModels)
 {
     zemtest::enter_scratch_dir();
-    const float vert = plot_airports("m,air.meta");
+    const float vert = plot_airports("m,air.meta", {"KORD", "KDEN", "KSEA"});
     const std::vector<Meta> m = metatest::read_meta("air.meta");
     const float size = vert * 0.05f;   // barb staff
     const float full = size * std::hypot(0.12f, 0.5f);
@@ -178,4 +218,85 @@ TEST(StationPlotReal, AirportsRenderInPostScript)
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists("air.png"));
+}
+
+// Every airport's model: no text covers another; a number that would is
+// left out, the rest of its model drawn (every station on the map keeps
+// its sky cover).
+TEST(StationPlotReal, AirportTextsKeepClear)
+{
+    zemtest::enter_scratch_dir();
+    plot_airports("m,air.meta");
+    const std::vector<Meta> m = metatest::read_meta("air.meta");
+    EXPECT_EQ(metatest::texts_that_meet(metatest::text_boxes("air.meta"), 2), "");
+    std::set<std::string> covers, texts, numbers;
+    for (const Meta &r : m) {
+        const size_t blank = r.stage.find(' ');
+        if (blank == std::string::npos) continue;
+        const std::string id = r.stage.substr(0, blank), field = r.stage.substr(blank + 1);
+        if (field == "cover" && r.key == "PL") covers.insert(id);
+        if (field == "t" || field == "rh" || field == "pmsl") {
+            numbers.insert(r.stage);
+            if (r.key == "TE") texts.insert(r.stage);
+        }
+    }
+    std::set<std::string> on_map;
+    for (const Airport &a : airports())
+        if (a.lat >= 25 && a.lat <= 51 && a.lon >= -126 && a.lon <= -66) on_map.insert(a.id);
+    EXPECT_EQ(covers, on_map);
+    EXPECT_EQ(numbers.size(), 3 * airports().size());
+    EXPECT_LT(texts.size(), numbers.size());   // the north-east's models crowd each other
+}
+
+// The file plot of the fixture (the map plot's file word) with the
+// thinning grid of three grid spacings: in each cell of stations only the
+// first of the file is drawn (the file's stations have no priority), and
+// none off the grid; without thinning every station is.  A station is drawn when
+// its barb's staff starts at its place.
+TEST(StationPlotReal, FilePlotKeepsOneStationACell)
+{
+    zemtest::enter_scratch_dir();
+    Domain dom = us_domain();
+    MAP_domain(&dom);
+    struct Place {
+        std::string id;
+        float x, y;
+        std::pair<int, int> cell;
+        bool on_grid;   // off the grid the thinning keeps none
+    };
+    std::vector<Place> places;
+    for (const Airport &a : airports()) {
+        Place p{a.id, 0, 0, {}, false};
+        MAP_tran(a.lat, a.lon, &p.x, &p.y);
+        float gx, gy;
+        MAP_grid_untran(p.x, p.y, &gx, &gy);
+        p.cell = {static_cast<int>(std::floor(gx / 3)), static_cast<int>(std::floor(gy / 3))};
+        p.on_grid = gx >= 0 && gx <= dom.nx - 1 && gy >= 0 && gy <= dom.ny - 1;
+        places.push_back(p);
+    }
+    ASSERT_EQ(places.size(), 130u);
+    for (int grid : {-3, 0}) {
+        SCOPED_TRACE(grid);
+        testing::internal::CaptureStdout();
+        open_map("m,file.meta");
+        MAP_set_plot_limit(grid);
+        RAW_plot_file(zemtest::fixture("pointdata/airports.raw").c_str(), 1);
+        PLT_close();
+        MAP_set_plot_limit(0);
+        testing::internal::GetCapturedStdout();
+        std::vector<std::pair<float, float>> starts;
+        for (const Meta &r : metatest::read_meta("file.meta"))
+            if (r.key == "PL" && r.tran == 2) starts.push_back(r.pts[0]);
+        std::set<std::pair<int, int>> taken;
+        for (const Place &a : places) {
+            const bool first = a.on_grid && taken.insert(a.cell).second;
+            const bool drawn = std::any_of(starts.begin(), starts.end(), [&a](const std::pair<float, float> &p) {
+                return std::fabs(p.first - a.x) < 1e-3f && std::fabs(p.second - a.y) < 1e-3f;
+            });
+            EXPECT_EQ(drawn, grid == 0 || first) << a.id;
+        }
+        if (grid) {
+            EXPECT_LT(taken.size(), places.size());
+        }
+    }
 }
