@@ -1,7 +1,8 @@
 // Point-data files on a map through the map driver (helper_mapplot) and
 // the point-data plot (helper_rawplot): eta_gh500.raw plotted value by
 // value (every record, every tenth, every third), a small file of known
-// and unknown stations under the identifier list, the station priority
+// and unknown stations under the identifier list (its conditions and
+// station items), the station priority
 // and as a map background item; the file gridded on eta's domain into a
 // netCDF grid that ncdump reads back against the numpy reference, the
 // grid file names of the out_file items, five griddings in a row, and
@@ -120,6 +121,15 @@ TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
         {"st.raw", {1, 2, 3}, true, {}},
         {"-pr 9 st.raw", {1, 3}, true, {}},
         {"-id KORD st.raw", {1}, true, {}},
+        // conditions as the station database reads them: KORD is in
+        // Illinois; XXXX, which the database lacks, lies within 100 km of
+        // 40 N 100 W by its own position; KDEN, without one, is north of
+        // 39.5 N by the database's; a station item selects its station
+        // whatever its extra part says
+        {"-id ST=IL st.raw", {1}, true, {}},
+        {"-id 'RA<40:-100:100' st.raw", {2}, true, {}},
+        {"-id 'Lat>39.5' st.raw", {1, 2, 3}, true, {}},
+        {"-id 'Lat>40.5,KDEN:45:-100:Moved' st.raw", {1, 3}, true, {}},
         {"-mf rf:" + dir + "/st.raw", {1, 2}, false, {}},
         {"-pr 9 -id KORD -mf rf:" + dir + "/st.raw", {1, 2}, false, {"KORD"}},
     };
