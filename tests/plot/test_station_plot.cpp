@@ -33,8 +33,9 @@ struct Drawn {
 Drawn stations(const std::string &args)
 {
     Drawn d;
-    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/helper_mapplot -ba -me out4 -fp " + ZEM_SOURCE_DIR +
-                                       "/data -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
+    const std::string driver = zemtest::shell_word(ZEM_BINARY_DIR "/helper_mapplot");
+    std::string out = zemtest::run(driver + " -ba -me out4 -fp " + zemtest::shell_word(ZEM_SOURCE_DIR "/data") +
+                                       " -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
                                    &d.status);
     d.err = zemtest::read_file("err.txt");
     size_t at = out.find("Up  Left:");
@@ -181,7 +182,7 @@ TEST(StationPlot, IdentifierWords)
 TEST(StationPlot, ConditionsAndRelabelledStations)
 {
     if (!has_driver()) GTEST_SKIP();
-    const std::string cty = " -cf " + zemtest::data_path("sao.cty");
+    const std::string cty = " -cf " + zemtest::shell_word(zemtest::data_path("sao.cty"));
     const std::string state = "-pr 9 -id 'ST=IL:P<3'" + cty, range = "-pr 9 -id 'RA<41.98:-87.92:50'" + cty,
                       both = "-pr 9 -id 'ST=IL:P<3,KATL:33.0:-84.0:Moved_here'" + cty;
     run_cases({

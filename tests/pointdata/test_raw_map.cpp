@@ -31,13 +31,15 @@ const int NX = 93, NY = 65;
 constexpr double M = -9999;
 
 std::string gh500() { return zemtest::fixture("pointdata/eta_gh500.raw"); }
+std::string gh500_word() { return zemtest::shell_word(gh500()); }
 
 // A driver in batch mode on the shipped tables and maps; standard error
 // in *err.
 std::string run(const std::string &driver, const std::string &args, int *status, std::string *err = nullptr)
 {
-    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/" + driver + " -ba -fp " + ZEM_SOURCE_DIR +
-                                       "/data -pd " + ETA + " " + args + " 2>err.txt",
+    std::string out = zemtest::run(zemtest::shell_word(std::string(ZEM_BINARY_DIR) + "/" + driver) + " -ba -fp " +
+                                       zemtest::shell_word(ZEM_SOURCE_DIR "/data") + " -pd " + ETA + " " + args +
+                                       " 2>err.txt",
                                    status);
     if (err) *err = zemtest::read_file("err.txt");
     return out;
@@ -88,7 +90,7 @@ TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
     for (int skip : {1, 10, 3}) {
         int status = -1;
         std::string err;
-        run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500(), &status, &err);
+        run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500_word(), &status, &err);
         ASSERT_EQ(status, 0) << err;
         EXPECT_EQ(err.find("trying anyway"), std::string::npos) << err;
         Texts t = texts("p.meta");
@@ -174,7 +176,7 @@ TEST(RawMap, GridsIntoNetcdfAgainstTheReference)
     zemtest::enter_scratch_dir();
     int status = -1;
     std::string err;
-    run("helper_mapplot", "-me out3,fi=msgs.txt -de m,g.meta -pl ln -of cdf " + gh500(), &status, &err);
+    run("helper_mapplot", "-me out3,fi=msgs.txt -de m,g.meta -pl ln -of cdf " + gh500_word(), &status, &err);
     ASSERT_EQ(status, 0) << err;
     ASSERT_TRUE(std::filesystem::exists("raw_grd_cdf")) << err;
     EXPECT_NE(zemtest::read_file("msgs.txt").find("Reading in data from raw file...\n"), std::string::npos);
@@ -256,7 +258,7 @@ TEST(RawMap, OutFileItemsNameTheGridFile)
         for (const auto &e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
         int status = -1;
         std::string err;
-        run("helper_mapplot", "-de m,o.meta -pl ln -of '" + c.item + "' " + gh500(), &status, &err);
+        run("helper_mapplot", "-de m,o.meta -pl ln -of '" + c.item + "' " + gh500_word(), &status, &err);
         ASSERT_EQ(status, 0) << c.item << err;
         std::vector<std::string> made;
         for (const auto &e : std::filesystem::directory_iterator("."))
@@ -283,7 +285,7 @@ TEST(RawMap, FiveGriddingsInARowAgree)
     zemtest::enter_scratch_dir();
     int status = -1;
     std::string err, words;
-    for (int k = 0; k < 5; k++) words.append(" ").append(gh500());
+    for (int k = 0; k < 5; k++) words.append(" ").append(gh500_word());
     run("helper_mapplot", "-me out4,fi=msgs.txt -de m,f.meta -pl ln" + words, &status, &err);
     ASSERT_EQ(status, 0) << err;
     const std::string msgs = zemtest::read_file("msgs.txt");

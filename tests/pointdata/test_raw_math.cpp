@@ -26,13 +26,6 @@ struct MathRun {
     std::string out, err;
 };
 
-std::string shell_word(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) (c == '\'' ? q += "'\\''" : q += c);
-    return q + "'";
-}
-
 // The fixtures A and B by their names relative to the scratch folder the
 // driver runs in: names with folders, and with the '-' and blanks of the
 // checkout's path when it has them.
@@ -48,8 +41,10 @@ std::string named(const std::string &words)
         const char c = words[i];
         const bool starts = (c == 'A' || c == 'B') && (i == 0 || words[i - 1] == ' ');
         const char next = i + 1 < words.size() ? words[i + 1] : ' ';
-        if (starts && (next == ' ' || next == ':' || next == '-')) out += shell_word(c == 'A' ? fixture_a : fixture_b);
-        else out += c;
+        if (starts && (next == ' ' || next == ':' || next == '-'))
+            out += zemtest::shell_word(c == 'A' ? fixture_a : fixture_b);
+        else
+            out += c;
     }
     return out;
 }
@@ -62,8 +57,8 @@ MathRun rawmath(const std::string &args, const std::string &prefix = "")
     int raw = -1;
     std::string words;
     for (char c : args) (c == '#' ? words += "\\#" : words += c);
-    r.out = zemtest::run(prefix + "zemfile=" + zemtest::data_path("") + " " + HELPER + " " + named(words) +
-                             " 2>err.txt",
+    r.out = zemtest::run(prefix + "zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " " +
+                             zemtest::shell_word(HELPER) + " " + named(words) + " 2>err.txt",
                          &raw);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = zemtest::read_file("err.txt");
@@ -290,7 +285,8 @@ TEST(RawMath, OutputNotWrittenWhole)
 {
     if (!ready()) GTEST_SKIP();
     const std::string dir = zemtest::enter_scratch_dir();
-    const std::string gh = shell_word(std::filesystem::relative(zemtest::fixture("pointdata/eta_gh500.raw"), dir).string());
+    const std::string gh =
+        zemtest::shell_word(std::filesystem::relative(zemtest::fixture("pointdata/eta_gh500.raw"), dir).string());
     const std::string limit = "ulimit -f 8; ";
     const char *const earlier = "ZEMRAW\nearlier\n";
     struct Case {

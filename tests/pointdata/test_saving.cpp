@@ -126,7 +126,8 @@ TEST(FileSpec, NamesHoldingSeparators)
     char *name, *fmt;
     testing::internal::CaptureStderr();
     EXPECT_EQ(RAW_file_open(missing, &ind, &name, &fmt, 0), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "RAW_file_open: Unable to open file:" + dir + "/my-run dir/none\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "RAW_file_open: Unable to open file:" + dir + "/my-run dir/none\n");
     // a new output is made where it is named
     char out[] = "my-run dir/new.raw:ul";
     const int fd = RAW_file_open(out, &ind, &name, &fmt, 1);
