@@ -1,9 +1,12 @@
 /* Station database ("city file"): the reader of its one-station-a-line
  * records (CTY_data), the lookup of one station by identifier, name or WMO
- * number, and the station selection items of the resource identifier.
- * State: the one open database stream, the type it was opened with and
- * the handle of the last CTY_open_file. */
+ * number, and the station selection items of the resource identifier,
+ * for database records and for point records that carry an identifier.
+ * State: the one open database stream, the type it was opened with, the
+ * handle of the last CTY_open_file, and the stations by identifier that
+ * the conditions on point records read. */
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include "zemcty.h"
 
@@ -219,11 +223,23 @@ const char *const condition_prefixes[] = {
     "WMO=", "WMO<", "WMO>",
 };
 
+/* The one rule that tells the two kinds of item apart: an item that
+ * begins with a condition keyword is a condition throughout, every one of
+ * its ':'-separated words a condition.  Any other item names a station,
+ * by its text up to its first ':'; what follows moves or relabels that
+ * station on the station plot ("KATL:33.0:-84.0:Moved_here"). */
 bool is_condition_item(const char *item)
 {
     for (const char *p : condition_prefixes)
         if (strnicmp(item, p, static_cast<int>(std::strlen(p))) == 0) return true;
     return false;
+}
+
+/* The text of a station item that names its station. */
+std::string station_part(const char *item)
+{
+    const char *colon = std::strchr(item, ':');
+    return colon ? std::string(item, static_cast<size_t>(colon - item)) : std::string(item);
 }
 
 template <typename T> bool compare(T have, Cmp cmp, T want)
@@ -310,12 +326,14 @@ bool word_passes(const std::vector<std::string> &words, size_t &k, const CTY_dat
 /* Whether one selection item selects the record. */
 bool item_selects(const char *item, const CTY_data *city)
 {
-    std::string text(item);
+    const bool condition = is_condition_item(item);
+    const std::string text = condition ? std::string(item) : station_part(item);
     if (text.empty()) return false;
     /* The whole item as a WMO number, an identifier or a name beginning. */
     if (text.size() == 5 && city->wmo != MISSING && text == wmo_text(city->wmo)) return true;
     if (iequal(text, city->id)) return true;
     if (text.size() > 4 && istarts(city->name, text)) return true;
+    if (!condition) return false;
 
     int argc = 0;
     char **argv = nullptr;
@@ -325,6 +343,88 @@ bool item_selects(const char *item, const CTY_data *city)
     for (size_t k = 0; k < words.size(); k++)
         if (!word_passes(words, k, city)) return false;
     return true;
+}
+
+/* The database name every open uses: resource city_file, else the
+ * caller's name, else "sao.cty", in file_path; false for "none". */
+bool database_name(const char *city_file_name, char *filename)
+{
+    const char *res = RES_get("city_file");
+    const char *name;
+    if (res && *res) {
+        if (stricmp(res, "none") == 0) return false;
+        name = res;
+    } else {
+        name = city_file_name && *city_file_name ? city_file_name : "sao.cty";
+    }
+    FILE_add_path(RES_get("file_path"), name, filename);
+    return true;
+}
+
+/* ---- Stations of point records ---- */
+
+/* A point record carries only an identifier and perhaps a position: its
+ * conditions are judged on the database's record of that identifier.  The
+ * database is read whole at the first such test and again when its name,
+ * size or time changes; a file that does not open is reported once. */
+struct Lookup {
+    std::string file;          /* the database read; empty before any */
+    long size = -1;
+    time_t mtime = -1;
+    std::unordered_map<std::string, CTY_data> by_id;   /* upper-case identifier: first record */
+};
+Lookup lookup;
+
+std::string upper(std::string s)
+{
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void load_lookup()
+{
+    char filename[FILE_NAME_LEN];
+    if (!database_name(nullptr, filename)) {
+        lookup = Lookup{};
+        return;
+    }
+    const long size = FILE_size(filename);
+    const time_t mtime = FILE_modtime(filename);
+    if (lookup.file == filename && lookup.size == size && lookup.mtime == mtime) return;
+    lookup = Lookup{filename, size, mtime, {}};
+    FilePtr f(FILE_open(filename, "r"));
+    if (!f) {
+        MESS_print(M_warn, "CTY_report_cmp: Database file not found: %s\n", filename);
+        return;
+    }
+    std::string line;
+    while (read_line(f.get(), line)) {
+        std::vector<std::string_view> words = split_words(line);
+        if (words.empty()) continue;
+        CTY_data city;
+        clear_record(&city);
+        if (decode_record(words, &city) > 3) lookup.by_id.emplace(upper(city.id), city);
+    }
+}
+
+/* The record a condition on a point record is judged on: the database's
+ * record of the identifier, or one of the identifier alone (no state,
+ * priority or WMO number to pass a test); the point's own position, where
+ * it has one, is the station's. */
+CTY_data point_station(const char *id, float lat, float lon)
+{
+    load_lookup();
+    CTY_data city;
+    clear_record(&city);
+    city.prior = MISSING;
+    auto it = lookup.by_id.find(upper(id));
+    if (it != lookup.by_id.end()) city = it->second;
+    else copy_field(city.id, id, ID_W);
+    if (lat != FMISS && lon != FMISS && std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90) {
+        city.lat = lat;
+        city.lon = lon;
+    }
+    return city;
 }
 
 } // namespace
@@ -389,16 +489,8 @@ int CTY_data_init(CTY_data *data)
 
 int CTY_open_file(const char *city_file_name, int *num_stats)
 {
-    const char *res = RES_get("city_file");
-    const char *name;
-    if (res && *res) {
-        if (stricmp(res, "none") == 0) return -1;
-        name = res;
-    } else {
-        name = city_file_name && *city_file_name ? city_file_name : "sao.cty";
-    }
     char filename[FILE_NAME_LEN];
-    FILE_add_path(RES_get("file_path"), name, filename);
+    if (!database_name(city_file_name, filename)) return -1;
 
     long size = FILE_size(filename);
     long count = size > 0 ? std::min<long>(size / LINE_BYTES, MAX_STATIONS) : 0;
@@ -451,17 +543,42 @@ int CTY_data_cmp(int numid, const char *const *ids, const CTY_data *data)
     return -1;
 }
 
+const char *CTY_item_extra(const char *item)
+{
+    if (!item || is_condition_item(item)) return nullptr;
+    const char *colon = std::strchr(item, ':');
+    return colon ? colon + 1 : nullptr;
+}
+
+int CTY_report_cmp(int numid, const char *const *ids, const char *id, float lat, float lon)
+{
+    if (numid <= 0 || !ids) return 1;
+    if (!id) return -1;
+    bool looked = false;
+    CTY_data city;
+    for (int i = 0; i < numid; i++) {
+        if (!ids[i]) continue;
+        if (!is_condition_item(ids[i])) {
+            /* the whole identifier: a point record's may be longer than a
+             * database record holds */
+            const std::string part = station_part(ids[i]);
+            if (!part.empty() && stricmp(part.c_str(), id) == 0) return i;
+            continue;
+        }
+        if (!looked) city = point_station(id, lat, lon);
+        looked = true;
+        if (item_selects(ids[i], &city)) return i;
+    }
+    return -1;
+}
+
 int CTY_id_cmp(const char *ids, const char *id)
 {
     if (!ids) return 0;
-    if (is_condition_item(ids)) return 1;
-    return stricmp(ids, id) == 0 ? 1 : 0;
+    return CTY_report_cmp(1, &ids, id, FMISS, FMISS) >= 0 ? 1 : 0;
 }
 
 int CTY_ids_cmp(int numid, const char *const *ids, const char *id)
 {
-    if (numid <= 0 || !ids) return 1;
-    for (int i = 0; i < numid; i++)
-        if (CTY_id_cmp(ids[i], id)) return 1;
-    return 0;
+    return CTY_report_cmp(numid, ids, id, FMISS, FMISS) >= 0 ? 1 : 0;
 }

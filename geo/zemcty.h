@@ -44,9 +44,19 @@ int CTY_data_init(CTY_data *data);
 int CTY_open_file(const char *city_file, int *num_stats);
 int CTY_get(const char *city_file, const char *id, CTY_data *data);
 int CTY_get_loc(const char *city_file, const char *id, float *lat, float *lon);
+/* Selection lists (resource identifier): an item that begins with a
+ * condition keyword ("ST=", "P<", "RA<" ...) is a condition throughout;
+ * any other names a station by its text up to its first ':', and the rest
+ * (CTY_item_extra: null for none) moves or relabels it on the station
+ * plot.  CTY_data_cmp tests a database record, CTY_report_cmp a point
+ * record (identifier, position or MISSING), whose conditions are judged
+ * on the database's record of its identifier: the index of the first
+ * item that selects it, -1 none, 1 for an empty list. */
 int CTY_data_cmp(int numid, const char *const *ids, const CTY_data *data);
+int CTY_report_cmp(int numid, const char *const *ids, const char *id, float lat, float lon);
 int CTY_ids_cmp(int numid, const char *const *ids, const char *id);
 int CTY_id_cmp(const char *ids, const char *id);
+const char *CTY_item_extra(const char *item);
 
 /* ---- geo/cty_tool.cpp: station tables on the current domain ---- */
 

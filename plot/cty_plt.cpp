@@ -28,10 +28,11 @@ constexpr int NO_WMO = 99999;
 
 constexpr float FMISS = static_cast<float>(MISSING);
 
-/* An identifier word cut at its first ':' into the word and its extra
- * part; the extra part is used by the first station the word selects. */
+/* An identifier word: the whole item (what the database test reads),
+ * the station it names and its extra part, which the first station the
+ * word selects uses.  A condition item has no extra part. */
 struct IdWord {
-    std::string id, extra;
+    std::string item, id, extra;
     bool used = false;
 };
 
@@ -146,11 +147,12 @@ std::vector<IdWord> identifier_words()
     char **argv = nullptr;
     RES_getvals("identifier", &argc, &argv);
     for (int i = 0; i < argc; i++) {
-        const std::string w = argv[i];
-        const size_t c = w.find(':');
         IdWord iw;
-        iw.id = w.substr(0, c);
-        if (c != std::string::npos) iw.extra = w.substr(c + 1);
+        iw.item = iw.id = argv[i];
+        if (const char *extra = CTY_item_extra(argv[i])) {
+            iw.id.resize(static_cast<size_t>(extra - argv[i] - 1));
+            iw.extra = extra;
+        }
         words.push_back(iw);
     }
     free_parsed_array(argc, argv);
@@ -191,7 +193,7 @@ int CTY_plot()
 
     std::vector<IdWord> words = identifier_words();
     std::vector<const char *> ids;
-    for (const IdWord &w : words) ids.push_back(w.id.c_str());
+    for (const IdWord &w : words) ids.push_back(w.item.c_str());
 
     Gattribs attrib;
     ATTRIB_init(&attrib);

@@ -52,7 +52,9 @@ struct FileRef {
     }
 };
 
-/* The identifier list of resource identifier. */
+/* The identifier list of resource identifier, read as the station
+ * database reads it: a record passes by its identifier, or by the
+ * conditions its station (and the record's own position) meets. */
 struct IdList {
     int num = 0;
     char **ids = nullptr;
@@ -60,7 +62,7 @@ struct IdList {
     IdList(const IdList &) = delete;
     IdList &operator=(const IdList &) = delete;
     ~IdList() { free_parsed_array(num, ids); }
-    bool pass(const char *id) const { return CTY_ids_cmp(num, ids, id) != 0; }
+    bool pass(const RAW_report &rep) const { return CTY_report_cmp(num, ids, rep.id, rep.lat, rep.lon) >= 0; }
 };
 
 /* The corner labels of a file.  *desc gets the upper-left text; the
@@ -266,7 +268,7 @@ int RAW_plot_file(const char *file, int label)
             counter++;
             continue;
         }
-        if ((skip > 1 && counter % skip != 0) || (label && !ids.pass(rep.id))) continue;
+        if ((skip > 1 && counter % skip != 0) || (label && !ids.pass(rep))) continue;
         RAW_data value;
         RAW_data_init(&value);
         remap(&rep, counter);
@@ -392,7 +394,7 @@ int RAW_grid_file(const char *file, int label)
     RAW_report rep;
     int counter = 0, staged = 0;
     for (; s.read(&rep, &counter) != -1; counter++) {
-        if ((skip > 1 && counter % skip != 0) || !ids.pass(rep.id)) continue;
+        if ((skip > 1 && counter % skip != 0) || !ids.pass(rep)) continue;
         float x = MISSING, y = MISSING;
         bool placed = false;
         if (grid_loaded || rep.lat == MISSING) placed = lookup(&rep, &grid_loaded, &x, &y) == 1;

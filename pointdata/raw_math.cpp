@@ -28,18 +28,20 @@ struct stat_data {
 float miss_val = MISSING;      /* replacement of missing values; MISSING none */
 bool outmiss = false;          /* also write values equal to the replacement */
 bool noattr = false;           /* extraction drops the field's plot format */
-std::vector<std::string> ids;  /* identifier list; empty: every station */
+std::vector<std::string> ids;  /* identifier list (station and condition items); empty: every station */
 RAW_info out_info;             /* the output header */
 int file_count = 0;            /* files combined into tables in this run */
 
 bool present(float v) { return v != MISSING && std::isfinite(v); }
 
-bool listed(const char *id)
+/* Whether a record passes the identifier list, read as the station
+ * database reads it. */
+bool listed(const RAW_report &rep)
 {
     if (ids.empty()) return true;
-    for (const std::string &s : ids)
-        if (s == id) return true;
-    return false;
+    std::vector<const char *> items;
+    for (const std::string &s : ids) items.push_back(s.c_str());
+    return CTY_report_cmp(static_cast<int>(items.size()), items.data(), rep.id, rep.lat, rep.lon) >= 0;
 }
 
 void read_ids()
@@ -68,9 +70,14 @@ struct RawFile {
     RawFile() = default;
     RawFile(const RawFile &) = delete;
     RawFile &operator=(const RawFile &) = delete;
-    ~RawFile()
+    ~RawFile() { close(); }
+    /* False when a written file could not be written whole: the closer
+     * has named it with the reason and left no part of it. */
+    bool close()
     {
-        if (fd >= 0) RAW_close(fd);
+        const int open_fd = fd;
+        fd = -1;
+        return open_fd < 0 || RAW_close(open_fd) == 0;
     }
 };
 
@@ -119,7 +126,7 @@ bool next_value(RawFile &f, RAW_report *rep)
         f.num++;
         if (r == -1) return false;
         if (f.sel == 1 && r == 0) continue;   /* the end of a line read value by value */
-        if (!listed(rep->id)) continue;
+        if (!listed(*rep)) continue;
         if (!present(rep->value[0]) && miss_val != MISSING) rep->value[0] = miss_val;
         if (present(rep->value[0])) return true;
     }
@@ -326,7 +333,7 @@ int RAW_save_table(TAB_table *tbl, const char *file, int flag)
         write_value(f.fd, s->id, s->lat, s->lon, s->value, "");
         MESS_print(M_out3, "Saved: %s %f\n", s->id, static_cast<double>(s->value));
     }
-    return 1;
+    return f.close() ? 1 : 0;
 }
 
 int RAW_math(const char *oper, const char *ifile, const char *valstr, const char *ofile)
@@ -344,7 +351,7 @@ int RAW_math(const char *oper, const char *ifile, const char *valstr, const char
         write_value(out.fd, rep.id, rep.lat, rep.lon, v, rep.format);
         MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(v));
     }
-    return 1;
+    return out.close() ? 1 : 0;
 }
 
 int RAW_extract(const char *ifile, const char *ofile)
@@ -374,7 +381,7 @@ int RAW_extract(const char *ifile, const char *ofile)
         write_value(out.fd, rep.id, rep.lat, rep.lon, rep.value[0], rep.format);
         MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(rep.value[0]));
     }
-    return 1;
+    return out.close() ? 1 : 0;
 }
 
 int RAW_series(char **cmd, int num)
@@ -407,7 +414,7 @@ int RAW_series(char **cmd, int num)
             MESS_print(M_out3, "Saved: %s %d %f\n", rep.id, i, static_cast<double>(rep.value[0]));
         }
     }
-    return 1;
+    return out.close() ? 1 : 0;
 }
 
 int RAW_math_command(int num, char **cmd)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,16 +151,44 @@ int UPA_calc_layer(const VAR_data *var, RAW_data *data)
 
 /* ---- File references ---- */
 
+namespace {
+
+/* Whether a reference's name part, joined to raw_path, names a file. */
+bool names_file(const std::string &name)
+{
+    char path[FILE_NAME_LEN];
+    if (name.size() >= sizeof path) return false;
+    FILE_add_path(RES_get("raw_path"), name.c_str(), path);
+    return FILE_exist(path) && !FILE_is_dir(path);
+}
+
+/* Where a reference's name ends: null when the whole text names a file
+ * (names hold '-' and ':' too: "/data/my-run/obs.raw"), else the last '-'
+ * or ':' before which the text names a file.  When none does (a file to
+ * be made, or one missing) the first '-' or ':' of its last path
+ * component: the name never ends inside a folder name.  The first two
+ * characters always belong to the name ("-" and two-character prefixes). */
+char *name_end(char *ref)
+{
+    const std::string text = ref;
+    if (names_file(text)) return nullptr;
+    for (size_t pos = text.find_last_of("-:"); pos != std::string::npos && pos >= 2;
+         pos = text.find_last_of("-:", pos - 1))
+        if (names_file(text.substr(0, pos))) return ref + pos;
+    const size_t slash = text.rfind('/');
+    const size_t from = std::max<size_t>(2, slash == std::string::npos ? 0 : slash + 1);
+    return from < text.size() ? std::strpbrk(ref + from, "-:") : nullptr;
+}
+
+} // namespace
+
 int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode)
 {
     if (ind) *ind = 1;
     if (name) *name = nullptr;
     if (fmt) *fmt = nullptr;
     if (!ref) return -1;
-    /* the search leaves the first two characters to the name ("-" and
-     * two-character prefixes), and never starts past the text's end */
-    const size_t len = std::strlen(ref);
-    char *sep = std::strpbrk(ref + std::min<size_t>(2, len), "-:");
+    char *sep = name_end(ref);
     if (sep && *sep == '-') {
         *sep = '\0';
         char *field = sep + 1;

@@ -24,6 +24,15 @@ inline std::string run(const std::string &cmd, int *status = nullptr)
     return out;
 }
 
+// A text as one shell word, whatever it holds (a checkout's path may hold
+// blanks): single-quoted, a quote inside closed, escaped and reopened.
+inline std::string shell_word(const std::string &text)
+{
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // True when the tool is on the path.
 inline bool have(const char *tool)
 {

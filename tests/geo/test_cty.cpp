@@ -288,6 +288,13 @@ TEST(CtySelect, ItemsSelectStations)
         {{"P<x"}, {}},
         {{"Lat"}, {}},                                      // no keyword at all
         {{""}, {}},
+        // a station item is read up to its first ':', the rest moves or
+        // relabels it; a condition item is conditions throughout
+        {{"KORD:45:-100:Two_words"}, {"KORD"}},
+        {{"Chica:Windy_city"}, {"KORD", "KMDW"}},
+        {{"46001:57:-150"}, {"46001"}},
+        {{"ST=IL:Illinois"}, {}},
+        {{"ST=IL:P<3", "KMSN:Moved"}, {"KORD", "KPIA", "KCMI", "KMSN"}},
     };
     for (const auto &r : rows) {
         std::string label;
@@ -308,26 +315,92 @@ TEST(CtySelect, ResultIsIndexOfFirstSelectingItem)
     EXPECT_EQ(CTY_data_cmp(0, items, &recs[3]), 1);   // an empty list takes all
 }
 
-TEST(CtySelect, IdentifierOnlyTests)
+// What a station item leaves to move or relabel its station, and that a
+// condition item leaves nothing.
+TEST(CtySelect, ItemExtraPart)
 {
-    const char *cond[] = {"Lat>30"};
-    const char *plain[] = {"KORD", "KMDW"};
-    const char *mixed[] = {"KORD", "st:il"};
-    EXPECT_EQ(CTY_ids_cmp(1, cond, "ANY"), 1);
-    EXPECT_EQ(CTY_ids_cmp(2, plain, "kmdw"), 1);
-    EXPECT_EQ(CTY_ids_cmp(2, plain, "KPIA"), 0);
-    EXPECT_EQ(CTY_ids_cmp(2, mixed, "KPIA"), 1);
-    EXPECT_EQ(CTY_ids_cmp(0, plain, "KPIA"), 1);
-
     struct {
-        const char *item, *id;
+        const char *item, *extra;
+    } rows[] = {
+        {"KATL:33.0:-84.0:Moved_here", "33.0:-84.0:Moved_here"},
+        {"KMDW:Midway_field", "Midway_field"},
+        {"KORD", nullptr},
+        {"KORD:", ""},
+        {"ST=IL:P<3", nullptr},
+        {"st:il", nullptr},
+        {"RA<41.98:-87.92:50", nullptr},
+        {"wmo>5:x", nullptr},
+        {"Lat:5", "5"},   // "Lat" is no keyword: a station
+    };
+    for (const auto &r : rows) {
+        const char *e = CTY_item_extra(r.item);
+        EXPECT_STREQ(e ? e : "(null)", r.extra ? r.extra : "(null)") << r.item;
+    }
+}
+
+// Point records (an identifier and perhaps a position) against a list:
+// station items by the whole identifier; conditions on the database's
+// record of the identifier, with the record's own position where it has
+// one; a station the database lacks passes position conditions only.
+TEST(CtySelect, PointRecordsAgainstTheDatabase)
+{
+    RES_put("city_file", stations().c_str());
+    constexpr float NO = MISS;
+    struct {
+        std::vector<const char *> items;
+        const char *id;
+        float lat, lon;
         int want;
     } rows[] = {
-        {"KORD", "kord", 1}, {"KORD", "KMDW", 0}, {"Name=X", "KMDW", 1}, {"ST:IL", "Q", 1},
-        {"ST", "Q", 0},      {"RA<1:2:3", "Q", 1}, {"wmo>5", "Q", 1},     {"Elev=1", "Q", 1},
-        {"ID=KORD", "KMDW", 1},
+        {{"KORD", "KMDW"}, "kmdw", NO, NO, 1},
+        {{"KORD", "KMDW"}, "KPIA", NO, NO, -1},
+        {{"KATL:33.0:-84.0:Moved_here"}, "KATL", NO, NO, 0},
+        {{"ST=IL:P<3"}, "KPIA", NO, NO, 0},
+        {{"ST=IL:P<3"}, "kcmi", 40.04f, -88.28f, 0},
+        {{"ST=IL:P<3"}, "KMDW", NO, NO, -1},            // priority 5
+        {{"ST=IL:P<3"}, "KMSN", NO, NO, -1},
+        {{"ST=IL"}, "ZZZZ", 41, -88, -1},               // not in the database
+        {{"P<9"}, "ZZZZ", 41, -88, -1},                 // no priority either
+        {{"RA<40.0:-88.0:150"}, "KCMI", NO, NO, 0},     // the database's position
+        {{"RA<40.0:-88.0:150"}, "ZZZZ", 40.5f, -88.5f, 0},
+        {{"RA<40.0:-88.0:150"}, "ZZZZ", NO, NO, -1},
+        {{"Lat>43"}, "KPIA", 44, -89, 0},               // its own position over the database's
+        {{"Lat>43"}, "KPIA", NO, NO, -1},
+        {{"Lat>43"}, "KPIA", 44, NO, -1},               // half a position is none
+        {{"KMSN", "ST=IL", "P<3"}, "CYYZ", NO, NO, 2},
+        {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012", NO, NO, 0},
+        {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ013", NO, NO, -1},
+        {{}, "ANY", NO, NO, 1},                         // an empty list takes all
     };
-    for (const auto &r : rows) EXPECT_EQ(CTY_id_cmp(r.item, r.id), r.want) << r.item << " " << r.id;
+    for (const auto &r : rows)
+        EXPECT_EQ(CTY_report_cmp(static_cast<int>(r.items.size()), r.items.data(), r.id, r.lat, r.lon), r.want)
+            << (r.items.empty() ? "" : r.items[0]) << " " << r.id;
+
+    // the bare-identifier forms judge conditions the same way
+    const char *cond[] = {"Lat>30"};
+    const char *mixed[] = {"KORD", "st:il"};
+    EXPECT_EQ(CTY_ids_cmp(1, cond, "KORD"), 1);
+    EXPECT_EQ(CTY_ids_cmp(1, cond, "ANY"), 0);
+    EXPECT_EQ(CTY_ids_cmp(2, mixed, "KPIA"), 1);
+    EXPECT_EQ(CTY_ids_cmp(2, mixed, "KMSN"), 0);
+    EXPECT_EQ(CTY_id_cmp("ID=KORD", "KMDW"), 0);
+    EXPECT_EQ(CTY_id_cmp("ID=KORD", "kord"), 1);
+
+    // without a database only the positions are left to judge, silently
+    // with "none", with one warning for a file that does not open
+    RES_put("city_file", "none");
+    testing::internal::CaptureStderr();
+    const char *range[] = {"RA<40.0:-88.0:150"}, *state[] = {"ST=IL"};
+    EXPECT_EQ(CTY_report_cmp(1, state, "KPIA", NO, NO), -1);
+    EXPECT_EQ(CTY_report_cmp(1, range, "KPIA", 40.5f, -88.5f), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    RES_put("city_file", "/nonexistent/none.cty");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CTY_report_cmp(1, state, "KPIA", NO, NO), -1);
+    EXPECT_EQ(CTY_report_cmp(1, state, "KORD", NO, NO), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CTY_report_cmp: Database file not found: /nonexistent/none.cty\n");
+    RES_put("city_file", "");
 }
 
 TEST(CtyRead, ShippedDatabaseReadsWhole)

@@ -109,6 +109,7 @@ TEST(CtyTable, IdentifierResourceSelectsStations)
         {"ST=IL", {"KORD", "KMDW", "KPIA", "KCMI"}},
         {"KORD,KMDW", {"KORD", "KMDW"}},
         {"KORD,CHIC", {"KORD"}},  // CHIC is off the domain
+        {"ST=IL:P<3,KMSN:43.0:-89.0:Moved_here", {"KORD", "KPIA", "KMSN", "KCMI"}},
     };
     for (const auto &r : rows) {
         RES_put("identifier", r.identifier);

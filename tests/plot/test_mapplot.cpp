@@ -29,7 +29,8 @@ std::string quote(const std::string &s) { return "'" + s + "'"; }
 // standard output, and the standard error in *err.
 std::string mapplot(const std::string &args, int *status = nullptr, std::string *err = nullptr)
 {
-    std::string cmd = std::string(ZEM_BINARY_DIR) + "/helper_mapplot -ba -fp " + ZEM_SOURCE_DIR + "/data " + args +
+    std::string cmd = zemtest::shell_word(ZEM_BINARY_DIR "/helper_mapplot") + " -ba -fp " +
+                      zemtest::shell_word(ZEM_SOURCE_DIR "/data") + " " + args +
                       " 2>err.txt";
     std::string out = zemtest::run(cmd, status);
     if (err) *err = zemtest::read_file("err.txt");

@@ -1,7 +1,7 @@
 // The station plot through the map plot's test driver (helper_mapplot
 // with corner-label words only) on eta's Lambert domain, read back from
-// the text metafile: stations chosen by an identifier list, moved and
-// relabelled by their words, stations the database lacks placed by their
+// the text metafile: stations chosen by an identifier list (station
+// items and conditions), moved and relabelled by their words, stations the database lacks placed by their
 // own words, labels by identifier, WMO or station number, the station
 // number filter, half positions refused, and no database; the thinning
 // grid and labels kept apart.
@@ -36,8 +36,9 @@ struct Drawn {
 Drawn stations(const std::string &args)
 {
     Drawn d;
-    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/helper_mapplot -ba -me out4 -fp " + ZEM_SOURCE_DIR +
-                                       "/data -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
+    const std::string driver = zemtest::shell_word(ZEM_BINARY_DIR "/helper_mapplot");
+    std::string out = zemtest::run(driver + " -ba -me out4 -fp " + zemtest::shell_word(ZEM_SOURCE_DIR "/data") +
+                                       " -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
                                    &d.status);
     d.err = zemtest::read_file("err.txt");
     size_t at = out.find("Up  Left:");
@@ -275,6 +276,39 @@ TEST(StationPlot, IdentifierWords)
          {{"First", 40, -90}, {"BBBB", 35, -95}}, nullptr},
         {"a word for a station below the priority limit is placed as one the database lacks",
          "-pr 3 -id 'CHIC:33:-97:Moved'", {{"Moved", 33, -97}}, nullptr},
+    });
+}
+
+// Conditions and stations in one list, on the shipped database: a
+// condition item selects every station it describes, each labelled by its
+// own identifier (never by the item's later words); a station item moves
+// and relabels its station.  The stations within 50 km of O'Hare (KARR,
+// at 51.1 km, is not among them), by the great circle over sao.cty:
+//   awk -v la=41.98 -v lo=-87.92 'function r(d){return d*3.14159265358979/180}
+//     {a=sin(r($6-la)/2)^2+cos(r(la))*cos(r($6))*sin(r($7-lo)/2)^2;
+//      d=2*6371.3*atan2(sqrt(a),sqrt(1-a)); if (d<=55) print $4, $6, $7, d}' data/sao.cty
+TEST(StationPlot, ConditionsAndRelabelledStations)
+{
+    if (!has_driver()) GTEST_SKIP();
+    const std::string cty = " -cf " + zemtest::shell_word(zemtest::data_path("sao.cty"));
+    const std::string state = "-pr 9 -id 'ST=IL:P<3'" + cty, range = "-pr 9 -id 'RA<41.98:-87.92:50'" + cty,
+                      both = "-pr 9 -id 'ST=IL:P<3,KATL:33.0:-84.0:Moved_here'" + cty;
+    run_cases({
+        {"state and priority", state.c_str(), {{"KLWV", 38.767f, -87.600f}, {"KORD", 41.983f, -87.917f}}, nullptr},
+        {"a range and its two values",
+         range.c_str(),
+         {{"K06C", 41.989f, -88.101f},
+          {"KDPA", 41.900f, -88.250f},
+          {"KLOT", 41.608f, -88.094f},
+          {"KMDW", 41.783f, -87.750f},
+          {"KORD", 41.983f, -87.917f},
+          {"KPWK", 42.117f, -87.900f},
+          {"KUGN", 42.417f, -87.867f}},
+         nullptr},
+        {"a condition and a moved station",
+         both.c_str(),
+         {{"KLWV", 38.767f, -87.600f}, {"KORD", 41.983f, -87.917f}, {"Moved here", 33, -84}},
+         nullptr},
     });
 }
 

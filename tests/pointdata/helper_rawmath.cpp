@@ -3,7 +3,8 @@
 // command, with no logic of its own.
 //   helper_rawmath [options] WORD ...
 // e.g. helper_rawmath -pa miss=0,outmiss prmsl.raw sub sp.raw = diff.raw
-// Exits 0 when the command ran, 1 when it was refused or a file failed.
+// Exits 0 when the command succeeded; when it failed, 12 when an output
+// was not written whole, else 1 (refused, or an input that did not open).
 #include "zemraw.h"
 #include "zemresrc.h"
 
@@ -25,5 +26,7 @@ int main(int argc, char **argv)
     RES_getvals("filename", &num, &words);
     const int ok = RAW_math_command(num, words);
     free_parsed_array(num, words);
-    return ok == 1 ? 0 : 1;
+    // the command's own result decides; the recorded status says why
+    if (ok == 1) return 0;
+    return ZEM_get_status() ? ZEM_get_status() : 1;
 }

@@ -1,7 +1,8 @@
 // Point-data files on a map through the map driver (helper_mapplot) and
 // the point-data plot (helper_rawplot): eta_gh500.raw plotted value by
 // value (every record, every tenth, every third), a small file of known
-// and unknown stations under the identifier list, the station priority
+// and unknown stations under the identifier list (its conditions and
+// station items), the station priority
 // and as a map background item; the file gridded on eta's domain into a
 // netCDF grid that ncdump reads back against the numpy reference, the
 // grid file names of the out_file items, five griddings in a row, and
@@ -30,13 +31,15 @@ const int NX = 93, NY = 65;
 constexpr double M = -9999;
 
 std::string gh500() { return zemtest::fixture("pointdata/eta_gh500.raw"); }
+std::string gh500_word() { return zemtest::shell_word(gh500()); }
 
 // A driver in batch mode on the shipped tables and maps; standard error
 // in *err.
 std::string run(const std::string &driver, const std::string &args, int *status, std::string *err = nullptr)
 {
-    std::string out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/" + driver + " -ba -fp " + ZEM_SOURCE_DIR +
-                                       "/data -pd " + ETA + " " + args + " 2>err.txt",
+    std::string out = zemtest::run(zemtest::shell_word(std::string(ZEM_BINARY_DIR) + "/" + driver) + " -ba -fp " +
+                                       zemtest::shell_word(ZEM_SOURCE_DIR "/data") + " -pd " + ETA + " " + args +
+                                       " 2>err.txt",
                                    status);
     if (err) *err = zemtest::read_file("err.txt");
     return out;
@@ -101,7 +104,7 @@ TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
         SCOPED_TRACE(skip);
         int status = -1;
         std::string err;
-        run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500(), &status, &err);
+        run("helper_mapplot", "-de m,p.meta -pp skip=" + std::to_string(skip) + " " + gh500_word(), &status, &err);
         ASSERT_EQ(status, 0) << err;
         EXPECT_EQ(err.find("trying anyway"), std::string::npos) << err;
         const std::vector<metatest::TextBox> boxes = metatest::text_boxes("p.meta");
@@ -163,6 +166,15 @@ TEST(RawMap, StationsByDatabaseIdentifierAndBackground)
         {"st.raw", {1, 2, 3}, true, {}},
         {"-pr 9 st.raw", {1, 3}, true, {}},
         {"-id KORD st.raw", {1}, true, {}},
+        // conditions as the station database reads them: KORD is in
+        // Illinois; XXXX, which the database lacks, lies within 100 km of
+        // 40 N 100 W by its own position; KDEN, without one, is north of
+        // 39.5 N by the database's; a station item selects its station
+        // whatever its extra part says
+        {"-id ST=IL st.raw", {1}, true, {}},
+        {"-id 'RA<40:-100:100' st.raw", {2}, true, {}},
+        {"-id 'Lat>39.5' st.raw", {1, 2, 3}, true, {}},
+        {"-id 'Lat>40.5,KDEN:45:-100:Moved' st.raw", {1, 3}, true, {}},
         {"-mf rf:" + dir + "/st.raw", {1, 2}, false, {}},
         // (Denver: O'Hare's label would cover the background's value there)
         {"-pr 9 -id KDEN -mf rf:" + dir + "/st.raw", {1, 2}, false, {"KDEN"}},
@@ -208,7 +220,7 @@ TEST(RawMap, GridsIntoNetcdfAgainstTheReference)
     zemtest::enter_scratch_dir();
     int status = -1;
     std::string err;
-    run("helper_mapplot", "-me out3,fi=msgs.txt -de m,g.meta -pl ln -of cdf " + gh500(), &status, &err);
+    run("helper_mapplot", "-me out3,fi=msgs.txt -de m,g.meta -pl ln -of cdf " + gh500_word(), &status, &err);
     ASSERT_EQ(status, 0) << err;
     ASSERT_TRUE(std::filesystem::exists("raw_grd_cdf")) << err;
     EXPECT_NE(zemtest::read_file("msgs.txt").find("Reading in data from raw file...\n"), std::string::npos);
@@ -290,7 +302,7 @@ TEST(RawMap, OutFileItemsNameTheGridFile)
         for (const auto &e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
         int status = -1;
         std::string err;
-        run("helper_mapplot", "-de m,o.meta -pl ln -of '" + c.item + "' " + gh500(), &status, &err);
+        run("helper_mapplot", "-de m,o.meta -pl ln -of '" + c.item + "' " + gh500_word(), &status, &err);
         ASSERT_EQ(status, 0) << c.item << err;
         std::vector<std::string> made;
         for (const auto &e : std::filesystem::directory_iterator("."))
@@ -317,7 +329,7 @@ TEST(RawMap, FiveGriddingsInARowAgree)
     zemtest::enter_scratch_dir();
     int status = -1;
     std::string err, words;
-    for (int k = 0; k < 5; k++) words.append(" ").append(gh500());
+    for (int k = 0; k < 5; k++) words.append(" ").append(gh500_word());
     run("helper_mapplot", "-me out4,fi=msgs.txt -de m,f.meta -pl ln" + words, &status, &err);
     ASSERT_EQ(status, 0) << err;
     const std::string msgs = zemtest::read_file("msgs.txt");

@@ -2,13 +2,15 @@
 // eta.grb's sea-level (A) and surface (B) pressures at 44 airports, each
 // result checked against awk on the same files: combinations of two
 // files, arithmetic with constants (a division by 0 gives "-", never inf
-// or nan), extraction, series, the identifier list, the missing-value
-// replacement, refused commands and inputs that do not open.
+// or nan), extraction, series, the identifier list (station items and
+// conditions), the missing-value replacement, refused commands, inputs
+// that do not open and outputs that cannot be written whole.
 #include "testutil.h"
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -24,15 +26,40 @@ struct MathRun {
     std::string out, err;
 };
 
-// Runs the driver in the current directory, where A and B lie; a '#'
-// reaches it as it is, not as the shell's comment.
-MathRun rawmath(const std::string &args)
+// The fixtures A and B by their names relative to the scratch folder the
+// driver runs in: names with folders, and with the '-' and blanks of the
+// checkout's path when it has them.
+std::string fixture_a, fixture_b;
+
+// The words of a command or file list with A and B (alone, or before a
+// field or format) turned into the fixtures' quoted names; the rest of
+// the text as it is.
+std::string named(const std::string &words)
+{
+    std::string out;
+    for (size_t i = 0; i < words.size(); i++) {
+        const char c = words[i];
+        const bool starts = (c == 'A' || c == 'B') && (i == 0 || words[i - 1] == ' ');
+        const char next = i + 1 < words.size() ? words[i + 1] : ' ';
+        if (starts && (next == ' ' || next == ':' || next == '-'))
+            out += zemtest::shell_word(c == 'A' ? fixture_a : fixture_b);
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Runs the driver in the current directory; a '#' reaches it as it is,
+// not as the shell's comment; prefix goes before the driver (a limit).
+MathRun rawmath(const std::string &args, const std::string &prefix = "")
 {
     MathRun r;
     int raw = -1;
     std::string words;
     for (char c : args) (c == '#' ? words += "\\#" : words += c);
-    r.out = zemtest::run("zemfile=" + zemtest::data_path("") + " " + HELPER + " " + words + " 2>err.txt", &raw);
+    r.out = zemtest::run(prefix + "zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " " +
+                             zemtest::shell_word(HELPER) + " " + named(words) + " 2>err.txt",
+                         &raw);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = zemtest::read_file("err.txt");
     return r;
@@ -58,7 +85,7 @@ Values records(const std::string &file)
 Values awk(const std::string &prog, const std::string &files)
 {
     Values v;
-    std::istringstream in(zemtest::run("awk '" + prog + "' " + files));
+    std::istringstream in(zemtest::run("awk '" + prog + "' " + named(files)));
     std::string id, val;
     while (in >> id >> val) v[id] = val;
     return v;
@@ -84,9 +111,9 @@ const std::string REC = "$1 ~ /^K/";
 
 void enter()
 {
-    zemtest::enter_scratch_dir();
-    std::filesystem::copy_file(zemtest::fixture("calc/prmsl.raw"), "A");
-    std::filesystem::copy_file(zemtest::fixture("calc/sp.raw"), "B");
+    const std::string dir = zemtest::enter_scratch_dir();
+    fixture_a = std::filesystem::relative(zemtest::fixture("calc/prmsl.raw"), dir).string();
+    fixture_b = std::filesystem::relative(zemtest::fixture("calc/sp.raw"), dir).string();
 }
 
 bool ready() { return access(HELPER.c_str(), X_OK) == 0 && zemtest::have("awk"); }
@@ -177,7 +204,7 @@ TEST(RawMath, ExtractSeriesAndIdentifiers)
     if (!ready()) GTEST_SKIP();
     enter();
     // a field format to extract
-    std::string a = zemtest::read_file("A");
+    std::string a = zemtest::read_file(fixture_a);
     a.replace(a.find("(hPa):"), 6, "(hPa):%.1f");
     zemtest::write_file("F.raw", a);
     MathRun r = rawmath("ext F.raw-prmsl = out");
@@ -190,8 +217,7 @@ TEST(RawMath, ExtractSeriesAndIdentifiers)
     r = rawmath("-pa noattr ext F.raw-prmsl = out");
     EXPECT_EQ(zemtest::read_file("out").find(":%.1f"), std::string::npos);
 
-    std::filesystem::copy_file("A", "A.raw");
-    r = rawmath("series A.raw:P B = out");
+    r = rawmath("series A:P B = out");
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream in(zemtest::read_file("out"));
     std::string line;
@@ -207,6 +233,83 @@ TEST(RawMath, ExtractSeriesAndIdentifiers)
     Values v = records("out");
     EXPECT_EQ(v.size(), 2u);
     EXPECT_EQ(v.count("KORD") + v.count("KDEN"), 2u);
+}
+
+// The identifier list read as the station database reads it: a station
+// item by its identifier (its extra part moves nothing here), a condition
+// on the database's record of each station with the file's own position;
+// a station the database lacks meets position conditions only.  The
+// Texan airports of A are KDFW, KIAH (priority 5) and KELP; within 500 km
+// of O'Hare by the files' positions lie KORD, KSTL, KDTW, KDSM, KIND and
+// KCVG (KCLE at 508 km does not), by the great circle:
+//   awk -v la=41.98 -v lo=-87.92 'function r(d){return d*3.14159265358979/180}
+//     NR>6 {a=sin(r($2-la)/2)^2+cos(r(la))*cos(r($2))*sin(r($3-lo)/2)^2;
+//      d=2*6371.3*atan2(sqrt(a),sqrt(1-a)); if (d<=600) print $1, d}' tests/fixtures/calc/prmsl.raw
+TEST(RawMath, IdentifierConditionsAndStations)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    const std::string head = "ZEMRAW\n1200Z  9 DEC 04\nsmall\n";
+    zemtest::write_file("X", head + "K 40 -90 1\nN 41 -91 7\n");
+    zemtest::write_file("Y", head + "K 40 -90 2\nM 42 -92 5\n");
+    using Ids = std::set<std::string>;
+    struct Case {
+        const char *cmd;
+        Ids want;
+    } cases[] = {
+        {"-id ST=TX A sub B = out", {"KDFW", "KIAH", "KELP"}},
+        {"-id 'st=tx:p<3' A sub B = out", {"KDFW", "KELP"}},
+        {"-id 'RA<41.98:-87.92:500' A sub B = out", {"KORD", "KSTL", "KDTW", "KDSM", "KIND", "KCVG"}},
+        {"-id KATL:33.0:-84.0:Moved_here A sub B = out", {"KATL"}},
+        {"-id 'ST=CA,katl:33.0:-84.0:Moved_here' A add #1 = out", {"KLAX", "KSFO", "KATL"}},
+        {"-id 'Lat>40.5' sum X Y = out", {"N"}},
+        {"-id 'ST=IL,Lat>40.5' -pa miss=0 sum X Y = out", {"N", "M"}},
+        {"-id ST=IL sum X Y = out", {}},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove("out");
+        MathRun r = rawmath(c.cmd);
+        EXPECT_EQ(r.status, 0) << c.cmd << "\n" << r.err;
+        Ids got;
+        for (const auto &[id, value] : records("out")) got.insert(id);
+        EXPECT_EQ(got, c.want) << c.cmd;
+    }
+}
+
+// An output that cannot be written whole, under a file size limit or on
+// a full device, fails each kind of command with status 12 and a message
+// naming the file and the reason; no part of it is left, and an earlier
+// file of that name stays byte for byte.  The input is eta_gh500.raw
+// (2855 stations, 100 KB) against a limit of 8 KiB.
+TEST(RawMath, OutputNotWrittenWhole)
+{
+    if (!ready()) GTEST_SKIP();
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string gh =
+        zemtest::shell_word(std::filesystem::relative(zemtest::fixture("pointdata/eta_gh500.raw"), dir).string());
+    const std::string limit = "ulimit -f 8; ";
+    const char *const earlier = "ZEMRAW\nearlier\n";
+    struct Case {
+        std::string cmd, prefix, out, reason;
+    } cases[] = {
+        {"sum G G = ", limit, "new.raw", "File too large"},
+        {"G add #1 = ", limit, "new.raw", "File too large"},
+        {"ext G = ", limit, "kept.raw", "File too large"},
+        {"series G G = ", limit, "kept.raw", "File too large"},
+        {"G sub #1 = ", "", "/dev/full", "No space left on device"},
+    };
+    for (const Case &c : cases) {
+        zemtest::write_file("kept.raw", earlier);
+        std::string cmd = c.cmd;
+        for (size_t at; (at = cmd.find('G')) != std::string::npos;) cmd.replace(at, 1, gh);
+        MathRun r = rawmath(cmd + c.out, c.prefix);
+        EXPECT_EQ(r.status, 12) << cmd << c.out << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.out + ": " + c.reason), std::string::npos) << cmd << c.out << "\n" << r.err;
+        EXPECT_EQ(zemtest::read_file("kept.raw"), earlier) << cmd << c.out;
+        std::set<std::string> left;
+        for (const auto &e : std::filesystem::directory_iterator(dir)) left.insert(e.path().filename().string());
+        EXPECT_EQ(left, (std::set<std::string>{"err.txt", "kept.raw"})) << cmd << c.out;
+    }
 }
 
 // The replacement of missing values: stations of one file only start

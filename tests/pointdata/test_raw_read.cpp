@@ -342,7 +342,8 @@ TEST(RawRead, SoundingFileRoundTrip)
 
     // helper_upa loads it the same way and prints the same tables
     int st = 0;
-    std::string out = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " ZEM_BINARY_DIR "/helper_upa snd.raw 2>&1", &st);
+    const std::string helper = zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa");
+    std::string out = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " + helper + " snd.raw 2>&1", &st);
     EXPECT_EQ(WEXITSTATUS(st), 0) << out;
     EXPECT_NE(out.find(after.substr(after.find("Station:"))), std::string::npos) << out;
 }

@@ -48,8 +48,8 @@ const Ref &reference()
 // The helper's grid, row 0 north; its messages go to msgs.txt.
 std::vector<double> analyse(const std::string &object_param, int *status = nullptr)
 {
-    const std::string cmd = "zemmess='out3,fi=msgs.txt' " ZEM_BINARY_DIR "/helper_rawgrid " +
-                            zemtest::fixture("pointdata/eta_gh500.raw") +
+    const std::string cmd = "zemmess='out3,fi=msgs.txt' " + zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                            " " + zemtest::shell_word(zemtest::fixture("pointdata/eta_gh500.raw")) +
                             " /usr/share/doc/python-grib-doc/examples/eta.grb " + object_param;
     std::istringstream in(zemtest::run(cmd, status));
     std::vector<double> g(NX * NY, 12345);
@@ -143,8 +143,9 @@ TEST(RawGrid, FieldByNameAndMissingFile)
 {
     zemtest::enter_scratch_dir();
     const std::vector<double> by_name = analyse("");
-    const std::string cmd = "zemmess='out3,fi=msgs.txt' " ZEM_BINARY_DIR "/helper_rawgrid " +
-                            zemtest::fixture("pointdata/eta_gh500.raw") + "-gh /usr/share/doc/python-grib-doc/examples/eta.grb";
+    const std::string cmd = "zemmess='out3,fi=msgs.txt' " + zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                            " " + zemtest::shell_word(zemtest::fixture("pointdata/eta_gh500.raw") + "-gh") +
+                            " /usr/share/doc/python-grib-doc/examples/eta.grb";
     int status = -1;
     const std::string out = zemtest::run(cmd, &status);
     EXPECT_EQ(status, 0);
@@ -153,7 +154,8 @@ TEST(RawGrid, FieldByNameAndMissingFile)
     double v;
     while (in >> i >> j >> v) same += v == by_name[static_cast<size_t>(j * NX + i)];
     EXPECT_EQ(same, NX * NY);
-    zemtest::run(ZEM_BINARY_DIR "/helper_rawgrid none.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
+    zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                     " none.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
                  &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(zemtest::read_file("err.txt").find("RAW_file_open: Unable to open file:none.raw\n"), std::string::npos);

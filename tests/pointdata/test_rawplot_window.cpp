@@ -13,12 +13,15 @@ using metatest::read_meta;
 
 namespace {
 
-const std::string HELPER = ZEM_BINARY_DIR "/helper_rawplot";
+const std::string HELPER = zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawplot");
 const std::string ETA = "'lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271'";
 
-std::string gh500() { return zemtest::fixture("pointdata/eta_gh500.raw"); }
+std::string gh500() { return zemtest::shell_word(zemtest::fixture("pointdata/eta_gh500.raw")); }
 
-std::string args() { return " -fp " + zemtest::data_path("") + " -pd " + ETA + " -pl cf -in 20 -pp bar "; }
+std::string args()
+{
+    return " -fp " + zemtest::shell_word(zemtest::data_path("")) + " -pd " + ETA + " -pl cf -in 20 -pp bar ";
+}
 
 // Boxes of the bar: fill areas in the whole view.
 int bar_boxes(const std::string &meta)

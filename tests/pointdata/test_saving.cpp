@@ -5,6 +5,7 @@
 #include "geo/domain_fixture.h"
 #include "zemraw.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,66 @@ TEST(FileSpec, NameFieldAndFormat)
     ASSERT_GE(fd, 0);
     RAW_close(fd);
     EXPECT_TRUE(zemtest::read_file(dir + "/new.raw").empty() == false);
+}
+
+// Names whose folders or own name hold '-' and ':' (a checkout in
+// "/data/my-run"): a reference that names a file as a whole opens it as
+// named; else its name ends at the last '-' or ':' before which it names
+// a file; a file that is not there yet, or is missing, ends at the first
+// '-' or ':' of its own name, never inside a folder's.
+TEST(FileSpec, NamesHoldingSeparators)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::filesystem::create_directories("my-run dir/a:b");
+    for (const char *f : {"my-run dir/obs.raw", "my-run dir/t-2.raw", "my-run dir/a:b/x-y", "my-run dir/t-2.raw-gh"})
+        zemtest::write_file(f, "ZEMRAW\n\n\nK 1 2 3\n");
+    struct PathRef {
+        std::string ref;
+        int ind;
+        const char *name, *fmt;
+        std::string file;
+    };
+    const PathRef cases[] = {
+        {"my-run dir/obs.raw", 1, nullptr, nullptr, "my-run dir/obs.raw"},
+        {"my-run dir/obs.raw-gh:co=red", 0, "gh", "co=red", "my-run dir/obs.raw"},
+        {"my-run dir/obs.raw:ul:%5.1f", 1, nullptr, "ul:%5.1f", "my-run dir/obs.raw"},
+        {"my-run dir/obs.raw-t-d:ll", 0, "t-d", "ll", "my-run dir/obs.raw"},
+        {"my-run dir/t-2.raw-3", 13, nullptr, nullptr, "my-run dir/t-2.raw"},
+        {"my-run dir/t-2.raw-gh", 1, nullptr, nullptr, "my-run dir/t-2.raw-gh"},   // the whole name first
+        {"my-run dir/t-2.raw-gh:ur", 1, nullptr, "ur", "my-run dir/t-2.raw-gh"},    // then the last mark
+        {"my-run dir/a:b/x-y-t", 0, "t", nullptr, "my-run dir/a:b/x-y"},
+        {dir + "/my-run dir/obs.raw-4", 14, nullptr, nullptr, dir + "/my-run dir/obs.raw"},
+    };
+    RES_put("raw_path", dir.c_str());
+    for (const PathRef &c : cases) {
+        std::vector<char> text(c.ref.begin(), c.ref.end());
+        text.push_back('\0');
+        int ind = -5;
+        char *name = nullptr, *fmt = nullptr;
+        const int fd = RAW_file_open(text.data(), &ind, &name, &fmt, 0);
+        EXPECT_GE(fd, 0) << c.ref;
+        EXPECT_EQ(text.data(), c.file) << c.ref;
+        EXPECT_EQ(ind, c.ind) << c.ref;
+        EXPECT_STREQ(name ? name : "(null)", c.name ? c.name : "(null)") << c.ref;
+        EXPECT_STREQ(fmt ? fmt : "(null)", c.fmt ? c.fmt : "(null)") << c.ref;
+        RAW_close(fd);
+    }
+    // a missing file is named in its folder
+    char missing[] = "my-run dir/none-gh.raw";
+    int ind;
+    char *name, *fmt;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RAW_file_open(missing, &ind, &name, &fmt, 0), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "RAW_file_open: Unable to open file:" + dir + "/my-run dir/none\n");
+    // a new output is made where it is named
+    char out[] = "my-run dir/new.raw:ul";
+    const int fd = RAW_file_open(out, &ind, &name, &fmt, 1);
+    ASSERT_GE(fd, 0);
+    EXPECT_STREQ(fmt, "ul");
+    RAW_close(fd);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/my-run dir/new.raw"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/my"));
 }
 
 // The output of a data plot: one field per plain or sub-request entry
@@ -165,6 +226,7 @@ TEST(DataPlotOutput, ExistingFileInBatchModeIsKept)
     FILE_set_name(conv);
     zemtest::write_file(dir + "/temp_out.raw", "kept\n");
     FLAG_set_batch(1);
+    VAR_reset();   // an earlier request in the same program would name the file
     VAR_process("temp");
     Date date;
     DATE_init(&date);

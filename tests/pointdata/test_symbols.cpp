@@ -227,7 +227,8 @@ TEST(Symbols, ScriptRefusesUnreadableFiles)
     // a polyline longer than a group goes out as groups sharing their ends
     prog += "write_file('" + dir + "/long.smb', [('long', [('L', [(0.02 * i, 0.5) for i in range(30)])])])\n";
     zemtest::write_file("cases.py", prog);
-    const std::string out = zemtest::run("cd " + dir + " && PYTHONPATH=" ZEM_SOURCE_DIR "/scripts python3 cases.py 2>&1");
+    const std::string scripts = zemtest::shell_word(ZEM_SOURCE_DIR "/scripts");
+    const std::string out = zemtest::run("cd " + dir + " && PYTHONPATH=" + scripts + " python3 cases.py 2>&1");
     std::istringstream lines(out);
     for (const auto &c : cases) {
         std::string line;
