@@ -24,15 +24,17 @@ gfs=/usr/share/doc/python-grib-doc/examples/gfs.t12z.pgrbf120.2p5deg.grib2
 grib_copy -w shortName=gh,typeOfLevel=isobaricInhPa,level=500 "$gfs" "$work/gh500.grb2"
 grids=()
 for size in 360x181 720x361 1440x721 2880x1441; do
-  # the library reads cdo's GRIB; its netCDF lacks the model attributes
-  cdo -s -f grb -b P24 remapbil,r$size "$work/gh500.grb2" "$work/gh500_$size.grb" 2>/dev/null
-  grids+=("$work/gh500_$size.grb")
+  # the library reads cdo's GRIB (its netCDF lacks the model attributes),
+  # edition 2: an edition 1 product of the two larger grids passes the
+  # reader's 2 MB bound
+  cdo -s -f grb2 -b P24 remapbil,r$size "$work/gh500.grb2" "$work/gh500_$size.grb2"
+  grids+=("$work/gh500_$size.grb2")
 done
 # Debian's matplotlib belongs to the system's python3
 py=/usr/bin/python3
 [ -x "$py" ] || py=python3
 if [ "$which" != fills ]; then
-  "$build/bench_contour_plots" "$work/gh500_720x361.grb" "$work" "$py $root/bench/contour_plots.py" "${2:-5}"
+  "$build/bench_contour_plots" "$work/gh500_720x361.grb2" "$work" "$py $root/bench/contour_plots.py" "${2:-5}"
 fi
 if [ "$which" != plots ]; then
   "$build/bench_contour_fills" "$work" "$py" "${2:-3}" "${grids[@]}"
