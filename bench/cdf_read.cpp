@@ -1,7 +1,8 @@
 // Reading speed of foreign model netCDF files: every grid scanned with
 // header reads and read again with values, as the sounding program does,
-// best of 5, beside "cdo -s infon" on the same file; then the same grids
-// written as own text and binary files and read the same way.
+// best of 5, beside "cdo -s infon" on the same file, also less cdo's
+// start-up (infon of a one-value file); then the same grids written as own
+// text and binary files and read the same way.
 // Usage: bench_cdf_read FILE, where FILE comes from
 //   sh tests/fixtures/cdf/make_foreign.sh FILE t,gh,u,absv -selltype,100 gh,Z,t,T,u,U
 // ("absv" is read as the GRIDVAR variable).
@@ -85,9 +86,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const double cdo = best_of_5(std::string("cdo -s infon ") + path + " >/dev/null 2>&1");
-    std::printf("netCDF  %-40s %4ld grids  %8.4f s", path, count, own_cdf);
-    if (cdo > 0) std::printf("   cdo infon %8.4f s   ratio %.2f", cdo, own_cdf / cdo);
-    std::printf("\n");
+    const std::string one = "/tmp/bench_cdf_read_one.nc";
+    const double start = cdo_one_value(one) ? best_of_5("cdo -s infon " + one + " >/dev/null 2>&1") : -1;
+    std::remove(one.c_str());
+    std::printf("netCDF  %-40s %4ld grids  %8.4f s\n", path, count, own_cdf);
+    std::printf("        cdo infon %8.4f s   %s\n", cdo, peer_ratios(own_cdf, cdo, start).c_str());
 
     std::vector<GRD_report> grids;
     read_all(path, &grids);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_diagram_plots BUILD_DIR [REDRAWS]\n");
         return 2;
     }
-    std::string build = argv[1];
+    /* the runs start in the work folder: a relative build folder is made
+     * absolute first */
+    std::error_code ec;
+    std::string build = std::filesystem::absolute(argv[1], ec).string();
+    if (ec) build = argv[1];
     int redraws = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     std::string tmp = "/tmp/zem_bench_diagrams";
     std::system(("mkdir -p " + tmp).c_str());

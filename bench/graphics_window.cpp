@@ -3,7 +3,8 @@
 // drawing the 500 hPa temperatures of eta.grb (6045 filled cells) beside
 // replaying the recorded drawing (target: the replay within 1.2 times the
 // drawing), and one Alt-z zoom of a 1280 x 1024 drawing beside
-// ImageMagick's "convert -sample 200%" on an xwd capture of it (target:
+// ImageMagick's "convert -sample 200%" on an xwd capture of it, also less
+// convert's start-up (the same command on a one-pixel capture) (target:
 // within 1.5 times).
 // Usage (from the source directory):
 //   bench_graphics_window [ROUNDS]
@@ -57,9 +58,15 @@ int main(int argc, char **argv)
         gunzoom();
     }
     double magick = best_of_5("convert " + capture + " -sample 200% -crop 1280x1024+640+512 +repage xwd:/dev/null");
+    std::string pixel = "/tmp/zem_bench_pixel.xwd";
+    double start = std::system(("convert -size 1x1 xc:black " + pixel).c_str()) == 0
+                       ? best_of_5("convert " + pixel + " -sample 200% -crop 1x1+0+0 +repage xwd:/dev/null")
+                       : -1;
     printf("gzoom of 1280x1024:  %8.2f ms\n", zoom * 1e3);
-    printf("convert -sample 200%%: %7.2f ms  (gzoom %.2fx of it, target 1.5x)\n", magick * 1e3, zoom / magick);
+    printf("convert -sample 200%%: %7.2f ms  gzoom to convert: %s (target 1.5)\n", magick * 1e3,
+           peer_ratios(zoom, magick, start).c_str());
     std::remove(capture.c_str());
+    std::remove(pixel.c_str());
     gclose_ws(1);
     return 0;
 }

@@ -4,7 +4,9 @@
 //    vectorised numpy (bench/grid_math_numpy.py);
 // 2. "rvort" per level through the grid calculator, reading u and v and
 //    writing own binary grids, beside cdo's centred-difference vorticity
-//    of the whole file (one thread).  Prints the times and their ratios.
+//    of the whole file (one thread), also less cdo's start-up (the same
+//    operator on one level of 4 x 3 points).  Prints the times and their
+//    ratios.
 #include "bench_time.h"
 #include "grid_bench.h"
 #include "../tests/shell.h"
@@ -157,10 +159,16 @@ void calculator_part(const std::string &dir)
         return;
     }
     const double t_cdo = best_of_5("OMP_NUM_THREADS=1 cdo -s -f nc uv2vr_cfd " + uv + " " + dir + "/vr.nc");
+    const std::string small = "cd " + dir + " && cdo -s -f nc setname,u -const,1,r4x3 u1.nc && cdo -s -f nc setname,v "
+                              "-const,1,r4x3 v1.nc && cdo -s merge u1.nc v1.nc uv1.nc";
+    const double t_start = std::system((small + " >/dev/null 2>&1").c_str()) == 0
+                               ? best_of_5("OMP_NUM_THREADS=1 cdo -s -f nc uv2vr_cfd " + dir + "/uv1.nc " + dir +
+                                           "/vr1.nc")
+                               : -1;
     std::printf("rvort of %zu levels through the grid calculator (binary output), best of 5\n", pressures.size());
     std::printf("  zem   %.4f s\n", t_ours);
     std::printf("  cdo   %.4f s   (OMP_NUM_THREADS=1 cdo -s -f nc uv2vr_cfd)\n", t_cdo);
-    std::printf("  zem / cdo = %.2f (target 0.5)\n", t_ours / t_cdo);
+    std::printf("  zem to cdo: %s (target 0.5)\n", peer_ratios(t_ours, t_cdo, t_start).c_str());
 }
 
 } // namespace

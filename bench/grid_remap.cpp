@@ -1,8 +1,10 @@
 // Remapping speed: the 500 hPa temperature of eta.grb (Lambert) and of the
 // 2.5 degree GFS file read, remapped bilinearly onto a 1001 by 501 point
 // latitude-longitude domain (0.1 degree) and saved as a netCDF grid file,
-// best of 5, beside "cdo -s -P 1 -f nc -b F32 remapbil" doing the same;
-// then both results compared point by point.  Target: half of cdo's time.
+// best of 5, beside "cdo -s -P 1 -f nc -b F32 remapbil" doing the same,
+// also less cdo's start-up (the same remapping of one value onto one
+// point); then both results compared point by point.  Target: half of
+// cdo's time.
 // Usage: bench_grid_remap (needs python-grib-doc, ecCodes and cdo)
 #include "bench_time.h"
 #include "zemgrd.h"
@@ -97,6 +99,8 @@ void run(const char *label, const char *file, const std::string &dir)
     const std::string cdo_out = dir + "/" + label + "_cdo.nc", our_out = std::string(label) + "_zem.nc";
     const std::string cdo = "cdo -s -P 1 -f nc -b F32 remapbil," + dir + "/grid.txt " + cut + " " + cdo_out;
     const double t_cdo = best_of_5(cdo);
+    const double t_start =
+        best_of_5("cdo -s -P 1 -f nc -b F32 remapbil,r1x1 " + dir + "/one.nc " + dir + "/one_out.nc");
     double t_ours = 1e30;
     for (int i = 0; i < 5; i++) {
         unlink((dir + "/" + our_out).c_str());
@@ -123,9 +127,10 @@ void run(const char *label, const char *file, const std::string &dir)
                     worst = std::max(worst, static_cast<double>(std::fabs(x - y)));
                 }
             }
-    std::printf("%-4s cdo %.3f s, read+remap+save %.3f s, ratio %.2f (target 0.50); points: %ld both, %ld missing "
-                "in both, %ld missing in one; largest difference %.4f K\n",
-                label, t_cdo, t_ours, t_cdo > 0 ? t_ours / t_cdo : 0.0, both, missing_both, differ, worst);
+    std::printf("%-4s cdo %.3f s, read+remap+save %.3f s, %s (target 0.50)\n", label, t_cdo, t_ours,
+                peer_ratios(t_ours, t_cdo, t_start).c_str());
+    std::printf("     points: %ld both, %ld missing in both, %ld missing in one; largest difference %.4f K\n", both,
+                missing_both, differ, worst);
 }
 
 } // namespace
@@ -139,6 +144,7 @@ int main()
     if (!g) return 1;
     std::fputs(cdo_grid, g);
     std::fclose(g);
+    if (!cdo_one_value(dir + "/one.nc")) std::printf("cdo cannot write a one-value file: no start-up figure\n");
     RES_put("file_path", ZEM_DATA_DIR "/");
     RES_put("grid_path", dir.c_str());
     RES_put("message", "error,warn");

@@ -1,8 +1,9 @@
 // Objective-analysis speed: the 2855 stations of eta_gh500.raw analysed
 // onto eta.grb's 93 x 65 grid (filter 1, radius 3) in one and in two
 // passes, best of 5, beside cdo remapdis of the same stations onto the
-// same grid (process start included, as a user runs it).  Target: a
-// tenth of cdo's time.
+// same grid (process start included, as a user runs it), and that less
+// cdo's start-up (remapdis of one value onto one point).  Target: a tenth
+// of cdo's time.
 // Usage: bench_object_analysis (needs python-grib-doc, ecCodes and cdo)
 #include "bench_time.h"
 #include "zemraw.h"
@@ -96,11 +97,14 @@ int main()
         return 1;
     }
     const double t_cdo = best_of_5("cd " + d + " && cdo -s -f nc remapdis,gh.grb st.nc dis.nc");
+    const double t_start = cdo_one_value(d + "/one.nc")
+                               ? best_of_5("cd " + d + " && cdo -s -f nc remapdis,r1x1 one.nc one_dis.nc")
+                               : -1;
     const double t1 = analyse(dom, st, "1,3,1"), t2 = analyse(dom, st, "1,3,2,0.2");
     std::printf("stations %zu, grid %d x %d\n", st.x.size(), dom.nx, dom.ny);
     std::printf("cdo remapdis          %8.4f s\n", t_cdo);
-    std::printf("OBJ_analyze, 1 pass   %8.4f s   ratio %.3f (target 0.1)\n", t1, t1 / t_cdo);
-    std::printf("OBJ_analyze, 2 passes %8.4f s   ratio %.3f (target 0.1)\n", t2, t2 / t_cdo);
+    std::printf("OBJ_analyze, 1 pass   %8.4f s   %s (target 0.1)\n", t1, peer_ratios(t1, t_cdo, t_start).c_str());
+    std::printf("OBJ_analyze, 2 passes %8.4f s   %s (target 0.1)\n", t2, peer_ratios(t2, t_cdo, t_start).c_str());
     std::system(("rm -rf " + d).c_str());
     return 0;
 }

@@ -1,7 +1,8 @@
 // Speed of the full sounding analysis: hand-over, THERM_calc and the five
 // text tables formatted into an output buffer, repeated on one real
 // sounding laid out on 40 levels; prints soundings per second and the
-// peak resident memory.
+// peak resident memory.  No peer analysis can run on this machine (see
+// the end of main), so none is printed.
 // Usage (from the source directory):
 //   bench_sounding_analysis [FILE.snd [SECONDS [DRAVIK]]]
 //   FILE defaults to tests/fixtures/sounding/amazon.snd (a GFS grid point,
@@ -113,11 +114,10 @@ int main(int argc, char **argv)
                  took, count / took, best);
     std::fprintf(stderr, "analysis alone:           %ld in %.2f s: %.0f soundings/s (fastest 1000: %.0f/s)\n",
                  count_calc, took_calc, count_calc / took_calc, best_calc);
-    /* The peer: SHARPpy's full analysis of the same profile, a figure
-     * recorded on this machine (it is not installed to be run here). */
-    constexpr double PEER_RATE = 29;
-    std::fprintf(stderr, "peer: SHARPpy full analysis, %.0f soundings/s (recorded): analysis and tables %.0fx\n",
-                 PEER_RATE, count / took / PEER_RATE);
+    /* No peer of the analysis runs here: SHARPpy comes only from PyPI,
+     * which this machine does not reach, and MetPy is not packaged by
+     * Debian 12; a figure not measured in this run is not printed. */
+    std::fprintf(stderr, "peer: none run here (SHARPpy: no PyPI on this machine; MetPy: not in Debian 12)\n");
     std::fprintf(stderr, "peak memory %ld kB\n", ru.ru_maxrss);
     if (argc > 3) program_figure(argv[3]);
     return 0;

@@ -6,10 +6,16 @@
 // matching grid gives about the number of copies.  The peer is ecCodes'
 // "grib_ls -l 40,-90" on the single file (the nearest values of every
 // message), with the ratio of dravik's time to it.
+// Then dravik's fixed cost, medians of ROUNDS runs (default 11) with their
+// spread: its sounding from eta.grb beside "grib_ls -l 40,-90,1" (the
+// nearest value of every message) on the same file (target: at most 0.08
+// of it), and its run on a missing file beside the sounding (target: at
+// most a third of it).
 // Usage (from the source directory):
-//   bench_sounding_scaling DRAVIK
+//   bench_sounding_scaling DRAVIK [ROUNDS]
 #include "bench_time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,12 +37,38 @@ bool concatenate(const std::string &from, const std::string &to, int copies)
     return out.good();
 }
 
+const char *const eta = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+
+// dravik's batch sounding at 40N 90W from a file, as a shell command.
+std::string sounding(const std::string &dravik, const std::string &file, const char *hour)
+{
+    return "env -i PATH=\"$PATH\" TZ=UTC zemfile=data/ " + dravik + " -ba -me out2 -id 40.0,-90.0 -ft " + hour +
+           " -pl none @" + file + " >/dev/null 2>&1";
+}
+
+// The fixed cost of a run: a sounding from eta.grb against grib_ls and a
+// missing file's run against the sounding.
+void fixed_cost(const std::string &dravik, int rounds)
+{
+    const Spread run = wall_times(sounding(dravik, eta, "h24"), rounds);
+    const Spread ls = wall_times(std::string("grib_ls -l 40,-90,1 ") + eta + " >/dev/null 2>&1", rounds);
+    const Spread missing = wall_times(sounding(dravik, "/nonexistent/eta.grb", "h24"), rounds, true);
+    std::printf("\nfixed cost on eta.grb, median of %d (min-max)\n", rounds);
+    std::printf("  grib_ls -l 40,-90,1         %s\n", spread_text(ls).c_str());
+    std::printf("  dravik sounding             %s", spread_text(run).c_str());
+    if (run.median > 0 && ls.median > 0) std::printf("   to grib_ls %.3f (target 0.08)", run.median / ls.median);
+    std::printf("\n  dravik on a missing file    %s", spread_text(missing).c_str());
+    if (run.median > 0 && missing.median > 0)
+        std::printf("   to the sounding %.3f (target 0.33)", missing.median / run.median);
+    std::printf("\n");
+}
+
 struct Case {
     const char *name, *file, *hour;
 };
 
 const Case cases[] = {
-    {"eta.grb", "/usr/share/doc/python-grib-doc/examples/eta.grb", "h24"},
+    {"eta.grb", eta, "h24"},
     {"model file", "tests/fixtures/model/gfs_11011012.grb", "h120"},
 };
 
@@ -45,7 +77,7 @@ const Case cases[] = {
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_sounding_scaling DRAVIK\n");
+        std::fprintf(stderr, "usage: bench_sounding_scaling DRAVIK [ROUNDS]\n");
         return 1;
     }
     const std::string dravik = argv[1];
@@ -61,10 +93,7 @@ int main(int argc, char **argv)
             status = 1;
             continue;
         }
-        auto run = [&](const std::string &file) {
-            return best_of_5("env -i PATH=\"$PATH\" TZ=UTC zemfile=data/ " + dravik + " -ba -me out2 -id 40.0,-90.0 -ft " +
-                             c.hour + " -pl none @" + file + " >/dev/null 2>&1");
-        };
+        auto run = [&](const std::string &file) { return best_of_5(sounding(dravik, file, c.hour)); };
         const double one = run(c.file), many = run(ten);
         const double peer = best_of_5(std::string("grib_ls -l 40,-90 ") + c.file + " >/dev/null 2>&1");
         if (one < 0 || many < 0) {
@@ -76,5 +105,6 @@ int main(int argc, char **argv)
         else std::printf("%-12s %10.3f %12.3f %7.2f %11.3f %9.2f\n", c.name, one, many, many / one, peer, one / peer);
     }
     (void)std::system(("rm -rf " + dir).c_str());
+    fixed_cost(dravik, argc > 2 ? std::max(3, std::atoi(argv[2])) : 11);
     return status;
 }

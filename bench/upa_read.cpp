@@ -1,7 +1,8 @@
 // Reading speed of upper-air files: a form-11 netCDF file of 1000
 // reports (the real profile of tests/fixtures/upa repeated) and its
 // form-4 copy, each read whole, best of 5, beside "ncdump" of the netCDF
-// file; both are to take at most half of ncdump's time.
+// file, also less ncdump's start-up (a copy of one report dumped); both are
+// to take at most half of ncdump's time.
 // Usage: bench_upa_read [DIR] (the files are written there, /tmp by default)
 #include "bench_time.h"
 #include "zemupa.h"
@@ -14,13 +15,13 @@ namespace {
 
 constexpr int REPORTS = 1000;
 
-bool write_copy(const std::string &path, int type, UPA_report *rep, UPA_info *info)
+bool write_copy(const std::string &path, int type, UPA_report *rep, UPA_info *info, int reports = REPORTS)
 {
     int t = type;
     const int fd = UPA_open(path.c_str(), 1, &t);
     if (fd < 0 || UPA_putinfo(fd, info) != 0) return false;
     int k = 0;
-    for (int i = 0; i < REPORTS; i++) {
+    for (int i = 0; i < reports; i++) {
         if (UPA_write(fd, rep, 0, &k) != 0) return false;
         if (type == UFILE_cdf) k++;
     }
@@ -71,7 +72,11 @@ int main(int argc, char **argv)
     }
     const double t_nc = read_all(nc), t_txt = read_all(txt);
     const double t_dump = best_of_5("ncdump " + nc + " >/dev/null");
+    const std::string one = dir + "/bench_upa_one.nc";
+    const double t_start = write_copy(one, UFILE_cdf, &rep, &info, 1) ? best_of_5("ncdump " + one + " >/dev/null") : -1;
+    std::remove(one.c_str());
     std::printf("%d reports: netCDF %.4f s, form 4 %.4f s, ncdump %.4f s\n", REPORTS, t_nc, t_txt, t_dump);
-    std::printf("ratio to ncdump: netCDF %.2f, form 4 %.2f (target at most 0.5)\n", t_nc / t_dump, t_txt / t_dump);
+    std::printf("netCDF to ncdump: %s (target at most 0.5)\n", peer_ratios(t_nc, t_dump, t_start).c_str());
+    std::printf("form 4 to ncdump: %s (target at most 0.5)\n", peer_ratios(t_txt, t_dump, t_start).c_str());
     return t_nc < 0 || t_txt < 0 || t_dump < 0 ? 1 : 0;
 }
