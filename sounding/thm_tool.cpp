@@ -706,6 +706,13 @@ int THERM_calc(void)
     UPA_level L = sounding_at(ps);
     v.plcl = fin(lcl_pres(to_kelvin(L.t), to_kelvin(L.td), L.p));
     v.tlcl = missing(v.plcl) ? FMISS : fin(lcl_temp(to_kelvin(L.t), L.p, v.plcl));
+    /* Saturated surface air condenses at the surface: the search can end
+     * a fraction of a hPa under the ground, where the levels have no
+     * temperature. */
+    if (!missing(v.plcl) && v.plcl >= L.p) {
+        v.plcl = L.p;
+        v.tlcl = to_kelvin(L.t);
+    }
 
     float lr = fin(lapse_rate(T, tn, COORD_PRES, 700, 500));
     v.lapse57 = missing(lr) ? FMISS : fin(lr * 1000);

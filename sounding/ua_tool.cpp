@@ -493,8 +493,15 @@ float wrap_turn(float d)
  * missing values. */
 bool condensation(StartParcel &sp)
 {
-    sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
-    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    const float t = to_kelvin(sp.par.t);
+    sp.plcl = fin(lcl_pres(t, to_kelvin(sp.par.td), sp.par.p));
+    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(t, sp.par.p, sp.plcl));
+    /* A saturated start condenses where it is: the search can end a
+     * fraction of a hPa below it, under the ground. */
+    if (!missing(sp.plcl) && sp.plcl >= sp.par.p) {
+        sp.plcl = sp.par.p;
+        sp.tlcl = t;
+    }
     sp.has_label = false;
     sp.moist_t.clear();
     sp.valid = !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;

@@ -49,10 +49,16 @@ struct Start {
     float plcl = M, tlcl = M;
 };
 
+// A condensation level at or below the start is the start, with its
+// temperature.
 bool condensation(Start &sp)
 {
     sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
     sp.tlcl = miss(sp.plcl) ? M : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    if (!miss(sp.plcl) && sp.plcl >= sp.par.p) {
+        sp.plcl = sp.par.p;
+        sp.tlcl = to_kelvin(sp.par.t);
+    }
     return !miss(sp.plcl) && !miss(sp.tlcl) && sp.tlcl > 0;
 }
 

@@ -380,6 +380,19 @@ TEST(LevelCodes, DecodingOnTheCurrentLevels)
     int coord;
     UPA_level_decode_on(&agl, &none, &trop, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th);
     EXPECT_EQ(l1, 1000);
+    // Saturated surface air condenses at the surface or a hair above it,
+    // never under the ground, whatever the search gives.
+    VAR_data lcl{};
+    lcl.ltype = 5;
+    int at_surface = 0;
+    for (float t : {-20.0f, -5.0f, 0.0f, 11.85f, 18.4f, 23.8f, 30.0f}) {
+        UPA_level wet = L(995.72f, 118, t, t, M, M);
+        UPA_level_decode_on(&lcl, &wet, &trop, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th);
+        EXPECT_LE(l1, 995.72f) << t;
+        EXPECT_GT(l1, 995.72f - 0.5f) << t;
+        at_surface += l1 == 995.72f;
+    }
+    EXPECT_GT(at_surface, 0) << "the search ends under the ground for some";
 
     struct Maxt {
         int ltype, level, want;

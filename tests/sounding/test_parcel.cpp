@@ -207,9 +207,12 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
     PARCEL_params pp;
     parcel_calc(warm.data(), n, nullptr, 100, 1000, 0, &pp);
     EXPECT_EQ(pp.cap, 0) << "parcel warmer than the environment everywhere";
-    float cs = cap_strength(warm.data(), n, 100, 1000, 0);
-    EXPECT_LT(cs, 0);
-    EXPECT_NEAR(cs, 0, 0.1) << "the difference at the saturated start";
+    EXPECT_NEAR(cap_strength(warm.data(), n, 100, 1000, 0), 0, 1e-4)
+        << "the difference at the saturated start, where the parcel is the environment";
+    // A start that condenses above itself, the parcel warmer than the
+    // environment there and everywhere above: a negative cap strength.
+    std::vector<UPA_level> warmer = around_parcel([](float) { return -8.0f; }, 23);
+    EXPECT_LT(cap_strength(warmer.data(), n, 100, 1000, 0), -1);
 
     // A capping layer 4 C warmer than the parcel at 850 and 800 hPa; a level
     // without a pressure inside the range does not end the search.
