@@ -1146,23 +1146,19 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
             }
             next(k, e);
         }
-        for (; k < run; k++) {
-            float e = energy(k);
-            if (!missing(e) && add_above(e)) {
-                out.el = mid(k);
-                out.mpl = FMISS;
-                out.Bel = static_cast<float>(bplus - neg_above);
-                past_mpl(k);
-                next(k++, e);
-                break;
-            }
-            next(k, e);
-        }
+        /* The parcel last turns colder than the environment at the top
+         * of its highest positive layer: each positive layer that ends
+         * moves the equilibrium level up to its top, and the maximum
+         * parcel level is sought above that anew. */
         for (; k < run; k++) {
             float e = energy(k);
             if (!missing(e)) {
-                add_above(e);
-                past_mpl(k);
+                if (add_above(e)) {
+                    out.el = mid(k);
+                    out.mpl = out.Bmpl = FMISS;
+                    out.Bel = static_cast<float>(bplus - neg_above);
+                }
+                if (!missing(out.el)) past_mpl(k);
             }
             next(k, e);
         }
@@ -1171,6 +1167,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         ascend(std::true_type{});
     else
         ascend(std::false_type{});
+    /* A parcel still warmer than the environment where the ascent ends
+     * has its highest positive layer open: the equilibrium level lies
+     * above the data, not at the top of a lower layer. */
+    if (positive) out.el = out.mpl = out.Bel = out.Bmpl = FMISS;
     out.cap = cap;
     out.Bplus = bplus;
     out.Bminus = bminus;

@@ -177,9 +177,12 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
             }
             if (e < 0 && state > 0) {
                 neg_above -= e;
-                if (positive && state == 1) {
+                /* every positive layer that ends moves the equilibrium
+                 * level to its top, and the maximum parcel level is
+                 * sought above it anew */
+                if (positive) {
                     out.el = mid;
-                    out.mpl = M;
+                    out.mpl = out.Bmpl = M;
                     out.Bel = static_cast<float>(out.Bplus - neg_above);
                     state = 2;
                 }
@@ -198,6 +201,8 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
         P1 = P2;
         E1 = E2;
     }
+    /* still warmer at the top of the ascent: no equilibrium level */
+    if (positive) out.el = out.mpl = out.Bel = out.Bmpl = M;
     if (out.lfc == -1) {
         out.Bplus = 0;
         out.Bminus = -1;

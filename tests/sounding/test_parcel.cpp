@@ -94,24 +94,45 @@ TEST(ParcelCalc, SurfaceParcelOnAnUnstableSounding)
     EXPECT_NEAR(std::sqrt(2 * 2000.0f), 63.25, 0.005) << "wmax of 2000 J/kg";
 }
 
-TEST(ParcelCalc, EquilibriumLevelAndASecondPositiveLayer)
+// The equilibrium level is where the parcel last turns colder than the
+// environment: the top of its highest positive layer, with the maximum
+// parcel level sought above it; a positive layer still open where the
+// data end leaves it unknown, not at the top of a lower layer.
+TEST(ParcelCalc, EquilibriumLevelAtTheTopOfTheHighestPositiveLayer)
 {
     auto stable_mid = [](float p) { return p > 575 ? -2.0f : p > 425 ? 3.0f : p > 275 ? -2.0f : 10.0f; };
     auto stable_all = [](float p) { return p > 575 ? -2.0f : p > 275 ? 3.0f : 10.0f; };
-    std::vector<UPA_level> twice = around_parcel(stable_mid), once = around_parcel(stable_all);
-    PARCEL_params a, b;
+    auto warm_top = [](float p) { return p > 575 ? -2.0f : p > 425 ? 3.0f : -2.0f; };
+    auto warm_all = [](float) { return -2.0f; };
+    std::vector<UPA_level> twice = around_parcel(stable_mid), once = around_parcel(stable_all),
+                           open_top = around_parcel(warm_top), open_all = around_parcel(warm_all);
+    PARCEL_params a, b, c, d;
     parcel_calc(twice.data(), static_cast<int>(twice.size()), nullptr, 100, 1000, 0, &a);
     parcel_calc(once.data(), static_cast<int>(once.size()), nullptr, 100, 1000, 0, &b);
-    EXPECT_GT(a.el, 550);
-    EXPECT_LT(a.el, 600);
-    EXPECT_EQ(a.el, b.el) << "the second positive layer does not move the equilibrium level";
-    EXPECT_GT(a.Bplus, b.Bplus + 10) << "but adds to the positive energy";
-    EXPECT_EQ(a.Bel, b.Bel);
-    EXPECT_NEAR(a.lfc, (1000 + a.plcl - 10) / 2, 1e-3) << "saturated start: the first moist step is positive";
+    parcel_calc(open_top.data(), static_cast<int>(open_top.size()), nullptr, 100, 1000, 0, &c);
+    parcel_calc(open_all.data(), static_cast<int>(open_all.size()), nullptr, 100, 1000, 0, &d);
+    EXPECT_GT(b.el, 550);
+    EXPECT_LT(b.el, 600);
+    EXPECT_GT(a.el, 250) << "the second positive layer moves the equilibrium level to its top";
+    EXPECT_LT(a.el, 300);
+    EXPECT_GT(a.Bplus, b.Bplus + 10) << "and adds to the positive energy";
+    for (const PARCEL_params *pp : {&a, &b}) {
+        EXPECT_LT(pp->el, pp->lfc);
+        EXPECT_LE(pp->Bel, pp->Bplus);
+        if (pp->mpl != M) {
+            EXPECT_LT(pp->mpl, pp->el) << "the maximum parcel level lies above the equilibrium level";
+            EXPECT_LE(pp->Bmpl, 0);
+        }
+    }
+    EXPECT_LT(a.Bel, b.Bel) << "the negative layer between counts against the balance at the top";
+    EXPECT_EQ(a.lfc, (1000 + a.plcl - 10) / 2) << "saturated start: the first moist step is positive";
+    EXPECT_EQ(a.plcl, 1000) << "a saturated start condenses where it is";
     EXPECT_EQ(a.Bminus, 0);
-    if (b.mpl != M) {
-        EXPECT_LT(b.mpl, b.el);
-        EXPECT_LE(b.Bmpl, 0);
+    for (const PARCEL_params *pp : {&c, &d}) {
+        EXPECT_GT(pp->Bplus, 0);
+        EXPECT_EQ(pp->el, M) << "warmer than the environment at the top of the data";
+        EXPECT_EQ(pp->mpl, M);
+        EXPECT_EQ(pp->Bel, M);
     }
 }
 
