@@ -744,9 +744,10 @@ float plain_freezing_level(const Levels &s)
     if (n <= 0 || s[0].p < 500) return M;
     auto usable = [&s](int k) { return !miss(s[k].t) && !miss(s[k].p); };
     bool first = true;
-    for (int i = 0; i < n - 1; i++) {
+    for (int i = 0; i < n; i++) {
         if (!usable(i)) continue;
         float a = s[i].t;
+        /* the lowest usable level below freezing, also when it is the last */
         if (first && s[i].p > 500 && a < 0) return -1;
         first = false;
         int j = i + 1;
