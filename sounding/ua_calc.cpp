@@ -922,7 +922,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
 {
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     const UPA_level *sfc = THERM_get_sfc();
-    if (result && num_result > 0) result[0] = *sfc;
+    if (result) std::fill(result, result + std::max(num_result, 0), *sfc);
     for (int k = 0; k < n; k++)
         if (levels[k].p == sfc->p) return k;
     return 0;

@@ -1284,8 +1284,14 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
 
 float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
 {
-    if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
+    if (!lev || num <= 0) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
+    /* The sounding starts at its first level with a temperature: levels
+     * below ground carry a height only, and a station above 500 hPa has
+     * no index, whatever pressure they have. */
+    int first = 0;
+    while (first < n && (missing(lev[first].t) || missing(lev[first].p))) first++;
+    if (first == n || lev[first].p < 500) return FMISS;
     /* The level at the bottom is the parcel's environment: an untraced
      * call takes it from the parcel; a traced one forms the parcel (and
      * its traces) only after the checks. */

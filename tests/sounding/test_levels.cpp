@@ -421,6 +421,13 @@ TEST(CurrentSounding, SurfaceCoordinateLevelCodesAndLayerWind)
         EXPECT_EQ(UPA_interp(s.data(), n, 1, v, &got), 1) << v;
         expect_level(got, sfc, "surface coordinate");
     }
+    // and so for every value asked of one call
+    const float vals[3] = {M, 300, 950};
+    UPA_level three[3];
+    UPA_level_init(&three[1]);
+    UPA_level_init(&three[2]);
+    UPA_interp_levels(s.data(), n, 1, vals, three, 3);
+    for (const UPA_level &got : three) expect_level(got, sfc, "surface coordinate, several values");
     EXPECT_NEAR(mean_value("temp", s.data(), n, 1, 5, 700), mean_value("temp", s.data(), n, 100, 950, 700), 1e-5)
         << "a surface bottom with a pressure top";
 

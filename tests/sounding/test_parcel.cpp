@@ -256,6 +256,11 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
     EXPECT_NEAR(lifted_index(dry.data(), 5, 100, 1000, 0, 800), 12 - tp, 1e-4);
     std::vector<UPA_level> high = {L(450, 6500, -20, -30), L(300, 9500, -40, -50)};
     EXPECT_EQ(lifted_index(high.data(), 2, 100, 450, 0, 300), M) << "first level above 500 hPa";
+    // A station above 500 hPa under levels below ground, which carry a
+    // height only: the sounding starts at its surface.
+    std::vector<UPA_level> buried = {L(1000, 80, M, M), L(700, 3000, M, M), L(500, 5600, M, M),
+                                     L(499, 5630, -18, -27), L(400, 7200, -32, -33), L(300, 9200, -43, -60)};
+    EXPECT_EQ(lifted_index(buried.data(), 6, 100, 499, 100, 300), M) << "surface above 500 hPa";
     EXPECT_EQ(lifted_index(dry.data(), 5, 100, 1000, 0, 200), M) << "no temperature at the top";
 }
 
