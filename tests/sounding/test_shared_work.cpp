@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "snd_file.h"
@@ -239,11 +240,12 @@ std::string zeros_mismatch(const std::vector<UPA_level> &s)
     if (got.size() == want.size()
         && (got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(float)) == 0))
         return "";
-    std::string text = "got";
-    for (float v : got) text += " " + std::to_string(v);
-    text += " against";
-    for (float v : want) text += " " + std::to_string(v);
-    return text;
+    std::ostringstream text;
+    text << "got";
+    for (float v : got) text << ' ' << v;
+    text << " against";
+    for (float v : want) text << ' ' << v;
+    return text.str();
 }
 
 std::vector<UPA_level> with_td(std::vector<UPA_level> s, int k, float td)
