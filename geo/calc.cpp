@@ -535,7 +535,11 @@ float dew_temp(float temp, float rh)
 {
     if (missing(rh) || temp <= 0) return FMISS;
     rh = std::clamp(rh, 2.0f, 100.0f);
-    return temp_vapor_pr(static_cast<float>(static_cast<double>(vapor_pr(temp)) * rh / 100.0));
+    const float td = temp_vapor_pr(static_cast<float>(static_cast<double>(vapor_pr(temp)) * rh / 100.0));
+    /* The inverse of the vapour curve is not its exact inverse: near 100 %
+     * it lands up to 0.04 K above the temperature, and a dew point is never
+     * above its temperature. */
+    return std::min(td, temp);
 }
 
 float temp_on_mixrat(float w, float pr)

@@ -298,6 +298,21 @@ void print_freezing_crossings()
     }
 }
 
+/* The wet-bulb zero like the freezing level: a surface below 0 C, then
+ * every crossing aloft, lowest first (a warm nose above a cold surface
+ * has one). */
+void print_wet_bulb_zeros()
+{
+    float pres[UPA_MAX_LEVELS + 1];
+    int n = sm ? wet_bulb_zeros(sm, sm_num, pres, UPA_MAX_LEVELS + 1) : 0;
+    for (int i = 0; i < n; i++) {
+        if (pres[i] == -1)
+            MESS_print(C_IND2, "Wetbulb zero:        Surface below freezing\n");
+        else if (!missing(pres[i]))
+            print_pressure_line(C_IND2, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", pres[i]);
+    }
+}
+
 /* First part of the indices: sounding variables. */
 void print_variables()
 {
@@ -307,10 +322,7 @@ void print_variables()
     float ts = sounding_at(sfc.p).t;
     if (!missing(ts) && ts < 0) MESS_print(C_IND2, "Freezing level:      Surface below freezing\n");
     print_freezing_crossings();
-    if (v.wb0 == -1)
-        MESS_print(C_IND2, "Wetbulb zero:        Below ground\n");
-    else if (!missing(v.wb0))
-        print_pressure_line(C_IND2, "Wetbulb zero:           %7.2f mb = %8.2f m = %8.2f ft\n", v.wb0);
+    print_wet_bulb_zeros();
     if (!missing(v.precip)) MESS_print(C_IND2, "Precipitable water:     %7.2f inches\n", v.precip);
     if (!missing(v.mean_rh)) MESS_print(C_IND2, "Sfc-500 mean rel hum:   %7.2f %%\n", v.mean_rh);
     if (!missing(v.max_t))
@@ -706,6 +718,13 @@ int THERM_calc(void)
     UPA_level L = sounding_at(ps);
     v.plcl = fin(lcl_pres(to_kelvin(L.t), to_kelvin(L.td), L.p));
     v.tlcl = missing(v.plcl) ? FMISS : fin(lcl_temp(to_kelvin(L.t), L.p, v.plcl));
+    /* Saturated surface air condenses at the surface: the search can end
+     * a fraction of a hPa under the ground, where the levels have no
+     * temperature. */
+    if (!missing(v.plcl) && v.plcl >= L.p) {
+        v.plcl = L.p;
+        v.tlcl = to_kelvin(L.t);
+    }
 
     float lr = fin(lapse_rate(T, tn, COORD_PRES, 700, 500));
     v.lapse57 = missing(lr) ? FMISS : fin(lr * 1000);

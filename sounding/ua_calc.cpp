@@ -922,7 +922,7 @@ int interp_values(UPA_level *levels, int usable, const Column &col, const float 
 {
     int n = levels ? std::clamp(num_level, 0, UPA_MAX_LEVELS) : 0;
     const UPA_level *sfc = THERM_get_sfc();
-    if (result && num_result > 0) result[0] = *sfc;
+    if (result) std::fill(result, result + std::max(num_result, 0), *sfc);
     for (int k = 0; k < n; k++)
         if (levels[k].p == sfc->p) return k;
     return 0;
@@ -1241,7 +1241,12 @@ int UPA_level_decode_on(const VAR_data *var, const UPA_level *sfc, const UPA_lev
         result = 1;
         break;
     case 4: l1 = freezing_level(sm, sm_num); result = 1; break;
-    case 5: l1 = UPA_finite(lcl_pres(to_kelvin(sfc->t), to_kelvin(sfc->td), sfc->p)); result = 1; break;
+    case 5:
+        l1 = UPA_finite(lcl_pres(to_kelvin(sfc->t), to_kelvin(sfc->td), sfc->p));
+        /* saturated surface air condenses at the surface, not a hair under it */
+        if (!missing(l1) && l1 >= sfc->p) l1 = sfc->p;
+        result = 1;
+        break;
     case 6: l1 = mwnd->p; result = 1; break;
     case 7: l1 = trop->p; result = 1; break;
     default: {

@@ -9,6 +9,7 @@
 #include "zemcdf.h"
 #include "zemupa.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -1230,7 +1231,8 @@ int decd_td(const char *str, float *temp, float *dewpt)
     if (!group_field(s, 3, false, &ttt) || ttt == 999) return -1;
     const float t = (ttt % 2 == 1 ? -ttt : ttt) / 10.0f;
     *temp = t;
-    if (!group_field(s, 2, false, &dd) || dd == 99) return 0;
+    /* "//" is no dew point; 51-55 are no depression of the code table */
+    if (!group_field(s, 2, false, &dd) || (dd > 50 && dd < 56)) return 0;
     *dewpt = dd <= 50 ? t - dd / 10.0f : t - (dd - 50);
     return 0;
 }
@@ -1277,24 +1279,51 @@ int encd_ph(float pres, float hght)
     return 0;
 }
 
+/* The nearest whole number to v (v >= 0), a tie going down.  A float
+ * holding a decimal such as 12.3 or 5.5 lies a hair to either side of
+ * the tie its decimal makes, and both sides are written alike: TIE, in
+ * steps, is above the error of the floats of any field (a depression of
+ * two temperatures near 99 C is within 8e-5 of a tenth) and far below
+ * half a step. */
+static long nearest_whole(double v)
+{
+    constexpr double TIE = 1e-4;
+    const double n = std::floor(v);
+    return static_cast<long>(v - n > 0.5 + TIE ? n + 1 : n);
+}
+
+/* Codes of the dew-point depression (WMO code table 0777): tenths up to
+ * 5.0 C, then whole degrees plus 50 from 6 to 49 C.  A depression of
+ * 49.5 C or more cannot be coded and is written as 49 C. */
+static int depression_code(double dep)
+{
+    if (dep <= 0) return 0;
+    if (dep >= 49.5) return 99;
+    const long deg = nearest_whole(dep);
+    if (deg >= 6) return static_cast<int>(deg + 50);
+    return static_cast<int>(std::min(nearest_whole(dep * 10), 50L));
+}
+
 int encd_td(float temp, float dewpt)
 {
     /* a temperature the three digits cannot hold writes the missing mark,
      * with or without a dew point */
-    if (absent(temp) || temp <= -99.9f || temp >= 99.9f) return missing_group();
-    int dd = 99;
-    if (!absent(dewpt)) {
-        const double dep = static_cast<double>(temp) - dewpt;
-        /* a depression of 50 degrees or more has no code: missing */
-        const double d = dep < 0 ? 0 : std::trunc((dep + 0.01) * 10);
-        if (d >= 500) dd = 99;
-        else dd = d >= 60 ? static_cast<int>(d) / 10 + 50 : d >= 50 ? 50 : static_cast<int>(d);
+    if (absent(temp) || std::fabs(temp) >= 100) return missing_group();
+    /* TTT is in tenths, the tenths digit even above and odd below 0 C:
+     * rounded once, from the value, to the nearest such code (+0.0 for
+     * the half tenth below 0 C) */
+    const double x = static_cast<double>(temp) * 10;
+    long n;
+    if (x >= 0) n = 2 * nearest_whole(x / 2);
+    else if (nearest_whole(-x) == 0) n = 0;
+    else n = 2 * nearest_whole((-x - 1) / 2) + 1;
+    if (n >= 999) return missing_group();   /* 999 is the missing code */
+    if (absent(dewpt)) {
+        std::snprintf(encd_str, sizeof encd_str, "%3.3ld//", n);
+        return 0;
     }
-    /* the sign goes by the temperature: -0.1 C truncates to n = 0 and
-     * would be written as +0.0 */
-    int n = static_cast<int>(std::trunc((temp + 0.01) * 10));
-    n = temp + 0.01f < 0 ? 1 - 2 * (n / 2) : 2 * (n / 2);
-    std::snprintf(encd_str, sizeof encd_str, "%3.3d%2.2d", n, dd);
+    const int dd = depression_code(static_cast<double>(temp) - dewpt);
+    std::snprintf(encd_str, sizeof encd_str, "%3.3ld%2.2d", n, dd);
     return 0;
 }
 
@@ -1302,9 +1331,17 @@ int encd_wd(float dir, float spd)
 {
     /* ddd holds the direction to 5 degrees and the hundreds of the speed */
     if (absent(dir) || absent(spd) || dir < 0 || spd < 0 || dir >= 362.5f || spd >= 500) return missing_group();
-    const int a = static_cast<int>(std::trunc(spd + 0.01));
-    const int ddd = 5 * (static_cast<int>(std::trunc(dir + 2.5)) / 5) + a / 100;
-    std::snprintf(encd_str, sizeof encd_str, "%3.3d%2.2d", ddd, a % 100);
+    const long a = nearest_whole(spd);
+    if (a >= 500) return missing_group();
+    /* a direction of 000 means calm: a calm is 00000 whatever its
+     * direction, and a wind from the north is 360 */
+    if (a == 0) {
+        std::snprintf(encd_str, sizeof encd_str, "00000");
+        return 0;
+    }
+    int d5 = 5 * (static_cast<int>(std::trunc(dir + 2.5)) / 5);
+    if (d5 == 0) d5 = 360;
+    std::snprintf(encd_str, sizeof encd_str, "%3.3ld%2.2ld", d5 + a / 100, a % 100);
     return 0;
 }
 

@@ -493,8 +493,15 @@ float wrap_turn(float d)
  * missing values. */
 bool condensation(StartParcel &sp)
 {
-    sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
-    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    const float t = to_kelvin(sp.par.t);
+    sp.plcl = fin(lcl_pres(t, to_kelvin(sp.par.td), sp.par.p));
+    sp.tlcl = missing(sp.plcl) ? FMISS : fin(lcl_temp(t, sp.par.p, sp.plcl));
+    /* A saturated start condenses where it is: the search can end a
+     * fraction of a hPa below it, under the ground. */
+    if (!missing(sp.plcl) && sp.plcl >= sp.par.p) {
+        sp.plcl = sp.par.p;
+        sp.tlcl = t;
+    }
     sp.has_label = false;
     sp.moist_t.clear();
     sp.valid = !missing(sp.plcl) && !missing(sp.tlcl) && sp.tlcl > 0;
@@ -710,13 +717,13 @@ float freezing_level(const UPA_level *lev, int num)
     if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
     /* Each usable level against the one under it; the lowest alone is
-     * below freezing, and only when it is not the last. */
+     * below freezing, also when it is the last (no level above it can
+     * cross). */
     int prev = -1;
     for (int k = 0; k < n; k++) {
         if (missing(lev[k].t) || missing(lev[k].p)) continue;
         float b = lev[k].t;
         if (prev < 0) {
-            if (k == n - 1) break;
             if (lev[k].p > 500 && b < 0) return -1;
         } else {
             float a = lev[prev].t;
@@ -750,43 +757,84 @@ bool wet_bulb_surely_above_zero(const UPA_level &l)
            && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
 }
 
-} // namespace
+/* Likewise below 0 C: the wet bulb is never more than a few hundredths of
+ * a kelvin above the temperature, nor missing, where the temperature is
+ * at least WBZ_MARGIN below 0 C, the dew point not above it and not below
+ * WBZ_MIN_TD, over the same spreads and pressures (a test scans them).
+ * The crossings aloft pass the cold levels above them by this. */
+constexpr float WBZ_MIN_TD = -90;
 
-float wet_bulb_zero(const UPA_level *lev, int num)
+bool wet_bulb_surely_below_zero(const UPA_level &l)
 {
-    if (!lev || num <= 0) return FMISS;
-    int n = std::min(num, UPA_MAX_LEVELS);
+    /* -9999 fails the dew point's bound, whether in td or in t */
+    return l.t <= -WBZ_MARGIN && l.td <= l.t && l.td >= WBZ_MIN_TD && l.t - l.td <= WBZ_MAX_SPREAD
+           && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
+}
+
+/* Walks the wet bulb of the usable levels (temperature, dew point and
+ * pressure, and a wet bulb that can be formed) from the bottom, calling
+ * found(-1) when the lowest one's is below 0 C, then found(p) at the
+ * pressure of each 0 C crossing, lowest first, until found returns
+ * false.  Only the values of the levels beside a crossing are needed: a
+ * level surely above or surely below 0 C is passed by its sign, and its
+ * value formed only when a level beside it lies on the other side.  Each
+ * value is the costliest formula of the analysis and is formed at most
+ * once. */
+template <typename Found> void wet_bulb_crossings(const UPA_level *lev, int n, Found found)
+{
     /* Wet-bulb temperature in C; a level where it cannot be computed is
      * not used, and so never counts as below zero. */
     auto wb = [lev](int k) {
         if (missing(lev[k].t) || missing(lev[k].td) || missing(lev[k].p)) return FMISS;
         return to_celsius(fin(level_wet_bulb(to_kelvin(lev[k].t), to_kelvin(lev[k].td), lev[k].p)));
     };
-    /* The answer is -1 when the lowest usable level's wet bulb is below
-     * 0 C, else the crossing between the first level below 0 C and the
-     * usable level under it, whose values alone are needed: a level surely
-     * above 0 C is passed by its sign, and its value formed only when the
-     * level above it crosses.  No usable level under the last one, or no
-     * crossing, is missing.  Each value is the costliest formula of the
-     * analysis and is formed at most once. */
     int prev = -1;              /* the last usable level */
     float a = FMISS;            /* its wet bulb, once formed */
+    bool a_below = false;
     for (int k = 0; k < n; k++) {
-        bool sure = wet_bulb_surely_above_zero(lev[k]);
+        bool above = wet_bulb_surely_above_zero(lev[k]);
+        bool sure = above || wet_bulb_surely_below_zero(lev[k]);
         float b = FMISS;
         if (!sure && missing(b = wb(k))) continue;
-        bool below = !sure && b < 0;
+        bool below = sure ? !above : b < 0;
         if (prev < 0) {
-            if (k == n - 1) return FMISS;
-            if (below) return -1;
-        } else if (below) {
+            if (below && !found(-1.0f)) return;
+        } else if (below != a_below) {
             if (missing(a)) a = wb(prev);
-            return fin(linear_interp(0, a, b, lev[prev].p, lev[k].p));
+            if (missing(b)) b = wb(k);
+            if (!missing(a) && !missing(b) && !found(fin(linear_interp(0, a, b, lev[prev].p, lev[k].p)))) return;
         }
         prev = k;
         a = b;
+        a_below = below;
     }
-    return FMISS;
+}
+
+} // namespace
+
+float wet_bulb_zero(const UPA_level *lev, int num)
+{
+    if (!lev || num <= 0) return FMISS;
+    /* -1 when the lowest usable level's wet bulb is below 0 C, else the
+     * lowest crossing; missing without one */
+    float first = FMISS;
+    wet_bulb_crossings(lev, std::min(num, UPA_MAX_LEVELS), [&first](float p) {
+        first = p;
+        return false;
+    });
+    return first;
+}
+
+int wet_bulb_zeros(const UPA_level *lev, int num, float *pres, int max)
+{
+    int count = 0;
+    if (!lev || num <= 0 || !pres) return 0;
+    wet_bulb_crossings(lev, std::min(num, UPA_MAX_LEVELS), [&](float p) {
+        if (count >= max) return false;
+        pres[count++] = p;
+        return true;
+    });
+    return count;
 }
 
 float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick)
@@ -1139,23 +1187,19 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
             }
             next(k, e);
         }
-        for (; k < run; k++) {
-            float e = energy(k);
-            if (!missing(e) && add_above(e)) {
-                out.el = mid(k);
-                out.mpl = FMISS;
-                out.Bel = static_cast<float>(bplus - neg_above);
-                past_mpl(k);
-                next(k++, e);
-                break;
-            }
-            next(k, e);
-        }
+        /* The parcel last turns colder than the environment at the top
+         * of its highest positive layer: each positive layer that ends
+         * moves the equilibrium level up to its top, and the maximum
+         * parcel level is sought above that anew. */
         for (; k < run; k++) {
             float e = energy(k);
             if (!missing(e)) {
-                add_above(e);
-                past_mpl(k);
+                if (add_above(e)) {
+                    out.el = mid(k);
+                    out.mpl = out.Bmpl = FMISS;
+                    out.Bel = static_cast<float>(bplus - neg_above);
+                }
+                if (!missing(out.el)) past_mpl(k);
             }
             next(k, e);
         }
@@ -1164,6 +1208,10 @@ int parcel_calc(UPA_level *lev, int num, UPA_level *blev, int coord, float botto
         ascend(std::true_type{});
     else
         ascend(std::false_type{});
+    /* A parcel still warmer than the environment where the ascent ends
+     * has its highest positive layer open: the equilibrium level lies
+     * above the data, not at the top of a lower layer. */
+    if (positive) out.el = out.mpl = out.Bel = out.Bmpl = FMISS;
     out.cap = cap;
     out.Bplus = bplus;
     out.Bminus = bminus;
@@ -1236,8 +1284,14 @@ float cap_strength(UPA_level *lev, int num, int coord, float bottom, float thick
 
 float lifted_index(UPA_level *lev, int num, int coord, float bottom, float thick, float top)
 {
-    if (!lev || num <= 0 || lev[0].p < 500) return FMISS;
+    if (!lev || num <= 0) return FMISS;
     int n = std::min(num, UPA_MAX_LEVELS);
+    /* The sounding starts at its first level with a temperature: levels
+     * below ground carry a height only, and a station above 500 hPa has
+     * no index, whatever pressure they have. */
+    int first = 0;
+    while (first < n && (missing(lev[first].t) || missing(lev[first].p))) first++;
+    if (first == n || lev[first].p < 500) return FMISS;
     /* The level at the bottom is the parcel's environment: an untraced
      * call takes it from the parcel; a traced one forms the parcel (and
      * its traces) only after the checks. */

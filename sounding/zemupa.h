@@ -324,6 +324,10 @@ float static_stability(UPA_level *lev, int num, int coord, float level);
 float precip_water(const UPA_level *lev, int num);
 float freezing_level(const UPA_level *lev, int num);
 float wet_bulb_zero(const UPA_level *lev, int num);
+/* -1 when the lowest usable level's wet bulb is below 0 C, then the
+ * pressure of each 0 C crossing of the wet bulb, lowest first: at most max
+ * into pres; their number. */
+int wet_bulb_zeros(const UPA_level *lev, int num, float *pres, int max);
 float max_temperature(UPA_level *lev, int num, int coord, float bottom, float thick);
 int thetae_index(const UPA_level *lev, int num, THETAE_params *params);
 float energy_calc(const UPA_level *par1, const UPA_level *par2, const UPA_level *env1,

@@ -48,7 +48,7 @@ TEST(Calc, MoistureFormulasGiveKnownValues)
         {"rel_hum of two temperatures", rel_hum(300, 280), 28.0441, 5e-3},
         {"rel_hum of two vapour pressures", rel_hum(20, 10), 50, 1e-5},
         {"rel_hum of a missing dew point", rel_hum(300, MISS), MISS, 0},
-        {"dew_temp at 150 per cent uses 100", dew_temp(300, 150), 300.0385, 5e-3},
+        {"dew_temp at 150 per cent uses 100: the temperature", dew_temp(300, 150), 300, 0},
         {"dew_temp of missing humidity", dew_temp(300, MISS), MISS, 0},
         {"dew_temp of a zero temperature", dew_temp(0, 50), MISS, 0},
         {"temp_on_mixrat reaches the dew point", temp_on_mixrat(mix_ratio(290, 850), 850), 290, 0.1},
@@ -58,6 +58,10 @@ TEST(Calc, MoistureFormulasGiveKnownValues)
     // Humidity below 2 per cent is taken as 2.
     EXPECT_EQ(dew_temp(300, 0), dew_temp(300, 2));
     EXPECT_LT(dew_temp(300, 2), dew_temp(300, 50));
+    // Near saturation the dew point is never above its temperature (the
+    // inverse of the vapour curve alone lands a few hundredths above).
+    for (float t = 200; t < 330; t += 0.37f)
+        for (float rh : {99.0f, 99.9f, 100.0f, 150.0f}) EXPECT_LE(dew_temp(t, rh), t) << t << " K " << rh << " %";
 }
 
 TEST(Calc, PotentialTemperaturesAndAdiabats)

@@ -185,7 +185,8 @@ def calculus(path, pu, pv, pz, pt, values=None):
 
 def dew_temp(t, rh):
     rh = min(max(rh, 2.0), 100.0)
-    return thermo.temp_vapor_pr(thermo.vapor_pr(t) * rh / 100)
+    # never above the temperature: the inverse of the vapour curve is not exact
+    return min(thermo.temp_vapor_pr(thermo.vapor_pr(t) * rh / 100), t)
 
 
 def eq_pot_temp(t, td, p):

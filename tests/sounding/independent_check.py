@@ -219,12 +219,16 @@ def parcel(snd, p0, thick):
             positive = True
         if e < 0 and state > 0:
             neg -= e
-            if positive and state == 1:
+            # the top of each positive layer: the highest one's is the EL
+            if positive:
                 el, state = mid, 2
             positive = False
         e1, tp1 = e2, tp2
         step += 1
         p = plcl - 10 * step
+    if positive:
+        # still warmer than the environment at the top: no EL in the data
+        el = MISS
     if lfc == -1:
         # no free convection: no CAPE, and the inhibition is "none" (-1)
         bplus, bminus = 0.0, -1.0

@@ -49,10 +49,16 @@ struct Start {
     float plcl = M, tlcl = M;
 };
 
+// A condensation level at or below the start is the start, with its
+// temperature.
 bool condensation(Start &sp)
 {
     sp.plcl = fin(lcl_pres(to_kelvin(sp.par.t), to_kelvin(sp.par.td), sp.par.p));
     sp.tlcl = miss(sp.plcl) ? M : fin(lcl_temp(to_kelvin(sp.par.t), sp.par.p, sp.plcl));
+    if (!miss(sp.plcl) && sp.plcl >= sp.par.p) {
+        sp.plcl = sp.par.p;
+        sp.tlcl = to_kelvin(sp.par.t);
+    }
     return !miss(sp.plcl) && !miss(sp.tlcl) && sp.tlcl > 0;
 }
 
@@ -171,9 +177,12 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
             }
             if (e < 0 && state > 0) {
                 neg_above -= e;
-                if (positive && state == 1) {
+                /* every positive layer that ends moves the equilibrium
+                 * level to its top, and the maximum parcel level is
+                 * sought above it anew */
+                if (positive) {
                     out.el = mid;
-                    out.mpl = M;
+                    out.mpl = out.Bmpl = M;
                     out.Bel = static_cast<float>(out.Bplus - neg_above);
                     state = 2;
                 }
@@ -192,6 +201,8 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
         P1 = P2;
         E1 = E2;
     }
+    /* still warmer at the top of the ascent: no equilibrium level */
+    if (positive) out.el = out.mpl = out.Bel = out.Bmpl = M;
     if (out.lfc == -1) {
         out.Bplus = 0;
         out.Bminus = -1;
@@ -733,9 +744,10 @@ float plain_freezing_level(const Levels &s)
     if (n <= 0 || s[0].p < 500) return M;
     auto usable = [&s](int k) { return !miss(s[k].t) && !miss(s[k].p); };
     bool first = true;
-    for (int i = 0; i < n - 1; i++) {
+    for (int i = 0; i < n; i++) {
         if (!usable(i)) continue;
         float a = s[i].t;
+        /* the lowest usable level below freezing, also when it is the last */
         if (first && s[i].p > 500 && a < 0) return -1;
         first = false;
         int j = i + 1;

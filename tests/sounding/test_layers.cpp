@@ -297,6 +297,9 @@ TEST(FreezingLevels, FreezingAndWetBulbZero)
     std::vector<UPA_level> high = {L(480, 0, -30, -35), L(400, 1000, -35, -40)};
     std::vector<UPA_level> warm = {L(1000, 0, 30, 5), L(900, 900, 25, 0), L(800, 1900, 20, -10)};
     std::vector<UPA_level> gap = {L(1000, 0, 10, 5), L(900, 900, M, M), L(800, 1900, -10, -12), L(700, 3000, -12, -20)};
+    // levels below ground carry a height only
+    std::vector<UPA_level> last_cold = {L(1000, 0, M, M), L(950, 450, M, M), L(900, 900, -3, -5)};
+    std::vector<UPA_level> last_warm = {L(1000, 0, M, M), L(950, 450, M, M), L(900, 900, 3, 1)};
     struct Row {
         const char *what;
         float got, want, tol;
@@ -307,6 +310,8 @@ TEST(FreezingLevels, FreezingAndWetBulbZero)
         {"no crossing", freezing_level(warm.data(), 3), M, 0},
         {"levels without temperature are skipped", freezing_level(gap.data(), 4), 900, 1e-3},
         {"no levels", freezing_level(cross.data(), 0), M, 0},
+        {"only the last level has a temperature, below 0 C", freezing_level(last_cold.data(), 3), -1, 0},
+        {"only the last level has a temperature, above 0 C", freezing_level(last_warm.data(), 3), M, 0},
     };
     for (const Row &r : rows) EXPECT_NEAR(r.got, r.want, r.tol) << r.what;
 
@@ -321,6 +326,22 @@ TEST(FreezingLevels, FreezingAndWetBulbZero)
     std::vector<UPA_level> deep = {L(1150, -1000, 10, 5), L(1000, 0, 4, 4), L(900, 900, -4, -4)};
     EXPECT_NEAR(wet_bulb_zero(deep.data(), 3), 950, 1.5);
     EXPECT_EQ(wet_bulb_zero(warm.data(), 0), M);
+    EXPECT_EQ(wet_bulb_zero(last_cold.data(), 3), -1) << "the only usable level, below 0 C";
+
+    // Every crossing of the wet bulb, after -1 for a surface below 0 C: a
+    // warm nose above a cold surface crosses twice.
+    std::vector<UPA_level> nose = {L(1000, 0, -2, -4), L(950, 450, 4, 2), L(900, 900, 5, 3), L(850, 1400, -3, -5)};
+    float z[8];
+    ASSERT_EQ(wet_bulb_zeros(nose.data(), 4, z, 8), 3);
+    EXPECT_EQ(z[0], -1);
+    EXPECT_GT(z[1], 950);
+    EXPECT_LT(z[1], 1000);
+    EXPECT_GT(z[2], 850);
+    EXPECT_LT(z[2], 900);
+    EXPECT_EQ(wet_bulb_zeros(nose.data(), 4, z, 2), 2) << "at most max";
+    EXPECT_EQ(wet_bulb_zeros(sat.data(), 2, z, 8), 1);
+    EXPECT_EQ(z[0], wet_bulb_zero(sat.data(), 2)) << "the first is the wet-bulb zero";
+    EXPECT_EQ(wet_bulb_zeros(warm.data(), 3, z, 8), 0);
 }
 
 TEST(LevelQuantities, MaximumTemperatureAndStepEnergy)

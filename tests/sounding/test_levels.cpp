@@ -380,6 +380,19 @@ TEST(LevelCodes, DecodingOnTheCurrentLevels)
     int coord;
     UPA_level_decode_on(&agl, &none, &trop, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th);
     EXPECT_EQ(l1, 1000);
+    // Saturated surface air condenses at the surface or a hair above it,
+    // never under the ground, whatever the search gives.
+    VAR_data lcl{};
+    lcl.ltype = 5;
+    int at_surface = 0;
+    for (float t : {-20.0f, -5.0f, 0.0f, 11.85f, 18.4f, 23.8f, 30.0f}) {
+        UPA_level wet = L(995.72f, 118, t, t, M, M);
+        UPA_level_decode_on(&lcl, &wet, &trop, &mwnd, sm.data(), 4, &coord, &l1, &l2, &th);
+        EXPECT_LE(l1, 995.72f) << t;
+        EXPECT_GT(l1, 995.72f - 0.5f) << t;
+        at_surface += l1 == 995.72f;
+    }
+    EXPECT_GT(at_surface, 0) << "the search ends under the ground for some";
 
     struct Maxt {
         int ltype, level, want;
@@ -408,6 +421,13 @@ TEST(CurrentSounding, SurfaceCoordinateLevelCodesAndLayerWind)
         EXPECT_EQ(UPA_interp(s.data(), n, 1, v, &got), 1) << v;
         expect_level(got, sfc, "surface coordinate");
     }
+    // and so for every value asked of one call
+    const float vals[3] = {M, 300, 950};
+    UPA_level three[3];
+    UPA_level_init(&three[1]);
+    UPA_level_init(&three[2]);
+    UPA_interp_levels(s.data(), n, 1, vals, three, 3);
+    for (const UPA_level &got : three) expect_level(got, sfc, "surface coordinate, several values");
     EXPECT_NEAR(mean_value("temp", s.data(), n, 1, 5, 700), mean_value("temp", s.data(), n, 100, 950, 700), 1e-5)
         << "a surface bottom with a pressure top";
 

@@ -94,24 +94,45 @@ TEST(ParcelCalc, SurfaceParcelOnAnUnstableSounding)
     EXPECT_NEAR(std::sqrt(2 * 2000.0f), 63.25, 0.005) << "wmax of 2000 J/kg";
 }
 
-TEST(ParcelCalc, EquilibriumLevelAndASecondPositiveLayer)
+// The equilibrium level is where the parcel last turns colder than the
+// environment: the top of its highest positive layer, with the maximum
+// parcel level sought above it; a positive layer still open where the
+// data end leaves it unknown, not at the top of a lower layer.
+TEST(ParcelCalc, EquilibriumLevelAtTheTopOfTheHighestPositiveLayer)
 {
     auto stable_mid = [](float p) { return p > 575 ? -2.0f : p > 425 ? 3.0f : p > 275 ? -2.0f : 10.0f; };
     auto stable_all = [](float p) { return p > 575 ? -2.0f : p > 275 ? 3.0f : 10.0f; };
-    std::vector<UPA_level> twice = around_parcel(stable_mid), once = around_parcel(stable_all);
-    PARCEL_params a, b;
+    auto warm_top = [](float p) { return p > 575 ? -2.0f : p > 425 ? 3.0f : -2.0f; };
+    auto warm_all = [](float) { return -2.0f; };
+    std::vector<UPA_level> twice = around_parcel(stable_mid), once = around_parcel(stable_all),
+                           open_top = around_parcel(warm_top), open_all = around_parcel(warm_all);
+    PARCEL_params a, b, c, d;
     parcel_calc(twice.data(), static_cast<int>(twice.size()), nullptr, 100, 1000, 0, &a);
     parcel_calc(once.data(), static_cast<int>(once.size()), nullptr, 100, 1000, 0, &b);
-    EXPECT_GT(a.el, 550);
-    EXPECT_LT(a.el, 600);
-    EXPECT_EQ(a.el, b.el) << "the second positive layer does not move the equilibrium level";
-    EXPECT_GT(a.Bplus, b.Bplus + 10) << "but adds to the positive energy";
-    EXPECT_EQ(a.Bel, b.Bel);
-    EXPECT_NEAR(a.lfc, (1000 + a.plcl - 10) / 2, 1e-3) << "saturated start: the first moist step is positive";
+    parcel_calc(open_top.data(), static_cast<int>(open_top.size()), nullptr, 100, 1000, 0, &c);
+    parcel_calc(open_all.data(), static_cast<int>(open_all.size()), nullptr, 100, 1000, 0, &d);
+    EXPECT_GT(b.el, 550);
+    EXPECT_LT(b.el, 600);
+    EXPECT_GT(a.el, 250) << "the second positive layer moves the equilibrium level to its top";
+    EXPECT_LT(a.el, 300);
+    EXPECT_GT(a.Bplus, b.Bplus + 10) << "and adds to the positive energy";
+    for (const PARCEL_params *pp : {&a, &b}) {
+        EXPECT_LT(pp->el, pp->lfc);
+        EXPECT_LE(pp->Bel, pp->Bplus);
+        if (pp->mpl != M) {
+            EXPECT_LT(pp->mpl, pp->el) << "the maximum parcel level lies above the equilibrium level";
+            EXPECT_LE(pp->Bmpl, 0);
+        }
+    }
+    EXPECT_LT(a.Bel, b.Bel) << "the negative layer between counts against the balance at the top";
+    EXPECT_EQ(a.lfc, (1000 + a.plcl - 10) / 2) << "saturated start: the first moist step is positive";
+    EXPECT_EQ(a.plcl, 1000) << "a saturated start condenses where it is";
     EXPECT_EQ(a.Bminus, 0);
-    if (b.mpl != M) {
-        EXPECT_LT(b.mpl, b.el);
-        EXPECT_LE(b.Bmpl, 0);
+    for (const PARCEL_params *pp : {&c, &d}) {
+        EXPECT_GT(pp->Bplus, 0);
+        EXPECT_EQ(pp->el, M) << "warmer than the environment at the top of the data";
+        EXPECT_EQ(pp->mpl, M);
+        EXPECT_EQ(pp->Bel, M);
     }
 }
 
@@ -207,9 +228,12 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
     PARCEL_params pp;
     parcel_calc(warm.data(), n, nullptr, 100, 1000, 0, &pp);
     EXPECT_EQ(pp.cap, 0) << "parcel warmer than the environment everywhere";
-    float cs = cap_strength(warm.data(), n, 100, 1000, 0);
-    EXPECT_LT(cs, 0);
-    EXPECT_NEAR(cs, 0, 0.1) << "the difference at the saturated start";
+    EXPECT_NEAR(cap_strength(warm.data(), n, 100, 1000, 0), 0, 1e-4)
+        << "the difference at the saturated start, where the parcel is the environment";
+    // A start that condenses above itself, the parcel warmer than the
+    // environment there and everywhere above: a negative cap strength.
+    std::vector<UPA_level> warmer = around_parcel([](float) { return -8.0f; }, 23);
+    EXPECT_LT(cap_strength(warmer.data(), n, 100, 1000, 0), -1);
 
     // A capping layer 4 C warmer than the parcel at 850 and 800 hPa; a level
     // without a pressure inside the range does not end the search.
@@ -232,6 +256,11 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
     EXPECT_NEAR(lifted_index(dry.data(), 5, 100, 1000, 0, 800), 12 - tp, 1e-4);
     std::vector<UPA_level> high = {L(450, 6500, -20, -30), L(300, 9500, -40, -50)};
     EXPECT_EQ(lifted_index(high.data(), 2, 100, 450, 0, 300), M) << "first level above 500 hPa";
+    // A station above 500 hPa under levels below ground, which carry a
+    // height only: the sounding starts at its surface.
+    std::vector<UPA_level> buried = {L(1000, 80, M, M), L(700, 3000, M, M), L(500, 5600, M, M),
+                                     L(499, 5630, -18, -27), L(400, 7200, -32, -33), L(300, 9200, -43, -60)};
+    EXPECT_EQ(lifted_index(buried.data(), 6, 100, 499, 100, 300), M) << "surface above 500 hPa";
     EXPECT_EQ(lifted_index(dry.data(), 5, 100, 1000, 0, 200), M) << "no temperature at the top";
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "snd_file.h"
@@ -194,9 +195,11 @@ float plain_wet_bulb_zero(const std::vector<UPA_level> &s)
     };
     int i = 0;
     float a = M;
-    while (i < n - 1 && (a = wb(i)) == M) i++;
-    if (i >= n - 1) return M;
+    while (i < n && (a = wb(i)) == M) i++;
+    if (i >= n) return M;
+    /* the lowest usable level below 0 C, also when it is the last */
     if (a < 0) return -1;
+    if (i >= n - 1) return M;
     for (;;) {
         int j = i + 1;
         float b = M;
@@ -207,6 +210,42 @@ float plain_wet_bulb_zero(const std::vector<UPA_level> &s)
         i = j;
         a = b;
     }
+}
+
+// Every crossing searched level by level (after -1 for a lowest usable
+// level below 0 C), every level's wet bulb formed.
+std::vector<float> plain_wet_bulb_zeros(const std::vector<UPA_level> &s)
+{
+    std::vector<float> out;
+    int prev = -1;
+    float a = M;
+    for (int k = 0; k < static_cast<int>(s.size()); k++) {
+        const UPA_level &l = s[k];
+        if (l.t == M || l.td == M || l.p == M) continue;
+        float b = celsius(UPA_finite(wet_bulb(kelvin(l.t), kelvin(l.td), l.p)));
+        if (b == M) continue;
+        if (prev < 0 && b < 0) out.push_back(-1);
+        if (prev >= 0 && (a < 0) != (b < 0)) out.push_back(UPA_finite(linear_interp(0, a, b, s[prev].p, l.p)));
+        prev = k;
+        a = b;
+    }
+    return out;
+}
+
+// wet_bulb_zeros against the plain search, to the bits.
+std::string zeros_mismatch(const std::vector<UPA_level> &s)
+{
+    std::vector<float> want = plain_wet_bulb_zeros(s), got(s.size() + 1);
+    got.resize(wet_bulb_zeros(s.data(), static_cast<int>(s.size()), got.data(), static_cast<int>(got.size())));
+    if (got.size() == want.size()
+        && (got.empty() || std::memcmp(got.data(), want.data(), got.size() * sizeof(float)) == 0))
+        return "";
+    std::ostringstream text;
+    text << "got";
+    for (float v : got) text << ' ' << v;
+    text << " against";
+    for (float v : want) text << ' ' << v;
+    return text.str();
 }
 
 std::vector<UPA_level> with_td(std::vector<UPA_level> s, int k, float td)
@@ -249,6 +288,10 @@ TEST(SharedWork, WetBulbZeroEqualsTheSearchOfEveryLevel)
         {"cold dry air over a moist level", snd({{1000, 25, 1}, {900, 40, 0.6f}, {800, -1, -30}})},
         {"above 1100 hPa has no wet bulb", snd({{1150, 20, 18}, {700, -6, -10}, {600, -12, -20}})},
         {"the only usable level is the last", snd({{1000, 20, M}, {900, M, 10}, {800, 12, 8}})},
+        {"the only usable level is the last, below 0 C", snd({{1000, 20, M}, {900, M, 10}, {800, -2, -3}})},
+        {"cold levels about the margin", snd({{1000, 2, 1}, {950, -0.49f, -0.6f}, {900, -0.5f, -0.5f},
+                                              {850, -0.51f, -3}, {800, 1, 0.6f}, {750, -60, -89.9f},
+                                              {700, -60, -90.1f}, {650, 0.3f, -0.2f}, {600, -20, -25}})},
         {"one level", snd({{1000, 20, 18}})},
         {"two levels crossing", snd({{1000, 2, 1}, {900, -3, -4}})},
         {"two warm levels", snd({{1000, 20, 18}, {900, 15, 12}})},
@@ -262,6 +305,8 @@ TEST(SharedWork, WetBulbZeroEqualsTheSearchOfEveryLevel)
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << c.name << ": " << got << " against " << want;
         float again = wet_bulb_zero(c.s.data(), static_cast<int>(c.s.size()));
         EXPECT_EQ(std::memcmp(&again, &want, sizeof again), 0) << c.name << " again";
+        UPA_new_sounding();
+        EXPECT_EQ(zeros_mismatch(c.s), "") << c.name << ": every crossing";
     }
     // The real soundings with holes knocked out, one member at a level.
     for (const char *name : {"amazon.snd", "colorado.snd", "north_australia.snd"}) {
@@ -273,6 +318,7 @@ TEST(SharedWork, WetBulbZeroEqualsTheSearchOfEveryLevel)
                 UPA_new_sounding();
                 float want = plain_wet_bulb_zero(s), got = wet_bulb_zero(s.data(), static_cast<int>(s.size()));
                 EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << name << " level " << k;
+                EXPECT_EQ(zeros_mismatch(s), "") << name << " level " << k << ": every crossing";
             }
     }
 }
@@ -299,4 +345,28 @@ TEST(SharedWork, WetBulbSurelyAboveZeroWhereTheSearchPassesIt)
                 ASSERT_GE(celsius(wb), 0) << p << " " << t << " " << td;
             }
     EXPECT_GT(worst, -0.1f);
+}
+
+// And below 0 C where the temperature is at most -0.5 C, the dew point not
+// above it, at least -90 C and at most 80 K below it, the pressure 100 to
+// 1100 hPa: there the wet bulb is a number, never more than a few
+// hundredths of a kelvin above the temperature, so below 0 C.
+TEST(SharedWork, WetBulbSurelyBelowZeroWhereTheSearchPassesIt)
+{
+    const float ts[] = {-0.5f, -0.52f, -0.55f, -0.6f, -0.8f, -1, -1.5f, -2.5f, -4, -7, -12, -20, -30, -45, -60, -75, -90};
+    const float spreads[] = {0, 0.01f, 0.1f, 0.3f, 0.7f, 1.5f, 3, 6, 10, 15, 22, 30, 40, 52, 65, 80};
+    float worst = -1e9f;
+    for (float p = 100; p <= 1100; p += 5)
+        for (float t : ts)
+            for (float d : spreads) {
+                float td = t - d;
+                if (td < -90) continue;
+                float wb = wet_bulb(kelvin(t), kelvin(td), p);
+                ASSERT_TRUE(std::isfinite(wb) && wb != M && wb > 0) << p << " " << t << " " << td;
+                float above = static_cast<float>(static_cast<double>(wb) - kelvin(t));
+                worst = std::max(worst, above);
+                ASSERT_LT(above, 0.1f) << p << " " << t << " " << td;
+                ASSERT_LT(celsius(wb), 0) << p << " " << t << " " << td;
+            }
+    EXPECT_LT(worst, 0.1f);
 }

@@ -242,7 +242,6 @@ TEST(ThermTables, ConditionalIndexLines)
         {&v->ccl, -1, "Conv cond level (CCL): None\n", "Mean mixing ratio"},
         {&v->parcel.lfc, -1, "Lev Free Conv (LFC):     none\n", nullptr},
         {&v->parcel.Bminus, -1, "Conv Inhibition (B-):    none\n", "-1.00 J/kg"},
-        {&v->wb0, -1, "Wetbulb zero:        Below ground\n", "Wetbulb zero:           "},
         {&v->thick, -9999, nullptr, "1000-500 mb thick"},
         {&v->plcl, -9999, nullptr, "Sfc-Lift cond lev"},
         {&v->parcel.Bplus, -9999, nullptr, "CAPE (B+)"},
@@ -295,6 +294,57 @@ TEST(ThermTables, FreezingCrossingsLowestFirst)
     EXPECT_EQ(l[2], line(p2, h2));
     EXPECT_EQ(l[3].substr(0, 33), line(850 - 50 / 3.0f, 0).substr(0, 33));
     EXPECT_EQ(l[4].substr(0, 33), line(800 - 100 * 0.2f, 0).substr(0, 33));
+}
+
+// The wet-bulb zero prints like the freezing level: a surface wet bulb
+// below 0 C, then every crossing aloft, lowest first; a surface above 0 C
+// prints its crossings alone.
+TEST(ThermTables, WetBulbZeroLikeTheFreezingLevel)
+{
+    auto wb = [](const UPA_level &l) {
+        float k = wet_bulb(static_cast<float>(l.t + 273.15), static_cast<float>(l.td + 273.15), l.p);
+        return static_cast<float>(k - 273.15);
+    };
+    auto crossing = [&](const UPA_level &a, const UPA_level &b) { return linear_interp(0, wb(a), wb(b), a.p, b.p); };
+    // Cold surface, a warm nose from 950 to 900 hPa, cold again above.
+    std::vector<UPA_level> nose = {
+        {1000, 100, -1, -3, M, M}, {950, 500, 4, 2, M, M}, {900, 950, 5, 3, M, M},
+        {850, 1400, -2, -4, M, M}, {700, 3000, -8, -12, M, M},
+    };
+    // Warm surface, one crossing.
+    std::vector<UPA_level> warm = {{1000, 100, 6, 4, M, M}, {850, 1400, 1, -1, M, M}, {700, 3000, -8, -12, M, M}};
+    ASSERT_LT(wb(nose[0]), 0);
+    ASSERT_GT(wb(nose[1]), 0);
+    ASSERT_LT(wb(nose[3]), 0);
+    struct Case {
+        std::vector<UPA_level> *s;
+        bool surface;
+        std::vector<float> crossings;
+    } cases[] = {
+        {&nose, true, {crossing(nose[0], nose[1]), crossing(nose[2], nose[3])}},
+        {&warm, false, {crossing(warm[1], warm[2])}},
+    };
+    for (const Case &c : cases) {
+        int n = static_cast<int>(c.s->size());
+        FLAG_set_batch(1);
+        MESS_set(0, 0xFFFFF);
+        THERM_set_data(1000, c.s->data(), n, c.s->data(), n);
+        THERM_calc();
+        capture();
+        THERM_indices();
+        std::vector<std::string> l = lines_with(captured(), "Wetbulb zero:");
+        ASSERT_EQ(l.size(), c.crossings.size() + c.surface);
+        size_t k = 0;
+        if (c.surface) {
+            EXPECT_EQ(l[k++], "Wetbulb zero:        Surface below freezing");
+        }
+        EXPECT_EQ(THERM_get_values()->wb0, c.surface ? -1 : c.crossings[0]) << "the lowest, as analysed";
+        for (float p : c.crossings) {
+            ASSERT_EQ(l[k].substr(0, 24), "Wetbulb zero:           ");
+            EXPECT_NEAR(std::stof(l[k].substr(24, 7)), p, 0.006) << l[k];
+            k++;
+        }
+    }
 }
 
 TEST(ThermTables, StormTableFillersWithoutStormOrWinds)

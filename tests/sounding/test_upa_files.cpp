@@ -4,8 +4,11 @@
 // levels above 10 hPa, and the report printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -127,6 +130,106 @@ TEST(UpaFiles, TheProfileRoundTripsThroughEveryForm)
             ASSERT_EQ(back.size(), 1u) << type;
             SCOPED_TRACE(std::string(source) + " in form " + std::to_string(type));
             expect_carried(src[0].r, back[0].r, type);
+        }
+    }
+}
+
+// The real profile's raw rows (pressure, temperature, dew point, height,
+// speed in knots, direction), as the fixture script reads them.
+struct RawRow {
+    float p, t, td, h, spd, dir;
+};
+std::vector<RawRow> raw_profile()
+{
+    std::vector<RawRow> rows;
+    std::ifstream in(zemtest::fixture("upa/sounding_ATS.asc"));
+    std::string line;
+    while (std::getline(in, line)) {
+        RawRow r;
+        float rh;
+        if (std::sscanf(line.c_str(), "%f %f %f %f %f %f %f", &r.p, &r.t, &r.td, &rh, &r.h, &r.spd, &r.dir) == 7)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+// Half a code step: a temperature within 0.1 C, a depression within 0.05
+// C to 5 C and 0.5 C above (49 C past the code), a wind within 2.5
+// degrees and 0.5 knots.
+void expect_half_step(float t, float td, float bt, float btd, const std::string &what)
+{
+    EXPECT_LE(std::fabs(bt - t), 0.1f + 1e-4f) << what;
+    const double dep = std::min(static_cast<double>(t) - td, 49.0), back = static_cast<double>(bt) - btd;
+    EXPECT_LE(std::fabs(back - dep), dep <= 5 ? 0.05 + 1e-4 : 0.5 + 1e-4) << what;
+}
+
+// The library's encoder and the fixture script's, each rounding once from
+// the raw values of the 65 levels, write every temperature group alike.
+TEST(UpaFiles, TheRawProfileIsCodedAsTheFixtureScriptCodesIt)
+{
+    std::vector<RawRow> rows = raw_profile();
+    ASSERT_EQ(rows.size(), 65u);
+    std::ifstream in(zemtest::fixture("upa/groups.txt"));
+    std::string line;
+    size_t k = 0;
+    while (std::getline(in, line) && k < rows.size()) {
+        // the form-4 significant levels: every row in order
+        if (line.rfind("4 ", 0) != 0 || line.find(" hPa T ") == std::string::npos) continue;
+        char group[8];
+        ASSERT_EQ(std::sscanf(line.c_str(), "4 %*d %7s", group), 1) << line;
+        encd_td(rows[k].t, rows[k].td);
+        EXPECT_STREQ(UPA_get_group(), group) << rows[k].p << " hPa: " << line;
+        k++;
+    }
+    EXPECT_EQ(k, rows.size());
+}
+
+// The real profile from its raw values (not values read back from a coded
+// file) written in every text form and read back: each significant
+// level, and in the own forms each wind, comes back within half a code
+// step.
+TEST(UpaFiles, TheRawProfileComesBackWithinHalfACodeStep)
+{
+    zemtest::enter_scratch_dir();
+    std::vector<RawRow> rows = raw_profile();
+    ASSERT_EQ(rows.size(), 65u);
+    Report rep;
+    std::snprintf(rep.r.id, sizeof rep.r.id, "ATS");
+    rep.r.wmo = 1;
+    const RawRow &s0 = rows[0];
+    rep.r.man[0] = {s0.p, s0.h, s0.t, s0.td, s0.dir, s0.spd};
+    rep.r.numman = 1;
+    for (const RawRow &r : rows) {
+        rep.r.sig[rep.r.numsig++] = {r.p, r.t, r.td};
+        /* a wind at each row's height, in feet */
+        rep.r.wnd[rep.r.numwnd++] = {(r.h - s0.h) / 0.3048f, r.dir, r.spd};
+    }
+    for (int type : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("form " + std::to_string(type));
+        const std::string out = "raw" + std::to_string(type);
+        ASSERT_TRUE(write_all(out, type, {rep}));
+        std::vector<Report> back = read_all(out);
+        ASSERT_EQ(back.size(), 1u);
+        const UPA_report &b = back[0].r;
+        const float limit = type == UFILE_short ? 500 : type == UFILE_long ? 100 : 0;
+        const int cap = type == UFILE_short ? 14 : type == UFILE_long ? 21 : type == UFILE_text ? 28 : 200;
+        int j = 0;
+        for (const RawRow &r : rows) {
+            if (r.p < limit || j == cap) continue;
+            ASSERT_LT(j, b.numsig);
+            EXPECT_EQ(b.sig[j].p, std::trunc(r.p));
+            expect_half_step(r.t, r.td, b.sig[j].t, b.sig[j].td, std::to_string(r.p) + " hPa");
+            j++;
+        }
+        EXPECT_EQ(b.numsig, j);
+        if (type == UFILE_short || type == UFILE_long) continue;   /* winds at fixed heights */
+        ASSERT_EQ(b.numwnd, type == UFILE_text ? 28 : 65);
+        for (int i = 0; i < b.numwnd; i++) {
+            const UPA_wnd_level &w = rep.r.wnd[i], &got = b.wnd[i];
+            EXPECT_LE(std::fabs(got.spd - w.spd), 0.5f + 1e-4f) << i;
+            if (got.spd == 0) continue;   /* a calm has no direction */
+            const float off = std::fabs(got.dir - w.dir);
+            EXPECT_LE(std::min(off, 360 - off), 2.5f) << i;
         }
     }
 }
