@@ -179,6 +179,7 @@ int ZEM_back_proc()
         ZEM_exit(0);
     }
 
+    FILE_out_adopt();
     signal(SIGINT, SIG_DFL);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);

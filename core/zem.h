@@ -479,8 +479,10 @@ int FILE_out_abort(FILE *fp);
  * failure, which is reported with the file's name. */
 const char *FILE_out_begin(const char *file);
 int FILE_out_end(const char *temp, int err);
-/* The background parent leaves the outputs still open to its child. */
+/* The background parent leaves the outputs still open to its child, which
+ * adopts them: their temporary files are then its own to remove. */
 void FILE_out_forget();
+void FILE_out_adopt();
 /* An output stream that is given up unless FILE_out_close takes it. */
 struct OutCloser {
     void operator()(FILE *f) const { if (f) FILE_out_abort(f); }
