@@ -305,6 +305,10 @@ int MESS_print_prog(const char *string);
 int MESS_file(const char *filename, const char *access);
 int MESS_file_close();
 int MESS_set_out(int val);
+/* Flushes standard output and the message files: -1 when one of them has
+ * failed a write (each failure is reported once, on standard error, and
+ * fails the run), else 0. */
+int MESS_flush_outputs();
 
 /* ---- core/system.cpp: child processes, background mode, timing ---- */
 

@@ -4,11 +4,13 @@
 // files or no new file, and over a write-protected file.  The run ends
 // with a status that is not 0, the message names the file, no partial
 // file is left, and a good earlier file or the earlier content of an
-// appended file is kept whole.
+// appended file is kept whole.  Its tables on a full standard output or
+// message file fail the run too.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "dravik_run.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <string>
@@ -231,5 +233,40 @@ TEST(DravikOutputs, OverlongDumpNameFailsTheRun)
         EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
         EXPECT_NE(r.err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << r.err;
         EXPECT_TRUE(listing(dir).empty());
+    }
+}
+
+// The tables on a standard output or in a message file that fills are no
+// quiet success: the output is named with the reason, once, and the run
+// ends with the output-failure status.
+TEST(DravikOutputs, TablesOnAFullOutputFailTheRun)
+{
+    const struct {
+        const char *what;
+        const char *message;   // the message resource
+        bool stdout_full;
+        const char *says;
+    } cases[] = {
+        {"standard output", "out2", true, "Unable to write standard output: No space left on device\n"},
+        {"message file", "out2,+fi=/dev/full", false,
+         "Unable to write the message file /dev/full: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args({"-ba", "-me", c.message, "-pl", "none"});
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        const std::string here = zemtest::enter_scratch_dir();
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            if (c.stdout_full) dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+            exec_dravik(here, argv, envp);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(count_of(r.err, c.says), 1u) << r.err;
+        if (!c.stdout_full) {
+            // the terminal still has the tables whole
+            EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos) << r.out;
+        }
     }
 }
