@@ -432,7 +432,10 @@ constexpr int FTYPE_upa  = 12;
 
 /* Paths, tests and opening.  Standard-stream names ("", "-", "std",
  * "stdn") mean stdin/stdout; '|' opens a pipe; '~' and '~user' expand.
- * Output buffers hold FILE_NAME_LEN characters; longer results are cut.
+ * Output buffers hold FILE_NAME_LEN characters; a longer name is never
+ * cut into another file's name: it is reported with its length and the
+ * buffer gets a name that no file has (FILE_add_path then gives null,
+ * FILE_add_user_path -1).
  * A stream of FILE_open is closed with fclose in every case (a standard
  * stream comes back as a duplicate, so closing it keeps the program's). */
 int FILE_fullpath(const char *filename);

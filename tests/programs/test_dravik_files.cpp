@@ -1,7 +1,8 @@
 // dravik as a new user meets it: real model files named the way users name
 // them (full path, relative path, bare name from their folder), tables
 // found without any setup, from the build and from an installed copy, and
-// one line for a table that is still missing.
+// one line for a table that is still missing; names too long for the name
+// buffers refused.
 #include "testutil.h"
 #include "dravik_run.h"
 #include "grid/grib_examples.h"
@@ -204,6 +205,45 @@ TEST(DravikFiles, NoMeaninglessNumbersOnRealFiles)
     // both kinds of parcel were met
     EXPECT_GE(with_lfc, 2);
     EXPECT_GE(without, 5);
+}
+
+// A grid file name that does not fit the name buffers is refused with its
+// length, never cut into the name of another file: here a copy of the
+// model file lies at the first 159 characters of the name.  The name is
+// typed whole, or made by joining a long grid_path with a bare name.
+TEST(DravikFiles, LongNamesAreRefusedNotCut)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    // a folder whose path and the bare name make 167 characters
+    const std::string deep = dir + "/" + std::string(150 - dir.size() - 1, 'd');
+    fs::create_directories(deep);
+    const struct {
+        const char *what;
+        std::string name;         // what dravik is given
+        std::vector<std::string> more;
+        std::string whole;        // the name that does not fit
+    } cases[] = {
+        {"typed", dir + "/" + std::string(170, 'a'), {}, dir + "/" + std::string(170, 'a')},
+        {"joined with grid_path", "gfs_11011012.grb", {"-gp", deep}, deep + "/gfs_11011012.grb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.whole.size(), 159u);
+        const std::string cut = c.whole.substr(0, 159);
+        fs::copy_file(model, cut, fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = {"-ba", "-me", "out1", "-id", "40,-90", "-ft", "120", "-pl", "none"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        args.push_back(c.name);
+        DravikRun r = run_dravik(args, "", true, dir);
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat("File name too long (", std::to_string(c.whole.size()),
+                                          " characters, at most 159): ", c.whole, "\n")),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Date:"), std::string::npos) << r.out;
+        fs::remove(cut);
+    }
 }
 
 } // namespace
