@@ -2,7 +2,8 @@
 // them (full path, relative path, bare name from their folder), tables
 // found without any setup, from the build and from an installed copy, and
 // one line for a table that is still missing; names too long for the name
-// buffers refused.
+// buffers refused, and no command run from a defaults file lying in the
+// working folder.
 #include "testutil.h"
 #include "dravik_run.h"
 #include "grid/grib_examples.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -243,6 +245,65 @@ TEST(DravikFiles, LongNamesAreRefusedNotCut)
         EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Date:"), std::string::npos) << r.out;
         fs::remove(cut);
+    }
+}
+
+// A defaults file lying in the working folder (the first entry of the
+// defaults path) names a pipe, which would run a command.  It is taken
+// only from a file of the user's own (root's counts too) that no one else
+// may write; from any other the line is ignored with a warning naming the
+// file.  A pipe given on the command line or in the environment runs.
+TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
+{
+    const uid_t NOBODY = 65534;
+    const std::string device = "dravik.device p,|cat>piped.ps\n";
+    const std::string message = "dravik.message \"out2,+fi=|cat>piped.ps\"\n";
+    const struct {
+        const char *what;
+        std::string cfg;     // the working folder's zem.cfg, or empty for none
+        mode_t mode;
+        bool other_owner;    // owned by nobody (only when the tests run as root)
+        std::vector<std::string> more;
+        std::vector<std::string> env;
+        bool runs;
+    } cases[] = {
+        {"own file, device", device, 0644, false, {"-pl", "skewt"}, {}, true},
+        {"group may write, device", device, 0664, false, {"-pl", "skewt"}, {}, false},
+        {"anyone may write, device", device, 0646, false, {"-pl", "skewt"}, {}, false},
+        {"anyone may write, message file", message, 0666, false, {"-pl", "none"}, {}, false},
+        {"another user's file, device", device, 0644, true, {"-pl", "skewt"}, {}, false},
+        {"command line", "", 0, false, {"-pl", "skewt", "-de", "p,|cat>piped.ps"}, {}, true},
+        {"environment", "", 0, false, {"-pl", "skewt"}, {"zemdravik.device=p,|cat>piped.ps"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.other_owner && geteuid() != 0) continue;   // only root can give a file away
+        const std::string dir = zemtest::enter_scratch_dir();
+        if (!c.cfg.empty()) {
+            zemtest::write_file("zem.cfg", c.cfg);
+            chmod("zem.cfg", c.mode);
+            if (c.other_owner) {
+                ASSERT_EQ(chown("zem.cfg", NOBODY, NOBODY), 0);
+            }
+        }
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args(c.more);
+        args.insert(args.begin(), "-ba");
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        env_text.insert(env_text.end(), c.env.begin(), c.env.end());
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        zemtest::ChildResult r =
+            zemtest::run_in_child("", [&]() -> std::string { exec_dravik(dir, argv, envp); });
+        EXPECT_EQ(fs::exists(dir + "/piped.ps"), c.runs) << r.err;
+        if (c.runs) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find("Ignored in"), std::string::npos) << r.err;
+            EXPECT_NE(zemtest::read_file(dir + "/piped.ps").find("%!PS"), std::string::npos);
+        } else {
+            EXPECT_EQ(count_of(r.err, "Ignored in ./zem.cfg: dravik."), 1u) << r.err;
+            EXPECT_NE(r.err.find("(a pipe is taken only from a defaults file of your own that no one else may write)"),
+                      std::string::npos) << r.err;
+        }
     }
 }
 
