@@ -460,6 +460,8 @@ void cleanup_at_exit()
     while (!outputs.empty()) {
         Output *out = outputs.back().get();
         if (out->owner != me) {
+            /* another process's output: its slot goes with the record */
+            unguard_temp(*out);
             outputs.pop_back();
             continue;
         }
