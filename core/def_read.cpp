@@ -1,8 +1,10 @@
 /* Defaults files: finds the file of a defaults-path entry, hands out its
  * selected "name value" lines, evaluates DEF/UNDEF/IF/ELIF/ELSE/END over
  * the tag list, and matches name patterns against the program's
- * qualified resource names.  State: the open file, the program name and
- * title, the tags and the open IF blocks of one configuration read. */
+ * qualified resource names.  A value naming a pipe is taken only from a
+ * file of the user's own that no one else may write.  State: the open
+ * file with its name and trust, the program name and title, the tags and
+ * the open IF blocks of one configuration read. */
 #include "zem.h"
 
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,8 +25,11 @@ constexpr int LINE_MAX_LEN = 249;
 /* Longest program name and title. */
 constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
 
-/* The defaults file being read; one at a time, opened by DEF_open. */
+/* The defaults file being read; one at a time, opened by DEF_open, with
+ * its name and whether a pipe may be named in it. */
 FilePtr def_file;
+std::string def_name;
+bool def_trusted = false;
 
 /* The program name from the command line ("Zem" until DEF_prog). */
 std::string prog_name = "Zem";
@@ -196,6 +203,20 @@ bool block_directive(const std::string &word, const char *value_at)
     return true;
 }
 
+/* Whether the open file may name pipes, which run commands: a standard
+ * stream or a command named on the command line or in the environment,
+ * or a file of the user (or of root, who may write anything anyway) that
+ * no one else may write.  A file lying in a folder of someone else's
+ * files is not the user's word. */
+bool trusted(FILE *f, const std::string &name)
+{
+    if (FILE_is_stdio(name.c_str()) || name[0] == '|') return true;
+    struct stat sb;
+    if (fstat(fileno(f), &sb) != 0) return false;
+    const bool owner = sb.st_uid == getuid() || sb.st_uid == 0;
+    return owner && (sb.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 int DEF_open(const char *filename)
@@ -212,6 +233,8 @@ int DEF_open(const char *filename)
     }
     def_file.reset();
     def_file.reset(FILE_open(name.c_str(), "r"));
+    def_name = name;
+    def_trusted = def_file && trusted(def_file.get(), name);
     return def_file ? 0 : -1;
 }
 
@@ -247,10 +270,19 @@ int DEF_get(char *resrc, char *value)
         if (!value_at || !matches) continue;
         low_string(name.data());
         if (!name.empty() && name.back() == ':') name.pop_back();
+        const std::string text = line_value(value_at);
+        /* a '|' can name a command to pipe to or from (a device, a
+         * message file, an image or input file) */
+        if (!def_trusted && text.find('|') != std::string::npos) {
+            if (DEF_valid(name.c_str()))
+                MESS_print(M_warn, "Ignored in %s: %s %s (a pipe is taken only from a defaults file of your own"
+                                   " that no one else may write)\n", def_name.c_str(), name.c_str(), text.c_str());
+            continue;
+        }
         /* The caller's buffers hold DEF_NAME_LEN and DEF_VALUE_LEN bytes;
          * longer names and values are cut. */
         std::snprintf(resrc, DEF_NAME_LEN, "%s", name.c_str());
-        if (value) std::snprintf(value, DEF_VALUE_LEN, "%s", line_value(value_at).c_str());
+        if (value) std::snprintf(value, DEF_VALUE_LEN, "%s", text.c_str());
         return 1;
     }
     return -1;

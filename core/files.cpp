@@ -105,6 +105,15 @@ int share_mode = 1;
 /* Paths of the tables reported missing, each reported once a run. */
 std::set<std::string> missing_tables;
 
+/* Names too long for a name buffer, each reported once a run. */
+std::set<std::string> long_names;
+
+/* What a name buffer holds for a name that does not fit it.  The empty
+ * name would be the standard streams and a cut one may be another file:
+ * this one names nothing on any system (a file is no folder), so every
+ * opener, test and writer fails on it. */
+constexpr const char *TOO_LONG_NAME = "/dev/null/file-name-too-long";
+
 /* A table every installation of the shipped tables holds. */
 constexpr const char *TABLE_MARK = "variable.lup";
 
@@ -124,10 +133,25 @@ Sequence seq;
 
 /* ---- small text helpers ---- */
 
-/* Copies src into a buffer of FILE_NAME_LEN, cut to fit. */
-void copy_name(char *dst, const std::string &src)
+/* Reports a name that does not fit a name buffer, once a run. */
+void report_long(const std::string &name)
 {
-    strntcpy(dst, src.c_str(), FILE_NAME_LEN - 1);
+    if (long_names.insert(name).second)
+        MESS_print(M_warn, "File name too long (%zu characters, at most %d): %s\n", name.size(),
+                   FILE_NAME_LEN - 1, name.c_str());
+}
+
+/* Copies src into a buffer of FILE_NAME_LEN; a name that does not fit is
+ * reported and never cut: the buffer gets TOO_LONG_NAME.  False then. */
+bool copy_name(char *dst, const std::string &src)
+{
+    if (src.size() < static_cast<size_t>(FILE_NAME_LEN)) {
+        std::memcpy(dst, src.c_str(), src.size() + 1);
+        return true;
+    }
+    report_long(src);
+    std::memcpy(dst, TOO_LONG_NAME, std::strlen(TOO_LONG_NAME) + 1);
+    return false;
 }
 
 bool starts_with_i(const char *s, const char *prefix)
@@ -956,8 +980,7 @@ char *FILE_add_path(const char *path, const char *file, char *filename)
         if (!out.empty() && out.back() != '/') out += '/';
         out += file;
     }
-    copy_name(filename, out);
-    return filename;
+    return copy_name(filename, out) ? filename : nullptr;
 }
 
 int FILE_add_path_delim(char *path)
@@ -974,8 +997,7 @@ int FILE_add_path_delim(char *path)
 int FILE_add_user_path(const char *file, char *filename)
 {
     if (!filename) return 0;
-    copy_name(filename, expand_user(file));
-    return 0;
+    return copy_name(filename, expand_user(file)) ? 0 : -1;
 }
 
 int FILE_exist(const char *file)
@@ -1225,9 +1247,11 @@ int FILE_set_name(char *type)
     char line[FGETLINE_LEN + 1];
     while (fgetline(fp, line) >= 0) {
         if (line[0] == '#') continue;
-        char name[FILE_NAME_LEN], tmpl[FILE_NAME_LEN], hdr[FILE_NAME_LEN];
+        /* words as long as the line: a longer template is refused whole */
+        char name[FGETLINE_LEN + 1], tmpl[FGETLINE_LEN + 1], hdr[FGETLINE_LEN + 1];
+        static_assert(FGETLINE_LEN == 160, "the widths below");
         int size = 0;
-        int got = std::sscanf(line, "%159s %159s %159s %d", name, tmpl, hdr, &size);
+        int got = std::sscanf(line, "%160s %160s %160s %d", name, tmpl, hdr, &size);
         if (got < 1) continue;  /* a blank line */
         bool exact = stricmp(name, type) == 0;
         if (!exact && !starts_with_i(type, name)) continue;
@@ -1441,7 +1465,13 @@ namespace {
 int set_file(const char *file, char *out_file, bool typed)
 {
     char name[FILE_NAME_LEN];
-    strntcpy(name, file ? file : "", FILE_NAME_LEN - 1);
+    /* a typed name that does not fit is refused, never cut into another */
+    if (!copy_name(name, file ? file : "")) {
+        copy_name(st.cur_name, name);
+        if (out_file) copy_name(out_file, name);
+        st.given = 1;
+        return -1;
+    }
     auto put = [&](const std::string &s) {
         if (out_file) copy_name(out_file, s);
     };

@@ -1,8 +1,10 @@
 /* Message service: every terminal output of the system passes here.  A
  * message is shown when its class mask meets the current mask, copied to
  * the message files, sent to standard output or standard error and counted
- * for paging.  Keeps the mask, the output mode, the paging state and the
- * two message files (the resource's file and the extra copy file). */
+ * for paging.  A failed write of standard output or of a message file is
+ * reported once on standard error and fails the run.  Keeps the mask, the
+ * output mode, the paging state, the two message files (the resource's
+ * file and the extra copy file) and which outputs failed. */
 #include "zem.h"
 
 #include <algorithm>
@@ -40,8 +42,9 @@ constexpr int DEFAULT_LINES = 22;
 int max_lines = DEFAULT_LINES;
 int lines = 0;
 
-/* Message file of the file items. */
+/* Message file of the file items, and its name for a failure message. */
 FilePtr pfile;
+std::string pfile_name;
 
 /* Name of the per-message file of the item "dfi", kept whole, and whether
  * a failed open of it was already reported (one warning, not one per
@@ -49,8 +52,15 @@ FilePtr pfile;
 std::string filename;
 bool dfi_warned = false;
 
-/* Extra copy file of MESS_file. */
+/* Extra copy file of MESS_file, and its name. */
 FilePtr ofile;
+std::string ofile_name;
+
+/* The first failure of each output (an errno, 0 while it writes well):
+ * each is reported once, the first time it is seen. */
+int stdout_failed = 0;
+int pfile_failed = 0;
+int ofile_failed = 0;
 
 /* Class words of the level items, in the order they are tried. */
 struct LevelWord {
@@ -105,6 +115,55 @@ void warn_unopened(const char *name)
     std::fprintf(stderr, "Cannot open message file %s: %s\n", name, std::strerror(errno));
 }
 
+/* Notes a failed write or flush of an output: reported once on standard
+ * error (not through the messages, whose own file may be what failed),
+ * and the run then ends with the output-failure status.  why: the errno
+ * of the failed call, 0 when it is not known. */
+void output_failed(const char *what, const char *name, int why, int *failed)
+{
+    if (*failed) return;
+    *failed = why ? why : EIO;
+    if (name) std::fprintf(stderr, "Unable to write %s %s: %s\n", what, name, std::strerror(*failed));
+    else std::fprintf(stderr, "Unable to write %s: %s\n", what, std::strerror(*failed));
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+}
+
+/* Checks standard output after a write or flush; errno is the call's. */
+void check_stdout()
+{
+    if (std::ferror(stdout)) output_failed("standard output", nullptr, errno, &stdout_failed);
+}
+
+void flush_stdout()
+{
+    errno = 0;
+    std::fflush(stdout);
+    check_stdout();
+}
+
+/* Checks a message file after a write, a flush or its close. */
+void check_file(FILE *f, const std::string &name, int *failed)
+{
+    if (f && std::ferror(f)) output_failed("the message file", name.c_str(), errno, failed);
+}
+
+void flush_file(FILE *f, const std::string &name, int *failed)
+{
+    if (!f) return;
+    errno = 0;
+    std::fflush(f);
+    check_file(f, name, failed);
+}
+
+/* Closes a message file; what its buffer still held is checked. */
+void close_file(FilePtr &f, const std::string &name, int *failed)
+{
+    if (!f) return;
+    flush_file(f.get(), name, failed);
+    FILE *raw = f.release();
+    if (std::fclose(raw) != 0) output_failed("the message file", name.c_str(), errno, failed);
+}
+
 /* The text of an item from position `from` on, or the empty text when the
  * item is shorter. */
 const char *item_rest(const char *item, size_t from)
@@ -116,8 +175,10 @@ const char *item_rest(const char *item, size_t from)
  * When the new file cannot be opened the messages stay on the terminal. */
 void open_item_file(const char *name, const char *access, int out)
 {
-    pfile.reset();
+    close_file(pfile, pfile_name, &pfile_failed);
     pfile.reset(open_message_file(name, access));
+    pfile_name = name;
+    pfile_failed = 0;
     if (pfile) {
         mess_out = out;
     } else {
@@ -160,8 +221,10 @@ void apply_item(const char *item)
     } else if (strnicmp(item, "-fi", 3) == 0) {
         open_item_file(item_rest(item, 4), "w", 1);
     } else if (strnicmp(item, "dfi", 3) == 0) {
-        pfile.reset();
+        close_file(pfile, pfile_name, &pfile_failed);
         filename = item_rest(item, 4);
+        pfile_name = filename;
+        pfile_failed = 0;
         dfi_warned = false;
         mess_out = 2;
     } else if (strnicmp(item, "fi", 2) == 0) {
@@ -226,7 +289,11 @@ struct Text {
         data = large.c_str();
     }
     bool ends_line() const { return size > 0 && data[size - 1] == '\n'; }
-    void put(FILE *out) const { std::fwrite(data, 1, size, out); }
+    void put(FILE *out) const
+    {
+        errno = 0;
+        std::fwrite(data, 1, size, out);
+    }
 };
 
 /* Copies the message to the message file of the file items. */
@@ -246,8 +313,9 @@ void copy_to_message_file(const Text &text)
             std::fprintf(pfile.get(), "%s -- ", date);
         }
         text.put(pfile.get());
+        check_file(pfile.get(), pfile_name, &pfile_failed);
     }
-    if (mess_out == 2) pfile.reset();
+    if (mess_out == 2) close_file(pfile, pfile_name, &pfile_failed);
 }
 
 } // namespace
@@ -259,16 +327,22 @@ int MESS_print(M_type type, const char *mess, ...)
     va_start(args, mess);
     const Text text(mess, args);
     va_end(args);
-    if (ofile) text.put(ofile.get());
+    if (ofile) {
+        text.put(ofile.get());
+        check_file(ofile.get(), ofile_name, &ofile_failed);
+    }
     copy_to_message_file(text);
     if (mess_out == 0) return 0;
     FILE *out = type & (M_error | M_warn) ? stderr : stdout;
     /* Lines on standard output wait in its buffer: a warning shows after
      * what was printed before it, and a prompt (text that does not end a
      * line) shows before the input is read. */
-    if (out == stderr) std::fflush(stdout);
+    if (out == stderr) flush_stdout();
     text.put(out);
-    if (out == stdout && !text.ends_line()) std::fflush(stdout);
+    if (out == stdout) {
+        check_stdout();
+        if (!text.ends_line()) flush_stdout();
+    }
 
     if (page == 2) {
         lines += count_newlines(mess);
@@ -345,12 +419,13 @@ int MESS_get_max_lines()
 int MESS_hold(M_type type, const char *mess)
 {
     /* A pause closes a table: what it printed shows now, pausing or not. */
-    std::fflush(stdout);
+    flush_stdout();
     if (!(type & mess_level) || mess_out == 0 || FLAG_batch() || page == 0) return 0;
     bool both = (type & M_error) && (type & M_warn);
     FILE *out = both ? stderr : stdout;
     if (mess) std::fputs(mess, out);
-    std::fflush(out);
+    if (out == stdout) flush_stdout();
+    else std::fflush(out);
     /* The whole typed line is the answer: leave none of it for the next
      * prompt. */
     int c;
@@ -367,17 +442,27 @@ int MESS_print_prog(const char *string)
 
 int MESS_file(const char *name, const char *access)
 {
-    ofile.reset();
+    close_file(ofile, ofile_name, &ofile_failed);
     if (!name || !access) return 0;
     ofile.reset(open_message_file(name, access));
+    ofile_name = name;
+    ofile_failed = 0;
     if (!ofile) warn_unopened(name);
     return 0;
 }
 
 int MESS_file_close()
 {
-    ofile.reset();
+    close_file(ofile, ofile_name, &ofile_failed);
     return 0;
+}
+
+int MESS_flush_outputs()
+{
+    flush_stdout();
+    flush_file(pfile.get(), pfile_name, &pfile_failed);
+    flush_file(ofile.get(), ofile_name, &ofile_failed);
+    return stdout_failed || pfile_failed || ofile_failed ? -1 : 0;
 }
 
 int MESS_set_out(int val)

@@ -1,13 +1,17 @@
 /* Output files written whole or reported: every file the system writes
  * goes through here.  A file that is made or replaced is written beside
  * its final name and renamed into place once every write and the close
- * succeeded, so an existing good file is never left half-overwritten; a
- * failed output is removed (an appended file cut back to its earlier
+ * succeeded, so an existing good file is never left half-overwritten; an
+ * output that cannot be written that way (its folder takes no new file,
+ * the file is write-protected) is refused before the old file is touched;
+ * a failed output is removed (an appended file cut back to its earlier
  * length, a pipe or device reported with what it took before), named in
  * a message with the reason, and the run's status records the failure.
- * Keeps the table of outputs open now. */
+ * Keeps the table of outputs open now and the fixed table of temporary
+ * files that an interrupt or termination signal removes. */
 #include "zem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,7 +30,6 @@ namespace {
 /* How an output reaches its final place. */
 enum class Kind {
     replace,   /* a temporary file beside the final name, renamed at the end */
-    in_place,  /* the final file itself: its folder takes no new files */
     append,    /* the final file, written at its end; cut back on failure */
     pipe,      /* a shell command reading the output */
     stream,    /* standard output or a device: nothing to remove */
@@ -44,7 +47,9 @@ struct Output {
     std::string name;            /* the name as given, for messages */
     std::string path;            /* the final file */
     std::string temp;            /* the file written meanwhile (replace) */
+    int guard = -1;              /* its slot in the signal table; -1 none */
     bool existed = false;        /* the final file was there before */
+    const char *refusal = nullptr;  /* why the output was refused at its start */
     off_t start = 0;             /* append: the length before */
     long long written = 0;       /* bytes the output took */
     int err = 0;                 /* errno of the first failed write; 0 none */
@@ -58,6 +63,100 @@ struct Output {
 /* The outputs open now, in the order they were opened. */
 std::vector<std::unique_ptr<Output>> outputs;
 bool cleanup_registered = false;
+
+/* ---- temporary files removed on a signal ---- */
+
+/* Signals that end a run while it writes (an interrupt at the terminal,
+ * a kill, a closed terminal): their handler removes the temporary files
+ * and ends the program as the signal would. */
+constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+/* Outputs open at once are a plot, its image dump and a few grid or point
+ * files; a temporary file beyond the table is still removed by every
+ * ordinary ending, only not by a signal. */
+constexpr int GUARD_SLOTS = 32;
+
+/* One temporary file the handler removes: a fixed table of lock-free
+ * atomics, so the handler neither allocates nor locks.  The name points
+ * into the Output's temp, which does not change while the slot holds it. */
+struct Guard {
+    std::atomic<const char *> name{nullptr};   /* null: a free slot */
+    std::atomic<pid_t> owner{0};               /* the process that removes it */
+};
+static_assert(std::atomic<const char *>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+Guard guards[GUARD_SLOTS];
+bool handlers_installed = false;
+
+/* Removes this process's temporary files, then ends it by the signal's
+ * own default action (so the caller sees it killed by that signal). */
+void remove_on_signal(int sig)
+{
+    const pid_t me = getpid();
+    for (Guard &g : guards) {
+        const char *name = g.name.load();
+        if (name && g.owner.load() == me) unlink(name);
+    }
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);   /* blocked until the handler returns, then fatal */
+}
+
+/* Installs the handler for the guarded signals that still have their
+ * default action: an ignored one (a background job's interrupt) stays
+ * ignored, and a handler of the program's own is left alone. */
+void install_handlers()
+{
+    if (handlers_installed) return;
+    handlers_installed = true;
+    struct sigaction sa = {};
+    sa.sa_handler = remove_on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : GUARDED_SIGNALS) sigaddset(&sa.sa_mask, s);
+    for (int s : GUARDED_SIGNALS) {
+        struct sigaction old = {};
+        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+            sigaction(s, &sa, nullptr);
+    }
+}
+
+/* The guarded signals held off while a temporary file and its slot change
+ * together, so that no signal falls between the two. */
+class SignalsHeld
+{
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : GUARDED_SIGNALS) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t old_;
+};
+
+void guard_temp(Output &out)
+{
+    for (int i = 0; i < GUARD_SLOTS; i++) {
+        if (guards[i].name.load()) continue;
+        guards[i].owner.store(out.owner);
+        guards[i].name.store(out.temp.c_str());
+        out.guard = i;
+        return;
+    }
+}
+
+void unguard_temp(Output &out)
+{
+    if (out.guard < 0) return;
+    guards[out.guard].name.store(nullptr);
+    out.guard = -1;
+}
 
 Output *find_stream(FILE *fp)
 {
@@ -159,17 +258,28 @@ int make_temp(Output &out)
     std::string templ = dir + base + TEMP_SUFFIX;
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
+    install_handlers();
+    SignalsHeld held;
     int fd = mkstemp(buf.data());
     if (fd < 0) return -1;
     out.temp = buf.data();
+    guard_temp(out);
     struct stat sb;
     mode_t mode = out.existed && stat(out.path.c_str(), &sb) == 0 ? (sb.st_mode & 07777) : new_file_mode();
     fchmod(fd, mode);
     return fd;
 }
 
+/* Whether an existing file is write-protected: the user may not write it
+ * (fopen and the shell refuse it), or its mode grants writing to nobody,
+ * which a check of the user's access passes for root. */
+bool write_protected(const std::string &path, const struct stat &sb)
+{
+    return (sb.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 /* Opens the file of a new or replaced output: the descriptor, or -1 with
- * errno set. */
+ * errno set (and the refusal noted) before the final file is touched. */
 int open_file(Output &out, bool append)
 {
     std::vector<char> dir(out.path.begin(), out.path.end());
@@ -197,6 +307,11 @@ int open_file(Output &out, bool append)
         out.kind = Kind::stream;
         return open(out.path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), new_file_mode());
     }
+    if (exists && write_protected(out.path, sb)) {
+        out.refusal = "the file is write-protected";
+        errno = EACCES;
+        return -1;
+    }
     if (append) {
         out.kind = Kind::append;
         out.start = exists ? sb.st_size : 0;
@@ -204,15 +319,9 @@ int open_file(Output &out, bool append)
     }
     out.kind = Kind::replace;
     int fd = make_temp(out);
-    if (fd >= 0) return fd;
-    int why = errno;
-    if (exists && access(out.path.c_str(), W_OK) == 0) {
-        /* the folder takes no new file, but the file itself may be written */
-        out.kind = Kind::in_place;
-        return open(out.path.c_str(), O_WRONLY | O_TRUNC);
-    }
-    errno = why;
-    return -1;
+    /* writing the file itself instead would lose it to a failed write */
+    if (fd < 0) out.refusal = "no new file can be made in its folder";
+    return fd;
 }
 
 void register_cleanup();
@@ -254,9 +363,6 @@ void fail_message(const Output &out, int why)
         MESS_print(M_error, "Unable to write %s: %s; %s\n", out.name.c_str(), reason,
                    out.existed ? "the earlier file is kept" : "no file is made");
         break;
-    case Kind::in_place:
-        MESS_print(M_error, "Unable to write %s: %s; the file is removed\n", out.name.c_str(), reason);
-        break;
     case Kind::append:
         MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n", out.name.c_str(),
                    reason, static_cast<long long>(out.start));
@@ -272,13 +378,22 @@ void fail_message(const Output &out, int why)
     }
 }
 
-/* Takes back what a failed output left: the temporary file, the partial
- * file, or the appended end. */
-void undo(const Output &out)
+/* Removes the temporary file of an output; a failure to remove it is
+ * reported, as the file then stays beside the final one. */
+void remove_temp(Output &out)
+{
+    if (out.guard < 0 && out.temp.empty()) return;
+    if (unlink(out.temp.c_str()) != 0 && errno != ENOENT)
+        MESS_print(M_error, "Unable to remove the temporary file %s: %s\n", out.temp.c_str(), std::strerror(errno));
+    unguard_temp(out);
+}
+
+/* Takes back what a failed output left: the temporary file or the
+ * appended end. */
+void undo(Output &out)
 {
     switch (out.kind) {
-    case Kind::replace: unlink(out.temp.c_str()); break;
-    case Kind::in_place: unlink(out.path.c_str()); break;
+    case Kind::replace: remove_temp(out); break;
     case Kind::append:
         if (truncate(out.path.c_str(), out.start) != 0) {
             MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", out.name.c_str(),
@@ -316,9 +431,13 @@ int finish(Output *out, bool ok, bool report_other)
     int why = close_all(*out, cmd_status);
     if (out->err) why = out->err;
     bool good = ok && why == 0 && cmd_status == 0;
-    if (good && out->kind == Kind::replace && rename(out->temp.c_str(), out->path.c_str()) != 0) {
-        why = errno;
-        good = false;
+    if (good && out->kind == Kind::replace) {
+        if (rename(out->temp.c_str(), out->path.c_str()) != 0) {
+            why = errno;
+            good = false;
+        } else {
+            unguard_temp(*out);
+        }
     }
     if (!good) {
         undo(*out);
@@ -341,6 +460,8 @@ void cleanup_at_exit()
     while (!outputs.empty()) {
         Output *out = outputs.back().get();
         if (out->owner != me) {
+            /* another process's output: its slot goes with the record */
+            unguard_temp(*out);
             outputs.pop_back();
             continue;
         }
@@ -373,7 +494,10 @@ Output *open_output(const char *file, bool append)
     auto out = std::make_unique<Output>();
     if (!start(*out, file, append)) {
         int why = errno;
-        MESS_print(M_error, "Unable to create %s: %s\n", file, std::strerror(why));
+        std::string note;
+        if (out->refusal) note = std::string(" (") + out->refusal + ")";
+        if (out->existed && out->kind != Kind::stream) note += "; the earlier file is kept";
+        MESS_print(M_error, "Unable to create %s: %s%s\n", file, std::strerror(why), note.c_str());
         ZEM_set_status(ZEM_STATUS_OUTPUT);
         errno = why;
         return nullptr;
@@ -435,8 +559,8 @@ const char *FILE_out_begin(const char *file)
     ign.sa_handler = SIG_IGN;
     out->size_signal_held = sigaction(SIGXFSZ, &ign, &out->size_signal) == 0;
     if (out->kind != Kind::replace) {
-        /* the writer opens the file by name itself: a device or a file
-         * written in place is named as it is */
+        /* the writer opens the file by name itself: a device is named as
+         * it is */
         out->temp = out->path;
     }
     return out->temp.c_str();
@@ -452,5 +576,17 @@ int FILE_out_end(const char *temp, int err)
 
 void FILE_out_forget()
 {
-    for (auto &o : outputs) o->owner = 0;
+    for (auto &o : outputs) {
+        o->owner = 0;
+        if (o->guard >= 0) guards[o->guard].owner.store(0);
+    }
+}
+
+void FILE_out_adopt()
+{
+    const pid_t me = getpid();
+    for (auto &o : outputs) {
+        o->owner = me;
+        if (o->guard >= 0) guards[o->guard].owner.store(me);
+    }
 }

@@ -57,9 +57,11 @@ constexpr const char *version_text = "1.0 Linux";
 int run_status = 0;
 
 /* Buffered text written before a fork would otherwise be written twice,
- * once by each process. */
+ * once by each process.  Standard output and the message files go first,
+ * where a failed write is caught with its reason. */
 void flush_all()
 {
+    MESS_flush_outputs();
     fflush(nullptr);
 }
 
@@ -144,6 +146,9 @@ const char *ZEM_version()
 
 void ZEM_exit(int status)
 {
+    /* what standard output still holds goes out while a failure can
+     * still change the status */
+    MESS_flush_outputs();
     exit(status == 0 ? run_status : status);
 }
 
@@ -179,6 +184,7 @@ int ZEM_back_proc()
         ZEM_exit(0);
     }
 
+    FILE_out_adopt();
     signal(SIGINT, SIG_DFL);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);

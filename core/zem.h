@@ -305,6 +305,10 @@ int MESS_print_prog(const char *string);
 int MESS_file(const char *filename, const char *access);
 int MESS_file_close();
 int MESS_set_out(int val);
+/* Flushes standard output and the message files: -1 when one of them has
+ * failed a write (each failure is reported once, on standard error, and
+ * fails the run), else 0. */
+int MESS_flush_outputs();
 
 /* ---- core/system.cpp: child processes, background mode, timing ---- */
 
@@ -428,7 +432,10 @@ constexpr int FTYPE_upa  = 12;
 
 /* Paths, tests and opening.  Standard-stream names ("", "-", "std",
  * "stdn") mean stdin/stdout; '|' opens a pipe; '~' and '~user' expand.
- * Output buffers hold FILE_NAME_LEN characters; longer results are cut.
+ * Output buffers hold FILE_NAME_LEN characters; a longer name is never
+ * cut into another file's name: it is reported with its length and the
+ * buffer gets a name that no file has (FILE_add_path then gives null,
+ * FILE_add_user_path -1).
  * A stream of FILE_open is closed with fclose in every case (a standard
  * stream comes back as a duplicate, so closing it keeps the program's). */
 int FILE_fullpath(const char *filename);
@@ -479,8 +486,10 @@ int FILE_out_abort(FILE *fp);
  * failure, which is reported with the file's name. */
 const char *FILE_out_begin(const char *file);
 int FILE_out_end(const char *temp, int err);
-/* The background parent leaves the outputs still open to its child. */
+/* The background parent leaves the outputs still open to its child, which
+ * adopts them: their temporary files are then its own to remove. */
 void FILE_out_forget();
+void FILE_out_adopt();
 /* An output stream that is given up unless FILE_out_close takes it. */
 struct OutCloser {
     void operator()(FILE *f) const { if (f) FILE_out_abort(f); }

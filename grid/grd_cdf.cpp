@@ -1071,10 +1071,16 @@ struct HeaderWalk {
         if (ok && n > static_cast<unsigned long long>(left() / min)) ok = false;
         return ok ? n : 0;
     }
-    void name()
+    void name(std::string *text = nullptr)
     {
         const unsigned long long n = count(1);
-        skip((n + 3) & ~3ULL);
+        if (text && ok) {
+            text->resize(static_cast<size_t>(n));
+            if (std::fread(text->data(), 1, text->size(), f) != text->size()) ok = false;
+            skip(((n + 3) & ~3ULL) - n);
+        } else {
+            skip((n + 3) & ~3ULL);
+        }
     }
     /* a list's tag and count: 0 and 0 for an absent list */
     unsigned long long list(unsigned long long tag, long min)
@@ -1135,7 +1141,35 @@ int GRD_cdf_att_text(int id, int var, const char *name, std::string *out)
 
 /* ---- entry points of the grid file interface ---- */
 
-int GRD_cdf_check(const char *filename)
+namespace {
+
+/* Where the data of a classic file lies, as its header says: each
+ * variable's start, the bytes of its whole data (of one record for a
+ * record variable) and whether it runs along the record dimension. */
+struct ClassicVar {
+    std::string name;
+    unsigned long long begin = 0, size = 0;
+    bool record = false;
+};
+struct ClassicLayout {
+    unsigned long long numrecs = 0;
+    bool streaming = false;   /* the record count is left to the file's size */
+    std::vector<ClassicVar> vars;
+};
+
+/* Octets of one element of the dimensions' product, capped so that a
+ * damaged header cannot wrap the sum around. */
+unsigned long long capped_product(unsigned long long a, unsigned long long b)
+{
+    constexpr unsigned long long CAP = 1ULL << 62;
+    return a != 0 && b > CAP / a ? CAP : a * b;
+}
+
+/* Walks the header of a classic netCDF file (versions 1, 2 and 5): -1
+ * when it holds counts and lengths the rest of the file cannot hold, else
+ * 0 (also for a file that is not classic: the library says what it is).
+ * The layout goes to *lay and the file's size to *file_size when given. */
+int walk_classic(const char *filename, ClassicLayout *lay, long *file_size)
 {
     FilePtr f(std::fopen(filename, "rb"));
     if (!f) return 0;   /* the library says why it cannot open it */
@@ -1145,26 +1179,84 @@ int GRD_cdf_check(const char *filename)
     if (version != 1 && version != 2 && version != 5) return -1;
     std::fseek(f.get(), 0, SEEK_END);
     const long size = std::ftell(f.get());
+    if (file_size) *file_size = size;
     std::fseek(f.get(), 4, SEEK_SET);
     HeaderWalk h{f.get(), size, version == 5 ? 8 : 4};
-    h.num(h.w);   /* the record count */
+    const unsigned long long numrecs = h.num(h.w);
     const unsigned long long ndims = h.list(0x0A, 2L * h.w);
+    std::vector<unsigned long long> dims;
     for (unsigned long long i = 0; h.ok && i < ndims; i++) {
         h.name();
-        h.num(h.w);
+        dims.push_back(h.num(h.w));
     }
     h.attributes();
     const int begin = version == 1 ? 4 : 8;
     const unsigned long long nvars = h.list(0x0B, 4L * h.w + 4 + begin);
     for (unsigned long long i = 0; h.ok && i < nvars; i++) {
-        h.name();
-        h.skip(h.count(h.w) * h.w);   /* the dimension ids */
+        ClassicVar v;
+        h.name(lay ? &v.name : nullptr);
+        const unsigned long long nd = h.count(h.w);
+        unsigned long long elems = 1;
+        for (unsigned long long k = 0; h.ok && k < nd; k++) {
+            const unsigned long long id = h.num(h.w);
+            const unsigned long long len = id < dims.size() ? dims[static_cast<size_t>(id)] : 0;
+            /* a length of 0 marks the record dimension, which comes first */
+            if (k == 0 && id < dims.size() && len == 0) v.record = true;
+            else elems = capped_product(elems, len);
+        }
         h.attributes();
-        if (HeaderWalk::type_size(h.num(4)) == 0) h.ok = false;
-        h.num(h.w);
-        h.num(begin);
+        const int type_size = HeaderWalk::type_size(h.num(4));
+        if (type_size == 0) h.ok = false;
+        h.num(h.w);   /* the padded size, which a large variable cannot hold */
+        v.begin = h.num(begin);
+        v.size = capped_product(elems, static_cast<unsigned long long>(type_size));
+        if (lay) lay->vars.push_back(std::move(v));
+    }
+    if (lay) {
+        lay->numrecs = numrecs;
+        lay->streaming = numrecs == (h.w == 8 ? ~0ULL : 0xFFFFFFFFULL);
     }
     return h.ok ? 0 : -1;
+}
+
+} // namespace
+
+int GRD_cdf_check(const char *filename)
+{
+    return walk_classic(filename, nullptr, nullptr);
+}
+
+int GRD_cdf_cut_var(const char *filename, std::string *var, long long *need, long long *size)
+{
+    ClassicLayout lay;
+    long file_size = 0;
+    if (walk_classic(filename, &lay, &file_size) < 0) return -1;
+    /* one record holds each record variable's part, padded to four octets
+     * unless a single record variable fills the record alone */
+    unsigned long long recsize = 0;
+    int nrec = 0;
+    for (const ClassicVar &v : lay.vars)
+        if (v.record) {
+            nrec++;
+            recsize += (v.size + 3) & ~3ULL;
+        }
+    if (nrec == 1)
+        for (const ClassicVar &v : lay.vars)
+            if (v.record) recsize = v.size;
+    for (const ClassicVar &v : lay.vars) {
+        unsigned long long end = v.begin + v.size;
+        if (v.record) {
+            if (lay.streaming || lay.numrecs == 0) continue;
+            end = v.begin + capped_product(lay.numrecs - 1, recsize) + v.size;
+        }
+        if (end > static_cast<unsigned long long>(file_size)) {
+            if (var) *var = v.name;
+            if (need) *need = static_cast<long long>(std::min(end, 1ULL << 62));
+            if (size) *size = file_size;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info)

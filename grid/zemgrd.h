@@ -184,6 +184,12 @@ int GRD_cdf_getinfo(int grd_fd, GRD_info *info);
 /* -1 when the header of a classic netCDF file holds counts or lengths its
  * file cannot hold (the library would trust them), else 0. */
 int GRD_cdf_check(const char *filename);
+/* 1 when a classic netCDF file is cut short: a variable's data, as the
+ * header places it, reaches past the file's end (the library would read
+ * zeros there); its name, the octets it needs and the file's size go to
+ * the pointers given.  0 when every variable fits or the file is no
+ * classic file, -1 when its header is damaged. */
+int GRD_cdf_cut_var(const char *filename, std::string *var, long long *need, long long *size);
 int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum);
 int GRD_cdf_putinfo(int grd_fd, GRD_info *info);
 int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num);

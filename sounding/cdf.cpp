@@ -3,7 +3,8 @@
  * (start and count, one entry per dimension, or the dimension ids of a
  * shape while variables are defined) and how many entries are in use.
  * Reads go through the variable's own type and extent (the grid files'
- * typed readers), so a damaged or foreign file gives missing values. */
+ * typed readers), so a foreign file gives missing values; a file with a
+ * damaged header or cut short is refused at its opening. */
 #include "zemcdf.h"
 #include "zemgrd.h"
 
@@ -31,11 +32,36 @@ std::map<int, std::string> out_names;
  * the mode is set before the first call, to reporting unless asked. */
 bool mode_set = false;
 
+/* The last file refused as damaged: a file is detected and then opened,
+ * and is named once. */
+std::string cut_named;
+
 /* Values of one block read at most: a report's level arrays are far
  * below it, a damaged extent is refused before it sizes a buffer. */
 constexpr long BLOCK_LIMIT = 1L << 24;
 
 constexpr float FMISS = static_cast<float>(MISSING);
+
+/* Whether a file to read is refused: its classic header holds counts its
+ * file cannot hold (the library would trust them, crash or allocate
+ * gigabytes), or the file is cut short (the library would read zeros
+ * where its data ends).  The first refusal of a file names it and lets
+ * the run end with the damaged-input status. */
+bool refused(const char *filename)
+{
+    std::string var;
+    long long need = 0, size = 0;
+    const int cut = GRD_cdf_cut_var(filename, &var, &need, &size);
+    if (cut == 0) return false;
+    if (cut_named != filename) {
+        cut_named = filename;
+        if (cut < 0) MESS_print(M_warn, "CDF_open: %s has a damaged header\n", filename);
+        else MESS_print(M_warn, "CDF_open: %s is cut short: its variable \"%s\" needs %lld bytes, the file holds %lld\n",
+                        filename, var.c_str(), need, size);
+    }
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+    return true;
+}
 
 void ready()
 {
@@ -220,9 +246,7 @@ int CDF_open(const char *filename, int access)
     ready();
     int id = -1;
     if (filename && access == 0) {
-        /* a damaged header crashes the library or makes it allocate
-         * gigabytes: the classic header is walked first */
-        if (GRD_cdf_check(filename) == 0) id = ncopen(filename, NC_NOWRITE);
+        if (!refused(filename)) id = ncopen(filename, NC_NOWRITE);
     } else if (filename && access == 1) {
         const char *given = FILE_out_begin(filename);
         if (given) {

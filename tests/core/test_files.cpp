@@ -4,6 +4,9 @@
 #include "testutil.h"
 #include "zem.h"
 
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -83,13 +86,35 @@ TEST(FilePaths, JoiningDirectoryAndName)
         EXPECT_EQ(fullpath_join(r.path, r.file), r.out) << (r.path ? r.path : "(null)") << " + " << r.file;
 }
 
-TEST(FilePaths, JoinedNamesLongerThanTheBufferAreCut)
+// A name longer than the buffer is never cut into another file's name:
+// it is reported once with its length, and the buffer gets a name that
+// nothing opens, tests as existing, or writes, even when a file lies at
+// the cut.  A name of 159 characters still fits.
+TEST(FilePaths, NamesLongerThanTheBufferAreRefused)
 {
-    std::string dir(150, 'd');
-    std::string name(40, 'n');
-    std::string out = fullpath_join(dir.c_str(), name.c_str());
-    EXPECT_EQ(out.size(), static_cast<size_t>(FILE_NAME_LEN - 1));
-    EXPECT_EQ(out, (dir + "/" + name).substr(0, FILE_NAME_LEN - 1));
+    const std::string dir = zemtest::enter_scratch_dir() + "/" + std::string(120, 'd');
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string fits(FILE_NAME_LEN - 1 - dir.size() - 1, 'n');
+    EXPECT_EQ(fullpath_join(dir.c_str(), fits.c_str()), dir + "/" + fits);
+
+    const std::string name = fits + "_longer";
+    const std::string whole = dir + "/" + name;
+    zemtest::write_file(whole.substr(0, FILE_NAME_LEN - 1), "another file\n");
+    CaptureStderr();
+    char out[FILE_NAME_LEN];
+    EXPECT_EQ(FILE_add_path(dir.c_str(), name.c_str(), out), nullptr);
+    const std::string joined = out;
+    EXPECT_EQ(FILE_add_user_path(whole.c_str(), out), -1);
+    EXPECT_EQ(std::string(out), joined);
+    EXPECT_EQ(GetCapturedStderr(), "File name too long (" + std::to_string(whole.size()) + " characters, at most " +
+                                       std::to_string(FILE_NAME_LEN - 1) + "): " + whole + "\n");
+    EXPECT_EQ(FILE_exist(joined.c_str()), 0);
+    EXPECT_EQ(FILE_type(joined.c_str()), -1);
+    EXPECT_EQ(FILE_open(joined.c_str(), "r"), nullptr);
+    EXPECT_EQ(FILE_open(joined.c_str(), "w"), nullptr);
+    EXPECT_EQ(FILE_out_open(joined.c_str(), "w"), nullptr);
+    EXPECT_FALSE(FILE_is_stdio(joined.c_str()));
+    EXPECT_NE(joined[0], '|');
 }
 
 TEST(FilePaths, PathDelimiterIsAddedOnce)

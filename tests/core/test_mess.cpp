@@ -1,7 +1,10 @@
 // Message classes, the message resource, message files and paging.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zem.h"
 
@@ -346,4 +349,52 @@ TEST(Mess, WholeRowsAsTextReachEveryOutput)
     MESS_print(M_print, "%s", rows[0]);
     EXPECT_EQ(zemtest::read_file("p.txt"), rows[0]);
     EXPECT_EQ(captured_stdout(), rows[0]);
+}
+
+// Tables lost to a full standard output or message file are not a quiet
+// success: the failure is said once on standard error, with the output
+// and the reason, and the run ends with the output-failure status.  A
+// table larger than the stream's buffer fails on the way, a small one
+// when the program ends; what reaches a good output stays whole.
+TEST(Mess, FailedOutputsFailTheRun)
+{
+    const std::string full_out = "Unable to write standard output: No space left on device\n";
+    const std::string full_file = "Unable to write the message file /dev/full: No space left on device\n";
+    const struct {
+        const char *what;
+        bool stdout_full;
+        const char *items;        // message resource, or null
+        size_t rows;              // table rows of 100 characters
+        const std::string *says;  // the message, or null for none
+    } cases[] = {
+        {"large table, full standard output", true, nullptr, 200, &full_out},
+        {"small table, full standard output", true, nullptr, 3, &full_out},
+        {"paused table, full standard output", true, "page", 30, &full_out},
+        {"message file only", false, "fi=/dev/full", 200, &full_file},
+        {"terminal and message file", false, "+fi=/dev/full", 3, &full_file},
+        {"file opened for each message", false, "dfi=/dev/full", 3, &full_file},
+        {"good outputs", false, "+fi=copy.txt", 200, nullptr},
+    };
+    const std::string row = std::string(99, '-') + "\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zemtest::enter_scratch_dir();
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            if (c.stdout_full) dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+            if (c.items) MESS_set_str(c.items);
+            FLAG_set_batch(1);
+            for (size_t i = 0; i < c.rows; i++) MESS_print(M_print, "%s", row.c_str());
+            MESS_hold(M_print, "Press return to continue\n");
+            ZEM_exit(0);
+        });
+        if (!c.says) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.size(), c.rows * row.size());
+            EXPECT_EQ(zemtest::read_file("copy.txt"), r.out);
+            continue;
+        }
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(r.err, *c.says);
+    }
 }

@@ -1,18 +1,26 @@
 // Output files written whole or reported: a file made or replaced appears
 // only when every write and the close succeeded; a failed one is removed,
 // an appended one cut back to its earlier content, a good earlier file
-// kept; the message names the file and the reason, and the run ends with
-// the output-failure status.  A full disk is a file size limit here
-// (RLIMIT_FSIZE, as "ulimit -f" sets it), so the tests need no mounts.
+// kept; an output that cannot be written beside its final name, or whose
+// file is write-protected, is refused before the file is touched; a
+// signal that ends the run leaves no temporary file; the message names
+// the file and the reason, and the run ends with the output-failure
+// status.  A full disk is a file size limit here (RLIMIT_FSIZE, as "ulimit
+// -f" sets it), and a folder that takes no new file is one the user may
+// not write (root runs those cases as nobody), so the tests need no mounts.
 #include "core/child_run.h"
 #include "testutil.h"
 #include "zem.h"
+#include "zemgrd.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +55,32 @@ zemtest::ChildResult write_output(const std::string &name, const char *access, s
         FILE_out_close(f);
         ZEM_exit(0);
     });
+}
+
+// The user and group "nobody", whom root becomes where permissions are
+// what a case tries.
+constexpr uid_t NOBODY = 65534;
+
+// In a child: root gives up its power over permissions.
+void become_nobody()
+{
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(99);
+}
+
+// A folder that takes no new file, holding `earlier` (unless null) as a
+// file its user may write: the runner's own, or nobody's when root.
+void folder_without_room(const std::string &dir, const char *earlier)
+{
+    chmod(fs::path(dir).parent_path().c_str(), 0755);
+    fs::create_directory(dir);
+    if (earlier) {
+        zemtest::write_file(dir + "/plot.ps", earlier);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown((dir + "/plot.ps").c_str(), NOBODY, NOBODY), 0);
+        }
+    }
+    chmod(dir.c_str(), 0555);
 }
 
 struct Case {
@@ -120,6 +154,173 @@ TEST(OutFile, FailedDevicesFoldersAndCommands)
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(listing(dir), std::vector<std::string>{});
+}
+
+// An output that cannot be written beside its final name (its folder
+// takes no new file) or whose file is write-protected is refused before
+// anything is written: the earlier file stays byte for byte, nothing is
+// left beside it, and the message says why.  Writing the file in place
+// instead would lose it to a failed write.  A write-protected file is
+// one the user may not write or whose mode lets nobody write it, so that
+// root, whom permissions do not stop, keeps it too.
+TEST(OutFile, RefusedBeforeTheEarlierFileIsTouched)
+{
+    const std::string earlier = "a good earlier plot\n";
+    const std::string no_room = "Permission denied (no new file can be made in its folder)";
+    const std::string protected_file = "Permission denied (the file is write-protected)";
+    enum Writer { STREAM, APPEND, NETCDF };
+    const struct {
+        const char *what;
+        bool room;           // the folder takes new files
+        bool has_earlier;
+        Writer writer;
+        rlim_t limit;        // file size limit of the run, 0 none
+        const std::string &why;
+    } cases[] = {
+        {"no room, earlier file", false, true, STREAM, 0, no_room},
+        {"no room, earlier file, disk full", false, true, STREAM, 2048, no_room},
+        {"no room, no file", false, false, STREAM, 0, no_room},
+        {"no room, netCDF grid over an earlier file", false, true, NETCDF, 0, no_room},
+        {"write-protected", true, true, STREAM, 0, protected_file},
+        {"write-protected, appended", true, true, APPEND, 0, protected_file},
+        {"write-protected netCDF grid", true, true, NETCDF, 0, protected_file},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zemtest::enter_scratch_dir() + "/out";
+        const std::string name = dir + "/plot.ps";
+        if (c.room) {
+            fs::create_directory(dir);
+            zemtest::write_file(name, earlier);
+            chmod(name.c_str(), 0444);
+        } else {
+            folder_without_room(dir, c.has_earlier ? earlier.c_str() : nullptr);
+        }
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            if (!c.room) become_nobody();
+            if (c.limit) {
+                struct rlimit rl = {c.limit, c.limit};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            }
+            if (c.writer == NETCDF) {
+                int type = GFILE_cdf;
+                const int fd = GRD_open(name.c_str(), 1, &type);
+                if (fd >= 0) GRD_close(fd);
+                ZEM_exit(0);
+            }
+            FILE *f = FILE_out_open(name.c_str(), c.writer == APPEND ? "a" : "w");
+            if (!f) ZEM_exit(0);
+            std::fputs(std::string(5000, 'x').c_str(), f);
+            FILE_out_close(f);
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_NE(r.err.find("Unable to create " + name + ": " + c.why + (c.has_earlier ? "; the earlier file is kept\n"
+                                                                                          : "\n")),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(listing(dir), c.has_earlier ? std::vector<std::string>{"plot.ps"} : std::vector<std::string>{});
+        if (c.has_earlier) {
+            EXPECT_EQ(zemtest::read_file(name), earlier);
+        }
+        chmod(dir.c_str(), 0755);
+    }
+}
+
+namespace {
+
+// Whether a name in dir begins with the output's name and ".part", the
+// temporary file written beside it.
+bool has_temp(const std::string &dir)
+{
+    for (const std::string &n : listing(dir))
+        if (n.rfind("plot.ps.part", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// A run ended by an interrupt, a kill or a closed terminal while it
+// writes leaves no temporary file: the final name holds the earlier file
+// as it was, or nothing.  The child writes, then waits on a pipe that
+// never speaks; it is signalled once its temporary file is there, and
+// ends by that signal.  A name-opened writer (netCDF) writes the same way.
+TEST(OutFile, SignalsLeaveNoTemporaryFile)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (bool earlier : {false, true}) {
+            for (bool by_name : {false, true}) {
+                SCOPED_TRACE(zemtest::cat(strsignal(sig), earlier ? ", earlier file" : "",
+                                          by_name ? ", written by name" : ""));
+                const std::string dir = zemtest::enter_scratch_dir();
+                const std::string name = dir + "/plot.ps";
+                if (earlier) zemtest::write_file(name, "earlier\n");
+                int gate[2];
+                ASSERT_EQ(pipe(gate), 0);
+                std::fflush(nullptr);
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    close(gate[1]);
+                    // as at a terminal, whatever the test runner ignores
+                    signal(sig, SIG_DFL);
+                    const std::string chunk(100000, 'x');
+                    if (by_name) {
+                        const char *temp = FILE_out_begin(name.c_str());
+                        FILE *f = temp ? std::fopen(temp, "w") : nullptr;
+                        if (f) std::fputs(chunk.c_str(), f);
+                        if (f) std::fflush(f);
+                    } else {
+                        FILE *f = FILE_out_open(name.c_str(), "w");
+                        if (f) std::fputs(chunk.c_str(), f);
+                        if (f) std::fflush(f);
+                    }
+                    char c;
+                    ssize_t got = read(gate[0], &c, 1);   // blocks until the signal
+                    _exit(got == 0 ? 98 : 97);
+                }
+                close(gate[0]);
+                EXPECT_TRUE(zemtest::wait_until([&] { return has_temp(dir); }));
+                kill(pid, sig);
+                int wstatus = 0;
+                waitpid(pid, &wstatus, 0);
+                close(gate[1]);
+                EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+                EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{"plot.ps"} : std::vector<std::string>{});
+                if (earlier) {
+                    EXPECT_EQ(zemtest::read_file(name), "earlier\n");
+                }
+            }
+        }
+    }
+}
+
+// A run that went into the background (its parent ended) removes the
+// temporary files of the outputs it took over when it is killed.
+TEST(OutFile, BackgroundRunRemovesItsTemporaryFileWhenKilled)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string name = dir + "/plot.ps";
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        close(gate[1]);
+        FILE *f = FILE_out_open(name.c_str(), "w");
+        std::fputs(std::string(100000, 'x').c_str(), f);
+        std::fflush(f);
+        if (!ZEM_back_proc()) _exit(1);
+        zemtest::write_file(dir + "/pid", std::to_string(getpid()));
+        char c;
+        ssize_t got = read(gate[0], &c, 1);   // blocks until the signal
+        _exit(got == 0 ? 98 : 97);
+    });
+    close(gate[0]);
+    EXPECT_EQ(r.status, 0);   // the parent ends at once
+    ASSERT_TRUE(zemtest::wait_until([&] { return zemtest::read_file(dir + "/pid").size() > 0; }));
+    EXPECT_TRUE(has_temp(dir));
+    const pid_t pid = std::stoi(zemtest::read_file(dir + "/pid"));
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(zemtest::wait_until([&] { return !has_temp(dir); }));
+    close(gate[1]);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"pid"});
 }
 
 // A good output goes to standard output, a pipe and a link's target; a

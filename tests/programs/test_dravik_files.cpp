@@ -1,7 +1,9 @@
 // dravik as a new user meets it: real model files named the way users name
 // them (full path, relative path, bare name from their folder), tables
 // found without any setup, from the build and from an installed copy, and
-// one line for a table that is still missing.
+// one line for a table that is still missing; names too long for the name
+// buffers refused, and no command run from a defaults file lying in the
+// working folder.
 #include "testutil.h"
 #include "dravik_run.h"
 #include "grid/grib_examples.h"
@@ -9,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -204,6 +207,104 @@ TEST(DravikFiles, NoMeaninglessNumbersOnRealFiles)
     // both kinds of parcel were met
     EXPECT_GE(with_lfc, 2);
     EXPECT_GE(without, 5);
+}
+
+// A grid file name that does not fit the name buffers is refused with its
+// length, never cut into the name of another file: here a copy of the
+// model file lies at the first 159 characters of the name.  The name is
+// typed whole, or made by joining a long grid_path with a bare name.
+TEST(DravikFiles, LongNamesAreRefusedNotCut)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    // a folder whose path and the bare name make 167 characters
+    const std::string deep = dir + "/" + std::string(150 - dir.size() - 1, 'd');
+    fs::create_directories(deep);
+    const struct {
+        const char *what;
+        std::string name;         // what dravik is given
+        std::vector<std::string> more;
+        std::string whole;        // the name that does not fit
+    } cases[] = {
+        {"typed", dir + "/" + std::string(170, 'a'), {}, dir + "/" + std::string(170, 'a')},
+        {"joined with grid_path", "gfs_11011012.grb", {"-gp", deep}, deep + "/gfs_11011012.grb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.whole.size(), 159u);
+        const std::string cut = c.whole.substr(0, 159);
+        fs::copy_file(model, cut, fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = {"-ba", "-me", "out1", "-id", "40,-90", "-ft", "120", "-pl", "none"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        args.push_back(c.name);
+        DravikRun r = run_dravik(args, "", true, dir);
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat("File name too long (", std::to_string(c.whole.size()),
+                                          " characters, at most 159): ", c.whole, "\n")),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Date:"), std::string::npos) << r.out;
+        fs::remove(cut);
+    }
+}
+
+// A defaults file lying in the working folder (the first entry of the
+// defaults path) names a pipe, which would run a command.  It is taken
+// only from a file of the user's own (root's counts too) that no one else
+// may write; from any other the line is ignored with a warning naming the
+// file.  A pipe given on the command line or in the environment runs.
+TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
+{
+    const uid_t NOBODY = 65534;
+    const std::string device = "dravik.device p,|cat>piped.ps\n";
+    const std::string message = "dravik.message \"out2,+fi=|cat>piped.ps\"\n";
+    const struct {
+        const char *what;
+        std::string cfg;     // the working folder's zem.cfg, or empty for none
+        mode_t mode;
+        bool other_owner;    // owned by nobody (only when the tests run as root)
+        std::vector<std::string> more;
+        std::vector<std::string> env;
+        bool runs;
+    } cases[] = {
+        {"own file, device", device, 0644, false, {"-pl", "skewt"}, {}, true},
+        {"group may write, device", device, 0664, false, {"-pl", "skewt"}, {}, false},
+        {"anyone may write, device", device, 0646, false, {"-pl", "skewt"}, {}, false},
+        {"anyone may write, message file", message, 0666, false, {"-pl", "none"}, {}, false},
+        {"another user's file, device", device, 0644, true, {"-pl", "skewt"}, {}, false},
+        {"command line", "", 0, false, {"-pl", "skewt", "-de", "p,|cat>piped.ps"}, {}, true},
+        {"environment", "", 0, false, {"-pl", "skewt"}, {"zemdravik.device=p,|cat>piped.ps"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.other_owner && geteuid() != 0) continue;   // only root can give a file away
+        const std::string dir = zemtest::enter_scratch_dir();
+        if (!c.cfg.empty()) {
+            zemtest::write_file("zem.cfg", c.cfg);
+            chmod("zem.cfg", c.mode);
+            if (c.other_owner) {
+                ASSERT_EQ(chown("zem.cfg", NOBODY, NOBODY), 0);
+            }
+        }
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args(c.more);
+        args.insert(args.begin(), "-ba");
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        env_text.insert(env_text.end(), c.env.begin(), c.env.end());
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        zemtest::ChildResult r =
+            zemtest::run_in_child("", [&]() -> std::string { exec_dravik(dir, argv, envp); });
+        EXPECT_EQ(fs::exists(dir + "/piped.ps"), c.runs) << r.err;
+        if (c.runs) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find("Ignored in"), std::string::npos) << r.err;
+            EXPECT_NE(zemtest::read_file(dir + "/piped.ps").find("%!PS"), std::string::npos);
+        } else {
+            EXPECT_EQ(count_of(r.err, "Ignored in ./zem.cfg: dravik."), 1u) << r.err;
+            EXPECT_NE(r.err.find("(a pipe is taken only from a defaults file of your own that no one else may write)"),
+                      std::string::npos) << r.err;
+        }
+    }
 }
 
 } // namespace

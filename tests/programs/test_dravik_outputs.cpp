@@ -1,16 +1,21 @@
 // dravik's outputs when they cannot be written whole: every file device
 // and image dump, on a disk that fills (a file size limit of 2 KiB, as
-// "ulimit -f" sets it), on the full device and in a folder that takes no
-// files.  The run ends with a status that is not 0, the message names the
-// file, no partial file is left, and a good earlier file or the earlier
-// content of an appended file is kept whole.
+// "ulimit -f" sets it), on the full device, in a folder that takes no
+// files or no new file, and over a write-protected file.  The run ends
+// with a status that is not 0, the message names the file, no partial
+// file is left, and a good earlier file or the earlier content of an
+// appended file is kept whole.  Its tables on a full standard output or
+// message file fail the run too.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "dravik_run.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -40,9 +45,14 @@ const Kind kinds[] = {
     {"own image", "x.img", {"-de", "d", "-pp", "nopage,img=PATH"}, true},
 };
 
+// The user and group "nobody", whom root becomes where permissions are
+// what a case tries.
+constexpr uid_t NOBODY = 65534;
+
 // A batch run of the bundled model's skew-T into `path`, its files limited
-// to `limit` octets (0: none), in the current directory.
-DravikRun run_output(const Kind &k, const std::string &path, rlim_t limit = 0)
+// to `limit` octets (0: none), in the current directory; run as nobody
+// when `nobody` and the tests run as root.
+DravikRun run_output(const Kind &k, const std::string &path, rlim_t limit = 0, bool nobody = false)
 {
     std::vector<std::string> more = {"-ba", "-pl", "skewt"};
     for (std::string a : k.args) {
@@ -60,6 +70,8 @@ DravikRun run_output(const Kind &k, const std::string &path, rlim_t limit = 0)
             struct rlimit rl = {limit, limit};
             setrlimit(RLIMIT_FSIZE, &rl);
         }
+        if (nobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(99);
         exec_dravik(here, argv, envp);
     });
     return {c.status, c.out, c.err};
@@ -148,6 +160,42 @@ void no_room(const Kind &k, const std::string &where, int device_status)
 TEST_P(DravikOutput, FullDeviceFailsTheRun) { no_room(GetParam(), "/dev/full", ZEM_STATUS_OUTPUT); }
 TEST_P(DravikOutput, FolderThatTakesNoFilesFailsTheRun) { no_room(GetParam(), "/proc/zem_outputs/", 4); }
 
+// An output that cannot be written beside its final name (its folder
+// takes no new file: root runs as nobody) or over a write-protected file
+// is refused before the file is touched: the earlier file stays byte for
+// byte and nothing is left beside it.  A file device then fails to open
+// its workstation (status 4), an image dump fails the run at its end.
+TEST_P(DravikOutput, RefusedOutputKeepsTheEarlierFile)
+{
+    const Kind &k = GetParam();
+    const std::string earlier = "a good earlier output\n";
+    for (bool no_room : {true, false}) {
+        SCOPED_TRACE(no_room ? "folder without room" : "write-protected file");
+        const std::string scratch = zemtest::enter_scratch_dir();
+        chmod(scratch.c_str(), 0755);
+        const std::string dir = scratch + "/out";
+        const std::string path = dir + "/" + k.file;
+        fs::create_directory(dir);
+        zemtest::write_file(path, earlier);
+        if (no_room) {
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(path.c_str(), NOBODY, NOBODY), 0);
+            }
+            chmod(dir.c_str(), 0555);
+        } else {
+            chmod(path.c_str(), 0444);
+        }
+        DravikRun r = run_output(k, path, 0, no_room);
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(r.status, k.dump ? ZEM_STATUS_OUTPUT : 4) << r.err;
+        const std::string why = no_room ? "no new file can be made in its folder" : "the file is write-protected";
+        EXPECT_NE(r.err.find("Unable to create " + path + ": Permission denied (" + why + "); the earlier file is kept"),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(listing(dir), std::vector<std::string>{k.file});
+        EXPECT_EQ(zemtest::read_file(path), earlier);
+    }
+}
+
 // '+' before the name appends to a file: a failed plot takes nothing of
 // what the file held, a good one follows it.
 TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
@@ -185,5 +233,40 @@ TEST(DravikOutputs, OverlongDumpNameFailsTheRun)
         EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
         EXPECT_NE(r.err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << r.err;
         EXPECT_TRUE(listing(dir).empty());
+    }
+}
+
+// The tables on a standard output or in a message file that fills are no
+// quiet success: the output is named with the reason, once, and the run
+// ends with the output-failure status.
+TEST(DravikOutputs, TablesOnAFullOutputFailTheRun)
+{
+    const struct {
+        const char *what;
+        const char *message;   // the message resource
+        bool stdout_full;
+        const char *says;
+    } cases[] = {
+        {"standard output", "out2", true, "Unable to write standard output: No space left on device\n"},
+        {"message file", "out2,+fi=/dev/full", false,
+         "Unable to write the message file /dev/full: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args({"-ba", "-me", c.message, "-pl", "none"});
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        const std::string here = zemtest::enter_scratch_dir();
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            if (c.stdout_full) dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+            exec_dravik(here, argv, envp);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(count_of(r.err, c.says), 1u) << r.err;
+        if (!c.stdout_full) {
+            // the terminal still has the tables whole
+            EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos) << r.out;
+        }
     }
 }

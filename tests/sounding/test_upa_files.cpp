@@ -416,6 +416,58 @@ TEST(UpaFiles, NetcdfReportsStartEmpty)
     UPA_close(fd);
 }
 
+// A netCDF file cut short (the library reads zeros past its end) is
+// refused at its opening with its name, and the run ends with the
+// damaged-input status; the whole file still reads.  The cuts: half the
+// file, one byte short, the last record gone (the header still counts
+// it), and inside the header.
+TEST(UpaFiles, ACutNetcdfFileIsRefused)
+{
+    zemtest::enter_scratch_dir();
+    std::vector<Report> one = read_all(zemtest::fixture("upa/ats.long"));
+    ASSERT_EQ(one.size(), 1u);
+    const std::vector<Report> two = {one[0], one[0]};
+    for (int type : {UFILE_cdf, UFILE_cdfreport}) {
+        const std::string whole = "whole" + std::to_string(type) + ".nc";
+        ASSERT_TRUE(write_all(whole, type, two));
+        const std::string bytes = zemtest::read_file(whole);
+        ASSERT_EQ(read_all(whole).size(), 2u);
+        const std::string one_file = "one" + std::to_string(type) + ".nc";
+        ASSERT_TRUE(write_all(one_file, type, {one[0]}));
+        // a report's record: the file of two less the file of one
+        const size_t record = bytes.size() - zemtest::read_file(one_file).size();
+        const struct {
+            const char *what;
+            size_t keep;
+            const char *says;   // the message after the name
+        } cuts[] = {
+            {"half", bytes.size() / 2, " is cut short: its variable"},
+            {"one byte short", bytes.size() - 1, " is cut short: its variable"},
+            {"the last record gone", bytes.size() - record, " is cut short: its variable"},
+            {"inside the header", 200, " has a damaged header"},
+        };
+        for (const auto &c : cuts) {
+            SCOPED_TRACE(std::string(c.what) + " of form " + std::to_string(type));
+            const std::string cut = "cut.nc";
+            zemtest::write_file(cut, bytes.substr(0, c.keep));
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                int t = 0;
+                const int fd = UPA_open(cut.c_str(), 0, &t);
+                std::fprintf(stderr, "opened %d\n", fd);
+                ZEM_exit(0);
+            });
+            EXPECT_NE(r.err.find("opened -1"), std::string::npos) << r.err;
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+            // named once, though the file is detected and then opened
+            EXPECT_NE(r.err.find(cut + c.says), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(cut + c.says), r.err.rfind(cut + c.says)) << r.err;
+            if (c.keep > 200) {
+                EXPECT_NE(r.err.find(", the file holds " + std::to_string(c.keep)), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 TEST(UpaFiles, BinaryAndXml)
 {
     zemtest::enter_scratch_dir();
