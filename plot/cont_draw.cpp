@@ -168,7 +168,7 @@ bool levels_ready(GRD_report *grid)
  * its fill and its line. */
 struct Band {
     float clevel, nlevel;
-    int off;
+    int off, next;                     /* attribute entries of this band and the one above */
     int fill_color;                    /* -1: keep */
     int fill_style, fill_index;        /* -1: keep the style */
     int line_color;                    /* -1: keep */
@@ -205,14 +205,13 @@ int line_type_of(const Gattribs &entry, const Gattribs &line, float nlevel, int 
 
 void band_attributes(Band *b, const Gattribs &line, int type, float width_def)
 {
-    int num = std::max(st.color_num, 1);
     const Gattribs &fill = st.fill_attrib[b->off];
     b->fill_color = fill.color != CLR_none ? fill.color : -1;
     b->fill_style = b->fill_index = -1;
     if (!pattern_style(fill.fill_pat, &b->fill_style, &b->fill_index))
         pattern_style(line.fill_pat, &b->fill_style, &b->fill_index);
     /* the line at a band's top takes the colour of the band above it */
-    int t = type == PLOT_bcont ? (b->off + 1) % num : b->off;
+    int t = type == PLOT_bcont ? b->next : b->off;
     const Gattribs &entry = st.fill_attrib[t];
     b->line_color = (line.color == CLR_none && entry.color != CLR_none) ? entry.color : -1;
     b->line_type = line_type_of(entry, line, b->nlevel, 1);
@@ -235,14 +234,21 @@ void apply_band(const Band &b, bool fills)
     gset_linewidth(b.line_width);
 }
 
+/* The attribute entry of the k-th band from the lowest level: explicit
+ * levels count from entry 0, others from the band of their lowest level,
+ * either cycling through the colours (or spread over them). */
+int band_offset(int k)
+{
+    if (explicit_levels()) return k % std::max(st.color_num, 1);
+    return band_entry(st.conlo, k);
+}
+
 /* The levels of the scan, their bands and attributes. */
 std::vector<Band> scan_bands(const Gattribs &line, int type)
 {
     std::vector<Band> bands;
     int n = std::clamp(st.num_cont, 0, explicit_levels() ? MAX_LEVELS : MAX_CELL_LEVELS);
-    int num = std::max(st.color_num, 1);
     bool expl = explicit_levels();
-    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
     float clevel = st.conlo;
     for (int k = 0; k < n; k++) {
         float I = st.intrvl;
@@ -252,11 +258,11 @@ std::vector<Band> scan_bands(const Gattribs &line, int type)
         } else if (k > 0) {
             clevel += I;
         }
-        if (k > 0) off = (off + 1) % num;
         Band b;
         b.clevel = clevel;
         b.nlevel = type == PLOT_lcont ? clevel : clevel + I;
-        b.off = std::clamp(off, 0, MAX_LEVELS);
+        b.off = std::clamp(band_offset(k), 0, MAX_LEVELS);
+        b.next = std::clamp(band_offset(k + 1), 0, MAX_LEVELS);
         band_attributes(&b, line, type, 0);
         bands.push_back(b);
     }
@@ -722,7 +728,6 @@ int CONT_draw_bar(int orient, const char *label)
     bool expl = explicit_levels();
     bool filled = type == PLOT_fcont || type == PLOT_bcont || type == PLOT_gvalue;
     bool ticks = type == PLOT_lcont || type == PLOT_bcont;
-    int num = std::max(st.color_num, 1);
 
     /* The levels and their texts; the last is the right end's. */
     std::vector<float> levels(static_cast<size_t>(n) + 1);
@@ -745,15 +750,14 @@ int CONT_draw_bar(int orient, const char *label)
     for (size_t k = 0; k < texts.size(); k++) widest = std::max(widest, widths[k] = gtext_width(texts[k].c_str(), text_h));
     step = std::max(step, static_cast<int>(std::ceil((widest + gap) / st.bar_inc)));
 
-    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
     for (int k = 0; k < n; k++) {
         clevel = levels[static_cast<size_t>(k)];
         float I = expl ? (k + 1 < n ? st.cont_value[k + 1] - st.cont_value[k] : LAST_INTERVAL) : st.intrvl;
-        if (k > 0) off = (off + 1) % num;
         Band b;
         b.clevel = clevel;
         b.nlevel = type == PLOT_lcont ? clevel : clevel + I;
-        b.off = std::clamp(off, 0, MAX_LEVELS);
+        b.off = std::clamp(band_offset(k), 0, MAX_LEVELS);
+        b.next = std::clamp(band_offset(k + 1), 0, MAX_LEVELS);
         band_attributes(&b, line, type == PLOT_gvalue ? PLOT_fcont : type, 1);
         apply_band(b, filled);
         float x = left + static_cast<float>(k) * st.bar_inc;

@@ -272,9 +272,10 @@ struct FramePlot {
 
 }  // namespace
 
-// The bar's boxes in the band colours, its level texts every
-// (bands / 15 + 1)-th box, or further apart when they would run into each
-// other, the right end's text and the bar's label; the readout.
+// The bar's boxes in the band colours (spread over the 8 colours), its
+// level texts every (bands / 15 + 1)-th box, or further apart when they
+// would run into each other, the right end's text and the bar's label;
+// the readout.
 TEST(ContDraw, ColourBar)
 {
     struct Row {
@@ -311,7 +312,10 @@ TEST(ContDraw, ColourBar)
         std::vector<Rec> recs = plot.records();
         std::vector<Rec> boxes = of_kind(recs, 'F', 1);
         ASSERT_EQ(boxes.size(), static_cast<size_t>(r.bands));
-        for (size_t k = 0; k < boxes.size(); k++) EXPECT_EQ(boxes[k].color, static_cast<int>(k % 8) + 1);
+        // more bands than the 8 colours: band k of n takes colour k * 8 / n,
+        // so the colours keep their order and none comes back
+        for (size_t k = 0; k < boxes.size(); k++)
+            EXPECT_EQ(boxes[k].color, static_cast<int>(k * 8 / boxes.size()) + 1) << k;
         std::vector<Rec> t = of_kind(recs, 'T', 1);
         ASSERT_EQ(t.size(), r.box_texts + 2) << r.bands;
         EXPECT_EQ(t.back().text, "m");

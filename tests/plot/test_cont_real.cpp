@@ -18,70 +18,7 @@ using namespace conttest;
 
 namespace {
 
-const std::string HELPER = ZEM_BINARY_DIR "/helper_contour";
-const std::string EXAMPLES = "/usr/share/doc/python-grib-doc/examples/";
-const std::string ETA = EXAMPLES + "eta.grb", GFS = EXAMPLES + "gfs.t12z.pgrbf120.2p5deg.grib2";
 const std::string ETA_GH = "#104", GFS_GH = "#99";
-
-#define EXAMPLES_OR_SKIP() \
-    if (!zemtest::have("grib_ls") || !std::ifstream(ETA)) GTEST_SKIP() << "python-grib-doc not installed"
-
-struct HelperRun {
-    int status;
-    std::string out, err;
-};
-
-// helper_contour in the scratch directory with the shipped tables.
-HelperRun contour(const std::string &args)
-{
-    std::string cmd = "zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 " + HELPER + " " + args +
-                      " 2>err.txt";
-    int st = 0;
-    std::string out = zemtest::run(cmd, &st);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, zemtest::read_file("err.txt")};
-}
-
-// The grid as the library reads it: values at (i, j), j from the south.
-struct Field {
-    int nx = 0, ny = 0;
-    std::vector<float> v;
-    float at(int i, int j) const { return v[static_cast<size_t>((ny - 1 - j) * nx + i)]; }
-};
-
-Field read_field(const std::string &file, int product)
-{
-    Field f;
-    int type = 0, fd = GRD_open(file.c_str(), 0, &type);
-    GRD_info info;
-    GRD_report g;
-    GRD_init(&g);
-    int num = product;
-    if (fd < 0 || GRD_getinfo(fd, &info) != 0 || GRD_read(fd, &g, 0, &num) != 0 || !g.grid) return f;
-    f.nx = g.domain.nx;
-    f.ny = g.domain.ny;
-    f.v.assign(g.grid, g.grid + static_cast<size_t>(f.nx) * f.ny);
-    GRD_free(&g);
-    GRD_close(fd);
-    return f;
-}
-
-// The value on a cell side where a segment ends (NaN off every side).
-float edge_value(const Field &f, Gpt p)
-{
-    int i = static_cast<int>(std::floor(p.x)), j = static_cast<int>(std::floor(p.y));
-    float u = p.x - static_cast<float>(i), v = p.y - static_cast<float>(j);
-    if (i == f.nx - 1) i--, u = 1;
-    if (j == f.ny - 1) j--, v = 1;
-    if (v == 0 || v == 1) {
-        int jj = j + static_cast<int>(v);
-        return f.at(i, jj) + u * (f.at(i + 1, jj) - f.at(i, jj));
-    }
-    if (u == 0 || u == 1) {
-        int ii = i + static_cast<int>(u);
-        return f.at(ii, j) + v * (f.at(ii, j + 1) - f.at(ii, j));
-    }
-    return NAN;
-}
 
 std::map<std::string, std::vector<double>> reference()
 {
@@ -105,28 +42,11 @@ std::map<std::string, std::vector<double>> reference()
 // Band areas by fill colour, in the palette's order from the lowest band.
 std::vector<double> band_areas(const std::vector<Rec> &recs, int bands)
 {
-    static const char *const palette[] = {"Magenta", "LMagenta", "Blue", "LBlue", "Cyan", "LCyan", "Green",
-                                          "LGreen", "Brown", "Yellow", "Red", "LRed", "DGray", "LGray", "White"};
     std::vector<double> areas(static_cast<size_t>(bands), 0);
     for (const Rec &r : of_kind(recs, 'F', 3))
         for (int k = 0; k < bands; k++)
-            if (r.color == CLR_get_ind(palette[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
+            if (r.color == CLR_get_ind(PALETTE[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
     return areas;
-}
-
-// Texts drawn in the plot (transform 3): marks "H"/"L" with the value
-// below them.
-struct Mark {
-    std::string kind, value;
-    Gpt at;
-};
-std::vector<Mark> marks(const std::vector<Rec> &recs)
-{
-    std::vector<Rec> t = of_kind(recs, 'T', 3);
-    std::vector<Mark> out;
-    for (size_t k = 0; k + 1 < t.size(); k++)
-        if (t[k].text == "H" || t[k].text == "L") out.push_back({t[k].text, t[k + 1].text, t[k].pts[0]});
-    return out;
 }
 
 }  // namespace
