@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace cont;
@@ -463,8 +464,9 @@ int CONT_draw(GRD_report *grid)
         return -1;
     }
     if (CONT_draw_contour(grid) != 0 || st.cont_type == PLOT_gvalue) return -1;
-    CONT_draw_labels(grid);
+    /* the highs and lows first: a line label gives way to them */
     CONT_draw_maxmin(grid);
+    CONT_draw_labels(grid);
     return 0;
 }
 
@@ -582,6 +584,104 @@ int CONT_draw_labels(GRD_report *grid)
 
 /* ---- Highs and lows ---- */
 
+namespace {
+
+/* The mean side, in points, of a grid on which the window of the asked
+ * radius finds a readable number of highs and lows.  On a larger grid the
+ * window grows in proportion: a 5 x 5 window on a 496 x 372 grid of 2 m
+ * temperature found 3,247 of them, burying the field. */
+constexpr double MARK_SIDE = 40;
+
+int search_radius(int r, int nx, int ny)
+{
+    double side = std::sqrt(static_cast<double>(nx) * ny);
+    return std::max(r, static_cast<int>(std::lround(r * side / MARK_SIDE)));
+}
+
+enum { CAN_HIGH = 1, CAN_LOW = 2 };
+
+/* What the window of radius R around (i, j) allows the point to be: a
+ * high when no present point of it is larger, a low when none is smaller
+ * (both in a flat window); nothing when more than one point of it is
+ * missing or the point is cut off.  The window lies inside the grid. */
+int window_test(const GridView &g, int i, int j, int R)
+{
+    float v = g.value(i, j);
+    if (!present(v) || outside_cuts(v)) return 0;
+    int can = CAN_HIGH | CAN_LOW, missing = 0;
+    for (int nj = j - R; nj <= j + R && can; nj++)
+        for (int ni = i - R; ni <= i + R && can; ni++) {
+            float n = g.value(ni, nj);
+            if (!present(n)) {
+                if (++missing > 1) return 0;
+                continue;
+            }
+            if (n > v) can &= ~CAN_HIGH;
+            else if (n < v) can &= ~CAN_LOW;
+        }
+    return can;
+}
+
+struct Extremum {
+    const char *kind;                  /* "H" or "L" */
+    int i, j;
+    float value;
+};
+
+/* The highs and lows: a point, or a plateau of equal points, larger
+ * (smaller) than every other point of the windows around it, with every
+ * window whole.  A half window at the grid's edge marked what lay beyond
+ * it, and a plateau was never marked; one now counts once, at its member
+ * nearest its middle.  Rows from the north, columns from the west. */
+std::vector<Extremum> extrema(const GridView &g, int R)
+{
+    std::vector<Extremum> out;
+    const int nx = g.nx, ny = g.ny;
+    if (nx < 2 * R + 1 || ny < 2 * R + 1) return out;
+    auto at = [nx](int i, int j) { return static_cast<size_t>(j) * nx + i; };
+    std::vector<unsigned char> can(static_cast<size_t>(nx) * ny, 0), seen(can.size(), 0);
+    for (int j = R; j < ny - R; j++)
+        for (int i = R; i < nx - R; i++) can[at(i, j)] = static_cast<unsigned char>(window_test(g, i, j, R));
+    std::vector<std::pair<int, int>> members;
+    for (int j = ny - 1 - R; j >= R; j--)
+        for (int i = R; i < nx - R; i++) {
+            if (!can[at(i, j)] || seen[at(i, j)]) continue;
+            /* the equal points within the windows of the plateau: each must
+             * be a candidate of the same kind, none beyond a whole window */
+            const float v = g.value(i, j);
+            int kinds = CAN_HIGH | CAN_LOW;
+            bool ringed = true;
+            members.assign(1, {i, j});
+            seen[at(i, j)] = 1;
+            for (size_t m = 0; m < members.size(); m++) {
+                const auto [mi, mj] = members[m];
+                kinds &= can[at(mi, mj)];
+                for (int nj = std::max(mj - R, 0); nj <= std::min(mj + R, ny - 1); nj++)
+                    for (int ni = std::max(mi - R, 0); ni <= std::min(mi + R, nx - 1); ni++) {
+                        if (g.value(ni, nj) != v || seen[at(ni, nj)]) continue;
+                        if (!can[at(ni, nj)]) {
+                            ringed = false;
+                            continue;
+                        }
+                        seen[at(ni, nj)] = 1;
+                        members.push_back({ni, nj});
+                    }
+            }
+            if (!ringed || (kinds != CAN_HIGH && kinds != CAN_LOW)) continue;
+            double ci = 0, cj = 0;
+            for (const auto &[mi, mj] : members) ci += mi, cj += mj;
+            ci /= static_cast<double>(members.size());
+            cj /= static_cast<double>(members.size());
+            auto dist = [ci, cj](const std::pair<int, int> &p) { return std::hypot(p.first - ci, p.second - cj); };
+            auto centre = std::min_element(members.begin(), members.end(),
+                                           [&dist](const auto &a, const auto &b) { return dist(a) < dist(b); });
+            out.push_back({kinds == CAN_HIGH ? "H" : "L", centre->first, centre->second, v});
+        }
+    return out;
+}
+
+} // namespace
+
 int CONT_draw_maxmin(GRD_report *grid)
 {
     if (st.ext_radius <= 0 || !usable_grid(grid, "CONT_draw_maxmin")) return 0;
@@ -600,45 +700,25 @@ int CONT_draw_maxmin(GRD_report *grid)
     }
     Gpt up = {0, 1};
     gset_char_up_vec(&up);
-    /* a window wider than the grid compares nothing more */
-    const int R = std::min(st.ext_radius, std::max(g.nx, g.ny));
-    for (int j = g.ny - 1; j >= 0; j--)
-        for (int i = 0; i < g.nx; i++) {
-            float v = g.value(i, j), x, y;
-            if (!present(v) || outside_cuts(v) || !g.place(i, j, &x, &y)) continue;
-            int tot = 0, temp = 0, missing = 0;
-            bool rejected = false;
-            for (int dj = -R; dj <= R && !rejected; dj++) {
-                int nj = j + dj;
-                if (nj < 0 || nj >= g.ny) continue;
-                for (int di = -R; di <= R; di++) {
-                    int ni = i + di;
-                    if ((di == 0 && dj == 0) || ni < 0 || ni >= g.nx) continue;
-                    float n = g.value(ni, nj);
-                    if (!present(n)) {
-                        missing++;
-                        continue;
-                    }
-                    tot++;
-                    if (v > n) temp++;
-                    else if (v < n) temp--;
-                    if (temp != tot && temp != -tot) {
-                        rejected = true;
-                        break;
-                    }
-                }
-            }
-            if (rejected || missing > 1) continue;
-            const char *mark = tot == temp ? "H" : tot == -temp ? "L" : nullptr;
-            if (!mark) continue;
-            Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
-            gset_char_ht(MARK_FACT * T);
-            gtext(&p, mark);
-            char text[SET_NUM_LEN];
-            set_num(text, "3.3.0", v);
-            gset_char_ht(TEXT_FACT * T);
-            gtext(&below, text);
-        }
+    Glim frame;
+    PLT_get_view(&frame);
+    for (const Extremum &e : extrema(g, search_radius(st.ext_radius, g.nx, g.ny))) {
+        float x, y;
+        if (!g.place(e.i, e.j, &x, &y)) continue;
+        char text[SET_NUM_LEN];
+        set_num(text, "3.3.0", e.value);
+        /* the mark and its value stand together, inside the plot and
+         * clear of every text already there, or not at all */
+        const Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
+        gset_char_ht(MARK_FACT * T);
+        if (!PLT_text_fits(p.x, p.y, e.kind, &frame)) continue;
+        gset_char_ht(TEXT_FACT * T);
+        if (!PLT_text_fits(below.x, below.y, text, &frame)) continue;
+        gset_char_ht(MARK_FACT * T);
+        PLT_text_put(p.x, p.y, e.kind);
+        gset_char_ht(TEXT_FACT * T);
+        PLT_text_put(below.x, below.y, text);
+    }
     return 0;
 }
 

@@ -146,6 +146,7 @@ public:
         std::snprintf(conn, sizeof(conn), "%s", name.c_str());
         ok_ = gopen_ws(1, conn, META) == 0;
         FLAG_resetplot(1);
+        PLT_text_clear();   // a drawing of its own, as PLT_open begins one
         if (dom) {
             Domain d = *dom;
             MAP_setup(&d);

@@ -1,7 +1,8 @@
-// Contour plots read at a glance, on python-grib-doc's eta.grb through
-// helper_contour and helper_gridplot onto the text metafile: more bands
-// than colours keep the colours in order and the bar shows what the
-// fill uses.
+// Contour plots read at a glance, on python-grib-doc's eta.grb and
+// rotated_ll.grib1 through helper_contour and helper_gridplot onto the
+// text metafile: more bands than colours keep the colours in order and
+// the bar shows what the fill uses; a fine grid gets a readable number of
+// highs and lows, each the extremum of its whole window.
 #include "cont_util.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ using namespace conttest;
 namespace {
 
 const std::string GRIDPLOT = ZEM_BINARY_DIR "/helper_gridplot";
+const std::string ROTATED = EXAMPLES + "rotated_ll.grib1";
 const std::string ETA_DOMAIN = "'lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271'";
 // 2 m temperature in C filled, sea-level pressure in lines, 10 m winds
 const std::string THREE_FIELDS =
@@ -112,5 +114,36 @@ TEST(ContReadable, DataPlotBarShowsTheFillsColours)
     for (const Rec &fill : fills) {
         int place = palette_place(fill.color);
         ASSERT_NE(std::find(bar.begin(), bar.end(), place), bar.end()) << "fill colour " << fill.color;
+    }
+}
+
+// 2 m temperature on 496 x 372 points of 5 km: a 5 x 5 window marked
+// 3,247 highs and lows.  The window grows to 43 x 43 points (radius 2 x
+// the mean side 430 / 40), which leaves about 50 marks, each larger
+// (smaller) than every other point of its whole window.
+TEST(ContReadable, AFineGridGetsAReadableNumberOfHighsAndLows)
+{
+    EXAMPLES_OR_SKIP();
+    use_tables();
+    HelperRun r = contour("-ba -pl cf -de m,rot.meta " + ROTATED);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Field f = read_field(ROTATED, 0);
+    ASSERT_EQ(f.nx, 496);
+    ASSERT_EQ(f.ny, 372);
+    const int R = 21;
+    std::vector<Mark> m = marks(read_meta("rot.meta"));
+    EXPECT_GE(m.size(), 30u);
+    EXPECT_LE(m.size(), 60u);
+    for (const Mark &k : m) {
+        const int i = static_cast<int>(k.at.x), j = static_cast<int>(k.at.y);
+        ASSERT_TRUE(k.at.x == i && k.at.y == j) << "a mark off the grid points";
+        ASSERT_TRUE(i >= R && i < f.nx - R && j >= R && j < f.ny - R) << k.kind << " at " << i << "," << j;
+        const float v = f.at(i, j);
+        EXPECT_NEAR(std::stof(k.value), v, 0.51f);
+        int beyond = 0;
+        for (int nj = j - R; nj <= j + R; nj++)
+            for (int ni = i - R; ni <= i + R; ni++)
+                beyond += k.kind == "H" ? f.at(ni, nj) > v : f.at(ni, nj) < v;
+        EXPECT_EQ(beyond, 0) << k.kind << " " << k.value << " at " << i << "," << j;
     }
 }

@@ -2,9 +2,10 @@
 // and of the GFS file contoured by helper_contour in batch mode onto the
 // text metafile (grid indices, transform 3): band areas and line lengths
 // beside matplotlib's (tests/fixtures/contour/reference.txt), every
-// segment on its level, the corner labels, the highs and lows; every plot
-// type rendered by Ghostscript on the grid's own and a polar
-// stereographic domain; bad inputs through the whole plot.
+// segment on its level, the corner labels, the highs and lows beside the
+// reference search's; every plot type rendered by Ghostscript on the
+// grid's own and a polar stereographic domain; bad inputs through the
+// whole plot.
 #include "cont_util.h"
 #include "graphics/image_util.h"
 
@@ -30,13 +31,44 @@ std::map<std::string, std::vector<double>> reference()
         std::istringstream w(line);
         std::string key;
         w >> key;
-        if (key == "gfs_mark") continue;
+        if (key.find("_mark") != std::string::npos) continue;
         double a, b, c;
         w >> a >> b;
         if (w >> c) ref[key].push_back(c);
         else ref[key].push_back(b);
     }
     return ref;
+}
+
+// The highs and lows of the reference search (lines "gfs_mark H 5902.37
+// 94 22"), with the value as the number it is.
+std::vector<Mark> reference_marks(const std::string &key)
+{
+    std::vector<Mark> out;
+    std::istringstream in(zemtest::read_file(zemtest::fixture("contour/reference.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string k, kind, value;
+        float x = 0, y = 0;
+        if (w >> k >> kind >> value >> x >> y && k == key) out.push_back({kind, value, {x, y}});
+    }
+    return out;
+}
+
+// Whether the marks drawn are the reference's: kind and place, and the
+// value to its printed digits.
+void expect_reference_marks(const std::vector<Mark> &drawn, const std::string &key)
+{
+    std::vector<Mark> want = reference_marks(key);
+    EXPECT_EQ(drawn.size(), want.size()) << key;
+    for (const Mark &w : want) {
+        bool found = false;
+        for (const Mark &d : drawn)
+            found |= d.kind == w.kind && d.at.x == w.at.x && d.at.y == w.at.y &&
+                     std::fabs(std::stof(d.value) - std::stof(w.value)) <= 0.51f;
+        EXPECT_TRUE(found) << key << " " << w.kind << " " << w.value << " at " << w.at.x << "," << w.at.y;
+    }
 }
 
 // Band areas by fill colour, in the palette's order from the lowest band.
@@ -74,17 +106,10 @@ TEST(ContReal, EtaFilled)
     }
     EXPECT_NEAR(total, 92.0 * 64.0, 1e-3);
 
-    // highs and lows of radius 2: the 7-point plateau of 5915 gets none
-    std::vector<Mark> m = marks(recs);
-    struct Want { const char *kind, *value; float x, y; };
-    const Want want[] = {{"L", "5017", 59, 64}, {"L", "5254", 92, 64}, {"L", "5312", 91, 47},
-                         {"H", "5372", 92, 55}, {"L", "5868", 0, 0},   {"L", "5870", 92, 0}};
-    ASSERT_EQ(m.size(), std::size(want));
-    for (const Want &w : want) {
-        bool found = false;
-        for (const Mark &k : m) found |= k.kind == w.kind && k.value == w.value && k.at.x == w.x && k.at.y == w.y;
-        EXPECT_TRUE(found) << w.kind << " " << w.value;
-    }
+    // highs and lows: none on the edges, where half a window marked six;
+    // the two plateau highs, 5901 (2 points) and 5915 (7 points), once
+    // each at their middles: (15, 18) and (81, 12)
+    expect_reference_marks(marks(recs), "eta_mark");
 }
 
 TEST(ContReal, EtaLinesLieOnTheirLevels)
@@ -130,19 +155,9 @@ TEST(ContReal, GfsLinesAreasAndMarks)
     for (size_t k = 0; k < 14; k++)
         EXPECT_NEAR(length[k], ref["gfs_length"][k], 0.001 * ref["gfs_length"][k] + 1e-6) << 4880 + 80 * k;
 
-    std::vector<Mark> m = marks(recs);
-    int highs = 0, lows = 0;
-    bool high = false, low = false;
-    for (const Mark &k : m) {
-        highs += k.kind == "H";
-        lows += k.kind == "L";
-        high |= k.kind == "H" && k.value == "5902" && k.at.x == 94 && k.at.y == 22;
-        low |= k.kind == "L" && k.value == "4893" && k.at.x == 12 && k.at.y == 70;
-    }
-    EXPECT_EQ(highs, 35);
-    EXPECT_EQ(lows, 54);
-    EXPECT_TRUE(high);
-    EXPECT_TRUE(low);
+    // the reference search's highs and lows: a 11 x 11 window on this
+    // 144 x 73 grid, none on the outer five rows and columns
+    expect_reference_marks(marks(recs), "gfs_mark");
 
     r = contour("-ba -pl cf -in 80 -de m,fills.meta -gn '" + GFS_GH + "' " + GFS);
     ASSERT_EQ(r.status, 0) << r.err;
