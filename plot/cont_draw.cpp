@@ -20,6 +20,9 @@ namespace {
 
 constexpr float TEXT_FACT = 0.015f;    /* label and value text, of the plot height */
 constexpr float MARK_FACT = 0.02f;     /* the H and L marks */
+/* Labels and marks stand apart by this much of their height: numbers
+ * closer than a letter's width read as one ("-2.02.0") */
+constexpr float LABEL_GAP = 0.6f;
 constexpr int MAX_BAR_BOXES = 200;
 constexpr int BAR_LABELS = 15;         /* about this many level texts under a bar */
 constexpr float BAR_HEIGHT = 0.035f;
@@ -711,9 +714,9 @@ int CONT_draw_maxmin(GRD_report *grid)
          * clear of every text already there, or not at all */
         const Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
         gset_char_ht(MARK_FACT * T);
-        if (!PLT_text_fits(p.x, p.y, e.kind, &frame)) continue;
+        if (!PLT_text_fits(p.x, p.y, e.kind, &frame, LABEL_GAP)) continue;
         gset_char_ht(TEXT_FACT * T);
-        if (!PLT_text_fits(below.x, below.y, text, &frame)) continue;
+        if (!PLT_text_fits(below.x, below.y, text, &frame, LABEL_GAP)) continue;
         gset_char_ht(MARK_FACT * T);
         PLT_text_put(p.x, p.y, e.kind);
         gset_char_ht(TEXT_FACT * T);

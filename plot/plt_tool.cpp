@@ -537,23 +537,28 @@ static bool text_box(float x, float y, const char *text, Glim *ndc)
     return true;
 }
 
-/* Whether a box clears every text registered: side by side, a gap of a
- * fifth of the text's height keeps neighbours legible; one above the
- * other, a descender or a tall letter may reach a little into the row
- * next to it. */
-static bool clears_all(const Glim &ndc)
+/* Side by side, a gap of a fifth of the text's height keeps neighbours
+ * legible. */
+constexpr float TEXT_GAP = 0.2f;
+
+/* Whether a box clears every text registered: side by side by gap times
+ * its height; one above the other, a descender or a tall letter may
+ * reach a little into the row next to it, unless a wider gap than the
+ * registry's own is asked for, which keeps half of it between rows too. */
+static bool clears_all(const Glim &ndc, float gap_fact)
 {
-    const float height = ndc.y_max - ndc.y_min, gap = 0.2f * height;
+    const float height = ndc.y_max - ndc.y_min, gap = gap_fact * height;
+    const float row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
     for (const Glim &b : text_boxes) {
         const float rows = std::min(ndc.y_max, b.y_max) - std::max(ndc.y_min, b.y_min);
-        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap &&
-            rows > 0.1f * std::min(height, b.y_max - b.y_min))
-            return false;
+        const bool apart_rows =
+            row_gap > 0 ? rows <= -row_gap : rows <= 0.1f * std::min(height, b.y_max - b.y_min);
+        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap && !apart_rows) return false;
     }
     return true;
 }
 
-int PLT_text_fits(float x, float y, const char *text, const Glim *frame)
+int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float gap)
 {
     Glim ndc;
     if (!text_box(x, y, text, &ndc)) return 0;
@@ -564,13 +569,13 @@ int PLT_text_fits(float x, float y, const char *text, const Glim *frame)
             ndc.y_min < std::min(f.y_min, f.y_max) || ndc.y_max > std::max(f.y_min, f.y_max))
             return 0;
     }
-    return clears_all(ndc) ? 1 : 0;
+    return clears_all(ndc, std::max(gap, TEXT_GAP)) ? 1 : 0;
 }
 
 int PLT_text_put(float x, float y, const char *text)
 {
     Glim ndc;
-    if (!text_box(x, y, text, &ndc) || !clears_all(ndc)) return 0;
+    if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
     text_boxes.push_back(ndc);
     Gpt pt = {x, y};
     GPH_pprint(&pt, text);
