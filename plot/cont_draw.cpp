@@ -20,9 +20,10 @@ namespace {
 
 constexpr float TEXT_FACT = 0.015f;    /* label and value text, of the plot height */
 constexpr float MARK_FACT = 0.02f;     /* the H and L marks */
-/* Labels and marks stand apart by this much of their height: numbers
- * closer than a letter's width read as one ("-2.02.0") */
-constexpr float LABEL_GAP = 0.6f;
+/* Labels and marks stand apart by this much of their height side by side
+ * (half of it between rows): numbers closer than a letter's width read as
+ * one ("-2.02.0") */
+constexpr float LABEL_GAP = 1.0f;
 constexpr int MAX_BAR_BOXES = 200;
 constexpr int BAR_LABELS = 15;         /* about this many level texts under a bar */
 constexpr float BAR_HEIGHT = 0.035f;
@@ -502,6 +503,54 @@ bool outside_cuts(float v)
     return (st.min_cut != MISSING && v < st.min_cut) || (st.max_cut != MISSING && v > st.max_cut);
 }
 
+/* One step along the line of a level: from cell (*i, *j) through its side
+ * *side into the neighbour, whose piece of the line enters by the side
+ * they share and leaves by one other; the piece's middle, and the new
+ * cell and side.  False where the line leaves the grid or meets a missing
+ * value, a corner of the cell or a saddle. */
+bool next_piece(const GridView &g, int *i, int *j, int *side, float level, Gpt *mid)
+{
+    static const int di[4] = {0, -1, 0, 1}, dj[4] = {-1, 0, 1, 0}, opposite[4] = {2, 3, 0, 1};
+    const int ni = *i + di[*side], nj = *j + dj[*side];
+    Cell c;
+    if (ni < 0 || nj < 0 || ni >= g.nx - 1 || nj >= g.ny - 1 || !load_cell(g, ni, nj, &c)) return false;
+    cell_start(c.x, c.y, c.z);
+    int list[4];
+    Gpt pts[4];
+    if (label_sides(level, list, pts) != 2) return false;
+    const int in = list[0] == opposite[*side] ? 0 : list[1] == opposite[*side] ? 1 : -1;
+    if (in < 0) return false;
+    int_xy(mid, pts[in].x, pts[in].y, pts[1 - in].x, pts[1 - in].y, 0.5f);
+    *i = ni;
+    *j = nj;
+    *side = list[1 - in];
+    return true;
+}
+
+/* Where the label of a level crossing cell (i, j) through sides a and b
+ * (at mid, the middle of its piece) is written: there, or at the middle
+ * of the piece in a cell the line runs through on either side, the
+ * nearest first, up to reach cells each way; always wholly inside the
+ * plot box and clear of every text already written.  Labels at the first
+ * label column and beside the frame were cut ("100" for 5100), and labels
+ * were written over labels and marks.  False: no place. */
+bool label_place(const GridView &g, int i, int j, int a, int b, float level, const char *text, int reach,
+                 const Glim &frame, Gpt *mid)
+{
+    if (PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
+    struct Walk {
+        int i, j, side;
+        bool on;
+    } walks[2] = {{i, j, b, true}, {i, j, a, true}};
+    for (int step = 0; step < reach; step++)
+        for (Walk &w : walks) {
+            if (!w.on) continue;
+            w.on = next_piece(g, &w.i, &w.j, &w.side, level, mid);
+            if (w.on && PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 int CONT_draw_labels(GRD_report *grid)
@@ -539,6 +588,11 @@ int CONT_draw_labels(GRD_report *grid)
     }
     const int xs = st.x_label_space, ys = st.y_label_space;
     float space = static_cast<float>(xs) * static_cast<float>(ys);
+    /* a label moves along its line at most half the way to the next
+     * label row or column */
+    const int reach = std::max(1, std::min(xs, ys) / 2);
+    Glim frame;
+    PLT_get_view(&frame);
     for (int j = g.ny - 2; j >= 0; j--)
         for (int i = 0; i < g.nx - 1; i++) {
             Cell c;
@@ -577,7 +631,9 @@ int CONT_draw_labels(GRD_report *grid)
                 char text[SET_NUM_LEN];
                 level_text(k, clevel, "1.2.0", text);
                 gset_char_up_vec(&up);
-                gtext(&mid, text);
+                if (label_place(g, i, j, a, b, clevel, text, reach, frame, &mid)) PLT_text_put(mid.x, mid.y, text);
+                /* the walk along the line loaded other cells */
+                cell_start(c.x, c.y, c.z);
             }
         }
     Gpt up = {0, 1};

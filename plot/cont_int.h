@@ -129,6 +129,9 @@ void print_state(const char *tag, float level);
  * three crossings counting as the first two.  The first two crossed
  * sides and their points; false when fewer than two. */
 bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb);
+/* The same crossing, every side listed in side order with its point;
+ * the count. */
+int label_sides(float level, int list[4], Gpt pts[4]);
 
 int int_xy(Gpt *pt, float x1, float y1, float x2, float y2, float d);
 /* type 12 a segment pts[0]-pts[1], 15 a closed polygon, 16 both; -1 and

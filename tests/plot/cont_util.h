@@ -287,6 +287,87 @@ inline std::vector<Mark> marks(const std::vector<Rec> &recs)
     return out;
 }
 
+// A text of a text metafile with the rectangle its glyphs cover in
+// normalized device coordinates and the plot box (the viewport of its
+// transform) it stands in.
+struct TextBox {
+    std::string text;
+    int tran;
+    Glim box, frame;
+};
+
+// Every text of a text metafile, laid out by the kernel with the
+// transforms and text attributes in force where it was written.  The
+// kernel must be open (a MetaPlot): the attributes are set on it.
+inline std::vector<TextBox> meta_text_boxes(const std::string &path)
+{
+    std::vector<TextBox> out;
+    std::istringstream in(zemtest::read_file(path));
+    std::string line;
+    int tran = 0;
+    Glim vp[4] = {{0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}};
+    auto ndc = [](float v, int t, bool x) { return x ? xW_trans(v, t, 0) : yW_trans(v, t, 0); };
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string key;
+        w >> key;
+        if (key == "WIN" || key == "VP") {
+            int t;
+            Glim l;
+            w >> t >> l.x_min >> l.y_min >> l.x_max >> l.y_max;
+            if (t < 0 || t > 3) continue;
+            if (key == "WIN") gset_win(t, &l);
+            else gset_vp(t, &l), vp[t] = l;
+        } else if (key == "TR") {
+            w >> tran;
+            gsel_norm_tran(tran);
+        } else if (key == "TE_HGHT") {
+            float h;
+            w >> h;
+            gset_char_ht(h);
+        } else if (key == "TE_ALGN") {
+            int h, v;
+            w >> h >> v;
+            Gtext_align a = {static_cast<Gtext_hor>(h), static_cast<Gtext_ver>(v)};
+            gset_text_align(&a);
+        } else if (key == "TE_FNT") {
+            Gfontprec f;
+            w >> f.font >> f.prec;
+            gset_fontprec(&f);
+        } else if (key == "TE_EXP" || key == "TE_SPC" || key == "TE_CSPC") {
+            float v;
+            w >> v;
+            (key == "TE_EXP" ? gset_expan : key == "TE_SPC" ? gset_space : gset_char_space)(v);
+        } else if (key == "TE") {
+            std::string pos, text;
+            w >> pos;
+            std::getline(w, text);
+            if (!text.empty()) text.erase(0, 1);
+            Gpt p = {0, 0};
+            std::sscanf(pos.c_str(), "%f,%f", &p.x, &p.y);
+            Glim b;
+            if (ginq_text_extent(p.x, p.y, text.c_str(), &b) != 0) continue;
+            Glim box = {ndc(b.x_min, tran, true), ndc(b.x_max, tran, true), ndc(b.y_min, tran, false),
+                        ndc(b.y_max, tran, false)};
+            out.push_back({text, tran, box, tran >= 0 && tran <= 3 ? vp[tran] : vp[0]});
+        }
+    }
+    return out;
+}
+
+// Whether two boxes share more than an edge.
+inline bool overlap(const Glim &a, const Glim &b)
+{
+    return a.x_min < b.x_max && b.x_min < a.x_max && a.y_min < b.y_max && b.y_min < a.y_max;
+}
+
+inline bool inside(const Glim &box, const Glim &frame)
+{
+    const float e = 1e-5f;
+    return box.x_min >= frame.x_min - e && box.x_max <= frame.x_max + e && box.y_min >= frame.y_min - e &&
+           box.y_max <= frame.y_max + e;
+}
+
 }  // namespace conttest
 
 #endif

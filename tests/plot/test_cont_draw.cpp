@@ -232,6 +232,29 @@ TEST(ContDraw, TheWindowGrowsWithTheGrid)
     EXPECT_EQ(got, (std::vector<std::string>{"H@30", "10.0@30", "H@43", "5.00@43", "L@60", "-4.00@60"}));
 }
 
+namespace {
+
+// The labels of a grid drawn as lines of interval 1 from 0 to max,
+// every skip-th level on every xs-th column and ys-th row, in text scale
+// times the usual size.
+std::vector<Rec> labels_of(Grid &g, int skip, int xs, int ys, float scale, float max)
+{
+    MetaPlot plot(&g.rep.domain);
+    if (!plot.ok()) return {};
+    CONT_init();
+    CONT_set_fill_colors("1-4", 1);
+    CONT_set_type(PLOT_lcont);
+    CONT_set_label_type(skip, 0);
+    CONT_set_label_space(xs, ys);
+    CONT_set_scale(scale);
+    CONT_set_intrvl(1);
+    CONT_set_range(max, 0);
+    CONT_draw(g.get());
+    return of_kind(plot.records(), 'T');
+}
+
+}  // namespace
+
 TEST(ContDraw, LineLabels)
 {
     // levels crossing the bottom and top of each cell half way: labels on
@@ -240,17 +263,7 @@ TEST(ContDraw, LineLabels)
     for (int j = 0; j < 6; j++)
         for (int i = 0; i < 11; i++) v.push_back(static_cast<float>(i) + 0.5f);
     Grid g(11, 6, v);
-    MetaPlot plot(&g.rep.domain);
-    ASSERT_TRUE(plot.ok());
-    CONT_init();
-    CONT_set_fill_colors("1-4", 1);
-    CONT_set_type(PLOT_lcont);
-    CONT_set_label_type(2, 0);
-    CONT_set_label_space(20, 3);
-    CONT_set_intrvl(1);
-    CONT_set_range(10, 0);
-    CONT_draw(g.get());
-    std::vector<Rec> labels = of_kind(plot.records(), 'T');
+    std::vector<Rec> labels = labels_of(g, 2, 20, 3, 1, 10);
     // rows 0 and 3 carry labels; levels 2 to 10 (0 lies below the data)
     std::map<std::string, int> count;
     for (const Rec &l : labels) {
@@ -260,6 +273,25 @@ TEST(ContDraw, LineLabels)
     }
     EXPECT_EQ(labels.size(), 10u);
     for (const char *t : {"2.0", "4.0", "6.0", "8.0", "10"}) EXPECT_EQ(count[t], 2) << t;
+}
+
+// A label that would reach past the frame moves along its line until it
+// fits, or is left out: east-west lines labelled on columns 0 and 5 of
+// an 11 x 6 grid, in text eight times the usual size (0.6 cells high).
+// Column 0's labels stand one cell east, inside the frame (all but the
+// narrow "1.0", which fits where it is); level 5, at y = 4.83, reaches
+// past the top wherever it stands and is left out.
+TEST(ContDraw, LabelsMoveAlongTheirLinesIntoTheFrame)
+{
+    std::vector<float> v;
+    for (int j = 0; j < 6; j++)
+        for (int i = 0; i < 11; i++) v.push_back(j < 5 ? static_cast<float>(j) + 0.5f : 5.1f);
+    Grid g(11, 6, v);
+    std::vector<std::string> got;
+    for (const Rec &l : labels_of(g, 1, 5, 20, 8, 6))
+        got.push_back(l.text + "@" + std::to_string(l.pts[0].x).substr(0, 3) + "," + std::to_string(l.pts[0].y).substr(0, 3));
+    EXPECT_EQ(got, (std::vector<std::string>{"4.0@1.5,3.5", "4.0@5.5,3.5", "3.0@1.5,2.5", "3.0@5.5,2.5",
+                                             "2.0@1.5,1.5", "2.0@5.5,1.5", "1.0@0.5,0.5", "1.0@5.5,0.5"}));
 }
 
 TEST(ContDraw, PrintedValues)

@@ -2,10 +2,12 @@
 // rotated_ll.grib1 through helper_contour and helper_gridplot onto the
 // text metafile: more bands than colours keep the colours in order and
 // the bar shows what the fill uses; a fine grid gets a readable number of
-// highs and lows, each the extremum of its whole window.
+// highs and lows, each the extremum of its whole window; labels and marks
+// stand wholly inside the plot box and clear of each other.
 #include "cont_util.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,5 +147,65 @@ TEST(ContReadable, AFineGridGetsAReadableNumberOfHighsAndLows)
             for (int ni = i - R; ni <= i + R; ni++)
                 beyond += k.kind == "H" ? f.at(ni, nj) > v : f.at(ni, nj) < v;
         EXPECT_EQ(beyond, 0) << k.kind << " " << k.value << " at " << i << "," << j;
+    }
+}
+
+namespace {
+
+// The texts a plot wrote in its plot box (transforms 2 and 3): every one
+// wholly inside it, no two over each other.  Returns how many.
+size_t expect_readable_texts(const std::string &meta)
+{
+    const std::string path = std::filesystem::absolute(meta).string();
+    MetaPlot kernel(nullptr, "boxes.meta");   // in a scratch directory of its own
+    std::vector<TextBox> boxes;
+    for (const TextBox &b : meta_text_boxes(path))
+        if (b.tran == 2 || b.tran == 3) boxes.push_back(b);
+    int outside = 0, over = 0;
+    for (size_t k = 0; k < boxes.size(); k++) {
+        if (!inside(boxes[k].box, boxes[k].frame) && !outside++)
+            ADD_FAILURE() << meta << ": \"" << boxes[k].text << "\" crosses the frame";
+        for (size_t m = k + 1; m < boxes.size(); m++)
+            if (overlap(boxes[k].box, boxes[m].box) && !over++)
+                ADD_FAILURE() << meta << ": \"" << boxes[k].text << "\" over \"" << boxes[m].text << "\"";
+    }
+    EXPECT_EQ(outside, 0) << meta;
+    EXPECT_EQ(over, 0) << meta;
+    return boxes.size();
+}
+
+}  // namespace
+
+// Labels inside the frame and apart, marks included: eta's 500 hPa
+// heights by 60 m (labels at the first label column and beside the right
+// frame read "100" for 5100), its 2 m temperature filled by 4 K ("284"
+// over "292" at Chesapeake Bay), the three-field data plot with its
+// pressure labels among the temperature's, and the marks and labels of
+// the fine rotated grid.
+TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
+{
+    EXAMPLES_OR_SKIP();
+    use_tables();
+    struct Row {
+        const char *meta, *helper, *args;
+        size_t least;                  // texts drawn at the least
+    };
+    const Row rows[] = {
+        {"gh.meta", "contour", "-pl ln -in 60 -gn '#104'", 20},
+        {"t2.meta", "contour", "-pl cf -in 4 -gn '#9'", 20},
+        {"rot.meta", "contour", "-pl cf", 60},
+        {"three.meta", "gridplot", "-ft h24 -pd ETA_DOMAIN THREE_FIELDS", 40},
+    };
+    for (const Row &r : rows) {
+        std::string args = r.args;
+        for (size_t p; (p = args.find("ETA_DOMAIN")) != std::string::npos;) args.replace(p, 10, ETA_DOMAIN);
+        for (size_t p; (p = args.find("THREE_FIELDS")) != std::string::npos;) args.replace(p, 12, THREE_FIELDS);
+        bool grid = std::string(r.helper) == "gridplot";
+        if (grid && access(GRIDPLOT.c_str(), X_OK) != 0) continue;
+        std::string file = std::string(r.meta) == "rot.meta" ? ROTATED : ETA;
+        HelperRun run = contour("-ba " + args + " -de m," + r.meta + (grid ? " @" : " ") + file,
+                                grid ? GRIDPLOT : HELPER);
+        ASSERT_EQ(run.status, 0) << r.meta << "\n" << run.err;
+        EXPECT_GE(expect_readable_texts(r.meta), r.least) << r.meta;
     }
 }
