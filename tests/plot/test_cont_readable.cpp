@@ -1,6 +1,6 @@
 // Contour plots read at a glance, on python-grib-doc's eta.grb and
-// rotated_ll.grib1 through helper_contour and helper_gridplot onto the
-// text metafile: more bands than colours keep the colours in order and
+// rotated_ll.grib1 through helper_contour, helper_gridplot and
+// helper_rawplot onto the text metafile: more bands than colours keep the colours in order and
 // the bar shows what the fill uses; a fine grid gets a readable number of
 // highs and lows, each the extremum of its whole window; labels and marks
 // stand wholly inside the plot box and clear of each other.
@@ -179,32 +179,33 @@ size_t expect_readable_texts(const std::string &meta)
 // Labels inside the frame and apart, marks included: eta's 500 hPa
 // heights by 60 m (labels at the first label column and beside the right
 // frame read "100" for 5100), its 2 m temperature filled by 4 K ("284"
-// over "292" at Chesapeake Bay), the three-field data plot with its
-// pressure labels among the temperature's, and the marks and labels of
-// the fine rotated grid.
+// over "292" at Chesapeake Bay), the marks and labels of the fine rotated
+// grid, the three-field data plot with its pressure labels among the
+// temperature's, and eta's 500 hPa heights at 2,855 stations gridded and
+// contoured by the point-data plot.
 TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
 {
     EXAMPLES_OR_SKIP();
     use_tables();
+    const std::string rawplot = ZEM_BINARY_DIR "/helper_rawplot";
     struct Row {
-        const char *meta, *helper, *args;
+        const char *meta;
+        std::string helper, args;
         size_t least;                  // texts drawn at the least
     };
     const Row rows[] = {
-        {"gh.meta", "contour", "-pl ln -in 60 -gn '#104'", 20},
-        {"t2.meta", "contour", "-pl cf -in 4 -gn '#9'", 20},
-        {"rot.meta", "contour", "-pl cf", 60},
-        {"three.meta", "gridplot", "-ft h24 -pd ETA_DOMAIN THREE_FIELDS", 40},
+        {"gh.meta", HELPER, "-pl ln -in 60 -gn '#104' " + ETA, 20},
+        {"t2.meta", HELPER, "-pl cf -in 4 -gn '#9' " + ETA, 20},
+        {"rot.meta", HELPER, "-pl cf " + ROTATED, 60},
+        {"three.meta", GRIDPLOT, "-ft h24 -pd " + ETA_DOMAIN + " " + THREE_FIELDS + " @" + ETA, 40},
+        {"raw.meta", rawplot,
+         "-fp " + zemtest::data_path("") + " -pd " + ETA_DOMAIN + " -pl ln -in 20 " +
+             zemtest::fixture("pointdata/eta_gh500.raw"),
+         20},
     };
     for (const Row &r : rows) {
-        std::string args = r.args;
-        for (size_t p; (p = args.find("ETA_DOMAIN")) != std::string::npos;) args.replace(p, 10, ETA_DOMAIN);
-        for (size_t p; (p = args.find("THREE_FIELDS")) != std::string::npos;) args.replace(p, 12, THREE_FIELDS);
-        bool grid = std::string(r.helper) == "gridplot";
-        if (grid && access(GRIDPLOT.c_str(), X_OK) != 0) continue;
-        std::string file = std::string(r.meta) == "rot.meta" ? ROTATED : ETA;
-        HelperRun run = contour("-ba " + args + " -de m," + r.meta + (grid ? " @" : " ") + file,
-                                grid ? GRIDPLOT : HELPER);
+        if (access(r.helper.c_str(), X_OK) != 0) continue;
+        HelperRun run = contour("-ba -de m," + std::string(r.meta) + " " + r.args, r.helper);
         ASSERT_EQ(run.status, 0) << r.meta << "\n" << run.err;
         EXPECT_GE(expect_readable_texts(r.meta), r.least) << r.meta;
     }
