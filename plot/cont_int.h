@@ -47,7 +47,7 @@ struct Settings {
     int fill_pat = MISSING;            /* init: pattern forced on every band */
     float scale = 1;                   /* init: label and value text size factor */
     int label_skip = 2;                /* init: label every label_skip-th level, 0 none */
-    int ext_radius = 2;                /* init: half-width of the high/low window, 0 none */
+    int ext_radius = 2;                /* init: half-width of the high/low window (grown on large grids), 0 none */
     int x_label_space = MISSING, y_label_space = MISSING;   /* init: label columns and rows */
     int over = 0;                      /* init: which column and row carry labels */
     int rot_label = 0;                 /* labels on north-south crossings turned */

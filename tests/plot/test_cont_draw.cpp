@@ -289,7 +289,8 @@ TEST(ContDraw, LabelsMoveAlongTheirLinesIntoTheFrame)
     Grid g(11, 6, v);
     std::vector<std::string> got;
     for (const Rec &l : labels_of(g, 1, 5, 20, 8, 6))
-        got.push_back(l.text + "@" + std::to_string(l.pts[0].x).substr(0, 3) + "," + std::to_string(l.pts[0].y).substr(0, 3));
+        got.push_back(l.text + "@" + std::to_string(l.pts[0].x).substr(0, 3) + "," +
+                      std::to_string(l.pts[0].y).substr(0, 3));
     EXPECT_EQ(got, (std::vector<std::string>{"4.0@1.5,3.5", "4.0@5.5,3.5", "3.0@1.5,2.5", "3.0@5.5,2.5",
                                              "2.0@1.5,1.5", "2.0@5.5,1.5", "1.0@0.5,0.5", "1.0@5.5,0.5"}));
 }

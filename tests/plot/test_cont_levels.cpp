@@ -200,7 +200,8 @@ TEST(ContLevels, BandsSpreadOverTheColours)
         CONT_set_range(15.5f, base == M ? 0 : 0.5f);
         ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
         ASSERT_EQ(CONT_get_num_cont(), 16);
-        for (const Row &r : rows) EXPECT_EQ(band(r.value + (base == M ? 0 : 0.5f)), r.color) << r.name << " base " << base;
+        for (const Row &r : rows)
+            EXPECT_EQ(band(r.value + (base == M ? 0 : 0.5f)), r.color) << r.name << " base " << base;
     }
     // as many bands as colours: the cycle from the colour base as before
     fresh("1-8");

@@ -85,7 +85,8 @@ TEST(ContReadable, MoreBandsThanColoursKeepTheirOrder)
         auto lo = std::find(bar.begin(), bar.end(), place);
         ASSERT_NE(lo, bar.end()) << "fill colour " << fill.color << " is not on the bar";
         auto hi = std::find_if(lo, bar.end(), [place](int p) { return p != place; });
-        float bottom = 236 + 4 * static_cast<float>(lo - bar.begin()), top = 236 + 4 * static_cast<float>(hi - bar.begin());
+        float bottom = 236 + 4 * static_cast<float>(lo - bar.begin());
+        float top = 236 + 4 * static_cast<float>(hi - bar.begin());
         for (const Gpt &p : fill.pts) {
             float v = edge_value(f, p);
             if (!(v >= bottom - 1e-3f && v <= top + 1e-3f)) {
