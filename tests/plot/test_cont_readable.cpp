@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,4 +211,42 @@ TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
         ASSERT_EQ(run.status, 0) << r.meta << "\n" << run.err;
         EXPECT_GE(expect_readable_texts(r.meta), r.least) << r.meta;
     }
+}
+
+namespace {
+
+// The texts of each page of a PostScript file, in order.
+std::vector<std::vector<std::string>> page_texts(const std::string &ps)
+{
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream in(zemtest::read_file(ps));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("%%TE:", 0) == 0) pages.back().push_back(line.substr(line.find(' ', line.find(' ') + 1) + 1));
+        if (line == "showpage") pages.emplace_back();
+    }
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+}  // namespace
+
+// Each frame of an animation is a drawing of its own: the second time of
+// safrica.grib2's precipitable water keeps every label it has when drawn
+// alone, none given up for the first frame's.
+TEST(ContReadable, EachFrameKeepsItsOwnLabels)
+{
+    const std::string safrica = EXAMPLES + "safrica.grib2";
+    if (access(GRIDPLOT.c_str(), X_OK) != 0 || !std::ifstream(safrica)) GTEST_SKIP() << "no helper or file";
+    use_tables();
+    const std::string request = " -va 'pwat[:cf:in=10]' @" + safrica;
+    HelperRun r = contour("-ba -ft h24 -de p,one.ps" + request, GRIDPLOT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = contour("-ba -ft h12,h24 -de p,two.ps" + request, GRIDPLOT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> alone = page_texts("one.ps"), frames = page_texts("two.ps");
+    ASSERT_EQ(alone.size(), 1u);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_GT(alone[0].size(), 20u);
+    EXPECT_EQ(frames[1], alone[0]);
 }
