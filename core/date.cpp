@@ -793,6 +793,16 @@ int DATE_make_label_valid_time(int fhour, const Date *date, char *str, int size)
                                       weekday(disp.wday), disp.day, mon, year));
 }
 
+int DATE_valid_date(int fhour, const Date *date, Date *valid)
+{
+    if (!valid) return -1;
+    DATE_init(valid);
+    if (!date || date->year == MISSING) return -1;
+    Date disp;
+    valid_dates(date, split_time_code(fhour).s, valid, &disp);
+    return 0;
+}
+
 /* ---- Report-time window ---- */
 
 namespace {

@@ -1575,8 +1575,11 @@ int FILE_list_file()
     flush();
     MESS_print(DBG_all, "SEARCH: %s\n", cmd.c_str());
     std::fflush(nullptr);
+    /* A pattern that matches nothing lists nothing: ls's complaint about
+     * the bare pattern is not for the user's terminal. */
+    cmd += " 2>/dev/null";
     int rc = std::system(cmd.c_str());
-    (void)rc;  /* ls reports an empty listing itself */
+    (void)rc;
     return 0;
 }
 

@@ -912,8 +912,10 @@ bool query_window(const char *number, RES_defobj *table, Window *win)
     return true;
 }
 
-/* Second pass: every option and positional word of the command line. */
-void read_command_line(int argc, char **argv, RES_defobj *table, const Window &win)
+/* Second pass: every option and positional word of the command line.
+ * Options that match no row are named in *unknown as typed. */
+void read_command_line(int argc, char **argv, RES_defobj *table, const Window &win,
+                       std::vector<std::string> *unknown)
 {
     int positional = 0;
     for (int i = 1; i < argc; i++) {
@@ -958,6 +960,7 @@ void read_command_line(int argc, char **argv, RES_defobj *table, const Window &w
         const char *value = opt.has_value ? opt.value.c_str() : nullptr;
         if (found < 0) {
             RES_new(MISSING, name, value, CV_string);
+            unknown->push_back(std::string(static_cast<size_t>(dashes), '-') + opt.name);
             continue;
         }
         const RES_defobj &row = table[found];
@@ -988,6 +991,22 @@ void convert_declared(RES_defobj *table, int rows)
             continue;
         }
         RES_conv_data(text, row.out, row.cvt);
+    }
+}
+
+/* A mistyped option or plot type is still taken as the configuration
+ * language allows, but named, so that a run drawing the default diagram
+ * tells why.  After the final pass: the message resource is in force. */
+void warn_unknown_words(const std::vector<std::string> &unknown, const RES_defobj *table, int rows)
+{
+    for (const std::string &opt : unknown)
+        MESS_print(M_warn, "Unknown option %s: kept as the resource \"%s\"\n", opt.c_str(),
+                   opt.c_str() + opt.find_first_not_of('-'));
+    for (auto &res : resources) {
+        if (res->index < 0 || res->index >= rows || table[res->index].cvt != CV_plot_type) continue;
+        if (res->name != table[res->index].def || !res->has_data || res->data.empty()) continue;
+        if (!find_word(plot_type_words, res->data.c_str()))
+            MESS_print(M_warn, "Unknown plot type: %s (the default is used)\n", res->data.c_str());
     }
 }
 
@@ -1030,7 +1049,8 @@ int RES_decode(const char *progname, const char *cls, int argc, char **argv, RES
         if (has_name(&def_table[r]) && DEF_env(def_table[r].def, def_table[r].env, value))
             RES_new(r, def_table[r].def, value, def_table[r].cvt);
 
-    read_command_line(argc, argv, def_table, win);
+    std::vector<std::string> unknown;
+    read_command_line(argc, argv, def_table, win, &unknown);
 
     if (win.conn != MISSING) {
         char item[MQ_TEXT_LEN];
@@ -1041,6 +1061,7 @@ int RES_decode(const char *progname, const char *cls, int argc, char **argv, RES
     int rows = 0;
     while (def_table[rows].def) rows++;
     convert_declared(def_table, rows);
+    warn_unknown_words(unknown, def_table, rows);
     return 0;
 }
 

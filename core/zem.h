@@ -620,6 +620,9 @@ int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date,
                                  int size = DATE_FLABEL_LEN);
 int DATE_make_label_valid_time(int fhour, const Date *date, char *str,
                                int size = DATE_FLABEL_LEN);
+/* The valid time (UTC) of time code fhour from the analysis date; -1 and
+ * every part missing when the date has no year. */
+int DATE_valid_date(int fhour, const Date *date, Date *valid);
 
 /* Report-time window around a base date (resource decode_hour). */
 int DATE_set_datim(const Date *date);

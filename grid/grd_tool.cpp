@@ -734,6 +734,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     std::memset(&rec, 0, sizeof rec);
     GRD_init(&rec);
     DOM_init(&rec.domain);
+    DATE_init(&rec.date);   /* stays unknown where a format carries none */
     std::vector<GridFrame> frames(static_cast<size_t>(n) + 2);
     int found = 0, outside = 0;
     SoundSearch search{keys, gtype, time, dp, n, sm};
@@ -788,7 +789,13 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
                 f.x = x;
                 f.y = y;
             }
-            if (found == 0) UPA_set_datim(rec.datim);
+            if (found == 0) {
+                UPA_set_datim(rec.datim);
+                /* the sounding is dated (and a saved one named) by its
+                 * valid time, not by the run's date */
+                Date valid;
+                if (DATE_valid_date(rec.time, &rec.date, &valid) == 0) THERM_set_date(&valid);
+            }
             found++;
         }
         GRD_free(&rec);

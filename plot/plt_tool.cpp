@@ -677,12 +677,28 @@ struct DumpWriter {
     const char *failed;
 };
 
+/* The failure texts end where a reason may follow. */
 const DumpWriter dump_writers[] = {
-    {DUMP_xwd, XWD_dump, "Wrote xdump file: %s\n", "PLT_dump: Unable to write xdump file: %s\n"},
-    {DUMP_gif, GIF_dump, "Wrote GIF file: %s\n",   "PLT_dump: Unable to write GIF file: %s\n"},
-    {DUMP_img, IMG_dump, "Wrote IMG file: %s\n",   "PLT_dump: Unable to write IMG file: %s\n"},
-    {DUMP_png, PNG_dump, "Wrote PNG file: %s\n",   "PLT_dump: Unable to write PNG file: %s\n"},
+    {DUMP_xwd, XWD_dump, "Wrote xdump file: %s\n", "PLT_dump: Unable to write xdump file: %s"},
+    {DUMP_gif, GIF_dump, "Wrote GIF file: %s\n",   "PLT_dump: Unable to write GIF file: %s"},
+    {DUMP_img, IMG_dump, "Wrote IMG file: %s\n",   "PLT_dump: Unable to write IMG file: %s"},
+    {DUMP_png, PNG_dump, "Wrote PNG file: %s\n",   "PLT_dump: Unable to write PNG file: %s"},
 };
+
+/* Why a dump cannot be written before its writer is tried, or null.
+ * Every dump is a copy of the plot window, which a plot drawn to a file
+ * device does not have. */
+const char *dump_obstacle(bool fits)
+{
+    if (!fits) return "name too long";
+    if (gget_display() && gget_draw_window()) return nullptr;
+    switch (wk_type) {
+    case PS:   return "no window to dump: the plot was drawn to PostScript";
+    case HPGL: return "no window to dump: the plot was drawn to HPGL";
+    case META: return "no window to dump: the plot was drawn to a metafile";
+    default:   return "no window to dump: no display is open";
+    }
+}
 
 /* Builds the dump name from the convention and writes one file.  A name
  * longer than the dump's buffers is not cut into another file's name: it
@@ -698,10 +714,13 @@ void write_dump(const DumpWriter &w, const Date *date)
                 total <= static_cast<size_t>(DUMP_PATH_MAX);
     if (fits) FILE_add_path(path, name, full);
     else strntcpy(full, name, FILE_NAME_LEN - 1);
-    if (fits && w.write(full) == 1) {
+    const char *obstacle = dump_obstacle(fits);
+    if (!obstacle && w.write(full) == 1) {
         MESS_print(M_mess, w.done, full);
     } else {
-        MESS_print(M_warn, w.failed, full);
+        /* a writer that fails names its own reason before this line */
+        std::string line = std::string(w.failed) + (obstacle ? " (%s)\n" : "\n");
+        MESS_print(M_warn, line.c_str(), full, obstacle);
         /* a dump asked for and not written fails the run */
         ZEM_set_status(ZEM_STATUS_OUTPUT);
     }

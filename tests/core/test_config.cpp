@@ -225,6 +225,49 @@ TEST_F(Config, DefaultsFileLines)
     }
 }
 
+// An option that matches no row and a plot type that is no plot-type word
+// are still taken (a resource of that name; the flag left as it was), and
+// named on standard error once the message setting is in force; every
+// plot-type word and every abbreviation, name or name beginning of a row
+// passes without a word.
+TEST_F(Config, MistypedOptionsAndPlotTypesAreNamed)
+{
+    struct Case {
+        Pairs env;
+        std::vector<std::string> args;
+        Pairs checks;
+        const char *warning;   // "" for none
+    } cases[] = {
+        {{}, {"-idd", "KORD"}, {{"idd", "KORD"}, {"identifier", "(null)"}},
+         "Unknown option -idd: kept as the resource \"idd\"\n"},
+        {{}, {"--zz=5", "-ft", "6"}, {{"zz", "5"}, {"time", "6"}}, "Unknown option --zz: kept as the resource \"zz\"\n"},
+        {{}, {"-pl", "emagram"}, {{"plot_type", "emagram"}, {"#11", "-9999"}},
+         "Unknown plot type: emagram (the default is used)\n"},
+        {{}, {"-pl", "xyz"}, {{"#11", "-9999"}}, "Unknown plot type: xyz (the default is used)\n"},
+        {{{"zemplot", "skew"}}, {}, {{"#11", "-9999"}}, "Unknown plot type: skew (the default is used)\n"},
+        // batch mode shows warnings; a message setting without them hides these
+        {{}, {"-ba", "-pl", "xyz"}, {{"#19", "1"}}, "Unknown plot type: xyz (the default is used)\n"},
+        {{}, {"-pl", "xyz", "-idd", "K", "-me", "error"}, {{"#11", "-9999"}, {"idd", "K"}}, ""},
+        {{}, {"-id", "KORD", "-ide", "KATL", "-Identifier", "KBOS", "-pl", "EMA"}, {{"identifier", "KBOS"}, {"#11", "63"}},
+         ""},
+        {{}, {"-pl"}, {{"plot_type", ""}, {"#11", "-9999"}}, ""},
+    };
+    for (const Case &c : cases) {
+        CaptureStderr();
+        Pairs got = configure(c.env, c.args, keys_of(c.checks));
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(got, c.checks) << describe(c.args);
+        EXPECT_EQ(err, c.warning) << describe(c.args);
+    }
+    for (const char *word : {"raw", "none", "value", "gvalue", "cf", "lcf", "ln", "dln", "ndln", "vect", "barb",
+                             "strm", "stream", "an", "number", "pm", "skewt", "ema", "teph", "rteph", "stuve",
+                             "hodo"}) {
+        CaptureStderr();
+        configure({}, {"-pl", word}, {});
+        EXPECT_EQ(GetCapturedStderr(), "") << word;
+    }
+}
+
 TEST_F(Config, DirectoryEntriesAndLongValues)
 {
     std::filesystem::create_directories("etc");

@@ -375,6 +375,24 @@ TEST(TemplateList, ListsTheFilesTheTemplateNames)
     EXPECT_EQ(shown.find("gfs_"), std::string::npos) << shown;
 }
 
+// A pattern that matches nothing lists nothing, and the shell's
+// complaint about it does not reach the terminal.
+TEST(TemplateList, NothingMatchingListsNothingQuietly)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_FALSE(dir.empty());
+    zemtest::write_file(dir + "/eta_x.grb", "x");
+    RES_put("grid_path", dir.c_str());
+    use_template("%G/gfs_%y%m%d%h.grb");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_list_file(), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(err, "");
+}
+
 TEST(TemplateList, CommandQuotesLiteralsAndLeavesGlobsBare)
 {
     ASSERT_FALSE(zemtest::enter_scratch_dir().empty());

@@ -1,17 +1,38 @@
 // Fresh answers of soundings for the shared-work tests: every sounding of
-// the file ([int32 count][count levels] each) is answered in a child
-// process forked from this one, which never computes anything itself, so
-// no answer can come from work kept for another sounding; every question
-// on a copy of the levels with the kept work dropped before it.
+// the file ([int32 count][count levels] each) is answered in this process,
+// which computes nothing else, every question on a copy of the levels with
+// the kept work dropped before it (UPA_new_sounding).  The soundings are
+// answered twice, first to last and last to first: an answer that depended
+// on work kept from the sounding before would differ between the two
+// passes, so a reset that left something behind cannot pass for fresh.
 //   helper_fresh_answers FILE
-// Prints "K name=hex" a line per question of sounding K (from 0).
+// Prints "K name=hex" a line per question of sounding K (from 0); ends 1,
+// naming the first such question on standard error, when the passes differ.
 #include "sounding/sharing_questions.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+namespace {
+
+using Answers = std::vector<std::vector<std::pair<std::string, std::string>>>;
+
+// Answers of the soundings in the given order of their indices.
+Answers answer(const std::vector<sharing::Levels> &soundings, const std::vector<size_t> &order)
+{
+    Answers out(soundings.size());
+    for (size_t k : order)
+        for (auto &q : sharing::questions()) {
+            sharing::Levels copy = soundings[k];
+            UPA_new_sounding();
+            out[k].push_back({q.first, q.second(copy)});
+        }
+    return out;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -30,25 +51,23 @@ int main(int argc, char **argv)
     }
     std::fclose(f);
     MESS_set(0, 0);
-    std::fflush(stdout);
-    for (size_t k = 0; k < soundings.size(); k++) {
-        pid_t child = fork();
-        if (child < 0) return 1;
-        if (child == 0) {
-            for (auto &q : sharing::questions()) {
-                sharing::Levels copy = soundings[k];
-                UPA_new_sounding();
-                std::string b = q.second(copy);
-                std::printf("%zu %s=", k, q.first.c_str());
-                for (unsigned char c : b) std::printf("%02x", c);
-                std::printf("\n");
+
+    std::vector<size_t> forward, backward;
+    for (size_t k = 0; k < soundings.size(); k++) forward.push_back(k);
+    backward.assign(forward.rbegin(), forward.rend());
+    Answers first = answer(soundings, forward), second = answer(soundings, backward);
+    for (size_t k = 0; k < soundings.size(); k++)
+        for (size_t i = 0; i < first[k].size(); i++)
+            if (first[k][i] != second[k][i]) {
+                std::fprintf(stderr, "helper_fresh_answers: sounding %zu, %s: the answer depends on the soundings "
+                             "answered before it\n", k, first[k][i].first.c_str());
+                return 1;
             }
-            std::fflush(stdout);
-            _exit(0);
+    for (size_t k = 0; k < soundings.size(); k++)
+        for (auto &[name, b] : first[k]) {
+            std::printf("%zu %s=", k, name.c_str());
+            for (unsigned char c : b) std::printf("%02x", c);
+            std::printf("\n");
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-    }
     return 0;
 }

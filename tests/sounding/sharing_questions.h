@@ -1,8 +1,10 @@
 // The questions of the analysis that share work kept for an array of
 // levels (single levels, parcels and their ascents, step walks), each
-// answer as its bytes; and the fresh answers of soundings, each formed by
-// helper_fresh_answers in a process of its own that never saw another
-// sounding, so that nothing kept for one can reach another's reference.
+// answer as its bytes; and the fresh answers of soundings, formed by
+// helper_fresh_answers in a process that computes nothing else, with the
+// kept work dropped before every question and the soundings answered in
+// two orders that must agree, so that nothing kept for one can reach
+// another's reference.
 #ifndef ZEM_SHARING_QUESTIONS_H
 #define ZEM_SHARING_QUESTIONS_H
 
@@ -113,7 +115,7 @@ using Answers = std::map<std::string, std::string>;
 #ifdef ZEM_BINARY_DIR
 // The soundings' fresh answers: the soundings go to a file in the current
 // directory ([count][levels] each), helper_fresh_answers answers them a
-// line each ("name hex"), each sounding in a process of its own.
+// line each ("K name=hex"); none when its two orders disagree.
 inline std::vector<Answers> fresh_answers(const std::vector<Levels> &soundings)
 {
     std::vector<Answers> out(soundings.size());

@@ -3,9 +3,9 @@
 // moist ascent are formed once and read by the lifted index, the cap
 // strength and the lifted parcel; the cap strength passes over the levels
 // the ascent shows cannot raise it.  Whatever was asked before and in
-// whatever order, every answer equals the fresh one (formed in a process
-// that never saw another sounding), bit for bit, on real soundings with
-// holes and on awkward hand-made ones.
+// whatever order, every answer equals the fresh one (formed in another
+// process with the kept work dropped before every question), bit for bit,
+// on real soundings with holes and on awkward hand-made ones.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
