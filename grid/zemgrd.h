@@ -525,6 +525,11 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
  * projection) and leaves its grid coordinates in *x, *y. */
 float GRD_get_value(const GRD_report *grid, float gx, float gy);
 float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, float *y);
+/* GRD_get_value, but a grid that spans the globe in longitude is read
+ * across its seam, as sounding extraction reads it: between its last
+ * column and its first, and a column before the first is a whole turn on.
+ * Remaps read so. */
+float GRD_get_value_seam(const GRD_report *grid, float gx, float gy);
 
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 
