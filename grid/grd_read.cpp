@@ -1040,6 +1040,8 @@ int GRD_chktype(const char *filename)
     if (s.starts_with("ZEMGRID4")) return GFILE_text4;
     if (s.starts_with("ZEMGRID")) return GFILE_text;
     if (s.starts_with("CDF")) return GFILE_cdf;
+    /* netCDF-4 files are HDF5 files: the library reads both kinds */
+    if (s.starts_with(std::string_view("\x89HDF\r\n\x1a\n", 8))) return GFILE_cdf;
     if (s.starts_with("GRIB") || buf[0] == '*' || buf[0] == 1) return GFILE_grib;
     if (s.starts_with("GRID")) return GFILE_gridcode;
     if (s.find("GRIB") != std::string_view::npos) return GFILE_grib;
