@@ -1198,7 +1198,7 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     grid_msgs[fd].clear();
     named_records[fd].clear();
     gfile_out[fd] = f_access != 0;
-    gfile_name[fd] = filename;
+    gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : filename;
     gfile[fd] = std::move(gf);
     return fd;
 }
