@@ -21,7 +21,7 @@ static void scan(const char *path)
     FILE *f = gf ? gf->file : nullptr;
     for (int k = 0; f && k < 1000; k++) {
         const long pos = std::ftell(f);
-        GRD_set_cur_pos(pos);
+        GRD_set_cur_pos(fd, pos);
         if (GRIB_header(fd) < 0) break;
         if (GRIB_get_version() != 2) {
             GRD_report grd{};

@@ -1,19 +1,21 @@
 /* grd_read.cpp - grid file interface: the 15 grid-file slots with their
  * GRD_file records, type detection, the read protocol and dispatch to
  * the format readers and writers; the own text and binary grid files and
- * the GRID text code are read and written here.  State: the slot table,
- * the shared scan positions, the value format and the GRID-code message
- * offsets of each slot. */
+ * the GRID text code are read and written here.  State: the slot table
+ * (each record keeping where its file's scan stands), the value format
+ * and the GRID-code message offsets of each slot. */
 #include "zemgrd.h"
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,16 +47,19 @@ std::array<bool, GRD_MAX_FILES> gfile_out{};
 /* Output slots whose writer gave up: closing discards what was written. */
 std::array<bool, GRD_MAX_FILES> gfile_discard{};
 std::array<std::string, GRD_MAX_FILES> gfile_temp;
+/* The name each slot was opened with, for the readers' messages. */
+std::array<std::string, GRD_MAX_FILES> gfile_name;
 /* Why the last GRD_open failed, for the caller's message. */
 std::string open_error;
+/* What is wrong with the own record being read (the first fault found;
+ * empty for none), and the records of each slot named damaged already
+ * (where they begin; cleared by GRD_open and GRD_close). */
+std::string record_fault;
+std::array<std::vector<long>, GRD_MAX_FILES> named_records;
 /* GRID-code messages of each slot in file order, found while reading
  * (cleared by GRD_open and GRD_close). */
 std::array<std::vector<GridMsg>, GRD_MAX_FILES> grid_msgs;
 
-/* Offset where the current product begins, and where the next begins
- * (-1 unknown); shared by all slots, so one file is scanned at a time. */
-long cur_pos = 0;
-long new_pos = -1;
 /* 0 makes GRD_hdr_open refuse index files (GRD_use_hdr_file). */
 int use_hdrfile = 1;
 /* printf format of one value for own text output; empty is "%14.8e"
@@ -95,6 +100,9 @@ void init_file(GRD_file *gf)
     gf->hfile = nullptr;
     gf->fd = -1;
     gf->cur_var = -1;
+    gf->new_pos = -1;
+    gf->grib.msg_start = -1;
+    gf->grib.idx_off = -1;
     DATE_init(&gf->date);
     gf->x_dim = gf->y_dim = gf->z_dim = gf->t_dim = -1;
     for (int &id : gf->values_id) id = -1;
@@ -219,6 +227,19 @@ void drop_values(GRD_report *grd)
     grd->grid = nullptr;
 }
 
+/* Notes what is wrong with the own record being read: its reader names
+ * the record with it (the first fault of a record is the one named). */
+__attribute__((format(printf, 1, 2))) void bad_record(const char *format, ...)
+{
+    if (!record_fault.empty()) return;
+    char text[FILE_NAME_LEN + 100];
+    va_list args;
+    va_start(args, format);
+    vformat_text(text, sizeof text, format, args);
+    va_end(args);
+    record_fault = text;
+}
+
 /* Big-endian 4-octet float into host order. */
 float be_float(const unsigned char *b)
 {
@@ -296,7 +317,7 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         if (w.size() < 6 || !parse_float(w[0].c_str(), &clat) || !parse_float(w[1].c_str(), &clon) ||
             !parse_float(w[2].c_str(), &dx) || !parse_float(w[3].c_str(), &dy) ||
             !parse_int(w[4].c_str(), &nx) || !parse_int(w[5].c_str(), &ny)) {
-            MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+            bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
         dom->proj = pt->proj;
@@ -317,7 +338,7 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         if (!parse_float(token, &clat) || w.size() < 4 || !parse_float(w[0].c_str(), &clon) ||
             !parse_float(w[1].c_str(), &dx) || !parse_int(w[2].c_str(), &nx) ||
             !parse_int(w[3].c_str(), &ny)) {
-            MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+            bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
         dom->proj = PROJ_pstereo;
@@ -325,11 +346,11 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     }
     /* sizes from the file reach the allocation and the value skip */
     if (!size_ok(nx, ny)) {
-        MESS_print(M_warn, "GRD_read: Bad grid size %d by %d\n", nx, ny);
+        bad_record("Bad grid size %d by %d", nx, ny);
         return -1;
     }
     if (clat == MISSING || clon == MISSING || dx == MISSING || dy == MISSING) {
-        MESS_print(M_warn, "GRD_read: Bad projection line: %s %s\n", token, rest.c_str());
+        bad_record("Bad projection line: %s %s", token, rest.c_str());
         return -1;
     }
     if (version == 1) clon = -clon;   /* version 1 keeps west longitudes positive */
@@ -352,12 +373,12 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
     for (long i = 0; i < n; i++) {
         int len = read_word(f, word);
         if (len < 0) {
-            MESS_print(M_warn, "GRD_read: %s ends after %ld of %ld values\n", name, i, n);
+            bad_record("%s ends after %ld of %ld values", name, i, n);
             return -1;
         }
         float v;
         if (len >= WORD_LEN || !parse_float(word, &v)) {
-            MESS_print(M_warn, "GRD_read: Bad value in %s: %s\n", name, word);
+            bad_record("Bad value in %s: %s", name, word);
             return -1;
         }
         if (vals) vals[i] = v;
@@ -371,7 +392,7 @@ int read_binary_values(FILE *f, float *vals, long n, bool native, const char *na
 {
     std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
     if (std::fread(buf.data(), 4, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-        MESS_print(M_warn, "GRD_read: %s ends before its %ld values\n", name, n);
+        bad_record("%s ends before its %ld values", name, n);
         return -1;
     }
     for (long i = 0; i < n; i++) {
@@ -393,7 +414,7 @@ int read_external_values(FILE *f, GRD_report *grd)
 {
     std::string line;
     if (!read_line(f, line)) {
-        MESS_print(M_warn, "GRD_read: Missing external value line\n");
+        bad_record("Missing external value line");
         return -1;
     }
     std::vector<std::string> w = split_words(line);
@@ -401,7 +422,7 @@ int read_external_values(FILE *f, GRD_report *grd)
     int cols = 0, rows = 0;
     if (w.size() < 5 || std::from_chars(w[2].data(), w[2].data() + w[2].size(), offset).ec != std::errc() ||
         offset < 0 || !parse_int(w[3].c_str(), &cols) || !parse_int(w[4].c_str(), &rows)) {
-        MESS_print(M_warn, "GRD_read: Bad external value line: %s\n", line.c_str());
+        bad_record("Bad external value line: %s", line.c_str());
         return -1;
     }
     const std::string &name = w[1];
@@ -410,18 +431,18 @@ int read_external_values(FILE *f, GRD_report *grd)
     FilePtr ext;
     if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ext.reset(std::fopen(name.c_str(), "rb"));
     if (!ext) {
-        MESS_print(M_warn, "GRD_read: Unable to open grid file: %s\n", name.c_str());
+        bad_record("Unable to open grid file: %s", name.c_str());
         return -1;
     }
     if (std::fseek(ext.get(), offset, SEEK_SET) != 0) {
-        MESS_print(M_warn, "GRD_read: Bad offset %ld in %s\n", offset, name.c_str());
+        bad_record("Bad offset %ld in %s", offset, name.c_str());
         return -1;
     }
     const int nx = grd->domain.nx, ny = grd->domain.ny;
     const long n = static_cast<long>(nx) * ny;
     const bool text = w[0][0] == 'A';
     if (!room_for(ext.get(), text ? 2 * n - 1 : 4 * n)) {
-        MESS_print(M_warn, "GRD_read: %s ends before its %ld values\n", name.c_str(), n);
+        bad_record("%s ends before its %ld values", name.c_str(), n);
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
@@ -463,7 +484,7 @@ int read_descriptor(FILE *f, GRD_report *grd)
 {
     std::string line;
     if (!read_line(f, line)) {
-        MESS_print(M_warn, "GRD_read: Missing descriptor line\n");
+        bad_record("Missing descriptor line");
         return -1;
     }
     std::string codes = line, units;
@@ -486,12 +507,13 @@ int read_descriptor(FILE *f, GRD_report *grd)
 }
 
 /* Reads the record of an own file that starts at the stream position.
- * Sets cur_pos before it and new_pos after it (positionable streams). */
+ * Sets the slot's cur_pos before it and new_pos after it (positionable
+ * streams). */
 int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
 {
     FILE *f = gf->file;
     const bool seq = gfile_seq[grd_fd];
-    if (!seq) cur_pos = std::ftell(f);
+    if (!seq) gf->cur_pos = std::ftell(f);
 
     std::string line;
     if (seq && first_on_seq) {
@@ -503,7 +525,12 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     char datim[50];
     copy_text(datim, sizeof(datim), line.c_str());
 
-    if (!read_line(f, line)) return -1;
+    if (!read_line(f, line)) {
+        /* a blank last line ends a file; a date line alone is a cut record */
+        if (datim[std::strspn(datim, " \t")] != '\0')
+            bad_record("Record ends after its date line");
+        return -1;
+    }
     int version;
     char info[70];
     split_version(line, &version, info, sizeof(info));
@@ -522,13 +549,13 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
 
     char word[WORD_LEN];
     if (read_word(f, word) < 0) {
-        MESS_print(M_warn, "GRD_read: Record ends before its projection\n");
+        bad_record("Record ends before its projection");
         return -1;
     }
     if (gf->type == GFILE_text4) {
         std::getc(f);   /* the newline after the domain string */
         if (DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
-            MESS_print(M_warn, "GRD_read: Bad domain string: %s\n", word);
+            bad_record("Bad domain string: %s", word);
             DOM_init(&grd->domain);
             return -1;
         }
@@ -536,7 +563,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         if (word[0] == ':') {
             copy_text(grd->units, sizeof(grd->units), word + 1);
             if (read_word(f, word) < 0) {
-                MESS_print(M_warn, "GRD_read: Record ends before its projection\n");
+                bad_record("Record ends before its projection");
                 return -1;
             }
         }
@@ -560,16 +587,16 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             res = read_text_values(f, nullptr, n, "grid record");
         }
         if (res < 0) {
-            MESS_print(M_warn, "GRD_read: Record ends before its values\n");
+            bad_record("Record ends before its values");
             return -1;
         }
-        if (!seq) new_pos = std::ftell(f);
+        if (!seq) gf->new_pos = std::ftell(f);
         return 0;
     }
 
     /* text values take at least two octets each, binary ones four */
     if (!external && !room_for(f, version == 3 ? 4 * n : 2 * n - 1)) {
-        MESS_print(M_warn, "GRD_read: Record ends before its %ld values\n", n);
+        bad_record("Record ends before its %ld values", n);
         return -1;
     }
     if (!alloc_values(grd)) return -1;
@@ -586,8 +613,35 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         drop_values(grd);
         return -1;
     }
-    if (!seq) new_pos = std::ftell(f);
+    if (!seq) gf->new_pos = std::ftell(f);
     return 0;
+}
+
+/* Names a damaged record of an own file (record number num), with the
+ * file and where the record begins, once per record of an open file, and
+ * lets the run end with the damaged-input status.  Nothing after it can
+ * be read: where the next record begins is not known. */
+void name_record(int grd_fd, GRD_file *gf, int num)
+{
+    const char *name = gfile_name[grd_fd].c_str();
+    if (gfile_seq[grd_fd]) {
+        MESS_print(M_warn, "GRD_read: %s: record %d: %s\n", name, num, record_fault.c_str());
+    } else {
+        std::vector<long> &named = named_records[grd_fd];
+        if (std::find(named.begin(), named.end(), gf->cur_pos) != named.end()) return;
+        named.push_back(gf->cur_pos);
+        MESS_print(M_warn, "GRD_read: %s: record %d at byte %ld: %s\n", name, num, gf->cur_pos, record_fault.c_str());
+    }
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+}
+
+/* own_record for record number num, which is named when it is damaged. */
+int checked_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq, int num)
+{
+    record_fault.clear();
+    if (own_record(grd_fd, gf, grd, rep_type, first_on_seq) == 0) return 0;
+    if (!record_fault.empty()) name_record(grd_fd, gf, num);
+    return -1;
 }
 
 /* GRD_read for own files: positions the stream on record *grdnum and
@@ -598,33 +652,33 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
     int n = *grdnum < 0 ? gf->num : *grdnum;
     if (gfile_seq[grd_fd]) {
         /* a stream read once: each call takes the next record */
-        bool first = gf->num == 0 && new_pos == -1;
-        if (own_record(grd_fd, gf, grd, rep_type, first) < 0) return -1;
+        bool first = gf->num == 0 && gf->new_pos == -1;
+        if (checked_record(grd_fd, gf, grd, rep_type, first, first ? 0 : gf->num + 1) < 0) return -1;
         if (!first) gf->num++;
-        new_pos = 0;   /* marks the first record as taken */
+        gf->new_pos = 0;   /* marks the first record as taken */
         *grdnum = gf->num;
         return 0;
     }
     FILE *f = gf->file;
     if (n < gf->num) {
         GRD_rewind(grd_fd);
-        new_pos = -1;
-        cur_pos = std::ftell(f);
+        gf->new_pos = -1;
+        gf->cur_pos = std::ftell(f);
     }
     while (gf->num < n) {
-        if (new_pos <= 0) {
+        if (gf->new_pos <= 0) {
             /* the end of the current record is not known yet: pass it */
             GRD_report skip = *grd;
             skip.grid = nullptr;
-            if (std::fseek(f, cur_pos, SEEK_SET) != 0 || own_record(grd_fd, gf, &skip, 1, false) < 0)
+            if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0 || checked_record(grd_fd, gf, &skip, 1, false, gf->num) < 0)
                 return -1;
         }
-        cur_pos = new_pos;
-        new_pos = -1;
+        gf->cur_pos = gf->new_pos;
+        gf->new_pos = -1;
         gf->num++;
     }
-    if (std::fseek(f, cur_pos, SEEK_SET) != 0) return -1;
-    if (own_record(grd_fd, gf, grd, rep_type, false) < 0) return -1;
+    if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0) return -1;
+    if (checked_record(grd_fd, gf, grd, rep_type, false, gf->num) < 0) return -1;
     *grdnum = gf->num;
     return 0;
 }
@@ -645,8 +699,8 @@ int own_getinfo(GRD_file *gf, GRD_info *info)
     gf->date = info->date;
     info->grid_type = 0;
     gf->num = 0;
-    cur_pos = 0;
-    new_pos = -1;
+    gf->cur_pos = 0;
+    gf->new_pos = -1;
     return 0;
 }
 
@@ -935,8 +989,8 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
     if (grid_locate(grd_fd, gf, n) < 0) return -1;
     const GridMsg &msg = grid_msgs[grd_fd][n];
     gf->num = n;
-    cur_pos = msg.off;
-    new_pos = static_cast<int>(grid_msgs[grd_fd].size()) > n + 1 ? grid_msgs[grd_fd][n + 1].off : -1;
+    gf->cur_pos = msg.off;
+    gf->new_pos = static_cast<int>(grid_msgs[grd_fd].size()) > n + 1 ? grid_msgs[grd_fd][n + 1].off : -1;
     wind_dec = msg.run;
 
     if (std::fseek(gf->file, msg.off + 4, SEEK_SET) != 0) return -1;
@@ -1040,6 +1094,8 @@ int GRD_chktype(const char *filename)
     if (s.starts_with("ZEMGRID4")) return GFILE_text4;
     if (s.starts_with("ZEMGRID")) return GFILE_text;
     if (s.starts_with("CDF")) return GFILE_cdf;
+    /* netCDF-4 files are HDF5 files: the library reads both kinds */
+    if (s.starts_with(std::string_view("\x89HDF\r\n\x1a\n", 8))) return GFILE_cdf;
     if (s.starts_with("GRIB") || buf[0] == '*' || buf[0] == 1) return GFILE_grib;
     if (s.starts_with("GRID")) return GFILE_gridcode;
     if (s.find("GRIB") != std::string_view::npos) return GFILE_grib;
@@ -1140,7 +1196,9 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     gf->type = type;
     *f_type = type;
     grid_msgs[fd].clear();
+    named_records[fd].clear();
     gfile_out[fd] = f_access != 0;
+    gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : filename;
     gfile[fd] = std::move(gf);
     return fd;
 }
@@ -1213,6 +1271,8 @@ int GRD_close(int grd_fd)
     gfile_out[grd_fd] = false;
     gfile_discard[grd_fd] = false;
     gfile_temp[grd_fd].clear();
+    gfile_name[grd_fd].clear();
+    named_records[grd_fd].clear();
     grid_msgs[grd_fd].clear();
     return result;
 }
@@ -1220,6 +1280,11 @@ int GRD_close(int grd_fd)
 GRD_file *GRD_get_gfile(int ind)
 {
     return slot(ind);
+}
+
+const char *GRD_file_name(int grd_fd)
+{
+    return slot(grd_fd) ? gfile_name[grd_fd].c_str() : "";
 }
 
 /* ---- header, grids, writing ---- */
@@ -1307,24 +1372,29 @@ int GRD_flush(int grd_fd)
 
 long GRD_get_pos(int grd_fd)
 {
-    (void)grd_fd;
-    return cur_pos;
+    const GRD_file *gf = slot(grd_fd);
+    return gf ? gf->cur_pos : -1;
 }
 
-long GRD_get_new_pos()
+long GRD_get_new_pos(int grd_fd)
 {
-    return new_pos;
+    const GRD_file *gf = slot(grd_fd);
+    return gf ? gf->new_pos : -1;
 }
 
-int GRD_set_cur_pos(long pos)
+int GRD_set_cur_pos(int grd_fd, long pos)
 {
-    cur_pos = pos;
+    GRD_file *gf = slot(grd_fd);
+    if (!gf) return -1;
+    gf->cur_pos = pos;
     return 0;
 }
 
-int GRD_set_new_pos(long pos)
+int GRD_set_new_pos(int grd_fd, long pos)
 {
-    new_pos = pos;
+    GRD_file *gf = slot(grd_fd);
+    if (!gf) return -1;
+    gf->new_pos = pos;
     return 0;
 }
 
@@ -1333,9 +1403,9 @@ int GRD_get_header(int grd_fd, char *header)
     GRD_file *gf = slot(grd_fd);
     if (!gf || !header || !gf->file || gfile_seq[grd_fd]) return -1;
     std::memset(header, 0, GRD_HEADER_LEN);
-    if (std::fseek(gf->file, cur_pos, SEEK_SET) != 0) return -1;
+    if (std::fseek(gf->file, gf->cur_pos, SEEK_SET) != 0) return -1;
     std::fread(header, 1, GRD_HEADER_LEN, gf->file);
-    std::fseek(gf->file, cur_pos, SEEK_SET);
+    std::fseek(gf->file, gf->cur_pos, SEEK_SET);
     return 0;
 }
 
@@ -1344,7 +1414,7 @@ int GRD_setpos(int grd_fd, long offset, int grdnum)
     GRD_file *gf = slot(grd_fd);
     if (gf && gf->type == GFILE_grib && !gfile_seq[grd_fd]) {
         std::fseek(gf->file, offset, SEEK_SET);
-        new_pos = offset;
+        gf->new_pos = offset;
         gf->num = grdnum;
     }
     return 1;

@@ -351,6 +351,33 @@ float bilinear(int nx, int ny, float gx, float gy, At at)
     return static_cast<float>((1 - fy) * (1 - fx) * a + (1 - fy) * fx * b + fy * (1 - fx) * c + fy * fx * d);
 }
 
+/* Whether a latitude-longitude grid spans the globe in longitude, so that
+ * its last column and its first have the seam between them. */
+bool spans_globe(const Domain &d)
+{
+    return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
+}
+
+/* The bilinear readout of a grid of domain d, read across its seam when
+ * it spans the globe: a column before the first is a whole turn on, and
+ * between the last column and the first the value is linear between the
+ * two columns' values at the row (sounding extraction and remaps). */
+template <class At>
+float seam_bilinear(const Domain &d, float gx, float gy, At at)
+{
+    if (spans_globe(d)) {
+        const float xlast = static_cast<float>(d.nx - 1);
+        if (gx < 0) gx += static_cast<float>(d.nx);
+        if (gx > xlast && gx < xlast + 1) {
+            const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
+            if (a == static_cast<float>(MISSING) || b == static_cast<float>(MISSING)) return static_cast<float>(MISSING);
+            const float fx = gx - xlast;
+            return (1 - fx) * a + fx * b;
+        }
+    }
+    return bilinear(d.nx, d.ny, gx, gy, at);
+}
+
 } // namespace
 
 float GRD_get_value(const GRD_report *grid, float gx, float gy)
@@ -358,6 +385,15 @@ float GRD_get_value(const GRD_report *grid, float gx, float gy)
     if (!grid || !grid->grid) return static_cast<float>(MISSING);
     const int nx = grid->domain.nx;
     return bilinear(nx, grid->domain.ny, gx, gy, [&](int col, int row) {
+        return grid->grid[static_cast<size_t>(row) * static_cast<size_t>(nx) + static_cast<size_t>(col)];
+    });
+}
+
+float GRD_get_value_seam(const GRD_report *grid, float gx, float gy)
+{
+    if (!grid || !grid->grid) return static_cast<float>(MISSING);
+    const int nx = grid->domain.nx;
+    return seam_bilinear(grid->domain, gx, gy, [&](int col, int row) {
         return grid->grid[static_cast<size_t>(row) * static_cast<size_t>(nx) + static_cast<size_t>(col)];
     });
 }
@@ -531,13 +567,6 @@ void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
  * lies on it: the transforms round. */
 constexpr float ON_EDGE = 1e-3f;
 
-/* Whether a latitude-longitude grid spans the globe in longitude, so that
- * its last column and its first have the seam between them. */
-bool spans_globe(const Domain &d)
-{
-    return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
-}
-
 /* The value of a grid of domain d at the point (x, y) of that domain,
  * which is current, with at(col, row) its values: a point on the first or
  * last row or column is inside, and a grid that spans the globe is read
@@ -557,21 +586,12 @@ float sound_value(const Domain &d, At at, float x, float y, bool *outside)
     if (gx > xlast && gx < xlast + ON_EDGE) gx = xlast;
     if (gy > ylast && gy < ylast + ON_EDGE) gy = ylast;
     if (gy < 0 || gy > ylast) return miss;
-    if (spans_globe(d)) {
-        if (gx < 0) gx += static_cast<float>(d.nx);
-        if (gx > xlast && gx < xlast + 1) {
-            /* between the last column and the first: bilinear across the
-             * seam is linear between the two columns' values at the row */
-            *outside = false;
-            const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
-            if (is_missing(a) || is_missing(b)) return miss;
-            const float fx = gx - xlast;
-            return (1 - fx) * a + fx * b;
-        }
-    }
-    if (gx < 0 || gx > xlast) return miss;
+    /* a grid that spans the globe has its seam past the last column */
+    const bool globe = spans_globe(d);
+    if (globe && gx < 0) gx += static_cast<float>(d.nx);
+    if (gx < 0 || (globe ? gx >= xlast + 1 : gx > xlast)) return miss;
     *outside = false;
-    return bilinear(d.nx, d.ny, gx, gy, at);
+    return seam_bilinear(d, gx, gy, at);
 }
 
 /* The station and where it lies on the grid being read, for naming the

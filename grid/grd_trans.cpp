@@ -61,7 +61,8 @@ int GRD_remap(GRD_report *ogrid, Domain *domain, GRD_report *igrid)
     if (!new_output(&out, igrid, target)) return refuse(ogrid, igrid, nullptr);
 
     /* Each point goes from the target's grid coordinates through latitude
-     * and longitude to the input's grid coordinates.  A row is taken to
+     * and longitude to the input's grid coordinates, where a global grid
+     * is read across its seam.  A row is taken to
      * the earth with the target current and then onto the input with the
      * input current, so the projection module changes domain twice a row
      * rather than twice a point. */
@@ -88,7 +89,7 @@ int GRD_remap(GRD_report *ogrid, Domain *domain, GRD_report *igrid)
             float x = a[i], y = b[i], gx = FMISS, gy = FMISS;
             if (!same && !missing(x)) MAP_tran(a[i], b[i], &x, &y);
             if (!missing(x)) MAP_grid_untran(x, y, &gx, &gy);
-            row[i] = GRD_get_value(igrid, gx, gy);
+            row[i] = GRD_get_value_seam(igrid, gx, gy);
         }
     }
     MAP_domain(&source);

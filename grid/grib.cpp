@@ -2,8 +2,10 @@
  * section decoders share, finding products and their bulletin wrappings,
  * product ends and copies, edition 2 section framing, and the GRIB branches
  * of GRD_getinfo, GRD_read and GRD_write with their index files.
- * State: the section buffer and indicator of the product in hand, the bit
- * reader, bit map and bad-value screen, and the scan's continuation flags. */
+ * State: the section buffer and indicator of the product in hand (and of
+ * which file), the bit reader, bit map and bad-value screen, and the fault
+ * a section decoder found; where each file's scan stands is kept in its
+ * open-file record (GRIB_scan). */
 #include "zemgrd.h"
 
 #include <algorithm>
@@ -105,8 +107,6 @@ long file_len = -1;
 int sect = 0;
 int slen = 0;
 long sect_at = -1;
-/* A learnt wrapping that failed for one product, tried first for the next. */
-int prev = 0;
 /* What is wrong with the product last found when its indicator does not
  * hold together (its length runs past the file, is impossible, or does not
  * end at "7777"), or with one of its sections; empty for a whole product.
@@ -115,30 +115,21 @@ int prev = 0;
 std::string damage;
 /* Where the indicator of the product last found begins. */
 long product_at = -1;
+/* A fault a section decoder found in the product in hand (the first one),
+ * while a file is read (reading); empty for none.  The reader names the
+ * product with it and passes the product over. */
+std::string fault;
+bool reading = false;
 /* Damaged products named already: the stream and where each begins. */
 std::vector<std::pair<const FILE *, long>> named;
 
-/* ---- the scan (shared by all slots: one GRIB file is scanned at a time) ---- */
+/* ---- the scans: each file's is kept in its open-file record ---- */
 
-/* 1 when the message of the product just read holds a further field, and
- * 1 when the product just read was itself such a further field. */
-int cont = 0;
-int pcont = 0;
-/* Where the message of the product just read begins (its wrapping). */
-long msg_start = -1;
-/* Slot whose scan the state above describes (-1 none), and whether cont
- * and new_pos describe its current product yet (not after a restart). */
-int scan_fd = -1;
-bool cur_known = false;
-/* new_pos gives where the product after the current one begins (the
- * current one a message of one field passed over by a header test). */
-bool next_known = false;
-/* Index file: offset of the line read last and the field of its message
- * that the line describes (lines of one message share its offset). */
-long idx_off = -1;
-int idx_field = 0;
-/* Description text of the index line read last. */
-char idx_desc[129] = "";
+/* The file whose products the state above (and the section decoders'
+ * state) describe: the serial of the file searched or walked last, 0 none;
+ * and the last serial given to a file. */
+long hand = 0;
+long serials = 0;
 
 /* RAII owner of a malloc'd product copy until it is handed out. */
 struct FreeDel {
@@ -149,6 +140,13 @@ FILE *file_of(int grd_fd)
 {
     GRD_file *gf = GRD_get_gfile(grd_fd);
     return gf ? gf->file : nullptr;
+}
+
+/* The serial of a file, given at its first use. */
+long serial_of(GRD_file *gf)
+{
+    if (gf->grib.serial == 0) gf->grib.serial = ++serials;
+    return gf->grib.serial;
 }
 
 /* Drops the bit reader's lookahead and, when its stream still stands where
@@ -332,7 +330,8 @@ std::string length_fault(FILE *f, long start, uint64_t total, uint64_t least, ui
     }
     const long len = GRD_stream_length(f, reach_of(start, total));
     if (len < 0) return "";   /* a stream that cannot be looked ahead in */
-    if (static_cast<uint64_t>(len - start) < total) return "length runs past the end of the file";
+    /* a file cut while it is read may now end before the product begins */
+    if (len < start || static_cast<uint64_t>(len - start) < total) return "length runs past the end of the file";
     /* read beside the stream (a regular file, as its length says): moving
      * the stream there and back would cost its buffer twice */
     unsigned char mark[4] = {};
@@ -621,6 +620,7 @@ int GRIB_search(int grd_fd)
     if (c == EOF) return 0;
     product_at = std::ftell(f) - 4;
     damage.clear();
+    hand = serial_of(GRD_get_gfile(grd_fd));
 
     data_off = IND_OFF;
     unsigned char *ind = data.data() + IND_OFF;
@@ -802,9 +802,9 @@ int GRIB_header(int grd_fd)
     if (!f) return -1;
     data[0] = 0;
     const long old_pos = std::ftell(f);
-    if (prev) {
-        gf->itype = prev;
-        prev = 0;
+    if (gf->grib.prev) {
+        gf->itype = gf->grib.prev;
+        gf->grib.prev = 0;
     }
     int r = 0;
     switch (gf->itype) {
@@ -815,7 +815,7 @@ int GRIB_header(int grd_fd)
     default: gf->itype = 0; break;
     }
     if (r == 0 && gf->itype != 0) {
-        if (gf->itype != 4) prev = gf->itype;
+        if (gf->itype != 4) gf->grib.prev = gf->itype;
         gf->itype = 0;
     }
     if (gf->itype != 0) return r;
@@ -987,12 +987,20 @@ int GRIB_get_raw(int grd_fd, char **out, int *size)
     FILE *f = stream_of(grd_fd);
     if (!f || !out || !size) return -1;
     const long cur = GRD_get_pos(grd_fd);
+    const GRIB_scan &sc = GRD_get_gfile(grd_fd)->grib;
     /* a further field has no wrapping or indicator of its own: the copy
      * is of the whole message that holds it */
-    const long pos = pcont && msg_start >= 0 && msg_start < cur ? msg_start : cur;
+    const long pos = sc.pcont && sc.msg_start >= 0 && sc.msg_start < cur ? sc.msg_start : cur;
     const int n = copy_product(grd_fd, f, pos, out, size);
     std::fseek(f, cur, SEEK_SET);
     return n;
+}
+
+int GRIB_note_fault(const char *what)
+{
+    if (!reading) return 0;
+    if (fault.empty() && what) fault = what;
+    return 1;
 }
 
 /* ---- edition 2 sections ---- */
@@ -1198,6 +1206,8 @@ void decode_skipped(int grd_fd, FILE *f)
     const long back = std::ftell(f);
     GRD_report scratch{};
     DOM_init(&scratch.domain);
+    /* decoded once already: a fault of it is not the product's in hand */
+    const std::string kept = fault;
     for (const long at : skipped_at) {
         if (!seek_to(f, at) || GRIB_read_section(grd_fd) != 1) break;
         switch (sect) {
@@ -1207,6 +1217,7 @@ void decode_skipped(int grd_fd, FILE *f)
         default: break;
         }
     }
+    fault = kept;
     std::free(scratch.grid);
     seek_to(f, back);
 }
@@ -1222,29 +1233,31 @@ enum { WALK_ERROR = -1, WALK_FAIL = 0, WALK_NO_DATA = 1, WALK_FIELD = 2, WALK_PA
  * that cannot be decoded is still walked to its end, so that the next
  * number reads the field after it; so is one whose product section a
  * header test passes over (WALK_PASSED). */
-int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
+int walk_field(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_type, bool look)
 {
+    GRIB_scan &sc = gf->grib;
     bool found = false;
     bool failed = false;
     /* the product after this field is the one after its message */
     auto message_ends = [&] {
-        cont = 0;
-        GRD_set_new_pos(after_message(grd_fd, f));
+        sc.cont = 0;
+        GRD_set_new_pos(grd_fd, after_message(grd_fd, f));
     };
     if (skipped_file) decode_skipped(grd_fd, f);
+    hand = serial_of(gf);
     /* the product section of a field met before is judged on its codes */
     const bool keyed = !look && rep_type == 1 && GRIB_header_tested();
-    if (!cont || raw_file != f || raw_end != msg_end) {
+    if (!sc.cont || raw_file != f || raw_end != msg_end) {
         raw_ids_ok = raw_gds_ok = false;
         raw_file = f;
         raw_end = msg_end;
     }
     bool passed = false;
-    pcont = cont;
+    sc.pcont = sc.cont;
     while (GRIB_read_section(grd_fd) == 1) {
         const long head = sect_at;
         if (!look) MESS_print(DEBUG_READ, "SECT: %d %ld\n", sect, head);
-        cont = 0;
+        sc.cont = 0;
         if (found) break;
         const long end = head + slen;
         int r = 1;
@@ -1276,7 +1289,8 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
                     break;
                 }
             }
-            if (GRIB_PDS(grd_fd, grd) == 1 && key) GRIB_remember(field_key.data(), field_key.size(), grd);
+            if (GRIB_PDS(grd_fd, grd) == 1 && key && fault.empty())
+                GRIB_remember(field_key.data(), field_key.size(), grd);
             break;
         }
         case 5:
@@ -1314,21 +1328,23 @@ int walk_field(int grd_fd, FILE *f, GRD_report *grd, int rep_type, bool look)
         message_ends();
     } else {
         /* a further field begins with the section header just read */
-        GRD_set_new_pos(sect_at);
-        cont = 1;
+        GRD_set_new_pos(grd_fd, sect_at);
+        sc.cont = 1;
     }
     return failed ? WALK_FAIL : passed ? WALK_PASSED : WALK_FIELD;
 }
 
-/* Names the damaged product the read met, once per product of a file,
- * and lets the run end with the damaged-input status. */
-void name_damage(GRD_file *gf)
+/* Names a damaged product the read met, with the file and where the
+ * product (or its field) begins, once per product of a file, and lets the
+ * run end with the damaged-input status. */
+void name_damage(int grd_fd, GRD_file *gf, long at, const std::string &what)
 {
-    const std::pair<const FILE *, long> key{gf->file, product_at};
+    const std::pair<const FILE *, long> key{gf->file, at};
     for (const auto &k : named)
         if (k == key) return;
     named.push_back(key);
-    MESS_print(M_warn, "GRD_read: product %d at byte %ld: %s\n", gf->num, product_at, damage.c_str());
+    MESS_print(M_warn, "GRD_read: %s: product %d at byte %ld: %s\n", GRD_file_name(grd_fd), gf->num, at,
+               what.c_str());
     ZEM_set_status(ZEM_STATUS_DAMAGED);
 }
 
@@ -1342,47 +1358,53 @@ int decode_blocks(int grd_fd, GRD_report *grd, int rep_type)
 
 /* Decodes the product at the stream: a whole product, or with cont set a
  * further field of the message in hand, which begins with a section
- * header.  Leaves the stream where the product begins. */
+ * header.  Leaves the stream where the product begins.  A product in which
+ * a decoder found a fault is named and passed over (1). */
 int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_type, int *grdnum)
 {
+    GRIB_scan &sc = gf->grib;
     const long pos = std::ftell(f);
-    GRD_set_cur_pos(pos);
+    GRD_set_cur_pos(grd_fd, pos);
     /* whether this product is a further field, also when no header of it
      * is found: a read of it again starts as this one did */
-    pcont = cont;
-    next_known = false;
-    if (!cont) {
-        msg_start = pos;
+    sc.pcont = sc.cont;
+    sc.next_known = 0;
+    fault.clear();
+    if (!sc.cont) {
+        sc.msg_start = pos;
+        sc.field = 0;
         if (GRIB_header(grd_fd) < 0) {
             seek_to(f, pos);
             return -1;
         }
     }
-    cur_known = true;
+    sc.cur_known = 1;
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     /* a product whose decoders stop before its codes gives them missing,
      * not those of whatever the record held before */
     grd->var = grd->ltype = grd->level = grd->time = grd->type = MISSING;
-    if (!cont && !damage.empty()) {
+    if (!sc.cont && !damage.empty()) {
         /* nothing of it is read: the next number steps past it */
-        cont = pcont = 0;
-        name_damage(gf);
+        sc.cont = sc.pcont = 0;
+        name_damage(grd_fd, gf, product_at, damage);
         seek_to(f, pos);
         return 1;
     }
+    /* where a fault is named: a further field at its first section */
+    const long at = sc.cont ? pos : product_at;
     int r;
     /* A message of one field met before under a header test is judged on
      * the codes it gave then, before anything of it is decoded again. */
-    const bool keyed = !cont && version == 2 && rep_type == 1 && GRIB_header_tested();
+    const bool keyed = !sc.cont && version == 2 && rep_type == 1 && GRIB_header_tested();
     if (keyed) {
         message_key(f, std::ftell(f));
         if (!msg_key.empty() && GRIB_pass_over(msg_key.data(), msg_key.size())) {
             skipped_file = f;
             skipped_at = msg_secs;
-            cont = 0;
-            next_known = true;
-            GRD_set_new_pos(msg_end + (gf->itype == 1 || gf->itype == 2 ? 4 : 0));
+            sc.cont = 0;
+            sc.next_known = 1;
+            GRD_set_new_pos(grd_fd, msg_end + (gf->itype == 1 || gf->itype == 2 ? 4 : 0));
             seek_to(f, pos);
             return 1;
         }
@@ -1390,12 +1412,12 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
          * over before it would have left */
         if (msg_own) skipped_file = nullptr;
     }
-    if (cont || version == 2) {
-        r = walk_field(grd_fd, f, grd, rep_type, false);
-        if (keyed && r == WALK_FIELD && damage.empty() && !msg_key.empty())
+    if (sc.cont || version == 2) {
+        r = walk_field(grd_fd, gf, f, grd, rep_type, false);
+        if (keyed && r == WALK_FIELD && damage.empty() && fault.empty() && !msg_key.empty())
             GRIB_remember(msg_key.data(), msg_key.size(), grd);
-        if (!damage.empty()) name_damage(gf);
-        if (r == WALK_NO_DATA) {
+        if (!damage.empty()) name_damage(grd_fd, gf, product_at, damage);
+        if (r == WALK_NO_DATA && fault.empty()) {
             if (damage.empty()) MESS_print(M_warn, "No product found\n");
             seek_to(f, pos);
             return 1;
@@ -1404,22 +1426,27 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
             seek_to(f, pos);
             return 1;
         }
-        r = r == WALK_FIELD ? 1 : r == WALK_FAIL ? 0 : -1;
+        r = r == WALK_FIELD || r == WALK_NO_DATA ? 1 : r == WALK_FAIL ? 0 : -1;
     } else {
         /* the product after this one is found from its start again */
-        cont = pcont = 0;
+        sc.cont = sc.pcont = 0;
         r = decode_blocks(grd_fd, grd, rep_type);
         if (r == 2) {
             /* passed over by a header test */
             seek_to(f, pos);
             return 1;
         }
-        if (r > 0 && (rep_type == 1 || rep_type == 2)) {
+        if (r > 0 && fault.empty() && (rep_type == 1 || rep_type == 2)) {
             seek_to(f, pos);
             return 0;
         }
     }
     seek_to(f, pos);
+    if (!fault.empty()) {
+        name_damage(grd_fd, gf, at, fault);
+        release_values(grd);
+        return r < 0 ? -1 : 1;
+    }
     if (r <= 0) {
         release_values(grd);
         return r;
@@ -1430,20 +1457,27 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
 
 /* Looks at the product just stepped to as a header read would, so that
  * cont and new_pos say where the next one begins. */
-int look_at(int grd_fd, FILE *f)
+int look_at(int grd_fd, GRD_file *gf, FILE *f)
 {
+    GRIB_scan &sc = gf->grib;
     const long pos = std::ftell(f);
-    next_known = false;
-    if (!cont && GRIB_header(grd_fd) < 0) return -1;
-    if (!cont && !damage.empty()) {
-        cont = pcont = 0;   /* stepped over from its indicator */
-    } else if (cont || version == 2) {
-        Scratch s;
-        walk_field(grd_fd, f, &s.rep, 1, true);
-    } else {
-        cont = pcont = 0;
+    sc.next_known = 0;
+    if (!sc.cont) {
+        sc.msg_start = pos;
+        sc.field = 0;
+        if (GRIB_header(grd_fd) < 0) return -1;
     }
-    cur_known = true;
+    if (!sc.cont && !damage.empty()) {
+        sc.cont = sc.pcont = 0;   /* stepped over from its indicator */
+    } else if (sc.cont || version == 2) {
+        Scratch s;
+        walk_field(grd_fd, gf, f, &s.rep, 1, true);
+    } else {
+        sc.cont = sc.pcont = 0;
+    }
+    /* a fault of a product passed on the way is named when it is read */
+    fault.clear();
+    sc.cur_known = 1;
     seek_to(f, pos);
     return 0;
 }
@@ -1451,42 +1485,96 @@ int look_at(int grd_fd, FILE *f)
 /* Steps from the current product to product n of the file. */
 int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
 {
+    GRIB_scan &sc = gf->grib;
     /* stepping over a message needs to know whether it holds further
      * fields: a product not read or looked at yet is looked at first */
-    if (gf->num < n && !cur_known && look_at(grd_fd, f) < 0) return -1;
+    if (gf->num < n && !sc.cur_known && look_at(grd_fd, gf, f) < 0) return -1;
     while (gf->num < n) {
-        if (cont || pcont || next_known) {
+        if (sc.cont || sc.pcont || sc.next_known) {
             /* the next field of the message, or the product after it */
-            const long next = GRD_get_new_pos();
+            const long next = GRD_get_new_pos(grd_fd);
             if (!seek_to(f, next)) return -1;
-            GRD_set_cur_pos(next);
+            GRD_set_cur_pos(grd_fd, next);
+            if (sc.cont) sc.field++;
         } else {
             if (GRIB_header(grd_fd) < 0) return -1;
             const long end = GRIB_next(grd_fd, 1);
             if (end < 0 || !seek_to(f, end)) return -1;
-            GRD_set_cur_pos(end);
+            GRD_set_cur_pos(grd_fd, end);
         }
         gf->num++;
-        next_known = false;
-        if (gf->num < n && look_at(grd_fd, f) < 0) return -1;
+        sc.next_known = 0;
+        if (gf->num < n && look_at(grd_fd, gf, f) < 0) return -1;
     }
     return 0;
 }
 
 /* Back to product 0 at the start of the file. */
-void restart(int grd_fd)
+void restart(int grd_fd, GRD_file *gf)
 {
     GRD_rewind(grd_fd);
-    GRD_set_cur_pos(0);
-    GRD_set_new_pos(-1);
-    cont = pcont = 0;
-    cur_known = false;
-    next_known = false;
-    msg_start = -1;
-    idx_off = -1;
-    idx_field = 0;
-    idx_desc[0] = '\0';
-    scan_fd = grd_fd;
+    GRD_set_cur_pos(grd_fd, 0);
+    GRD_set_new_pos(grd_fd, -1);
+    GRIB_scan &sc = gf->grib;
+    sc.cont = sc.pcont = 0;
+    sc.field = 0;
+    sc.cur_known = 0;
+    sc.next_known = 0;
+    sc.msg_start = -1;
+    sc.idx_off = -1;
+    sc.idx_field = 0;
+    sc.idx_desc[0] = '\0';
+}
+
+/* Whether the edition 2 message whose first section begins at `at` holds
+ * in its first field the sections the decoders would otherwise take from
+ * the message read before it: identification, grid and data
+ * representation (section headers only are read). */
+bool holds_its_own(FILE *f, long at)
+{
+    if (msg_end < 0) return false;
+    unsigned met = 0;
+    unsigned char h[5];
+    for (long i = at; i + 5 <= msg_end - 4 && GRD_stream_pread(f, h, 5, i) == 5;) {
+        const long len = be_uint(h, 4);
+        if (len < 5 || h[4] >= 7) break;
+        met |= 1u << h[4];
+        i += len;
+    }
+    const unsigned need = 1u << 1 | 1u << 3 | 1u << 5;
+    return (met & need) == need;
+}
+
+/* Takes up the scan of a file after another file was read, which left the
+ * section decoders holding its messages' identification, grid and bit
+ * map: the message of the current product is walked again from its start
+ * up to that product, as a jump to it walks it, so that its further
+ * fields inherit what they would have and the scan goes on from where it
+ * stood.  False when that cannot stand in for the reads before it (the
+ * message takes what it lacks from the one before it, or is not found
+ * again): the scan then starts again from the first product. */
+bool resume(int grd_fd, GRD_file *gf, FILE *f)
+{
+    GRIB_scan &sc = gf->grib;
+    const GRIB_scan kept = sc;
+    const int itype = gf->itype;
+    const long cur = GRD_get_pos(grd_fd), next = GRD_get_new_pos(grd_fd);
+    bool ok = kept.msg_start >= 0 && seek_to(f, kept.msg_start) && GRIB_header(grd_fd) >= 0;
+    if (ok && damage.empty() && version == 2) {
+        ok = holds_its_own(f, std::ftell(f));
+        sc.cont = 0;
+        for (int k = 0; ok && k <= kept.field; k++) {
+            if (k > 0) ok = sc.cont && seek_to(f, GRD_get_new_pos(grd_fd));
+            Scratch s;
+            if (ok) walk_field(grd_fd, gf, f, &s.rep, 1, true);
+        }
+        fault.clear();
+    }
+    sc = kept;
+    gf->itype = itype;
+    GRD_set_cur_pos(grd_fd, cur);
+    GRD_set_new_pos(grd_fd, next);
+    return seek_to(f, cur) && ok;
 }
 
 /* ---- index files ---- */
@@ -1494,8 +1582,9 @@ void restart(int grd_fd)
 /* Reads the next index line: its offset becomes cur_pos and its text the
  * description of the current product.  -1 when there is no line, or its
  * offset is not one of the GRIB file. */
-int read_index_line(GRD_file *gf)
+int read_index_line(int grd_fd, GRD_file *gf)
 {
+    GRIB_scan &sc = gf->grib;
     std::string line;
     int c;
     while ((c = std::getc(gf->hfile)) != EOF && c != '\n') {
@@ -1514,36 +1603,36 @@ int read_index_line(GRD_file *gf)
         return -1;
     }
     while (*rest == ' ' || *rest == '\t') rest++;
-    std::snprintf(idx_desc, sizeof(idx_desc), "%s", rest);
-    idx_field = off == idx_off ? idx_field + 1 : 0;
-    idx_off = static_cast<long>(off);
-    GRD_set_cur_pos(idx_off);
+    std::snprintf(sc.idx_desc, sizeof(sc.idx_desc), "%s", rest);
+    sc.idx_field = off == sc.idx_off ? sc.idx_field + 1 : 0;
+    sc.idx_off = static_cast<long>(off);
+    GRD_set_cur_pos(grd_fd, sc.idx_off);
     return 0;
 }
 
 int index_position(int grd_fd, GRD_file *gf, int n)
 {
+    GRIB_scan &sc = gf->grib;
     /* product 0 is the first line: read it when going back, and when no
      * line has been read since the index was rewound */
-    if (n < gf->num || idx_off < 0 || (n == gf->num && gf->num == 0)) {
+    if (n < gf->num || sc.idx_off < 0 || (n == gf->num && gf->num == 0)) {
         std::rewind(gf->hfile);
-        idx_off = -1;
-        idx_field = 0;
-        if (read_index_line(gf) < 0) return -1;
-        if (n == 0) MESS_print(DEBUG_READ, "GRIB HDR2: %ld %s\n", idx_off, idx_desc);
-        cont = pcont = 0;
+        sc.idx_off = -1;
+        sc.idx_field = 0;
+        if (read_index_line(grd_fd, gf) < 0) return -1;
+        if (n == 0) MESS_print(DEBUG_READ, "GRIB HDR2: %ld %s\n", sc.idx_off, sc.idx_desc);
+        sc.cont = sc.pcont = 0;
         gf->num = 0;
     } else if (n == gf->num) {
-        cont = pcont;
+        sc.cont = sc.pcont;
     }
     const int steps = n - gf->num;
     while (gf->num < n) {
-        if (read_index_line(gf) < 0) return -1;
+        if (read_index_line(grd_fd, gf) < 0) return -1;
         gf->num++;
-        MESS_print(DEBUG_READ, steps == 1 ? "GRIB HDR1: %ld %s\n" : "GRIB HDR3: %ld %s\n", idx_off,
-                   idx_desc);
+        MESS_print(DEBUG_READ, steps == 1 ? "GRIB HDR1: %ld %s\n" : "GRIB HDR3: %ld %s\n", sc.idx_off,
+                   sc.idx_desc);
     }
-    (void)grd_fd;
     return 0;
 }
 
@@ -1615,7 +1704,7 @@ int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
     grd->version = 1;
     grd->source = gf->grid == 10 ? 98 : 7;
     grd->date = gf->date;
-    if (parse_description(idx_desc, grd)) GRIB_units(grd);
+    if (parse_description(gf->grib.idx_desc, grd)) GRIB_units(grd);
     DOM_init(&grd->domain);
     GRIB_set_domain(grd->type, &grd->domain);
     MESS_print(DEBUG_READ, "GRIB HDR--%d %d %d %d %d %d\n", grd->model, grd->type, grd->time,
@@ -1636,21 +1725,23 @@ int index_header(GRD_file *gf, GRD_report *grd, int rep_type)
  * over the fields of the same message listed before it. */
 int index_decode(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_type, int *grdnum)
 {
-    if (!seek_to(f, idx_off)) return -1;
-    cont = pcont = 0;
-    if (idx_field > 0) {
-        msg_start = idx_off;
+    GRIB_scan &sc = gf->grib;
+    if (!seek_to(f, sc.idx_off)) return -1;
+    sc.cont = sc.pcont = 0;
+    if (sc.idx_field > 0) {
         if (GRIB_header(grd_fd) < 0) return -1;
-        for (int k = 0; k < idx_field; k++) {
+        for (int k = 0; k < sc.idx_field; k++) {
             Scratch s;
-            if (version != 2 || walk_field(grd_fd, f, &s.rep, 1, true) != WALK_FIELD || !cont) {
-                MESS_print(M_warn, "GRD_read: No field %d in the message at %ld\n", idx_field, idx_off);
-                seek_to(f, idx_off);
-                cont = pcont = 0;
+            if (version != 2 || walk_field(grd_fd, gf, f, &s.rep, 1, true) != WALK_FIELD || !sc.cont) {
+                MESS_print(M_warn, "GRD_read: No field %d in the message at %ld\n", sc.idx_field, sc.idx_off);
+                seek_to(f, sc.idx_off);
+                sc.cont = sc.pcont = 0;
                 return -1;
             }
-            if (!seek_to(f, GRD_get_new_pos())) return -1;
+            if (!seek_to(f, GRD_get_new_pos(grd_fd))) return -1;
         }
+        sc.msg_start = sc.idx_off;
+        sc.field = sc.idx_field;
     }
     return decode_product(grd_fd, gf, f, grd, rep_type, grdnum);
 }
@@ -1674,7 +1765,7 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
     if (GRIB_header(grd_fd) < 0) return -1;
     GRIB_get_info(grd_fd, info);
     gf->date = info->date;
-    restart(grd_fd);
+    restart(grd_fd, gf);
     return 0;
 }
 
@@ -1689,24 +1780,32 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         return -1;
     }
     const int n = *grdnum;
-    /* the positions describe another slot's scan: start this one afresh */
-    if (scan_fd != grd_fd) restart(grd_fd);
+    /* a fault a decoder finds is this read's to name */
+    struct Reading {
+        Reading() { reading = true; }
+        ~Reading() { reading = false; }
+    } in_read;
 
     if (gf->hfile) {
         if (index_position(grd_fd, gf, n) < 0) return -1;
         if (rep_type == 1 || rep_type == 2) return index_header(gf, grd, rep_type);
         return index_decode(grd_fd, gf, f, grd, rep_type, grdnum);
     }
+    GRIB_scan &sc = gf->grib;
     const long at = std::ftell(f);
     if (n < gf->num) {
-        restart(grd_fd);
+        restart(grd_fd, gf);
     } else if (at != GRD_get_pos(grd_fd)) {
         /* positioned from outside (GRD_setpos): a new product starts there */
-        GRD_set_cur_pos(at);
-        cont = pcont = 0;
-        cur_known = next_known = false;
+        GRD_set_cur_pos(grd_fd, at);
+        sc.cont = sc.pcont = 0;
+        sc.cur_known = sc.next_known = 0;
+    } else if (sc.cur_known && hand != serial_of(gf) && !resume(grd_fd, gf, f)) {
+        /* another file was read since, and what the decoders hold of this
+         * one cannot be had again but from its first product */
+        restart(grd_fd, gf);
     } else if (n == gf->num) {
-        cont = pcont;
+        sc.cont = sc.pcont;
     }
     if (step_to(grd_fd, gf, f, n) < 0) {
         /* the slot stays at the product it stepped to last: a stream left

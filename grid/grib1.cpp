@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdarg>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,20 @@ std::vector<int> thin_rows;
 std::vector<unsigned char> bitmap;
 /* Edition and octets of the product definition, for a header test. */
 std::vector<unsigned char> pdb_key;
+
+/* A product that contradicts itself (damage, not a form this module does
+ * not decode): the file's reader names it and passes it over, or outside
+ * a file read it is warned of as the others are; 0. */
+__attribute__((format(printf, 1, 2))) int fault(const char *format, ...)
+{
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    vformat_text(text, sizeof text, format, args);
+    va_end(args);
+    if (!GRIB_note_fault(text)) MESS_print(M_warn, "%s\n", text);
+    return 0;
+}
 
 /* ---- stream helpers ---- */
 
@@ -1024,7 +1039,7 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
     if (!read_exact(f, blk.data() + 1, 3)) return -1;
     const long len = u24(blk.data(), 1);
     if (len < 32 || len > MAX_BLOCK) {
-        MESS_print(M_warn, "GRIB_GDB: Grid description of %ld octets\n", len);
+        fault("GRIB_GDB: Grid description of %ld octets", len);
         return len < 4 || len > MAX_BLOCK || skip_octets(f, len - 3) ? 0 : -1;
     }
     /* the whole block, so the stream always goes on at its end */
@@ -1040,10 +1055,7 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
                                      : "Gridpoint direction: %x : north to south\n", mode);
     int nx = u16(b, 7);
     const int ny = u16(b, 9);
-    if (ny > MAX_SIDE) {
-        MESS_print(M_warn, "GRIB_GDB: Grid of %d rows is too large\n", ny);
-        return 0;
-    }
+    if (ny > MAX_SIDE) return fault("GRIB_GDB: Grid of %d rows is too large", ny);
     /* Row counts follow the vertical coordinates (octet 4 of them, 4
      * octets each) from octet 5 on; a block without room for ny counts
      * there holds only the coordinates and is not thinned. */
@@ -1060,10 +1072,7 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
             }
         }
     }
-    if (nx > MAX_SIDE || nx == 0 || ny == 0) {
-        MESS_print(M_warn, "GRIB_GDB: Grid of %dx%d points cannot be decoded\n", nx, ny);
-        return 0;
-    }
+    if (nx > MAX_SIDE || nx == 0 || ny == 0) return fault("GRIB_GDB: Grid of %dx%d points cannot be decoded", nx, ny);
     MESS_print(DEBUG_DUMP, "Number of gridpoints: %dx%d\n", nx, ny);
     Domain *dom = &grd->domain;
     dom->nx = nx;
@@ -1075,11 +1084,11 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
     switch (gtype) {
     case 0: latlon_grid(b, dom); break;
     case 1:
-        if (len < 42) return 0;
+        if (len < 42) return fault("GRIB_GDB: Grid description of %ld octets", len);
         mercator_grid(b, dom);
         break;
     case 3:
-        if (len < 42) return 0;
+        if (len < 42) return fault("GRIB_GDB: Grid description of %ld octets", len);
         lambert_grid(b, dom);
         break;
     case 5: polar_grid(b, dom, grd->source); break;
@@ -1102,10 +1111,7 @@ int GRIB_BMB(int grd_fd, GRD_report *grd)
     unsigned char h[7];
     if (!read_exact(f, h + 1, 6)) return -1;
     const long len = u24(h, 1);
-    if (len <= 6 || len > MAX_BLOCK) {
-        MESS_print(M_warn, "GRIB_BMB: Bit map of %ld octets\n", len);
-        return 0;
-    }
+    if (len <= 6 || len > MAX_BLOCK) return fault("GRIB_BMB: Bit map of %ld octets", len);
     if (u16(h, 5) != 0) {
         /* a map of the centre's own catalogue: not in the product */
         MESS_print(M_warn, "GRIB_BMB: Predefined bit map %d cannot be decoded\n", u16(h, 5));
@@ -1202,16 +1208,16 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
         MESS_print(M_warn, "GRIB_BDB: Packing %X is not simple grid-point packing\n", flag >> 4);
         return 0;
     }
-    if (!std::isfinite(sfac) || !std::isfinite(ref) || !std::isfinite(dscale) || bits > 31) {
-        MESS_print(M_warn, "GRIB_BDB: Unusable packing: %d bits, scale %g, reference %g\n", bits, sfac, ref);
+    if (!std::isfinite(sfac) || !std::isfinite(ref) || !std::isfinite(dscale) || bits > 32)
+        return fault("GRIB_BDB: Unusable packing: %d bits, scale %g, reference %g", bits, sfac, ref);
+    /* a width the format allows, wider than the reader takes */
+    if (bits > 31) {
+        MESS_print(M_warn, "GRIB_BDB: Values of %d bits cannot be decoded\n", bits);
         return 0;
     }
     /* the largest value the packing can give must be a float */
     const double top = std::fabs(dscale) * (std::fabs(ref) + (std::ldexp(1.0, bits) - 1) * sfac);
-    if (!(top < FLT_MAX)) {
-        MESS_print(M_warn, "GRIB_BDB: Packed values beyond float range\n");
-        return 0;
-    }
+    if (!(top < FLT_MAX)) return fault("GRIB_BDB: Packed values beyond float range");
     const Domain &dom = grd->domain;
     const int nx = dom.nx, ny = dom.ny;
     std::vector<BlockRow> rows;
@@ -1222,15 +1228,9 @@ int GRIB_BDB(int grd_fd, GRD_report *grd)
     long points = 0;
     for (const BlockRow &r : rows) points += r.count;
     const long present = present_points(points);
-    if (present < 0) {
-        MESS_print(M_warn, "GRIB_BDB: Bit map shorter than the %ld points\n", points);
-        return 0;
-    }
-    if (len < 11 || present * bits > (len - 11) * 8) {
-        MESS_print(M_warn, "GRIB_BDB: Data block of %ld octets too short for %ld values of %d bits\n", len,
-                   present, bits);
-        return 0;
-    }
+    if (present < 0) return fault("GRIB_BDB: Bit map shorter than the %ld points", points);
+    if (len < 11 || present * bits > (len - 11) * 8)
+        return fault("GRIB_BDB: Data block of %ld octets too short for %ld values of %d bits", len, present, bits);
 
     /* the screen and the reader primed for the block, by either path */
     auto prime = [&] {

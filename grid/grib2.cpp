@@ -46,6 +46,7 @@ std::vector<int> thin_rows;
 struct Packing {
     int valid;              /* 1 a template this module can unpack, fields sane */
     const char *why;        /* reason it cannot be unpacked */
+    int broken;             /* 1 when that reason is damage of the section */
     int tmpl;               /* template number */
     long data_pnts;         /* values in the data section */
     float ref, sfac, dscale;
@@ -64,9 +65,10 @@ struct Packing {
 };
 Packing pk;
 
-/* Bit map: none, one in force, or one that cannot be used (a reuse
- * without an earlier map, a predefined map). */
-enum { BM_none, BM_map, BM_bad };
+/* Bit map: none, one in force, one that cannot be used (a predefined map)
+ * or one the message contradicts itself about (a reuse without an earlier
+ * map, a section too short). */
+enum { BM_none, BM_map, BM_bad, BM_broken };
 int bm_state = BM_none;
 std::vector<unsigned char> bmb;
 
@@ -163,6 +165,17 @@ int warn(const char *func, const char *why)
     return 0;
 }
 
+/* A product that contradicts itself (damage, not a form this module does
+ * not decode): the file's reader names it and passes it over, or outside a
+ * file read it is warned of as the others are; 0. */
+int fault(const char *func, const char *why)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %s", func, why);
+    if (!GRIB_note_fault(text)) warn(func, why);
+    return 0;
+}
+
 /* ---- bit reading over a section held in memory ---- */
 
 struct Bits {
@@ -199,7 +212,7 @@ void release_values(GRD_report *grd)
 
 int GRIB2_ids(const unsigned char *sec, long len, GRD_report *grd)
 {
-    if (!sec || !grd || len < 18) return warn("GRIB_IDS", "identification section too short");
+    if (!sec || !grd || len < 18) return fault("GRIB_IDS", "identification section too short");
     source = static_cast<int>(u16(sec, 6));
     ref_date = Date{static_cast<int>(u16(sec, 13)), static_cast<int>(oct(sec, 15)), static_cast<int>(oct(sec, 16)),
                     0, 0, static_cast<int>(oct(sec, 17)), static_cast<int>(oct(sec, 18)), 0};
@@ -258,9 +271,9 @@ int grid_number(const unsigned char *sec, long len, int tmpl)
 /* Grid size checks shared by the templates: 1 usable, else a warning. */
 int size_ok(long long nx, long long ny, long long max_rows)
 {
-    if (nx < 1 || ny < 1) return warn("GRIB_GDS", "empty grid");
-    if (ny > max_rows) return warn("GRIB_GDS", "too many rows");
-    if (nx * ny > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+    if (nx < 1 || ny < 1) return fault("GRIB_GDS", "empty grid");
+    if (ny > max_rows) return fault("GRIB_GDS", "too many rows");
+    if (nx * ny > GRIB2_MAX_POINTS) return fault("GRIB_GDS", "grid too large");
     return 1;
 }
 
@@ -268,26 +281,26 @@ int size_ok(long long nx, long long ny, long long max_rows)
 int gds_latlon(const unsigned char *sec, long len)
 {
     MESS_print(0x80000000, "Lat-lon Grid\n");
-    if (len < 72) return warn("GRIB_GDS", "grid section shorter than its template");
+    if (len < 72) return fault("GRIB_GDS", "grid section shorter than its template");
     long long nx = i32(sec, 31);
     const long long ny = i32(sec, 35);
-    if (ny > 10000) return warn("GRIB_GDS", "too many rows");
+    if (ny > 10000) return fault("GRIB_GDS", "too many rows");
     if (nx == -1 && ny >= 1) {
         /* quasi-regular: octet 11 gives the octets per row length */
         const int width = static_cast<int>(oct(sec, 11));
-        if (width < 1 || width > 4) return warn("GRIB_GDS", "row length list of unusable width");
-        if (72 + ny * width > len) return warn("GRIB_GDS", "row length list past the section end");
+        if (width < 1 || width > 4) return fault("GRIB_GDS", "row length list of unusable width");
+        if (72 + ny * width > len) return fault("GRIB_GDS", "row length list past the section end");
         thin_rows.assign(static_cast<size_t>(ny), 0);
         long long total = 0, widest = 0;
         for (long long i = 0; i < ny; i++) {
             long long v = 0;
             for (int k = 0; k < width; k++) v = (v << 8) | sec[72 + i * width + k];
-            if (v > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+            if (v > GRIB2_MAX_POINTS) return fault("GRIB_GDS", "grid too large");
             thin_rows[i] = static_cast<int>(v);
             total += v;
             if (v > widest) widest = v;
         }
-        if (total > GRIB2_MAX_POINTS) return warn("GRIB_GDS", "grid too large");
+        if (total > GRIB2_MAX_POINTS) return fault("GRIB_GDS", "grid too large");
         nx = widest;
         thin = 1;
     }
@@ -317,7 +330,7 @@ int gds_latlon(const unsigned char *sec, long len)
 int gds_mercator(const unsigned char *sec, long len)
 {
     MESS_print(0x80000000, "Mercator Grid\n");
-    if (len < 60) return warn("GRIB_GDS", "grid section shorter than its template");
+    if (len < 60) return fault("GRIB_GDS", "grid section shorter than its template");
     const long long nx = i32(sec, 31), ny = i32(sec, 35);
     if (!size_ok(nx, ny, 2000)) return 0;
     const float la1 = angle(sec, 39), lo1 = longitude(sec, 43), la2 = angle(sec, 52);
@@ -352,7 +365,7 @@ int gds_conic(const unsigned char *sec, long len, int tmpl)
 {
     const int lambert = tmpl == 30;
     MESS_print(0x80000000, lambert ? "Lambert Conformal Grid\n" : "Polar Stereographic Grid\n");
-    if (len < (lambert ? 73 : 65)) return warn("GRIB_GDS", "grid section shorter than its template");
+    if (len < (lambert ? 73 : 65)) return fault("GRIB_GDS", "grid section shorter than its template");
     const long long nx = i32(sec, 31), ny = i32(sec, 35);
     if (!size_ok(nx, ny, 2000)) return 0;
     const float la1 = angle(sec, 39), lo1 = longitude(sec, 43);
@@ -400,7 +413,7 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
 {
     if (!sec || !grd || len < 14) {
         if (grd) release_values(grd);
-        return warn("GRIB_GDS", "grid section too short");
+        return fault("GRIB_GDS", "grid section too short");
     }
     const int tmpl = static_cast<int>(u16(sec, 13));
     Domain saved;
@@ -759,7 +772,7 @@ void set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
 
 int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *grd)
 {
-    if (!sec || !grd || len < 11) return warn("GRIB_PDS", "product section too short");
+    if (!sec || !grd || len < 11) return fault("GRIB_PDS", "product section too short");
     grd->version = 2;
     grd->source = source;
     grd->date = ref_date;
@@ -773,7 +786,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     const int tmpl = static_cast<int>(u16(sec, 8));
     if (tmpl == 50008) {
         MESS_print(0x40000000, "JMA local sect 50008\n");
-        if (len < 11) return warn("GRIB_PDS", "product section shorter than its template");
+        if (len < 11) return fault("GRIB_PDS", "product section shorter than its template");
         GribParam row = GRIB_get_ver2_param(grd->source, discipline, oct(sec, 10), oct(sec, 11));
         grd->var = row.ind;
         strntcpy(grd->units, row.units, sizeof grd->units - 1);   /* units cut to 14 */
@@ -787,7 +800,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
         if (!t) {
             MESS_print(0x40000000, "PDS: template 4.%d not decoded\n", tmpl);
         } else if (len < t->min_len) {
-            return warn("GRIB_PDS", "product section shorter than its template");
+            return fault("GRIB_PDS", "product section shorter than its template");
         } else {
             MESS_print(0x40000000, "%s", t->title);
             GribParam row = GRIB_get_ver2_param(grd->source, discipline, oct(sec, 10), oct(sec, 11));
@@ -827,10 +840,13 @@ int GRIB2_get_ens(GribEns *e)
 
 namespace {
 
-int bad_packing(const char *why)
+/* A packing that cannot be unpacked: one the section contradicts itself
+ * about unless `broken` is false (a template not decoded here). */
+int bad_packing(const char *why, bool broken = true)
 {
     pk.valid = 0;
     pk.why = why;
+    pk.broken = broken ? 1 : 0;
     return 1;
 }
 
@@ -840,8 +856,9 @@ int GRIB2_drs(const unsigned char *sec, long len, GRD_report *)
 {
     pk.valid = 0;
     pk.why = "no data representation";
+    pk.broken = 0;
     pk.map.clear();
-    if (!sec || len < 11) return warn("GRIB_DRS", "data representation section too short");
+    if (!sec || len < 11) return fault("GRIB_DRS", "data representation section too short");
     pk.data_pnts = u32(sec, 6);
     pk.tmpl = static_cast<int>(u16(sec, 10));
     pk.order = pk.spat_bytes = -1;
@@ -910,7 +927,7 @@ int GRIB2_drs(const unsigned char *sec, long len, GRD_report *)
         break;
     }
     default:
-        return bad_packing("packing not supported");
+        return bad_packing("packing not supported", false);
     }
     if ((t == 0 || t == 40 || t == 40000 || t == 200) && pk.num_bits > 31) return bad_packing("bit width over 31");
     pk.valid = 1;
@@ -923,14 +940,14 @@ int GRIB2_drs(const unsigned char *sec, long len, GRD_report *)
 int GRIB2_bms(const unsigned char *sec, long len)
 {
     if (!sec || len < 6) {
-        bm_state = BM_bad;
-        return warn("GRIB_BMS", "bit-map section too short");
+        bm_state = BM_broken;
+        return fault("GRIB_BMS", "bit-map section too short");
     }
     const int ind = static_cast<int>(oct(sec, 6));
     if (ind == 254) {
         MESS_print(0x40000000, "BMS reuse: %ld %ld %zu\n", len, pk.data_pnts, bmb.size());
         /* reuse needs a map of an earlier field of this message */
-        if (bm_state != BM_map) bm_state = BM_bad;
+        if (bm_state != BM_map) bm_state = BM_broken;
         return 1;
     }
     bmb.clear();
@@ -974,7 +991,7 @@ int unpack_simple(const unsigned char *body, long blen, Values &vals)
 {
     Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
     const long n = pk.data_pnts;
-    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    if (!simple_fits(blen)) return fault("GRIB_DS", "data section too short");
     if (pk.num_bits == 0) {
         /* no bits: every value is the reference, scaled */
         vals.assign(static_cast<size_t>(n), simple_value(0));
@@ -992,7 +1009,7 @@ int unpack_simple(const unsigned char *body, long blen, Values &vals)
  * bit map spreading and place_regular would place them. */
 int simple_points(const unsigned char *body, long blen, bool use_map, GRD_report *grd)
 {
-    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    if (!simple_fits(blen)) return fault("GRIB_DS", "data section too short");
     GRD_points *req = GRIB_point_request(&grd->domain);
     if (!req) return warn("GRIB_DS", "no points asked for");
     const long nx = dv.nx, ny = dv.ny;
@@ -1031,7 +1048,7 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     long off = 0;
     if (pk.tmpl == 3) {
         const long need = static_cast<long>(pk.spat_bytes) * (pk.order + 1);
-        if (need > blen) return warn("GRIB_DS", "data section too short");
+        if (need > blen) return fault("GRIB_DS", "data section too short");
         h1 = smag(body, pk.spat_bytes);
         off = pk.spat_bytes;
         if (pk.order == 2) {
@@ -1049,17 +1066,17 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
     gref.resize(ng);
     gwidth.resize(ng);
     glen.resize(ng);
-    if (!bits.has(ung * pk.num_bits_gref)) return warn("GRIB_DS", "data section too short");
+    if (!bits.has(ung * pk.num_bits_gref)) return fault("GRIB_DS", "data section too short");
     bits.take(pk.num_bits_gref, ng, gref.data());
     bits.align();
-    if (!bits.has(ung * pk.num_bits_gwidth)) return warn("GRIB_DS", "data section too short");
+    if (!bits.has(ung * pk.num_bits_gwidth)) return fault("GRIB_DS", "data section too short");
     bits.take(pk.num_bits_gwidth, ng, gwidth.data());
     for (long g = 0; g < ng; g++) {
         gwidth[g] += pk.ref_gwidth;
-        if (gwidth[g] > 31) return warn("GRIB_DS", "group width over 31 bits");
+        if (gwidth[g] > 31) return fault("GRIB_DS", "group width over 31 bits");
     }
     bits.align();
-    if (!bits.has(ung * pk.num_bits_glen)) return warn("GRIB_DS", "data section too short");
+    if (!bits.has(ung * pk.num_bits_glen)) return fault("GRIB_DS", "data section too short");
     std::vector<uint32_t> &raw = work.raw;
     raw.resize(std::max<long>(ng, 1));
     bits.take(pk.num_bits_glen, ng, raw.data());
@@ -1069,12 +1086,12 @@ int unpack_complex(const unsigned char *body, long blen, Values &vals)
         glen[g] = pk.ref_glen + static_cast<long long>(raw[g]) * pk.inc_glen;
         if (g == ng - 1) glen[g] = pk.last_glen;
         total += glen[g];
-        if (total > n) return warn("GRIB_DS", "group lengths add up to more than the values");
+        if (total > n) return fault("GRIB_DS", "group lengths add up to more than the values");
         value_bits += static_cast<uint64_t>(glen[g]) * gwidth[g];
     }
-    if (total != n) return warn("GRIB_DS", "group lengths add up to fewer than the values");
+    if (total != n) return fault("GRIB_DS", "group lengths add up to fewer than the values");
     bits.align();
-    if (!bits.has(value_bits)) return warn("GRIB_DS", "data section too short");
+    if (!bits.has(value_bits)) return fault("GRIB_DS", "data section too short");
 
     /* integers of the present values (m of them), and the runs of points
      * the missing value management marks missing, in point order */
@@ -1198,11 +1215,11 @@ int unpack_jpeg(const unsigned char *body, long blen, Values &vals)
     int x0 = 0, y0 = 0, w = 0, h = 0, *samples = nullptr;
     if (JPEG2000_decode(body, blen, n, &x0, &y0, &w, &h, &samples) != 0) {
         MESS_print(M_warn, "jpc_decode error\n");
-        return warn("GRIB_DS", "JPEG 2000 code stream not decodable");
+        return fault("GRIB_DS", "JPEG 2000 code stream not decodable");
     }
     std::unique_ptr<int, void (*)(void *)> own(samples, std::free);
     MESS_print(0x40000000, "JAS %d %d = %d %d = %d %d = %d\n", dv.nx, dv.ny, x0, y0, w, h, w * h);
-    if (static_cast<long long>(w) * h != n) return warn("GRIB_DS", "JPEG 2000 image of another size than the values");
+    if (static_cast<long long>(w) * h != n) return fault("GRIB_DS", "JPEG 2000 image of another size than the values");
     vals.resize(n);
     for (long i = 0; i < n; i++) vals[i] = pk.dscale * (static_cast<float>(samples[i]) * pk.sfac + pk.ref);
     return 1;
@@ -1213,7 +1230,7 @@ int unpack_run_length(const unsigned char *body, long blen, Values &vals)
     MESS_print(0x40000000, "Template 7.200\n");
     const long n = pk.data_pnts;
     const int b = pk.num_bits;
-    if (b < 1) return warn("GRIB_DS", "run-length values of 0 bits");
+    if (b < 1) return fault("GRIB_DS", "run-length values of 0 bits");
     const long long range = (1LL << b) - 1 - pk.max_val;   /* digit values per place */
     Bits bits{body, static_cast<uint64_t>(blen) * 8, 0};
     vals.clear();
@@ -1223,12 +1240,12 @@ int unpack_run_length(const unsigned char *body, long blen, Values &vals)
     auto flush = [&]() -> int {
         if (level < 0) return 1;
         /* level 0 marks missing points; 1 to the list's length its values */
-        if (level > pk.num_map) return warn("GRIB_DS", "run-length level past the level list");
+        if (level > pk.num_map) return fault("GRIB_DS", "run-length level past the level list");
         const float v = level == 0 ? static_cast<float>(MISSING) : pk.map[level - 1];
         if (run > n - static_cast<long long>(vals.size())) {
             /* a last value made of the final octet's padding is not data */
             if (level_pos + 8 > bits.nbits && vals.size() == static_cast<size_t>(n)) return 1;
-            return warn("GRIB_DS", "run lengths pass the grid");
+            return fault("GRIB_DS", "run lengths pass the grid");
         }
         vals.insert(vals.end(), static_cast<size_t>(run), v);
         return 1;
@@ -1238,11 +1255,11 @@ int unpack_run_length(const unsigned char *body, long blen, Values &vals)
         const long long x = bits.get(b);
         MESS_print(0x80000000, "cnt = %ld new_val = %lld val = %lld\n", static_cast<long>(vals.size()), x, level);
         if (x > pk.max_val) {
-            if (level < 0) return warn("GRIB_DS", "run length before any level");
+            if (level < 0) return fault("GRIB_DS", "run length before any level");
             const long long digit = x - (pk.max_val + 1);
-            if (digit && mult > n) return warn("GRIB_DS", "run lengths pass the grid");
+            if (digit && mult > n) return fault("GRIB_DS", "run lengths pass the grid");
             run += digit * mult;
-            if (run > n) return warn("GRIB_DS", "run lengths pass the grid");
+            if (run > n) return fault("GRIB_DS", "run lengths pass the grid");
             if (mult <= n) mult *= range;
             MESS_print(0x80000000, "num = %lld mult = %lld new_val = %lld\n", run, mult, x);
             continue;
@@ -1254,7 +1271,7 @@ int unpack_run_length(const unsigned char *body, long blen, Values &vals)
         mult = 1;
     }
     if (!flush()) return 0;
-    if (static_cast<long>(vals.size()) != n) return warn("GRIB_DS", "run lengths end before the grid");
+    if (static_cast<long>(vals.size()) != n) return fault("GRIB_DS", "run lengths end before the grid");
     return 1;
 }
 
@@ -1357,7 +1374,7 @@ int fill_constant(GRD_report *grd)
  * its place (as unpack_simple and place_regular would put it). */
 int simple_in_place(const unsigned char *body, long blen, GRD_report *grd)
 {
-    if (!simple_fits(blen)) return warn("GRIB_DS", "data section too short");
+    if (!simple_fits(blen)) return fault("GRIB_DS", "data section too short");
     const long nx = dv.nx, ny = dv.ny, n = pk.data_pnts;
     std::vector<uint32_t> &raw = work.raw;
     raw.resize(n);
@@ -1427,19 +1444,20 @@ int GRIB2_ds(const unsigned char *sec, long len, GRD_report *grd)
     release_values(grd);
     grd->domain = dv;
     grd->uv_grid = uv_dv;
-    if (!sec || len < 5) return warn("GRIB_DS", "data section too short");
+    if (!sec || len < 5) return fault("GRIB_DS", "data section too short");
     if (!grid_ok) return warn("GRIB_DS", "grid not described");
     if (scan_unusable) return warn("GRIB_DS", "scanning mode not supported");
-    if (!pk.valid) return warn("GRIB_DS", pk.why);
+    if (!pk.valid) return pk.broken ? fault("GRIB_DS", pk.why) : warn("GRIB_DS", pk.why);
     if (bm_state == BM_bad) return warn("GRIB_DS", "bit map not usable");
+    if (bm_state == BM_broken) return fault("GRIB_DS", "bit map not usable");
     long npts = static_cast<long>(dv.nx) * dv.ny;
     if (thin) {
         npts = 0;
         for (int l : thin_rows) npts += l;
     }
     const bool use_map = bm_state == BM_map;
-    if (use_map && static_cast<long long>(bmb.size()) * 8 < npts) return warn("GRIB_DS", "bit map shorter than the grid");
-    if (pk.data_pnts > npts) return warn("GRIB_DS", "more values than grid points");
+    if (use_map && static_cast<long long>(bmb.size()) * 8 < npts) return fault("GRIB_DS", "bit map shorter than the grid");
+    if (pk.data_pnts > npts) return fault("GRIB_DS", "more values than grid points");
 
     Values &vals = work.vals;
     const unsigned char *body = sec + 5;

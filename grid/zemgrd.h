@@ -49,6 +49,22 @@ constexpr int GRD_MAX_FILES = 15;   /* slots 0-14 */
 constexpr int GRD_MAX_VARS  = 15;   /* data variables of a foreign netCDF file */
 constexpr int GRD_HEADER_LEN = 160; /* octets copied by GRD_get_header */
 
+/* Where the scan of a GRIB file stands, kept with its open file so that
+ * files read in turn do not disturb each other's scans. */
+typedef struct {
+    int cont;           /* 1 the message of the current product holds a further field */
+    int pcont;          /* 1 the current product is itself such a further field */
+    int field;          /* fields of its message before the current product */
+    long msg_start;     /* where the message of the current product begins; -1 unknown */
+    int cur_known;      /* cont and new_pos describe the current product */
+    int next_known;     /* new_pos is where the product after the current one begins */
+    int prev;           /* a learnt wrapping that failed, tried first for the next product */
+    long idx_off;       /* index file: offset of the line read last (-1 none), */
+    int idx_field;      /* the field of its message that it describes, */
+    char idx_desc[129]; /* and its description */
+    long serial;        /* the reader's name for the file (0 not named yet) */
+} GRIB_scan;
+
 /* One open grid file, the record of a slot (see GRD_get_gfile). */
 typedef struct {
     FILE *file;         /* stream kinds 1-4, 21, 22; null for netCDF */
@@ -71,10 +87,16 @@ typedef struct {
     int x_coord_id, y_coord_id, proj_id, lat1_id, lat2_id, lon1_id, lon2_id,
         datim_id, info_id, source_id, version_id, model_id, type_id, ltype_id,
         level_id, time_id, var_id, dx_id, dy_id, nx_id, ny_id;
+    long cur_pos;       /* offset where the current product (record) begins */
+    long new_pos;       /* offset where the next one begins; -1 unknown */
+    GRIB_scan grib;
 } GRD_file;
 
 /* Slots, header and grid reading and writing (0 / -1 results; GRD_read
- * also 1 for a GRIB edition 2 message without a product). */
+ * also 1 for a GRIB edition 2 message without a product, and for a
+ * damaged GRIB product, named with the file and its offset and passed
+ * over; a damaged own record is named and ends the scan with -1, and
+ * either lets the run end with the damaged-input status). */
 int GRD_chktype(const char *filename);
 int GRD_open(const char *filename, int f_access, int *f_type);
 /* Why the last GRD_open failed ("no such file", "a directory", "empty",
@@ -91,6 +113,8 @@ int GRD_close(int grd_fd);
  * written and leaves an earlier file in place; -1 for no output slot. */
 int GRD_discard(int grd_fd);
 GRD_file *GRD_get_gfile(int ind);
+/* The name a slot was opened with, for messages ("" for a free slot). */
+const char *GRD_file_name(int grd_fd);
 int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets */
 int GRD_setpos(int grd_fd, long offset, int grdnum);
 
@@ -145,12 +169,12 @@ int GRD_set_format(const char *str);
  * that fails: a full disk shows here, before the file is closed. */
 int GRD_flush(int grd_fd);
 
-/* Scan positions shared by all slots: cur_pos (where the current product
- * begins) and new_pos (where the next one begins, -1 unknown). */
+/* The scan position of a slot: cur_pos (where the current product begins)
+ * and new_pos (where the next one begins, -1 unknown); -1 for a bad slot. */
 long GRD_get_pos(int grd_fd);
-long GRD_get_new_pos();
-int GRD_set_cur_pos(long pos);
-int GRD_set_new_pos(long pos);
+long GRD_get_new_pos(int grd_fd);
+int GRD_set_cur_pos(int grd_fd, long pos);
+int GRD_set_new_pos(int grd_fd, long pos);
 
 /* GRID-code wind state: the count of consecutive code-22 messages up to
  * the last one read.  Each message's wind role comes from the messages
@@ -278,6 +302,14 @@ char GRIB_get_type(int grd_fd);
 /* Copy of the current product with its wrapping.  *data null: allocated
  * (caller frees with free()); else *size holds the caller's capacity. */
 int GRIB_get_raw(int grd_fd, char **data, int *size);
+
+/* For the section decoders: a fault they found in the product in hand
+ * (its text, such as "GRIB_GDS: too many rows").  While a grid file is
+ * read, its reader names the product with the fault, the file and the
+ * offset, passes the product over and lets the run end with the
+ * damaged-input status (1); otherwise the decoder prints its own
+ * warning (0). */
+int GRIB_note_fault(const char *what);
 
 /* Edition 2 section framing: GRIB_read_section puts the 5 header octets at
  * the start of the section buffer; sect -1 after "7777". */
@@ -531,6 +563,11 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
  * projection) and leaves its grid coordinates in *x, *y. */
 float GRD_get_value(const GRD_report *grid, float gx, float gy);
 float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, float *y);
+/* GRD_get_value, but a grid that spans the globe in longitude is read
+ * across its seam, as sounding extraction reads it: between its last
+ * column and its first, and a column before the first is a whole turn on.
+ * Remaps read so. */
+float GRD_get_value_seam(const GRD_report *grid, float gx, float gy);
 
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 

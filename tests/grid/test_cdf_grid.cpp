@@ -1,10 +1,12 @@
 // netCDF grid files in the own layout: header, records read by number,
 // sizes checked against the file, absent variables, the header and grid
-// writers with their refusals, and the access modes of opening.
+// writers with their refusals, the access modes of opening, and netCDF-4
+// files read as their classic sources.
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
 #include "grid/cdf_helpers.h"
+#include "grid/grid_files.h"
 
 #include <netcdf.h>
 
@@ -459,4 +461,67 @@ TEST(CdfGrid, ReadWithoutHeaderReadsTheHeaderFirst)
     ASSERT_EQ(GRD_cdf_read(fd, &g.r, 0, &n), 0);
     EXPECT_EQ(g.r.level, 850);
     GRD_close(fd);
+}
+
+// A netCDF-4 file is an HDF5 file, which the netCDF library reads as it
+// reads a classic one: eta's 500 hPa temperature written in the own
+// layout, and as cdo writes it onto a latitude-longitude grid (which the
+// foreign reader takes), each made netCDF-4 by nccopy and by cdo, is
+// detected as netCDF and reads as its classic source, value for value.
+TEST(CdfGrid, NetcdfFourFilesReadAsTheirClassicSources)
+{
+    using gribtest::have_tool;
+    using gribtest::run;
+    ASSERT_TRUE(have_tool("cdo") && have_tool("nccopy") && have_tool("grib_copy"))
+        << "the test command installs cdo, netcdf-bin and libeccodes-tools";
+    Rec eta;
+    ASSERT_EQ(gridtest::read_example("eta.grb+h24:500:st", &eta.r), 1);
+    const std::string dir = zemtest::enter_scratch_dir();
+    int fd = create_cdf("own.nc", eta.r.domain.nx, eta.r.domain.ny, 2004, 0, &eta.r);
+    ASSERT_GE(fd, 0);
+    int num = 0;
+    ASSERT_EQ(GRD_cdf_write(fd, &eta.r, &num), 0);
+    ASSERT_EQ(GRD_close(fd), 0);
+    run("grib_copy -w shortName=t,typeOfLevel=isobaricInhPa,level=500 " + gridtest::examples + "eta.grb t500.grb2");
+    run("printf 'gridtype = lonlat\\nxsize = 41\\nysize = 26\\nxfirst = -115.3\\nxinc = 0.75\\n"
+        "yfirst = 31.05\\nyinc = 0.75\\n' > ll.txt");
+    run("cdo -s -f nc -b F32 remapbil,ll.txt t500.grb2 cdo.nc");
+    run("nccopy -k nc4 own.nc own_nccopy.nc4");
+    run("nccopy -k nc4 cdo.nc cdo_nccopy.nc4");
+    run("cdo -s -f nc4 copy cdo.nc cdo_cdo.nc4");
+    // The first grid of a file, opened with its type detected.
+    auto first_grid = [](const std::string &name, GRD_report *g) {
+        EXPECT_EQ(GRD_chktype(name.c_str()), GFILE_cdf);
+        int type = 0;
+        const int f = GRD_open(name.c_str(), 0, &type);
+        ASSERT_GE(f, 0) << GRD_open_error();
+        EXPECT_EQ(type, GFILE_cdf);
+        GRD_info info{};
+        DATE_init(&info.date);
+        ASSERT_EQ(GRD_getinfo(f, &info), 0);
+        int n = 0;
+        EXPECT_EQ(GRD_read(f, g, 0, &n), 0);
+        GRD_close(f);
+    };
+    const struct {
+        const char *classic, *four;
+    } rows[] = {
+        {"own.nc", "own_nccopy.nc4"},
+        {"cdo.nc", "cdo_nccopy.nc4"},
+        {"cdo.nc", "cdo_cdo.nc4"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.four);
+        ASSERT_EQ(zemtest::read_file(row.four).compare(0, 8, "\x89HDF\r\n\x1a\n"), 0);
+        Rec a, b;
+        first_grid(row.classic, &a.r);
+        first_grid(row.four, &b.r);
+        ASSERT_NE(a.r.grid, nullptr);
+        EXPECT_STREQ(a.r.info, b.r.info);
+        expect_same_grid(a.r, b.r);
+    }
+    // the own file holds eta's grid as the GRIB file gave it
+    Rec own;
+    first_grid("own_nccopy.nc4", &own.r);
+    expect_same_grid(own.r, eta.r);
 }

@@ -305,20 +305,21 @@ TEST(GridPositions, SetposMovesGribSlotsOnly)
 {
     int type = 0;
     int own = GRD_open(zemtest::fixture("grid/gfs_t500.zgrd").c_str(), 0, &type);
-    GRD_set_new_pos(-1);
+    GRD_set_new_pos(own, -1);
     EXPECT_EQ(GRD_setpos(own, 500, 4), 1);
-    EXPECT_EQ(GRD_get_new_pos(), -1);
+    EXPECT_EQ(GRD_get_new_pos(own), -1);
     EXPECT_EQ(GRD_get_gfile(own)->num, 0);
 
     type = 0;
     int grib = GRD_open(gfs_grib2, 0, &type);
     EXPECT_EQ(GRD_setpos(grib, 500, 4), 1);
-    EXPECT_EQ(GRD_get_new_pos(), 500);
+    EXPECT_EQ(GRD_get_new_pos(grib), 500);
+    EXPECT_EQ(GRD_get_new_pos(own), -1);   // each slot keeps its own
     EXPECT_EQ(GRD_get_gfile(grib)->num, 4);
     EXPECT_EQ(std::ftell(GRD_get_gfile(grib)->file), 500);
 
     // the header copy starts at the current product and leaves the file there
-    GRD_set_cur_pos(0);
+    GRD_set_cur_pos(grib, 0);
     char header[GRD_HEADER_LEN];
     EXPECT_EQ(GRD_get_header(grib, header), 0);
     EXPECT_EQ(std::string(header, 4), "GRIB");

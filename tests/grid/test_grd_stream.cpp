@@ -405,18 +405,49 @@ TEST_F(GrdStreamScan, FileChangedAfterTheOpenReadAsTheFileItBecame)
     grown.insert(grown.end(), rest.begin(), rest.end());
     EXPECT_EQ(grown, whole);
 
+    // one name for both: the message names the file
     const size_t cut = 500000;
-    zemtest::write_file("cut_before.grb", eta.substr(0, cut));
-    open("cut_before.grb");
+    zemtest::write_file("cut.grb", eta.substr(0, cut));
+    open("cut.grb");
     const std::vector<std::string> before = said(0, -1, 0);
     EXPECT_NE(before.back().find("length runs past the end of the file"), std::string::npos) << before.back();
-    zemtest::write_file("cut_after.grb", eta);
-    open("cut_after.grb");
+    zemtest::write_file("cut.grb", eta);
+    open("cut.grb");
     std::vector<std::string> after = reads(0, 3, 0);
-    ASSERT_EQ(truncate("cut_after.grb", static_cast<off_t>(cut)), 0);
+    ASSERT_EQ(truncate("cut.grb", static_cast<off_t>(cut)), 0);
     const std::vector<std::string> cut_rest = said(3, -1, 0);
     after.insert(after.end(), cut_rest.begin(), cut_rest.end());
     EXPECT_EQ(after, before);
+}
+
+// A file cut inside a product's indicator while it is read: the products
+// of the cache's first block are served as they were read, and the first
+// one that reaches past it, which begins past the new end of the file, is
+// named as running past the end (an offset past the end once wrapped
+// round and named it as not ending at its end marker).
+TEST_F(GrdStreamScan, ProductPastACutMadeWhileReadingRunsPastTheEnd)
+{
+    const std::string eta = zemtest::read_file(examples + "eta.grb");
+    std::vector<size_t> at = {0};
+    while (at.back() <= 65536) {
+        const auto *p = reinterpret_cast<const unsigned char *>(eta.data() + at.back());
+        uint64_t total = 0;
+        for (int i = 8; i < 16; i++) total = (total << 8) | p[i];
+        at.push_back(at.back() + static_cast<size_t>(total));
+    }
+    // the product that reaches past the first block of the cache
+    const size_t last = at.size() - 2;
+    zemtest::write_file("cut.grb", eta);
+    open("cut.grb");
+    reads(0, 3, 0);
+    const size_t cut = at[3] + 10;
+    ASSERT_EQ(truncate("cut.grb", static_cast<off_t>(cut)), 0);
+    const std::vector<std::string> rest = said(3, -1, 0);
+    const std::string &messages = rest.back();
+    EXPECT_EQ(messages.find("end marker"), std::string::npos) << messages;
+    EXPECT_GT(at[last], cut);
+    EXPECT_EQ(messages, zemtest::cat("GRD_read: cut.grb: product ", std::to_string(last), " at byte ",
+                                     std::to_string(at[last]), ": length runs past the end of the file\n"));
 }
 
 }  // namespace

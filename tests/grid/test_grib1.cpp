@@ -45,7 +45,7 @@ std::vector<Decoded> decode_slot(int fd, int max = 1000)
     std::fseek(f, 0, SEEK_SET);
     for (int k = 0; k < max; k++) {
         const long pos = std::ftell(f);
-        GRD_set_cur_pos(pos);
+        GRD_set_cur_pos(fd, pos);
         if (GRIB_header(fd) < 0) break;
         if (GRIB_get_version() != 2) {
             Decoded d;
@@ -1054,6 +1054,36 @@ TEST(Grib1Data, ScreenTripsOnSixthJump)
 }
 
 // Products the decoders refuse (0) or that end inside their values (-1).
+// A product read with values through the grid reader, as the only one of
+// a file: the read's result and what it printed.
+struct FileRead {
+    int result;
+    std::string said;
+};
+
+FileRead read_alone(const std::string &path, const Bytes &file)
+{
+    zemtest::write_file(path, file);
+    int type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    EXPECT_GE(fd, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    GRD_report rep{};
+    DOM_init(&rep.domain);
+    testing::internal::CaptureStderr();
+    int num = 0;
+    const int r = GRD_getinfo(fd, &info) == 0 ? GRD_read(fd, &rep, 0, &num) : -2;
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::free(rep.grid);
+    GRD_close(fd);
+    return {r, said};
+}
+
+// Products the block decoders refuse: 0, or -1 where the file ends.  Read
+// from a file, a damaged one (it contradicts itself) is named with the
+// file and its offset and passed over (1), and the run ends with the
+// damaged-input status; one of a form not decoded here gives 0 unnamed.
 TEST(Grib1Data, DamagedAndUnusableProducts)
 {
     auto with = [](auto change) {
@@ -1070,45 +1100,53 @@ TEST(Grib1Data, DamagedAndUnusableProducts)
         const char *what;
         Bytes file;
         int result;
+        bool damaged;
     } rows[] = {
-        {"data block shorter than its values", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.len = 15; }), 0},
-        {"file ends inside the values", good.substr(0, good.size() - 9), -1},
-        {"file ends inside the data header", good.substr(0, good.size() - 18), -1},
+        {"data block shorter than its values", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.len = 15; }), 0, true},
+        {"file ends inside the values", good.substr(0, good.size() - 9), -1, true},
+        {"file ends inside the data header", good.substr(0, good.size() - 18), -1, true},
         {"bit map shorter than the points",
          with([](Bds &d, LatLon &, Pdb &, Bytes &m) {
              d.x = ramp(4);
              m = be(7, 3) + Bytes(1, '\0') + be(0, 2) + Bytes(1, '\xF0');   // 8 bits for 12 points
          }),
-         0},
-        {"predefined bit map", with([](Bds &, LatLon &, Pdb &, Bytes &m) { m = bms(std::vector<int>(12, 1), 5); }), 0},
-        {"no columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 0; }), 0},
-        {"no rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 0; }), 0},
-        {"65535 columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 65535; }), 0},
-        {"5000 thinned rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 5000; g.pv = 33; }), 0},
-        {"spherical harmonics", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x80; }), 0},
-        {"second-order packing", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x40; }), 0},
-        {"extended flags", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x10; }), 0},
-        {"32 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 32; d.x = ramp(12); }), 0},
-        {"255 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 255; d.x.clear(); }), 0},
-        {"IBM exponent 0x7F", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.ref_octets = "\x7F\xFF\xFF\xFF"; }), 0},
-        {"scale 2^32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = 32767; }), 0},
-        {"D -32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = -32767; }), 0},
-        {"scale 2^-32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = -32767; }), 1},
-        {"D 32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = 32767; }), 1},
+         0, true},
+        {"predefined bit map", with([](Bds &, LatLon &, Pdb &, Bytes &m) { m = bms(std::vector<int>(12, 1), 5); }), 0, false},
+        {"no columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 0; }), 0, true},
+        {"no rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 0; }), 0, true},
+        {"65535 columns", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.nx = 65535; }), 0, true},
+        {"5000 thinned rows", with([](Bds &, LatLon &g, Pdb &, Bytes &) { g.ny = 5000; g.pv = 33; }), 0, true},
+        {"spherical harmonics", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x80; }), 0, false},
+        {"second-order packing", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x40; }), 0, false},
+        {"extended flags", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.flag = 0x10; }), 0, false},
+        {"32 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 32; d.x = ramp(12); }), 0, false},
+        {"255 bits", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.bits = 255; d.x.clear(); }), 0, true},
+        {"IBM exponent 0x7F", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.ref_octets = "\x7F\xFF\xFF\xFF"; }), 0, true},
+        {"scale 2^32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = 32767; }), 0, true},
+        {"D -32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = -32767; }), 0, true},
+        {"scale 2^-32767", with([](Bds &d, LatLon &, Pdb &, Bytes &) { d.e = -32767; }), 1, false},
+        {"D 32767", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.d = 32767; }), 1, false},
         {"unknown grid without description",
-         product(pdb([] { Pdb p; p.grid = 99; p.flag = 0; return p; }()) + bds([] { Bds d; d.x = ramp(12); return d; }())), 0},
-        {"grid 50 of another size", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.grid = 50; }), 0},
-        {"grid description of 10 octets", product(pdb(Pdb{}) + be(10, 3) + Bytes(7, '\0') + bds(Bds{})), 0},
-        {"definition block of 10 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 10; }), 1},
-        {"definition block of 451 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 451; }), 1},
+         product(pdb([] { Pdb p; p.grid = 99; p.flag = 0; return p; }()) + bds([] { Bds d; d.x = ramp(12); return d; }())), 0, false},
+        {"grid 50 of another size", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.grid = 50; }), 0, false},
+        {"grid description of 10 octets", product(pdb(Pdb{}) + be(10, 3) + Bytes(7, '\0') + bds(Bds{})), 0, true},
+        {"definition block of 10 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 10; }), 1, false},
+        {"definition block of 451 octets", with([](Bds &, LatLon &, Pdb &p, Bytes &) { p.len = 451; }), 1, false},
     };
+    const std::string dir = zemtest::enter_scratch_dir();
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         auto all = decode_bytes(row.file, true);
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0].result, row.result);
         for (float v : all[0].values) EXPECT_TRUE(std::isfinite(v));
+
+        const FileRead got = read_alone(dir + "/r.grb", row.file);
+        EXPECT_EQ(got.result, row.damaged ? 1 : row.result == 1 ? 0 : row.result) << got.said;
+        const std::string named = "GRD_read: " + dir + "/r.grb: product 0 at byte 0: ";
+        EXPECT_EQ(got.said.find(named) != std::string::npos, row.damaged) << got.said;
     }
+    EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
 }
 
 // Blocks of unusual length are read exactly: the grid description after a

@@ -1,14 +1,17 @@
 // Reading GRIB files product by product: stepping, re-reading and going
 // back, fields of multi-field messages, products that cannot be decoded,
-// index files, and product copies written to a GRIB file.
+// files read in turn, index files, and product copies written to a GRIB
+// file.
 #include <gtest/gtest.h>
 #include "grib2_builder.h"
 #include "testutil.h"
 #include "zemgrd.h"
 #include "grid/grib_examples.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -182,9 +185,10 @@ struct BrokenCase {
     std::vector<Expect> expect;
 };
 
-// A product that cannot be read gives 0 (or 1 without a data section)
-// and no values; the next number reads the product after it, also the
-// next field of the same message.
+// A product that cannot be read gives no values: 0 for one of a form not
+// decoded here, 1 for a damaged one (named, and passed over as a message
+// without a data section is); the next number reads the product after
+// it, also the next field of the same message.
 TEST(GribRead, UndecodableProductsAreSkipped)
 {
     g2b::LatLon bad_grid;
@@ -196,22 +200,22 @@ TEST(GribRead, UndecodableProductsAreSkipped)
     const BrokenCase cases[] = {
         {"no data section", g2b::message(0, {head, grid, f[0], f[1], f[2]}), {{1, -1}, good}},
         {"empty grid", g2b::message(0, {head, g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3]}),
-         {{0, -1}, good}},
+         {{1, -1}, good}},
         {"data section too short", g2b::message(0, {head, grid, f[0], f[1], f[2], short_ds}),
-         {{0, -1}, good}},
+         {{1, -1}, good}},
         {"edition 1 grid without description", edition1_without_grid(), {{0, -1}, good}},
         {"edition 1 spherical harmonics",
          zemtest::read_file(examples + "spherical_pressure_level.grib1"), {{0, -1}, good}},
         {"second field too short",
          g2b::message(0, {head, grid, f[0], f[1], f[2], f[3], f[0], f[1], f[2], short_ds}),
-         {{0, 10}, {0, -1}, good}},
+         {{0, 10}, {1, -1}, good}},
         {"first field too short",
          g2b::message(0, {head, grid, f[0], f[1], f[2], short_ds, f[0], f[1], f[2], f[3]}),
-         {{0, -1}, {0, 10}, good}},
+         {{1, -1}, {0, 10}, good}},
         {"grid refused, then a field on a good grid",
          g2b::message(0, {head, g2b::gds_latlon(bad_grid), f[0], f[1], f[2], f[3], grid, f[0], f[1],
                           f[2], f[3]}),
-         {{0, -1}, {0, 10}, good}},
+         {{1, -1}, {0, 10}, good}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +432,76 @@ TEST(GribRead, EtaAnyOrderGivesTheSameFields)
         expect_same(summarize(r), scan[n]);
     }
     GRD_close(fd);
+}
+
+// A read of product n in a form to compare: result, codes, labels, size
+// and the bits of every value.
+std::string read_text(int fd, int rep_type, int n)
+{
+    Report r;
+    const int res = read_product(fd, r, rep_type, n);
+    std::ostringstream s;
+    s << n << ": " << res << " " << r.rep.var << " " << r.rep.ltype << " " << r.rep.level << " " << r.rep.time
+      << " " << r.rep.type << " " << r.rep.datim << " " << r.rep.info << " " << r.rep.domain.nx << "x"
+      << r.rep.domain.ny;
+    if (res == 0 && r.rep.grid) {
+        uint64_t h = 1469598103934665603u;
+        const long points = static_cast<long>(r.rep.domain.nx) * r.rep.domain.ny;
+        for (long i = 0; i < points; i++) {
+            uint32_t bits;
+            std::memcpy(&bits, &r.rep.grid[i], sizeof bits);
+            h = (h ^ bits) * 1099511628211u;
+        }
+        s << " " << h;
+    }
+    return s.str();
+}
+
+int open_detected(const std::string &path)
+{
+    int type = 0;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    GRD_info info{};
+    DATE_init(&info.date);
+    if (fd >= 0) {
+        EXPECT_EQ(GRD_getinfo(fd, &info), 0) << path;
+    }
+    return fd;
+}
+
+// Each file keeps where its scan stands: eta.grb, gfs.grb (both with
+// multi-field messages) and an own grid file read in turn, one product of
+// each (its header, then its values), give every product as each file
+// read alone gives it.
+TEST(GribRead, FilesReadInTurnGiveWhatEachGivesAlone)
+{
+    const std::string files[] = {examples + "eta.grb", examples + "gfs.grb", zemtest::fixture("sound/sfc970.zgrd")};
+    std::vector<std::string> alone[3], in_turn[3];
+    for (int k = 0; k < 3; k++) {
+        const int fd = open_detected(files[k]);
+        ASSERT_GE(fd, 0) << files[k];
+        for (int n = 0;; n++) {
+            alone[k].push_back(read_text(fd, 1, n));
+            if (alone[k].back().find(": -1 ") != std::string::npos) break;
+            alone[k].push_back(read_text(fd, 0, n));
+        }
+        GRD_close(fd);
+    }
+    ASSERT_EQ(alone[0].size(), 2u * 181 + 1);
+    ASSERT_EQ(alone[1].size(), 2u * 344 + 1);
+    int fd[3];
+    for (int k = 0; k < 3; k++) fd[k] = open_detected(files[k]);
+    for (int n = 0; in_turn[0].size() < alone[0].size() || in_turn[1].size() < alone[1].size(); n++) {
+        for (int k = 0; k < 3; k++) {
+            if (in_turn[k].size() >= alone[k].size()) continue;
+            in_turn[k].push_back(read_text(fd[k], 1, n));
+            if (in_turn[k].size() < alone[k].size()) in_turn[k].push_back(read_text(fd[k], 0, n));
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        GRD_close(fd[k]);
+        EXPECT_EQ(in_turn[k], alone[k]) << files[k];
+    }
 }
 
 // An index of the built file: every description form, and a line per

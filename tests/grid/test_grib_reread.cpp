@@ -242,4 +242,45 @@ TEST_F(GribReread, HeaderTestPassesOverOnlyWhatItRefuses)
     }
 }
 
+// Read in turn with another file, whose messages the section decoders
+// then hold: further fields of a message, and a message that takes the
+// identification and grid of the message before it, give what they give
+// when the file is read alone (header and values of each, the other file
+// read between the two).
+TEST_F(GribReread, ReadInTurnWithAnotherFile)
+{
+    const Parts p;
+    const std::string eta = message(p.eta);
+    std::vector<std::string> two = p.eta;
+    two.insert(two.end(), {p.eta_sec(4), p.eta_sec(5), p.eta_sec(6), p.eta_sec(7)});
+    const std::string inherits = message({p.eta_sec(4), p.eta_sec(5), p.eta_sec(6), p.eta_sec(7)});
+    open(message(p.latlon) + eta + inherits + message(two) + inherits + message(p.latlon));
+    std::vector<Read> alone;
+    for (int n = 0;; n++) {
+        alone.push_back(read(n));
+        if (alone.back().r < 0) break;
+        alone.push_back(read(n, 0));
+    }
+    ASSERT_EQ(alone.size(), 2u * 7 + 1);
+    int type = 0;
+    const int other = GRD_open(zemtest::fixture("model/gfs_11011012.grb").c_str(), 0, &type);
+    ASSERT_GE(other, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    ASSERT_EQ(GRD_getinfo(other, &info), 0);
+    GRD_report o{};
+    DOM_init(&o.domain);
+    for (size_t k = 0; k < alone.size(); k++) {
+        const int n = static_cast<int>(k / 2);
+        SCOPED_TRACE(testing::Message() << "product " << n << (k % 2 ? " values" : ""));
+        for (int rep_type : {1, 0}) {
+            int num = n;
+            GRD_read(other, &o, rep_type, &num);
+        }
+        EXPECT_EQ(read(n, k % 2 ? 0 : 1), alone[k]);
+    }
+    std::free(o.grid);
+    GRD_close(other);
+}
+
 } // namespace

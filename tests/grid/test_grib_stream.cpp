@@ -429,7 +429,7 @@ TEST(GribStream, ProductCopiesWithWrapping)
         const std::string whole = zemtest::read_file(path);
         int fd = open_grib(path);
         ASSERT_GE(fd, 0);
-        GRD_set_cur_pos(c.pos);
+        GRD_set_cur_pos(fd, c.pos);
         char *copy = nullptr;
         int size = 0;
         ASSERT_EQ(GRIB_get_raw(fd, &copy, &size), c.len);
@@ -465,7 +465,7 @@ TEST(GribStream, ProductCopiesRefused)
         zemtest::write_file("c.grib", files[i]);
         int fd = open_grib("c.grib");
         ASSERT_GE(fd, 0);
-        GRD_set_cur_pos(0);
+        GRD_set_cur_pos(fd, 0);
         char *copy = nullptr;
         int size = 0;
         EXPECT_EQ(GRIB_get_raw(fd, &copy, &size), expect[i]);

@@ -89,6 +89,31 @@ TEST(GridRemap, GfsTemperatureOntoLatLonAndOntoEtaAgreeWithCdo)
     expect_cdo(lc.r, "gfs_t500_eta.txt", 0.002f, 6045);
 }
 
+// gfs.grb's global grid ends at 357.5E: the points between its last column
+// and its first (two of every five rows' columns here) are read across the
+// seam, as cdo does, and so is every other point of a domain around 0E.
+TEST(GridRemap, GlobalGridIsReadAcrossItsSeam)
+{
+    Rec gfs, out;
+    ASSERT_EQ(read_example("gfs.grb+h72:500:st", &gfs.r), 1);
+    ASSERT_EQ(gfs.r.domain.nx, 144);
+    Domain d = domain_of("ll,58,0,21,5,0.5,1");
+    ASSERT_FLOAT_EQ(d.dx, 0.5f);
+    ASSERT_EQ(GRD_remap(&out.r, &d, &gfs.r), 0);
+    expect_cdo(out.r, "gfs_t500_seam.txt", 0.01f, 105);
+    // the strip itself: 357.5E < lon < 360E, 4 columns of 5 rows
+    const std::vector<TabPoint> pts = read_tab(zemtest::fixture("grid/gfs_t500_seam.txt"));
+    int strip = 0;
+    for (int r = 0; r < 5; r++)
+        for (int i = 0; i < 21; i++) {
+            const float lon = pts[r * 21 + i].lon;
+            if (lon <= -2.5f || lon >= 0) continue;
+            strip++;
+            EXPECT_NEAR(out.r.grid[(4 - r) * 21 + i], pts[r * 21 + i].value, 0.01f) << lon << "E " << pts[r * 21 + i].lat << "N";
+        }
+    EXPECT_EQ(strip, 20);
+}
+
 TEST(GridRemap, OwnDomainKeepsTheValuesAndALargerOneIsMissingOutside)
 {
     Rec in, same, wide;

@@ -385,6 +385,75 @@ TEST(OwnScan, StandardInputReadsInOrder)
     GRD_close(fd);
 }
 
+// A file cut inside its third record: the two records before the cut are
+// read, the third is named with the file, its number, where it begins and
+// what is missing, the scan ends there, and the run ends with the
+// damaged-input status; a blank last line is no record and ends the file
+// as its end does.  On standard input the record is named without offset.
+TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string rec = "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n";
+    const std::string head = "ZEMGRID\n" + rec + rec;
+    const std::string third = "12Z 12 JAN 11\n2-C\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n";
+    const struct {
+        const char *what;
+        std::string tail;
+        const char *named;   // null: not named
+    } rows[] = {
+        {"a date line alone", third.substr(0, 14), "Record ends after its date line"},
+        {"no descriptor line", third.substr(0, 18), "Missing descriptor line"},
+        {"cut before the projection", third.substr(0, 39), "Record ends before its projection"},
+        {"cut in the values", third, "grid record ends after 1 of 2 values"},
+        {"a blank last line", "\n", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("cut.grd", head + row.tail);
+        const int fd = open_read("cut.grd");
+        ASSERT_GE(fd, 0);
+        testing::internal::CaptureStderr();
+        Rec g;
+        int got[3];
+        for (int n = 0; n < 3; n++) {
+            int num = n;
+            got[n] = GRD_read(fd, &g.r, 1, &num);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        GRD_close(fd);
+        EXPECT_EQ(got[0], 0);
+        EXPECT_EQ(got[1], 0);
+        EXPECT_EQ(got[2], -1);
+        if (row.named) {
+            EXPECT_EQ(said, zemtest::cat("GRD_read: cut.grd: record 2 at byte ", std::to_string(head.size()), ": ",
+                                         row.named, "\n"));
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
+
+    zemtest::write_file("in.grd", head + third.substr(0, 39));
+    ASSERT_NE(freopen("in.grd", "r", stdin), nullptr);
+    int type = 0;
+    const int fd = GRD_open("", 0, &type);
+    ASSERT_GE(fd, 0);
+    GRD_info info{};
+    DATE_init(&info.date);
+    ASSERT_EQ(GRD_getinfo(fd, &info), 0);
+    testing::internal::CaptureStderr();
+    Rec g;
+    int reads = 0;
+    for (int n = 0; n < 3; n++) {
+        int num = n;
+        if (GRD_read(fd, &g.r, 0, &num) == 0) reads++;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "GRD_read: standard input: record 2: Record ends before its projection\n");
+    EXPECT_EQ(reads, 2);
+    GRD_close(fd);
+}
+
 TEST(OwnFixture, GfsTemperatureAt500)
 {
     GRD_info info{};

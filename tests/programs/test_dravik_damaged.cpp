@@ -1,9 +1,11 @@
-// dravik on damaged GRIB files: two real model files of Debian's
-// python-grib-doc examples, cut at every twentieth of their length and
-// with one product's length field set 100 octets short, huge and 0.  Each
-// run names the damaged product, ends with a status that is not 0, and
-// every temperature it prints is the intact file's at that level; the
-// products after a damaged one are still read.
+// dravik on damaged grid files: two real model files of Debian's
+// python-grib-doc examples, cut at every twentieth of their length, with
+// one product's length field set 100 octets short, huge and 0, and with a
+// bit flipped inside a product where its section decoders find it; and
+// an own grid file cut inside a record.  Each run names the damaged
+// product with the file, ends with a status that is not 0, and every
+// temperature it prints is the intact file's at that level; the products
+// after a damaged one are still read.
 #include "testutil.h"
 #include "dravik_run.h"
 #include "grid/grib_examples.h"
@@ -22,6 +24,7 @@ struct Model {
 
 const Model eta = {"eta.grb", "h24"};
 const Model gfs = {"gfs.t12z.pgrbf120.2p5deg.grib2", "h120"};
+const Model own = {"sound/sfc970.zgrd", "h12"};
 
 // The temperature column of every isobaric level row of the table, by
 // pressure.
@@ -48,12 +51,14 @@ DravikRun run_on(const std::string &file, const Model &m)
     return run_dravik({"-ba", "-me", "out2", "-id", "40.0,-90.0", "-ft", m.time, "-pl", "none", "@" + file});
 }
 
-// The damaged run against the intact one: the product is named, the run
-// fails, and what it prints is what the intact file gives.
-void expect_like_intact(const DravikRun &r, const std::map<int, std::string> &intact, const std::string &what)
+// The damaged run of `file` against the intact one: the product is named
+// with the file, the run fails, and what it prints is what the intact file
+// gives.
+void expect_like_intact(const DravikRun &r, const std::map<int, std::string> &intact, const std::string &file,
+                        const std::string &what)
 {
     SCOPED_TRACE(what);
-    EXPECT_NE(r.err.find("GRD_read: product "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("GRD_read: " + file + ": product "), std::string::npos) << r.err;
     EXPECT_TRUE(r.status == 10 || r.status == ZEM_STATUS_DAMAGED) << r.status << "\n" << r.err;
     for (const auto &[p, t] : temperatures(r.out)) {
         auto it = intact.find(p);
@@ -90,7 +95,7 @@ void cut_at_twentieths(const Model &m, int first, int last)
     const std::string dir = zemtest::enter_scratch_dir();
     for (int k = first; k <= last; k++) {
         zemtest::write_file(dir + "/cut.grb", bytes.substr(0, bytes.size() * k / 20));
-        expect_like_intact(run_on(dir + "/cut.grb", m), intact, std::to_string(k) + "/20");
+        expect_like_intact(run_on(dir + "/cut.grb", m), intact, dir + "/cut.grb", std::to_string(k) + "/20");
     }
 }
 
@@ -116,7 +121,7 @@ void damaged_length(const Model &m)
             DravikRun r = run_on(dir + "/bad.grb", m);
             // the reader counts every field of a message as a product
             std::string what = zemtest::cat("message ", std::to_string(n));
-            expect_like_intact(r, intact, what);
+            expect_like_intact(r, intact, dir + "/bad.grb", what);
             EXPECT_NE(r.err.find(zemtest::cat(" at byte ", std::to_string(at[n]), ": ")), std::string::npos) << what << "\n" << r.err;
             // one product lost: every level but its own is still there
             EXPECT_GE(temperatures(r.out).size() + 1, intact.size()) << what;
@@ -125,6 +130,59 @@ void damaged_length(const Model &m)
 }
 
 }  // namespace
+
+// Damage found inside a product by its section decoders, and an own grid
+// file cut inside a record (whose records after it cannot be found): the
+// product or record is named with the file, where it begins and the
+// fault, the run ends with the damaged-input status, and what is printed
+// is what the intact file gives there (the damaged grid's value blank;
+// the cut file's levels up to the cut).
+TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
+{
+    const struct {
+        const char *what;
+        std::string path;
+        Model m;
+        long byte;   // flipped (with flip), or -1
+        int flip;
+        long cut;    // length kept, or -1
+        const char *named;
+        int top;     // the highest level printed (hPa); 0 the intact file's
+    } rows[] = {
+        {"gfs 10 m wind, group lengths", gribtest::examples + gfs.file, gfs, 2534614, 0x80, -1,
+         "product 222 at byte 2532557: GRIB_DS: group lengths add up to more than the values", 0},
+        {"eta 950 hPa temperature, rows", gribtest::examples + eta.file, eta, 736628, 0x20, -1,
+         "product 150 at byte 736557: GRIB_GDS: too many rows", 0},
+        {"own file cut in a record header", zemtest::fixture(own.file), own, -1, 0, 4829,
+         "record 53 at byte 4796: Record ends before its projection", 550},
+    };
+    const std::string dir = zemtest::enter_scratch_dir();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (access(row.path.c_str(), R_OK) != 0) GTEST_SKIP() << "python-grib-doc examples missing";
+        const DravikRun whole = run_on(row.path, row.m);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        const auto intact = temperatures(whole.out);
+        ASSERT_GT(intact.size(), 15u);
+        std::string bytes = zemtest::read_file(row.path);
+        if (row.byte >= 0) bytes[static_cast<size_t>(row.byte)] = static_cast<char>(bytes[static_cast<size_t>(row.byte)] ^ row.flip);
+        if (row.cut >= 0) bytes.resize(static_cast<size_t>(row.cut));
+        const std::string file = dir + "/damaged";
+        zemtest::write_file(file, bytes);
+        const DravikRun r = run_on(file, row.m);
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat("GRD_read: ", file, ": ", row.named, "\n")), std::string::npos) << r.err;
+        const auto got = temperatures(r.out);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.begin()->first, row.top ? row.top : intact.begin()->first);
+        for (const auto &[p, t] : got) {
+            ASSERT_TRUE(intact.count(p)) << p;
+            if (t != "      ") {
+                EXPECT_EQ(t, intact.at(p)) << p << " hPa";
+            }
+        }
+    }
+}
 
 TEST(DravikDamagedGrib, EtaCutInItsFirstHalf) { cut_at_twentieths(eta, 1, 9); }
 TEST(DravikDamagedGrib, EtaCutInItsSecondHalf) { cut_at_twentieths(eta, 10, 19); }
