@@ -65,5 +65,5 @@ int main(int argc, char **argv)
     // Opens the plot, draws the map and the contours, and closes the plot.
     CONT_plot_grid(&grid, &domain, CONT_callback);
     GRD_free(&grid);
-    return ZEM_get_status();   // not 0 when the output could not be written whole
+    return ZEM_get_status();   // 0, or the first failure met (an output not written whole)
 }

@@ -43,6 +43,8 @@ int main(int argc, char **argv)
     RAW_init_oa_data();
     RAW_add_oa_field(0);
     GRD_set_grid_domain(0, &domain);
+    GRD_report *grid = GRD_get_grid(0);
+    std::snprintf(grid->info, sizeof grid->info, "%s", info.info);   // names the analysed field
     OBJ_set_filter(1);
     OBJ_set_rad_inf(3);   // grid lengths
     RAW_report rep;
@@ -50,13 +52,13 @@ int main(int argc, char **argv)
     // 10: the first value column; n names the record to read and the loop counts it on
     for (int n = 0; RAW_read(fd, &rep, 10, &n) != -1; n++) {
         float x = MISSING, y = MISSING;
-        if (rep.value[0] == MISSING || !MAP_tran(rep.lat, rep.lon, &x, &y) || !MAP_in_grid_domain(x, y)) continue;
+        const bool placed = rep.lat != MISSING && rep.lon != MISSING && MAP_tran(rep.lat, rep.lon, &x, &y) && x != MISSING;
+        if (!placed || rep.value[0] == MISSING || !MAP_in_grid_domain(x, y)) continue;
         if (RAW_add_oa_loc(staged, x, y) == 0 && RAW_add_oa_data(0, staged, rep.value[0]) == 0) staged++;
     }
     RAW_close(fd);
     const int done = RAW_run_oa(GRD_get_grids());
     RAW_free_oa_data();
-    GRD_report *grid = GRD_get_grid(0);
     if (done != 0 || !grid->grid) {
         std::fprintf(stderr, "point_grid: nothing analysed from %s\n", argv[1]);
         return 1;
