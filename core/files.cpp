@@ -7,6 +7,7 @@
 #include "zem.h"
 
 #include <cctype>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
 #include <climits>
@@ -1159,8 +1160,9 @@ int FILE_data_dir(char *dir)
     if (!dir) return 0;
     dir[0] = '\0';
     std::vector<std::string> candidates;
-    /* An installed program finds its tables relative to itself, so that a
-     * prefix chosen at install time still works. */
+    /* An installed program finds its tables relative to itself, and an
+     * installed shared library relative to itself, so that a prefix chosen
+     * at install time still works. */
     char exe[PATH_MAX];
     ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len > 0) {
@@ -1170,7 +1172,17 @@ int FILE_data_dir(char *dir)
             candidates.push_back(std::string(exe) + "/" + ZEM_INSTALL_DATA_REL);
         }
     }
+    Dl_info lib;
+    if (dladdr(reinterpret_cast<void *>(&FILE_data_dir), &lib) && lib.dli_fname) {
+        std::string own = lib.dli_fname;
+        if (size_t slash = own.rfind('/'); slash != std::string::npos)
+            candidates.push_back(own.substr(0, slash) + "/" + ZEM_LIB_DATA_REL);
+    }
+    /* The source tree's tables, then those of the prefix the build was
+     * configured for: a program of another project linked to the
+     * installed static library finds them there. */
     candidates.push_back(ZEM_DATA_DIR);
+    candidates.push_back(ZEM_INSTALL_DATA_DIR);
     for (const std::string &c : candidates) {
         if (!FILE_is_file((c + "/" + TABLE_MARK).c_str())) continue;
         char real[PATH_MAX];

@@ -48,8 +48,9 @@ std::string out_file;
 /* Start of the elapsed-time clock: program load until ZEM_init_time. */
 std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();
 
-/* The system's version number and platform, shown in banners and help. */
-constexpr const char *version_text = "1.0 Linux";
+/* The system's version number and platform, shown in banners and help;
+ * the number is the project version the build sets (CMakeLists.txt). */
+constexpr const char *version_text = ZEM_VERSION " Linux";
 
 /* The status a run that otherwise ends well ends with: 0, or the first
  * failure recorded on the way (ZEM_set_status), so that an output not

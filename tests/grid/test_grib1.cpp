@@ -359,9 +359,14 @@ GRD_report decode_pdb(const Pdb &p)
 
 }  // namespace
 
-// Variable names and models come from the system's tables.
+// Variable names and models come from the system's tables (for this
+// file's suites).
 struct DataEnv : testing::Environment {
-    void SetUp() override { RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str()); }
+    void SetUp() override
+    {
+        if (gribtest::runs_suite({"Grib1Data", "Grib1Decode", "Grib1Definition"}))
+            RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str());
+    }
 };
 const testing::Environment *const data_env = testing::AddGlobalTestEnvironment(new DataEnv);
 

@@ -253,9 +253,14 @@ const FileCase supported_files[] = {
     {"regular_latlon_surface.grib2",   1,   true,  -1},
 };
 
-// The parameter table of the source tree serves every test.
+// The parameter table of the source tree serves every test of this file.
 class Grib2Env : public ::testing::Environment {
-    void SetUp() override { RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str()); }
+    void SetUp() override
+    {
+        if (gribtest::runs_suite({"Grib2Data", "Grib2Example", "Grib2Files", "Grib2Grid", "Grib2Product",
+                                  "Grib2Read", "Grib2Seeds"}))
+            RES_put("file_path", (std::string(ZEM_SOURCE_DIR) + "/data").c_str());
+    }
 };
 const auto *grib2_env = ::testing::AddGlobalTestEnvironment(new Grib2Env);
 
@@ -1078,7 +1083,7 @@ TEST(Grib2Read, GfsSoundingFieldThroughTheReader)
 // Writes the seeds of the edition 2 fuzz targets: a message per grid and
 // packing, the run-length ones, each also cut at every section boundary.
 // Run on demand:
-//   build/grid_grib2 --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
+//   build/grid_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFuzzSeeds'
 TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
 {
     g2b::LatLon quasi;
