@@ -5,11 +5,13 @@
 // in any table line, the wet-bulb zero aloft over a cold surface, and no
 // lifted index at a station above 500 hPa.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "grid/grib_examples.h"
@@ -87,6 +89,50 @@ float parcel_t(const PARCEL_params &pp, const UPA_level &start, float p)
     return temp_on_satad(pp.Satad, p) - 273.15f;
 }
 
+// Whether a table line holds a missing or non-finite number: -9999, or
+// the word nan or inf in any case.
+bool no_number(const std::string &line)
+{
+    if (line.find("-9999") != std::string::npos) return true;
+    std::string low(line);
+    for (char &c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char *word : {"nan", "inf"})
+        for (size_t at = low.find(word); at != std::string::npos; at = low.find(word, at + 1)) {
+            const size_t end = at + 3;
+            if ((at == 0 || !word_char(low[at - 1])) && (end == low.size() || !word_char(low[end]))) return true;
+        }
+    return false;
+}
+
+// A row of the level table with temperature and dew point: label (SFC or
+// a number), pressure, height, T, Td (each to a tenth), RH, depression,
+// ...; false for any other line.
+bool level_row(const std::string &line, float *t, float *td, std::string *depression)
+{
+    std::istringstream in(line);
+    const std::vector<std::string> w{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+    auto digits = [](const std::string &s, size_t from, size_t to) {
+        return from < to && std::all_of(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(to),
+                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    auto whole = [&](const std::string &s, bool sign) {
+        const size_t from = sign && !s.empty() && s[0] == '-' ? 1 : 0;
+        return digits(s, from, s.size());
+    };
+    auto tenths = [&](const std::string &s) {
+        const size_t from = !s.empty() && s[0] == '-' ? 1 : 0, dot = s.find('.');
+        return dot != std::string::npos && dot + 2 == s.size() && digits(s, from, dot) && digits(s, dot + 1, s.size());
+    };
+    if (w.size() < 7 || !(w[0] == "SFC" || whole(w[0], true)) || !whole(w[1], false) || !whole(w[2], true) ||
+        !tenths(w[3]) || !tenths(w[4]) || !whole(w[5], false))
+        return false;
+    *t = std::stof(w[3]);
+    *td = std::stof(w[4]);
+    *depression = w[6];
+    return true;
+}
+
 } // namespace
 
 TEST(ModelSoundings, TablesAndEquilibriumLevels)
@@ -100,18 +146,15 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
             std::string text;
             if (!analyse(pt, par, s, text)) continue;
             analysed++;
-            const std::regex no_number(R"(-9999|\bnan\b|\binf\b)", std::regex::icase);
-            // a row of the level table with temperature and dew point:
-            // label, pressure, height, T, Td, RH, depression, ...
-            const std::regex level_row(R"(^(SFC|\s*-?\d+)\s+\d+\s+-?\d+\s+(-?\d+\.\d)\s+(-?\d+\.\d)\s+\d+\s+(\S+))");
             int rows = 0;
             for (const std::string &line : lines_of(text)) {
-                EXPECT_FALSE(std::regex_search(line, no_number)) << line;
-                std::smatch m;
-                if (!std::regex_search(line, m, level_row)) continue;
+                EXPECT_FALSE(no_number(line)) << line;
+                float t, td;
+                std::string depression;
+                if (!level_row(line, &t, &td, &depression)) continue;
                 rows++;
-                EXPECT_LE(std::stof(m[3]), std::stof(m[2])) << "dew point above the temperature: " << line;
-                EXPECT_NE(m[4].str(), "-0.0") << line;
+                EXPECT_LE(td, t) << "dew point above the temperature: " << line;
+                EXPECT_NE(depression, "-0.0") << line;
             }
             EXPECT_GE(rows, 10) << text;
             for (const UPA_level &l : s) {
