@@ -33,12 +33,12 @@ struct Drawn {
 
 // Runs the driver in batch mode to a text metafile with one corner label
 // and no other file-name word, so that the station plot is what it draws.
-Drawn stations(const std::string &args)
+Drawn stations(const std::string &args, const std::string &domain = ETA)
 {
     Drawn d;
     const std::string driver = zemtest::shell_word(ZEM_BINARY_DIR "/helper_mapplot");
     std::string out = zemtest::run(driver + " -ba -me out4 -fp " + zemtest::shell_word(ZEM_SOURCE_DIR "/data") +
-                                       " -de m,s.meta -pd '" + ETA + "' " + args + " ul:Stations 2>err.txt",
+                                       " -de m,s.meta -pd '" + domain + "' " + args + " ul:Stations 2>err.txt",
                                    &d.status);
     d.err = zemtest::read_file("err.txt");
     size_t at = out.find("Up  Left:");
@@ -97,7 +97,8 @@ struct Place {
 struct Case {
     const char *what, *args;
     std::vector<Place> want;
-    const char *warning;   // expected on standard error, or null
+    const char *warning;            // expected on standard error, or null
+    const char *domain = nullptr;   // the plot domain, eta's when null
 };
 
 // Runs each case on a small database (unless the case names its own) and
@@ -122,16 +123,17 @@ void run_cases(const std::vector<Case> &cases)
                         "Denver               CO US KDEN      3      39.87  -104.67  9999 99999  1927\n"
                         "Pueblo               CO US KPUB      3      38.29  -104.50  9999 99999  1928\n"
                         "Chic_Station         TX US CHIC      4      30.00  -100.00  9000  2530     4\n");
-    Domain dom;
-    DOM_init(&dom);
-    char buf[100];
-    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
-    DOM_decode(buf, &dom);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string domain = c.domain ? c.domain : ETA;
+        Domain dom;
+        DOM_init(&dom);
+        char buf[100];
+        std::snprintf(buf, sizeof buf, "%s", domain.c_str());
+        DOM_decode(buf, &dom);
         std::string args = c.args;
         if (args.find("-cf") == std::string::npos) args += " -cf $PWD/small.cty";
-        Drawn d = stations(args);
+        Drawn d = stations(args, domain);
         ASSERT_EQ(d.status, 0) << d.err;
         EXPECT_EQ(d.texts.size(), c.want.size());
         EXPECT_EQ(d.texts.count("-9999"), 0u);
@@ -304,7 +306,10 @@ TEST(StationPlot, ConditionsAndRelabelledStations)
           {"KORD", 41.983f, -87.917f},
           {"KPWK", 42.117f, -87.900f},
           {"KUGN", 42.417f, -87.867f}},
-         nullptr},
+         nullptr,
+         // seven stations within 50 km: on a frame about them, so that
+         // their labels clear each other
+         "lamb:90:-95:25:25,41.98,-87.95,93,65,0.02,0.02"},
         {"a condition and a moved station",
          both.c_str(),
          {{"KLWV", 38.767f, -87.600f}, {"KORD", 41.983f, -87.917f}, {"Moved here", 33, -84}},
