@@ -1,9 +1,9 @@
 // The analysis and its tables on soundings taken from real model files
 // (Debian's python-grib-doc examples, found where the grid tests find
 // them): the equilibrium level at the top of the highest positive layer,
-// no missing marks or non-numbers and no dew point above its temperature
-// in any table line, the wet-bulb zero aloft over a cold surface, and no
-// lifted index at a station above 500 hPa.
+// no missing marks or non-numbers, no dew point above its temperature and
+// no wet bulb outside the two in any table line, the wet-bulb zero aloft
+// over a cold surface, and no lifted index at a station above 500 hPa.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +102,10 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
             analysed++;
             const std::regex no_number(R"(-9999|\bnan\b|\binf\b)", std::regex::icase);
             // a row of the level table with temperature and dew point:
-            // label, pressure, height, T, Td, RH, depression, ...
-            const std::regex level_row(R"(^(SFC|\s*-?\d+)\s+\d+\s+-?\d+\s+(-?\d+\.\d)\s+(-?\d+\.\d)\s+\d+\s+(\S+))");
-            int rows = 0;
+            // label, pressure, height, T, Td, RH, depression, wet bulb, ...
+            const std::regex level_row(
+                R"(^(SFC|\s*-?\d+)\s+\d+\s+-?\d+\s+(-?\d+\.\d)\s+(-?\d+\.\d)\s+\d+\s+(\S+)(?:\s+(-?\d+\.\d)\b)?)");
+            int rows = 0, wet_bulbs = 0;
             for (const std::string &line : lines_of(text)) {
                 EXPECT_FALSE(std::regex_search(line, no_number)) << line;
                 std::smatch m;
@@ -112,8 +113,13 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
                 rows++;
                 EXPECT_LE(std::stof(m[3]), std::stof(m[2])) << "dew point above the temperature: " << line;
                 EXPECT_NE(m[4].str(), "-0.0") << line;
+                if (!m[5].matched) continue;
+                wet_bulbs++;
+                EXPECT_LE(std::stof(m[5]), std::stof(m[2])) << "wet bulb above the temperature: " << line;
+                EXPECT_GE(std::stof(m[5]), std::stof(m[3])) << "wet bulb below the dew point: " << line;
             }
             EXPECT_GE(rows, 10) << text;
+            EXPECT_EQ(wet_bulbs, rows) << text;
             for (const UPA_level &l : s) {
                 if (l.t != M && l.td != M) {
                     EXPECT_LE(l.td, l.t) << l.p << " hPa";
@@ -152,8 +158,8 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
 // troposphere over the deep positive area (MetPy's top EL is 166.5 hPa
 // there, with the virtual temperature this analysis leaves out), the
 // surface as the LCL of saturated surface air with the surface
-// temperature, the wet-bulb zero aloft, and no lifted index at 300 hPa
-// over a station above 500 hPa.
+// temperature, that air's wet bulb equal to its temperature, the wet-bulb
+// zero aloft, and no lifted index at 300 hPa over a station above 500 hPa.
 TEST(ModelSoundings, NamedPoints)
 {
     std::vector<UPA_level> s;
@@ -169,6 +175,8 @@ TEST(ModelSoundings, NamedPoints)
     std::snprintf(want, sizeof want, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", sfc.p,
                   sfc.h, sfc.h * 3.2808f, sfc.t);
     EXPECT_NE(text.find(want), std::string::npos) << want << text;
+    // its wet bulb is its temperature, not a tenth above it
+    EXPECT_NE(text.find("SFC  996   118  11.8  11.8 100  0.0  11.8 "), std::string::npos) << text;
 
     ASSERT_TRUE(analyse(points[2], "nopage", s, text));
     EXPECT_NE(text.find("Wetbulb zero:        Surface below freezing\n"
