@@ -1541,13 +1541,26 @@ float conv_temp(float wbar, float pc, float pr)
 namespace {
 
 /* Lifts the parcel to its condensation level and follows the saturated
- * adiabat to pressure pr_to; wet_bulb and wet_bulb_pot_temp share it. */
+ * adiabat to pressure pr_to; wet_bulb and wet_bulb_pot_temp share it.
+ * Back at the parcel's own pressure the wet bulb lies between the dew
+ * point and the temperature, and a saturated parcel's is its temperature,
+ * but the adiabat's bisection stops anywhere within 120/4096 K of its
+ * answer: a saturated level's wet bulb printed 0.1 C above its
+ * temperature or below its dew point.  There the answer is held between
+ * the two; the adiabat, and so the wet-bulb potential temperature of a
+ * level away from 1000 hPa, keeps the parcel's theta-e. */
 float wet_bulb_at(float temp, float dewp, float pr, float pr_to)
 {
     if (temp <= 0 || dewp < 0 || pr < 0) return FMISS;
     if (dewp == 0) return 0;
     float thetae = lifted_thetae(temp, dewp, pr);
-    return missing(thetae) ? FMISS : temp_on_satad(thetae, pr_to);
+    if (missing(thetae)) return FMISS;
+    float wb = temp_on_satad(thetae, pr_to);
+    if (pr_to != pr || missing(wb)) return wb;
+    /* a dew point above the temperature bounds it from above */
+    const float lo = std::min(temp, dewp), hi = std::max(temp, dewp);
+    if (wb > hi) return hi;
+    return wb < lo ? lo : wb;
 }
 
 } // namespace

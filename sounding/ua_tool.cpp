@@ -743,13 +743,11 @@ constexpr float WBZ_MARGIN = 0.5f;
 constexpr float WBZ_MAX_TD = 40, WBZ_MAX_SPREAD = 80;
 constexpr float WBZ_MIN_P = 100, WBZ_MAX_P = 1100;
 
-/* The wet bulb lies between the dew point and the temperature.  The
- * formula's own errors (its bisection ends within 120/4096 K of the
- * adiabat, its condensation level after a fixed number of refinements)
- * keep it within a few hundredths of a kelvin of that: over these bounds
- * it is never more than 0.04 K below the dew point, and never missing (a
- * test scans the range).  With the margin of 0.5 K such a level's wet bulb
- * is a number of at least 0 C, which is all the search needs of it. */
+/* The wet bulb lies between the dew point and the temperature, and the
+ * formula holds its answer there: over these bounds it is never below the
+ * dew point, and never missing (a test scans the range).  With the margin
+ * of 0.5 K such a level's wet bulb is a number of at least 0 C, which is
+ * all the search needs of it. */
 bool wet_bulb_surely_above_zero(const UPA_level &l)
 {
     /* -9999 fails the bounds of each member */
@@ -757,10 +755,10 @@ bool wet_bulb_surely_above_zero(const UPA_level &l)
            && l.p >= WBZ_MIN_P && l.p <= WBZ_MAX_P;
 }
 
-/* Likewise below 0 C: the wet bulb is never more than a few hundredths of
- * a kelvin above the temperature, nor missing, where the temperature is
- * at least WBZ_MARGIN below 0 C, the dew point not above it and not below
- * WBZ_MIN_TD, over the same spreads and pressures (a test scans them).
+/* Likewise below 0 C: the wet bulb is never above the temperature, nor
+ * missing, where the temperature is at least WBZ_MARGIN below 0 C, the
+ * dew point not above it and not below WBZ_MIN_TD, over the same spreads
+ * and pressures (a test scans them).
  * The crossings aloft pass the cold levels above them by this. */
 constexpr float WBZ_MIN_TD = -90;
 

@@ -349,14 +349,16 @@ TEST(Calc, CondensationLevelEqualsPowerStepsToTheBit)
                 ASSERT_EQ(lcl_pres(ts, tds, ps), plain(ts, tds, ps)) << ts << " " << tds << " " << ps;
             }
     // The lifted parcel's thetae, wet bulb and wet-bulb theta follow the
-    // same level, to the bit what lcl_pres and lcl_temp give.
+    // same level, to the bit what lcl_pres and lcl_temp give (the wet bulb
+    // held between the dew point and the temperature).
     for (float ts = 230.0f; ts <= 320.0f; ts += 3.7f)
         for (float dd = 0.0f; dd <= 40.0f; dd += 4.3f)
             for (float ps = 150.0f; ps <= 1100.0f; ps += 61.3f) {
                 float tds = ts - dd, pl = lcl_pres(ts, tds, ps);
                 float thetae = thetae_on_satad(lcl_temp(ts, ps, pl), pl);
                 ASSERT_EQ(eq_pot_temp(ts, tds, ps), thetae) << ts << " " << tds << " " << ps;
-                ASSERT_EQ(wet_bulb(ts, tds, ps), temp_on_satad(thetae, ps)) << ts << " " << tds << " " << ps;
+                ASSERT_EQ(wet_bulb(ts, tds, ps), std::clamp(temp_on_satad(thetae, ps), tds, ts))
+                    << ts << " " << tds << " " << ps;
                 ASSERT_EQ(wet_bulb_pot_temp(ts, tds, ps), temp_on_satad(thetae, 1000)) << ts << " " << tds << " " << ps;
             }
     // and far beyond soundings, where the level's factor (1000 / p)^kappa
@@ -705,6 +707,50 @@ TEST(Calc, CondensationLevelAndWetBulb)
     // A parcel whose condensation level is unknown has no wet bulb.
     EXPECT_EQ(wet_bulb(300, 290, 1200), MISS);
     EXPECT_EQ(eq_pot_temp(300, 290, 1200), MISS);
+}
+
+// The wet bulb of saturated and nearly saturated air, where the adiabat's
+// bisection (its answers 120/2048 K apart) and the condensation level's
+// steps are coarser than the spread: never below the dew point nor above
+// the temperature, the temperature itself when saturated, and at 1000 hPa
+// the wet-bulb potential temperature.  Elsewhere that one follows the
+// lifted parcel's adiabat, the same whether the wet bulb was held or not;
+// a dew point above the temperature bounds the wet bulb from above.
+TEST(Calc, WetBulbBetweenDewPointAndTemperature)
+{
+    const float spreads[] = {0, 1e-5f, 0.001f, 0.004f, 0.01f, 0.02f, 0.03f, 0.05f, 0.08f, 0.13f, 0.3f, 1};
+    int held = 0, checked = 0;
+    for (float t = 200.0f; t <= 320.0f; t += 0.37f)
+        for (float p = 100.0f; p <= 1100.0f; p += 7.9f)
+            for (float d : spreads) {
+                const float td = t - d;
+                if (mix_ratio(t, p) == MISS) continue;  // more vapour than air
+                const float wb = wet_bulb(t, td, p), thw = wet_bulb_pot_temp(t, td, p);
+                ASSERT_GE(wb, td) << t << " " << td << " " << p;
+                ASSERT_LE(wb, t) << t << " " << td << " " << p;
+                if (d == 0) {
+                    ASSERT_EQ(wb, t) << t << " " << p;
+                }
+                const float thetae = eq_pot_temp(t, td, p);
+                ASSERT_EQ(thw, p == 1000 ? wb : temp_on_satad(thetae, 1000)) << t << " " << td << " " << p;
+                held += wb != temp_on_satad(thetae, p);
+                checked++;
+            }
+    EXPECT_GT(held, checked / 10) << "the sweep reaches the bisection's errors";
+    for (float t = 250.0f; t <= 310.0f; t += 1.3f)
+        for (float d : spreads) {
+            const float td = t - d;
+            EXPECT_EQ(wet_bulb_pot_temp(t, td, 1000), wet_bulb(t, td, 1000)) << t << " " << td;
+            // a dew point a little above the temperature
+            const float wb = wet_bulb(t, t + d, 850);
+            EXPECT_GE(wb, t) << t << " " << d;
+            EXPECT_LE(wb, t + d) << t << " " << d;
+        }
+    // refused and missing parcels stay so
+    EXPECT_EQ(wet_bulb(300, 300, 1200), MISS);
+    EXPECT_EQ(wet_bulb(300, 50, 1000), MISS);
+    EXPECT_EQ(wet_bulb(MISS, 290, 1000), MISS);
+    EXPECT_EQ(wet_bulb(300, 0, 1000), 0);
 }
 
 TEST(Calc, InterpolationInLogPressure)

@@ -1,9 +1,9 @@
 // The analysis and its tables on soundings taken from real model files
 // (Debian's python-grib-doc examples, found where the grid tests find
 // them): the equilibrium level at the top of the highest positive layer,
-// no missing marks or non-numbers and no dew point above its temperature
-// in any table line, the wet-bulb zero aloft over a cold surface, and no
-// lifted index at a station above 500 hPa.
+// no missing marks or non-numbers, no dew point above its temperature and
+// no wet bulb outside the two in any table line, the wet-bulb zero aloft
+// over a cold surface, and no lifted index at a station above 500 hPa.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
@@ -107,8 +107,9 @@ bool no_number(const std::string &line)
 
 // A row of the level table with temperature and dew point: label (SFC or
 // a number), pressure, height, T, Td (each to a tenth), RH, depression,
-// ...; false for any other line.
-bool level_row(const std::string &line, float *t, float *td, std::string *depression)
+// wet bulb (to a tenth, M when the row has none), ...; false for any
+// other line.
+bool level_row(const std::string &line, float *t, float *td, std::string *depression, float *wb)
 {
     std::istringstream in(line);
     const std::vector<std::string> w{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
@@ -130,6 +131,7 @@ bool level_row(const std::string &line, float *t, float *td, std::string *depres
     *t = std::stof(w[3]);
     *td = std::stof(w[4]);
     *depression = w[6];
+    *wb = w.size() > 7 && tenths(w[7]) ? std::stof(w[7]) : M;
     return true;
 }
 
@@ -146,17 +148,22 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
             std::string text;
             if (!analyse(pt, par, s, text)) continue;
             analysed++;
-            int rows = 0;
+            int rows = 0, wet_bulbs = 0;
             for (const std::string &line : lines_of(text)) {
                 EXPECT_FALSE(no_number(line)) << line;
-                float t, td;
+                float t, td, wb;
                 std::string depression;
-                if (!level_row(line, &t, &td, &depression)) continue;
+                if (!level_row(line, &t, &td, &depression, &wb)) continue;
                 rows++;
                 EXPECT_LE(td, t) << "dew point above the temperature: " << line;
                 EXPECT_NE(depression, "-0.0") << line;
+                if (wb == M) continue;
+                wet_bulbs++;
+                EXPECT_LE(wb, t) << "wet bulb above the temperature: " << line;
+                EXPECT_GE(wb, td) << "wet bulb below the dew point: " << line;
             }
             EXPECT_GE(rows, 10) << text;
+            EXPECT_EQ(wet_bulbs, rows) << text;
             for (const UPA_level &l : s) {
                 if (l.t != M && l.td != M) {
                     EXPECT_LE(l.td, l.t) << l.p << " hPa";
@@ -195,8 +202,8 @@ TEST(ModelSoundings, TablesAndEquilibriumLevels)
 // troposphere over the deep positive area (MetPy's top EL is 166.5 hPa
 // there, with the virtual temperature this analysis leaves out), the
 // surface as the LCL of saturated surface air with the surface
-// temperature, the wet-bulb zero aloft, and no lifted index at 300 hPa
-// over a station above 500 hPa.
+// temperature, that air's wet bulb equal to its temperature, the wet-bulb
+// zero aloft, and no lifted index at 300 hPa over a station above 500 hPa.
 TEST(ModelSoundings, NamedPoints)
 {
     std::vector<UPA_level> s;
@@ -212,6 +219,8 @@ TEST(ModelSoundings, NamedPoints)
     std::snprintf(want, sizeof want, "Sfc-Lift cond lev (LCL): %6.2f mb = %8.2f m = %8.2f ft T: %7.2f C\n", sfc.p,
                   sfc.h, sfc.h * 3.2808f, sfc.t);
     EXPECT_NE(text.find(want), std::string::npos) << want << text;
+    // its wet bulb is its temperature, not a tenth above it
+    EXPECT_NE(text.find("SFC  996   118  11.8  11.8 100  0.0  11.8 "), std::string::npos) << text;
 
     ASSERT_TRUE(analyse(points[2], "nopage", s, text));
     EXPECT_NE(text.find("Wetbulb zero:        Surface below freezing\n"
