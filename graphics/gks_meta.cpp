@@ -114,7 +114,7 @@ int gmeta_printf(const char *format, ...)
     if (!out_file || meta_type != 0) return 0;
     va_list args;
     va_start(args, format);
-    vfprintf(out_file, format, args);
+    gfile_vprintf(out_file, format, args);
     va_end(args);
     return 0;
 }
@@ -125,7 +125,7 @@ int gmeta_points(const char *key, int num_pt, const Gpt *pts)
     bool pl = !std::strcmp(key, "PL");
     gmeta_printf("%s %d ", key, num_pt);
     for (int i = 0; i < num_pt; i++) {
-        gmeta_printf("%f,%f ", pts[i].x, pts[i].y);
+        gfile_point(out_file, "", "%f", pts[i].x, ",", pts[i].y, " ");
         if ((i + 1) % 4 == 0 && (!pl || i + 1 < num_pt)) gmeta_printf("\n   ");
     }
     if (pl || num_pt % 4 != 0) gmeta_printf("\n");

@@ -7,6 +7,7 @@
 
 #include "gks.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 /* ---- Attribute bundle (colors.cpp) ---- */
@@ -184,6 +185,14 @@ int gfile_output_name(int argc, char **argv, const char *const *vars, const char
 /* Opens a file device's output: "|command" a pipe, "+name" appended to
  * (*appending 1), else created; reports which.  Null when it fails. */
 FILE *gfile_open_output(const char *filename, int *appending);
+/* A file device's printf: the text vfprintf would write, formatted by
+ * the library's own formatter (the devices' coordinates are most of
+ * their output).  Nothing for a null stream. */
+int gfile_vprintf(FILE *f, const char *format, va_list args);
+/* One point as before, x in form, between, y in form, after: form is a
+ * single float conversion ("%3.2f", "%.0f", "%f"). */
+int gfile_point(FILE *f, const char *before, const char *form, float x, const char *between, float y,
+                const char *after);
 /* The device's part of the workstation opening: output, options,
  * drawing area, geometry and prologue; -1 when the output fails. */
 int gps_open_ws(int argc, char **argv);

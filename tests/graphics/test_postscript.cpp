@@ -532,3 +532,51 @@ TEST(PostScript, StrokeRunsMessagesAndClearedRegions)
     EXPECT_TRUE(card::contains(s, "%%CLR\nnp\n"));
     EXPECT_TRUE(card::contains(s, "cp\n1 setgray\nfill\n"));
 }
+
+// The file devices format their coordinates themselves: the text must be
+// what the C library's printf gives, ties, negative zero, the rounding
+// edges and the largest floats included.
+TEST(PostScript, CoordinatesAreWrittenAsPrintfWritesThem)
+{
+    zemtest::enter_scratch_dir();
+    std::vector<float> values = {0.0f, -0.0f, 0.005f, -0.005f, 0.125f, 0.375f, 0.625f, 2.5f, 3.5f, -2.5f,
+                                 0.994999f, 0.995f, 99.995f, 575.1f, -0.1f, 1e-7f, -1e-7f, 123456.789f,
+                                 4294967296.0f, 1e12f, -3.4e38f, 3.4028235e38f, 1.17549435e-38f};
+    // and a spread of bit patterns over the magnitudes a page can hold
+    unsigned seed = 12345;
+    for (int i = 0; i < 3000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        float v = static_cast<float>(seed % 2000003) / static_cast<float>(1 + seed % 997) - 1000.0f;
+        values.push_back(i % 2 ? v : -v / 7.0f);
+    }
+    ASSERT_NE(gps_open_file("c.ps"), nullptr);
+    ASSERT_NE(ghpgl_open_file("c.hpgl"), nullptr);
+    FILE *meta = std::fopen("c.txt", "w");
+    ASSERT_NE(meta, nullptr);
+    std::string ps, hpgl, text;
+    char buf[256];
+    for (size_t i = 0; i + 1 < values.size(); i++) {
+        float x = values[i], y = values[i + 1];
+        gps_move_abs(x, y);
+        gps_line_abs(y, x);
+        ghpgl_move_abs(x, y);
+        ghpgl_line_abs(y, x);
+        gfile_point(meta, "", "%f", x, ",", y, " ");
+        std::snprintf(buf, sizeof(buf), "%3.2f %3.2f mv\n%3.2f %3.2f ln\n", x, y, y, x);
+        ps += buf;
+        std::snprintf(buf, sizeof(buf), "PU%.0f,%.0f;PD%.0f,%.0f;", x, y, y, x);
+        hpgl += buf;
+        std::snprintf(buf, sizeof(buf), "%f,%f ", x, y);
+        text += buf;
+    }
+    testing::internal::CaptureStdout();
+    gps_close_file();
+    ghpgl_close_file();
+    testing::internal::GetCapturedStdout();
+    std::fclose(meta);
+    std::string got = zemtest::read_file("c.ps");
+    EXPECT_EQ(got.substr(0, got.find("%%End of plot")), ps);
+    got = zemtest::read_file("c.hpgl");
+    EXPECT_EQ(got.substr(0, got.find("SP;PG;")), hpgl);
+    EXPECT_EQ(zemtest::read_file("c.txt"), text);
+}
