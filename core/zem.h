@@ -1110,10 +1110,16 @@ int PLT_mess(const char *mess, ...) __attribute__((format(printf, 1, 2)));
 int PLT_labels(void);
 /* Texts of one drawing that must not be written over each other:
  * PLT_text_put writes a text (current transform and alignment) only when
- * it clears every text written through it since PLT_text_clear; 1 when
- * written, 0 when left out. */
+ * it clears every text written through it since the drawing began
+ * (PLT_open, PLT_reset) or PLT_text_clear, side by side by a fifth of its
+ * height; 1 when written, 0 when left out.  PLT_text_fits writes
+ * nothing: 1 when the text would clear them by gap times its height (a
+ * fifth at least; a wider gap keeps half of it between rows too) and lie
+ * wholly inside frame (transform 1, as PLT_get_view gives the plot box;
+ * null: anywhere). */
 int PLT_text_clear(void);
 int PLT_text_put(float x, float y, const char *text);
+int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float gap);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);

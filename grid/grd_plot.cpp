@@ -130,6 +130,9 @@ int GRD_plot(Domain *domain)
             gselect_frame(drawn);
         }
         data.plot = drawn;
+        /* each frame is a drawing of its own: its texts keep clear of
+         * each other, not of the last frame's */
+        PLT_text_clear();
         DATA_plot_start();
         for (int i = 0; i < VAR_get_num(); i++) {
             i = DATA_plot_grid(i, &data);

@@ -78,8 +78,26 @@ int lattice(float max, float min, float base, float intrvl, Lattice *out)
     return LAT_OK;
 }
 
+/* The place of the band of level lo among the spread bands (0 the
+ * lowest), with the band rule's hundredth of an interval. */
+static double spread_index(float lo, float I)
+{
+    double k = std::floor(static_cast<double>((lo - st.spread_lo) / I) + 0.01);
+    return std::isfinite(k) ? k : 0;
+}
+
+/* Band k of n takes colour k * colours / n: in order, each colour for one
+ * run of neighbouring bands; bands beyond either end take the end's. */
+static int spread_color(double k)
+{
+    const int n = st.spread_num;
+    const long place = static_cast<long>(std::clamp(k, 0.0, static_cast<double>(n - 1)));
+    return static_cast<int>(place * st.color_num / n);
+}
+
 int band_of(float lo, float b, float I)
 {
+    if (st.spread_num > 0) return spread_color(spread_index(lo, I));
     int num = st.color_num > 0 ? st.color_num : 1;
     float q = (lo - b) / I;
     double k = std::floor(static_cast<double>(q) + 0.01);
@@ -88,6 +106,13 @@ int band_of(float lo, float b, float I)
     double m = std::fmod(k, static_cast<double>(num));
     if (m < 0) m += num;
     return std::clamp(static_cast<int>(m), 0, num - 1);
+}
+
+int band_entry(float lo, int k)
+{
+    if (st.spread_num > 0) return spread_color(spread_index(lo, st.intrvl) + k);
+    int num = st.color_num > 0 ? st.color_num : 1;
+    return (band_of(lo, st.cbase, st.intrvl) + k % num) % num;
 }
 
 } // namespace cont
@@ -487,6 +512,7 @@ int CONT_init(void)
     st.num_form[0] = '\0';
     st.format[0] = '\0';
     st.levels_state = 0;
+    st.spread_num = 0;
     return 0;
 }
 
@@ -741,6 +767,7 @@ float CONT_calc_intrvl(float max, float min, int num)
 
 int CONT_set_cont_ext(GRD_report *grid)
 {
+    st.spread_num = 0;
     if (explicit_levels()) {
         st.conlo = st.cont_value[0];
         st.cbase = st.base != MISSING ? st.base : st.conlo;
@@ -793,6 +820,12 @@ int CONT_set_cont_ext(GRD_report *grid)
     st.conhi = lat.conhi;
     st.num_cont = lat.num;
     st.cbase = st.base != MISSING ? st.base : st.conlo;
+    /* Cycling the colours again painted a warm band in a cold band's
+     * colour: more bands than colours share them in order instead. */
+    if (st.color_num >= 1 && lat.num > st.color_num) {
+        st.spread_num = lat.num;
+        st.spread_lo = lat.conlo;
+    }
     st.levels_state = 1;
     return 0;
 }

@@ -482,10 +482,10 @@ void print_state(const char *tag, float level)
                 cross[3], static_cast<double>(total));
 }
 
-bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb)
+int label_sides(float level, int list[4], Gpt pts[4])
 {
     float f[4];
-    int list[4], n = 0;
+    int n = 0;
     for (int k = 0; k < 4; k++) {
         const Side &s = sides[k];
         float za = cz[s.a], zb = cz[s.b];
@@ -495,12 +495,22 @@ bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb)
         bool tie = (k == 0 || k == 3) ? f[k] == 1 : f[k] == 0;
         if (!tie && within(level, za, zb)) list[n++] = k;
     }
-    if (n < 2) return false;
+    for (int m = 0; m < n; m++) {
+        const Side &s = sides[list[m]];
+        int_xy(&pts[m], cx[s.a], cy[s.a], cx[s.b], cy[s.b], f[list[m]]);
+    }
+    return n;
+}
+
+bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb)
+{
+    int list[4];
+    Gpt pts[4];
+    if (label_sides(level, list, pts) < 2) return false;
     *a = list[0];
     *b = list[1];
-    const Side &sa = sides[*a], &sb = sides[*b];
-    int_xy(pa, cx[sa.a], cy[sa.a], cx[sa.b], cy[sa.b], f[*a]);
-    int_xy(pb, cx[sb.a], cy[sb.a], cx[sb.b], cy[sb.b], f[*b]);
+    *pa = pts[0];
+    *pb = pts[1];
     return true;
 }
 

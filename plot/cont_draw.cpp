@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace cont;
@@ -19,6 +20,10 @@ namespace {
 
 constexpr float TEXT_FACT = 0.015f;    /* label and value text, of the plot height */
 constexpr float MARK_FACT = 0.02f;     /* the H and L marks */
+/* Labels and marks stand apart by this much of their height side by side
+ * (half of it between rows): numbers closer than a letter's width read as
+ * one ("-2.02.0") */
+constexpr float LABEL_GAP = 1.0f;
 constexpr int MAX_BAR_BOXES = 200;
 constexpr int BAR_LABELS = 15;         /* about this many level texts under a bar */
 constexpr float BAR_HEIGHT = 0.035f;
@@ -168,7 +173,7 @@ bool levels_ready(GRD_report *grid)
  * its fill and its line. */
 struct Band {
     float clevel, nlevel;
-    int off;
+    int off, next;                     /* attribute entries of this band and the one above */
     int fill_color;                    /* -1: keep */
     int fill_style, fill_index;        /* -1: keep the style */
     int line_color;                    /* -1: keep */
@@ -205,14 +210,13 @@ int line_type_of(const Gattribs &entry, const Gattribs &line, float nlevel, int 
 
 void band_attributes(Band *b, const Gattribs &line, int type, float width_def)
 {
-    int num = std::max(st.color_num, 1);
     const Gattribs &fill = st.fill_attrib[b->off];
     b->fill_color = fill.color != CLR_none ? fill.color : -1;
     b->fill_style = b->fill_index = -1;
     if (!pattern_style(fill.fill_pat, &b->fill_style, &b->fill_index))
         pattern_style(line.fill_pat, &b->fill_style, &b->fill_index);
     /* the line at a band's top takes the colour of the band above it */
-    int t = type == PLOT_bcont ? (b->off + 1) % num : b->off;
+    int t = type == PLOT_bcont ? b->next : b->off;
     const Gattribs &entry = st.fill_attrib[t];
     b->line_color = (line.color == CLR_none && entry.color != CLR_none) ? entry.color : -1;
     b->line_type = line_type_of(entry, line, b->nlevel, 1);
@@ -235,14 +239,21 @@ void apply_band(const Band &b, bool fills)
     gset_linewidth(b.line_width);
 }
 
+/* The attribute entry of the k-th band from the lowest level: explicit
+ * levels count from entry 0, others from the band of their lowest level,
+ * either cycling through the colours (or spread over them). */
+int band_offset(int k)
+{
+    if (explicit_levels()) return k % std::max(st.color_num, 1);
+    return band_entry(st.conlo, k);
+}
+
 /* The levels of the scan, their bands and attributes. */
 std::vector<Band> scan_bands(const Gattribs &line, int type)
 {
     std::vector<Band> bands;
     int n = std::clamp(st.num_cont, 0, explicit_levels() ? MAX_LEVELS : MAX_CELL_LEVELS);
-    int num = std::max(st.color_num, 1);
     bool expl = explicit_levels();
-    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
     float clevel = st.conlo;
     for (int k = 0; k < n; k++) {
         float I = st.intrvl;
@@ -252,11 +263,11 @@ std::vector<Band> scan_bands(const Gattribs &line, int type)
         } else if (k > 0) {
             clevel += I;
         }
-        if (k > 0) off = (off + 1) % num;
         Band b;
         b.clevel = clevel;
         b.nlevel = type == PLOT_lcont ? clevel : clevel + I;
-        b.off = std::clamp(off, 0, MAX_LEVELS);
+        b.off = std::clamp(band_offset(k), 0, MAX_LEVELS);
+        b.next = std::clamp(band_offset(k + 1), 0, MAX_LEVELS);
         band_attributes(&b, line, type, 0);
         bands.push_back(b);
     }
@@ -457,8 +468,9 @@ int CONT_draw(GRD_report *grid)
         return -1;
     }
     if (CONT_draw_contour(grid) != 0 || st.cont_type == PLOT_gvalue) return -1;
-    CONT_draw_labels(grid);
+    /* the highs and lows first: a line label gives way to them */
     CONT_draw_maxmin(grid);
+    CONT_draw_labels(grid);
     return 0;
 }
 
@@ -489,6 +501,54 @@ void level_text(int k, float level, const char *form, char *buf)
 bool outside_cuts(float v)
 {
     return (st.min_cut != MISSING && v < st.min_cut) || (st.max_cut != MISSING && v > st.max_cut);
+}
+
+/* One step along the line of a level: from cell (*i, *j) through its side
+ * *side into the neighbour, whose piece of the line enters by the side
+ * they share and leaves by one other; the piece's middle, and the new
+ * cell and side.  False where the line leaves the grid or meets a missing
+ * value, a corner of the cell or a saddle. */
+bool next_piece(const GridView &g, int *i, int *j, int *side, float level, Gpt *mid)
+{
+    static const int di[4] = {0, -1, 0, 1}, dj[4] = {-1, 0, 1, 0}, opposite[4] = {2, 3, 0, 1};
+    const int ni = *i + di[*side], nj = *j + dj[*side];
+    Cell c;
+    if (ni < 0 || nj < 0 || ni >= g.nx - 1 || nj >= g.ny - 1 || !load_cell(g, ni, nj, &c)) return false;
+    cell_start(c.x, c.y, c.z);
+    int list[4];
+    Gpt pts[4];
+    if (label_sides(level, list, pts) != 2) return false;
+    const int in = list[0] == opposite[*side] ? 0 : list[1] == opposite[*side] ? 1 : -1;
+    if (in < 0) return false;
+    int_xy(mid, pts[in].x, pts[in].y, pts[1 - in].x, pts[1 - in].y, 0.5f);
+    *i = ni;
+    *j = nj;
+    *side = list[1 - in];
+    return true;
+}
+
+/* Where the label of a level crossing cell (i, j) through sides a and b
+ * (at mid, the middle of its piece) is written: there, or at the middle
+ * of the piece in a cell the line runs through on either side, the
+ * nearest first, up to reach cells each way; always wholly inside the
+ * plot box and clear of every text already written.  Labels at the first
+ * label column and beside the frame were cut ("100" for 5100), and labels
+ * were written over labels and marks.  False: no place. */
+bool label_place(const GridView &g, int i, int j, int a, int b, float level, const char *text, int reach,
+                 const Glim &frame, Gpt *mid)
+{
+    if (PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
+    struct Walk {
+        int i, j, side;
+        bool on;
+    } walks[2] = {{i, j, b, true}, {i, j, a, true}};
+    for (int step = 0; step < reach; step++)
+        for (Walk &w : walks) {
+            if (!w.on) continue;
+            w.on = next_piece(g, &w.i, &w.j, &w.side, level, mid);
+            if (w.on && PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -528,6 +588,11 @@ int CONT_draw_labels(GRD_report *grid)
     }
     const int xs = st.x_label_space, ys = st.y_label_space;
     float space = static_cast<float>(xs) * static_cast<float>(ys);
+    /* a label moves along its line at most half the way to the next
+     * label row or column */
+    const int reach = std::max(1, std::min(xs, ys) / 2);
+    Glim frame;
+    PLT_get_view(&frame);
     for (int j = g.ny - 2; j >= 0; j--)
         for (int i = 0; i < g.nx - 1; i++) {
             Cell c;
@@ -566,7 +631,9 @@ int CONT_draw_labels(GRD_report *grid)
                 char text[SET_NUM_LEN];
                 level_text(k, clevel, "1.2.0", text);
                 gset_char_up_vec(&up);
-                gtext(&mid, text);
+                if (label_place(g, i, j, a, b, clevel, text, reach, frame, &mid)) PLT_text_put(mid.x, mid.y, text);
+                /* the walk along the line loaded other cells */
+                cell_start(c.x, c.y, c.z);
             }
         }
     Gpt up = {0, 1};
@@ -575,6 +642,104 @@ int CONT_draw_labels(GRD_report *grid)
 }
 
 /* ---- Highs and lows ---- */
+
+namespace {
+
+/* The mean side, in points, of a grid on which the window of the asked
+ * radius finds a readable number of highs and lows.  On a larger grid the
+ * window grows in proportion: a 5 x 5 window on a 496 x 372 grid of 2 m
+ * temperature found 3,247 of them, burying the field. */
+constexpr double MARK_SIDE = 40;
+
+int search_radius(int r, int nx, int ny)
+{
+    double side = std::sqrt(static_cast<double>(nx) * ny);
+    return std::max(r, static_cast<int>(std::lround(r * side / MARK_SIDE)));
+}
+
+enum { CAN_HIGH = 1, CAN_LOW = 2 };
+
+/* What the window of radius R around (i, j) allows the point to be: a
+ * high when no present point of it is larger, a low when none is smaller
+ * (both in a flat window); nothing when more than one point of it is
+ * missing or the point is cut off.  The window lies inside the grid. */
+int window_test(const GridView &g, int i, int j, int R)
+{
+    float v = g.value(i, j);
+    if (!present(v) || outside_cuts(v)) return 0;
+    int can = CAN_HIGH | CAN_LOW, missing = 0;
+    for (int nj = j - R; nj <= j + R && can; nj++)
+        for (int ni = i - R; ni <= i + R && can; ni++) {
+            float n = g.value(ni, nj);
+            if (!present(n)) {
+                if (++missing > 1) return 0;
+                continue;
+            }
+            if (n > v) can &= ~CAN_HIGH;
+            else if (n < v) can &= ~CAN_LOW;
+        }
+    return can;
+}
+
+struct Extremum {
+    const char *kind;                  /* "H" or "L" */
+    int i, j;
+    float value;
+};
+
+/* The highs and lows: a point, or a plateau of equal points, larger
+ * (smaller) than every other point of the windows around it, with every
+ * window whole.  A half window at the grid's edge marked what lay beyond
+ * it, and a plateau was never marked; one now counts once, at its member
+ * nearest its middle.  Rows from the north, columns from the west. */
+std::vector<Extremum> extrema(const GridView &g, int R)
+{
+    std::vector<Extremum> out;
+    const int nx = g.nx, ny = g.ny;
+    if (nx < 2 * R + 1 || ny < 2 * R + 1) return out;
+    auto at = [nx](int i, int j) { return static_cast<size_t>(j) * nx + i; };
+    std::vector<unsigned char> can(static_cast<size_t>(nx) * ny, 0), seen(can.size(), 0);
+    for (int j = R; j < ny - R; j++)
+        for (int i = R; i < nx - R; i++) can[at(i, j)] = static_cast<unsigned char>(window_test(g, i, j, R));
+    std::vector<std::pair<int, int>> members;
+    for (int j = ny - 1 - R; j >= R; j--)
+        for (int i = R; i < nx - R; i++) {
+            if (!can[at(i, j)] || seen[at(i, j)]) continue;
+            /* the equal points within the windows of the plateau: each must
+             * be a candidate of the same kind, none beyond a whole window */
+            const float v = g.value(i, j);
+            int kinds = CAN_HIGH | CAN_LOW;
+            bool ringed = true;
+            members.assign(1, {i, j});
+            seen[at(i, j)] = 1;
+            for (size_t m = 0; m < members.size(); m++) {
+                const auto [mi, mj] = members[m];
+                kinds &= can[at(mi, mj)];
+                for (int nj = std::max(mj - R, 0); nj <= std::min(mj + R, ny - 1); nj++)
+                    for (int ni = std::max(mi - R, 0); ni <= std::min(mi + R, nx - 1); ni++) {
+                        if (g.value(ni, nj) != v || seen[at(ni, nj)]) continue;
+                        if (!can[at(ni, nj)]) {
+                            ringed = false;
+                            continue;
+                        }
+                        seen[at(ni, nj)] = 1;
+                        members.push_back({ni, nj});
+                    }
+            }
+            if (!ringed || (kinds != CAN_HIGH && kinds != CAN_LOW)) continue;
+            double ci = 0, cj = 0;
+            for (const auto &[mi, mj] : members) ci += mi, cj += mj;
+            ci /= static_cast<double>(members.size());
+            cj /= static_cast<double>(members.size());
+            auto dist = [ci, cj](const std::pair<int, int> &p) { return std::hypot(p.first - ci, p.second - cj); };
+            auto centre = std::min_element(members.begin(), members.end(),
+                                           [&dist](const auto &a, const auto &b) { return dist(a) < dist(b); });
+            out.push_back({kinds == CAN_HIGH ? "H" : "L", centre->first, centre->second, v});
+        }
+    return out;
+}
+
+} // namespace
 
 int CONT_draw_maxmin(GRD_report *grid)
 {
@@ -594,45 +759,25 @@ int CONT_draw_maxmin(GRD_report *grid)
     }
     Gpt up = {0, 1};
     gset_char_up_vec(&up);
-    /* a window wider than the grid compares nothing more */
-    const int R = std::min(st.ext_radius, std::max(g.nx, g.ny));
-    for (int j = g.ny - 1; j >= 0; j--)
-        for (int i = 0; i < g.nx; i++) {
-            float v = g.value(i, j), x, y;
-            if (!present(v) || outside_cuts(v) || !g.place(i, j, &x, &y)) continue;
-            int tot = 0, temp = 0, missing = 0;
-            bool rejected = false;
-            for (int dj = -R; dj <= R && !rejected; dj++) {
-                int nj = j + dj;
-                if (nj < 0 || nj >= g.ny) continue;
-                for (int di = -R; di <= R; di++) {
-                    int ni = i + di;
-                    if ((di == 0 && dj == 0) || ni < 0 || ni >= g.nx) continue;
-                    float n = g.value(ni, nj);
-                    if (!present(n)) {
-                        missing++;
-                        continue;
-                    }
-                    tot++;
-                    if (v > n) temp++;
-                    else if (v < n) temp--;
-                    if (temp != tot && temp != -tot) {
-                        rejected = true;
-                        break;
-                    }
-                }
-            }
-            if (rejected || missing > 1) continue;
-            const char *mark = tot == temp ? "H" : tot == -temp ? "L" : nullptr;
-            if (!mark) continue;
-            Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
-            gset_char_ht(MARK_FACT * T);
-            gtext(&p, mark);
-            char text[SET_NUM_LEN];
-            set_num(text, "3.3.0", v);
-            gset_char_ht(TEXT_FACT * T);
-            gtext(&below, text);
-        }
+    Glim frame;
+    PLT_get_view(&frame);
+    for (const Extremum &e : extrema(g, search_radius(st.ext_radius, g.nx, g.ny))) {
+        float x, y;
+        if (!g.place(e.i, e.j, &x, &y)) continue;
+        char text[SET_NUM_LEN];
+        set_num(text, "3.3.0", e.value);
+        /* the mark and its value stand together, inside the plot and
+         * clear of every text already there, or not at all */
+        const Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
+        gset_char_ht(MARK_FACT * T);
+        if (!PLT_text_fits(p.x, p.y, e.kind, &frame, LABEL_GAP)) continue;
+        gset_char_ht(TEXT_FACT * T);
+        if (!PLT_text_fits(below.x, below.y, text, &frame, LABEL_GAP)) continue;
+        gset_char_ht(MARK_FACT * T);
+        PLT_text_put(p.x, p.y, e.kind);
+        gset_char_ht(TEXT_FACT * T);
+        PLT_text_put(below.x, below.y, text);
+    }
     return 0;
 }
 
@@ -722,7 +867,6 @@ int CONT_draw_bar(int orient, const char *label)
     bool expl = explicit_levels();
     bool filled = type == PLOT_fcont || type == PLOT_bcont || type == PLOT_gvalue;
     bool ticks = type == PLOT_lcont || type == PLOT_bcont;
-    int num = std::max(st.color_num, 1);
 
     /* The levels and their texts; the last is the right end's. */
     std::vector<float> levels(static_cast<size_t>(n) + 1);
@@ -745,15 +889,14 @@ int CONT_draw_bar(int orient, const char *label)
     for (size_t k = 0; k < texts.size(); k++) widest = std::max(widest, widths[k] = gtext_width(texts[k].c_str(), text_h));
     step = std::max(step, static_cast<int>(std::ceil((widest + gap) / st.bar_inc)));
 
-    int off = expl ? 0 : band_of(st.conlo, st.cbase, st.intrvl);
     for (int k = 0; k < n; k++) {
         clevel = levels[static_cast<size_t>(k)];
         float I = expl ? (k + 1 < n ? st.cont_value[k + 1] - st.cont_value[k] : LAST_INTERVAL) : st.intrvl;
-        if (k > 0) off = (off + 1) % num;
         Band b;
         b.clevel = clevel;
         b.nlevel = type == PLOT_lcont ? clevel : clevel + I;
-        b.off = std::clamp(off, 0, MAX_LEVELS);
+        b.off = std::clamp(band_offset(k), 0, MAX_LEVELS);
+        b.next = std::clamp(band_offset(k + 1), 0, MAX_LEVELS);
         band_attributes(&b, line, type == PLOT_gvalue ? PLOT_fcont : type, 1);
         apply_band(b, filled);
         float x = left + static_cast<float>(k) * st.bar_inc;

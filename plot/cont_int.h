@@ -33,6 +33,11 @@ struct Settings {
     float min_cut = MISSING, max_cut = MISSING;     /* init: values outside are not drawn */
     float conlo = MISSING, conhi = MISSING;         /* lowest level, one interval above the top */
     int num_cont = MISSING;            /* levels (or explicit levels) */
+    /* More bands than colours: the bands from spread_lo take the colours
+     * in order, neighbours sharing one, rather than cycling through them
+     * again (0: the colours cycle from the colour base) */
+    int spread_num = 0;                /* init: bands spread over the colours */
+    float spread_lo = MISSING;         /* lower level of the lowest of them */
     int levels_state = 0;              /* 0 not fixed yet, 1 fixed, -1 none usable (warned) */
     float cont_value[MAX_LEVELS + 1] = {MISSING};   /* init entry 0: explicit levels, MISSING-ended */
     char cont_label[MAX_LEVELS][LABEL_LEN] = {};    /* init: texts of the levels */
@@ -42,7 +47,7 @@ struct Settings {
     int fill_pat = MISSING;            /* init: pattern forced on every band */
     float scale = 1;                   /* init: label and value text size factor */
     int label_skip = 2;                /* init: label every label_skip-th level, 0 none */
-    int ext_radius = 2;                /* init: half-width of the high/low window, 0 none */
+    int ext_radius = 2;                /* init: half-width of the high/low window (grown on large grids), 0 none */
     int x_label_space = MISSING, y_label_space = MISSING;   /* init: label columns and rows */
     int over = 0;                      /* init: which column and row carry labels */
     int rot_label = 0;                 /* labels on north-south crossings turned */
@@ -95,8 +100,12 @@ int lattice(float max, float min, float base, float intrvl, Lattice *out);
 float automatic_interval(float max, float min);
 
 /* The band index of level lo with colour base b and interval I, reduced
- * into 0 .. color_num-1. */
+ * into 0 .. color_num-1; with the bands spread over the colours, the
+ * colour of its place among them. */
 int band_of(float lo, float b, float I);
+/* The band entry of the k-th band above the band of level lo (the scan's
+ * and the bar's bands, k from 0). */
+int band_entry(float lo, int k);
 
 /* ---- The cell engine (cont_cell.cpp) ---- */
 
@@ -120,6 +129,9 @@ void print_state(const char *tag, float level);
  * three crossings counting as the first two.  The first two crossed
  * sides and their points; false when fewer than two. */
 bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb);
+/* The same crossing, every side listed in side order with its point;
+ * the count. */
+int label_sides(float level, int list[4], Gpt pts[4]);
 
 int int_xy(Gpt *pt, float x1, float y1, float x2, float y2, float d);
 /* type 12 a segment pts[0]-pts[1], 15 a closed polygon, 16 both; -1 and

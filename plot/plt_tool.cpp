@@ -52,7 +52,8 @@ int code = 0;                          /* 1 while a zoom box is dragged */
 int bar = 0;                           /* 1 once the colour bar was claimed */
 
 /* Boxes (in normalized device coordinates) of the texts written through
- * PLT_text_put since the last PLT_text_clear. */
+ * PLT_text_put since the drawing began (PLT_open, PLT_reset) or the last
+ * PLT_text_clear. */
 std::vector<Glim> text_boxes;
 
 /* ---- Word helpers of the plot parameters ---- */
@@ -388,6 +389,7 @@ int PLT_open(float aspect)
     /* the own-format dump stores the corner labels and the margin */
     IMG_set_plot_funcs(PLT_get_label, PLT_get_view_offset);
     dis_view = view_off;
+    text_boxes.clear();   /* a new drawing: no text of the last one stands */
     if (FLAG_getplot(DRAW_all) == 0 || FLAG_get(FL_plot_type) == PLOT_none) return -1;
     GPH_setup(&work_id, &wk_type, aspect, &dis_view);
     return 0;
@@ -396,6 +398,7 @@ int PLT_open(float aspect)
 int PLT_reset(float aspect)
 {
     dis_view = view_off;
+    text_boxes.clear();
     int lt = PLT_get_label_type();
     if (lt < 0) PLT_set_label_type(LAB_simp);
     else if (lt > 0) PLT_set_label_type(LAB_comp);
@@ -518,27 +521,61 @@ int PLT_text_clear(void)
     return 0;
 }
 
-int PLT_text_put(float x, float y, const char *text)
+/* The box of a text at (x, y) in the current transform and alignment,
+ * turned into transform 0, where every text is compared whatever
+ * transform it was written in; false when it has no extent. */
+static bool text_box(float x, float y, const char *text, Glim *ndc)
 {
     Glim box;
     Gint err = 0, tran = 0;
-    if (!text || ginq_text_extent(x, y, text, &box) != 0) return 0;
+    if (!text || ginq_text_extent(x, y, text, &box) != 0) return false;
     ginq_cur_norm_tran_num(&err, &tran);
-    /* compared in one space whatever transform each text was written in */
-    Glim ndc = {xW_trans(box.x_min, tran, 0), xW_trans(box.x_max, tran, 0), yW_trans(box.y_min, tran, 0),
-                yW_trans(box.y_max, tran, 0)};
-    if (ndc.x_min > ndc.x_max) std::swap(ndc.x_min, ndc.x_max);
-    if (ndc.y_min > ndc.y_max) std::swap(ndc.y_min, ndc.y_max);
-    /* side by side, a gap of a fifth of the text's height keeps
-     * neighbours legible; one above the other, a descender or a tall
-     * letter may reach a little into the row next to it */
-    const float height = ndc.y_max - ndc.y_min, gap = 0.2f * height;
+    *ndc = {xW_trans(box.x_min, tran, 0), xW_trans(box.x_max, tran, 0), yW_trans(box.y_min, tran, 0),
+            yW_trans(box.y_max, tran, 0)};
+    if (ndc->x_min > ndc->x_max) std::swap(ndc->x_min, ndc->x_max);
+    if (ndc->y_min > ndc->y_max) std::swap(ndc->y_min, ndc->y_max);
+    return true;
+}
+
+/* Side by side, a gap of a fifth of the text's height keeps neighbours
+ * legible. */
+constexpr float TEXT_GAP = 0.2f;
+
+/* Whether a box clears every text registered: side by side by gap times
+ * its height; one above the other, a descender or a tall letter may
+ * reach a little into the row next to it, unless a wider gap than the
+ * registry's own is asked for, which keeps half of it between rows too. */
+static bool clears_all(const Glim &ndc, float gap_fact)
+{
+    const float height = ndc.y_max - ndc.y_min, gap = gap_fact * height;
+    const float row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
     for (const Glim &b : text_boxes) {
         const float rows = std::min(ndc.y_max, b.y_max) - std::max(ndc.y_min, b.y_min);
-        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap &&
-            rows > 0.1f * std::min(height, b.y_max - b.y_min))
+        const bool apart_rows =
+            row_gap > 0 ? rows <= -row_gap : rows <= 0.1f * std::min(height, b.y_max - b.y_min);
+        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap && !apart_rows) return false;
+    }
+    return true;
+}
+
+int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float gap)
+{
+    Glim ndc;
+    if (!text_box(x, y, text, &ndc)) return 0;
+    if (frame) {
+        Glim f = {xW_trans(frame->x_min, 1, 0), xW_trans(frame->x_max, 1, 0), yW_trans(frame->y_min, 1, 0),
+                  yW_trans(frame->y_max, 1, 0)};
+        if (ndc.x_min < std::min(f.x_min, f.x_max) || ndc.x_max > std::max(f.x_min, f.x_max) ||
+            ndc.y_min < std::min(f.y_min, f.y_max) || ndc.y_max > std::max(f.y_min, f.y_max))
             return 0;
     }
+    return clears_all(ndc, std::max(gap, TEXT_GAP)) ? 1 : 0;
+}
+
+int PLT_text_put(float x, float y, const char *text)
+{
+    Glim ndc;
+    if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
     text_boxes.push_back(ndc);
     Gpt pt = {x, y};
     GPH_pprint(&pt, text);

@@ -1,7 +1,9 @@
 // Helpers of the contour tests: grids made in memory (values given from
 // the south-west, as x = i, y = j are drawn), a text-metafile workstation
 // and the records it wrote (polylines, fills and texts with the
-// transform and colours in force), and polygon geometry.
+// transform and colours in force), and polygon geometry; the real data
+// of python-grib-doc read as the library reads it and plotted by the
+// helper programs.
 #ifndef ZEM_CONT_UTIL_H
 #define ZEM_CONT_UTIL_H
 
@@ -12,7 +14,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,7 @@ public:
         std::snprintf(conn, sizeof(conn), "%s", name.c_str());
         ok_ = gopen_ws(1, conn, META) == 0;
         FLAG_resetplot(1);
+        PLT_text_clear();   // a drawing of its own, as PLT_open begins one
         if (dom) {
             Domain d = *dom;
             MAP_setup(&d);
@@ -193,6 +198,174 @@ inline Gpt centre(const std::vector<Gpt> &p)
         y += q.y;
     }
     return {static_cast<float>(x / p.size()), static_cast<float>(y / p.size())};
+}
+
+
+// ---- Real data: Debian's python-grib-doc examples through the helpers ----
+
+inline const std::string EXAMPLES = "/usr/share/doc/python-grib-doc/examples/";
+inline const std::string ETA = EXAMPLES + "eta.grb", GFS = EXAMPLES + "gfs.t12z.pgrbf120.2p5deg.grib2";
+inline const std::string HELPER = ZEM_BINARY_DIR "/helper_contour";
+
+#define EXAMPLES_OR_SKIP() \
+    if (!zemtest::have("grib_ls") || !std::ifstream(conttest::ETA)) GTEST_SKIP() << "python-grib-doc not installed"
+
+// The default band colours, in the order of the bands.
+inline const char *const PALETTE[15] = {"Magenta", "LMagenta", "Blue", "LBlue", "Cyan",  "LCyan", "Green", "LGreen",
+                                        "Brown",   "Yellow",   "Red",  "LRed",  "DGray", "LGray", "White"};
+
+struct HelperRun {
+    int status;
+    std::string out, err;
+};
+
+// A helper program (helper_contour unless named) in the scratch directory
+// with the shipped tables.
+inline HelperRun contour(const std::string &args, const std::string &helper = HELPER)
+{
+    std::string cmd = "zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 " + helper + " " + args +
+                      " 2>err.txt";
+    int st = 0;
+    std::string out = zemtest::run(cmd, &st);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, zemtest::read_file("err.txt")};
+}
+
+// The grid as the library reads it: values at (i, j), j from the south.
+struct Field {
+    int nx = 0, ny = 0;
+    std::vector<float> v;
+    float at(int i, int j) const { return v[static_cast<size_t>((ny - 1 - j) * nx + i)]; }
+};
+
+inline Field read_field(const std::string &file, int product)
+{
+    Field f;
+    int type = 0, fd = GRD_open(file.c_str(), 0, &type);
+    GRD_info info;
+    GRD_report g;
+    GRD_init(&g);
+    int num = product;
+    if (fd < 0 || GRD_getinfo(fd, &info) != 0 || GRD_read(fd, &g, 0, &num) != 0 || !g.grid) return f;
+    f.nx = g.domain.nx;
+    f.ny = g.domain.ny;
+    f.v.assign(g.grid, g.grid + static_cast<size_t>(f.nx) * f.ny);
+    GRD_free(&g);
+    GRD_close(fd);
+    return f;
+}
+
+// The value on a cell side where a segment ends (NaN off every side).
+inline float edge_value(const Field &f, Gpt p)
+{
+    int i = static_cast<int>(std::floor(p.x)), j = static_cast<int>(std::floor(p.y));
+    float u = p.x - static_cast<float>(i), v = p.y - static_cast<float>(j);
+    if (i == f.nx - 1) i--, u = 1;
+    if (j == f.ny - 1) j--, v = 1;
+    if (v == 0 || v == 1) {
+        int jj = j + static_cast<int>(v);
+        return f.at(i, jj) + u * (f.at(i + 1, jj) - f.at(i, jj));
+    }
+    if (u == 0 || u == 1) {
+        int ii = i + static_cast<int>(u);
+        return f.at(ii, j) + v * (f.at(ii, j + 1) - f.at(ii, j));
+    }
+    return NAN;
+}
+
+// Texts drawn in the plot (transform 3): marks "H"/"L" with the value
+// below them.
+struct Mark {
+    std::string kind, value;
+    Gpt at;
+};
+inline std::vector<Mark> marks(const std::vector<Rec> &recs)
+{
+    std::vector<Rec> t = of_kind(recs, 'T', 3);
+    std::vector<Mark> out;
+    for (size_t k = 0; k + 1 < t.size(); k++)
+        if (t[k].text == "H" || t[k].text == "L") out.push_back({t[k].text, t[k + 1].text, t[k].pts[0]});
+    return out;
+}
+
+// A text of a text metafile with the rectangle its glyphs cover in
+// normalized device coordinates and the plot box (the viewport of its
+// transform) it stands in.
+struct TextBox {
+    std::string text;
+    int tran;
+    Glim box, frame;
+};
+
+// Every text of a text metafile, laid out by the kernel with the
+// transforms and text attributes in force where it was written.  The
+// kernel must be open (a MetaPlot): the attributes are set on it.
+inline std::vector<TextBox> meta_text_boxes(const std::string &path)
+{
+    std::vector<TextBox> out;
+    std::istringstream in(zemtest::read_file(path));
+    std::string line;
+    int tran = 0;
+    Glim vp[4] = {{0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}};
+    auto ndc = [](float v, int t, bool x) { return x ? xW_trans(v, t, 0) : yW_trans(v, t, 0); };
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string key;
+        w >> key;
+        if (key == "WIN" || key == "VP") {
+            int t;
+            Glim l;
+            w >> t >> l.x_min >> l.y_min >> l.x_max >> l.y_max;
+            if (t < 0 || t > 3) continue;
+            if (key == "WIN") gset_win(t, &l);
+            else gset_vp(t, &l), vp[t] = l;
+        } else if (key == "TR") {
+            w >> tran;
+            gsel_norm_tran(tran);
+        } else if (key == "TE_HGHT") {
+            float h;
+            w >> h;
+            gset_char_ht(h);
+        } else if (key == "TE_ALGN") {
+            int h, v;
+            w >> h >> v;
+            Gtext_align a = {static_cast<Gtext_hor>(h), static_cast<Gtext_ver>(v)};
+            gset_text_align(&a);
+        } else if (key == "TE_FNT") {
+            Gfontprec f;
+            w >> f.font >> f.prec;
+            gset_fontprec(&f);
+        } else if (key == "TE_EXP" || key == "TE_SPC" || key == "TE_CSPC") {
+            float v;
+            w >> v;
+            (key == "TE_EXP" ? gset_expan : key == "TE_SPC" ? gset_space : gset_char_space)(v);
+        } else if (key == "TE") {
+            std::string pos, text;
+            w >> pos;
+            std::getline(w, text);
+            if (!text.empty()) text.erase(0, 1);
+            Gpt p = {0, 0};
+            std::sscanf(pos.c_str(), "%f,%f", &p.x, &p.y);
+            Glim b;
+            if (ginq_text_extent(p.x, p.y, text.c_str(), &b) != 0) continue;
+            Glim box = {ndc(b.x_min, tran, true), ndc(b.x_max, tran, true), ndc(b.y_min, tran, false),
+                        ndc(b.y_max, tran, false)};
+            out.push_back({text, tran, box, tran >= 0 && tran <= 3 ? vp[tran] : vp[0]});
+        }
+    }
+    return out;
+}
+
+// Whether two boxes share more than an edge.
+inline bool overlap(const Glim &a, const Glim &b)
+{
+    return a.x_min < b.x_max && b.x_min < a.x_max && a.y_min < b.y_max && b.y_min < a.y_max;
+}
+
+inline bool inside(const Glim &box, const Glim &frame)
+{
+    const float e = 1e-5f;
+    return box.x_min >= frame.x_min - e && box.x_max <= frame.x_max + e && box.y_min >= frame.y_min - e &&
+           box.y_max <= frame.y_max + e;
 }
 
 }  // namespace conttest

@@ -148,6 +148,29 @@ TEST(ContDraw, AllMissingGrid)
     EXPECT_TRUE(of_kind(recs, 'T').empty());
 }
 
+namespace {
+
+// The texts of the highs and lows of a grid drawn as lines with the
+// given window radius, in drawing order.
+std::vector<Rec> mark_texts(Grid &g, int radius)
+{
+    MetaPlot plot(&g.rep.domain);
+    if (!plot.ok()) return {};
+    CONT_init();
+    CONT_set_fill_colors("1-4", 1);
+    CONT_set_type(PLOT_lcont);
+    CONT_set_label_type(0, radius);
+    CONT_set_intrvl(1);
+    CONT_set_range(20, 0);
+    CONT_draw(g.get());
+    return of_kind(plot.records(), 'T');
+}
+
+}  // namespace
+
+// A point larger (smaller) than the rest of the whole window around it; a
+// plateau of equal points larger than all around it, once at its middle;
+// nothing from half a window at the edge.
 TEST(ContDraw, HighsAndLows)
 {
     struct Row {
@@ -161,23 +184,22 @@ TEST(ContDraw, HighsAndLows)
     const Row rows[] = {
         {"a peak", 5, 5, {1, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 2, 9, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1}, 2, {"H", "9.00"}, {2, 2}},
         {"a pit", 5, 5, {9, 9, 9, 9, 9, 9, 8, 8, 8, 9, 9, 8, 1, 8, 9, 9, 8, 8, 8, 9, 9, 9, 9, 9, 9}, 2, {"L", "1.00"}, {2, 2}},
-        {"a plateau top gets none", 4, 3, {1, 1, 1, 1, 1, 9, 9, 1, 1, 1, 1, 1}, 1, {}, {0, 0}},
-        {"a corner compares three", 3, 3, {0, 5, 6, 5, 5, 6, 6, 6, 6}, 1, {"L", "  0"}, {0, 0}},
-        {"one missing neighbour", 3, 3, {0, M, 6, 5, 5, 6, 6, 6, 6}, 1, {"L", "  0"}, {0, 0}},
-        {"two missing neighbours: none", 3, 3, {0, M, 6, M, 5, 6, 6, 6, 6}, 1, {}, {0, 0}},
+        {"a plateau top, once at its middle", 5, 3, {1, 1, 1, 1, 1, 1, 9, 9, 9, 1, 1, 1, 1, 1, 1}, 1, {"H", "9.00"}, {2, 1}},
+        {"two equal tops within a window, once", 7, 5,
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 1, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 2,
+         {"H", "9.00"}, {2, 2}},
+        {"a plateau running into the edge: none", 5, 3, {1, 1, 1, 1, 1, 9, 9, 9, 1, 1, 1, 1, 1, 1, 1}, 1, {}, {0, 0}},
+        {"a plateau running up to a higher point: that point only", 6, 3,
+         {1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 12, 1, 1, 1, 1, 1, 1, 1}, 1, {"H", "12.0"}, {4, 1}},
+        {"a low in the corner: none", 3, 3, {0, 5, 6, 5, 5, 6, 6, 6, 6}, 1, {}, {0, 0}},
+        {"one missing neighbour", 3, 3, {6, M, 6, 6, 1, 6, 6, 6, 6}, 1, {"L", "1.00"}, {1, 1}},
+        {"two missing neighbours: none", 3, 3, {6, M, 6, M, 1, 6, 6, 6, 6}, 1, {}, {0, 0}},
+        {"a window wider than the grid: none", 3, 3, {6, 6, 6, 6, 1, 6, 6, 6, 6}, 2, {}, {0, 0}},
+        {"a flat grid: none", 5, 5, std::vector<float>(25, 3), 1, {}, {0, 0}},
     };
     for (const Row &r : rows) {
         Grid g(r.nx, r.ny, r.values);
-        MetaPlot plot(&g.rep.domain);
-        ASSERT_TRUE(plot.ok());
-        CONT_init();
-        CONT_set_fill_colors("1-4", 1);
-        CONT_set_type(PLOT_lcont);
-        CONT_set_label_type(0, r.radius);
-        CONT_set_intrvl(1);
-        CONT_set_range(10, 0);
-        CONT_draw(g.get());
-        std::vector<Rec> marks = of_kind(plot.records(), 'T');
+        std::vector<Rec> marks = mark_texts(g, r.radius);
         std::vector<std::string> got;
         for (const Rec &m : marks) got.push_back(m.text);
         EXPECT_EQ(got, r.marks) << r.name;
@@ -190,6 +212,49 @@ TEST(ContDraw, HighsAndLows)
     }
 }
 
+// On a grid of more than 40 points on a mean side the window grows in
+// proportion: radius 2 on 120 x 120 points searches 13 x 13 points (the
+// radius 2 x 120 / 40), and keeps 6 rows and columns from the edge.
+TEST(ContDraw, TheWindowGrowsWithTheGrid)
+{
+    const int n = 120;
+    std::vector<float> v(static_cast<size_t>(n * n), 0);
+    auto set = [&v](int i, int j, float value) { v[static_cast<size_t>(j * n + i)] = value; };
+    set(30, 60, 10);   // a high
+    set(36, 60, 5);    // within 6 of it: no high of its own
+    set(43, 60, 5);    // 13 from it: a high
+    set(5, 90, 8);     // 5 from the edge
+    set(60, 30, -4);   // a low
+    Grid g(n, n, v);
+    // the flat background counts as no plateau: it reaches the edge
+    std::vector<std::string> got;
+    for (const Rec &m : mark_texts(g, 2)) got.push_back(m.text + "@" + std::to_string(static_cast<int>(m.pts[0].x)));
+    EXPECT_EQ(got, (std::vector<std::string>{"H@30", "10.0@30", "H@43", "5.00@43", "L@60", "-4.00@60"}));
+}
+
+namespace {
+
+// The labels of a grid drawn as lines of interval 1 from 0 to max,
+// every skip-th level on every xs-th column and ys-th row, in text scale
+// times the usual size.
+std::vector<Rec> labels_of(Grid &g, int skip, int xs, int ys, float scale, float max)
+{
+    MetaPlot plot(&g.rep.domain);
+    if (!plot.ok()) return {};
+    CONT_init();
+    CONT_set_fill_colors("1-4", 1);
+    CONT_set_type(PLOT_lcont);
+    CONT_set_label_type(skip, 0);
+    CONT_set_label_space(xs, ys);
+    CONT_set_scale(scale);
+    CONT_set_intrvl(1);
+    CONT_set_range(max, 0);
+    CONT_draw(g.get());
+    return of_kind(plot.records(), 'T');
+}
+
+}  // namespace
+
 TEST(ContDraw, LineLabels)
 {
     // levels crossing the bottom and top of each cell half way: labels on
@@ -198,17 +263,7 @@ TEST(ContDraw, LineLabels)
     for (int j = 0; j < 6; j++)
         for (int i = 0; i < 11; i++) v.push_back(static_cast<float>(i) + 0.5f);
     Grid g(11, 6, v);
-    MetaPlot plot(&g.rep.domain);
-    ASSERT_TRUE(plot.ok());
-    CONT_init();
-    CONT_set_fill_colors("1-4", 1);
-    CONT_set_type(PLOT_lcont);
-    CONT_set_label_type(2, 0);
-    CONT_set_label_space(20, 3);
-    CONT_set_intrvl(1);
-    CONT_set_range(10, 0);
-    CONT_draw(g.get());
-    std::vector<Rec> labels = of_kind(plot.records(), 'T');
+    std::vector<Rec> labels = labels_of(g, 2, 20, 3, 1, 10);
     // rows 0 and 3 carry labels; levels 2 to 10 (0 lies below the data)
     std::map<std::string, int> count;
     for (const Rec &l : labels) {
@@ -218,6 +273,26 @@ TEST(ContDraw, LineLabels)
     }
     EXPECT_EQ(labels.size(), 10u);
     for (const char *t : {"2.0", "4.0", "6.0", "8.0", "10"}) EXPECT_EQ(count[t], 2) << t;
+}
+
+// A label that would reach past the frame moves along its line until it
+// fits, or is left out: east-west lines labelled on columns 0 and 5 of
+// an 11 x 6 grid, in text eight times the usual size (0.6 cells high).
+// Column 0's labels stand one cell east, inside the frame (all but the
+// narrow "1.0", which fits where it is); level 5, at y = 4.83, reaches
+// past the top wherever it stands and is left out.
+TEST(ContDraw, LabelsMoveAlongTheirLinesIntoTheFrame)
+{
+    std::vector<float> v;
+    for (int j = 0; j < 6; j++)
+        for (int i = 0; i < 11; i++) v.push_back(j < 5 ? static_cast<float>(j) + 0.5f : 5.1f);
+    Grid g(11, 6, v);
+    std::vector<std::string> got;
+    for (const Rec &l : labels_of(g, 1, 5, 20, 8, 6))
+        got.push_back(l.text + "@" + std::to_string(l.pts[0].x).substr(0, 3) + "," +
+                      std::to_string(l.pts[0].y).substr(0, 3));
+    EXPECT_EQ(got, (std::vector<std::string>{"4.0@1.5,3.5", "4.0@5.5,3.5", "3.0@1.5,2.5", "3.0@5.5,2.5",
+                                             "2.0@1.5,1.5", "2.0@5.5,1.5", "1.0@0.5,0.5", "1.0@5.5,0.5"}));
 }
 
 TEST(ContDraw, PrintedValues)
@@ -272,9 +347,10 @@ struct FramePlot {
 
 }  // namespace
 
-// The bar's boxes in the band colours, its level texts every
-// (bands / 15 + 1)-th box, or further apart when they would run into each
-// other, the right end's text and the bar's label; the readout.
+// The bar's boxes in the band colours (spread over the 8 colours), its
+// level texts every (bands / 15 + 1)-th box, or further apart when they
+// would run into each other, the right end's text and the bar's label;
+// the readout.
 TEST(ContDraw, ColourBar)
 {
     struct Row {
@@ -311,7 +387,10 @@ TEST(ContDraw, ColourBar)
         std::vector<Rec> recs = plot.records();
         std::vector<Rec> boxes = of_kind(recs, 'F', 1);
         ASSERT_EQ(boxes.size(), static_cast<size_t>(r.bands));
-        for (size_t k = 0; k < boxes.size(); k++) EXPECT_EQ(boxes[k].color, static_cast<int>(k % 8) + 1);
+        // more bands than the 8 colours: band k of n takes colour k * 8 / n,
+        // so the colours keep their order and none comes back
+        for (size_t k = 0; k < boxes.size(); k++)
+            EXPECT_EQ(boxes[k].color, static_cast<int>(k * 8 / boxes.size()) + 1) << k;
         std::vector<Rec> t = of_kind(recs, 'T', 1);
         ASSERT_EQ(t.size(), r.box_texts + 2) << r.bands;
         EXPECT_EQ(t.back().text, "m");

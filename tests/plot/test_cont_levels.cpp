@@ -182,6 +182,37 @@ TEST(ContLevels, BandOfAValue)
     EXPECT_EQ(band(12), 3);
 }
 
+// More bands than colours: 16 bands of 1 from 0 for 8 colours.  Band k
+// takes colour k * 8 / 16, so two neighbours share each colour; values
+// beyond the plot's bands take the end's colour, not the cycle's.
+TEST(ContLevels, BandsSpreadOverTheColours)
+{
+    struct Row { const char *name; float value; int color; };
+    const Row rows[] = {
+        {"the lowest band", 0, 1},       {"its neighbour shares it", 1.5f, 1}, {"the third band", 2, 2},
+        {"a hundredth below 2", 1.99f, 2}, {"the top band", 15.9f, 8},         {"below the lowest", -3, 1},
+        {"far above the top", 1e6f, 8},
+    };
+    for (float base : {M, 0.5f}) {
+        fresh("1-8");
+        CONT_set_intrvl(1);
+        CONT_set_base(base);
+        CONT_set_range(15.5f, base == M ? 0 : 0.5f);
+        ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
+        ASSERT_EQ(CONT_get_num_cont(), 16);
+        for (const Row &r : rows)
+            EXPECT_EQ(band(r.value + (base == M ? 0 : 0.5f)), r.color) << r.name << " base " << base;
+    }
+    // as many bands as colours: the cycle from the colour base as before
+    fresh("1-8");
+    CONT_set_intrvl(2);
+    CONT_set_range(15.5f, 0);
+    ASSERT_EQ(CONT_set_cont_ext(nullptr), 0);
+    ASSERT_EQ(CONT_get_num_cont(), 8);
+    EXPECT_EQ(band(14), 8);
+    EXPECT_EQ(band(16.5f), 1);
+}
+
 TEST(ContLevels, ColourLists)
 {
     struct Row {

@@ -2,9 +2,10 @@
 // and of the GFS file contoured by helper_contour in batch mode onto the
 // text metafile (grid indices, transform 3): band areas and line lengths
 // beside matplotlib's (tests/fixtures/contour/reference.txt), every
-// segment on its level, the corner labels, the highs and lows; every plot
-// type rendered by Ghostscript on the grid's own and a polar
-// stereographic domain; bad inputs through the whole plot.
+// segment on its level, the corner labels, the highs and lows beside the
+// reference search's; every plot type rendered by Ghostscript on the
+// grid's own and a polar stereographic domain; bad inputs through the
+// whole plot.
 #include "cont_util.h"
 #include "graphics/image_util.h"
 
@@ -18,70 +19,7 @@ using namespace conttest;
 
 namespace {
 
-const std::string HELPER = ZEM_BINARY_DIR "/helper_contour";
-const std::string EXAMPLES = "/usr/share/doc/python-grib-doc/examples/";
-const std::string ETA = EXAMPLES + "eta.grb", GFS = EXAMPLES + "gfs.t12z.pgrbf120.2p5deg.grib2";
 const std::string ETA_GH = "#104", GFS_GH = "#99";
-
-#define EXAMPLES_OR_SKIP() \
-    if (!zemtest::have("grib_ls") || !std::ifstream(ETA)) GTEST_SKIP() << "python-grib-doc not installed"
-
-struct HelperRun {
-    int status;
-    std::string out, err;
-};
-
-// helper_contour in the scratch directory with the shipped tables.
-HelperRun contour(const std::string &args)
-{
-    std::string cmd = "zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 " + HELPER + " " + args +
-                      " 2>err.txt";
-    int st = 0;
-    std::string out = zemtest::run(cmd, &st);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, zemtest::read_file("err.txt")};
-}
-
-// The grid as the library reads it: values at (i, j), j from the south.
-struct Field {
-    int nx = 0, ny = 0;
-    std::vector<float> v;
-    float at(int i, int j) const { return v[static_cast<size_t>((ny - 1 - j) * nx + i)]; }
-};
-
-Field read_field(const std::string &file, int product)
-{
-    Field f;
-    int type = 0, fd = GRD_open(file.c_str(), 0, &type);
-    GRD_info info;
-    GRD_report g;
-    GRD_init(&g);
-    int num = product;
-    if (fd < 0 || GRD_getinfo(fd, &info) != 0 || GRD_read(fd, &g, 0, &num) != 0 || !g.grid) return f;
-    f.nx = g.domain.nx;
-    f.ny = g.domain.ny;
-    f.v.assign(g.grid, g.grid + static_cast<size_t>(f.nx) * f.ny);
-    GRD_free(&g);
-    GRD_close(fd);
-    return f;
-}
-
-// The value on a cell side where a segment ends (NaN off every side).
-float edge_value(const Field &f, Gpt p)
-{
-    int i = static_cast<int>(std::floor(p.x)), j = static_cast<int>(std::floor(p.y));
-    float u = p.x - static_cast<float>(i), v = p.y - static_cast<float>(j);
-    if (i == f.nx - 1) i--, u = 1;
-    if (j == f.ny - 1) j--, v = 1;
-    if (v == 0 || v == 1) {
-        int jj = j + static_cast<int>(v);
-        return f.at(i, jj) + u * (f.at(i + 1, jj) - f.at(i, jj));
-    }
-    if (u == 0 || u == 1) {
-        int ii = i + static_cast<int>(u);
-        return f.at(ii, j) + v * (f.at(ii, j + 1) - f.at(ii, j));
-    }
-    return NAN;
-}
 
 std::map<std::string, std::vector<double>> reference()
 {
@@ -93,7 +31,7 @@ std::map<std::string, std::vector<double>> reference()
         std::istringstream w(line);
         std::string key;
         w >> key;
-        if (key == "gfs_mark") continue;
+        if (key.find("_mark") != std::string::npos) continue;
         double a, b, c;
         w >> a >> b;
         if (w >> c) ref[key].push_back(c);
@@ -102,31 +40,45 @@ std::map<std::string, std::vector<double>> reference()
     return ref;
 }
 
+// The highs and lows of the reference search (lines "gfs_mark H 5902.37
+// 94 22"), with the value as the number it is.
+std::vector<Mark> reference_marks(const std::string &key)
+{
+    std::vector<Mark> out;
+    std::istringstream in(zemtest::read_file(zemtest::fixture("contour/reference.txt")));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string k, kind, value;
+        float x = 0, y = 0;
+        if (w >> k >> kind >> value >> x >> y && k == key) out.push_back({kind, value, {x, y}});
+    }
+    return out;
+}
+
+// Whether the marks drawn are the reference's: kind and place, and the
+// value to its printed digits.
+void expect_reference_marks(const std::vector<Mark> &drawn, const std::string &key)
+{
+    std::vector<Mark> want = reference_marks(key);
+    EXPECT_EQ(drawn.size(), want.size()) << key;
+    for (const Mark &w : want) {
+        bool found = false;
+        for (const Mark &d : drawn)
+            found |= d.kind == w.kind && d.at.x == w.at.x && d.at.y == w.at.y &&
+                     std::fabs(std::stof(d.value) - std::stof(w.value)) <= 0.51f;
+        EXPECT_TRUE(found) << key << " " << w.kind << " " << w.value << " at " << w.at.x << "," << w.at.y;
+    }
+}
+
 // Band areas by fill colour, in the palette's order from the lowest band.
 std::vector<double> band_areas(const std::vector<Rec> &recs, int bands)
 {
-    static const char *const palette[] = {"Magenta", "LMagenta", "Blue", "LBlue", "Cyan", "LCyan", "Green",
-                                          "LGreen", "Brown", "Yellow", "Red", "LRed", "DGray", "LGray", "White"};
     std::vector<double> areas(static_cast<size_t>(bands), 0);
     for (const Rec &r : of_kind(recs, 'F', 3))
         for (int k = 0; k < bands; k++)
-            if (r.color == CLR_get_ind(palette[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
+            if (r.color == CLR_get_ind(PALETTE[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
     return areas;
-}
-
-// Texts drawn in the plot (transform 3): marks "H"/"L" with the value
-// below them.
-struct Mark {
-    std::string kind, value;
-    Gpt at;
-};
-std::vector<Mark> marks(const std::vector<Rec> &recs)
-{
-    std::vector<Rec> t = of_kind(recs, 'T', 3);
-    std::vector<Mark> out;
-    for (size_t k = 0; k + 1 < t.size(); k++)
-        if (t[k].text == "H" || t[k].text == "L") out.push_back({t[k].text, t[k + 1].text, t[k].pts[0]});
-    return out;
 }
 
 }  // namespace
@@ -154,17 +106,10 @@ TEST(ContReal, EtaFilled)
     }
     EXPECT_NEAR(total, 92.0 * 64.0, 1e-3);
 
-    // highs and lows of radius 2: the 7-point plateau of 5915 gets none
-    std::vector<Mark> m = marks(recs);
-    struct Want { const char *kind, *value; float x, y; };
-    const Want want[] = {{"L", "5017", 59, 64}, {"L", "5254", 92, 64}, {"L", "5312", 91, 47},
-                         {"H", "5372", 92, 55}, {"L", "5868", 0, 0},   {"L", "5870", 92, 0}};
-    ASSERT_EQ(m.size(), std::size(want));
-    for (const Want &w : want) {
-        bool found = false;
-        for (const Mark &k : m) found |= k.kind == w.kind && k.value == w.value && k.at.x == w.x && k.at.y == w.y;
-        EXPECT_TRUE(found) << w.kind << " " << w.value;
-    }
+    // highs and lows: none on the edges, where half a window marked six;
+    // the two plateau highs, 5901 (2 points) and 5915 (7 points), once
+    // each at their middles: (15, 18) and (81, 12)
+    expect_reference_marks(marks(recs), "eta_mark");
 }
 
 TEST(ContReal, EtaLinesLieOnTheirLevels)
@@ -210,19 +155,9 @@ TEST(ContReal, GfsLinesAreasAndMarks)
     for (size_t k = 0; k < 14; k++)
         EXPECT_NEAR(length[k], ref["gfs_length"][k], 0.001 * ref["gfs_length"][k] + 1e-6) << 4880 + 80 * k;
 
-    std::vector<Mark> m = marks(recs);
-    int highs = 0, lows = 0;
-    bool high = false, low = false;
-    for (const Mark &k : m) {
-        highs += k.kind == "H";
-        lows += k.kind == "L";
-        high |= k.kind == "H" && k.value == "5902" && k.at.x == 94 && k.at.y == 22;
-        low |= k.kind == "L" && k.value == "4893" && k.at.x == 12 && k.at.y == 70;
-    }
-    EXPECT_EQ(highs, 35);
-    EXPECT_EQ(lows, 54);
-    EXPECT_TRUE(high);
-    EXPECT_TRUE(low);
+    // the reference search's highs and lows: a 11 x 11 window on this
+    // 144 x 73 grid, none on the outer five rows and columns
+    expect_reference_marks(marks(recs), "gfs_mark");
 
     r = contour("-ba -pl cf -in 80 -de m,fills.meta -gn '" + GFS_GH + "' " + GFS);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -23,9 +23,6 @@ using namespace conttest;
 
 namespace {
 
-const std::string HELPER = ZEM_BINARY_DIR "/helper_contour";
-const std::string ETA = "/usr/share/doc/python-grib-doc/examples/eta.grb";
-
 bool tools() { return zemtest::have("xdotool") && zemtest::have("pngtopnm") && std::ifstream(ETA).good(); }
 
 std::string env(const std::string &display)

@@ -418,11 +418,12 @@ TEST(VectorBands, ArrowsAndStreamlinesTakeTheirSpeedsBand)
         std::string lower_left;
     };
     const Row rows[] = {
-        {"interval 5", "red,green,blue", "5", "", MISSING, {red, green, blue, red}, "INTERVAL:   5.0"},
-        {"after a contour plot based at 4", "red,green,blue", "5", "", 4, {red, green, blue, red}, "INTERVAL:   5.0"},
+        // four bands for three colours share them in order
+        {"interval 5", "red,green,blue", "5", "", MISSING, {red, red, green, blue}, "INTERVAL:   5.0"},
+        {"after a contour plot based at 4", "red,green,blue", "5", "", 4, {red, red, green, blue}, "INTERVAL:   5.0"},
         {"explicit levels", "5:red,10:green,15:blue", "", "", MISSING, {none, red, green, blue},
          "LEVELS:   5.0, 10.0, 15.0"},
-        {"cut below 10", "red,green,blue", "5", ">10", MISSING, {none, none, blue, red}, "INTERVAL:   5.0"},
+        {"cut below 10", "red,green,blue", "5", ">10", MISSING, {none, none, green, blue}, "INTERVAL:   5.0"},
     };
     for (const Row &r : rows) {
         for (const char *kind : {"vect", "strm"}) {
