@@ -247,6 +247,9 @@ int gmeta_open_ws(int argc, char **argv);
  * line; a PL record always ends its line, FA and PM only when the count
  * is not a multiple of four. */
 int gmeta_points(const char *key, int num_pt, const Gpt *pts);
+/* A fill area set: "FS" and the number of rings, then each ring as its
+ * count and points (four a line), on lines of their own. */
+int gmeta_rings(int num_rings, const Gint *ring_pts, const Gpt *pts);
 
 /* ---- graphics/gks_colr.cpp: kernel colour table and allocation ---- */
 
@@ -292,6 +295,9 @@ int gxrect(Window window, XPoint *pt1, XPoint *pt2);
 
 /* ---- graphics/gks_fill.cpp: fill area ---- */
 
+/* The most points of one fill area set: its display-list record (the
+ * points and a count a ring) stays within an int's size. */
+constexpr long G_SET_MAX_POINTS = 1L << 26;
 int gset_fill_print_solid(int val);
 int gget_fill_print_solid();
 int gget_fill_colr();

@@ -580,3 +580,44 @@ TEST(PostScript, CoordinatesAreWrittenAsPrintfWritesThem)
     EXPECT_EQ(got.substr(0, got.find("SP;PG;")), hpgl);
     EXPECT_EQ(zemtest::read_file("c.txt"), text);
 }
+
+// A fill area set is one path of subpaths filled once by the non-zero
+// rule: a ring turning the other way inside another is a hole, and a
+// ring apart is filled too.
+TEST(PostScript, FillAreaSetIsOnePathWithHoles)
+{
+    if (!card::have("gs")) GTEST_SKIP() << "no Ghostscript";
+    zemtest::enter_scratch_dir();
+    ASSERT_EQ(card::open(PS, "set.ps,color,eps,port"), 0);
+    Gcolr_rep red = {1, 0, 0};
+    gset_colr_rep(1, 2, &red);
+    gset_fill_colr_ind(2);
+    Gpt pts[] = {{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.5f},      // outer, counter-clockwise
+                 {0.2f, 0.2f}, {0.2f, 0.4f}, {0.4f, 0.4f}, {0.4f, 0.2f},      // hole, clockwise
+                 {0.6f, 0.1f}, {0.8f, 0.1f}, {0.8f, 0.3f}};                   // a triangle apart
+    Gint rings[] = {4, 4, 3};
+    EXPECT_EQ(gfill_area_set(3, rings, pts), 0);
+    Gint bad[] = {4, 0};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gfill_area_set(2, bad, pts), -1);
+    EXPECT_TRUE(card::contains(testing::internal::GetCapturedStderr(), "invalid number of points"));
+    gclose_ws(1);
+    std::string s = body_of("set.ps");
+    s = s.substr(s.find("%%FS:"));
+    s = s.substr(0, s.find("fill\n") + 5);
+    EXPECT_EQ(card::count(s, "%%FS:3\nnp\n"), 1);
+    EXPECT_EQ(card::count(s, " mv\n"), 3);
+    EXPECT_EQ(card::count(s, "cp\n"), 3);
+    EXPECT_EQ(card::count(s, "fill\n"), 1);
+    ASSERT_TRUE(render_ppm("set.ps", "set.ppm"));
+    Ppm img;
+    ASSERT_TRUE(img.load("set.ppm"));
+    auto red_at = [&img](float x, float y) {
+        int px = static_cast<int>(575 * x), py = img.h - static_cast<int>(575 * y);
+        return img.at(px, py, 0) == 255 && img.at(px, py, 1) == 0;
+    };
+    EXPECT_TRUE(red_at(0.15f, 0.3f));       // the outer ring
+    EXPECT_FALSE(red_at(0.3f, 0.3f));       // the hole
+    EXPECT_TRUE(red_at(0.75f, 0.15f));      // the ring apart
+    EXPECT_FALSE(red_at(0.65f, 0.25f));     // beside it
+}
