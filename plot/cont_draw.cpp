@@ -367,6 +367,7 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
         float clevel = b.clevel, nlevel = b.nlevel;
         if (trace) std::printf("Loop %d\n", static_cast<int>(k));
         set_band(b.off);
+        merge_band(static_cast<int>(k));
         set_draw(!fills && !(skip_first && k == 0), fills);
         if (expl && k == 0) {
             if (trace) print_state("AA-val: ", clevel);
@@ -388,7 +389,6 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
             nlevel = st.max_cut;
         }
         cell_next_band();
-        apply_band(b, fills);
         if (fills && nlevel >= c.max) {
             if (c.min >= level) fill_cell();
             else fill_above(level);
@@ -400,13 +400,25 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
     }
 }
 
-/* Every cell of the grid, rows from the north, with the bands' levels. */
+/* Every cell of the grid, rows from the north, with the bands' levels;
+ * what the cells draw is merged into one fill and one set of lines a
+ * band, drawn with the band's attributes when the scan ends. */
 void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip_first)
 {
     float limit = cell_limit();
     DebugCell debug;
+    bool fills = type == PLOT_fcont;
+    std::vector<float> levels;
+    for (const Band &b : bands) {
+        levels.push_back(b.clevel);
+        levels.push_back(b.nlevel);
+    }
+    if (st.min_cut != MISSING) levels.push_back(st.min_cut);
+    if (st.max_cut != MISSING) levels.push_back(st.max_cut);
+    merge_begin(g.nx, std::move(levels), [&bands, fills](int k) { apply_band(bands[static_cast<size_t>(k)], fills); });
     for (int j = g.ny - 2; j >= 0; j--)
         for (int i = 0; i < g.nx - 1; i++) {
+            merge_cell(i, j);
             Cell c;
             if (!load_cell(g, i, j, &c)) continue;
             if (type == PLOT_lcont && c.min == c.max) continue;
@@ -418,6 +430,7 @@ void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip
                             static_cast<double>(c.z[2]), static_cast<double>(c.z[3]));
             scan_cell(c, bands, type, skip_first, trace);
         }
+    merge_end();
 }
 
 } // namespace
