@@ -9,6 +9,7 @@
 #include "zem.h"
 #include "zemgrd.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -80,8 +81,9 @@ extern Settings st;
 inline bool is_set(float v) { return v != MISSING; }
 inline bool is_set(int v) { return v != MISSING; }
 inline bool explicit_levels() { return st.cont_value[0] != MISSING; }
-/* A grid value that can be contoured: present and a finite number. */
-bool present(float v);
+/* A grid value that can be contoured: present and a finite number
+ * (inline: the scan asks it four times a cell). */
+inline bool present(float v) { return v != MISSING && std::isfinite(v); }
 
 /* A resource read as a finite number into *val: false, the value kept,
  * when the resource is not set or is no usable number (with a warning

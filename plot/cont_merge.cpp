@@ -87,6 +87,9 @@ void settle(std::vector<Edge> &list)
 void close_cell()
 {
     if (co.ci < 0) return;
+    /* (nothing waits: a line scan, or a cell the scan skipped) */
+    if (co.bottom.empty() && co.right.empty() && co.before.empty() && co.above[static_cast<size_t>(co.ci)].empty())
+        return;
     std::vector<Edge> &up = co.above[static_cast<size_t>(co.ci)];
     settle(up);
     up.swap(co.bottom);
@@ -300,7 +303,7 @@ void merge_cell(int i, int j)
     if (!co.on) return;
     close_cell();
     /* a new row, or a gap: the right side left over has no neighbour */
-    if (j != co.cj || i != co.ci + 1) settle(co.before);
+    if ((j != co.cj || i != co.ci + 1) && !co.before.empty()) settle(co.before);
     co.ci = i;
     co.cj = j;
     Key p = static_cast<Key>(j) * static_cast<Key>(co.nx) + static_cast<Key>(i);
