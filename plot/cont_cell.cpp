@@ -452,7 +452,6 @@ void cell_start(const float x[4], const float y[4], const float z[4])
         cross[k + 4] = -2;
     }
     numsides = 0;
-    for (Key &k : ptkey) k = NO_KEY;
 }
 
 void cell_next_band()
