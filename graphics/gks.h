@@ -82,6 +82,10 @@ Gint gset_linewidth(Gfloat linewidth);
 Gint gset_linetype(Gint linetype);
 
 Gint gfill_area(Gint num_pt, const Gpt *array_pt);
+/* Several rings filled as one path by the non-zero winding rule: ring r
+ * holds ring_pts[r] points of array_pt, after those of the rings before
+ * it; a ring turning the other way cuts a hole. */
+Gint gfill_area_set(Gint num_rings, const Gint *ring_pts, const Gpt *array_pt);
 Gint gset_fill_colr_ind(Gint fill_colr_ind);
 Gint gset_fill_int_style(Gfill_int_style fill_int_style);
 Gint gset_fill_style_ind(Gint fill_style_ind);

@@ -1,11 +1,13 @@
-/* gks_fill.cpp - fill areas and the fill attributes (colour index,
- * interior style, pattern index, solid printing), the window's fill
- * graphics context and the twenty 8 x 8 stipple patterns.  State: the
+/* gks_fill.cpp - fill areas, fill area sets (several rings as one path:
+ * outer rings and holes) and the fill attributes (colour index, interior
+ * style, pattern index, solid printing), the window's fill graphics
+ * context and the twenty 8 x 8 stipple patterns.  State: the
  * attributes, the pattern table and its X bitmaps. */
 #include "vezere.h"
 #include "zem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int FIXED_POINTS = 10;       /* fill areas up to this size convert without allocation */
 constexpr int NUM_PATTERNS = 20;       /* pattern indices 0-19 */
+constexpr int HPGL_LINE_POINTS = 10;   /* HPGL points of a ring between line breaks */
 
 int fill_color = 1;                    /* colour index */
 Gfill_int_style fill_inter_style = GSOLID;  /* interior style */
@@ -108,6 +111,140 @@ Gint gfill_area(Gint num_pt, const Gpt *array_pt)
         ghpgl_printf("PM0;");
         for (int i = 1; i < num_pt; i++) ghpgl_line(array_pt[i].x, array_pt[i].y);
         ghpgl_printf("PM1;PM2;FP;\n");
+    }
+    return 0;
+}
+
+namespace {
+
+/* The points of the rings as one polygon X fills with the winding rule:
+ * each ring closed on its first point, and a return to the first ring's
+ * first point before the next ring starts.  Every return is drawn there
+ * and back, so it adds no winding: the rings fill as one path.  Repeated
+ * pixels are left out (a dense grid puts many points on one pixel). */
+std::vector<XPoint> bridged(int num_rings, const Gint *ring_pts, const XPoint *pts)
+{
+    std::vector<XPoint> out;
+    auto put = [&out](XPoint p) {
+        if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
+    };
+    const XPoint *ring = pts;
+    for (int r = 0; r < num_rings; r++) {
+        for (int k = 0; k < ring_pts[r]; k++) put(ring[k]);
+        put(ring[0]);
+        if (r > 0) put(pts[0]);
+        ring += ring_pts[r];
+    }
+    return out;
+}
+
+/* Fills the rings on the window or pixmap with their outlines, as a fill
+ * area is drawn.  A path too long for one X request (a server without
+ * big requests) fills ring by ring: holes are then painted over. */
+void x_fill_rings(int num_rings, const Gint *ring_pts, const XPoint *pts)
+{
+    Display *dpy = fill_display();
+    Window win = gget_draw_window();
+    if (!dpy || !win) return;
+    std::vector<XPoint> path = bridged(num_rings, ring_pts, pts);
+    /* a request of the polygon: its header and one word a point */
+    constexpr long REQUEST_HEAD = 4;
+    long room = XExtendedMaxRequestSize(dpy);
+    if (room == 0) room = XMaxRequestSize(dpy);
+    XSetFillRule(dpy, fill_gc, WindingRule);
+    if (static_cast<long>(path.size()) + REQUEST_HEAD <= room) {
+        XFillPolygon(dpy, win, fill_gc, path.data(), static_cast<int>(path.size()), Complex, CoordModeOrigin);
+    } else {
+        const XPoint *ring = pts;
+        for (int r = 0; r < num_rings; r++) {
+            XFillPolygon(dpy, win, fill_gc, const_cast<XPoint *>(ring), ring_pts[r], Complex, CoordModeOrigin);
+            ring += ring_pts[r];
+        }
+    }
+    XSetFillRule(dpy, fill_gc, EvenOddRule);
+    std::vector<XPoint> outline;
+    const XPoint *ring = pts;
+    for (int r = 0; r < num_rings; r++) {
+        outline.assign(ring, ring + ring_pts[r]);
+        outline.push_back(ring[0]);
+        XDrawLines(dpy, win, fill_gc, outline.data(), static_cast<int>(outline.size()), CoordModeOrigin);
+        ring += ring_pts[r];
+    }
+}
+
+} // namespace
+
+Gint gfill_area_set(Gint num_rings, const Gint *ring_pts, const Gpt *array_pt)
+{
+    /* every ring holds a point, and the record of them all fits its size */
+    long total = 0;
+    bool ok = num_rings >= 1 && ring_pts && array_pt;
+    for (int r = 0; ok && r < num_rings; r++) {
+        ok = ring_pts[r] >= 1;
+        total += ring_pts[r];
+        ok = ok && total <= G_SET_MAX_POINTS;
+    }
+    if (!ok) {
+        gerr_printf("gfill_area_set", "invalid number of points: %ld\n", total);
+        return -1;
+    }
+    int num_pt = static_cast<int>(total);
+    if (!gpts_in_win(num_pt, array_pt)) return 0;
+    if (gtype_is_META()) {
+        gmeta_rings(num_rings, ring_pts, array_pt);
+        return 1;
+    }
+
+    std::vector<XPoint> pts;
+    if (gtype_is_WIN_PIX()) {
+        try {
+            pts.resize(static_cast<size_t>(num_pt));
+        } catch (const std::bad_alloc &) {
+            gerr_printf("gfill_area_set", "malloc error\n");
+            return -1;
+        }
+    }
+    /* the record: the ring counts, then the points */
+    size_t head = static_cast<size_t>(num_rings) * sizeof(Gint);
+    auto *rec = static_cast<char *>(
+        gnew_obj(71, num_rings, static_cast<int>(head + static_cast<size_t>(num_pt) * sizeof(Gpt)), nullptr));
+    Gpt *rec_pts = nullptr;
+    if (rec && gget_redraw()) {
+        std::memcpy(rec, ring_pts, head);
+        rec_pts = reinterpret_cast<Gpt *>(rec + head);
+    }
+    if (gtype_is_WIN_PIX()) {
+        gconv_pixels(num_pt, array_pt, pts.data(), rec_pts);
+        x_fill_rings(num_rings, ring_pts, pts.data());
+    } else if (rec_pts) {
+        std::copy(array_pt, array_pt + num_pt, rec_pts);
+    }
+    if (gtype_is_PS() && fill_inter_style == GSOLID) {
+        gps_printf("%%%%FS:%d\nnp\n", num_rings);
+        const Gpt *ring = array_pt;
+        for (int r = 0; r < num_rings; r++) {
+            gps_move(ring[0].x, ring[0].y);
+            for (int i = 1; i < ring_pts[r]; i++) gps_line(ring[i].x, ring[i].y);
+            gps_printf("cp\n");
+            ring += ring_pts[r];
+        }
+        gps_set_fill_color(fill_color);
+        gps_printf("fill\n");
+    } else if (gtype_is_HPGL()) {
+        /* one polygon of subpolygons, filled by the non-zero winding rule */
+        ghpgl_set_fill_color(fill_color);
+        const Gpt *ring = array_pt;
+        for (int r = 0; r < num_rings; r++) {
+            ghpgl_move(ring[0].x, ring[0].y);
+            if (r == 0) ghpgl_printf("PM0;");
+            for (int i = 1; i < ring_pts[r]; i++) {
+                ghpgl_line(ring[i].x, ring[i].y);
+                if (i % HPGL_LINE_POINTS == 0) ghpgl_printf("\n");
+            }
+            ghpgl_printf("PM1;\n");
+            ring += ring_pts[r];
+        }
+        ghpgl_printf("PM2;FP1;\n");
     }
     return 0;
 }

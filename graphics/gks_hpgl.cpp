@@ -145,7 +145,7 @@ int ghpgl_printf(const char *format, ...)
     if (!out_file) return 0;
     va_list args;
     va_start(args, format);
-    vfprintf(out_file, format, args);
+    gfile_vprintf(out_file, format, args);
     va_end(args);
     return 0;
 }
@@ -209,17 +209,8 @@ int ghpgl_set_type(int type)
 int ghpgl_move(float x, float y) { return ghpgl_move_abs(xW_ps(x), yW_ps(y)); }
 int ghpgl_line(float x, float y) { return ghpgl_line_abs(xW_ps(x), yW_ps(y)); }
 
-int ghpgl_move_abs(float x, float y)
-{
-    ghpgl_printf("PU%.0f,%.0f;", x, y);
-    return 0;
-}
-
-int ghpgl_line_abs(float x, float y)
-{
-    ghpgl_printf("PD%.0f,%.0f;", x, y);
-    return 0;
-}
+int ghpgl_move_abs(float x, float y) { return gfile_point(out_file, "PU", "%.0f", x, ",", y, ";"); }
+int ghpgl_line_abs(float x, float y) { return gfile_point(out_file, "PD", "%.0f", x, ",", y, ";"); }
 
 /* ---- Workstation opening ---- */
 

@@ -1,6 +1,7 @@
 /* gks_meta.cpp - the metafile device: records the drawing of a META
  * workstation as the text metafile "ZEMMETA" (one record per kernel call,
- * in world coordinates, replayable on any workstation) or as a binary CGM
+ * in world coordinates, replayable on any workstation; a fill area set
+ * is one "FS" record of its rings) or as a binary CGM
  * subset (polylines and clip rectangles in device units); and the text
  * metafile's reader, which replays a file through the kernel.
  * State: the output stream, the metafile type and the append switch. */
@@ -114,7 +115,7 @@ int gmeta_printf(const char *format, ...)
     if (!out_file || meta_type != 0) return 0;
     va_list args;
     va_start(args, format);
-    vfprintf(out_file, format, args);
+    gfile_vprintf(out_file, format, args);
     va_end(args);
     return 0;
 }
@@ -125,10 +126,27 @@ int gmeta_points(const char *key, int num_pt, const Gpt *pts)
     bool pl = !std::strcmp(key, "PL");
     gmeta_printf("%s %d ", key, num_pt);
     for (int i = 0; i < num_pt; i++) {
-        gmeta_printf("%f,%f ", pts[i].x, pts[i].y);
+        gfile_point(out_file, "", "%f", pts[i].x, ",", pts[i].y, " ");
         if ((i + 1) % 4 == 0 && (!pl || i + 1 < num_pt)) gmeta_printf("\n   ");
     }
     if (pl || num_pt % 4 != 0) gmeta_printf("\n");
+    return 0;
+}
+
+int gmeta_rings(int num_rings, const Gint *ring_pts, const Gpt *pts)
+{
+    if (!gmeta_is_open(0)) return 0;
+    gmeta_printf("FS %d\n", num_rings);
+    for (int r = 0; r < num_rings; r++) {
+        int n = ring_pts[r];
+        gmeta_printf("   %d", n);
+        for (int i = 0; i < n; i++) {
+            gfile_point(out_file, " ", "%f", pts[i].x, ",", pts[i].y, "");
+            if ((i + 1) % 4 == 0 && i + 1 < n) gmeta_printf("\n     ");
+        }
+        gmeta_printf("\n");
+        pts += n;
+    }
     return 0;
 }
 
@@ -306,6 +324,26 @@ bool replay(Reader &r, const std::string &key)
         if (key == "PL") gpolyline(n, pts.data());
         else if (key == "PM") gpolymarker(n, pts.data());
         else gfill_area(n, pts.data());
+        return true;
+    }
+    if (key == "FS") {
+        /* the points are read as they come: a count cannot claim memory
+         * that the file does not hold */
+        int rings;
+        if (!r.integer(&rings) || rings < 1 || rings > READ_MAX_POINTS) return false;
+        std::vector<Gint> counts;
+        std::vector<Gpt> pts;
+        for (int k = 0; k < rings; k++) {
+            int n;
+            if (!r.integer(&n) || n < 1 || static_cast<long>(pts.size()) + n > G_SET_MAX_POINTS) return false;
+            counts.push_back(n);
+            for (int i = 0; i < n; i++) {
+                Gpt p;
+                if (!r.point(&p)) return false;
+                pts.push_back(p);
+            }
+        }
+        gfill_area_set(rings, counts.data(), pts.data());
         return true;
     }
     if (key == "TE") {

@@ -41,7 +41,7 @@ bool needs_data(int type)
     switch (type) {
     case 5: case 10: case 11: case 16: case 17: case 20: case 25: case 30: case 34: case 40:
     case 44: case 46: case 50: case 53: case 54: case 55: case 57: case 58: case 59: case 60:
-    case 61: case 70: case 999:
+    case 61: case 70: case 71: case 999:
         return true;
     default:
         return false;
@@ -202,6 +202,11 @@ int gobj_redraw_funcs(drawobj *ptr)
     case 60: gset_text_align(static_cast<const Gtext_align *>(ptr->data)); break;
     case 61: gset_text_width(as_float(ptr)); break;
     case 70: gfill_area(v, as_pts(ptr)); break;
+    case 71: {
+        const auto *counts = static_cast<const Gint *>(ptr->data);
+        gfill_area_set(v, counts, reinterpret_cast<const Gpt *>(counts + v));
+        break;
+    }
     case 73: gset_fill_int_style(static_cast<Gfill_int_style>(v)); break;
     case 74: gset_fill_style_ind(v); break;
     case 75: gset_fill_colr_ind(v); break;

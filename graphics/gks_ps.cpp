@@ -13,12 +13,14 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
 constexpr int NUM_GRAYS = 257;         /* colour indices 0-255 and the background */
 constexpr int NAME_LEN = 79;           /* output names and option words */
 constexpr int SAMPLES_LINE = 80;       /* image samples per line of hex text */
+constexpr size_t LINE_MAX_TEXT = 512;  /* a written line that needs no block of its own */
 
 FILE *out_file = nullptr;              /* the output, null when closed */
 int append = 0;                        /* 1 when opened with '+' */
@@ -338,12 +340,57 @@ int gps_close_file()
     return r;
 }
 
+int gfile_vprintf(FILE *f, const char *format, va_list args)
+{
+    if (!f || !format) return 0;
+    char line[LINE_MAX_TEXT];
+    va_list again;
+    va_copy(again, args);
+    int n = vformat_text(line, sizeof line, format, args);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
+        fwrite(line, 1, static_cast<size_t>(n), f);
+    } else if (n > 0) {
+        /* a long text (a title, a message) through a block of its size */
+        std::string big(static_cast<size_t>(n) + 1, '\0');
+        vformat_text(big.data(), big.size(), format, again);
+        fwrite(big.data(), 1, static_cast<size_t>(n), f);
+    }
+    va_end(again);
+    return 0;
+}
+
+int gfile_point(FILE *f, const char *before, const char *form, float x, const char *between, float y,
+                const char *after)
+{
+    if (!f) return 0;
+    /* A float's longest text in the forms the devices use ("%f" of
+     * -3.4e38: 47 characters) fits a number's room. */
+    constexpr size_t NUMBER_ROOM = 64;
+    char line[2 * NUMBER_ROOM + 32];
+    size_t nb = std::strlen(before), ns = std::strlen(between), na = std::strlen(after);
+    if (nb + ns + na > 32) return 0;
+    std::memcpy(line, before, nb);
+    size_t n = nb;
+    int k = format_value(line + n, NUMBER_ROOM, form, x);
+    if (k < 0 || static_cast<size_t>(k) >= NUMBER_ROOM) return 0;
+    n += static_cast<size_t>(k);
+    std::memcpy(line + n, between, ns);
+    n += ns;
+    k = format_value(line + n, NUMBER_ROOM, form, y);
+    if (k < 0 || static_cast<size_t>(k) >= NUMBER_ROOM) return 0;
+    n += static_cast<size_t>(k);
+    std::memcpy(line + n, after, na);
+    n += na;
+    fwrite(line, 1, n, f);
+    return 0;
+}
+
 int gps_printf(const char *format, ...)
 {
     if (!out_file) return 0;
     va_list args;
     va_start(args, format);
-    vfprintf(out_file, format, args);
+    gfile_vprintf(out_file, format, args);
     va_end(args);
     return 0;
 }
@@ -427,17 +474,8 @@ int gps_set_type(int type)
 int gps_move(float x, float y) { return gps_move_abs(xW_ps(x), yW_ps(y)); }
 int gps_line(float x, float y) { return gps_line_abs(xW_ps(x), yW_ps(y)); }
 
-int gps_move_abs(float x, float y)
-{
-    gps_printf("%3.2f %3.2f mv\n", x, y);
-    return 0;
-}
-
-int gps_line_abs(float x, float y)
-{
-    gps_printf("%3.2f %3.2f ln\n", x, y);
-    return 0;
-}
+int gps_move_abs(float x, float y) { return gfile_point(out_file, "", "%3.2f", x, " ", y, " mv\n"); }
+int gps_line_abs(float x, float y) { return gfile_point(out_file, "", "%3.2f", x, " ", y, " ln\n"); }
 
 /* ---- Image raster ---- */
 

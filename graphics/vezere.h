@@ -7,6 +7,7 @@
 
 #include "gks.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 /* ---- Attribute bundle (colors.cpp) ---- */
@@ -184,6 +185,14 @@ int gfile_output_name(int argc, char **argv, const char *const *vars, const char
 /* Opens a file device's output: "|command" a pipe, "+name" appended to
  * (*appending 1), else created; reports which.  Null when it fails. */
 FILE *gfile_open_output(const char *filename, int *appending);
+/* A file device's printf: the text vfprintf would write, formatted by
+ * the library's own formatter (the devices' coordinates are most of
+ * their output).  Nothing for a null stream. */
+int gfile_vprintf(FILE *f, const char *format, va_list args);
+/* One point as before, x in form, between, y in form, after: form is a
+ * single float conversion ("%3.2f", "%.0f", "%f"). */
+int gfile_point(FILE *f, const char *before, const char *form, float x, const char *between, float y,
+                const char *after);
 /* The device's part of the workstation opening: output, options,
  * drawing area, geometry and prologue; -1 when the output fails. */
 int gps_open_ws(int argc, char **argv);
@@ -238,6 +247,9 @@ int gmeta_open_ws(int argc, char **argv);
  * line; a PL record always ends its line, FA and PM only when the count
  * is not a multiple of four. */
 int gmeta_points(const char *key, int num_pt, const Gpt *pts);
+/* A fill area set: "FS" and the number of rings, then each ring as its
+ * count and points (four a line), on lines of their own. */
+int gmeta_rings(int num_rings, const Gint *ring_pts, const Gpt *pts);
 
 /* ---- graphics/gks_colr.cpp: kernel colour table and allocation ---- */
 
@@ -283,6 +295,9 @@ int gxrect(Window window, XPoint *pt1, XPoint *pt2);
 
 /* ---- graphics/gks_fill.cpp: fill area ---- */
 
+/* The most points of one fill area set: its display-list record (the
+ * points and a count a ring) stays within an int's size. */
+constexpr long G_SET_MAX_POINTS = 1L << 26;
 int gset_fill_print_solid(int val);
 int gget_fill_print_solid();
 int gget_fill_colr();

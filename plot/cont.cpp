@@ -22,7 +22,6 @@ namespace cont {
 
 Settings st;
 
-bool present(float v) { return v != MISSING && std::isfinite(v); }
 
 bool resource_number(const char *func, const char *name, float *val)
 {

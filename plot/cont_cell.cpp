@@ -8,6 +8,7 @@
  * the previous level. */
 #include "cont_int.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,10 +30,19 @@ float total = 0, ptotal = 0;           /* saddle measure of this and the last co
  * the previous saddle's second segment S1, S2. */
 Gpt pt[14];
 Gpt P[4];                              /* the crossing point of each side */
+/* While the scan's drawing is merged: the keys of the points of pt and P
+ * beside them, the cell sides each lies on (bit k: side k), and the
+ * number of the level last computed (-1: no keys for its crossings). */
+Key ptkey[14], Pkey[4];
+unsigned char ptside[14], Pside[4];
+int level_id = -1;
 int con_off = 0;                       /* band whose attributes decide what is drawn */
 bool draw_lines = true, draw_fills = false;   /* what compute_lines draws (set by the scan) */
 
 constexpr float DZ_CORNER = -1, DZ_OUTSIDE = -2, DZ_FLAT = -3;
+/* The sides a corner lies on: C0 bottom and left, C1 bottom and right,
+ * C2 left and top, C3 top and right. */
+constexpr unsigned char corner_sides[4] = {0x3, 0x9, 0x6, 0xC};
 
 /* Sides: start and end corner, and the corner whose tie belongs to the
  * next side counter-clockwise. */
@@ -197,10 +207,46 @@ const AboveSaddle above_saddle[] = {
 
 /* ---- Drawing ---- */
 
+/* (the drawing step, below) */
+bool band_drawn();
+bool fill_splits(int num_pt, const Gpt *pts);
+bool plain_segment(const Gpt *pts);
+
 bool lines_on() { return draw_lines; }
 bool fills_on() { return draw_fills; }
 
 Gpt corner(int k) { return {cx[k], cy[k]}; }
+
+/* Keeps the point of pt entry k with its key: from a crossing P, or
+ * from another entry. */
+void hold_cross(int k, int side)
+{
+    pt[k] = P[side];
+    ptkey[k] = Pkey[side];
+    ptside[k] = Pside[side];
+}
+
+void hold_copy(int k, int from)
+{
+    pt[k] = pt[from];
+    ptkey[k] = ptkey[from];
+    ptside[k] = ptside[from];
+}
+
+/* The key and sides of a point of the tables. */
+Key key_of(Sym s, unsigned char *sides)
+{
+    switch (s) {
+    case A: *sides = ptside[0]; return ptkey[0];
+    case B: *sides = ptside[1]; return ptkey[1];
+    case Ap: *sides = ptside[10]; return ptkey[10];
+    case Bp: *sides = ptside[11]; return ptkey[11];
+    case S1: *sides = ptside[12]; return ptkey[12];
+    case S2: *sides = ptside[13]; return ptkey[13];
+    case C0: case C1: case C2: case C3: *sides = corner_sides[s - C0]; return merge_corner(s - C0);
+    default: *sides = Pside[s - P0]; return Pkey[s - P0];
+    }
+}
 
 Gpt point_of(Sym s)
 {
@@ -233,13 +279,49 @@ void draw_poly(const Poly &poly)
     for (int k = 0; k < n; k++)
         twice_area += static_cast<double>(pts[k].x) * pts[k + 1].y - static_cast<double>(pts[k + 1].x) * pts[k].y;
     if (n < 3 || twice_area == 0) return;
+    if (merging()) {
+        /* Merged, turning counter-clockwise so that the edge two pieces
+         * share runs opposite ways in them; drawn at once when a point has
+         * no key or the polygon is split at a map's edge. */
+        Key keys[POLY_MAX];
+        unsigned char sides[POLY_MAX];
+        bool keyed = true;
+        for (int k = 0; k < n; k++) {
+            int m = twice_area > 0 ? k : n - 1 - k;
+            keys[k] = key_of(poly[m], &sides[k]);
+            keyed = keyed && keys[k] != NO_KEY;
+        }
+        if (!band_drawn()) return;
+        if (keyed && !fill_splits(n + 1, pts)) {
+            if (twice_area < 0) std::reverse(pts, pts + n);
+            merge_piece(n, pts, keys, sides);
+            return;
+        }
+        merge_apply();
+    }
     CONT_draw_lines(PLOT_fcont, n + 1, pts);
 }
 
-void draw_segment(Gpt a, Gpt b)
+/* A segment: merged into its level's lines, or drawn at once (a point
+ * without a key, a segment across a map's edge); seg may be shifted in
+ * place by the drawing, as CONT_draw_lines shifts it. */
+void line_out(Gpt *seg, Key ka, Key kb)
+{
+    if (merging()) {
+        if (!band_drawn()) return;
+        if (ka != NO_KEY && kb != NO_KEY && plain_segment(seg)) {
+            merge_segment(seg[0], seg[1], ka, kb);
+            return;
+        }
+        merge_apply();
+    }
+    CONT_draw_lines(PLOT_lcont, 2, seg);
+}
+
+void draw_segment(Gpt a, Gpt b, Key ka, Key kb)
 {
     Gpt seg[2] = {a, b};
-    CONT_draw_lines(PLOT_lcont, 2, seg);
+    line_out(seg, ka, kb);
 }
 
 bool pair_is(int k) { return numsides == 2 && cross[0] == pair_sides[k][0] && cross[1] == pair_sides[k][1]; }
@@ -314,18 +396,18 @@ void saddle(float level)
     bool joined = total >= 2;
     if (lines_on() && cross[4] >= -1) {
         if (joined) {
-            draw_segment(P[3], P[0]);
-            draw_segment(P[2], P[1]);
+            draw_segment(P[3], P[0], Pkey[3], Pkey[0]);
+            draw_segment(P[2], P[1], Pkey[2], Pkey[1]);
         } else {
-            draw_segment(P[2], P[3]);
-            draw_segment(P[0], P[1]);
+            draw_segment(P[2], P[3], Pkey[2], Pkey[3]);
+            draw_segment(P[0], P[1], Pkey[0], Pkey[1]);
         }
     }
     /* kept for the next level, whatever the drawing shifted */
-    pt[0] = joined ? P[1] : P[0];
-    pt[1] = joined ? P[2] : P[1];
-    pt[12] = joined ? P[3] : P[2];
-    pt[13] = joined ? P[0] : P[3];
+    hold_cross(0, joined ? 1 : 0);
+    hold_cross(1, joined ? 2 : 1);
+    hold_cross(12, joined ? 3 : 2);
+    hold_cross(13, joined ? 0 : 3);
 }
 
 /* The level lies on the side: tested on the values, not on the rounded
@@ -343,6 +425,18 @@ void crossing_points()
         if (dz[k] >= 0) {
             const Side &s = sides[k];
             int_xy(&P[k], cx[s.a], cy[s.a], cx[s.b], cy[s.b], dz[k]);
+            /* A crossing at a corner is that corner: the neighbour may
+             * count the tie on its other side, or use the corner itself. */
+            if (level_id < 0) {
+                Pkey[k] = NO_KEY;
+            } else if (dz[k] == 0 || dz[k] == 1) {
+                int c = dz[k] == 0 ? s.a : s.b;
+                Pkey[k] = merge_corner(c);
+                Pside[k] = corner_sides[c];
+            } else {
+                Pkey[k] = merge_crossing(k, level_id);
+                Pside[k] = static_cast<unsigned char>(1 << k);
+            }
         }
 }
 
@@ -363,8 +457,8 @@ void cell_start(const float x[4], const float y[4], const float z[4])
 void cell_next_band()
 {
     for (int k = 0; k < 4; k++) cross[k + 4] = cross[k];
-    pt[10] = pt[0];
-    pt[11] = pt[1];
+    hold_copy(10, 0);
+    hold_copy(11, 1);
 }
 
 void set_band(int off) { con_off = off; }
@@ -377,6 +471,7 @@ void set_draw(bool lines, bool fills)
 
 int compute_dz(float level)
 {
+    level_id = merging() ? merge_level(level) : -1;
     numsides = 0;
     for (int k = 0; k < 4; k++) {
         const Side &s = sides[k];
@@ -422,14 +517,18 @@ int compute_lines(float level)
     crossing_points();
     bool lines = lines_on() && cross[4] >= -1;
     auto pair = [level](int k) {
-        pt[0] = P[pair_sides[k][0]];
-        pt[1] = P[pair_sides[k][1]];
+        hold_cross(0, pair_sides[k][0]);
+        hold_cross(1, pair_sides[k][1]);
         if (fills_on()) pair_fill(k, level);
-        if (lines_on() && cross[4] >= -1) CONT_draw_lines(PLOT_lcont, 2, pt);
+        if (lines_on() && cross[4] >= -1) line_out(pt, ptkey[0], ptkey[1]);
     };
     /* a cell edge lying on the level */
     auto edge = [level, lines](int side, int corner, int c1, int c2) {
-        if (lines && dz[side] == DZ_FLAT && cz[corner] == level) draw_segment(cont::corner(c1), cont::corner(c2));
+        if (lines && dz[side] == DZ_FLAT && cz[corner] == level) {
+            bool keyed = merging();
+            draw_segment(cont::corner(c1), cont::corner(c2), keyed ? merge_corner(c1) : NO_KEY,
+                         keyed ? merge_corner(c2) : NO_KEY);
+        }
     };
     edge(0, 0, 0, 1);
     if (pair_is(P01)) pair(P01);
@@ -459,8 +558,8 @@ void fill_above(float level)
     }
     for (int k = 0; k < NUM_PAIRS; k++) {
         if (!pair_is(k)) continue;
-        pt[0] = P[pair_sides[k][0]];
-        pt[1] = P[pair_sides[k][1]];
+        hold_cross(0, pair_sides[k][0]);
+        hold_cross(1, pair_sides[k][1]);
         const BelowRow &r = above[k];
         if (cz[r.corner1] > level) draw_poly(r.poly1);
         else if (cz[r.corner2] > level || (r.on && cz[r.corner2] == level)) draw_poly(r.poly2);
@@ -471,6 +570,18 @@ void fill_above(float level)
 void fill_cell()
 {
     static const Poly whole = {C0, C1, C3, C2, END};
+    /* Most cells of a fine grid lie wholly in one band: merged without
+     * the tables, when the cell turns counter-clockwise as drawn. */
+    if (merging()) {
+        Gpt q[5] = {corner(0), corner(1), corner(3), corner(2), corner(0)};
+        double twice_area = 0;
+        for (int k = 0; k < 4; k++)
+            twice_area += static_cast<double>(q[k].x) * q[k + 1].y - static_cast<double>(q[k + 1].x) * q[k].y;
+        if (twice_area > 0 && !fill_splits(5, q)) {
+            if (band_drawn()) merge_whole(q);
+            return;
+        }
+    }
     draw_poly(whole);
 }
 
@@ -540,23 +651,27 @@ bool finite_points(int n, const Gpt *pts)
     return true;
 }
 
+/* A polygon that jumps across the map's edge, or reaches past it. */
+bool needs_split(int num_pt, const Gpt *pts, int proj)
+{
+    bool edged = proj == PROJ_latlon || proj == PROJ_merc;
+    if (!edged && proj != PROJ_lamb && proj != PROJ_moll) return false;
+    float jump = proj == PROJ_moll ? MOLL_JUMP : JUMP;
+    float lo = st.x_min, hi = st.x_max;
+    if (st.x_min == MISSING) {
+        lo = proj == PROJ_latlon ? -180.0f : -MERC_EDGE;
+        hi = -lo;
+    }
+    for (int i = 0; i < num_pt; i++) {
+        if (i > 0 && std::fabs(pts[i].x - pts[i - 1].x) > jump) return true;
+        if (edged && (pts[i].x < lo || pts[i].x > hi)) return true;
+    }
+    return false;
+}
+
 void fill_split(int num_pt, Gpt *pts, int proj, float W)
 {
-    bool split = false;
-    float jump = proj == PROJ_moll ? MOLL_JUMP : JUMP;
-    bool wraps = proj == PROJ_latlon || proj == PROJ_merc || proj == PROJ_lamb || proj == PROJ_moll;
-    for (int i = 1; wraps && i < num_pt && !split; i++)
-        if (std::fabs(pts[i].x - pts[i - 1].x) > jump) split = true;
-    if (!split && (proj == PROJ_latlon || proj == PROJ_merc)) {
-        float lo = st.x_min, hi = st.x_max;
-        if (st.x_min == MISSING) {
-            lo = proj == PROJ_latlon ? -180.0f : -MERC_EDGE;
-            hi = -lo;
-        }
-        for (int i = 0; i < num_pt && !split; i++)
-            if (pts[i].x < lo || pts[i].x > hi) split = true;
-    }
-    if (!split) {
+    if (!needs_split(num_pt, pts, proj)) {
         gfill_area(num_pt, pts);
         return;
     }
@@ -576,6 +691,23 @@ void fill_split(int num_pt, Gpt *pts, int proj, float W)
         if (pts[i].x > 150) pts[i].x -= W;
     gfill_area(num_pt, pts);
 }
+
+/* The segment crosses the map's edge (drawn in two parts) or jumps
+ * across a map that is not wrapped (not drawn). */
+bool segment_wraps(const Gpt *pts, int proj)
+{
+    float x0 = pts[0].x, x1 = pts[1].x, d = x1 - x0;
+    if (proj == PROJ_latlon || proj == PROJ_merc) return d < -JUMP || d > JUMP;
+    if (proj == PROJ_lamb) return !(std::fabs(d) < JUMP);
+    if (proj == PROJ_moll) return (x1 > 0 && 0 > x0 && d > MOLL_JUMP) || (x1 < 0 && 0 < x0 && -d > MOLL_JUMP);
+    return false;
+}
+
+bool band_drawn() { return con_off >= 0 && con_off <= MAX_LEVELS && st.fill_attrib[con_off].color != CLR_none; }
+
+bool fill_splits(int num_pt, const Gpt *pts) { return !finite_points(num_pt, pts) || needs_split(num_pt, pts, MAP_get_proj()); }
+
+bool plain_segment(const Gpt *pts) { return finite_points(2, pts) && !segment_wraps(pts, MAP_get_proj()); }
 
 void line2(Gpt *pts, float x0, float y0, float x1, float y1)
 {
@@ -635,7 +767,7 @@ int int_xy(Gpt *pt_out, float x1, float y1, float x2, float y2, float d)
 
 int CONT_draw_lines(int type, int num_pt, Gpt *pts)
 {
-    if (con_off < 0 || con_off > MAX_LEVELS || st.fill_attrib[con_off].color == CLR_none) return -1;
+    if (!band_drawn()) return -1;
     /* no NaN or infinity is handed to the kernel */
     if (!pts || num_pt < 2 || !finite_points(num_pt, pts)) return -1;
     int proj = MAP_get_proj();

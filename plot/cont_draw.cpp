@@ -333,6 +333,15 @@ struct Cell {
     float min, max;
 };
 
+/* The range of a loaded cell; false when it is not contoured. */
+bool cell_range(Cell *c)
+{
+    c->min = std::min({c->z[0], c->z[1], c->z[2], c->z[3]});
+    c->max = std::max({c->z[0], c->z[1], c->z[2], c->z[3]});
+    /* a span past the float range would give no crossing fraction */
+    return std::isfinite(c->max - c->min);
+}
+
 /* Loads cell (i, j); false when it is not contoured. */
 bool load_cell(const GridView &g, int i, int j, Cell *c)
 {
@@ -341,10 +350,7 @@ bool load_cell(const GridView &g, int i, int j, Cell *c)
         c->z[k] = g.value(i + di[k], j + dj[k]);
         if (!present(c->z[k]) || !g.place(i + di[k], j + dj[k], &c->x[k], &c->y[k])) return false;
     }
-    c->min = std::min({c->z[0], c->z[1], c->z[2], c->z[3]});
-    c->max = std::max({c->z[0], c->z[1], c->z[2], c->z[3]});
-    /* a span past the float range would give no crossing fraction */
-    return std::isfinite(c->max - c->min);
+    return cell_range(c);
 }
 
 /* One cell, band by band upward: the fills of type 15, or the lines of
@@ -367,6 +373,7 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
         float clevel = b.clevel, nlevel = b.nlevel;
         if (trace) std::printf("Loop %d\n", static_cast<int>(k));
         set_band(b.off);
+        merge_band(static_cast<int>(k));
         set_draw(!fills && !(skip_first && k == 0), fills);
         if (expl && k == 0) {
             if (trace) print_state("AA-val: ", clevel);
@@ -388,7 +395,6 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
             nlevel = st.max_cut;
         }
         cell_next_band();
-        apply_band(b, fills);
         if (fills && nlevel >= c.max) {
             if (c.min >= level) fill_cell();
             else fill_above(level);
@@ -400,15 +406,51 @@ void scan_cell(const Cell &c, const std::vector<Band> &bands, int type, bool ski
     }
 }
 
-/* Every cell of the grid, rows from the north, with the bands' levels. */
+/* Every cell of the grid, rows from the north, with the bands' levels;
+ * what the cells draw is merged into one fill and one set of lines a
+ * band, drawn with the band's attributes when the scan ends. */
 void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip_first)
 {
     float limit = cell_limit();
     DebugCell debug;
-    for (int j = g.ny - 2; j >= 0; j--)
+    bool fills = type == PLOT_fcont;
+    std::vector<float> levels;
+    for (const Band &b : bands) {
+        levels.push_back(b.clevel);
+        levels.push_back(b.nlevel);
+    }
+    if (st.min_cut != MISSING) levels.push_back(st.min_cut);
+    if (st.max_cut != MISSING) levels.push_back(st.max_cut);
+    merge_begin(g.nx, std::move(levels), [&bands, fills](int k) { apply_band(bands[static_cast<size_t>(k)], fills); });
+    /* Two grid rows at a time, each point read once (load_cell's test of
+     * each corner): the lower row of one pass is the upper of the next. */
+    struct Row {
+        std::vector<float> z, x, y;
+        std::vector<char> ok;
+    } lo, hi;
+    auto read_row = [&g](int j, Row &r) {
+        r.z.resize(static_cast<size_t>(g.nx));
+        r.x.resize(r.z.size());
+        r.y.resize(r.z.size());
+        r.ok.resize(r.z.size());
+        for (int i = 0; i < g.nx; i++) {
+            auto k = static_cast<size_t>(i);
+            r.z[k] = g.value(i, j);
+            r.ok[k] = present(r.z[k]) && g.place(i, j, &r.x[k], &r.y[k]);
+        }
+    };
+    read_row(g.ny - 1, hi);
+    for (int j = g.ny - 2; j >= 0; j--) {
+        read_row(j, lo);
         for (int i = 0; i < g.nx - 1; i++) {
-            Cell c;
-            if (!load_cell(g, i, j, &c)) continue;
+            merge_cell(i, j);
+            auto k = static_cast<size_t>(i);
+            if (!lo.ok[k] || !lo.ok[k + 1] || !hi.ok[k] || !hi.ok[k + 1]) continue;
+            Cell c = {{lo.x[k], lo.x[k + 1], hi.x[k], hi.x[k + 1]},
+                      {lo.y[k], lo.y[k + 1], hi.y[k], hi.y[k + 1]},
+                      {lo.z[k], lo.z[k + 1], hi.z[k], hi.z[k + 1]},
+                      0, 0};
+            if (!cell_range(&c)) continue;
             if (type == PLOT_lcont && c.min == c.max) continue;
             if (!explicit_levels() && (c.max - c.min) / st.intrvl > limit) continue;
             if (st.min_cut != MISSING && st.min_cut > c.max) continue;
@@ -418,6 +460,9 @@ void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip
                             static_cast<double>(c.z[2]), static_cast<double>(c.z[3]));
             scan_cell(c, bands, type, skip_first, trace);
         }
+        std::swap(lo, hi);
+    }
+    merge_end();
 }
 
 } // namespace

@@ -9,6 +9,11 @@
 #include "zem.h"
 #include "zemgrd.h"
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace cont {
 
 constexpr int MAX_LEVELS = 256;        /* explicit levels and band entries */
@@ -76,8 +81,9 @@ extern Settings st;
 inline bool is_set(float v) { return v != MISSING; }
 inline bool is_set(int v) { return v != MISSING; }
 inline bool explicit_levels() { return st.cont_value[0] != MISSING; }
-/* A grid value that can be contoured: present and a finite number. */
-bool present(float v);
+/* A grid value that can be contoured: present and a finite number
+ * (inline: the scan asks it four times a cell). */
+inline bool present(float v) { return v != MISSING && std::isfinite(v); }
 
 /* A resource read as a finite number into *val: false, the value kept,
  * when the resource is not set or is no usable number (with a warning
@@ -134,6 +140,46 @@ bool label_crossing(float level, int *a, int *b, Gpt *pa, Gpt *pb);
 int label_sides(float level, int list[4], Gpt pts[4]);
 
 int int_xy(Gpt *pt, float x1, float y1, float x2, float y2, float d);
+
+/* ---- The scan's drawing as whole paths (cont_merge.cpp) ---- */
+
+/* A point's place in the grid: a grid point (a cell's corner), or a
+ * level's crossing of a grid edge.  NO_KEY: a point without one. */
+using Key = std::uint64_t;
+constexpr Key NO_KEY = ~Key(0);
+/* Starts collecting the scan of a grid nx points wide whose crossings lie
+ * on the given levels; apply(band) sets a band's attributes before its
+ * output.  Until merge_end, the engine hands the pieces and segments of
+ * every cell to the collection instead of drawing them (those it must
+ * draw at once, such as a fill split at a map's edge, it draws with the
+ * band's attributes). */
+void merge_begin(long nx, std::vector<float> levels, std::function<void(int)> apply);
+bool merging();
+/* The cell (i, j) whose pieces come next; called for every cell in the
+ * scan's order, also those it skips. */
+void merge_cell(int i, int j);
+/* The band of the pieces that come next. */
+void merge_band(int band);
+/* A level's number among the scan's levels, -1 when it is not one. */
+int merge_level(float level);
+/* Keys of the current cell's corner c and of the crossing of its side at
+ * a level's number. */
+Key merge_corner(int c);
+Key merge_crossing(int side, int level_id);
+/* Sets the current band's attributes (for a drawing made at once). */
+void merge_apply();
+/* A piece of the current band: n points turning counter-clockwise (not
+ * closed), their keys, and per point the cell sides it lies on (bit k:
+ * side k). */
+void merge_piece(int n, const Gpt *pts, const Key *keys, const unsigned char *sides);
+/* The whole current cell in the current band: its corners C0, C1, C3,
+ * C2 (counter-clockwise). */
+void merge_whole(const Gpt corners[4]);
+/* A contour segment of the current band between the points of two keys. */
+void merge_segment(Gpt a, Gpt b, Key ka, Key kb);
+/* Draws what was collected, band by band upward: each band's fill as one
+ * set of rings, its lines as polylines; ends the collection. */
+void merge_end();
 /* type 12 a segment pts[0]-pts[1], 15 a closed polygon, 16 both; -1 and
  * nothing when the band's colour is -1.  Points may be shifted by the
  * wrap width of world-spanning maps. */

@@ -207,6 +207,53 @@ TEST(DisplayList, FailedAllocationsDropTheRecord)
     gset_obj_alloc(nullptr);
 }
 
+// A fill area set on the window: the rings filled as one path (a ring
+// turning the other way is a hole), kept as one record, replayed the same
+// and reprinted as one PostScript path.
+TEST(DisplayList, FillAreaSetIsDrawnRecordedAndReplayed)
+{
+    OPEN_OR_SKIP();
+    Gcolr_rep red = {1, 0, 0};
+    gset_colr_rep(1, 2, &red);
+    gset_fill_colr_ind(2);
+    const Gpt pts[] = {{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.5f},
+                       {0.2f, 0.2f}, {0.2f, 0.4f}, {0.4f, 0.4f}, {0.4f, 0.2f},
+                       {0.6f, 0.1f}, {0.8f, 0.1f}, {0.8f, 0.3f}};
+    const Gint rings[] = {4, 4, 3};
+    ASSERT_EQ(gfill_area_set(3, rings, pts), 0);
+    gupdate_window();
+    auto red_at = [](float x, float y) {
+        XImage *img = XGetImage(gget_display(), gget_base_window(), static_cast<int>(xW_p(x)),
+                                static_cast<int>(yW_p(y)), 1, 1, AllPlanes, ZPixmap);
+        bool r = XGetPixel(img, 0, 0) == static_cast<unsigned long>(gget_color_ind(2));
+        XDestroyImage(img);
+        return r;
+    };
+    auto check = [&red_at]() {
+        EXPECT_TRUE(red_at(0.15f, 0.3f));
+        EXPECT_FALSE(red_at(0.3f, 0.3f));
+        EXPECT_TRUE(red_at(0.75f, 0.15f));
+        EXPECT_FALSE(red_at(0.65f, 0.25f));
+    };
+    check();
+    const drawobj *last = nullptr;
+    for (const drawobj *o = gget_first_obj(); o; o = o->next) last = o;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->type, 71);
+    EXPECT_EQ(last->values, 3);
+    gzoom(-2, 100, 100, -2, 0);
+    ASSERT_EQ(gobj_redraw_plot(), 0);
+    check();
+    std::string dir = zemtest::enter_scratch_dir();
+    setenv("zemps_print", (dir + "/set.ps").c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gobj_print_plot(), 0);
+    testing::internal::GetCapturedStdout();
+    unsetenv("zemps_print");
+    std::string ps = zemtest::read_file(dir + "/set.ps");
+    EXPECT_NE(ps.find("%%FS:3\nnp\n"), std::string::npos);
+}
+
 namespace {
 std::vector<std::string> events;
 bool drawing = false;

@@ -158,3 +158,25 @@ TEST(Hpgl, CardIsReadByHp2xx)
         }
     EXPECT_GT(flagged, 0);
 }
+
+// A fill area set is one polygon of subpolygons, each closed, filled by
+// the non-zero winding rule.
+TEST(Hpgl, FillAreaSetIsOnePolygonOfSubpolygons)
+{
+    zemtest::enter_scratch_dir();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(card::open(HPGL, "s.hpgl,nopcl"), 0);
+    Gpt pts[] = {{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.2f, 0.2f}, {0.2f, 0.4f}, {0.4f, 0.4f}};
+    Gint rings[] = {3, 3};
+    EXPECT_EQ(gfill_area_set(2, rings, pts), 0);
+    gclose_ws(1);
+    testing::internal::GetCapturedStdout();
+    std::string s = zemtest::read_file("s.hpgl");
+    size_t p = s.find("PM0;");
+    ASSERT_NE(p, std::string::npos) << s;
+    std::string set = s.substr(s.rfind("PU", p), s.find("FP1;") + 5 - s.rfind("PU", p));
+    EXPECT_EQ(card::count(set, "PU"), 2) << set;
+    EXPECT_EQ(card::count(set, "PD"), 4) << set;
+    EXPECT_EQ(card::count(set, "PM1;"), 2) << set;
+    EXPECT_TRUE(ends_with(set, "PM1;\nPM2;FP1;\n")) << set;
+}

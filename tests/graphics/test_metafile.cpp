@@ -133,6 +133,10 @@ TEST(Metafile, ReaderReplaysRecords)
          "ZEMMETA\nFA 4 0,0 1,0 1,1 0,1 \n   PM 1 0.5,0.5 \nTE_HGHT 0.05\n",
          "FA 4 0.000000,0.000000 1.000000,0.000000 1.000000,1.000000 0.000000,1.000000 \n   "
          "PM 1 0.500000,0.500000 \nTE_HGHT 0.050000\n"},
+        {"a fill area set: its rings, four points a line",
+         "ZEMMETA\nFS 2 5 0,0 4,0 4,4 2,5 0,4 3 1,1 1,2 2,1\n",
+         "FS 2\n   5 0.000000,0.000000 4.000000,0.000000 4.000000,4.000000 2.000000,5.000000\n"
+         "      0.000000,4.000000\n   3 1.000000,1.000000 1.000000,2.000000 2.000000,1.000000\n"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -162,6 +166,9 @@ TEST(Metafile, ReaderRefusesBadInput)
         {"no such interior style", "ZEMMETA\nFA_INT 6\n", ""},
         {"no such alignment", "ZEMMETA\nTE_ALGN 22 3\n", ""},
         {"no such vertical alignment", "ZEMMETA\nTE_ALGN 1 6\n", ""},
+        {"a set of no rings", "ZEMMETA\nFS 0\n", ""},
+        {"an empty ring", "ZEMMETA\nFS 2 3 0,0 1,0 1,1 0\n", ""},
+        {"a set whose points run out", "ZEMMETA\nFS 2 3 0,0 1,0 1,1 4000000 0,0\n", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -532,3 +532,92 @@ TEST(PostScript, StrokeRunsMessagesAndClearedRegions)
     EXPECT_TRUE(card::contains(s, "%%CLR\nnp\n"));
     EXPECT_TRUE(card::contains(s, "cp\n1 setgray\nfill\n"));
 }
+
+// The file devices format their coordinates themselves: the text must be
+// what the C library's printf gives, ties, negative zero, the rounding
+// edges and the largest floats included.
+TEST(PostScript, CoordinatesAreWrittenAsPrintfWritesThem)
+{
+    zemtest::enter_scratch_dir();
+    std::vector<float> values = {0.0f, -0.0f, 0.005f, -0.005f, 0.125f, 0.375f, 0.625f, 2.5f, 3.5f, -2.5f,
+                                 0.994999f, 0.995f, 99.995f, 575.1f, -0.1f, 1e-7f, -1e-7f, 123456.789f,
+                                 4294967296.0f, 1e12f, -3.4e38f, 3.4028235e38f, 1.17549435e-38f};
+    // and a spread of bit patterns over the magnitudes a page can hold
+    unsigned seed = 12345;
+    for (int i = 0; i < 3000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        float v = static_cast<float>(seed % 2000003) / static_cast<float>(1 + seed % 997) - 1000.0f;
+        values.push_back(i % 2 ? v : -v / 7.0f);
+    }
+    ASSERT_NE(gps_open_file("c.ps"), nullptr);
+    ASSERT_NE(ghpgl_open_file("c.hpgl"), nullptr);
+    FILE *meta = std::fopen("c.txt", "w");
+    ASSERT_NE(meta, nullptr);
+    std::string ps, hpgl, text;
+    char buf[256];
+    for (size_t i = 0; i + 1 < values.size(); i++) {
+        float x = values[i], y = values[i + 1];
+        gps_move_abs(x, y);
+        gps_line_abs(y, x);
+        ghpgl_move_abs(x, y);
+        ghpgl_line_abs(y, x);
+        gfile_point(meta, "", "%f", x, ",", y, " ");
+        std::snprintf(buf, sizeof(buf), "%3.2f %3.2f mv\n%3.2f %3.2f ln\n", x, y, y, x);
+        ps += buf;
+        std::snprintf(buf, sizeof(buf), "PU%.0f,%.0f;PD%.0f,%.0f;", x, y, y, x);
+        hpgl += buf;
+        std::snprintf(buf, sizeof(buf), "%f,%f ", x, y);
+        text += buf;
+    }
+    testing::internal::CaptureStdout();
+    gps_close_file();
+    ghpgl_close_file();
+    testing::internal::GetCapturedStdout();
+    std::fclose(meta);
+    std::string got = zemtest::read_file("c.ps");
+    EXPECT_EQ(got.substr(0, got.find("%%End of plot")), ps);
+    got = zemtest::read_file("c.hpgl");
+    EXPECT_EQ(got.substr(0, got.find("SP;PG;")), hpgl);
+    EXPECT_EQ(zemtest::read_file("c.txt"), text);
+}
+
+// A fill area set is one path of subpaths filled once by the non-zero
+// rule: a ring turning the other way inside another is a hole, and a
+// ring apart is filled too.
+TEST(PostScript, FillAreaSetIsOnePathWithHoles)
+{
+    if (!card::have("gs")) GTEST_SKIP() << "no Ghostscript";
+    zemtest::enter_scratch_dir();
+    ASSERT_EQ(card::open(PS, "set.ps,color,eps,port"), 0);
+    Gcolr_rep red = {1, 0, 0};
+    gset_colr_rep(1, 2, &red);
+    gset_fill_colr_ind(2);
+    Gpt pts[] = {{0.1f, 0.1f}, {0.5f, 0.1f}, {0.5f, 0.5f}, {0.1f, 0.5f},      // outer, counter-clockwise
+                 {0.2f, 0.2f}, {0.2f, 0.4f}, {0.4f, 0.4f}, {0.4f, 0.2f},      // hole, clockwise
+                 {0.6f, 0.1f}, {0.8f, 0.1f}, {0.8f, 0.3f}};                   // a triangle apart
+    Gint rings[] = {4, 4, 3};
+    EXPECT_EQ(gfill_area_set(3, rings, pts), 0);
+    Gint bad[] = {4, 0};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gfill_area_set(2, bad, pts), -1);
+    EXPECT_TRUE(card::contains(testing::internal::GetCapturedStderr(), "invalid number of points"));
+    gclose_ws(1);
+    std::string s = body_of("set.ps");
+    s = s.substr(s.find("%%FS:"));
+    s = s.substr(0, s.find("fill\n") + 5);
+    EXPECT_EQ(card::count(s, "%%FS:3\nnp\n"), 1);
+    EXPECT_EQ(card::count(s, " mv\n"), 3);
+    EXPECT_EQ(card::count(s, "cp\n"), 3);
+    EXPECT_EQ(card::count(s, "fill\n"), 1);
+    ASSERT_TRUE(render_ppm("set.ps", "set.ppm"));
+    Ppm img;
+    ASSERT_TRUE(img.load("set.ppm"));
+    auto red_at = [&img](float x, float y) {
+        int px = static_cast<int>(575 * x), py = img.h - static_cast<int>(575 * y);
+        return img.at(px, py, 0) == 255 && img.at(px, py, 1) == 0;
+    };
+    EXPECT_TRUE(red_at(0.15f, 0.3f));       // the outer ring
+    EXPECT_FALSE(red_at(0.3f, 0.3f));       // the hole
+    EXPECT_TRUE(red_at(0.75f, 0.15f));      // the ring apart
+    EXPECT_FALSE(red_at(0.65f, 0.25f));     // beside it
+}

@@ -55,12 +55,13 @@ struct Grid {
 
 // One drawing record of the text metafile.
 struct Rec {
-    char kind;                 // 'L' polyline, 'F' fill area, 'T' text
+    char kind;                 // 'L' polyline, 'F' fill area or set, 'T' text
     int tran;                  // transform in force
     int color;                 // line colour (L), fill colour (F) or text colour (T)
     int line_type;
     std::vector<Gpt> pts;
     std::string text;
+    std::vector<int> rings;    // a fill area set's ring sizes (empty: one polygon)
 };
 
 inline std::vector<Gpt> read_points(std::istringstream &in, int n)
@@ -88,8 +89,20 @@ inline std::vector<Rec> read_meta(const std::string &path)
             int n = 0;
             in >> n;
             std::vector<Gpt> pts = read_points(in, n);
-            if (key == "PL") out.push_back({'L', tran, pl_clr, pl_type, pts, ""});
-            if (key == "FA") out.push_back({'F', tran, fa_clr, 0, pts, ""});
+            if (key == "PL") out.push_back({'L', tran, pl_clr, pl_type, pts, "", {}});
+            if (key == "FA") out.push_back({'F', tran, fa_clr, 0, pts, "", {}});
+        } else if (key == "FS") {
+            int rings = 0;
+            in >> rings;
+            Rec r = {'F', tran, fa_clr, 0, {}, "", {}};
+            for (int k = 0; k < rings; k++) {
+                int n = 0;
+                in >> n;
+                std::vector<Gpt> pts = read_points(in, n);
+                r.rings.push_back(n);
+                r.pts.insert(r.pts.end(), pts.begin(), pts.end());
+            }
+            out.push_back(r);
         } else if (key == "TE") {
             std::string pos, text;
             in >> pos;
@@ -97,7 +110,7 @@ inline std::vector<Rec> read_meta(const std::string &path)
             std::getline(in, text);
             Gpt p = {0, 0};
             std::sscanf(pos.c_str(), "%f,%f", &p.x, &p.y);
-            out.push_back({'T', tran, te_clr, 0, {p}, text});
+            out.push_back({'T', tran, te_clr, 0, {p}, text, {}});
         } else if (key == "TR") {
             in >> tran;
         } else if (key == "PL_CLR") {
@@ -179,6 +192,29 @@ inline double area(const std::vector<Gpt> &p)
     return a / 2;
 }
 
+// The polygons of a fill record: its rings, or its one polygon.
+inline std::vector<std::vector<Gpt>> rings_of(const Rec &r)
+{
+    if (r.rings.empty()) return {r.pts};
+    std::vector<std::vector<Gpt>> out;
+    size_t at = 0;
+    for (int n : r.rings) {
+        out.emplace_back(r.pts.begin() + static_cast<long>(at), r.pts.begin() + static_cast<long>(at + n));
+        at += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+// The area a fill record paints: a polygon's whatever way it turns, a
+// set's rings signed (holes turn the other way).
+inline double painted_area(const Rec &r)
+{
+    if (r.rings.empty()) return std::fabs(area(r.pts));
+    double a = 0;
+    for (const auto &ring : rings_of(r)) a += area(ring);
+    return std::fabs(a);
+}
+
 // Even-odd test of a point strictly inside a polygon.
 inline bool inside(const std::vector<Gpt> &p, double x, double y)
 {
@@ -188,6 +224,20 @@ inline bool inside(const std::vector<Gpt> &p, double x, double y)
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
     }
     return in;
+}
+
+// A point painted by a fill record: inside its polygon, or with a
+// non-zero winding of its rings.
+inline bool covers(const Rec &r, double x, double y)
+{
+    if (r.rings.empty()) return inside(r.pts, x, y);
+    int wind = 0;
+    for (const auto &p : rings_of(r))
+        for (size_t k = 0, m = p.size() - 1; k < p.size(); m = k++) {
+            double xi = p[k].x, yi = p[k].y, xj = p[m].x, yj = p[m].y;
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) wind += yj < yi ? 1 : -1;
+        }
+    return wind != 0;
 }
 
 inline Gpt centre(const std::vector<Gpt> &p)

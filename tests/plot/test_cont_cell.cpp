@@ -196,9 +196,13 @@ Coverage check_cells(const CellSet &s, int type, const char *colors)
     Coverage c;
     for (const Rec &r : recs) {
         if (r.kind == 'F') {
-            int cell = s.cell_of(centre(r.pts));
-            areas[static_cast<size_t>(cell)] += std::fabs(area(r.pts));
-            polys[static_cast<size_t>(cell)].push_back(r.pts);
+            // a band's fill is one set of rings; the cells stand apart,
+            // so each ring lies in one cell and has no hole
+            for (const auto &ring : rings_of(r)) {
+                int cell = s.cell_of(centre(ring));
+                areas[static_cast<size_t>(cell)] += r.rings.empty() ? std::fabs(area(ring)) : area(ring);
+                polys[static_cast<size_t>(cell)].push_back(ring);
+            }
         } else if (r.kind == 'L') {
             c.lines++;
             int cell = s.cell_of(centre(r.pts));
@@ -275,11 +279,11 @@ TEST(ContCell, BandsOfOneCell)
     CONT_draw_contour(grid.get());
     std::vector<Rec> fills = of_kind(plot.records(), 'F');
     ASSERT_EQ(fills.size(), 3u);
-    EXPECT_NEAR(std::fabs(area(fills[0].pts)), 0.125, 1e-6);
-    EXPECT_EQ(fills[0].pts.size(), 4u);
-    EXPECT_NEAR(std::fabs(area(fills[1].pts)), 0.75, 1e-6);
-    EXPECT_EQ(fills[1].pts.size(), 7u);
-    EXPECT_NEAR(std::fabs(area(fills[2].pts)), 0.125, 1e-6);
+    EXPECT_NEAR(painted_area(fills[0]), 0.125, 1e-6);
+    EXPECT_EQ(fills[0].pts.size(), 3u);
+    EXPECT_NEAR(painted_area(fills[1]), 0.75, 1e-6);
+    EXPECT_EQ(fills[1].pts.size(), 6u);
+    EXPECT_NEAR(painted_area(fills[2]), 0.125, 1e-6);
     // band colours follow the levels from the base: -5..5, 5..15, 15..25
     EXPECT_EQ(fills[0].color, 4);
     EXPECT_EQ(fills[1].color, 2);

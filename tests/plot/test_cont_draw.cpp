@@ -50,7 +50,7 @@ std::vector<Rec> draw(Grid &g, const Case &c, bool whole = false, float max = M,
 double total_area(const std::vector<Rec> &recs)
 {
     double a = 0;
-    for (const Rec &r : of_kind(recs, 'F')) a += std::fabs(area(r.pts));
+    for (const Rec &r : of_kind(recs, 'F')) a += painted_area(r);
     return a;
 }
 
@@ -89,8 +89,16 @@ TEST(ContDraw, SaddleFixture)
         Grid g(2, 2, {10, 0, 0, 10});
         std::vector<Rec> recs = draw(g, {PLOT_lcont, r.interval});
         auto got = segments(recs);
+        // the level's lines, in whatever order and direction they are drawn
         ASSERT_EQ(got.size(), r.lines.size()) << r.name;
-        for (size_t k = 0; k < got.size(); k++) EXPECT_TRUE(same(got[k], r.lines[k])) << r.name << " " << k;
+        std::vector<bool> found(r.lines.size(), false);
+        for (size_t k = 0; k < got.size(); k++) {
+            std::vector<Gpt> back(got[k].rbegin(), got[k].rend());
+            bool hit = false;
+            for (size_t m = 0; m < r.lines.size() && !hit; m++)
+                if (!found[m] && (same(got[k], r.lines[m]) || same(back, r.lines[m]))) found[m] = hit = true;
+            EXPECT_TRUE(hit) << r.name << " " << k;
+        }
         for (const Rec &l : of_kind(recs, 'L')) EXPECT_EQ(l.tran, 3) << r.name;
         Grid f(2, 2, {10, 0, 0, 10});
         EXPECT_NEAR(total_area(draw(f, {PLOT_fcont, r.interval})), 1, 1e-6) << r.name;
@@ -122,15 +130,16 @@ TEST(ContDraw, CellsThatAreLeftOut)
     EXPECT_FALSE(texts(recs).empty());
 }
 
-// A constant grid: one band, no lines, no labels, no highs or lows.
+// A constant grid: one band, no lines, no labels, no highs or lows; its
+// six cells are filled as one rectangle of four corners.
 TEST(ContDraw, ConstantGrid)
 {
     Grid g(4, 3, std::vector<float>(12, 5));
     std::vector<Rec> recs = draw(g, {PLOT_bcont, 0, nullptr}, true);
     std::vector<Rec> fills = of_kind(recs, 'F');
-    EXPECT_EQ(fills.size(), 6u);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].rings, std::vector<int>{4});
     EXPECT_NEAR(total_area(recs), 6, 1e-6);
-    for (const Rec &f : fills) EXPECT_EQ(f.color, fills[0].color);
     EXPECT_TRUE(of_kind(recs, 'L').empty());
     EXPECT_TRUE(texts(recs).empty());
 }

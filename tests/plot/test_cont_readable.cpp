@@ -78,10 +78,11 @@ TEST(ContReadable, MoreBandsThanColoursKeepTheirOrder)
 
     Field f = read_field(ETA, 9);
     ASSERT_EQ(f.nx, 93);
-    int fills = 0, outside = 0;
+    size_t points = 0;
+    int outside = 0;
     std::string first;
     for (const Rec &fill : of_kind(recs, 'F', 3)) {
-        fills++;
+        points += fill.pts.size();
         int place = palette_place(fill.color);
         auto lo = std::find(bar.begin(), bar.end(), place);
         ASSERT_NE(lo, bar.end()) << "fill colour " << fill.color << " is not on the bar";
@@ -96,7 +97,7 @@ TEST(ContReadable, MoreBandsThanColoursKeepTheirOrder)
             }
         }
     }
-    EXPECT_GT(fills, 1000);
+    EXPECT_GT(points, 1000u);
     EXPECT_EQ(outside, 0) << first;
 }
 
@@ -114,7 +115,9 @@ TEST(ContReadable, DataPlotBarShowsTheFillsColours)
     ASSERT_EQ(bar.size(), 33u);
     expect_in_order(bar);
     std::vector<Rec> fills = of_kind(recs, 'F', 2);
-    EXPECT_GT(fills.size(), 1000u);
+    size_t points = 0;
+    for (const Rec &fill : fills) points += fill.pts.size();
+    EXPECT_GT(points, 1000u);
     for (const Rec &fill : fills) {
         int place = palette_place(fill.color);
         ASSERT_NE(std::find(bar.begin(), bar.end(), place), bar.end()) << "fill colour " << fill.color;

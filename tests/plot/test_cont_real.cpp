@@ -77,7 +77,7 @@ std::vector<double> band_areas(const std::vector<Rec> &recs, int bands)
     std::vector<double> areas(static_cast<size_t>(bands), 0);
     for (const Rec &r : of_kind(recs, 'F', 3))
         for (int k = 0; k < bands; k++)
-            if (r.color == CLR_get_ind(PALETTE[k % 15])) areas[static_cast<size_t>(k)] += std::fabs(area(r.pts));
+            if (r.color == CLR_get_ind(PALETTE[k % 15])) areas[static_cast<size_t>(k)] += painted_area(r);
     return areas;
 }
 
@@ -121,7 +121,9 @@ TEST(ContReal, EtaLinesLieOnTheirLevels)
     Field f = read_field(ETA, 104);
     ASSERT_EQ(f.nx, 93);
     std::vector<Rec> lines = of_kind(read_meta("eta.meta"), 'L', 3);
-    ASSERT_GT(lines.size(), 1000u);
+    size_t points = 0;
+    for (const Rec &l : lines) points += l.pts.size();
+    ASSERT_GT(points, 1000u);
     int off = 0;
     for (const Rec &l : lines)
         for (const Gpt &p : l.pts) {
@@ -150,7 +152,8 @@ TEST(ContReal, GfsLinesAreasAndMarks)
         float v = edge_value(f, l.pts[0]);
         int k = static_cast<int>(std::lround((v - 4880) / 80));
         ASSERT_TRUE(k >= 0 && k < 14) << v;
-        length[static_cast<size_t>(k)] += std::hypot(l.pts[1].x - l.pts[0].x, l.pts[1].y - l.pts[0].y);
+        for (size_t m = 1; m < l.pts.size(); m++)
+            length[static_cast<size_t>(k)] += std::hypot(l.pts[m].x - l.pts[m - 1].x, l.pts[m].y - l.pts[m - 1].y);
     }
     for (size_t k = 0; k < 14; k++)
         EXPECT_NEAR(length[k], ref["gfs_length"][k], 0.001 * ref["gfs_length"][k] + 1e-6) << 4880 + 80 * k;
@@ -244,12 +247,12 @@ TEST(ContReal, BadInputs)
 
     struct Row {
         const char *name, *args, *grid, *message;   // message "": none
-        int fills;                                   // fill polygons, -1: any
+        int fills;                                   // fill records, -1: any
         double area = -1;                            // their area, -1: any
     };
     const Row rows[] = {
         {"all missing", "-pl cf", "missing", "No data to contour", 0},
-        {"constant: one band", "-pl lcf", "constant", "", 3 * 2},
+        {"constant: one band, one fill", "-pl lcf", "constant", "", 1, 6},
         {"NaN and infinity are missing: 13 of 15 cells", "-pl lcf", "holes", "", -1, 13},
         {"in=0: the automatic interval", "-pl cf -fm in=0", "ramp", "", -1},
         {"levels that do not rise", "-pl cf -cof 0:red,0:blue,10:green", "ramp", "contour levels must rise", -1},
@@ -287,7 +290,7 @@ TEST(ContReal, BadInputs)
             EXPECT_EQ(of_kind(recs, 'F', 3).size(), static_cast<size_t>(r.fills)) << r.name;
         }
         double a = 0;
-        for (const Rec &f : of_kind(recs, 'F', 3)) a += std::fabs(area(f.pts));
+        for (const Rec &f : of_kind(recs, 'F', 3)) a += painted_area(f);
         if (r.area >= 0) {
             EXPECT_NEAR(a, r.area, 1e-4) << r.name;
         }
@@ -296,4 +299,48 @@ TEST(ContReal, BadInputs)
             EXPECT_TRUE(of_kind(recs, 'T', 3).empty());
         }
     }
+}
+
+// The 2 m temperature filled band by band, each band's cells merged into
+// one path, paints the picture the cell-by-cell fill painted (the
+// fixture): Ghostscript at 100 dpi without anti-aliasing.  Pixels may
+// differ only on band boundaries, where PostScript paints the pixels the
+// two bands share with the band painted last: each differing pixel takes
+// a colour that the old picture has within two pixels of it.
+TEST(ContReal, MergedFillPaintsTheCellByCellPicture)
+{
+    EXAMPLES_OR_SKIP();
+    if (!zemtest::have("gs") || !zemtest::have("gzip")) GTEST_SKIP() << "no Ghostscript or gzip";
+    zemtest::enter_scratch_dir();
+    HelperRun r = contour("-ba -pl cf -pp lab=0 -de p,new.ps,color -gn '#9' " + ETA);
+    ASSERT_EQ(r.status, 0) << r.err;
+    zemtest::run("gzip -dc " + zemtest::fixture("contour/eta_t2_fill.ps.gz") + " > old.ps");
+    const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -dTextAlphaBits=1 "
+                           "-dGraphicsAlphaBits=1 -sOutputFile=-";
+    imgtest::Rgb old_img = imgtest::netpbm(gs, "old.ps"), new_img = imgtest::netpbm(gs, "new.ps");
+    ASSERT_GT(old_img.width, 500);
+    long n = imgtest::differ(old_img, new_img);
+    ASSERT_GE(n, 0);
+    double share = static_cast<double>(n) / (static_cast<double>(old_img.width) * old_img.height);
+    EXPECT_LT(share, 0.0025);
+    long off_boundary = 0;
+    auto same = [&](int x, int y, int u, int v) {
+        for (int c = 0; c < 3; c++)
+            if (old_img.at(u, v, c) != new_img.at(x, y, c)) return false;
+        return true;
+    };
+    for (int y = 0; y < old_img.height; y++)
+        for (int x = 0; x < old_img.width; x++) {
+            if (same(x, y, x, y)) continue;
+            bool near = false;
+            for (int v = std::max(0, y - 2); v <= std::min(old_img.height - 1, y + 2) && !near; v++)
+                for (int u = std::max(0, x - 2); u <= std::min(old_img.width - 1, x + 2) && !near; u++)
+                    near = same(x, y, u, v);
+            off_boundary += !near;
+        }
+    EXPECT_EQ(off_boundary, 0);
+    // and the file: one fill a band instead of one a cell piece
+    std::string text = zemtest::read_file("new.ps");
+    EXPECT_EQ(text.find("%%FA:"), std::string::npos);
+    EXPECT_LT(text.size(), zemtest::read_file("old.ps").size() / 2);
 }

@@ -49,9 +49,11 @@ TEST(RawPlot, ContoursEachFileWithOneBar)
     ASSERT_EQ(status, 0) << zemtest::read_file("err.txt");
     const int boxes = bar_boxes("one.meta");
     EXPECT_GT(boxes, 5);
-    int fills = 0;
-    for (const Meta &r : read_meta("one.meta")) fills += r.key == "FA" && r.tran != 1;
-    EXPECT_GT(fills, 100);
+    // the bands' fills (a set of rings each) with their points
+    size_t fill_points = 0;
+    for (const Meta &r : read_meta("one.meta"))
+        if ((r.key == "FA" || r.key == "FS") && r.tran != 1) fill_points += r.pts.size();
+    EXPECT_GT(fill_points, 100u);
     zemtest::run(HELPER + " -ba -de m,two.meta" + args() + gh500() + " " + gh500() + " 2>err.txt", &status);
     ASSERT_EQ(status, 0) << zemtest::read_file("err.txt");
     EXPECT_EQ(bar_boxes("two.meta"), boxes);
@@ -60,7 +62,7 @@ TEST(RawPlot, ContoursEachFileWithOneBar)
     EXPECT_EQ(status, 0);
     EXPECT_NE(zemtest::read_file("err.txt").find("RAW_file_open: Unable to open file:none.raw"), std::string::npos);
     int drawn = 0;
-    for (const Meta &r : read_meta("gone.meta")) drawn += r.key == "FA";
+    for (const Meta &r : read_meta("gone.meta")) drawn += r.key == "FA" || r.key == "FS";
     EXPECT_EQ(drawn, 0);
 }
 
