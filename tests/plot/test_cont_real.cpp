@@ -303,10 +303,12 @@ TEST(ContReal, BadInputs)
 
 // The 2 m temperature filled band by band, each band's cells merged into
 // one path, paints the picture the cell-by-cell fill painted (the
-// fixture): Ghostscript at 100 dpi without anti-aliasing.  Pixels may
-// differ only on band boundaries, where PostScript paints the pixels the
-// two bands share with the band painted last: each differing pixel takes
-// a colour that the old picture has within two pixels of it.
+// fixture): Ghostscript at 100 dpi without anti-aliasing.  Where each
+// pixel takes the fill that covers its centre, the two pictures are the
+// same but for a thousandth of the pixels.  With Ghostscript's default
+// rule a pixel that two fills touch takes the one painted last, so the
+// pixels on band boundaries may differ too; each differing pixel takes a
+// colour that the old picture has within two pixels of it.
 TEST(ContReal, MergedFillPaintsTheCellByCellPicture)
 {
     EXAMPLES_OR_SKIP();
@@ -317,12 +319,17 @@ TEST(ContReal, MergedFillPaintsTheCellByCellPicture)
     zemtest::run("gzip -dc " + zemtest::fixture("contour/eta_t2_fill.ps.gz") + " > old.ps");
     const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -dTextAlphaBits=1 "
                            "-dGraphicsAlphaBits=1 -sOutputFile=-";
+    auto share_differing = [](const imgtest::Rgb &a, const imgtest::Rgb &b) {
+        long n = imgtest::differ(a, b);
+        return n < 0 ? 1.0 : static_cast<double>(n) / (static_cast<double>(a.width) * a.height);
+    };
+    const std::string centres = gs + " -c '0 0 .setfilladjust2' -f";
+    imgtest::Rgb old_centres = imgtest::netpbm(centres, "old.ps"), new_centres = imgtest::netpbm(centres, "new.ps");
+    ASSERT_GT(old_centres.width, 500);
+    EXPECT_LT(share_differing(old_centres, new_centres), 0.001);
     imgtest::Rgb old_img = imgtest::netpbm(gs, "old.ps"), new_img = imgtest::netpbm(gs, "new.ps");
     ASSERT_GT(old_img.width, 500);
-    long n = imgtest::differ(old_img, new_img);
-    ASSERT_GE(n, 0);
-    double share = static_cast<double>(n) / (static_cast<double>(old_img.width) * old_img.height);
-    EXPECT_LT(share, 0.0025);
+    EXPECT_LT(share_differing(old_img, new_img), 0.0025);
     long off_boundary = 0;
     auto same = [&](int x, int y, int u, int v) {
         for (int c = 0; c < 3; c++)
