@@ -6,7 +6,7 @@
 // numbers).  The grid is drawn with those settings through the plot frame,
 // bar included, onto a text metafile, which must hold only finite numbers;
 // then filled with the default colours and levels, and each cell whose
-// corners are present must be covered exactly once by its band polygons.
+// corners are present must be covered exactly once by its bands' rings.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -43,11 +43,14 @@ float value_of(uint8_t code, uint8_t small)
 
 bool present(float v) { return v != MISSING && std::isfinite(v); }
 
-/* The numbers of the drawing records of a text metafile, and the fills
- * by the cell that holds their points. */
+using Ring = std::vector<std::pair<float, float>>;
+
+/* The numbers of the drawing records of a text metafile, and its fills:
+ * each a set of rings (a polygon is a set of one) painted as one path,
+ * where a ring turning the other way is a hole. */
 struct Meta {
     bool finite = true;
-    std::vector<std::vector<std::pair<float, float>>> fills;
+    std::vector<std::vector<Ring>> fills;
 };
 
 Meta read_meta(const std::string &path)
@@ -72,7 +75,23 @@ Meta read_meta(const std::string &path)
                 text >> tok;
                 pts.push_back(point(tok));
             }
-            if (key == "FA") m.fills.push_back(pts);
+            if (key == "FA") m.fills.push_back({pts});
+        } else if (key == "FS") {
+            int rings = 0;
+            text >> rings;
+            std::vector<Ring> set;
+            for (int r = 0; r < rings && text; r++) {
+                int n = 0;
+                text >> n;
+                Ring ring;
+                for (int k = 0; k < n; k++) {
+                    std::string tok;
+                    text >> tok;
+                    ring.push_back(point(tok));
+                }
+                set.push_back(ring);
+            }
+            m.fills.push_back(set);
         } else if (key == "TE") {
             std::string tok, rest;
             text >> tok;
@@ -88,14 +107,47 @@ Meta read_meta(const std::string &path)
     return m;
 }
 
-double area(const std::vector<std::pair<float, float>> &p)
+using Pt = std::pair<double, double>;
+
+double signed_area(const std::vector<Pt> &p)
 {
     double a = 0;
     for (size_t k = 0; k < p.size(); k++) {
-        const auto &u = p[k], &v = p[(k + 1) % p.size()];
-        a += static_cast<double>(u.first) * v.second - static_cast<double>(v.first) * u.second;
+        const Pt &u = p[k], &v = p[(k + 1) % p.size()];
+        a += u.first * v.second - v.first * u.second;
     }
-    return std::fabs(a) / 2;
+    return a / 2;
+}
+
+/* The signed area of the part of a ring inside the cell [x0, x0+1] x
+ * [y0, y0+1]: the ring clipped by each side of the cell in turn, which
+ * keeps the area right for rings that are not convex. */
+double area_in_cell(const Ring &ring, double x0, double y0)
+{
+    std::vector<Pt> p;
+    for (const auto &q : ring) p.emplace_back(q.first, q.second);
+    // each side: which coordinate, its value, and whether inside is above it
+    const struct {
+        bool y;
+        double at;
+        bool above;
+    } sides[] = {{false, x0, true}, {false, x0 + 1, false}, {true, y0, true}, {true, y0 + 1, false}};
+    for (const auto &side : sides) {
+        std::vector<Pt> out;
+        auto coord = [&](const Pt &q) { return side.y ? q.second : q.first; };
+        auto inside = [&](const Pt &q) { return side.above ? coord(q) >= side.at : coord(q) <= side.at; };
+        for (size_t k = 0; k < p.size(); k++) {
+            const Pt &u = p[k], &v = p[(k + 1) % p.size()];
+            if (inside(u)) out.push_back(u);
+            if (inside(u) != inside(v)) {
+                const double t = (side.at - coord(u)) / (coord(v) - coord(u));
+                out.emplace_back(u.first + t * (v.first - u.first), u.second + t * (v.second - u.second));
+            }
+        }
+        p.swap(out);
+        if (p.empty()) return 0;
+    }
+    return signed_area(p);
 }
 
 std::string dir()
@@ -209,15 +261,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Meta m = read_meta(fill);
     check(m.finite);
     std::vector<double> cover(static_cast<size_t>((nx - 1) * (ny - 1)), 0);
-    for (const auto &p : m.fills) {
-        double cx = 0, cy = 0;
-        for (const auto &q : p) {
-            cx += q.first;
-            cy += q.second;
+    for (const auto &set : m.fills) {
+        // outer rings and holes turn opposite ways: the set's whole area
+        // tells which way its outer rings turn
+        double whole_area = 0;
+        for (const Ring &ring : set) {
+            std::vector<Pt> p;
+            for (const auto &q : ring) p.emplace_back(q.first, q.second);
+            whole_area += signed_area(p);
         }
-        int i = static_cast<int>(std::floor(cx / p.size())), j = static_cast<int>(std::floor(cy / p.size()));
-        check(i >= 0 && i <= nx - 1 && j >= 0 && j <= ny - 1);
-        cover[static_cast<size_t>(std::min(j, ny - 2) * (nx - 1) + std::min(i, nx - 2))] += area(p);
+        const double turn = whole_area < 0 ? -1 : 1;
+        for (const Ring &ring : set) {
+            if (ring.empty()) continue;
+            float x_min = ring[0].first, x_max = x_min, y_min = ring[0].second, y_max = y_min;
+            for (const auto &q : ring) {
+                x_min = std::min(x_min, q.first);
+                x_max = std::max(x_max, q.first);
+                y_min = std::min(y_min, q.second);
+                y_max = std::max(y_max, q.second);
+            }
+            check(x_min >= -1e-3f && x_max <= nx - 1 + 1e-3f && y_min >= -1e-3f && y_max <= ny - 1 + 1e-3f);
+            const int i0 = std::max(0, static_cast<int>(std::floor(x_min))),
+                      i1 = std::min(nx - 2, static_cast<int>(std::floor(x_max))),
+                      j0 = std::max(0, static_cast<int>(std::floor(y_min))),
+                      j1 = std::min(ny - 2, static_cast<int>(std::floor(y_max)));
+            for (int j = j0; j <= j1; j++)
+                for (int i = i0; i <= i1; i++)
+                    cover[static_cast<size_t>(j * (nx - 1) + i)] += turn * area_in_cell(ring, i, j);
+        }
     }
     for (int j = 0; j < ny - 1; j++)
         for (int i = 0; i < nx - 1; i++) {
