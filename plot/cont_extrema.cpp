@@ -48,91 +48,114 @@ template <class Op> void run_line(const float *a, int n, int w, float *out, floa
     for (int k = 0; k + w <= n; k++) out[k] = op(suf[k], pre[k + w - 1]);
 }
 
-/* The same down the columns of n rows of m values (n >= w), a row at a
- * time: row k of the result, op of rows k .. k+w-1, replaces row k (the
- * rows it was made of are no longer read). */
-template <class Op> void run_rows(float *rows, int n, int m, int w, Op op)
+/* The extremes of every whole window of radius R, a row of windows at a
+ * time from the north: row(r, hi, lo) for r = R .. ny-R-1 with hi[x] and
+ * lo[x] the largest and the smallest present value of the window around
+ * (R + x, r), value(c, r) giving the stored values (rows from the north;
+ * ny, nx >= 2R+1).  Down the columns the running extremes of blocks of
+ * 2R+1 rows are kept, so that the stream holds 2R+1 rows of the grid's
+ * width, never the whole. */
+template <class Value, class Row> void window_rows(Value value, int nx, int ny, int R, Row row)
 {
-    const auto M = static_cast<size_t>(m);
-    std::vector<float> suf(static_cast<size_t>(w) * M), pre(M);
-    for (int b = 0; b + w <= n; b += w) {
-        /* the block's suffixes; the first is the whole block, row b's */
-        std::copy_n(rows + static_cast<size_t>(b + w - 1) * M, M, &suf[static_cast<size_t>(w - 1) * M]);
-        for (int r = w - 2; r >= 0; r--) {
-            const float *a = rows + static_cast<size_t>(b + r) * M, *s = &suf[static_cast<size_t>(r + 1) * M];
-            float *d = &suf[static_cast<size_t>(r) * M];
-            for (size_t x = 0; x < M; x++) d[x] = op(s[x], a[x]);
-        }
-        std::copy_n(suf.data(), M, rows + static_cast<size_t>(b) * M);
-        /* rows k in the block after b meet the next block's prefixes */
-        for (int r = b + w; r < std::min(b + 2 * w - 1, n); r++) {
-            const float *a = rows + static_cast<size_t>(r) * M;
-            if (r == b + w) std::copy_n(a, M, pre.data());
-            else
-                for (size_t x = 0; x < M; x++) pre[x] = op(pre[x], a[x]);
-            const int k = r - w + 1;
-            const float *s = &suf[static_cast<size_t>(k - b) * M];
-            float *d = rows + static_cast<size_t>(k) * M;
-            for (size_t x = 0; x < M; x++) d[x] = op(s[x], pre[x]);
-        }
-    }
-}
-
-/* The extremes of every whole window of radius R of the n rows of nx
- * values of v (value(c, r)): for the window around (R + x, R + k), index
- * k * (nx - 2R) + x of hi and lo. */
-template <class Value> void window_extremes(Value value, int nx, int ny, int R, std::vector<float> *hi, std::vector<float> *lo)
-{
-    const int w = 2 * R + 1, m = nx - 2 * R;
-    const size_t M = static_cast<size_t>(m);
-    hi->resize(static_cast<size_t>(ny) * M);
-    lo->resize(hi->size());
-    std::vector<float> hline(static_cast<size_t>(nx)), lline(hline.size()), pre(hline.size()), suf(hline.size());
-    for (int r = 0; r < ny; r++) {
+    const int w = 2 * R + 1;
+    const auto X = static_cast<size_t>(nx), W = static_cast<size_t>(w);
+    std::vector<float> suf_hi(W * X), suf_lo(W * X), pre_hi(X), pre_lo(X), in_hi(X), in_lo(X), col_hi(X), col_lo(X);
+    std::vector<float> out_hi(X - 2 * static_cast<size_t>(R)), out_lo(out_hi.size()), pre(X), suf(X);
+    auto load = [&](int r, float *hi, float *lo) {
         for (int c = 0; c < nx; c++) {
             const float v = value(c, r);
             const bool p = present(v);
-            hline[static_cast<size_t>(c)] = p ? v : NONE_HIGH;
-            lline[static_cast<size_t>(c)] = p ? v : NONE_LOW;
+            hi[c] = p ? v : NONE_HIGH;
+            lo[c] = p ? v : NONE_LOW;
         }
-        run_line(hline.data(), nx, w, &(*hi)[static_cast<size_t>(r) * M], pre.data(), suf.data(), Larger());
-        run_line(lline.data(), nx, w, &(*lo)[static_cast<size_t>(r) * M], pre.data(), suf.data(), Smaller());
+    };
+    auto emit = [&](int k, const float *hi, const float *lo) {
+        run_line(hi, nx, w, out_hi.data(), pre.data(), suf.data(), Larger());
+        run_line(lo, nx, w, out_lo.data(), pre.data(), suf.data(), Smaller());
+        row(k + R, out_hi.data(), out_lo.data());
+    };
+    const Larger larger;
+    const Smaller smaller;
+    for (int b = 0; b + w <= ny; b += w) {
+        /* the block's suffixes; the first is the whole block's */
+        load(b + w - 1, &suf_hi[(W - 1) * X], &suf_lo[(W - 1) * X]);
+        for (int r = w - 2; r >= 0; r--) {
+            load(b + r, in_hi.data(), in_lo.data());
+            const size_t at = static_cast<size_t>(r) * X;
+            for (size_t c = 0; c < X; c++) {
+                suf_hi[at + c] = larger(suf_hi[at + X + c], in_hi[c]);
+                suf_lo[at + c] = smaller(suf_lo[at + X + c], in_lo[c]);
+            }
+        }
+        emit(b, suf_hi.data(), suf_lo.data());
+        /* the windows from the rows after b meet the next block's prefixes */
+        for (int r = b + w; r < std::min(b + 2 * w - 1, ny); r++) {
+            load(r, in_hi.data(), in_lo.data());
+            if (r == b + w) {
+                pre_hi = in_hi;
+                pre_lo = in_lo;
+            } else {
+                for (size_t c = 0; c < X; c++) {
+                    pre_hi[c] = larger(pre_hi[c], in_hi[c]);
+                    pre_lo[c] = smaller(pre_lo[c], in_lo[c]);
+                }
+            }
+            const size_t at = static_cast<size_t>(r - w + 1 - b) * X;
+            for (size_t c = 0; c < X; c++) {
+                col_hi[c] = larger(suf_hi[at + c], pre_hi[c]);
+                col_lo[c] = smaller(suf_lo[at + c], pre_lo[c]);
+            }
+            emit(r - w + 1, col_hi.data(), col_lo.data());
+        }
     }
-    run_rows(hi->data(), ny, m, w, Larger());
-    run_rows(lo->data(), ny, m, w, Smaller());
 }
 
-/* The values missing in every whole window, laid out as window_extremes
- * lays its extremes; empty when none is missing anywhere. */
-std::vector<int> window_missing(const float *grid, int nx, int ny, int R)
-{
-    const size_t N = static_cast<size_t>(nx) * static_cast<size_t>(ny);
-    if (std::all_of(grid, grid + N, [](float v) { return present(v); })) return {};
-    const int w = 2 * R + 1, m = nx - 2 * R;
-    const size_t M = static_cast<size_t>(m);
-    std::vector<int> count(static_cast<size_t>(ny) * M);
-    for (int r = 0; r < ny; r++) {
-        const float *row = grid + static_cast<size_t>(r) * static_cast<size_t>(nx);
-        int sum = 0;
-        for (int c = 0; c < w; c++) sum += !present(row[c]);
-        int *out = &count[static_cast<size_t>(r) * M];
-        for (int x = 0; x < m; x++) {
-            out[x] = sum;
-            if (x + w < nx) sum += !present(row[x + w]) - !present(row[x]);
+/* The missing values of the whole windows of radius R, a row of windows
+ * at a time as window_rows streams them (rows R, R+1, ... in turn). */
+class WindowMissing {
+public:
+    WindowMissing(const float *grid, int nx, int ny, int R) : grid_(grid), nx_(nx), R_(R)
+    {
+        const size_t N = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+        any_ = !std::all_of(grid, grid + N, [](float v) { return present(v); });
+        if (any_) {
+            column_.assign(static_cast<size_t>(nx), 0);
+            count_.resize(static_cast<size_t>(nx - 2 * R));
         }
     }
-    std::vector<int> acc(M, 0), first(M);
-    for (int r = 0; r < w; r++)
-        for (size_t x = 0; x < M; x++) acc[x] += count[static_cast<size_t>(r) * M + x];
-    for (int k = 0; k + w <= ny; k++) {
-        int *row = &count[static_cast<size_t>(k) * M];
-        std::copy_n(row, M, first.data());
-        std::copy_n(acc.data(), M, row);
-        if (k + w < ny)
-            for (size_t x = 0; x < M; x++) acc[x] += count[static_cast<size_t>(k + w) * M + x] - first[x];
+    /* False when no value of the grid is missing: nothing to count. */
+    bool any() const { return any_; }
+    /* The counts of the windows of row r. */
+    const std::vector<int> &row(int r)
+    {
+        const int w = 2 * R_ + 1;
+        if (r == R_) {
+            for (int k = 0; k < w; k++) add_row(k, 1);
+        } else {
+            add_row(r + R_, 1);
+            add_row(r - R_ - 1, -1);
+        }
+        int sum = 0;
+        for (int c = 0; c < w; c++) sum += column_[static_cast<size_t>(c)];
+        const auto W = static_cast<size_t>(w);
+        for (size_t x = 0; x < count_.size(); x++) {
+            count_[x] = sum;
+            if (x + W < column_.size()) sum += column_[x + W] - column_[x];
+        }
+        return count_;
     }
-    return count;
-}
+
+private:
+    void add_row(int r, int sign)
+    {
+        const float *v = grid_ + static_cast<size_t>(r) * static_cast<size_t>(nx_);
+        for (size_t c = 0; c < column_.size(); c++) column_[c] += sign * static_cast<int>(!present(v[c]));
+    }
+    const float *grid_;
+    int nx_, R_;
+    bool any_;
+    std::vector<int> column_, count_;   /* missing in the window rows, per column; per window */
+};
 
 /* A point that may be a high or a low (a candidate): its place (column,
  * row as stored, the northernmost row first), value and kinds, and
@@ -169,13 +192,14 @@ void mark_open(const float *grid, int nx, int ny, int R, const std::vector<unsig
         const size_t k = at(c, r);
         return can[k] ? MISSING : grid[k];
     };
-    std::vector<float> hi, lo;
-    window_extremes(other, nx, ny, R, &hi, &lo);
-    const size_t M = static_cast<size_t>(nx - 2 * R);
-    for (Candidate &p : *cands) {
-        const size_t k = static_cast<size_t>(p.r - R) * M + static_cast<size_t>(p.c - R);
-        p.open = (p.can & CAN_HIGH) ? hi[k] == p.v : lo[k] == p.v;
-    }
+    /* the candidates come in the order of the rows */
+    auto next = cands->begin();
+    window_rows(other, nx, ny, R, [&](int r, const float *hi, const float *lo) {
+        for (; next != cands->end() && next->r == r; ++next) {
+            const size_t x = static_cast<size_t>(next->c - R);
+            next->open = (next->can & CAN_HIGH) ? hi[x] == next->v : lo[x] == next->v;
+        }
+    });
 }
 
 /* Union-find over the candidates. */
@@ -338,24 +362,24 @@ std::vector<Extremum> find_extrema(const float *grid, int nx, int ny, int R, flo
     /* the kinds each point of a whole window may be: a high when no
      * present point of its window is larger, a low when none is smaller,
      * nothing with more than one point of it missing */
-    std::vector<float> hi, lo;
-    window_extremes([grid, &at](int c, int r) { return grid[at(c, r)]; }, nx, ny, R, &hi, &lo);
-    const std::vector<int> missing = window_missing(grid, nx, ny, R);
-    const size_t M = static_cast<size_t>(nx - 2 * R);
+    WindowMissing missing(grid, nx, ny, R);
     std::vector<unsigned char> can(static_cast<size_t>(nx) * static_cast<size_t>(ny), 0);
     std::vector<Candidate> cands;
-    for (int r = R; r < ny - R; r++)
+    auto value = [grid, &at](int c, int r) { return grid[at(c, r)]; };
+    window_rows(value, nx, ny, R, [&](int r, const float *hi, const float *lo) {
+        const int *gone = missing.any() ? missing.row(r).data() : nullptr;
         for (int c = R; c < nx - R; c++) {
             const float v = grid[at(c, r)];
-            const size_t k = static_cast<size_t>(r - R) * M + static_cast<size_t>(c - R);
-            if (!present(v) || cut(v) || (!missing.empty() && missing[k] > 1)) continue;
-            const auto kinds = static_cast<unsigned char>((hi[k] == v ? CAN_HIGH : 0) | (lo[k] == v ? CAN_LOW : 0));
+            const auto x = static_cast<size_t>(c - R);
+            /* most points are neither: that test first */
+            if (hi[x] != v && lo[x] != v) continue;
+            if (!present(v) || cut(v) || (gone && gone[x] > 1)) continue;
+            const auto kinds = static_cast<unsigned char>((hi[x] == v ? CAN_HIGH : 0) | (lo[x] == v ? CAN_LOW : 0));
             if (!kinds) continue;
             can[at(c, r)] = kinds;
             cands.push_back({c, r, v, kinds, false});
         }
-    hi = std::vector<float>();
-    lo = std::vector<float>();
+    });
     if (cands.empty()) return out;
     mark_open(grid, nx, ny, R, can, &cands);
 
