@@ -592,6 +592,9 @@ bool label_place(const GridView &g, int i, int j, int a, int b, float level, con
         for (Walk &w : walks) {
             if (!w.on) continue;
             w.on = next_piece(g, &w.i, &w.j, &w.side, level, mid);
+            /* back at the start: a closed line whose every piece this
+             * walk has tried, and the other walk would try again */
+            if (w.on && w.i == i && w.j == j) return false;
             if (w.on && PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
         }
     return false;
