@@ -11,6 +11,8 @@
 #include "zemgrd.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 // The first grid of a file with its values; false when there is none.
@@ -57,6 +59,36 @@ inline double contour_plot(GRD_report *grid, int type, const char *ps)
     if (ps) gclose_ws(1);
     gclose_gks();
     return seconds_since(t0);
+}
+
+// The fills of a PostScript file: single polygons ("%%FA:<points>"), sets
+// of rings filled together ("%%FS:<rings>", a band's cells merged) and the
+// rings of both.
+struct FillCount {
+    long polygons = 0, sets = 0, rings = 0;
+};
+
+inline FillCount fills_in(const std::string &path)
+{
+    FillCount n;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("%%FA:", 0) == 0) {
+            n.polygons++;
+            n.rings++;
+        } else if (line.rfind("%%FS:", 0) == 0) {
+            n.sets++;
+            n.rings += std::atol(line.c_str() + 5);
+        }
+    }
+    return n;
+}
+
+inline std::string fills_text(const FillCount &n)
+{
+    return std::to_string(n.polygons) + " polygons, " + std::to_string(n.sets) + " ring sets, " +
+           std::to_string(n.rings) + " rings";
 }
 
 #endif

@@ -116,6 +116,7 @@ void bench_grid(const std::string &exe, const std::string &work, const std::stri
     line("none time", spread_of(ours_none.time), spread_of(mpl_none.time), "s", limit);
     line("none peak", spread_of(ours_none.peak), spread_of(mpl_none.peak), "MB", 1.0);
     std::printf("  display-list records with no output: %ld\n", records);
+    std::printf("  fills written to PostScript: %s\n", fills_text(fills_in(ps)).c_str());
     std::remove(ps.c_str());
     std::remove(mpl_ps.c_str());
     std::remove(f32.c_str());

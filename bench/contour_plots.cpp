@@ -23,16 +23,6 @@ long file_size(const std::string &path)
     return stat(path.c_str(), &s) == 0 ? static_cast<long>(s.st_size) : -1;
 }
 
-/* Polygons written: the PostScript fill records. */
-long fills_in(const std::string &path)
-{
-    std::ifstream in(path);
-    std::string line;
-    long n = 0;
-    while (std::getline(in, line)) n += line.rfind("%%FA:", 0) == 0;
-    return n;
-}
-
 Spread plots(GRD_report *grid, int type, const std::string &file, int rounds)
 {
     std::vector<double> t;
@@ -91,7 +81,7 @@ int main(int argc, char **argv)
     std::printf("%-6s %-26s %-26s %6s\n", "plot", "zem", "matplotlib", "ratio");
     row("lines", lines, file_size(lines_ps), mpl_lines, file_size(work + "/mpl_lines.ps"), "0.3");
     row("fills", fills, file_size(fills_ps), mpl_fills, file_size(work + "/mpl_fills.ps"), "");
-    std::printf("fill polygons written: %ld\n", fills_in(fills_ps));
+    std::printf("fills written: %s\n", fills_text(fills_in(fills_ps)).c_str());
     GRD_free(&grid);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -591,6 +592,9 @@ bool label_place(const GridView &g, int i, int j, int a, int b, float level, con
         for (Walk &w : walks) {
             if (!w.on) continue;
             w.on = next_piece(g, &w.i, &w.j, &w.side, level, mid);
+            /* back at the start: a closed line whose every piece this
+             * walk has tried, and the other walk would try again */
+            if (w.on && w.i == i && w.j == j) return false;
             if (w.on && PLT_text_fits(mid->x, mid->y, text, &frame, LABEL_GAP)) return true;
         }
     return false;
@@ -638,10 +642,13 @@ int CONT_draw_labels(GRD_report *grid)
     const int reach = std::max(1, std::min(xs, ys) / 2);
     Glim frame;
     PLT_get_view(&frame);
-    for (int j = g.ny - 2; j >= 0; j--)
-        for (int i = 0; i < g.nx - 1; i++) {
-            Cell c;
-            bool placed = load_cell(g, i, j, &c);
+    /* labels stand on the label rows and columns alone: elsewhere only
+     * those cells are visited, unless every cell's outline is drawn */
+    const int first_col = st.over >= 0 && st.over < xs ? st.over : g.nx;
+    for (int j = g.ny - 2; j >= 0; j--) {
+        const bool every = j % ys == st.over || st.draw_grid;
+        const int stride = every ? 1 : std::min(xs, g.nx);
+        for (int i = every ? 0 : first_col; i < g.nx - 1; i += stride) {
             if (st.draw_grid) {
                 float x[4], y[4];
                 bool all = true;
@@ -653,7 +660,9 @@ int CONT_draw_labels(GRD_report *grid)
                 }
             }
             bool col = i % xs == st.over, row = j % ys == st.over;
-            if (!placed || (!col && !row)) continue;
+            if (!col && !row) continue;
+            Cell c;
+            if (!load_cell(g, i, j, &c)) continue;
             float dx = c.x[0] - c.x[1], dy = c.y[0] - c.y[1];
             if (s * s > (dx * dx + dy * dy) * space) continue;
             if (!expl && (c.max - c.min) / st.intrvl > limit) continue;
@@ -681,6 +690,7 @@ int CONT_draw_labels(GRD_report *grid)
                 cell_start(c.x, c.y, c.z);
             }
         }
+    }
     Gpt up = {0, 1};
     gset_char_up_vec(&up);
     return 0;
@@ -699,89 +709,9 @@ constexpr double MARK_SIDE = 40;
 int search_radius(int r, int nx, int ny)
 {
     double side = std::sqrt(static_cast<double>(nx) * ny);
-    return std::max(r, static_cast<int>(std::lround(r * side / MARK_SIDE)));
-}
-
-enum { CAN_HIGH = 1, CAN_LOW = 2 };
-
-/* What the window of radius R around (i, j) allows the point to be: a
- * high when no present point of it is larger, a low when none is smaller
- * (both in a flat window); nothing when more than one point of it is
- * missing or the point is cut off.  The window lies inside the grid. */
-int window_test(const GridView &g, int i, int j, int R)
-{
-    float v = g.value(i, j);
-    if (!present(v) || outside_cuts(v)) return 0;
-    int can = CAN_HIGH | CAN_LOW, missing = 0;
-    for (int nj = j - R; nj <= j + R && can; nj++)
-        for (int ni = i - R; ni <= i + R && can; ni++) {
-            float n = g.value(ni, nj);
-            if (!present(n)) {
-                if (++missing > 1) return 0;
-                continue;
-            }
-            if (n > v) can &= ~CAN_HIGH;
-            else if (n < v) can &= ~CAN_LOW;
-        }
-    return can;
-}
-
-struct Extremum {
-    const char *kind;                  /* "H" or "L" */
-    int i, j;
-    float value;
-};
-
-/* The highs and lows: a point, or a plateau of equal points, larger
- * (smaller) than every other point of the windows around it, with every
- * window whole.  A half window at the grid's edge marked what lay beyond
- * it, and a plateau was never marked; one now counts once, at its member
- * nearest its middle.  Rows from the north, columns from the west. */
-std::vector<Extremum> extrema(const GridView &g, int R)
-{
-    std::vector<Extremum> out;
-    const int nx = g.nx, ny = g.ny;
-    if (nx < 2 * R + 1 || ny < 2 * R + 1) return out;
-    auto at = [nx](int i, int j) { return static_cast<size_t>(j) * nx + i; };
-    std::vector<unsigned char> can(static_cast<size_t>(nx) * ny, 0), seen(can.size(), 0);
-    for (int j = R; j < ny - R; j++)
-        for (int i = R; i < nx - R; i++) can[at(i, j)] = static_cast<unsigned char>(window_test(g, i, j, R));
-    std::vector<std::pair<int, int>> members;
-    for (int j = ny - 1 - R; j >= R; j--)
-        for (int i = R; i < nx - R; i++) {
-            if (!can[at(i, j)] || seen[at(i, j)]) continue;
-            /* the equal points within the windows of the plateau: each must
-             * be a candidate of the same kind, none beyond a whole window */
-            const float v = g.value(i, j);
-            int kinds = CAN_HIGH | CAN_LOW;
-            bool ringed = true;
-            members.assign(1, {i, j});
-            seen[at(i, j)] = 1;
-            for (size_t m = 0; m < members.size(); m++) {
-                const auto [mi, mj] = members[m];
-                kinds &= can[at(mi, mj)];
-                for (int nj = std::max(mj - R, 0); nj <= std::min(mj + R, ny - 1); nj++)
-                    for (int ni = std::max(mi - R, 0); ni <= std::min(mi + R, nx - 1); ni++) {
-                        if (g.value(ni, nj) != v || seen[at(ni, nj)]) continue;
-                        if (!can[at(ni, nj)]) {
-                            ringed = false;
-                            continue;
-                        }
-                        seen[at(ni, nj)] = 1;
-                        members.push_back({ni, nj});
-                    }
-            }
-            if (!ringed || (kinds != CAN_HIGH && kinds != CAN_LOW)) continue;
-            double ci = 0, cj = 0;
-            for (const auto &[mi, mj] : members) ci += mi, cj += mj;
-            ci /= static_cast<double>(members.size());
-            cj /= static_cast<double>(members.size());
-            auto dist = [ci, cj](const std::pair<int, int> &p) { return std::hypot(p.first - ci, p.second - cj); };
-            auto centre = std::min_element(members.begin(), members.end(),
-                                           [&dist](const auto &a, const auto &b) { return dist(a) < dist(b); });
-            out.push_back({kinds == CAN_HIGH ? "H" : "L", centre->first, centre->second, v});
-        }
-    return out;
+    /* a radius past the int range finds nothing on any grid, as a wrapped one would not */
+    double grown = std::min(std::round(r * side / MARK_SIDE), static_cast<double>(std::numeric_limits<int>::max()));
+    return std::max(r, static_cast<int>(grown));
 }
 
 } // namespace
@@ -806,7 +736,8 @@ int CONT_draw_maxmin(GRD_report *grid)
     gset_char_up_vec(&up);
     Glim frame;
     PLT_get_view(&frame);
-    for (const Extremum &e : extrema(g, search_radius(st.ext_radius, g.nx, g.ny))) {
+    const int R = search_radius(st.ext_radius, g.nx, g.ny);
+    for (const Extremum &e : find_extrema(grid->grid, g.nx, g.ny, R, st.min_cut, st.max_cut)) {
         float x, y;
         if (!g.place(e.i, e.j, &x, &y)) continue;
         char text[SET_NUM_LEN];
@@ -815,11 +746,12 @@ int CONT_draw_maxmin(GRD_report *grid)
          * clear of every text already there, or not at all */
         const Gpt p = {x, y}, below = {x, y - MARK_FACT * T};
         gset_char_ht(MARK_FACT * T);
-        if (!PLT_text_fits(p.x, p.y, e.kind, &frame, LABEL_GAP)) continue;
+        const char *kind = e.high ? "H" : "L";
+        if (!PLT_text_fits(p.x, p.y, kind, &frame, LABEL_GAP)) continue;
         gset_char_ht(TEXT_FACT * T);
         if (!PLT_text_fits(below.x, below.y, text, &frame, LABEL_GAP)) continue;
         gset_char_ht(MARK_FACT * T);
-        PLT_text_put(p.x, p.y, e.kind);
+        PLT_text_put(p.x, p.y, kind);
         gset_char_ht(TEXT_FACT * T);
         PLT_text_put(below.x, below.y, text);
     }

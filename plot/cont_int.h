@@ -180,6 +180,23 @@ void merge_segment(Gpt a, Gpt b, Key ka, Key kb);
 /* Draws what was collected, band by band upward: each band's fill as one
  * set of rings, its lines as polylines; ends the collection. */
 void merge_end();
+/* ---- Highs and lows (cont_extrema.cpp) ---- */
+
+/* A high or a low at point (i, j), j counted from the south. */
+struct Extremum {
+    bool high;
+    int i, j;
+    float value;
+};
+/* The highs and lows of a grid of nx by ny values stored with the
+ * northernmost row first: a point, or a plateau of equal points, larger
+ * (smaller) than every other present point of the whole windows of radius
+ * R around it, each window missing one point at the most and no point of
+ * the plateau's value in them left out; a plateau counts once, at its
+ * member nearest its middle.  Values outside the cuts (MISSING: none) are
+ * neither.  In the order of their first points, rows from the north. */
+std::vector<Extremum> find_extrema(const float *grid, int nx, int ny, int R, float min_cut, float max_cut);
+
 /* type 12 a segment pts[0]-pts[1], 15 a closed polygon, 16 both; -1 and
  * nothing when the band's colour is -1.  Points may be shifted by the
  * wrap width of world-spanning maps. */

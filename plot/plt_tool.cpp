@@ -55,6 +55,18 @@ int bar = 0;                           /* 1 once the colour bar was claimed */
  * PLT_text_put since the drawing began (PLT_open, PLT_reset) or the last
  * PLT_text_clear. */
 std::vector<Glim> text_boxes;
+/* The same boxes by the cells of a coarse grid over the unit square that
+ * they cover (those beyond it in the cells of its edge), so that a text
+ * is compared with its neighbours alone: a drawing holds thousands of
+ * texts, and each asked about many times as a label moves along its
+ * line.  A box with a coordinate that is no finite number is compared
+ * with every text, and every text with it. */
+constexpr int TEXT_CELLS = 64;
+std::vector<std::vector<int>> text_cells(TEXT_CELLS * TEXT_CELLS);
+std::vector<int> text_used_cells;      /* cells that hold a box */
+std::vector<int> text_loose;           /* boxes with a coordinate not finite */
+std::vector<unsigned> text_seen;       /* per box, the last query that compared it */
+unsigned text_query = 0;
 
 /* ---- Word helpers of the plot parameters ---- */
 
@@ -520,6 +532,10 @@ int PLT_mess(const char *mess, ...)
 int PLT_text_clear(void)
 {
     text_boxes.clear();
+    for (int c : text_used_cells) text_cells[static_cast<size_t>(c)].clear();
+    text_used_cells.clear();
+    text_loose.clear();
+    text_seen.clear();
     return 0;
 }
 
@@ -543,20 +559,86 @@ static bool text_box(float x, float y, const char *text, Glim *ndc)
  * legible. */
 constexpr float TEXT_GAP = 0.2f;
 
-/* Whether a box clears every text registered: side by side by gap times
- * its height; one above the other, a descender or a tall letter may
- * reach a little into the row next to it, unless a wider gap than the
- * registry's own is asked for, which keeps half of it between rows too. */
-static bool clears_all(const Glim &ndc, float gap_fact)
+/* Whether a box clears a text registered: side by side by gap times its
+ * height; one above the other, a descender or a tall letter may reach a
+ * little into the row next to it, unless a wider gap than the registry's
+ * own is asked for, which keeps half of it between rows too. */
+static bool clears(const Glim &ndc, const Glim &b, float gap_fact)
 {
     const float height = ndc.y_max - ndc.y_min, gap = gap_fact * height;
     const float row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
-    for (const Glim &b : text_boxes) {
-        const float rows = std::min(ndc.y_max, b.y_max) - std::max(ndc.y_min, b.y_min);
-        const bool apart_rows =
-            row_gap > 0 ? rows <= -row_gap : rows <= 0.1f * std::min(height, b.y_max - b.y_min);
-        if (ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap && !apart_rows) return false;
+    const float rows = std::min(ndc.y_max, b.y_max) - std::max(ndc.y_min, b.y_min);
+    const bool apart_rows = row_gap > 0 ? rows <= -row_gap : rows <= 0.1f * std::min(height, b.y_max - b.y_min);
+    return !(ndc.x_min < b.x_max + gap && b.x_min < ndc.x_max + gap && !apart_rows);
+}
+
+static bool finite_box(const Glim &b)
+{
+    return std::isfinite(b.x_min) && std::isfinite(b.x_max) && std::isfinite(b.y_min) && std::isfinite(b.y_max);
+}
+
+/* The cells from lo to hi along one side, widened by one each way
+ * against rounding (lo <= hi, finite). */
+static void cell_span(float lo, float hi, int *first, int *last)
+{
+    auto cell = [](float v) {
+        const float c = std::floor(std::clamp(v, -1.0f, 2.0f) * TEXT_CELLS);
+        return std::clamp(static_cast<int>(c), 0, TEXT_CELLS - 1);
+    };
+    *first = std::max(cell(lo) - 1, 0);
+    *last = std::min(cell(hi) + 1, TEXT_CELLS - 1);
+}
+
+static void register_box(const Glim &ndc)
+{
+    const int k = static_cast<int>(text_boxes.size());
+    text_boxes.push_back(ndc);
+    text_seen.push_back(0);
+    if (!finite_box(ndc)) {
+        text_loose.push_back(k);
+        return;
     }
+    int x0, x1, y0, y1;
+    cell_span(ndc.x_min, ndc.x_max, &x0, &x1);
+    cell_span(ndc.y_min, ndc.y_max, &y0, &y1);
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+            const int c = y * TEXT_CELLS + x;
+            std::vector<int> &cell = text_cells[static_cast<size_t>(c)];
+            if (cell.empty()) text_used_cells.push_back(c);
+            cell.push_back(k);
+        }
+}
+
+/* Whether a box clears every text registered (see clears): only boxes
+ * within the reach of its gaps can fail to. */
+static bool clears_all(const Glim &ndc, float gap_fact)
+{
+    if (!finite_box(ndc)) {
+        for (const Glim &b : text_boxes)
+            if (!clears(ndc, b, gap_fact)) return false;
+        return true;
+    }
+    for (int k : text_loose)
+        if (!clears(ndc, text_boxes[static_cast<size_t>(k)], gap_fact)) return false;
+    const float gap = gap_fact * (ndc.y_max - ndc.y_min), row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
+    if (!std::isfinite(gap)) {
+        for (const Glim &b : text_boxes)
+            if (!clears(ndc, b, gap_fact)) return false;
+        return true;
+    }
+    int x0, x1, y0, y1;
+    cell_span(ndc.x_min - gap, ndc.x_max + gap, &x0, &x1);
+    cell_span(ndc.y_min - row_gap, ndc.y_max + row_gap, &y0, &y1);
+    if (++text_query == 0) std::fill(text_seen.begin(), text_seen.end(), 0), text_query = 1;
+    for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++)
+            for (int k : text_cells[static_cast<size_t>(y * TEXT_CELLS + x)]) {
+                unsigned &seen = text_seen[static_cast<size_t>(k)];
+                if (seen == text_query) continue;
+                seen = text_query;
+                if (!clears(ndc, text_boxes[static_cast<size_t>(k)], gap_fact)) return false;
+            }
     return true;
 }
 
@@ -578,7 +660,7 @@ int PLT_text_put(float x, float y, const char *text)
 {
     Glim ndc;
     if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
-    text_boxes.push_back(ndc);
+    register_box(ndc);
     Gpt pt = {x, y};
     GPH_pprint(&pt, text);
     return 1;
