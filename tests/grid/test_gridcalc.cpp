@@ -51,9 +51,10 @@ Result calc(const std::string &words, const std::string &options = "")
     // each word quoted: '#' would begin a shell comment
     std::string quoted;
     std::istringstream in(words);
-    for (std::string w; in >> w;) quoted += " '" + w + "'";
-    const std::string cmd = std::string(ZEM_BINARY_DIR) + "/helper_gridcalc -fp " + zemtest::data_path("") +
-                            " -gp " + dir + " -ba " + options + " --" + quoted + " 2>&1; echo \"exit $?\"";
+    for (std::string w; in >> w;) quoted += " " + zemtest::shell_word(w);
+    const std::string cmd = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridcalc") + " -fp " +
+                            zemtest::shell_word(zemtest::data_path("")) + " -gp " + zemtest::shell_word(dir) + " -ba " +
+                            options + " --" + quoted + " 2>&1; echo \"exit $?\"";
     std::string out = zemtest::run(cmd);
     const size_t at = out.rfind("exit ");
     const int status = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
@@ -69,7 +70,7 @@ bool read_output(const std::string &name, GRD_report *g)
 bool exists(const std::string &name)
 {
     const std::string path = name[0] == '/' ? name : scratch() + "/" + name;
-    return zemtest::run("test -e " + path + " && echo y") == "y\n";
+    return zemtest::run("test -e " + zemtest::shell_word(path) + " && echo y") == "y\n";
 }
 
 } // namespace
