@@ -511,7 +511,8 @@ void build_name(const Date &src, char *out_file)
     while (t[i]) {
         char ch = t[i];
         if (ch == '{' || ch == '}') { i++; continue; }
-        if (ch == ' ') { out += '_'; i++; continue; }
+        /* a blank stays: a typed name is its own template, and the user's
+         * "my run/x.grd" is not my_run/x.grd */
         if (ch != '%') { out += ch; i++; continue; }
         Code c;
         if (!parse_code(t, i, c)) break;
