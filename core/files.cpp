@@ -511,7 +511,8 @@ void build_name(const Date &src, char *out_file)
     while (t[i]) {
         char ch = t[i];
         if (ch == '{' || ch == '}') { i++; continue; }
-        if (ch == ' ') { out += '_'; i++; continue; }
+        /* a blank stays: a typed name is its own template, and the user's
+         * "my run/x.grd" is not my_run/x.grd */
         if (ch != '%') { out += ch; i++; continue; }
         Code c;
         if (!parse_code(t, i, c)) break;
@@ -1129,13 +1130,16 @@ int FILE_type(const char *filename)
      * away from the reader it is meant for. */
     if (FILE_is_stdio(filename)) return -1;
     FILE *fp = FILE_open(filename, "r");
-    if (!fp) {
-        const char *dash = std::strchr(filename, '-');
-        if (!dash) return -1;
-        std::string base(filename, dash - filename);
-        fp = FILE_open(base.c_str(), "r");
-        if (!fp) return -1;
+    /* Else a data reference: the file is the longest part before a '-' or
+     * ':' (a field or format follows), never one cut inside a folder name
+     * ("/data/my-run/obs.raw-gh" is obs.raw of my-run). */
+    const std::string ref = filename;
+    for (size_t cut = ref.find_last_of("-:"); !fp && cut != std::string::npos && cut > 0;
+         cut = ref.find_last_of("-:", cut - 1)) {
+        const std::string part = ref.substr(0, cut);
+        if (FILE_is_file(part.c_str())) fp = FILE_open(part.c_str(), "r");
     }
+    if (!fp) return -1;
     char head[10];
     size_t got = std::fread(head, 1, sizeof head, fp);
     std::fclose(fp);

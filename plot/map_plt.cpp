@@ -160,11 +160,8 @@ void data_file(const char *word)
     if (std::strlen(word) + (path ? std::strlen(path) + 1 : 0) >= FILE_NAME_LEN && !FILE_fullpath(word))
         MESS_print(M_warn, "MAP_plot: file name cut to %d characters: %s\n", FILE_NAME_LEN - 1, word);
     FILE_add_path(path, word, name);
-    int type = FTYPE_raw;
-    if (!FILE_is_stdio(name)) {
-        std::string file(name);
-        type = FILE_type(file.substr(0, file.find(':')).c_str());
-    }
+    /* the file's type by the name a field and format may follow */
+    const int type = FILE_is_stdio(name) ? FTYPE_raw : FILE_type(name);
     if (type == FTYPE_meta) {
         gread_metafile(name);
         return;

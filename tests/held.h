@@ -21,7 +21,7 @@ class Held {
 public:
     Held(const std::string &dir, const std::string &cmd) : out_(dir + "/out")
     {
-        std::string line = "cd " + dir + " && exec " + cmd;
+        std::string line = "cd " + shell_word(dir) + " && exec " + cmd;
         fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {

@@ -407,6 +407,31 @@ TEST(FileType, SuffixAfterADashFallsBackToTheBaseName)
     EXPECT_EQ(FILE_type("other-12"), -1);
 }
 
+// A data reference whose folders hold '-', ':' and blanks ("/data/my-run/")
+// names its file by the whole text, else by the longest part before a '-'
+// or ':' that is a file, as the point-data reader takes it.
+TEST(FileType, ReferenceInAFolderWithDashesColonsAndBlanks)
+{
+    ASSERT_FALSE(zemtest::enter_scratch_dir().empty());
+    ASSERT_EQ(mkdir("my-run x", 0755), 0);
+    ASSERT_EQ(mkdir("a:b", 0755), 0);
+    zemtest::write_file("my-run x/obs.raw", "ZEMRAW\n");
+    zemtest::write_file("a:b/p.meta", "ZEMMETA\n");
+    zemtest::write_file("x", "ZEMGRID\n");
+    zemtest::write_file("x-y", "ZEMRAW\n");
+    const struct {
+        const char *ref;
+        int type;
+    } rows[] = {
+        {"my-run x/obs.raw", FTYPE_raw},          {"my-run x/obs.raw-gh", FTYPE_raw},
+        {"my-run x/obs.raw-gh:%.0f", FTYPE_raw},  {"my-run x/obs.raw:%.0f", FTYPE_raw},
+        {"a:b/p.meta", FTYPE_meta},               {"a:b/p.meta-gh", FTYPE_meta},
+        {"x-y-z", FTYPE_raw},                     {"x-z", FTYPE_grid},
+        {"my-run x/none.raw-gh", -1},             {"my-run x-gh", -1},
+    };
+    for (const auto &r : rows) EXPECT_EQ(FILE_type(r.ref), r.type) << r.ref;
+}
+
 TEST(FileType, StandardInputIsNotReadForItsType)
 {
     feed_stdin("ZEMGRID\nrest\n");

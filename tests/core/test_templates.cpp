@@ -94,11 +94,21 @@ TEST(TemplateBuild, DateCodesCountsAndLateOffset)
     }
 }
 
-TEST(TemplateBuild, BlanksBecomeUnderscores)
+// A blank of a template stays a blank: typed names are their own
+// templates, and a user's folder may hold blanks and dashes.
+TEST(TemplateBuild, BlanksStayAsTyped)
 {
+    const Date d = make_date(2024, 2, 29, 17, 45);
     char tmpl[] = "@a b%h";
     FILE_set_name(tmpl);
-    EXPECT_EQ(build(make_date(2024, 2, 29, 17, 45)), "a_b17");
+    EXPECT_EQ(build(d), "a b17");
+    for (const char *name : {"/data/my-run x/out 1.grd", "my-run x/eta.grb"}) {
+        char typed[FILE_NAME_LEN];
+        std::snprintf(typed, sizeof typed, "@%s", name);
+        FILE_set_name(typed);
+        EXPECT_EQ(build(d), name);
+        EXPECT_EQ(match(name), name);
+    }
 }
 
 TEST(TemplateBuild, TheBuiltNameAndDateBecomeCurrent)

@@ -77,7 +77,7 @@ inline Rgb parse_pnm(const std::string &s)
 inline Rgb netpbm(const std::string &tool, const std::string &file, std::string *err = nullptr)
 {
     std::string errfile = file + ".err";
-    Rgb img = parse_pnm(run(tool + " '" + file + "' 2>'" + errfile + "'"));
+    Rgb img = parse_pnm(run(tool + " " + zemtest::shell_word(file) + " 2>" + zemtest::shell_word(errfile)));
     if (err) *err = zemtest::read_file(errfile);
     remove(errfile.c_str());
     return img;

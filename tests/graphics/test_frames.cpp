@@ -240,7 +240,8 @@ TEST(Frames, LoopWindowStandInMakesFramesAndEndsTheHold)
     gset_loop_title(0);
     gset_mouse_callback(count_callback);
     const unsigned long pixels[4] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00};
-    std::string cmd = helper + " " + std::to_string(win()) + " " + std::to_string(gget_base_window());
+    std::string cmd =
+        zemtest::shell_word(helper) + " " + std::to_string(win()) + " " + std::to_string(gget_base_window());
     for (unsigned long p : pixels) cmd += zemtest::cat(" ", std::to_string(p));
     cmd += " end &";
     ASSERT_EQ(system(cmd.c_str()), 0);

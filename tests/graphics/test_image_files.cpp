@@ -540,8 +540,9 @@ TEST(GifWrite, RoundTripsAndNetpbmAgree)
             EXPECT_EQ(imgtest::differ(imgtest::colours(back.r), before), 0);
             std::string id = imgtest::run("identify -format '%w %h %k %[interlace]' out.gif");
             char expect[80];
-            snprintf(expect, sizeof(expect), "%d %d %d %s", img->width, img->height,
-                     std::atoi(imgtest::run("identify -format %k " + fix(file)).c_str()), inter ? "GIF" : "None");
+            const std::string colours = imgtest::run("identify -format %k " + zemtest::shell_word(fix(file)));
+            snprintf(expect, sizeof(expect), "%d %d %d %s", img->width, img->height, std::atoi(colours.c_str()),
+                     inter ? "GIF" : "None");
             EXPECT_EQ(id, expect) << file;
         }
 }

@@ -41,7 +41,8 @@ inline bool have_references()
 {
     return zemtest::have("grib_get_data") && zemtest::have("/usr/bin/python3") &&
            std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0 &&
-           zemtest::run("test -r " + eta + " && test -r " + gfs + " && echo ok") == "ok\n";
+           zemtest::run("test -r " + zemtest::shell_word(eta) + " && test -r " + zemtest::shell_word(gfs) +
+                        " && echo ok") == "ok\n";
 }
 
 // The tables (variable.lup, units.lup) of the source tree.
@@ -94,8 +95,8 @@ inline std::vector<float> values_of(const GRD_report &g)
 inline std::map<std::string, std::vector<float>> reference(const std::string &args)
 {
     std::map<std::string, std::vector<float>> out;
-    const std::string text =
-        zemtest::run("/usr/bin/python3 " + zemtest::source_path("tests/grid/math_check.py") + " " + args);
+    const std::string script = zemtest::shell_word(zemtest::source_path("tests/grid/math_check.py"));
+    const std::string text = zemtest::run("/usr/bin/python3 " + script + " " + args);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {

@@ -128,7 +128,7 @@ struct EcField {
 std::vector<EcField> eccodes_fields(const std::string &path)
 {
     std::vector<EcField> fields;
-    std::istringstream meta(run("grib_get -p jScansPositively,Ni,Nj " + path + " 2>/dev/null"));
+    std::istringstream meta(run("grib_get -p jScansPositively,Ni,Nj " + zemtest::shell_word(path) + " 2>/dev/null"));
     std::string j, ni, nj;
     while (meta >> j >> ni >> nj) {
         EcField e;
@@ -137,7 +137,7 @@ std::vector<EcField> eccodes_fields(const std::string &path)
         e.nj = std::atoi(nj.c_str());
         fields.push_back(e);
     }
-    std::istringstream data(run("grib_get_data -m -9999 " + path + " 2>/dev/null"));
+    std::istringstream data(run("grib_get_data -m -9999 " + zemtest::shell_word(path) + " 2>/dev/null"));
     std::string line;
     int k = -1;
     while (std::getline(data, line)) {
@@ -533,7 +533,8 @@ TEST(Grib1Decode, ThinnedRows)
     // ecCodes' points row by row, with the row lengths of the grid
     std::vector<int> rows;
     {
-        const std::string txt = run("grib_dump -j -p pl " + fx("reduced_ll.grib1") + " 2>/dev/null");
+        const std::string txt =
+            run("grib_dump -j -p pl " + zemtest::shell_word(fx("reduced_ll.grib1")) + " 2>/dev/null");
         const size_t a = txt.find('['), b = txt.find(']');
         ASSERT_NE(a, std::string::npos);
         std::istringstream nums(txt.substr(a + 1, b - a - 1));

@@ -107,11 +107,11 @@ std::vector<Stats> ecc_stats(const std::string &path, long lo = 0, long hi = -1)
                              "decimalScaleFactor ";
     std::string text;
     if (hi < 0) {
-        text = run(keys + path + " 2>/dev/null");
+        text = run(keys + zemtest::shell_word(path) + " 2>/dev/null");
     } else {
         std::string counts;   // "-w count=2/3/4": products 1 to 3
         for (long k = lo; k < hi; k++) counts += (k > lo ? "/" : "") + std::to_string(k + 1);
-        text = run(keys + "-w count=" + counts + " " + path + " 2>/dev/null");
+        text = run(keys + "-w count=" + counts + " " + zemtest::shell_word(path) + " 2>/dev/null");
     }
     std::istringstream in(text);
     std::vector<Stats> out;
@@ -128,7 +128,7 @@ std::vector<Stats> ecc_stats(const std::string &path, long lo = 0, long hi = -1)
 // Products ecCodes counts in a file (fields of multi-field messages each).
 long ecc_count(const std::string &path)
 {
-    std::istringstream in(run("grib_ls -p count " + path + " 2>/dev/null"));
+    std::istringstream in(run("grib_ls -p count " + zemtest::shell_word(path) + " 2>/dev/null"));
     long n = 0;
     std::string line;
     while (std::getline(in, line)) {
@@ -143,7 +143,8 @@ std::vector<std::vector<double>> ecc_products(const std::string &path, int index
 {
     // coarse positions and 9 digits: half the text of the default format
     const std::string text = run("grib_get_data -m -9999 -L '%.0f %.0f' -F %.9g " +
-                                 (index >= 0 ? "-w count=" + std::to_string(index + 1) + " " : std::string()) + path);
+                                 (index >= 0 ? "-w count=" + std::to_string(index + 1) + " " : std::string()) +
+                                 zemtest::shell_word(path));
     std::vector<std::vector<double>> out;
     const char *p = text.c_str();
     while (*p) {

@@ -299,10 +299,11 @@ TEST(GridFileDomain, DomainOfTheFirstGridOfAFileOrADate)
     const std::string dir = zemtest::enter_scratch_dir();
     const std::string fix = zemtest::fixture("grid");
     zemtest::write_file(dir + "/model.lup", "etamos 2x1 etamos_w,etamos_e\n");
-    zemtest::write_file(dir + "/name_conv", "etamos_w " + fix + "/etamos_w.grb - 0\netamos_e " + fix +
-                                                "/etamos_e.grb - 0\n");
+    // the pieces named under grid_path, whose folder may hold blanks
+    zemtest::write_file(dir + "/name_conv", "etamos_w %G/etamos_w.grb - 0\netamos_e %G/etamos_e.grb - 0\n");
     use_tables(dir);
     RES_put("file_path", (dir + "/").c_str());
+    RES_put("grid_path", fix.c_str());
     RES_put("model", "etamos");
     GRD_in_file();
     Domain mos;

@@ -112,10 +112,10 @@ TEST(GridRequest, MosaicModelIsPastedFromItsPieceFiles)
     const std::string fix = zemtest::fixture("grid");
     zemtest::write_file(dir + "/model.lup", "etamos 2x1 etamos_w,etamos_e,gone\n");
     start_request(dir,
-                  "etamos_w " + fix + "/etamos_w.grb - 0\netamos_e " + fix + "/etamos_e.grb - 0\ngone " + dir +
-                      "/gone.grb - 0\n",
+                  "etamos_w %G/etamos_w.grb - 0\netamos_e %G/etamos_e.grb - 0\ngone " + dir + "/gone.grb - 0\n",
                   "24:500:t,24:700:t");
     RES_put("file_path", (dir + "/").c_str());
+    RES_put("grid_path", fix.c_str());   // a folder that may hold blanks
     const std::string conv = dir + "/conventions";
     RES_put("name_conv", conv.c_str());
     // the pieces are read with the shipped tables: model.lup alone is the run's
@@ -183,8 +183,9 @@ TEST(GridRequest, NamedFileSearchBuildsItsOutputNamesInTheName)
 TEST(GridReadDriver, ReadsRemapsPrintsAndSaves)
 {
     const std::string dir = zemtest::enter_scratch_dir();
-    const std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_gridread -fp " + ZEM_SOURCE_DIR + "/data/ -gp " +
-                               examples + " ";
+    const std::string driver = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridread") + " -fp " +
+                               zemtest::shell_word(zemtest::data_path(""));
+    const std::string helper = driver + " -gp " + zemtest::shell_word(examples) + " ";
     int status = 0;
     std::string out = zemtest::run(helper + "-- 'eta.grb+h24:500:st' 2>&1", &status);
     EXPECT_EQ(status, 0);
@@ -206,13 +207,13 @@ TEST(GridReadDriver, ReadsRemapsPrintsAndSaves)
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("avgnum 0.502"), std::string::npos) << out;
     // a typed out_file saves under its convention, in the grid directory
-    const std::string save = std::string(ZEM_BINARY_DIR) + "/helper_gridread -fp " + ZEM_SOURCE_DIR + "/data/ -gp " +
-                             dir + " -of cdf -- " + examples + "eta.grb#105 2>&1";
+    const std::string save = driver + " -gp " + zemtest::shell_word(dir) + " -of cdf -- " +
+                             zemtest::shell_word(examples + "eta.grb#105") + " 2>&1";
     out = zemtest::run(save, &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_TRUE(std::filesystem::exists(dir + "/04120812_t_500_24.nc")) << out;
-    out = zemtest::run(std::string(ZEM_BINARY_DIR) + "/helper_gridread -fp " + ZEM_SOURCE_DIR + "/data/ -gp " + dir +
-                           " -of cdf -ba -- " + examples + "eta.grb#105 2>&1",
+    out = zemtest::run(driver + " -gp " + zemtest::shell_word(dir) + " -of cdf -ba -- " +
+                           zemtest::shell_word(examples + "eta.grb#105") + " 2>&1",
                        &status);
     EXPECT_NE(status, 0);   // batch mode keeps the file, and says so
     EXPECT_NE(out.find("GRD_save_file: Unable to overwrite grid file: "), std::string::npos) << out;

@@ -1,8 +1,9 @@
 // The grid calculator command through its test driver helper_gridcalc on
 // real files: statistics, readouts, arithmetic with files, constants and
 // the Coriolis parameter, grid functions and functions over several files,
-// mosaics, units, remapping and cutoffs, descriptions; and the commands
-// it must refuse, each with its message, nothing written and exit 1.
+// mosaics, units, remapping and cutoffs, descriptions, files in a folder whose
+// name holds a blank; and the commands it must refuse, each with its message,
+// nothing written and exit 1.
 #include "math_fixtures.h"
 
 #include <cmath>
@@ -45,19 +46,28 @@ const std::string &scratch()
     return dir;
 }
 
-Result calc(const std::string &words, const std::string &options = "")
+Result calc(const std::vector<std::string> &words, const std::string &options = "")
 {
     const std::string &dir = scratch();
     // each word quoted: '#' would begin a shell comment
     std::string quoted;
-    std::istringstream in(words);
-    for (std::string w; in >> w;) quoted += " '" + w + "'";
-    const std::string cmd = std::string(ZEM_BINARY_DIR) + "/helper_gridcalc -fp " + zemtest::data_path("") +
-                            " -gp " + dir + " -ba " + options + " --" + quoted + " 2>&1; echo \"exit $?\"";
+    for (const std::string &w : words) quoted += " " + zemtest::shell_word(w);
+    const std::string cmd = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridcalc") + " -fp " +
+                            zemtest::shell_word(zemtest::data_path("")) + " -gp " + zemtest::shell_word(dir) + " -ba " +
+                            options + " --" + quoted + " 2>&1; echo \"exit $?\"";
     std::string out = zemtest::run(cmd);
     const size_t at = out.rfind("exit ");
     const int status = at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 5);
     return {at == std::string::npos ? out : out.substr(0, at), status};
+}
+
+// The words of a text, split at its blanks.
+Result calc(const std::string &words, const std::string &options = "")
+{
+    std::vector<std::string> split;
+    std::istringstream in(words);
+    for (std::string w; in >> w;) split.push_back(w);
+    return calc(split, options);
 }
 
 // Reads the only grid of a file the command wrote into the grid path.
@@ -69,7 +79,7 @@ bool read_output(const std::string &name, GRD_report *g)
 bool exists(const std::string &name)
 {
     const std::string path = name[0] == '/' ? name : scratch() + "/" + name;
-    return zemtest::run("test -e " + path + " && echo y") == "y\n";
+    return zemtest::run("test -e " + zemtest::shell_word(path) + " && echo y") == "y\n";
 }
 
 } // namespace
@@ -191,6 +201,37 @@ TEST(GridCalc, GridFunctionsAndFunctionsOverSeveralFiles)
     ASSERT_TRUE(read_output("named.zgrd", &named.r));
     EXPECT_EQ(named.r.var, VAR_search_var_num("thk"));
     EXPECT_STREQ(named.r.datim, "my_label");
+}
+
+// Operand and output files in a folder whose name holds a '-' and a
+// blank, named under the grid path or in full: read, and written, as
+// named (a statistic and a function read the first file by its date,
+// arithmetic as an operand).
+TEST(GridCalc, FilesInAFolderWithADashAndABlank)
+{
+    if (!have_references()) GTEST_SKIP();
+    use_data_tables();
+    const std::string folder = "my-run x", full = scratch() + "/" + folder;
+    ASSERT_TRUE(std::filesystem::create_directory(full));
+    ASSERT_EQ(symlink(eta.c_str(), (full + "/eta 1.grb").c_str()), 0);
+    Rec t;
+    ASSERT_TRUE(read_product(eta, eta500.t, &t.r));
+    for (const std::string &dir : {folder, full}) {
+        SCOPED_TRACE(dir);
+        const std::string word = dir + "/eta 1.grb+h24:500:t";
+        EXPECT_EQ(calc({"maxmin", word, "="}).out, "269.000000 235.000000 \n");
+        Result r = calc({word, "sub", "#5", "=", dir + "/arith 5.zgrd"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        r = calc({"sub", word, "#5", "=", dir + "/func 5.zgrd"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        for (const char *name : {"arith 5.zgrd", "func 5.zgrd"}) {
+            Rec back;
+            ASSERT_TRUE(read_output(folder + "/" + name, &back.r)) << name;
+            EXPECT_FLOAT_EQ(back.r.grid[100], t.r.grid[100] - 5) << name;
+            std::filesystem::remove(full + "/" + name);
+        }
+    }
+    EXPECT_FALSE(exists("my-run_x")) << "no folder of another name";
 }
 
 TEST(GridCalc, UnitsRemapCutoffAndMosaics)

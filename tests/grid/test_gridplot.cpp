@@ -45,12 +45,12 @@ struct PlotRun {
 PlotRun gridplot(const std::string &args, const std::string &display = "", bool leaks = false,
                  const std::string &file = SAFRICA)
 {
-    std::string env = "zemfile=" + zemtest::data_path("") +
+    std::string env = "zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
                       (leaks ? " ASAN_OPTIONS=detect_leaks=1" : " ASAN_OPTIONS=detect_leaks=0");
     if (!display.empty()) env += " DISPLAY=" + display;
     PlotRun r;
     int raw = -1;
-    r.out = zemtest::run(env + " " + HELPER + " -ba " + args + " @" + file + " 2>err.txt", &raw);
+    r.out = zemtest::run(env + " " + zemtest::shell_word(HELPER) + " -ba " + args + " @" + file + " 2>err.txt", &raw);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = zemtest::read_file("err.txt");
     return r;
@@ -335,8 +335,9 @@ namespace {
 class HeldLoop : public zemtest::Held {
 public:
     explicit HeldLoop(const std::string &dir)
-        : zemtest::Held(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
-                                 xtest::server().name() + " " + HELPER +
+        : zemtest::Held(dir, "env zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
+                                 " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + xtest::server().name() + " " +
+                                 zemtest::shell_word(HELPER) +
                                  " -de d -ge 600x450 -me 0xff0f -title gridloop -ft h12,h24 " + PWAT + " @" +
                                  SAFRICA)
     {
@@ -464,8 +465,9 @@ TEST(GridPlot, ReadoutAtChicago)
     if (!ready() || !std::filesystem::exists(ETA) || !zemtest::have("xdotool")) GTEST_SKIP();
     if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
     std::string dir = zemtest::enter_scratch_dir();
-    zemtest::Held h(dir, "env zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
-                             xtest::server().name() + " " + HELPER + " -de d -ge 900x700 -me 0xff0f -title kordplot" +
+    zemtest::Held h(dir, "env zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
+                             " ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + xtest::server().name() + " " +
+                             zemtest::shell_word(HELPER) + " -de d -ge 900x700 -me 0xff0f -title kordplot" +
                              " -ft h24 -pd " + ETA_DOMAIN +
                              " -va 'time:p500:t[C:cf:in=2:bar],time:p500:z[:ln:in=60],time:p500:wind<u,v>[kt:barb]' @" +
                              ETA);

@@ -537,9 +537,12 @@ TEST_F(SoundFixture, GlobalGridSeamAndEdges)
     const std::string dir = mkdtemp(dir_templ);
     const std::string cut = dir + "/cut.grb";
     int status = -1;
-    zemtest::run("grib_copy -w typeOfLevel=isobaricInhPa,level=500 " + model + " " + dir + "/a.grb && grib_copy -w "
-                 "typeOfLevel=surface/heightAboveGround " + model + " " + dir + "/b.grb && cat " + dir + "/a.grb " +
-                 dir + "/b.grb > " + cut, &status);
+    const std::string from = zemtest::shell_word(model), a = zemtest::shell_word(dir + "/a.grb"),
+                      b = zemtest::shell_word(dir + "/b.grb");
+    zemtest::run("grib_copy -w typeOfLevel=isobaricInhPa,level=500 " + from + " " + a +
+                     " && grib_copy -w typeOfLevel=surface/heightAboveGround " + from + " " + b + " && cat " + a + " " +
+                     b + " > " + zemtest::shell_word(cut),
+                 &status);
     ASSERT_EQ(status, 0);
     std::ifstream cty(zemtest::data_path("sao.cty"));
     std::string line;
@@ -578,8 +581,8 @@ TEST_F(SoundFixture, PointReadsGiveTheWholeDecodesSounding)
     const std::string dir = zemtest::enter_scratch_dir();
     ASSERT_FALSE(dir.empty());
     int status = -1;
-    zemtest::run("grib_set -r -s packingType=grid_simple " + zemtest::fixture("model/gfs_11011012.grb") + " " + dir +
-                     "/simple.grb",
+    const std::string model = zemtest::shell_word(zemtest::fixture("model/gfs_11011012.grb"));
+    zemtest::run("grib_set -r -s packingType=grid_simple " + model + " " + zemtest::shell_word(dir + "/simple.grb"),
                  &status);
     ASSERT_EQ(status, 0);
     struct Case {
@@ -646,7 +649,8 @@ TEST_F(SoundFixture, CopiesFurtherOnAndLaterReplacements)
                  "grib_set -s edition=1 sub.grb ed1.grb && "
                  "grib_set -s offsetValuesBy=1 ed1.grb ed1_up.grb && "
                  "grib_set -s offsetValuesBy=1 " + eta + " eta_up.grb && "
-                 "grib_set -r -s packingType=grid_simple " + zemtest::fixture("model/gfs_11011012.grb") +
+                 "grib_set -r -s packingType=grid_simple " +
+                     zemtest::shell_word(zemtest::fixture("model/gfs_11011012.grb")) +
                      " simple.grb && grib_set -s offsetValuesBy=1 simple.grb gfs_up.grb",
                  &status);
     ASSERT_EQ(status, 0);
@@ -682,8 +686,9 @@ TEST_F(SoundFixture, CopiesFurtherOnAndLaterReplacements)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
-        zemtest::run("cat '" + c.path + "' '" + c.path + "' '" + c.path + "' > three.grb && cat '" + c.path +
-                         "' '" + c.up + "' > then_up.grb",
+        const std::string path = zemtest::shell_word(c.path);
+        zemtest::run("cat " + path + " " + path + " " + path + " > three.grb && cat " + path + " " +
+                         zemtest::shell_word(c.up) + " > then_up.grb",
                      &status);
         ASSERT_EQ(status, 0);
         FLAG_set(FL_time, c.hour);

@@ -273,8 +273,8 @@ struct HelperRun {
 // with the shipped tables.
 inline HelperRun contour(const std::string &args, const std::string &helper = HELPER)
 {
-    std::string cmd = "zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 " + helper + " " + args +
-                      " 2>err.txt";
+    std::string cmd = "zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " ASAN_OPTIONS=detect_leaks=0 " +
+                      zemtest::shell_word(helper) + " " + args + " 2>err.txt";
     int st = 0;
     std::string out = zemtest::run(cmd, &st);
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out, zemtest::read_file("err.txt")};

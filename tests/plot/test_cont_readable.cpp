@@ -204,8 +204,8 @@ TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
         {"rot.meta", HELPER, "-pl cf " + ROTATED, 60},
         {"three.meta", GRIDPLOT, "-ft h24 -pd " + ETA_DOMAIN + " " + THREE_FIELDS + " @" + ETA, 40},
         {"raw.meta", rawplot,
-         "-fp " + zemtest::data_path("") + " -pd " + ETA_DOMAIN + " -pl ln -in 20 " +
-             zemtest::fixture("pointdata/eta_gh500.raw"),
+         "-fp " + zemtest::shell_word(zemtest::data_path("")) + " -pd " + ETA_DOMAIN + " -pl ln -in 20 " +
+             zemtest::shell_word(zemtest::fixture("pointdata/eta_gh500.raw")),
          20},
     };
     for (const Row &r : rows) {

@@ -27,7 +27,8 @@ bool tools() { return zemtest::have("xdotool") && zemtest::have("pngtopnm") && s
 
 std::string env(const std::string &display)
 {
-    return "DISPLAY=" + display + " zemfile=" + zemtest::data_path("") + " ASAN_OPTIONS=detect_leaks=0 ";
+    return "DISPLAY=" + display + " zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
+           " ASAN_OPTIONS=detect_leaks=0 ";
 }
 
 // The palette's colours as 8-bit RGB, band by band.
@@ -68,7 +69,7 @@ TEST(ContWindow, FillShares)
     if (!xtest::server().ok() || !tools()) GTEST_SKIP() << "no X server, xdotool, netpbm or examples";
     zemtest::enter_scratch_dir();
     int st = 0;
-    xtest::run(env(xtest::server().name()) + HELPER +
+    xtest::run(env(xtest::server().name()) + zemtest::shell_word(HELPER) +
                    " -ba -pl cf -in 70 -de d -dr data -pp lab=0,png=eta.png -gn '#104' " + ETA + " 2>err.txt",
                &st);
     ASSERT_EQ(st, 0) << zemtest::read_file("err.txt");
@@ -110,7 +111,7 @@ namespace {
 class Held : public zemtest::Held {
 public:
     explicit Held(const std::string &dir)
-        : zemtest::Held(dir, "env " + env(xtest::server().name()) + HELPER +
+        : zemtest::Held(dir, "env " + env(xtest::server().name()) + zemtest::shell_word(HELPER) +
                                  " -pl cf -in 70 -de d -me 0xff0f -title etaheld -gn '#104' " + ETA)
     {
     }

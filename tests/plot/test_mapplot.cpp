@@ -163,6 +163,38 @@ TEST(MapPlot, WordsDrawMarksCirclesTextsAndTheMapAgain)
     EXPECT_NEAR(lon, -100, 1e-3);
 }
 
+// Data words in a folder whose name holds ':', '-' and a blank: the
+// metafile is replayed and the point-data file plotted by its field, with
+// no doubt cast on its format.
+TEST(MapPlot, DataWordsInAFolderWithColonsDashesAndBlanks)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    int status = -1;
+    mapplot("-de m,hi.meta -pd " + quote(ETA) + " text:45:-110:Hi", &status);
+    ASSERT_EQ(status, 0);
+    const std::string dir = "a:b c-d";
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    std::filesystem::copy_file("hi.meta", dir + "/hi.meta");
+    std::filesystem::copy_file(zemtest::fixture("pointdata/eta_gh500.raw"), dir + "/obs.raw");
+    std::string err;
+    mapplot("-de m,both.meta -pd " + quote(ETA) + " " + zemtest::shell_word(dir + "/hi.meta") + " " +
+                zemtest::shell_word(dir + "/obs.raw-gh"),
+            &status, &err);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err.find("may not be in raw format"), std::string::npos) << err;
+    size_t hi = 0, heights = 0;
+    for (const Meta &r : read_meta("both.meta")) {
+        if (r.key != "TE" || r.tran != 2) continue;
+        hi += r.text == "Hi";
+        char *end = nullptr;
+        const double v = std::strtod(r.text.c_str(), &end);
+        heights += *end == '\0' && v > 4800 && v < 6000;
+    }
+    EXPECT_EQ(hi, 1u) << "the metafile replayed";
+    EXPECT_GT(heights, 100u) << "the stations' heights drawn";
+}
+
 // With the colour bar on and its range given, the map plot draws the bar
 // of the band colours below the plot, after the map.
 TEST(MapPlot, ColourBarAfterTheMap)

@@ -529,7 +529,7 @@ TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
     std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector";
     if (access(helper.c_str(), X_OK) != 0) GTEST_SKIP() << "no driver";
     zemtest::enter_scratch_dir();
-    std::string base = helper + " -ba -fp " + ZEM_SOURCE_DIR + "/data ";
+    std::string base = zemtest::shell_word(helper) + " -ba -fp " + zemtest::shell_word(ZEM_SOURCE_DIR "/data") + " ";
     int status = -1;
     zemtest::run(base + "-de m,g.meta -gn '#103,#104' -pl vect " + GFS + " 2>&1", &status);
     EXPECT_EQ(status, 0);
@@ -574,7 +574,8 @@ const std::string GFS1 = gribtest::examples + "gfs.grb";
 // The vector plot of gfs.grb's 250 hPa winds (messages 64 and 65).
 std::vector<Meta> gfs250(const std::string &args)
 {
-    std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector -ba -fp " + ZEM_SOURCE_DIR + "/data ";
+    std::string helper = zemtest::shell_word(ZEM_BINARY_DIR "/helper_vector") + " -ba -fp " +
+                         zemtest::shell_word(ZEM_SOURCE_DIR "/data") + " ";
     int status = -1;
     zemtest::run(helper + "-de m,w.meta -gn '#63,#64' " + args + " " + GFS1 + " 2>&1", &status);
     EXPECT_EQ(status, 0) << args;
@@ -673,7 +674,8 @@ TEST(VectorPlot, DriverDrawsTheColourBar)
     std::string helper = std::string(ZEM_BINARY_DIR) + "/helper_vector";
     if (access(helper.c_str(), X_OK) != 0) GTEST_SKIP() << "no driver";
     zemtest::enter_scratch_dir();
-    std::string base = helper + " -ba -fp " + ZEM_SOURCE_DIR + "/data -gn '#103,#104' -in 10 -pp bar ";
+    std::string base = zemtest::shell_word(helper) + " -ba -fp " + zemtest::shell_word(ZEM_SOURCE_DIR "/data") +
+                       " -gn '#103,#104' -in 10 -pp bar ";
     int status = -1;
     for (const char *kind : {"vect", "strm"}) {
         SCOPED_TRACE(kind);

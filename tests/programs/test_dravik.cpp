@@ -286,7 +286,8 @@ TEST(DravikRealFile, RunCommandAndValuesOfAnIndependentReader)
     DravikRun at = run_dravik({"-ba", "-me", "out1", "-id", "41.3,-88.7", "-ft", "h120", "-pl", "none", "@" + file});
     ASSERT_EQ(at.status, 0) << at.err;
     auto rows = level_rows(at.out);
-    std::string cmd = "grib_ls -p level -l 41.3,-88.7,4 -w typeOfLevel=isobaricInhPa,shortName=t " + file;
+    std::string cmd =
+        "grib_ls -p level -l 41.3,-88.7,4 -w typeOfLevel=isobaricInhPa,shortName=t " + zemtest::shell_word(file);
     FILE *p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[256];

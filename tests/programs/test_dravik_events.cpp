@@ -211,7 +211,9 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     // levels as the held program's table
     key(h, "alt+s", "Written raw file to:");
     int st = 0;
-    std::string loaded = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " ZEM_BINARY_DIR "/helper_upa " + dir + "/snd.raw 2>&1", &st);
+    std::string loaded = zemtest::run("ASAN_OPTIONS=detect_leaks=0 " + zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa") +
+                                          " " + zemtest::shell_word(dir + "/snd.raw") + " 2>&1",
+                                      &st);
     EXPECT_EQ(WEXITSTATUS(st), 0) << loaded;
     EXPECT_NEAR(t500(loaded), t0, 0.05) << loaded;
     const std::string shown = h.output();
@@ -284,8 +286,9 @@ TEST(DravikEvents, PngDumpOfTheRunCommand)
     if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
     if (system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
     std::string dir = zemtest::enter_scratch_dir();
-    std::string cmd = "cd " + dir + " && DISPLAY=" + xtest::server().name() + " zemfile=" + zemtest::data_path("") +
-                      " TZ=UTC ASAN_OPTIONS=detect_leaks=0 " + DRAVIK + " -ba -gp " + MODEL +
+    std::string cmd = "cd " + zemtest::shell_word(dir) + " && DISPLAY=" + xtest::server().name() +
+                      " zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " TZ=UTC ASAN_OPTIONS=detect_leaks=0 " +
+                      zemtest::shell_word(DRAVIK) + " -ba -gp " + zemtest::shell_word(MODEL) +
                       " -id 40.0,-90.0 -ft h120 -pp png=skewt.png '#2011011012' >out 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/out");
     ASSERT_TRUE(std::filesystem::exists(dir + "/skewt.png"));

@@ -117,7 +117,9 @@ TEST(DravikFiles, TablesFoundWithoutSetup)
     char dir_templ[] = "/tmp/zemprefix.XXXXXX";
     const std::string prefix = mkdtemp(dir_templ);
     int status = -1;
-    std::string log = zemtest::run("cmake --install " ZEM_BINARY_DIR " --prefix " + prefix + " 2>&1", &status);
+    std::string log = zemtest::run(
+        "cmake --install " + zemtest::shell_word(ZEM_BINARY_DIR) + " --prefix " + zemtest::shell_word(prefix) + " 2>&1",
+        &status);
     ASSERT_EQ(status, 0) << log;
     const std::string installed = prefix + "/bin/dravik";
     DravikRun own = run_dravik({}, "set\nexit\n", false, "", "", installed);

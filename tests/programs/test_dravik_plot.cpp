@@ -94,7 +94,7 @@ TEST(DravikPlot, OnlyTheFirstForecastTimeIsDrawn)
 {
     if (system("command -v grib_set >/dev/null 2>&1") != 0) GTEST_SKIP() << "ecCodes tools missing";
     std::string dir = scratch();
-    std::string model = MODEL + "/gfs_11011012.grb";
+    std::string model = zemtest::shell_word(MODEL + "/gfs_11011012.grb");
     ASSERT_EQ(system(("grib_set -s forecastTime=126 " + model + " " + dir + "/t126.grb && cat " + model + " " +
                       dir + "/t126.grb > " + dir + "/two.grb")
                          .c_str()),

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "shell.h"
 #include "zemupa.h"
 
 namespace sharing {
@@ -127,7 +128,7 @@ inline std::vector<Answers> fresh_answers(const std::vector<Levels> &soundings)
         std::fwrite(s.data(), sizeof(UPA_level), s.size(), f);
     }
     std::fclose(f);
-    FILE *p = popen(ZEM_BINARY_DIR "/helper_fresh_answers fresh_levels.bin", "r");
+    FILE *p = popen((zemtest::shell_word(ZEM_BINARY_DIR "/helper_fresh_answers") + " fresh_levels.bin").c_str(), "r");
     if (!p) return out;
     char line[4096];
     while (std::fgets(line, sizeof line, p)) {

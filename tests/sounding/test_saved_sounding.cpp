@@ -28,7 +28,7 @@ TEST(SavedSounding, NamedAndDatedByItsValidTime)
     ASSERT_FALSE(dir.empty());
     // the bundled 120-hour forecast of the 12Z 10 Jan 2011 run, and the
     // same fields as its 144-hour forecast, in one file
-    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    const std::string model = zemtest::shell_word(zemtest::fixture("model/gfs_11011012.grb"));
     int status = -1;
     zemtest::run("grib_set -s forecastTime=144 " + model + " later.grb && cat " + model + " later.grb > two.grb",
                  &status);

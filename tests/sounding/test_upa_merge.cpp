@@ -234,7 +234,8 @@ struct HelperRun {
 HelperRun helper(const std::string &args, const std::string &input = "")
 {
     int st = 0;
-    std::string cmd = "zemfile=" + zemtest::fixture("upa/") + " ASAN_OPTIONS=detect_leaks=0 " + HELPER + " " + args +
+    std::string cmd = "zemfile=" + zemtest::shell_word(zemtest::fixture("upa/")) + " ASAN_OPTIONS=detect_leaks=0 " +
+                      zemtest::shell_word(HELPER) + " " + args +
                       " 2>&1 <<'EOF'\n" + input + "EOF\n";
     std::string out = zemtest::run(cmd, &st);
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
@@ -251,17 +252,17 @@ TEST(UpaHelper, StationsAndStatuses)
 {
     zemtest::enter_scratch_dir();
     const std::string f4 = zemtest::fixture("upa/ats.upa4");
-    HelperRun missing = helper(f4 + " NOPE");
+    HelperRun missing = helper(zemtest::shell_word(f4) + " NOPE");
     EXPECT_EQ(missing.status, 31);
     EXPECT_EQ(count_of(missing.out, "Searching for"), 1u);
     EXPECT_NE(missing.out.find("Unable to find a station"), std::string::npos);
     EXPECT_EQ(helper("/nonexistent/file ATS").status, 255);
     // digits find the WMO number of the station token
-    HelperRun digits = helper(zemtest::fixture("upa/ats.upa5") + " 1");
+    HelperRun digits = helper(zemtest::shell_word(zemtest::fixture("upa/ats.upa5")) + " 1");
     EXPECT_EQ(digits.status, 0) << digits.out;
     EXPECT_NE(digits.out.find("Station: ATS"), std::string::npos);
     // five answers, each searched; an empty one only takes its attempt
-    HelperRun asked = helper(f4, "x1\n\nx3\nx4\nats\n");
+    HelperRun asked = helper(zemtest::shell_word(f4), "x1\n\nx3\nx4\nats\n");
     EXPECT_EQ(asked.status, 0) << asked.out;
     EXPECT_EQ(count_of(asked.out, "Searching for"), 4u);
     // a report with no temperature level merges nothing
@@ -289,7 +290,7 @@ TEST(UpaHelper, NetcdfCopyPrintsTheSameTables)
     k = 0;
     ASSERT_EQ(UPA_write(fd, &rep.r, 0, &k), 0);
     ASSERT_EQ(UPA_close(fd), 0);
-    HelperRun a = helper(zemtest::fixture("upa/ats.upa4") + " ATS");
+    HelperRun a = helper(zemtest::shell_word(zemtest::fixture("upa/ats.upa4")) + " ATS");
     HelperRun b = helper("copy.nc ATS");
     ASSERT_EQ(a.status, 0) << a.out;
     ASSERT_EQ(b.status, 0) << b.out;
