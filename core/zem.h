@@ -460,11 +460,14 @@ int ZEM_share(int mode);
 /* The shipped tables: FILE_data_dir gives the folder that stands in for an
  * unset file_path (an installed program's own data folder, else the source
  * tree's data/ the build knows); 1 when one holds the tables, else 0 and
- * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing reports a
- * table that cannot be opened ("text: path" and how to point file_path at
- * the tables), once a run per path; 1 when it printed. */
+ * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing records a
+ * table that cannot be opened and reports it ("text: path" and how to
+ * point file_path at the tables; nothing for a null text), once a run per
+ * path; 1 when it printed.  FILE_table_absent is 1 for a table recorded so:
+ * its readers do not try to open it again. */
 int FILE_data_dir(char *dir);
 int FILE_table_missing(const char *text, const char *path);
+int FILE_table_absent(const char *path);
 
 /* ---- core/outfile.cpp: output files written whole or reported ---- */
 
