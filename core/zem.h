@@ -347,6 +347,12 @@ int ZEM_sleep(float secs);
 int ZEM_init_time();
 float ZEM_elapse_time();
 int ZEM_get_virt_mem();
+/* Loads a shared library by its file name when a run first needs it and
+ * binds what the caller uses: bind gives the name of a function the
+ * library lacks, or null once all are bound.  0 when loaded; -1 when not
+ * ("The <what> library cannot be loaded: ..." reported, the library
+ * closed again). */
+int ZEM_load_library(const char *soname, const char *what, const char *(*bind)(void *lib));
 
 /* ---- core/menu.cpp: prompts, the set and exit commands, text menus ---- */
 
