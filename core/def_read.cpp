@@ -7,6 +7,7 @@
  * the open IF blocks of one configuration read. */
 #include "zem.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,17 +223,27 @@ bool trusted(FILE *f, const std::string &name)
 int DEF_open(const char *filename)
 {
     std::string name = filename && *filename ? filename : ".zemdef";
-    if (FILE_is_dir(name.c_str())) {
+    def_file.reset();
+    /* one open tells a missing entry (the usual case for most of the
+     * path), a file and a directory apart */
+    errno = 0;
+    def_file.reset(FILE_open(name.c_str(), "r"));
+    struct stat sb;
+    const bool is_dir = def_file ? fstat(fileno(def_file.get()), &sb) == 0 && S_ISDIR(sb.st_mode)
+                                 : errno == EACCES && FILE_is_dir(name.c_str());   /* searchable, not listable */
+    if (is_dir) {
+        def_file.reset();
         std::string dir = name;
         if (dir.back() != '/') dir += '/';
         static const char *const candidates[] = {"zem.cfg", ".zemdef", "Zem.res"};
         for (const char *cand : candidates) {
             name = dir + cand;
-            if (FILE_exist(name.c_str())) break;
+            if (FILE_exist(name.c_str())) {
+                def_file.reset(FILE_open(name.c_str(), "r"));
+                break;
+            }
         }
     }
-    def_file.reset();
-    def_file.reset(FILE_open(name.c_str(), "r"));
     def_name = name;
     def_trusted = def_file && trusted(def_file.get(), name);
     return def_file ? 0 : -1;

@@ -103,7 +103,9 @@ std::string warned_tmpl;
 /* Shared mode, stored by ZEM_share only. */
 int share_mode = 1;
 
-/* Paths of the tables reported missing, each reported once a run. */
+/* Paths of the tables that could not be opened, each reported once a
+ * run and not tried again: a reader that looks its table up for every
+ * record would otherwise fail to open it hundreds of times. */
 std::set<std::string> missing_tables;
 
 /* Names too long for a name buffer, each reported once a run. */
@@ -1200,11 +1202,16 @@ int FILE_data_dir(char *dir)
 
 int FILE_table_missing(const char *text, const char *path)
 {
-    if (!path || !missing_tables.insert(path).second) return 0;
+    if (!path || !missing_tables.insert(path).second || !text) return 0;
     const char *where = std::strchr(path, '/') ? "" : " in the current folder";
     MESS_print(M_warn, "%s: %s%s (point file_path at the folder of the tables: "
                "-fp <folder> or zemfile=<folder>)\n", text ? text : "", path, where);
     return 1;
+}
+
+int FILE_table_absent(const char *path)
+{
+    return path && missing_tables.count(path) ? 1 : 0;
 }
 
 int ZEM_share(int mode)

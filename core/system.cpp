@@ -1,5 +1,5 @@
-/* Process service: ending the program, background mode, child processes
- * and timing.  Owns the background-process table (10 tracked children),
+/* Process service: ending the program, background mode, child processes,
+ * timing and libraries loaded when first needed.  Owns the background-process table (10 tracked children),
  * the input/output redirection names given to external programs, and the
  * start of the elapsed-time clock, and the status a run ends with; also
  * holds the fixed version text. */
@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -365,4 +366,22 @@ int ZEM_get_virt_mem()
     if (end == p) return 0;
     /* Sizes of 2 GiB or more do not fit the int result: report the largest. */
     return size > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+int ZEM_load_library(const char *soname, const char *what, const char *(*bind)(void *lib))
+{
+    std::string why;
+    /* bound at once: a library that lacks a function is refused here,
+     * not in the middle of the work that needs it */
+    void *lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char *err = dlerror();
+        why = err ? err : soname;
+    } else if (const char *missing = bind(lib)) {
+        why = std::string("no ") + missing + " in " + soname;
+        dlclose(lib);
+    }
+    if (why.empty()) return 0;
+    MESS_print(M_warn, "The %s library cannot be loaded: %s\n", what, why.c_str());
+    return -1;
 }

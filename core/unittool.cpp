@@ -166,10 +166,12 @@ void look_up(const std::string &iname, const std::string &oname, double &scale, 
     offset = 0;
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), UNIT_TABLE, path);
+    if (FILE_table_absent(path)) return;
     FilePtr fp(FILE_open(path, "r"));
     if (!fp) {
         if (!warned_missing) MESS_print(M_warn, "Unable to open units file: %s\n", path);
         warned_missing = true;
+        FILE_table_missing(nullptr, path);   /* tried once a run */
         return;
     }
     /* A NUL byte in a line ends its words, as in any text. */

@@ -347,6 +347,12 @@ int ZEM_sleep(float secs);
 int ZEM_init_time();
 float ZEM_elapse_time();
 int ZEM_get_virt_mem();
+/* Loads a shared library by its file name when a run first needs it and
+ * binds what the caller uses: bind gives the name of a function the
+ * library lacks, or null once all are bound.  0 when loaded; -1 when not
+ * ("The <what> library cannot be loaded: ..." reported, the library
+ * closed again). */
+int ZEM_load_library(const char *soname, const char *what, const char *(*bind)(void *lib));
 
 /* ---- core/menu.cpp: prompts, the set and exit commands, text menus ---- */
 
@@ -460,11 +466,14 @@ int ZEM_share(int mode);
 /* The shipped tables: FILE_data_dir gives the folder that stands in for an
  * unset file_path (an installed program's own data folder, else the source
  * tree's data/ the build knows); 1 when one holds the tables, else 0 and
- * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing reports a
- * table that cannot be opened ("text: path" and how to point file_path at
- * the tables), once a run per path; 1 when it printed. */
+ * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing records a
+ * table that cannot be opened and reports it ("text: path" and how to
+ * point file_path at the tables; nothing for a null text), once a run per
+ * path; 1 when it printed.  FILE_table_absent is 1 for a table recorded so:
+ * its readers do not try to open it again. */
 int FILE_data_dir(char *dir);
 int FILE_table_missing(const char *text, const char *path);
+int FILE_table_absent(const char *path);
 
 /* ---- core/outfile.cpp: output files written whole or reported ---- */
 

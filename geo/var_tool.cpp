@@ -965,6 +965,7 @@ int VAR_enc_level(int coord, float l1, float l2, int *ltype, int *level)
 int VAR_read_varfile(void)
 {
     std::string path = table_path("variable.lup");
+    if (FILE_table_absent(path.c_str())) return 0;
     std::ifstream in(path);
     if (!in) {
         FILE_table_missing("VAR_read_varfile: Unable to open file", path.c_str());
@@ -1071,6 +1072,7 @@ int VAR_dec_var(const char *str, VAR_data *data)
 char *VAR_source(char *str, int source)
 {
     std::string path = table_path("source.lup");
+    if (FILE_table_absent(path.c_str())) return nullptr;
     std::ifstream in(path);
     if (!in) {
         FILE_table_missing("VAR_source: Unable to open file", path.c_str());
@@ -1101,6 +1103,7 @@ char *VAR_model(char *str, int rmod)
     }
     if (!mfile) {
         std::string path = table_path("mod_name.lup");
+        if (FILE_table_absent(path.c_str())) return nullptr;
         mfile.reset(std::fopen(path.c_str(), "r"));
         if (!mfile) {
             FILE_table_missing("VAR_model: Unable to open file", path.c_str());

@@ -6,6 +6,11 @@
 #define GKS_H
 
 #include <X11/Xlib.h>
+/* The library's own sources call Xlib through pointers that load it at
+ * the first call (gks_xlib.h); the build defines ZEM_LAZY_XLIB for them. */
+#ifdef ZEM_LAZY_XLIB
+#include "gks_xlib.h"
+#endif
 
 /* ---- Kernel scalar types ---- */
 

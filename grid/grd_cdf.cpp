@@ -3,9 +3,8 @@
  * model files (one variable per quantity over time, level, lat and lon),
  * read only.  Works on the GRD_file records of the grid file interface;
  * its own state is the running position of each foreign slot. */
+#include "nclib.h"
 #include "zemgrd.h"
-
-#include <netcdf.h>
 
 #include <algorithm>
 #include <cctype>
@@ -50,15 +49,15 @@ constexpr long ROW_BLOCK = 1L << 18;
  * the library from printing or ending the process, and is set back to
  * reporting (not fatal) afterwards, as the rest of the system expects. */
 struct NcQuiet {
-    NcQuiet() { ncopts = 0; }
-    ~NcQuiet() { ncopts = NC_VERBOSE; }
+    NcQuiet() { *GRD_nc.ncopts = 0; }
+    ~NcQuiet() { *GRD_nc.ncopts = NC_VERBOSE; }
     NcQuiet(const NcQuiet &) = delete;
     NcQuiet &operator=(const NcQuiet &) = delete;
 };
 
 void nc_warn(const char *func, const char *what)
 {
-    MESS_print(M_warn, "%s: netCDF error on %s: %s\n", func, what, nc_strerror(ncerr));
+    MESS_print(M_warn, "%s: netCDF error on %s: %s\n", func, what, GRD_nc.nc_strerror(*GRD_nc.ncerr));
 }
 
 /* ---- variables and values ---- */
@@ -73,14 +72,14 @@ struct Shape {
 bool var_shape(int id, int var, Shape *s)
 {
     int nd = 0;
-    if (var < 0 || ncvarinq(id, var, nullptr, &s->type, &nd, nullptr, nullptr) == -1) return false;
+    if (var < 0 || GRD_nc.ncvarinq(id, var, nullptr, &s->type, &nd, nullptr, nullptr) == -1) return false;
     if (nd < 0 || nd > NC_MAX_VAR_DIMS) return false;
     s->dims.assign(static_cast<size_t>(nd), -1);
     s->len.assign(static_cast<size_t>(nd), 0);
-    if (nd > 0 && ncvarinq(id, var, nullptr, nullptr, nullptr, s->dims.data(), nullptr) == -1)
+    if (nd > 0 && GRD_nc.ncvarinq(id, var, nullptr, nullptr, nullptr, s->dims.data(), nullptr) == -1)
         return false;
     for (int i = 0; i < nd; i++)
-        if (ncdiminq(id, s->dims[i], nullptr, &s->len[i]) == -1) return false;
+        if (GRD_nc.ncdiminq(id, s->dims[i], nullptr, &s->len[i]) == -1) return false;
     return true;
 }
 
@@ -90,7 +89,7 @@ template <class T>
 bool get_typed(int id, int var, const long *start, const long *count, size_t n, double *out)
 {
     std::vector<T> buf(n);
-    if (ncvarget(id, var, start, count, buf.data()) == -1) return false;
+    if (GRD_nc.ncvarget(id, var, start, count, buf.data()) == -1) return false;
     for (size_t i = 0; i < n; i++) out[i] = static_cast<double>(buf[i]);
     return true;
 }
@@ -150,7 +149,7 @@ bool get_text(int id, int var, long k, char *out, size_t size)
     if (buf.empty()) return true;
     const long start[2] = {k, 0};
     const long count[2] = {1, static_cast<long>(buf.size())};
-    if (ncvarget(id, var, two ? start : start + 1, two ? count : count + 1, buf.data()) == -1) return false;
+    if (GRD_nc.ncvarget(id, var, two ? start : start + 1, two ? count : count + 1, buf.data()) == -1) return false;
     size_t n = 0;
     while (n < buf.size() && buf[n]) n++;
     std::memcpy(out, buf.data(), n);
@@ -162,7 +161,7 @@ template <class T>
 bool att_typed(int id, int var, const char *name, int len, double *out)
 {
     std::vector<T> buf(static_cast<size_t>(len));
-    if (ncattget(id, var, name, buf.data()) == -1) return false;
+    if (GRD_nc.ncattget(id, var, name, buf.data()) == -1) return false;
     *out = static_cast<double>(buf[0]);
     return true;
 }
@@ -172,7 +171,7 @@ bool att_number(int id, int var, const char *name, double *out)
 {
     nc_type t;
     int len = 0;
-    if (ncattinq(id, var, name, &t, &len) == -1 || len < 1 || len > ATT_LIMIT) return false;
+    if (GRD_nc.ncattinq(id, var, name, &t, &len) == -1 || len < 1 || len > ATT_LIMIT) return false;
     switch (t) {
     case NC_BYTE: return att_typed<signed char>(id, var, name, len, out);
     case NC_UBYTE: return att_typed<unsigned char>(id, var, name, len, out);
@@ -194,10 +193,10 @@ bool att_text(int id, int var, const char *name, std::string *out)
     out->clear();
     nc_type t;
     int len = 0;
-    if (ncattinq(id, var, name, &t, &len) == -1 || t != NC_CHAR || len < 0 || len > ATT_LIMIT)
+    if (GRD_nc.ncattinq(id, var, name, &t, &len) == -1 || t != NC_CHAR || len < 0 || len > ATT_LIMIT)
         return false;
     std::vector<char> buf(static_cast<size_t>(len) + 1, '\0');
-    if (len > 0 && ncattget(id, var, name, buf.data()) == -1) return false;
+    if (len > 0 && GRD_nc.ncattget(id, var, name, buf.data()) == -1) return false;
     out->assign(buf.data(), strnlen(buf.data(), static_cast<size_t>(len)));
     return true;
 }
@@ -205,13 +204,13 @@ bool att_text(int id, int var, const char *name, std::string *out)
 /* Id of a variable or dimension, -1 when absent. */
 int var_id(int id, const char *name)
 {
-    int v = ncvarid(id, name);
+    int v = GRD_nc.ncvarid(id, name);
     return v < 0 ? -1 : v;
 }
 
 int dim_id(int id, const char *name)
 {
-    int d = ncdimid(id, name);
+    int d = GRD_nc.ncdimid(id, name);
     return d < 0 ? -1 : d;
 }
 
@@ -219,7 +218,7 @@ int dim_id(int id, const char *name)
 long dim_len(int id, int dim)
 {
     long len = -1;
-    if (dim < 0 || ncdiminq(id, dim, nullptr, &len) == -1) return -1;
+    if (dim < 0 || GRD_nc.ncdiminq(id, dim, nullptr, &len) == -1) return -1;
     return len;
 }
 
@@ -512,21 +511,21 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
 bool define_var(int id, const char *name, nc_type type, int nd, const int *dims, const char *att_name,
                 const char *long_name, const char *units, bool fill, int *out)
 {
-    const int v = ncvardef(id, name, type, nd, dims);
+    const int v = GRD_nc.ncvardef(id, name, type, nd, dims);
     if (v == -1) return false;
     *out = v;
-    if (ncattput(id, v, "name", NC_CHAR, static_cast<int>(std::strlen(att_name)), att_name) == -1 ||
-        ncattput(id, v, "long_name", NC_CHAR, static_cast<int>(std::strlen(long_name)), long_name) == -1)
+    if (GRD_nc.ncattput(id, v, "name", NC_CHAR, static_cast<int>(std::strlen(att_name)), att_name) == -1 ||
+        GRD_nc.ncattput(id, v, "long_name", NC_CHAR, static_cast<int>(std::strlen(long_name)), long_name) == -1)
         return false;
-    if (units && ncattput(id, v, "units", NC_CHAR, static_cast<int>(std::strlen(units)), units) == -1)
+    if (units && GRD_nc.ncattput(id, v, "units", NC_CHAR, static_cast<int>(std::strlen(units)), units) == -1)
         return false;
-    return !fill || ncattput(id, v, "_FillValue", NC_FLOAT, 1, &FILL) != -1;
+    return !fill || GRD_nc.ncattput(id, v, "_FillValue", NC_FLOAT, 1, &FILL) != -1;
 }
 
 bool put_global_short(int id, const char *name, int value)
 {
     const short s = static_cast<short>(value);
-    return ncattput(id, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
+    return GRD_nc.ncattput(id, NC_GLOBAL, name, NC_SHORT, 1, &s) != -1;
 }
 
 /* ======================================================================
@@ -670,11 +669,11 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     }
 
     int nvars = 0;
-    if (ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) nvars = 0;
+    if (GRD_nc.ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) nvars = 0;
     bool warned = false;
     for (int v = 0; v < nvars; v++) {
         char name[NC_MAX_NAME + 1] = "";
-        if (ncvarinq(id, v, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
+        if (GRD_nc.ncvarinq(id, v, name, nullptr, nullptr, nullptr, nullptr) == -1) continue;
         MESS_print(0x20000000, "VAR: %d %s\n", v, name);
         if (v == gridvar) continue;
         const DataVar *dv = find_data_var(name);
@@ -740,7 +739,7 @@ bool take_up(int grd_fd, GRD_file *gf)
     Shape s;
     char name[NC_MAX_NAME + 1] = "";
     if (!var_shape(id, gf->values_id[k], &s) ||
-        ncvarinq(id, gf->values_id[k], name, nullptr, nullptr, nullptr, nullptr) == -1)
+        GRD_nc.ncvarinq(id, gf->values_id[k], name, nullptr, nullptr, nullptr, nullptr) == -1)
         return false;
     gf->cur_var = k;
     gf->itype = kind_for_var(gf->itype, name);
@@ -1265,7 +1264,7 @@ int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
     if (!gf || !info) return -1;
     NcQuiet quiet;
     int recdim = -1;
-    if (ncinquire(gf->fd, nullptr, nullptr, nullptr, &recdim) == -1) {
+    if (GRD_nc.ncinquire(gf->fd, nullptr, nullptr, nullptr, &recdim) == -1) {
         nc_warn("GRD_getinfo", "the file");
         return -1;
     }
@@ -1290,7 +1289,7 @@ int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         GRD_info scratch;
         DATE_init(&scratch.date);
         if (GRD_cdf_getinfo(grd_fd, &scratch) < 0) return -1;
-        ncopts = 0;
+        *GRD_nc.ncopts = 0;
     }
     if (gf->itype != 0) return foreign_read(grd_fd, gf, grd, rep_type, grdnum);
     if (gf->values_id[0] < 0) {
@@ -1312,10 +1311,10 @@ int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
     const int kind = info->grid_type == 1 ? 1 : 0;
     NcQuiet quiet;
     const int id = gf->fd;
-    const int d_grid = ncdimdef(id, "grid", NC_UNLIMITED);
-    const int d_x = ncdimdef(id, "x", info->max_x);
-    const int d_y = ncdimdef(id, "y", info->max_y);
-    const int d_str = ncdimdef(id, "string_len", TEXT_LEN);
+    const int d_grid = GRD_nc.ncdimdef(id, "grid", NC_UNLIMITED);
+    const int d_x = GRD_nc.ncdimdef(id, "x", info->max_x);
+    const int d_y = GRD_nc.ncdimdef(id, "y", info->max_y);
+    const int d_str = GRD_nc.ncdimdef(id, "string_len", TEXT_LEN);
     if (d_grid == -1 || d_x == -1 || d_y == -1 || d_str == -1) {
         nc_warn("GRD_putinfo", "the dimensions");
         return -1;
@@ -1348,7 +1347,7 @@ int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
         return -1;
     }
     if (kind == 0) {
-        const int d_par = ncdimdef(id, "param_len", NPARAM);
+        const int d_par = GRD_nc.ncdimdef(id, "param_len", NPARAM);
         const int par[2] = {d_grid, d_par};
         if (d_par == -1 || !define_var(id, "param", NC_FLOAT, 2, par, "PARAM", "Projection parameters", nullptr,
                                        false, &ex.param_id)) {
@@ -1373,11 +1372,11 @@ int GRD_cdf_putinfo(int grd_fd, GRD_info *info)
     int year = info->date.year;
     if (year != MISSING && year >= 0 && year < 50) year += 2000;
     else if (year != MISSING && year >= 50 && year < 200) year += 1900;
-    if (ncattput(id, NC_GLOBAL, "source", NC_CHAR, 3, "ZEM") == -1 ||
-        ncattput(id, NC_GLOBAL, "version", NC_CHAR, 3, "1.0") == -1 ||
+    if (GRD_nc.ncattput(id, NC_GLOBAL, "source", NC_CHAR, 3, "ZEM") == -1 ||
+        GRD_nc.ncattput(id, NC_GLOBAL, "version", NC_CHAR, 3, "1.0") == -1 ||
         !put_global_short(id, "grid_type", kind) || !put_global_short(id, "year", year) ||
         !put_global_short(id, "month", info->date.month) || !put_global_short(id, "day", info->date.day) ||
-        !put_global_short(id, "hour", info->date.hour) || ncendef(id) == -1) {
+        !put_global_short(id, "hour", info->date.hour) || GRD_nc.ncendef(id) == -1) {
         nc_warn("GRD_putinfo", "the global attributes");
         return -1;
     }
@@ -1425,7 +1424,7 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
     const int id = gf->fd;
     const long start[3] = {k, 0, 0};
     const long count[3] = {1, nx, ny};
-    if (ncvarput(id, gf->values_id[0], start, count, grd->grid) == -1) {
+    if (GRD_nc.ncvarput(id, gf->values_id[0], start, count, grd->grid) == -1) {
         nc_warn("GRD_write", "values");
         return -1;
     }
@@ -1439,7 +1438,7 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
         std::snprintf(buf, sizeof(buf), "%s", t.text);
         const long tstart[2] = {k, 0};
         const long tcount[2] = {1, static_cast<long>(std::strlen(buf)) + 1};
-        if (gf->*t.id >= 0 && ncvarput(id, gf->*t.id, tstart, tcount, buf) == -1) {
+        if (gf->*t.id >= 0 && GRD_nc.ncvarput(id, gf->*t.id, tstart, tcount, buf) == -1) {
             nc_warn("GRD_write", "a text");
             return -1;
         }
@@ -1447,9 +1446,9 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
     const long idx[1] = {k};
     if (gf->grid == 0) {
         const short proj = static_cast<short>(grd->domain.proj);
-        bool ok = gf->proj_id < 0 || ncvarput1(id, gf->proj_id, idx, &proj) != -1;
+        bool ok = gf->proj_id < 0 || GRD_nc.ncvarput1(id, gf->proj_id, idx, &proj) != -1;
         for (const FloatMember &fm : float_members)
-            ok = ok && (gf->*fm.id < 0 || ncvarput1(id, gf->*fm.id, idx, &(grd->domain.*fm.m)) != -1);
+            ok = ok && (gf->*fm.id < 0 || GRD_nc.ncvarput1(id, gf->*fm.id, idx, &(grd->domain.*fm.m)) != -1);
         if (!ok) {
             nc_warn("GRD_write", "the domain");
             return -1;
@@ -1461,8 +1460,8 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
         /* a short that cannot hold the code says missing; the copy holds it */
         const short s = static_cast<short>(fits_short(v) ? v : MISSING);
         const int wv = v;
-        if ((gf->*sm.id >= 0 && ncvarput1(id, gf->*sm.id, idx, &s) == -1) ||
-            (ex.wide_id[m] >= 0 && ncvarput1(id, ex.wide_id[m], idx, &wv) == -1)) {
+        if ((gf->*sm.id >= 0 && GRD_nc.ncvarput1(id, gf->*sm.id, idx, &s) == -1) ||
+            (ex.wide_id[m] >= 0 && GRD_nc.ncvarput1(id, ex.wide_id[m], idx, &wv) == -1)) {
             nc_warn("GRD_write", sm.name);
             return -1;
         }
@@ -1472,7 +1471,7 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
         std::snprintf(buf, sizeof(buf), "%s", grd->units);
         const long tstart[2] = {k, 0};
         const long tcount[2] = {1, static_cast<long>(std::strlen(buf)) + 1};
-        if (ncvarput(id, ex.units_id, tstart, tcount, buf) == -1) {
+        if (GRD_nc.ncvarput(id, ex.units_id, tstart, tcount, buf) == -1) {
             nc_warn("GRD_write", "units");
             return -1;
         }
@@ -1480,7 +1479,7 @@ int GRD_cdf_write(int grd_fd, GRD_report *grd, int *grd_num)
     if (gf->grid == 0 && ex.param_id >= 0) {
         const long pstart[2] = {k, 0};
         const long pcount[2] = {1, NPARAM};
-        if (ncvarput(id, ex.param_id, pstart, pcount, grd->domain.param) == -1) {
+        if (GRD_nc.ncvarput(id, ex.param_id, pstart, pcount, grd->domain.param) == -1) {
             nc_warn("GRD_write", "param");
             return -1;
         }

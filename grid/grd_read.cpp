@@ -4,9 +4,8 @@
  * the GRID text code are read and written here.  State: the slot table
  * (each record keeping where its file's scan stands), the value format
  * and the GRID-code message offsets of each slot. */
+#include "nclib.h"
 #include "zemgrd.h"
-
-#include <netcdf.h>
 
 #include <algorithm>
 #include <array>
@@ -1172,6 +1171,10 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         /* appending to a netCDF grid file is not supported: a slot without
          * a dataset would let savers report writes that never happen */
         if (f_access != 0 && f_access != 1) return -1;
+        if (GRD_nc_load() < 0) {
+            open_error = "a netCDF file, and the netCDF library cannot be loaded";
+            return -1;
+        }
         /* a damaged header can make the library allocate without bound */
         if (f_access == 0 && GRD_cdf_check(filename) < 0) {
             open_error = "a netCDF file with a damaged header";
@@ -1179,9 +1182,9 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         }
         const char *name = f_access == 0 ? filename : FILE_out_begin(filename);
         if (!name) return -1;
-        ncopts = 0;
-        int id = f_access == 0 ? ncopen(name, NC_NOWRITE) : nccreate(name, NC_CLOBBER);
-        ncopts = NC_VERBOSE;
+        *GRD_nc.ncopts = 0;
+        int id = f_access == 0 ? GRD_nc.ncopen(name, NC_NOWRITE) : GRD_nc.nccreate(name, NC_CLOBBER);
+        *GRD_nc.ncopts = NC_VERBOSE;
         if (id < 0) {
             if (f_access != 0) FILE_out_end(name, errno ? errno : EIO);
             open_error = f_access == 0 ? "a netCDF file the library cannot read" : "the netCDF library cannot create it";
@@ -1247,11 +1250,11 @@ int GRD_close(int grd_fd)
     if (gf->type == GFILE_cdf) {
         int failed = 0;
         if (gf->fd >= 0) {
-            ncopts = 0;
+            *GRD_nc.ncopts = 0;
             errno = 0;
             /* the library's last write (the one that failed) set errno */
-            if (ncclose(gf->fd) == -1) failed = errno ? errno : EIO;
-            ncopts = NC_VERBOSE;
+            if (GRD_nc.ncclose(gf->fd) == -1) failed = errno ? errno : EIO;
+            *GRD_nc.ncopts = NC_VERBOSE;
         }
         /* a dataset that could not be written out is not kept */
         if (gfile_discard[grd_fd] && !failed) failed = EIO;
@@ -1359,9 +1362,9 @@ int GRD_flush(int grd_fd)
     if (!gf) return -1;
     if (gf->type == GFILE_cdf) {
         if (gf->fd < 0) return -1;
-        ncopts = 0;
-        const int r = ncsync(gf->fd);
-        ncopts = NC_VERBOSE;
+        *GRD_nc.ncopts = 0;
+        const int r = GRD_nc.ncsync(gf->fd);
+        *GRD_nc.ncopts = NC_VERBOSE;
         return r == -1 ? -1 : 0;
     }
     if (!gf->file) return -1;

@@ -479,8 +479,12 @@ int load_table(const std::string &path)
     if (table_read && path == table_path) return 1;
     table_rows.clear();
     table_read = 0;
+    if (FILE_table_absent(path.c_str())) return 0;
     FilePtr in(FILE_open(path.c_str(), "r"));
-    if (!in) return 0;
+    if (!in) {
+        FILE_table_missing(nullptr, path.c_str());   /* tried once a run */
+        return 0;
+    }
     char line[201];
     GribParam row;
     GribParam_init(&row);

@@ -1,5 +1,6 @@
 /* cdf.cpp - the netCDF layer of the upper-air files over the library's
- * version-2 interface.  State: the current file id, the current position
+ * version-2 interface, which is loaded with the first file opened or made
+ * (grid/grd_nclib.cpp).  State: the current file id, the current position
  * (start and count, one entry per dimension, or the dimension ids of a
  * shape while variables are defined) and how many entries are in use.
  * Reads go through the variable's own type and extent (the grid files'
@@ -7,8 +8,7 @@
  * damaged header or cut short is refused at its opening. */
 #include "zemcdf.h"
 #include "zemgrd.h"
-
-#include <netcdf.h>
+#include "nclib.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,7 +66,7 @@ bool refused(const char *filename)
 void ready()
 {
     if (!mode_set) {
-        ncopts = NC_VERBOSE;
+        *GRD_nc.ncopts = NC_VERBOSE;
         mode_set = true;
     }
 }
@@ -75,8 +75,8 @@ void ready()
  * answered by the missing value, not by a message). */
 struct Quiet {
     int saved;
-    Quiet() : saved(ncopts) { ncopts = 0; }
-    ~Quiet() { ncopts = saved; }
+    Quiet() : saved(*GRD_nc.ncopts) { *GRD_nc.ncopts = 0; }
+    ~Quiet() { *GRD_nc.ncopts = saved; }
     Quiet(const Quiet &) = delete;
     Quiet &operator=(const Quiet &) = delete;
 };
@@ -179,22 +179,22 @@ int put_value(int var, double value)
     switch (v.type) {
     case NC_BYTE: case NC_CHAR: {
         const signed char c = static_cast<signed char>(value);
-        return ncvarput1(fd, var, idx, &c) == -1 ? -1 : 0;
+        return GRD_nc.ncvarput1(fd, var, idx, &c) == -1 ? -1 : 0;
     }
     case NC_SHORT: {
         const short s = static_cast<short>(value);
-        return ncvarput1(fd, var, idx, &s) == -1 ? -1 : 0;
+        return GRD_nc.ncvarput1(fd, var, idx, &s) == -1 ? -1 : 0;
     }
     case NC_INT: {
         /* the file's long is 32 bits, whatever the C type */
         const int i = static_cast<int>(value);
-        return ncvarput1(fd, var, idx, &i) == -1 ? -1 : 0;
+        return GRD_nc.ncvarput1(fd, var, idx, &i) == -1 ? -1 : 0;
     }
     case NC_FLOAT: {
         const float f = static_cast<float>(value);
-        return ncvarput1(fd, var, idx, &f) == -1 ? -1 : 0;
+        return GRD_nc.ncvarput1(fd, var, idx, &f) == -1 ? -1 : 0;
     }
-    case NC_DOUBLE: return ncvarput1(fd, var, idx, &value) == -1 ? -1 : 0;
+    case NC_DOUBLE: return GRD_nc.ncvarput1(fd, var, idx, &value) == -1 ? -1 : 0;
     default: return -1;
     }
 }
@@ -204,14 +204,14 @@ int def_shaped(const char *name, int type)
     ready();
     int dims[CDF_MAX_DIMS];
     for (int k = 0; k < ndim; k++) dims[k] = static_cast<int>(start[k]);
-    const int id = ncvardef(fd, name, static_cast<nc_type>(type), ndim, dims);
+    const int id = GRD_nc.ncvardef(fd, name, static_cast<nc_type>(type), ndim, dims);
     return id < 0 ? -1 : id;
 }
 
 int put_att(int id, const char *name, int type, int len, const void *vals)
 {
     ready();
-    return ncattput(fd, id, name, static_cast<nc_type>(type), len, vals) == -1 ? -1 : 0;
+    return GRD_nc.ncattput(fd, id, name, static_cast<nc_type>(type), len, vals) == -1 ? -1 : 0;
 }
 
 /* Up to CDF_MAX_DIMS int arguments into start (and count 1, or pairs). */
@@ -236,7 +236,7 @@ int CDF_set_fd(int val)
 
 int CDF_print_errors(int val)
 {
-    ncopts = val == 1 ? NC_VERBOSE : 0;
+    *GRD_nc.ncopts = val == 1 ? NC_VERBOSE : 0;
     mode_set = true;
     return 0;
 }
@@ -245,14 +245,16 @@ int CDF_open(const char *filename, int access)
 {
     ready();
     int id = -1;
-    if (filename && access == 0) {
-        if (!refused(filename)) id = ncopen(filename, NC_NOWRITE);
-    } else if (filename && access == 1) {
+    /* the library is loaded with the first file; without it none opens */
+    const bool lib = GRD_nc_load() == 0;
+    if (lib && filename && access == 0) {
+        if (!refused(filename)) id = GRD_nc.ncopen(filename, NC_NOWRITE);
+    } else if (lib && filename && access == 1) {
         const char *given = FILE_out_begin(filename);
         if (given) {
             const std::string name = given;
             errno = 0;
-            id = nccreate(name.c_str(), NC_CLOBBER);
+            id = GRD_nc.nccreate(name.c_str(), NC_CLOBBER);
             if (id < 0) FILE_out_end(name.c_str(), errno ? errno : EIO);
             else out_names[id] = name;
         }
@@ -265,7 +267,7 @@ int CDF_end_def(void)
 {
     if (fd == -1) return -1;
     ready();
-    return ncendef(fd) == -1 ? -1 : 0;
+    return GRD_nc.ncendef(fd) == -1 ? -1 : 0;
 }
 
 int CDF_close(void)
@@ -273,7 +275,7 @@ int CDF_close(void)
     if (fd == -1) return -1;
     ready();
     errno = 0;
-    int result = ncclose(fd) == -1 ? -1 : 0;
+    int result = GRD_nc.ncclose(fd) == -1 ? -1 : 0;
     auto out = out_names.find(fd);
     if (out != out_names.end()) {
         /* the library's last write (the one that failed) set errno */
@@ -290,7 +292,7 @@ int CDF_def_dim(const char *name, int size)
 {
     if (fd == -1) return -1;
     ready();
-    const int id = ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
+    const int id = GRD_nc.ncdimdef(fd, name, size == 0 ? NC_UNLIMITED : size);
     return id < 0 ? -1 : id;
 }
 
@@ -298,7 +300,7 @@ int CDF_get_dim(const char *name)
 {
     if (fd == -1) return -1;
     ready();
-    const int id = ncdimid(fd, name);
+    const int id = GRD_nc.ncdimid(fd, name);
     return id < 0 ? -1 : id;
 }
 
@@ -311,11 +313,11 @@ int CDF_get_dim_size(int dim)
     if (records) {
         int recdim = -1;
         /* no record dimension: no records */
-        if (ncinquire(fd, nullptr, nullptr, nullptr, &recdim) == -1 || recdim < 0) return 0;
+        if (GRD_nc.ncinquire(fd, nullptr, nullptr, nullptr, &recdim) == -1 || recdim < 0) return 0;
         dim = recdim;
     }
     long len = 0;
-    if (ncdiminq(fd, dim, nullptr, &len) == -1 || len < 0) return records ? 0 : -1;
+    if (GRD_nc.ncdiminq(fd, dim, nullptr, &len) == -1 || len < 0) return records ? 0 : -1;
     return len > 0x7fffffffL ? 0x7fffffff : static_cast<int>(len);
 }
 
@@ -337,7 +339,7 @@ int CDF_def_var(const char *name, int type, int ndims, ...)
     for (int k = 0; k < ndims; k++) dims[k] = va_arg(ap, int);
     va_end(ap);
     ready();
-    const int id = ncvardef(fd, name, static_cast<nc_type>(type), ndims, dims);
+    const int id = GRD_nc.ncvardef(fd, name, static_cast<nc_type>(type), ndims, dims);
     return id < 0 ? -1 : id;
 }
 
@@ -351,7 +353,7 @@ int CDF_get_var(const char *name)
 {
     if (fd == -1) return -1;
     ready();
-    const int id = ncvarid(fd, name);
+    const int id = GRD_nc.ncvarid(fd, name);
     return id < 0 ? -1 : id;
 }
 
@@ -439,7 +441,7 @@ int CDF_put_float_array(int var, const float *array)
     if (!usable(var)) return 0;
     Var v;
     if (!var_info(var, &v) || v.type != NC_FLOAT || block_size(v) < 0) return -1;
-    return ncvarput(fd, var, start, count, array) == -1 ? -1 : 0;
+    return GRD_nc.ncvarput(fd, var, start, count, array) == -1 ? -1 : 0;
 }
 
 int CDF_put_byte_array(int var, const char *array)
@@ -447,7 +449,7 @@ int CDF_put_byte_array(int var, const char *array)
     if (!usable(var)) return 0;
     Var v;
     if (!var_info(var, &v) || (v.type != NC_BYTE && v.type != NC_CHAR) || block_size(v) < 0) return -1;
-    return ncvarput(fd, var, start, count, array) == -1 ? -1 : 0;
+    return GRD_nc.ncvarput(fd, var, start, count, array) == -1 ? -1 : 0;
 }
 
 int CDF_put_str(int var, const char *str)
@@ -461,7 +463,7 @@ int CDF_put_str(int var, const char *str)
     std::string text(str, strnlen(str, static_cast<size_t>(room - 1)));
     start[ndim] = 0;
     count[ndim] = static_cast<long>(text.size()) + 1;
-    return ncvarput(fd, var, start, count, text.c_str()) == -1 ? -1 : 0;
+    return GRD_nc.ncvarput(fd, var, start, count, text.c_str()) == -1 ? -1 : 0;
 }
 
 /* ---- reading ---- */
@@ -505,7 +507,7 @@ char CDF_get_char(int var)
     Var v;
     long idx[NC_MAX_VAR_DIMS], one[NC_MAX_VAR_DIMS];
     char c = ' ';
-    if (!var_info(var, &v) || v.type != NC_CHAR || !element(v, idx, one) || ncvarget1(fd, var, idx, &c) == -1)
+    if (!var_info(var, &v) || v.type != NC_CHAR || !element(v, idx, one) || GRD_nc.ncvarget1(fd, var, idx, &c) == -1)
         return ' ';
     return c;
 }
@@ -519,7 +521,7 @@ int CDF_get_byte_array(int var, char *array)
     Quiet q;
     Var v;
     const long n = var_info(var, &v) && (v.type == NC_BYTE || v.type == NC_CHAR) ? block_size(v) : -1;
-    if (n < 0 || (n > 0 && ncvarget(fd, var, start, count, array) == -1)) {
+    if (n < 0 || (n > 0 && GRD_nc.ncvarget(fd, var, start, count, array) == -1)) {
         const long asked = asked_size();
         for (long i = 0; i < asked; i++) array[i] = -1;
         return -1;
@@ -548,7 +550,7 @@ int CDF_get_str(int var, int len, char *str)
     const long n = std::min<long>(len, v.len[ndim]);
     idx[ndim] = 0;
     cnt[ndim] = n;
-    if (n > 0 && ncvarget(fd, var, idx, cnt, str) == -1) {
+    if (n > 0 && GRD_nc.ncvarget(fd, var, idx, cnt, str) == -1) {
         str[0] = '\0';
         return 0;
     }

@@ -349,7 +349,7 @@ TEST(VarTable, RecordsAbbreviationsAndMissingFile)
     EXPECT_STREQ(d.name, "Relative humidity");
 }
 
-TEST(VarTable, MissingTableFindsNothingAndIsRetried)
+TEST(VarTable, MissingTableFindsNothingAndIsLookedForOncePerFolder)
 {
     const std::string dir = tables_in_scratch(nullptr);
     testing::internal::CaptureStderr();
@@ -358,7 +358,11 @@ TEST(VarTable, MissingTableFindsNothingAndIsRetried)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("VAR_read_varfile: Unable to open file: " + dir + "/variable.lup"),
               std::string::npos);
+    // not looked for there again in the run (a GRIB file asks for every
+    // message), but in the folder file_path names next
     zemtest::write_file(dir + "/variable.lup", small_table);
+    EXPECT_EQ(VAR_search_var_num("t"), 0);
+    tables_in_scratch(small_table);
     EXPECT_EQ(VAR_search_var_num("t"), 11);
 }
 
@@ -440,9 +444,12 @@ TEST(VarModel, MissingFileAndLongNames)
     EXPECT_EQ(VAR_model(name, 83), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("VAR_model: Unable to open file"),
               std::string::npos);
-    // retried on the next lookup; a name past the buffer is cut, not overrun
-    zemtest::write_file(dir + "/mod_name.lup",
-                        "83 A model name much longer than forty characters in all\n");
+    // looked for once in that folder, then in the next one file_path
+    // names; a name past the buffer is cut, not overrun
+    const char *const long_name = "83 A model name much longer than forty characters in all\n";
+    zemtest::write_file(dir + "/mod_name.lup", long_name);
+    EXPECT_EQ(VAR_model(name, 83), nullptr);
+    tables_in_scratch(nullptr, nullptr, long_name);
     EXPECT_STREQ(VAR_model(name, 83), "A model name much longer than forty cha");
 }
 
