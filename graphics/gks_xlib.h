@@ -19,16 +19,16 @@
     F(XCreateBitmapFromData) F(XCreateColormap) F(XCreateFontCursor) \
     F(XCreateGC) F(XCreatePixmap) F(XCreatePixmapFromBitmapData) \
     F(XCreateWindow) F(XDefineCursor) F(XDestroyWindow) F(XDrawLine) \
-    F(XDrawLines) F(XDrawPoint) F(XDrawRectangle) F(XDrawString) \
+    F(XDrawLines) F(XDrawPoint) F(XDrawRectangle) F(XDrawString) F(XExtendedMaxRequestSize) \
     F(XFetchName) F(XFillPolygon) F(XFillRectangle) F(XFlush) F(XFree) \
     F(XFreeColormap) F(XFreeFont) F(XFreeGC) F(XFreePixmap) F(XGetDefault) \
     F(XGetErrorDatabaseText) F(XGetErrorText) F(XGetGCValues) F(XGetImage) \
     F(XGetWindowAttributes) F(XInitImage) F(XLoadQueryFont) F(XLookupString) \
-    F(XMapWindow) F(XMatchVisualInfo) F(XNextEvent) F(XOpenDisplay) \
+    F(XMapWindow) F(XMatchVisualInfo) F(XMaxRequestSize) F(XNextEvent) F(XOpenDisplay) \
     F(XParseColor) F(XParseGeometry) F(XPending) F(XPutImage) F(XQueryColor) \
     F(XQueryColors) F(XQueryPointer) F(XResizeWindow) F(XSendEvent) \
     F(XSetBackground) F(XSetClassHint) F(XSetClipMask) F(XSetClipOrigin) \
-    F(XSetClipRectangles) F(XSetDashes) F(XSetErrorHandler) F(XSetFillStyle) \
+    F(XSetClipRectangles) F(XSetDashes) F(XSetErrorHandler) F(XSetFillRule) F(XSetFillStyle) \
     F(XSetFont) F(XSetForeground) F(XSetFunction) F(XSetGraphicsExposures) \
     F(XSetIOErrorHandler) F(XSetIconName) F(XSetLineAttributes) \
     F(XSetStandardProperties) F(XSetStipple) F(XSetWMHints) \
@@ -67,6 +67,7 @@ int gxlib_load(void);
 #define XDrawPoint                  gxlib_XDrawPoint
 #define XDrawRectangle              gxlib_XDrawRectangle
 #define XDrawString                 gxlib_XDrawString
+#define XExtendedMaxRequestSize     gxlib_XExtendedMaxRequestSize
 #define XFetchName                  gxlib_XFetchName
 #define XFillPolygon                gxlib_XFillPolygon
 #define XFillRectangle              gxlib_XFillRectangle
@@ -86,6 +87,7 @@ int gxlib_load(void);
 #define XLoadQueryFont              gxlib_XLoadQueryFont
 #define XLookupString               gxlib_XLookupString
 #define XMapWindow                  gxlib_XMapWindow
+#define XMaxRequestSize             gxlib_XMaxRequestSize
 #define XMatchVisualInfo            gxlib_XMatchVisualInfo
 #define XNextEvent                  gxlib_XNextEvent
 #define XOpenDisplay                gxlib_XOpenDisplay
@@ -105,6 +107,7 @@ int gxlib_load(void);
 #define XSetClipRectangles          gxlib_XSetClipRectangles
 #define XSetDashes                  gxlib_XSetDashes
 #define XSetErrorHandler            gxlib_XSetErrorHandler
+#define XSetFillRule                gxlib_XSetFillRule
 #define XSetFillStyle               gxlib_XSetFillStyle
 #define XSetFont                    gxlib_XSetFont
 #define XSetForeground              gxlib_XSetForeground
