@@ -316,7 +316,7 @@ TEST(ContReal, MergedFillPaintsTheCellByCellPicture)
     zemtest::enter_scratch_dir();
     HelperRun r = contour("-ba -pl cf -pp lab=0 -de p,new.ps,color -gn '#9' " + ETA);
     ASSERT_EQ(r.status, 0) << r.err;
-    zemtest::run("gzip -dc " + zemtest::fixture("contour/eta_t2_fill.ps.gz") + " > old.ps");
+    zemtest::run("gzip -dc " + zemtest::shell_word(zemtest::fixture("contour/eta_t2_fill.ps.gz")) + " > old.ps");
     const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r100 -dTextAlphaBits=1 "
                            "-dGraphicsAlphaBits=1 -sOutputFile=-";
     auto share_differing = [](const imgtest::Rgb &a, const imgtest::Rgb &b) {
