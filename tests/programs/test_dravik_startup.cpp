@@ -7,6 +7,8 @@
 #include "dravik_run.h"
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,29 @@ TEST(DravikStartup, LibrariesMappedOnlyWhenTheRunNeedsThem)
         EXPECT_EQ(report.find("file=libnetcdf.so") != std::string::npos, c.netcdf) << c.what;
         EXPECT_EQ(report.find("file=libX11.so") != std::string::npos, c.xlib) << c.what;
     }
+}
+
+// A working folder holding files named like the libraries dravik loads
+// (empty ones, which the loader could not even map) does not change what
+// it loads: no library is looked for in the working folder.
+TEST(DravikStartup, LibrariesAreNotLookedForInTheWorkingFolder)
+{
+    const std::vector<std::string> args = model_args({"-ba", "-me", "out2", "-pl", "none"});
+    const std::string report = libraries_loaded(args);
+    std::set<std::string> names;
+    for (size_t at = report.find("file="); at != std::string::npos; at = report.find("file=", at + 1)) {
+        const size_t end = report.find_first_of(" \t[;\n", at);
+        const std::string name = report.substr(at + 5, end - at - 5);
+        if (name.find('/') == std::string::npos && name.rfind("lib", 0) == 0) names.insert(name);
+    }
+    ASSERT_NE(names.count("libc.so.6"), 0u) << report;
+    char dir_templ[] = "/tmp/zemstartup.XXXXXX";
+    const std::string dir = mkdtemp(dir_templ);
+    for (const std::string &name : names) std::ofstream(dir + "/" + name).flush();
+    const DravikRun r = run_dravik(args, "", true, dir);
+    fs::remove_all(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("MODEL GRIDDED SOUNDING"), std::string::npos) << r.err;
 }
 
 } // namespace
