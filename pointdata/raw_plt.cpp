@@ -565,8 +565,13 @@ int RAW_plot_data(RAW_data *data)
                static_cast<double>(v0));
 
     /* texts go through the drawing's text registry: one that would cover
-     * a text already drawn (another station's label or value) is left out */
-    auto put = [xp, yp](const char *t) { PLT_text_put(xp, yp, t); };
+     * a text already drawn (another station's label or value) is left
+     * out, and so is one the frame would cut */
+    Glim frame;
+    PLT_get_view(&frame);
+    auto put = [xp, yp, &frame](const char *t) {
+        if (PLT_text_fits(xp, yp, t, &frame, 0)) PLT_text_put(xp, yp, t);
+    };
     char text[RAW_TEXT_LEN] = "";
     if (cur.text[0]) {
         put(cur.text);

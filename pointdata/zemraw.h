@@ -231,7 +231,8 @@ RAW_data *RAW_set(RAW_data *data, float x, float y, int type, const char *format
 int RAW_print(M_type level, const RAW_data *data);
 /* Draws one value at its station; -1 when data drawing is off, the plot
  * type is none or the value lies outside the limits.  A text that would
- * cover one already drawn in this drawing is left out (PLT_text_put). */
+ * cover one already drawn in this drawing (PLT_text_put), or that the
+ * plot's frame would cut, is left out. */
 int RAW_plot_data(RAW_data *data);
 /* The thinning of plot parameter plt_grid over num stations at projection
  * points x, y of the current domain: keep[i] 1 for the stations that hold

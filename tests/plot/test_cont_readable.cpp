@@ -158,8 +158,10 @@ TEST(ContReadable, AFineGridGetsAReadableNumberOfHighsAndLows)
 namespace {
 
 // The texts a plot wrote in its plot box (transforms 2 and 3): every one
-// wholly inside it, no two over each other.  Returns how many.
-size_t expect_readable_texts(const std::string &meta)
+// wholly inside it, no two over each other; where rows may touch (labels
+// set with the registry's own gap), a descender may reach a tenth of a
+// row into the next.  Returns how many.
+size_t expect_readable_texts(const std::string &meta, bool rows_may_touch = false)
 {
     const std::string path = std::filesystem::absolute(meta).string();
     MetaPlot kernel(nullptr, "boxes.meta");   // in a scratch directory of its own
@@ -171,7 +173,11 @@ size_t expect_readable_texts(const std::string &meta)
         if (!inside(boxes[k].box, boxes[k].frame) && !outside++)
             ADD_FAILURE() << meta << ": \"" << boxes[k].text << "\" crosses the frame";
         for (size_t m = k + 1; m < boxes.size(); m++)
-            if (overlap(boxes[k].box, boxes[m].box) && !over++)
+            if (overlap(boxes[k].box, boxes[m].box) &&
+                (!rows_may_touch ||
+                 std::min(boxes[k].box.y_max, boxes[m].box.y_max) - std::max(boxes[k].box.y_min, boxes[m].box.y_min) >
+                     0.1f * std::min(boxes[k].box.y_max - boxes[k].box.y_min, boxes[m].box.y_max - boxes[m].box.y_min)) &&
+                !over++)
                 ADD_FAILURE() << meta << ": \"" << boxes[k].text << "\" over \"" << boxes[m].text << "\"";
     }
     EXPECT_EQ(outside, 0) << meta;
@@ -187,7 +193,9 @@ size_t expect_readable_texts(const std::string &meta)
 // over "292" at Chesapeake Bay), the marks and labels of the fine rotated
 // grid, the three-field data plot with its pressure labels among the
 // temperature's, and eta's 500 hPa heights at 2,855 stations gridded and
-// contoured by the point-data plot.
+// contoured by the point-data plot, and the crowded station plot of the
+// shipped database's international airports, its labels by the frame
+// (Juneau's at the top) left out rather than cut.
 TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
 {
     EXAMPLES_OR_SKIP();
@@ -197,6 +205,7 @@ TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
         const char *meta;
         std::string helper, args;
         size_t least;                  // texts drawn at the least
+        bool rows_may_touch = false;
     };
     const Row rows[] = {
         {"gh.meta", HELPER, "-pl ln -in 60 -gn '#104' " + ETA, 20},
@@ -207,12 +216,14 @@ TEST(ContReadable, LabelsStandInsideTheFrameAndApart)
          "-fp " + zemtest::shell_word(zemtest::data_path("")) + " -pd " + ETA_DOMAIN + " -pl ln -in 20 " +
              zemtest::shell_word(zemtest::fixture("pointdata/eta_gh500.raw")),
          20},
+        {"stations.meta", ZEM_BINARY_DIR "/helper_mapplot",
+         "-me out4 -fp " + zemtest::shell_word(zemtest::data_path("")) + " -pd " + ETA_DOMAIN + " -pr 3 ul:Stations", 50, true},
     };
     for (const Row &r : rows) {
         if (access(r.helper.c_str(), X_OK) != 0) continue;
         HelperRun run = contour("-ba -de m," + std::string(r.meta) + " " + r.args, r.helper);
         ASSERT_EQ(run.status, 0) << r.meta << "\n" << run.err;
-        EXPECT_GE(expect_readable_texts(r.meta), r.least) << r.meta;
+        EXPECT_GE(expect_readable_texts(r.meta, r.rows_may_touch), r.least) << r.meta;
     }
 }
 

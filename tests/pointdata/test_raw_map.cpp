@@ -88,8 +88,9 @@ std::vector<Record> file_records()
 
 // Every record, every tenth and every third, in record order, each value
 // at its station; a value that would cover one drawn before it is left
-// out, and only such a value (it stands within a text's size of one
-// drawn).  The file's description and date as the upper corner labels.
+// out (it stands within a text's size of one drawn), and so is one the
+// frame would cut, but no other.  The file's description and date as the
+// upper corner labels.
 TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
 {
     zemtest::enter_scratch_dir();
@@ -132,13 +133,20 @@ TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
             next = k + skip;
         }
         ASSERT_GT(drawn.size(), 100u);
+        // a value the frame would cut is left out
+        float fx0, fy0, fx1, fy1;
+        MAP_grid_tran(0, 0, &fx0, &fy0);
+        MAP_grid_tran(static_cast<float>(dom.nx - 1), static_cast<float>(dom.ny - 1), &fx1, &fy1);
+        if (fx0 > fx1) std::swap(fx0, fx1);
+        if (fy0 > fy1) std::swap(fy0, fy1);
         for (size_t k = 0; k < records.size(); k += skip) {
             float px, py;
             MAP_tran(records[k].lat, records[k].lon, &px, &py);
             const bool beside = std::any_of(drawn.begin(), drawn.end(), [&](const std::pair<float, float> &d) {
                 return std::fabs(d.first - px) < 1.2f * w && std::fabs(d.second - py) < 1.2f * h;
             });
-            EXPECT_TRUE(beside) << "record " << k << " is neither drawn nor beside a value drawn";
+            const bool by_frame = px - 0.6f * w < fx0 || px + 0.6f * w > fx1 || py - 0.6f * h < fy0 || py + 0.6f * h > fy1;
+            EXPECT_TRUE(beside || by_frame) << "record " << k << " is neither drawn nor beside a value drawn";
         }
         Texts t = texts("p.meta");
         EXPECT_TRUE(has(t.view, "Eta 24 h forecast 500 hPa height")) << skip;
