@@ -1,8 +1,9 @@
 /* Process service: ending the program, background mode, child processes,
- * timing and libraries loaded when first needed.  Owns the background-process table (10 tracked children),
- * the input/output redirection names given to external programs, and the
- * start of the elapsed-time clock, and the status a run ends with; also
- * holds the fixed version text. */
+ * timing and libraries loaded when first needed.  Owns the
+ * background-process table (10 tracked children), the input/output
+ * redirection names given to external programs, the start of the
+ * elapsed-time clock and the status a run ends with; also holds the
+ * fixed version text. */
 #include "zem.h"
 
 #include <algorithm>
