@@ -614,19 +614,14 @@ static void register_box(const Glim &ndc)
  * within the reach of its gaps can fail to. */
 static bool clears_all(const Glim &ndc, float gap_fact)
 {
-    if (!finite_box(ndc)) {
+    const float gap = gap_fact * (ndc.y_max - ndc.y_min), row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
+    if (!finite_box(ndc) || !std::isfinite(gap)) {
         for (const Glim &b : text_boxes)
             if (!clears(ndc, b, gap_fact)) return false;
         return true;
     }
     for (int k : text_loose)
         if (!clears(ndc, text_boxes[static_cast<size_t>(k)], gap_fact)) return false;
-    const float gap = gap_fact * (ndc.y_max - ndc.y_min), row_gap = gap_fact > TEXT_GAP ? 0.5f * gap : 0;
-    if (!std::isfinite(gap)) {
-        for (const Glim &b : text_boxes)
-            if (!clears(ndc, b, gap_fact)) return false;
-        return true;
-    }
     int x0, x1, y0, y1;
     cell_span(ndc.x_min - gap, ndc.x_max + gap, &x0, &x1);
     cell_span(ndc.y_min - row_gap, ndc.y_max + row_gap, &y0, &y1);
