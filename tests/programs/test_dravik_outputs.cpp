@@ -196,6 +196,24 @@ TEST_P(DravikOutput, RefusedOutputKeepsTheEarlierFile)
     }
 }
 
+// An output named through a link whose target does not exist yet is
+// written like any other: beside the target, renamed when whole, so a
+// full disk leaves nothing there (the link still points at it) and the
+// run fails; the message names the output as given.
+TEST_P(DravikOutput, DanglingLinkLeavesNoPartialFile)
+{
+    const Kind &k = GetParam();
+    const std::string dir = zemtest::enter_scratch_dir();
+    fs::create_directory(dir + "/target");
+    const std::string link = dir + "/dang" + std::string(k.file).substr(1);
+    fs::create_symlink(dir + "/target/" + k.file, link);
+    DravikRun r = run_output(k, link, LIMIT);
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find(link + ": File too large"), std::string::npos) << r.err;
+    EXPECT_TRUE(listing(dir + "/target").empty());
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 // '+' before the name appends to a file: a failed plot takes nothing of
 // what the file held, a good one follows it.
 TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
