@@ -251,6 +251,22 @@ TEST(DravikFiles, LongNamesAreRefusedNotCut)
     }
 }
 
+// A file name holding a line break is refused with the reason: the words
+// of the command line are kept one a line, and the name would be cut at
+// its line break into the name of another file ("new" here, a copy of
+// the model file).
+TEST(DravikFiles, NamesWithALineBreakAreRefused)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    fs::copy_file(zemtest::fixture("model/gfs_11011012.grb"), dir + "/new");
+    DravikRun r = run_dravik({"-ba", "-me", "out1", "-id", "40,-90", "-ft", "120", "-pl", "none", "new\nline.grb"}, "",
+                             true, dir);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(count_of(r.err, "File name holds a line break, refused: new\\nline.grb\n"), 1u) << r.err;
+    EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Date:"), std::string::npos) << r.out;
+}
+
 // A defaults file lying in the working folder (the first entry of the
 // defaults path) names a pipe, which would run a command.  Such a file is
 // read only when it is the user's own (root's counts too) and no one else
