@@ -251,6 +251,32 @@ TEST(DravikFiles, LongNamesAreRefusedNotCut)
     }
 }
 
+// The test programs that read a grid by name leave long names to the
+// library, which refuses them as it does dravik's: a 161-character name
+// whose first 159 characters name a copy of the model file reads nothing.
+TEST(DravikFiles, HelpersRefuseLongNamesAsDravikDoes)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string name = dir + "/" + std::string(161 - dir.size() - 1, 'a');
+    ASSERT_EQ(name.size(), 161u);
+    fs::copy_file(zemtest::fixture("model/gfs_11011012.grb"), name.substr(0, 159));
+    const std::vector<std::vector<std::string>> runs = {
+        {ZEM_BINARY_DIR "/helper_gridread", "--", name},
+        {ZEM_BINARY_DIR "/helper_contour", "-ba", "-de", "p,out.ps", name},
+        {ZEM_BINARY_DIR "/helper_vector", "-ba", "-de", "p,out.ps", name},
+    };
+    for (const auto &args : runs) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> more(args.begin() + 1, args.end());
+        DravikRun r = run_dravik(more, "", true, dir, "", args[0]);
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat("File name too long (161 characters, at most 159): ", name, "\n")),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir + "/out.ps"));
+    }
+}
+
 // A file name holding a line break is refused with the reason: the words
 // of the command line are kept one a line, and the name would be cut at
 // its line break into the name of another file ("new" here, a copy of
