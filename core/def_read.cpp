@@ -1,10 +1,11 @@
 /* Defaults files: finds the file of a defaults-path entry, hands out its
  * selected "name value" lines, evaluates DEF/UNDEF/IF/ELIF/ELSE/END over
  * the tag list, and matches name patterns against the program's
- * qualified resource names.  A value naming a pipe is taken only from a
- * file of the user's own that no one else may write.  State: the open
- * file with its name and trust, the program name and title, the tags and
- * the open IF blocks of one configuration read. */
+ * qualified resource names.  Only a file of the user's own (or root's)
+ * that no one else may write is read, and a value naming a pipe only when
+ * its folder is such too.  State: the open file with its name and trust,
+ * the program name and title, the tags and the open IF blocks of one
+ * configuration read. */
 #include "zem.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,10 +27,10 @@ constexpr int LINE_MAX_LEN = 249;
 constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
 
 /* The defaults file being read; one at a time, opened by DEF_open, with
- * its name and whether a pipe may be named in it. */
+ * its name and why a pipe may not be named in it (null: it may). */
 FilePtr def_file;
 std::string def_name;
-bool def_trusted = false;
+const char *def_pipe_refusal = nullptr;
 
 /* The program name from the command line ("Zem" until DEF_prog). */
 std::string prog_name = "Zem";
@@ -204,20 +204,6 @@ bool block_directive(const std::string &word, const char *value_at)
     return true;
 }
 
-/* Whether the open file may name pipes, which run commands: a standard
- * stream or a command named on the command line or in the environment,
- * or a file of the user (or of root, who may write anything anyway) that
- * no one else may write.  A file lying in a folder of someone else's
- * files is not the user's word. */
-bool trusted(FILE *f, const std::string &name)
-{
-    if (FILE_is_stdio(name.c_str()) || name[0] == '|') return true;
-    struct stat sb;
-    if (fstat(fileno(f), &sb) != 0) return false;
-    const bool owner = sb.st_uid == getuid() || sb.st_uid == 0;
-    return owner && (sb.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 } // namespace
 
 int DEF_open(const char *filename)
@@ -245,8 +231,17 @@ int DEF_open(const char *filename)
         }
     }
     def_name = name;
-    def_trusted = def_file && trusted(def_file.get(), name);
-    return def_file ? 0 : -1;
+    if (!def_file) return -1;
+    /* A file someone else could have written is not the user's word: it
+     * could send the outputs anywhere the user may write. */
+    if (const char *why = FILE_untrusted(def_file.get(), name.c_str(), 0)) {
+        MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), why);
+        def_file.reset();
+        return -1;
+    }
+    /* a command also needs a folder no one else may write */
+    def_pipe_refusal = FILE_untrusted(def_file.get(), name.c_str(), 1);
+    return 0;
 }
 
 int DEF_close()
@@ -284,10 +279,11 @@ int DEF_get(char *resrc, char *value)
         const std::string text = line_value(value_at);
         /* a '|' can name a command to pipe to or from (a device, a
          * message file, an image or input file) */
-        if (!def_trusted && text.find('|') != std::string::npos) {
+        if (def_pipe_refusal && text.find('|') != std::string::npos) {
             if (DEF_valid(name.c_str()))
-                MESS_print(M_warn, "Ignored in %s: %s %s (a pipe is taken only from a defaults file of your own"
-                                   " that no one else may write)\n", def_name.c_str(), name.c_str(), text.c_str());
+                MESS_print(M_warn, "Ignored in %s: %s %s (a command is taken only from a file and folder of your own"
+                                   " that no one else may write; %s)\n", def_name.c_str(), name.c_str(),
+                           text.c_str(), def_pipe_refusal);
             continue;
         }
         /* The caller's buffers hold DEF_NAME_LEN and DEF_VALUE_LEN bytes;

@@ -108,6 +108,10 @@ int share_mode = 1;
  * record would otherwise fail to open it hundreds of times. */
 std::set<std::string> missing_tables;
 
+/* Lines of naming-convention files refused for naming a command, each
+ * reported once a run (the file's name and the line). */
+std::set<std::string> refused_lines;
+
 /* Names too long for a name buffer, each reported once a run. */
 std::set<std::string> long_names;
 
@@ -205,6 +209,19 @@ std::string shell_quote(const std::string &text)
 }
 
 /* ---- names and the file system ---- */
+
+/* Whether a line of the naming-convention file conv (open as fp) that
+ * names a command is refused: its file or folder may have been written
+ * by someone else.  Reported once a run. */
+bool refused_command(FILE *fp, const char *conv, const char *line)
+{
+    const char *why = FILE_untrusted(fp, conv, 1);
+    if (!why) return false;
+    if (refused_lines.insert(std::string(conv) + '\n' + line).second)
+        MESS_print(M_warn, "Ignored in %s: %s (a command is taken only from a file and folder of your own that "
+                           "no one else may write; %s)\n", conv, line, why);
+    return true;
+}
 
 /* Home-directory expansion into a string without length limit. */
 std::string expand_user(const char *file)
@@ -1214,6 +1231,51 @@ int FILE_table_absent(const char *path)
     return path && missing_tables.count(path) ? 1 : 0;
 }
 
+namespace {
+
+/* Why a file or folder of these permissions may not steer a run, or null:
+ * it must belong to the user or to root (who may write anything anyway),
+ * and no one else may write it.  what: "it" or "its folder". */
+const char *foreign(const struct stat &sb, bool folder)
+{
+    if (sb.st_uid != getuid() && sb.st_uid != 0)
+        return folder ? "its folder belongs to another user" : "it belongs to another user";
+    if (sb.st_mode & (S_IWGRP | S_IWOTH))
+        return folder ? "its group or others may write its folder" : "its group or others may write it";
+    return nullptr;
+}
+
+/* The folder of a path: the text before its last '/', "." for none. */
+std::string folder_of(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+const char *FILE_untrusted(FILE *fp, const char *name, int folder)
+{
+    if (!name || FILE_is_stdio(name) || name[0] == '|') return nullptr;
+    struct stat sb;
+    if (!fp || fstat(fileno(fp), &sb) != 0) return "it cannot be examined";
+    if (const char *why = foreign(sb, false)) return why;
+    if (!folder) return nullptr;
+    /* the folder of the name as given, where a link may lie, and the
+     * folder of the file it leads to */
+    const std::string path = expand_user(name);
+    std::vector<std::string> dirs = {folder_of(path)};
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) dirs.push_back(folder_of(real));
+    for (const std::string &dir : dirs) {
+        struct stat db;
+        if (stat(dir.c_str(), &db) != 0) return "its folder cannot be examined";
+        if (const char *why = foreign(db, true)) return why;
+    }
+    return nullptr;
+}
+
 int ZEM_share(int mode)
 {
     share_mode = mode;
@@ -1278,6 +1340,11 @@ int FILE_set_name(char *type)
         if (got < 1) continue;  /* a blank line */
         bool exact = stricmp(name, type) == 0;
         if (!exact && !starts_with_i(type, name)) continue;
+        /* a template that can name a command is taken only from a table
+         * no one else could have written */
+        if (got >= 2 && (std::strchr(tmpl, '|') || (got >= 3 && std::strchr(hdr, '|'))) &&
+            refused_command(fp, conv, line))
+            continue;
 
         copy_name(st.tmpl, got >= 2 ? tmpl : "");
         copy_name(st.hdr_tmpl, got >= 3 && hdr[0] != '-' ? hdr : "");

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -101,18 +102,48 @@ M_type up_to(M_type level)
     return high | (high - 1);
 }
 
+/* Why the last message file could not be opened: its errno, and a note
+ * beyond it or null. */
+int unopened_errno = 0;
+const char *unopened_note = nullptr;
+
 /* Message files take every name form of the file service: '~', the
- * standard-stream names and '|' pipes. */
+ * standard-stream names and '|' pipes.  A file whose mode lets nobody
+ * write it is refused as every other output refuses it, also to root,
+ * whom its permissions do not stop: it is opened for appending (which
+ * changes nothing), judged, and only then emptied when it is rewritten. */
 FILE *open_message_file(const char *name, const char *access)
 {
-    return FILE_open(name, access);
+    unopened_note = nullptr;
+    const bool rewrite = access[0] == 'w';
+    FILE *f = FILE_open(name, rewrite ? "a" : access);
+    unopened_errno = f ? 0 : errno;
+    struct stat sb;
+    if (f && fstat(fileno(f), &sb) == 0 && S_ISREG(sb.st_mode)) {
+        if ((sb.st_mode & 0222) == 0) {
+            std::fclose(f);
+            unopened_note = " (the file is write-protected)";
+            unopened_errno = EACCES;
+            return nullptr;
+        }
+        if (rewrite && ftruncate(fileno(f), 0) != 0) {
+            unopened_errno = errno;
+            std::fclose(f);
+            return nullptr;
+        }
+    }
+    return f;
 }
 
 /* One line on standard error, whatever the mask: the user asked for a
- * file and must learn that the output stays on the terminal. */
+ * file and must learn that the output stays on the terminal; the run then
+ * ends with the output-failure status, as for any output not written. */
 void warn_unopened(const char *name)
 {
-    std::fprintf(stderr, "Cannot open message file %s: %s\n", name, std::strerror(errno));
+    std::fprintf(stderr, "Cannot open message file %s: %s%s\n", name,
+                 std::strerror(unopened_errno ? unopened_errno : EIO),
+                 unopened_note ? unopened_note : "");
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
 }
 
 /* Notes a failed write or flush of an output: reported once on standard

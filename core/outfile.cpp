@@ -278,6 +278,51 @@ bool write_protected(const std::string &path, const struct stat &sb)
     return (sb.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
+/* Links followed in a row before the name counts as a loop, as the
+ * kernel counts them. */
+constexpr int MAX_LINKS = 40;
+
+/* The folder of a path with its '/', or the empty text for none. */
+std::string folder_part(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/* Follows the links that the final name of an output is: a link keeps
+ * pointing where it did, so its target is what is written, also a target
+ * that does not exist yet.  The output's file is renamed over its name,
+ * which never follows a link; so the kernel's rule for links in sticky
+ * folders that anyone may write (a link there is followed only when it
+ * belongs to the runner or to the folder's owner) is applied here.  The
+ * folders on the way are the kernel's to follow.  False with errno set
+ * (and the refusal noted) when a link is not to be followed. */
+bool follow_links(Output &out)
+{
+    for (int hops = 0;; hops++) {
+        struct stat lsb;
+        if (lstat(out.path.c_str(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) return true;
+        if (hops == MAX_LINKS) {
+            errno = ELOOP;
+            return false;
+        }
+        const std::string dir = folder_part(out.path);
+        struct stat dsb;
+        if (stat(dir.empty() ? "." : dir.c_str(), &dsb) != 0) return false;
+        const bool shared = (dsb.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        if (shared && lsb.st_uid != geteuid() && lsb.st_uid != dsb.st_uid) {
+            out.refusal = "a link of another user in a sticky folder that anyone may write";
+            errno = EACCES;
+            return false;
+        }
+        std::vector<char> target(PATH_MAX);
+        const ssize_t n = readlink(out.path.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return false;
+        const std::string to(target.data(), static_cast<size_t>(n));
+        out.path = !to.empty() && to[0] == '/' ? to : dir + to;
+    }
+}
+
 /* Opens the file of a new or replaced output: the descriptor, or -1 with
  * errno set (and the refusal noted) before the final file is touched. */
 int open_file(Output &out, bool append)
@@ -286,26 +331,19 @@ int open_file(Output &out, bool append)
     dir.push_back('\0');
     FILE_make_dir(dir.data(), 1);
 
+    if (!follow_links(out)) return -1;
     struct stat sb;
-    bool exists = lstat(out.path.c_str(), &sb) == 0;
-    if (exists && S_ISLNK(sb.st_mode)) {
-        /* a link keeps pointing where it did: its target is written */
-        char real[PATH_MAX];
-        if (realpath(out.path.c_str(), real)) {
-            out.path = real;
-            exists = lstat(out.path.c_str(), &sb) == 0;
-        }
-    }
+    const bool exists = lstat(out.path.c_str(), &sb) == 0;
     if (exists && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
         return -1;
     }
     out.existed = exists;
+    /* the links are followed: a link put in their place meanwhile is not */
     if (exists && !S_ISREG(sb.st_mode)) {
-        /* a device or named pipe is written as it is (a link that points
-         * nowhere yet makes its target) */
+        /* a device or named pipe is written as it is */
         out.kind = Kind::stream;
-        return open(out.path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), new_file_mode());
+        return open(out.path.c_str(), O_WRONLY | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC));
     }
     if (exists && write_protected(out.path, sb)) {
         out.refusal = "the file is write-protected";
@@ -315,7 +353,7 @@ int open_file(Output &out, bool append)
     if (append) {
         out.kind = Kind::append;
         out.start = exists ? sb.st_size : 0;
-        return open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT, new_file_mode());
+        return open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, new_file_mode());
     }
     out.kind = Kind::replace;
     int fd = make_temp(out);

@@ -741,6 +741,11 @@ int RES_help_print(const char *name, const res_type *res_key, const res_type *re
 
 namespace {
 
+/* What a positional word holding a line break stands for: a name that no
+ * file has on any system (a file is no folder), so that every opener and
+ * test fails on it. */
+constexpr const char *LINE_BREAK_NAME = "/dev/null/file-name-with-a-line-break";
+
 /* Longest option name kept from a command-line word. */
 constexpr size_t OPTION_NAME_MAX = 49;
 
@@ -931,6 +936,15 @@ void read_command_line(int argc, char **argv, RES_defobj *table, const Window &w
             for (int r = 0; table[r].def && target < 0; r++)
                 if (RES_row_position(&table[r]) == 10) target = r;
             if (target < 0) continue;
+            /* the words are kept one a line: a name holding a line break
+             * would be cut there and name another file */
+            if (std::strchr(word, '\n')) {
+                std::string shown = word;
+                for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 2))
+                    shown.replace(at, 1, "\\n");
+                MESS_print(M_warn, "File name holds a line break, refused: %s\n", shown.c_str());
+                word = LINE_BREAK_NAME;
+            }
             if (RES_row_position(&table[target]) == 10 && positional > 1)
                 RES_append(target, table[target].def, word, table[target].cvt);
             else

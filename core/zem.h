@@ -475,6 +475,14 @@ int FILE_data_dir(char *dir);
 int FILE_table_missing(const char *text, const char *path);
 int FILE_table_absent(const char *path);
 
+/* Files that may steer a run: a defaults file, or a table that names a
+ * command ('|').  FILE_untrusted gives why the file open as fp (named
+ * name) may not: it belongs to neither the user nor root, or its group
+ * or others may write it; with folder, the same of the folder of the name
+ * and of the file it leads to.  Null when it may, and for the standard
+ * streams and pipes, which the user named. */
+const char *FILE_untrusted(FILE *fp, const char *name, int folder);
+
 /* ---- core/outfile.cpp: output files written whole or reported ---- */
 
 /* Every file the system writes is opened with FILE_out_open and ended with

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <utility>
+#include <unistd.h>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -318,4 +320,64 @@ TEST_F(DefRead, EnvironmentUsesTheTitleAndCutsLongValues)
     char value[DEF_VALUE_LEN];
     ASSERT_EQ(DEF_env("time", nullptr, value), 1);
     EXPECT_EQ(std::string(value), std::string(DEF_VALUE_LEN - 1, '7'));
+}
+
+// A defaults file someone else could have written is not read at all:
+// one warning names it and says why, as ssh and git treat such files.  A
+// value naming a pipe also needs a folder no one else may write (that of
+// the name and that of the file a link leads to).  The cases of another
+// owner need root, who alone can give a file away.
+TEST_F(DefRead, OnlyTheUsersOwnFilesAreRead)
+{
+    const uid_t OTHER = 4321;   // a user with no account: only its number matters
+    const Lines plain = {{"dravik.time", "12"}};
+    const Lines with_pipe = {{"dravik.time", "12"}, {"dravik.device", "p,|lpr"}};
+    const struct {
+        const char *what;
+        mode_t file_mode;
+        bool file_other;     // the file belongs to OTHER
+        mode_t dir_mode;
+        bool dir_other;      // its folder belongs to OTHER
+        bool by_link;        // the name is a link in the folder to the file in the scratch folder
+        Lines lines;
+        const char *warning; // what is said, or null for nothing
+    } cases[] = {
+        {"own file", 0644, false, 0755, false, false, with_pipe, nullptr},
+        {"own file only the user may read", 0600, false, 0700, false, false, with_pipe, nullptr},
+        {"group may write", 0664, false, 0755, false, false, {},
+         "Defaults file etc/zem.cfg is not read: its group or others may write it\n"},
+        {"anyone may write", 0646, false, 0755, false, false, {},
+         "Defaults file etc/zem.cfg is not read: its group or others may write it\n"},
+        {"another user's file", 0644, true, 0755, false, false, {},
+         "Defaults file etc/zem.cfg is not read: it belongs to another user\n"},
+        {"own file, folder anyone may write", 0644, false, 0777, false, false, plain,
+         "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
+         "that no one else may write; its group or others may write its folder)\n"},
+        {"own file, another user's folder", 0644, false, 0755, true, false, plain,
+         "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
+         "that no one else may write; its folder belongs to another user)\n"},
+        {"link in another user's folder to an own file", 0644, false, 0755, true, true, plain,
+         "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
+         "that no one else may write; its folder belongs to another user)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.file_other || c.dir_other) && geteuid() != 0) continue;   // only root can give files away
+        std::filesystem::remove_all("etc");
+        std::filesystem::create_directory("etc");
+        const std::string file = c.by_link ? "own.cfg" : "etc/zem.cfg";
+        zemtest::write_file(file, "dravik.time 12\ndravik.device p,|lpr\n");
+        if (c.by_link) std::filesystem::create_symlink(dir + "/own.cfg", "etc/zem.cfg");
+        ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chmod("etc", c.dir_mode), 0);
+        if (c.file_other) {
+            ASSERT_EQ(chown(file.c_str(), OTHER, OTHER), 0);
+        }
+        if (c.dir_other) {
+            ASSERT_EQ(chown("etc", OTHER, OTHER), 0);
+        }
+        CaptureStderr();
+        EXPECT_EQ(read_all("etc"), c.lines);
+        EXPECT_EQ(GetCapturedStderr(), c.warning ? c.warning : "");
+    }
 }

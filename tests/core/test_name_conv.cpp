@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,4 +276,68 @@ TEST(NameConv, ShippedTableServesTheGridInput)
     char hdr[FILE_NAME_LEN];
     EXPECT_EQ(FILE_hdr_set_date(&d, hdr), 1);
     EXPECT_STREQ(hdr, "/data/eta_24051012.grb.idx");
+}
+
+// A template that can name a command ('|') is obeyed only from a table no
+// one else could have written: the table and its folder belong to the
+// user (or root) and no one else may write them.  Otherwise its line is
+// passed over with one warning a run, and the next line that fits serves
+// the name; a line naming no command is taken from any table.  The cases
+// of another owner need root, who alone can give a file away.
+TEST(NameConv, CommandTemplatesOnlyFromTheUsersOwnTable)
+{
+    const uid_t OTHER = 4321;   // a user with no account: only its number matters
+    const char *text = "grib_ |cat>x - 0\n"
+                       "grd_ %y.grd |cat>y 0\n"
+                       "grib %y.grb - 0\n"
+                       "grd %y.nc - 0\n";
+    const struct {
+        const char *what;
+        mode_t file_mode;
+        bool file_other;
+        mode_t dir_mode;
+        bool dir_other;
+        const char *why;   // null: the commands are taken
+    } cases[] = {
+        {"own table", 0644, false, 0755, false, nullptr},
+        {"group may write the table", 0664, false, 0755, false, "its group or others may write it"},
+        {"another user's table", 0644, true, 0755, false, "it belongs to another user"},
+        {"own table, folder anyone may write", 0644, false, 0777, false, "its group or others may write its folder"},
+        {"own table, another user's folder", 0644, false, 0755, true, "its folder belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.file_other || c.dir_other) && geteuid() != 0) continue;   // only root can give files away
+        const std::string dir = zemtest::enter_scratch_dir() + "/tables";
+        ASSERT_EQ(mkdir(dir.c_str(), c.dir_mode), 0);
+        const std::string conv = dir + "/name_conv";
+        zemtest::write_file(conv, text);
+        ASSERT_EQ(chmod(conv.c_str(), c.file_mode), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+        if (c.file_other) {
+            ASSERT_EQ(chown(conv.c_str(), OTHER, OTHER), 0);
+        }
+        if (c.dir_other) {
+            ASSERT_EQ(chown(dir.c_str(), OTHER, OTHER), 0);
+        }
+        RES_put("file_path", dir.c_str());
+        testing::internal::CaptureStderr();
+        for (int pass = 0; pass < 2; pass++) {   // a refused line is reported once
+            EXPECT_EQ(set_name("grib_gfs"), 1);
+            EXPECT_EQ(current_conv().tmpl, c.why ? "%y.grb" : "|cat>x");
+            EXPECT_EQ(set_name("grd_zem"), 1);
+            EXPECT_EQ(current_conv().hdr, c.why ? "" : "|cat>y");
+            EXPECT_EQ(current_conv().tmpl, c.why ? "%y.nc" : "%y.grd");
+            EXPECT_EQ(set_name("grib"), 1);
+            EXPECT_EQ(current_conv().tmpl, "%y.grb");
+        }
+        std::string want;
+        if (c.why) {
+            const std::string note = zemtest::cat(" (a command is taken only from a file and folder of your own that "
+                                                  "no one else may write; ", c.why, ")\n");
+            want = zemtest::cat("Ignored in ", conv, ": grib_ |cat>x - 0", note, "Ignored in ", conv,
+                                ": grd_ %y.grd |cat>y 0", note);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+    }
 }

@@ -348,6 +348,104 @@ TEST(OutFile, StreamsPipesLinksAndModes)
     EXPECT_EQ(sb.st_mode & 07777, 0640u);
 }
 
+// A link whose target does not exist yet is written like any other
+// output: beside the target, renamed into place when whole, so a full
+// disk leaves nothing at the target and the link still points there.  A
+// relative target is taken from the link's folder, and a link to a link
+// is followed to the end.
+TEST(OutFile, DanglingLinkIsWrittenBesideItsTarget)
+{
+    const struct {
+        const char *what;
+        const char *target;   // of the link in the scratch folder; "DIR" stands for the scratch folder
+        rlim_t limit;
+    } cases[] = {
+        {"absolute target", "DIR/out/plot.ps", 0},
+        {"absolute target, disk full", "DIR/out/plot.ps", 4096},
+        {"relative target", "out/plot.ps", 0},
+        {"relative target, disk full", "out/plot.ps", 4096},
+        {"link to a link, disk full", "hop.ps", 4096},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zemtest::enter_scratch_dir();
+        fs::create_directory(dir + "/out");
+        std::string target = c.target;
+        if (target.rfind("DIR", 0) == 0) target.replace(0, 3, dir);
+        fs::create_symlink(target, dir + "/dang.ps");
+        if (target == "hop.ps") fs::create_symlink("out/plot.ps", dir + "/hop.ps");
+        zemtest::ChildResult r = write_output(dir + "/dang.ps", "w", 5000, c.limit);
+        EXPECT_TRUE(fs::is_symlink(dir + "/dang.ps"));
+        if (c.limit) {
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+            EXPECT_NE(r.err.find("Unable to write " + dir + "/dang.ps: File too large; no file is made\n"),
+                      std::string::npos) << r.err;
+            EXPECT_TRUE(listing(dir + "/out").empty());
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(listing(dir + "/out"), std::vector<std::string>{"plot.ps"});
+            EXPECT_EQ(zemtest::read_file(dir + "/out/plot.ps"), std::string(5000, 'x'));
+        }
+    }
+}
+
+// In a sticky folder that anyone may write, a link is followed only when
+// it belongs to the runner or to the folder's owner, as the kernel does
+// for the links it follows: else another user could send root's output
+// over any file of root's.  Refused, the output names the file and the
+// reason, fails the run and touches nothing; each link of a chain is
+// judged.  Links of other users need root, who alone can give one away.
+TEST(OutFile, LinksInSharedStickyFoldersFollowTheKernelsRule)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made by root";
+    const std::string earlier = "a file of root's\n";
+    const struct {
+        const char *what;
+        mode_t dir_mode;
+        uid_t dir_owner;
+        uid_t link_owner;
+        uid_t hop_owner;    // owner of a second link the first points at, or 0 for none
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, 0, NOBODY, 0, false},
+        {"the runner's link", 01777, 0, 0, 0, true},
+        {"the folder owner's link", 01777, NOBODY, NOBODY, 0, true},
+        {"another user's link, folder not sticky", 0777, 0, NOBODY, 0, true},
+        {"the runner's link to another user's link", 01777, 0, 0, NOBODY, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zemtest::enter_scratch_dir();
+        const std::string shared = dir + "/shared";
+        const std::string secret = dir + "/secret";
+        zemtest::write_file(secret, earlier);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), c.dir_mode), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
+        const std::string name = shared + "/out.ps";
+        if (c.hop_owner) {
+            fs::create_symlink(secret, shared + "/hop");
+            ASSERT_EQ(lchown((shared + "/hop").c_str(), c.hop_owner, c.hop_owner), 0);
+            fs::create_symlink("hop", name);
+        } else {
+            fs::create_symlink(secret, name);
+        }
+        ASSERT_EQ(lchown(name.c_str(), c.link_owner, c.link_owner), 0);
+        zemtest::ChildResult r = write_output(name, "w", 100);
+        EXPECT_TRUE(fs::is_symlink(name));
+        if (c.followed) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(zemtest::read_file(secret), std::string(100, 'x'));
+        } else {
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+            EXPECT_NE(r.err.find("Unable to create " + name + ": Permission denied (a link of another user "
+                                 "in a sticky folder that anyone may write)"), std::string::npos) << r.err;
+            EXPECT_EQ(zemtest::read_file(secret), earlier);
+        }
+        EXPECT_EQ(listing(dir), (std::vector<std::string>{"secret", "shared"}));
+    }
+}
+
 // A writer that gives up leaves nothing and fails the run; an output the
 // program never finished is not kept when it ends.
 TEST(OutFile, AbandonedOutputsAreNotKept)

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,8 +36,8 @@ int main(int argc, char **argv)
     RES_init(dd, opts.data(), keyed, positional);
     GRD_in_file();
 
-    char name[FILE_NAME_LEN];
-    std::snprintf(name, sizeof name, "%s", argv[dd + 1]);
+    // the name whole: the library refuses one too long for its buffers
+    std::string name = argv[dd + 1];
     GRD_report grid;
     std::memset(&grid, 0, sizeof grid);
     GRD_init(&grid);
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     std::memset(&info, 0, sizeof info);
     DATE_init(&info.date);
     int type = 0;
-    if (GRD_read_file(name, &grid, &info, &type) != 1) return 1;
+    if (GRD_read_file(name.data(), &grid, &info, &type) != 1) return 1;
 
     if (dd + 2 < argc) {
         Domain dom;

@@ -10,7 +10,7 @@
 #include "zemgrd.h"
 #include "zemresrc.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -30,14 +30,15 @@ int main(int argc, char **argv)
 {
     RES_init(argc, argv, keyed, positional);
     GRD_in_file();
-    char name[FILE_NAME_LEN] = "";
-    if (const char *file = RES_get("filename")) std::snprintf(name, sizeof(name), "%s", file);
+    // the name whole: the library refuses one too long for its buffers
+    const char *file = RES_get("filename");
+    std::string name = file ? file : "";
     GRD_report grid;
     GRD_init(&grid);
     GRD_info info;
     int type = 0;
-    if (!name[0] || GRD_read_file(name, &grid, &info, &type) != 1) {
-        MESS_print(M_error, "helper_contour: no grid read from %s\n", name);
+    if (name.empty() || GRD_read_file(name.data(), &grid, &info, &type) != 1) {
+        MESS_print(M_error, "helper_contour: no grid read from %s\n", name.c_str());
         return 1;
     }
     Domain domain;

@@ -17,12 +17,12 @@ namespace {
 /* One grid of the file, chosen by a selection text. */
 bool read_grid(const std::string &file, const std::string &sel, GRD_report *grid)
 {
-    char name[FILE_NAME_LEN];
-    std::snprintf(name, sizeof(name), "%s%s", file.c_str(), sel.c_str());
+    // the name whole: the library refuses one too long for its buffers
+    std::string name = file + sel;
     GRD_info info{};
     int type = 0;
     DOM_init(&grid->domain);
-    if (GRD_read_file(name, grid, &info, &type) != 1 || !grid->grid) {
+    if (GRD_read_file(name.data(), grid, &info, &type) != 1 || !grid->grid) {
         std::fprintf(stderr, "helper_vector: no grid %s in %s\n", sel.c_str(), file.c_str());
         return false;
     }

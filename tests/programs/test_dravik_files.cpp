@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sstream>
 #include <string>
@@ -250,16 +251,60 @@ TEST(DravikFiles, LongNamesAreRefusedNotCut)
     }
 }
 
+// The test programs that read a grid by name leave long names to the
+// library, which refuses them as it does dravik's: a 161-character name
+// whose first 159 characters name a copy of the model file reads nothing.
+TEST(DravikFiles, HelpersRefuseLongNamesAsDravikDoes)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string name = dir + "/" + std::string(161 - dir.size() - 1, 'a');
+    ASSERT_EQ(name.size(), 161u);
+    fs::copy_file(zemtest::fixture("model/gfs_11011012.grb"), name.substr(0, 159));
+    const std::vector<std::vector<std::string>> runs = {
+        {ZEM_BINARY_DIR "/helper_gridread", "--", name},
+        {ZEM_BINARY_DIR "/helper_contour", "-ba", "-de", "p,out.ps", name},
+        {ZEM_BINARY_DIR "/helper_vector", "-ba", "-de", "p,out.ps", name},
+    };
+    for (const auto &args : runs) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> more(args.begin() + 1, args.end());
+        DravikRun r = run_dravik(more, "", true, dir, "", args[0]);
+        EXPECT_NE(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat("File name too long (161 characters, at most 159): ", name, "\n")),
+                  std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir + "/out.ps"));
+    }
+}
+
+// A file name holding a line break is refused with the reason: the words
+// of the command line are kept one a line, and the name would be cut at
+// its line break into the name of another file ("new" here, a copy of
+// the model file).
+TEST(DravikFiles, NamesWithALineBreakAreRefused)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    fs::copy_file(zemtest::fixture("model/gfs_11011012.grb"), dir + "/new");
+    DravikRun r = run_dravik({"-ba", "-me", "out1", "-id", "40,-90", "-ft", "120", "-pl", "none", "new\nline.grb"}, "",
+                             true, dir);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(count_of(r.err, "File name holds a line break, refused: new\\nline.grb\n"), 1u) << r.err;
+    EXPECT_EQ(r.out.find("Reading from grid file"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Date:"), std::string::npos) << r.out;
+}
+
 // A defaults file lying in the working folder (the first entry of the
-// defaults path) names a pipe, which would run a command.  It is taken
-// only from a file of the user's own (root's counts too) that no one else
-// may write; from any other the line is ignored with a warning naming the
-// file.  A pipe given on the command line or in the environment runs.
+// defaults path) names a pipe, which would run a command.  Such a file is
+// read only when it is the user's own (root's counts too) and no one else
+// may write it; any other is not read at all, with one warning naming it
+// and why.  A pipe given on the command line or in the environment runs.
 TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
 {
     const uid_t NOBODY = 65534;
     const std::string device = "dravik.device p,|cat>piped.ps\n";
     const std::string message = "dravik.message \"out2,+fi=|cat>piped.ps\"\n";
+    const std::string others_write = "Defaults file ./zem.cfg is not read: its group or others may write it\n";
+    const std::string other_user = "Defaults file ./zem.cfg is not read: it belongs to another user\n";
     const struct {
         const char *what;
         std::string cfg;     // the working folder's zem.cfg, or empty for none
@@ -267,15 +312,15 @@ TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
         bool other_owner;    // owned by nobody (only when the tests run as root)
         std::vector<std::string> more;
         std::vector<std::string> env;
-        bool runs;
+        std::string refusal; // the warning, or empty when the pipe runs
     } cases[] = {
-        {"own file, device", device, 0644, false, {"-pl", "skewt"}, {}, true},
-        {"group may write, device", device, 0664, false, {"-pl", "skewt"}, {}, false},
-        {"anyone may write, device", device, 0646, false, {"-pl", "skewt"}, {}, false},
-        {"anyone may write, message file", message, 0666, false, {"-pl", "none"}, {}, false},
-        {"another user's file, device", device, 0644, true, {"-pl", "skewt"}, {}, false},
-        {"command line", "", 0, false, {"-pl", "skewt", "-de", "p,|cat>piped.ps"}, {}, true},
-        {"environment", "", 0, false, {"-pl", "skewt"}, {"zemdravik.device=p,|cat>piped.ps"}, true},
+        {"own file, device", device, 0644, false, {"-pl", "skewt"}, {}, ""},
+        {"group may write, device", device, 0664, false, {"-pl", "skewt"}, {}, others_write},
+        {"anyone may write, device", device, 0646, false, {"-pl", "skewt"}, {}, others_write},
+        {"anyone may write, message file", message, 0666, false, {"-pl", "none"}, {}, others_write},
+        {"another user's file, device", device, 0644, true, {"-pl", "skewt"}, {}, other_user},
+        {"command line", "", 0, false, {"-pl", "skewt", "-de", "p,|cat>piped.ps"}, {}, ""},
+        {"environment", "", 0, false, {"-pl", "skewt"}, {"zemdravik.device=p,|cat>piped.ps"}, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,15 +341,116 @@ TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
         std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
         zemtest::ChildResult r =
             zemtest::run_in_child("", [&]() -> std::string { exec_dravik(dir, argv, envp); });
-        EXPECT_EQ(fs::exists(dir + "/piped.ps"), c.runs) << r.err;
-        if (c.runs) {
+        EXPECT_EQ(fs::exists(dir + "/piped.ps"), c.refusal.empty()) << r.err;
+        if (c.refusal.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.err.find("Ignored in"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("Defaults file"), std::string::npos) << r.err;
             EXPECT_NE(zemtest::read_file(dir + "/piped.ps").find("%!PS"), std::string::npos);
         } else {
-            EXPECT_EQ(count_of(r.err, "Ignored in ./zem.cfg: dravik."), 1u) << r.err;
-            EXPECT_NE(r.err.find("(a pipe is taken only from a defaults file of your own that no one else may write)"),
-                      std::string::npos) << r.err;
+            EXPECT_EQ(count_of(r.err, c.refusal), 1u) << r.err;
+        }
+    }
+}
+
+// Someone else's files in the working folder steer nothing.  Another user
+// (the attacker, with no account) leaves a folder holding the tables, a
+// name_conv whose templates name commands and a zem.cfg that points
+// file_path at that folder and sends the message file and the plot to
+// the victim's files.  Run there by the victim (nobody, and root), no
+// command runs and the victim's files stay byte for byte: the zem.cfg is
+// not read, and the commands of the name_conv are not obeyed even when
+// the victim names that folder herself.  Run by the attacker, whose files
+// they are, everything is obeyed: the rule tells users apart, it does not
+// switch the settings off.
+TEST(DravikFiles, AnotherUsersFilesSteerNothing)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a second user and files of another owner need the tests to run as root";
+    const uid_t NOBODY = 65534, ATTACKER = 4321;   // the attacker has no account: only the number matters
+    const std::string scratch = zemtest::enter_scratch_dir();
+    ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+    const std::string att = scratch + "/att", vic = scratch + "/vic", marks = scratch + "/marks";
+    fs::create_directory(att);
+    fs::create_directory(vic);
+    fs::create_directory(marks);
+    ASSERT_EQ(chmod(marks.c_str(), 0777), 0);   // where a command run by anyone leaves its mark
+    for (const auto &e : fs::directory_iterator(zemtest::data_path("")))
+        fs::create_symlink(e.path(), att + "/" + e.path().filename().string());
+    fs::remove(att + "/name_conv");
+    // the shipped conventions behind two that run commands
+    zemtest::write_file(att + "/name_conv", "grib_ |touch${IFS}" + marks + "/dravik %G/%e_%y%m%d%h.grb.idx 0\n"
+                                            "grd_zem |touch${IFS}" + marks + "/gridread - 0\n" +
+                                                zemtest::read_file(zemtest::data_path("name_conv")));
+    zemtest::write_file(att + "/zem.cfg", "*.file_path " + att + "\n"
+                                          "dravik.message \"out2,fi=" + vic + "/bashrc\"\n"
+                                          "dravik.device p," + vic + "/important.txt\n");
+    ASSERT_EQ(chown(att.c_str(), ATTACKER, ATTACKER), 0);
+    ASSERT_EQ(chown((att + "/name_conv").c_str(), ATTACKER, ATTACKER), 0);
+    ASSERT_EQ(chown((att + "/zem.cfg").c_str(), ATTACKER, ATTACKER), 0);
+
+    const std::string bashrc = "export PATH\n", important = "precious\n";
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    // the runs of the issue, in the attacker's folder
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        const char *mark;    // the mark its command leaves, or null
+        bool told;           // the runner names the attacker's tables herself
+    } runs[] = {
+        {"dravik on the current file", {DRAVIK, "-ba", "-me", "out2", "-pl", "none", "-id", "40.0,-90.0", "-ft", "h120",
+                                        "-mo", "gfs", "cu"}, "dravik", false},
+        {"dravik told to use those tables", {DRAVIK, "-ba", "-me", "out2", "-pl", "none", "-fp", att, "-id",
+                                             "40.0,-90.0", "-ft", "h120", "-mo", "gfs", "cu"}, "dravik", true},
+        {"grid output", {ZEM_BINARY_DIR "/helper_gridread", "-of", "zem", "--", model}, "gridread", false},
+        {"grid output told to use those tables", {ZEM_BINARY_DIR "/helper_gridread", "-fp", att, "-of", "zem", "--",
+                                                  model}, "gridread", true},
+        {"plot and tables", {DRAVIK, "-ba", "-pl", "skewt", "-id", "40.0,-90.0", "-ft", "h120", "-pp", "nopage",
+                             model}, nullptr, false},
+    };
+    const struct {
+        const char *who;
+        uid_t uid;
+        bool owner;
+    } runners[] = {{"nobody", NOBODY, false}, {"root", 0, false}, {"the attacker", ATTACKER, true}};
+    for (const auto &who : runners) {
+        for (const auto &run : runs) {
+            SCOPED_TRACE(zemtest::cat(run.what, " run by ", who.who));
+            for (const auto &e : fs::directory_iterator(marks)) fs::remove(e.path());
+            zemtest::write_file(vic + "/bashrc", bashrc);
+            zemtest::write_file(vic + "/important.txt", important);
+            for (const std::string &f : {vic, vic + "/bashrc", vic + "/important.txt"})
+                ASSERT_EQ(chown(f.c_str(), who.uid, who.uid), 0);
+            std::vector<std::string> arg_text = run.args;
+            std::vector<std::string> env_text = {"PATH=/usr/bin:/bin", "TZ=UTC", "ASAN_OPTIONS=detect_leaks=0"};
+            std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                if (setgroups(0, nullptr) != 0 || setgid(who.uid) != 0 || setuid(who.uid) != 0) _exit(99);
+                exec_dravik(att, argv, envp);
+            });
+            ASSERT_NE(r.status, 99);
+            if (who.owner) {
+                if (run.mark) {
+                    EXPECT_TRUE(fs::exists(marks + "/" + run.mark)) << r.err;
+                    struct stat sb;
+                    EXPECT_TRUE(stat((marks + "/" + run.mark).c_str(), &sb) == 0 && sb.st_uid == who.uid);
+                } else {
+                    EXPECT_EQ(r.status, 0) << r.err;
+                    EXPECT_EQ(zemtest::read_file(vic + "/important.txt").rfind("%!PS", 0), 0u);
+                    const std::string tables = zemtest::read_file(vic + "/bashrc");
+                    EXPECT_EQ(tables.rfind(bashrc, 0), 0u);
+                    EXPECT_NE(tables.find("Parcel Indices"), std::string::npos);
+                }
+                EXPECT_EQ(r.err.find("Defaults file"), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find("Ignored in"), std::string::npos) << r.err;
+                continue;
+            }
+            EXPECT_TRUE(fs::is_empty(marks)) << r.err;
+            EXPECT_EQ(zemtest::read_file(vic + "/bashrc"), bashrc);
+            EXPECT_EQ(zemtest::read_file(vic + "/important.txt"), important);
+            EXPECT_EQ(count_of(r.err, "Defaults file ./zem.cfg is not read: it belongs to another user\n"), 1u)
+                << r.err;
+            if (run.told) {
+                EXPECT_NE(r.err.find("Ignored in " + att + "/name_conv: "), std::string::npos) << r.err;
+            }
         }
     }
 }

@@ -196,6 +196,24 @@ TEST_P(DravikOutput, RefusedOutputKeepsTheEarlierFile)
     }
 }
 
+// An output named through a link whose target does not exist yet is
+// written like any other: beside the target, renamed when whole, so a
+// full disk leaves nothing there (the link still points at it) and the
+// run fails; the message names the output as given.
+TEST_P(DravikOutput, DanglingLinkLeavesNoPartialFile)
+{
+    const Kind &k = GetParam();
+    const std::string dir = zemtest::enter_scratch_dir();
+    fs::create_directory(dir + "/target");
+    const std::string link = dir + "/dang" + std::string(k.file).substr(1);
+    fs::create_symlink(dir + "/target/" + k.file, link);
+    DravikRun r = run_output(k, link, LIMIT);
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find(link + ": File too large"), std::string::npos) << r.err;
+    EXPECT_TRUE(listing(dir + "/target").empty());
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 // '+' before the name appends to a file: a failed plot takes nothing of
 // what the file held, a good one follows it.
 TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
@@ -233,6 +251,56 @@ TEST(DravikOutputs, OverlongDumpNameFailsTheRun)
         EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
         EXPECT_NE(r.err.find("PLT_dump: Unable to write PNG file"), std::string::npos) << r.err;
         EXPECT_TRUE(listing(dir).empty());
+    }
+}
+
+// A message file that cannot be opened is no quiet success: the tables
+// stay on the terminal, the file is named with the reason, and the run
+// ends with the output-failure status.  A write-protected file is refused
+// also to root, as every other output refuses it, and stays as it was.
+TEST(DravikOutputs, MessageFileThatCannotBeOpenedFailsTheRun)
+{
+    const struct {
+        const char *what;
+        const char *file;     // in the scratch folder unless a full path
+        bool protect;         // an earlier file of mode 0444
+        bool nobody;          // run as nobody (when the tests run as root)
+        const char *reason;
+    } cases[] = {
+        {"folder that does not exist", "/proc/x/msg.txt", false, false, "No such file or directory"},
+        {"write-protected file", "msg.txt", true, false, "Permission denied (the file is write-protected)"},
+        {"write-protected file, not root", "msg.txt", true, true, "Permission denied"},
+    };
+    for (const auto &c : cases) {
+        for (const char *item : {"fi", "+fi", "-fi", "@fi"}) {
+            SCOPED_TRACE(zemtest::cat(c.what, ", ", item));
+            const std::string here = zemtest::enter_scratch_dir();
+            chmod(here.c_str(), 0755);
+            const std::string file = c.file[0] == '/' ? c.file : here + "/" + c.file;
+            if (c.protect) {
+                zemtest::write_file(file, "earlier messages\n");
+                chmod(file.c_str(), 0444);
+            }
+            std::vector<std::string> arg_text = {DRAVIK},
+                                     args = model_args({"-ba", "-me", zemtest::cat("out2,", item, "=", file),
+                                                        "-pl", "none"});
+            arg_text.insert(arg_text.end(), args.begin(), args.end());
+            std::vector<std::string> env_text = dravik_env(true, "");
+            std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                if (c.nobody && geteuid() == 0 &&
+                    (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+                    _exit(99);
+                exec_dravik(here, argv, envp);
+            });
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+            EXPECT_EQ(count_of(r.err, zemtest::cat("Cannot open message file ", file, ": ", c.reason, "\n")), 1u)
+                << r.err;
+            EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos) << r.out;
+            if (c.protect) {
+                EXPECT_EQ(zemtest::read_file(file), "earlier messages\n");
+            }
+        }
     }
 }
 
