@@ -2,7 +2,9 @@
 // product numbers over variables, times and levels, descriptions by the
 // variables' dimensions, model kinds, domains in either row order, fill
 // values, reference years; the GFS fixture against its GRIB source and
-// through the own formats; damaged files that must end cleanly.
+// through the own formats; damaged files that must end cleanly; titles
+// of every recognised variable, files whose grids cannot be labelled, and
+// files of either layout cut short.
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
