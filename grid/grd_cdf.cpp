@@ -779,7 +779,7 @@ std::string unlabelled(int id)
                 std::string units;
                 att_text(id, level_var(id), "units", &units);
                 return "variable \"" + std::string(name) + "\" runs along the level dimension \"" + dname +
-                       "\" in \"" + units + "\", which are no pressures";
+                       "\", whose units \"" + units + "\" are no pressure";
             }
             if (d != dims.r && d != dims.t && d != dims.z && d != dims.y && d != dims.x)
                 return "variable \"" + std::string(name) + "\" runs along the dimension \"" + dname +

@@ -884,7 +884,7 @@ TEST(ForeignCdf, FilesWhoseGridsCannotBeLabelledAreRefused)
         {"T", {"frtime", "level", "lat", "lon"}, "Pa", 50000, nullptr, nullptr, 500},
         {"T", {"frtime", "level", "lat", "lon"}, "pascals", 92500, nullptr, nullptr, 925},
         {"T", {"frtime", "level", "lat", "lon"}, "m", 1500, nullptr,
-         ": variable \"T\" runs along the level dimension \"level\" in \"m\", which are no pressures", 0},
+         ": variable \"T\" runs along the level dimension \"level\", whose units \"m\" are no pressure", 0},
         {"T", {"time", "plev", "lat", "lon"}, "Pa", 0, nullptr,
          ": variable \"T\" runs along the dimension \"time\", which the reader does not know", 0},
         {"T", {"frtime", "plev", "lat", "lon"}, nullptr, 0, nullptr,
