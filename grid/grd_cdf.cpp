@@ -1,8 +1,10 @@
 /* grd_cdf.cpp - netCDF grid files: the own netCDF layout (one record per
  * grid on an unlimited "grid" dimension), read and written, and foreign
  * model files (one variable per quantity over time, level, lat and lon),
- * read only.  Works on the GRD_file records of the grid file interface;
- * its own state is the running position of each foreign slot. */
+ * read only.  Files cut short, with a damaged header, or whose grids
+ * cannot be labelled are refused at their opening.  Works on the GRD_file
+ * records of the grid file interface; its own state is the running
+ * position of each foreign slot and the names of the files refused. */
 #include "nclib.h"
 #include "zemgrd.h"
 
@@ -15,10 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+/* What a data variable holds, where a rule of the reader depends on the
+ * quantity rather than on its code: the level type of a grid over time
+ * alone, and the time shift of precipitation (GRIBQP). */
+enum Quantity { Q_other, Q_pres, Q_hgt, Q_u, Q_precip };
 
 /* The running position of a foreign slot, set by the header read and
  * moved by each grid read. */
@@ -31,6 +39,8 @@ struct ForeignSlot {
     int pos_r, pos_t, pos_z, pos_y, pos_x;
     std::vector<long> len;
     nc_type type;       /* type of the current variable's values */
+    Quantity q[GRD_MAX_VARS];   /* quantity of each data variable */
+    double level_div;   /* the level variable's values over this are hPa */
 };
 /* One per slot; reset by the header read of that slot (GRD_cdf_getinfo). */
 std::array<ForeignSlot, GRD_MAX_FILES> fslot;
@@ -532,48 +542,33 @@ bool put_global_short(int id, const char *name, int value)
  * Foreign model files
  * ====================================================================== */
 
-/* One units rule of a data variable: units equal to `units` (or beginning
- * with it, for prefix rows) give `code`; the first matching row wins. */
-struct UnitRule {
-    const char *units;
-    bool prefix;
-    int code;
-};
-
-const UnitRule pres_units[] = {{"pascals", false, 101}, {"Pa", false, 101}, {nullptr, false, 0}};
-const UnitRule hgt_units[] = {{"geopotential meters", false, 102}, {"gp m", false, 102}, {nullptr, false, 0}};
-const UnitRule temp_units[] = {{"kelvin", true, 104}, {"degK", false, 104}, {nullptr, false, 0}};
-const UnitRule omega_units[] = {{"pascals/second", false, 140}, {"Pa/second", false, 140},
-                                {"Pa/s", false, 140}, {nullptr, false, 0}};
-const UnitRule sst_units[] = {{"degC", false, 62}, {"celsius", false, 62}, {"degK", false, 161},
-                              {nullptr, false, 0}};
-const UnitRule wave_units[] = {{"meters", false, 164}, {nullptr, false, 0}};
-const UnitRule dir_units[] = {{"10 degrees", true, 75}, {"degrees", true, 175}, {nullptr, false, 0}};
-
-/* Recognised data variables: blank-separated names (any case), the units
- * rules (null: units not looked at) and the code when no rule matches.
- * Codes above 100 mark values in SI units. */
+/* Recognised data variables: blank-separated names (any case), the
+ * variable code and the quantity.  The codes are the GRIB edition 1
+ * parameters (code table 2) that "variable.lup" names, so a grid is
+ * titled, saved and selected as what it holds; the values stay in the
+ * file's units, which the title shows. */
 struct DataVar {
     const char *names;
-    const UnitRule *units;
     int code;
+    Quantity q;
 };
 
 const DataVar data_vars[] = {
-    {"pressure Psl Ptrop Pmaxwind P",   pres_units,  1},
-    {"gpt_hgt H Zsfc Ztrop Zwind Z",    hgt_units,   2},
-    {"temp Ttrop T",                    temp_units,  4},
-    {"rel_hum RH",                      nullptr,     13},
-    {"lift_indx LI",                    nullptr,     15},
-    {"u_wind Utrop Umaxwind Usfc U",    nullptr,     23},
-    {"v_wind Vtrop Vmaxwind Vsfc V",    nullptr,     24},
-    {"vert_vel omega",                  omega_units, 40},
-    {"precip",                          nullptr,     50},
-    {"snow",                            nullptr,     51},
-    {"sea_temp SST",                    sst_units,   61},
-    {"wave_hgt",                        wave_units,  64},
-    {"wave_per",                        nullptr,     76},
-    {"wave_dir",                        dir_units,   75},
+    {"pressure Ptrop Pmaxwind P",       1,   Q_pres},    /* p      Pressure */
+    {"Psl",                             2,   Q_pres},    /* prmsl  Pressure reduced to mean sea level */
+    {"gpt_hgt H Zsfc Ztrop Zwind Z",    7,   Q_hgt},     /* z      Geopotential height */
+    {"temp Ttrop T",                    11,  Q_other},   /* t      Temperature */
+    {"rel_hum RH",                      52,  Q_other},   /* rh     Relative humidity */
+    {"lift_indx LI",                    24,  Q_other},   /* pli    Parcel lifted index (to 500 mb) */
+    {"u_wind Utrop Umaxwind Usfc U",    33,  Q_u},       /* u      U-component of wind */
+    {"v_wind Vtrop Vmaxwind Vsfc V",    34,  Q_other},   /* v      V-component of wind */
+    {"vert_vel omega",                  39,  Q_other},   /* omega  Pressure vertical velocity */
+    {"precip",                          61,  Q_precip},  /* apcp   Total precipitation */
+    {"snow",                            65,  Q_other},   /* weasd  Water equivalent of accumulated snow depth */
+    {"sea_temp SST",                    80,  Q_other},   /* wtmp   Water temperature */
+    {"wave_hgt",                        100, Q_other},   /* htsgw  Significant height of wind waves and swell */
+    {"wave_per",                        108, Q_other},   /* perpw  Primary wave mean period */
+    {"wave_dir",                        107, Q_other},   /* dirpw  Primary wave direction */
 };
 
 /* Foreign-model kinds of the "title" attribute's first characters. */
@@ -605,17 +600,6 @@ const DataVar *find_data_var(const char *name)
     return nullptr;
 }
 
-int data_var_code(int id, int var, const DataVar &dv)
-{
-    std::string units;
-    if (!dv.units || !att_text(id, var, "units", &units)) return dv.code;
-    for (const UnitRule *r = dv.units; r->units; r++) {
-        const size_t len = std::strlen(r->units);
-        if (r->prefix ? units.compare(0, len, r->units) == 0 : units == r->units) return r->code;
-    }
-    return dv.code;
-}
-
 /* The kind at taking up a variable: multiples of ten and the 40s become
  * 41 for a "?trop" variable, 42 for "?maxwind", else 40. */
 int kind_for_var(int kind, const char *name)
@@ -629,31 +613,68 @@ int kind_for_var(int kind, const char *name)
     return kind - k + nk;
 }
 
+/* The dimensions a foreign file's grids may run along, by their names;
+ * -1 for one the file lacks. */
+struct ForeignDims {
+    int r, x, y, z, t;
+};
+
+ForeignDims foreign_dims(int id)
+{
+    const auto either = [id](const char *a, const char *b) {
+        const int d = dim_id(id, a);
+        return d >= 0 ? d : dim_id(id, b);
+    };
+    return {dim_id(id, "rtime"), either("lon", "x"), either("lat", "y"), either("level", "plevl"),
+            either("frtime", "anltime")};
+}
+
+/* The level variable ("level", else "plevl"); -1 when absent. */
+int level_var(int id)
+{
+    const int v = var_id(id, "level");
+    return v >= 0 ? v : var_id(id, "plevl");
+}
+
+/* Pressure units of the level variable, by what its values are divided
+ * by to give hPa; no units attribute means hPa. */
+struct LevelUnit {
+    const char *units;
+    double div;
+};
+const LevelUnit level_units[] = {
+    {"hPa", 1},        {"mb", 1},     {"millibar", 1},  {"millibars", 1},
+    {"hectopascal", 1}, {"hectopascals", 1},
+    {"Pa", 100},       {"pascal", 100}, {"pascals", 100},
+};
+
+/* The divisor of the level variable's values, 0 when its units are no
+ * pressure (its levels would be labelled as pressures that they are not). */
+double level_divisor(int id, int level_id)
+{
+    std::string units;
+    if (level_id < 0 || !att_text(id, level_id, "units", &units)) return 1;
+    for (const LevelUnit &u : level_units)
+        if (stricmp(units.c_str(), u.units) == 0) return u.div;
+    return 0;
+}
+
 int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 {
     const int id = gf->fd;
     ForeignSlot &fs = fslot[grd_fd];
     fs = ForeignSlot{};
-    fs.r_dim = dim_id(id, "rtime");
+    const ForeignDims dims = foreign_dims(id);
+    fs.r_dim = dims.r;
     fs.first = 0;
-
-    struct DimPick {
-        const char *a, *b;
-        int GRD_file::*dim;
-        long GRD_file::*size;
-    };
-    static const DimPick picks[] = {
-        {"lon", "x", &GRD_file::x_dim, &GRD_file::x_size},
-        {"lat", "y", &GRD_file::y_dim, &GRD_file::y_size},
-        {"level", "plevl", &GRD_file::z_dim, &GRD_file::z_size},
-        {"frtime", "anltime", &GRD_file::t_dim, &GRD_file::t_size},
-    };
-    for (const DimPick &p : picks) {
-        int d = dim_id(id, p.a);
-        if (d < 0) d = dim_id(id, p.b);
-        gf->*p.dim = d;
-        gf->*p.size = dim_len(id, d);
-    }
+    gf->x_dim = dims.x;
+    gf->y_dim = dims.y;
+    gf->z_dim = dims.z;
+    gf->t_dim = dims.t;
+    gf->x_size = dim_len(id, dims.x);
+    gf->y_size = dim_len(id, dims.y);
+    gf->z_size = dim_len(id, dims.z);
+    gf->t_size = dim_len(id, dims.t);
 
     gf->var_num = 0;
     gf->var_nm[0] = '\0';
@@ -686,7 +707,8 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
             continue;
         }
         gf->values_id[gf->var_num] = v;
-        gf->var[gf->var_num] = data_var_code(id, v, *dv);
+        gf->var[gf->var_num] = dv->code;
+        fs.q[gf->var_num] = dv->q;
         gf->var_num++;
     }
     gf->cur_var = -1;
@@ -695,8 +717,8 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     gf->lon1_id = var_id(id, "lon");
     gf->source_id = var_id(id, "grib_center");
     gf->model_id = var_id(id, "grib_model");
-    gf->level_id = var_id(id, "level");
-    if (gf->level_id < 0) gf->level_id = var_id(id, "plevl");
+    gf->level_id = level_var(id);
+    fs.level_div = level_divisor(id, gf->level_id);
     gf->time_id = var_id(id, "frtime");
     if (gf->time_id < 0) gf->time_id = var_id(id, "anlhour");
 
@@ -727,6 +749,44 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     fs.kind0 = kind;
     gf->itype = kind;
     return 0;
+}
+
+/* Why the grids of a foreign file cannot be labelled truly, or an empty
+ * text: a data variable (one the reader recognises, or the GRIDVAR one)
+ * runs along a dimension other than the record, time, level, y and x
+ * dimensions the reader knows (its grids would be read at index 0 of it
+ * and labelled as something else), or along a level dimension whose
+ * values are not pressures. */
+std::string unlabelled(int id)
+{
+    if (dim_id(id, "grid") >= 0) return "";   /* the own layout */
+    const ForeignDims dims = foreign_dims(id);
+    const double div = level_divisor(id, level_var(id));
+    const char *env = std::getenv("GRIDVAR");
+    const int gridvar = env ? var_id(id, env) : -1;
+    int nvars = 0;
+    if (GRD_nc.ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) return "";
+    for (int v = 0; v < nvars; v++) {
+        char name[NC_MAX_NAME + 1] = "";
+        Shape s;
+        if (GRD_nc.ncvarinq(id, v, name, nullptr, nullptr, nullptr, nullptr) == -1 ||
+            (v != gridvar && !find_data_var(name)) || !var_shape(id, v, &s))
+            continue;
+        for (const int d : s.dims) {
+            char dname[NC_MAX_NAME + 1] = "";
+            if (GRD_nc.ncdiminq(id, d, dname, nullptr) == -1) dname[0] = '\0';
+            if (d == dims.z && div == 0) {
+                std::string units;
+                att_text(id, level_var(id), "units", &units);
+                return "variable \"" + std::string(name) + "\" runs along the level dimension \"" + dname +
+                       "\", whose units \"" + units + "\" are no pressure";
+            }
+            if (d != dims.r && d != dims.t && d != dims.z && d != dims.y && d != dims.x)
+                return "variable \"" + std::string(name) + "\" runs along the dimension \"" + dname +
+                       "\", which the reader does not know";
+        }
+    }
+    return "";
 }
 
 /* Takes up data variable gf->cur_var + 1: its dimensions, its grid count
@@ -920,15 +980,17 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
         if (get_one(id, gf->source_id, ti, &v)) set_int(&grd->source, v);
         if (get_one(id, gf->model_id, ti, &v)) set_int(&grd->model, v);
         if (fs.pos_z >= 0) {
-            if (get_one(id, gf->level_id, li, &v)) set_int(&grd->level, v);
+            /* levels in Pa become hPa; a file whose levels are no
+             * pressures is refused at its opening */
+            if (get_one(id, gf->level_id, li, &v) && fs.level_div > 0) set_int(&grd->level, v / fs.level_div);
             grd->ltype = 10;
         } else {
             grd->level = 0;
             grd->ltype = 9;
-            const int c = grd->var;
-            if (c == 1 || c == 101) grd->ltype = 12;
-            else if (c == 2 || c == 102 || c == 50) grd->ltype = 1;
-            if (grd->model == 10) grd->ltype = c == 23 ? 1 : 12;
+            const Quantity q = fs.q[k];
+            if (q == Q_pres) grd->ltype = 12;
+            else if (q == Q_hgt || q == Q_precip) grd->ltype = 1;
+            if (grd->model == 10) grd->ltype = q == Q_u ? 1 : 12;
             if (kind >= 10 && kind % 10 == 1) grd->ltype = 7;
             else if (kind >= 10 && kind % 10 == 2) grd->ltype = 6;
         }
@@ -979,7 +1041,7 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     if (v >= HUGE_VALUE) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
     const long secs = foreign_ref_time(id);
-    if (grd->var == 50) grd->time += env_int("GRIBQP");
+    if (grd->var != 0 && fs.q[k] == Q_precip) grd->time += env_int("GRIBQP");
     if (rep_type != 0) return 0;
 
     std::string units;
@@ -1256,6 +1318,48 @@ int GRD_cdf_cut_var(const char *filename, std::string *var, long long *need, lon
         }
     }
     return 0;
+}
+
+namespace {
+
+/* Files refused already: each is named once, though a file is often
+ * detected and then opened, or opened again for each time asked. */
+std::set<std::string> refused_named;
+
+/* Names a refused file once: func, the file's name and what is wrong. */
+void name_refused(const char *func, const char *filename, const std::string &fault)
+{
+    if (refused_named.insert(filename).second) MESS_print(M_warn, "%s: %s%s\n", func, filename, fault.c_str());
+}
+
+} // namespace
+
+int GRD_cdf_refused(const char *func, const char *filename, std::string *why)
+{
+    std::string var;
+    long long need = 0, size = 0;
+    const int cut = GRD_cdf_cut_var(filename, &var, &need, &size);
+    if (cut == 0) return 0;
+    if (cut < 0) {
+        name_refused(func, filename, " has a damaged header");
+        if (why) *why = "a netCDF file with a damaged header";
+    } else {
+        name_refused(func, filename, " is cut short: its variable \"" + var + "\" needs " + std::to_string(need) +
+                                         " bytes, the file holds " + std::to_string(size));
+        if (why) *why = "a netCDF file cut short";
+    }
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+    return 1;
+}
+
+int GRD_cdf_unlabelled(int id, const char *filename, std::string *why)
+{
+    NcQuiet quiet;
+    const std::string fault = unlabelled(id);
+    if (fault.empty()) return 0;
+    name_refused("GRD_open", filename, ": " + fault);
+    if (why) *why = "a netCDF file whose grids cannot be labelled";
+    return 1;
 }
 
 int GRD_cdf_getinfo(int grd_fd, GRD_info *info)

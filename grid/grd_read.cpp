@@ -1175,11 +1175,9 @@ int GRD_open(const char *filename, int f_access, int *f_type)
             open_error = "a netCDF file, and the netCDF library cannot be loaded";
             return -1;
         }
-        /* a damaged header can make the library allocate without bound */
-        if (f_access == 0 && GRD_cdf_check(filename) < 0) {
-            open_error = "a netCDF file with a damaged header";
-            return -1;
-        }
+        /* a damaged header can make the library allocate without bound,
+         * and it reads zeros where a cut file ends */
+        if (f_access == 0 && GRD_cdf_refused("GRD_open", filename, &open_error)) return -1;
         const char *name = f_access == 0 ? filename : FILE_out_begin(filename);
         if (!name) return -1;
         *GRD_nc.ncopts = 0;
@@ -1188,6 +1186,11 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         if (id < 0) {
             if (f_access != 0) FILE_out_end(name, errno ? errno : EIO);
             open_error = f_access == 0 ? "a netCDF file the library cannot read" : "the netCDF library cannot create it";
+            return -1;
+        }
+        /* grids that would be read under a false level are not read */
+        if (f_access == 0 && GRD_cdf_unlabelled(id, filename, &open_error)) {
+            GRD_nc.ncclose(id);
             return -1;
         }
         gf->fd = id;

@@ -2,12 +2,14 @@
  * call it: a table of its functions and error variables, filled when the
  * first netCDF file is opened or made.  Until then (or when the library
  * cannot be loaded) every function refuses with -1 and the variables are
- * stand-ins.  Only the modules that call the library include it. */
+ * stand-ins.  Also the checks that refuse a file before or after the
+ * library opens it.  Only the modules that call the library include it. */
 #ifndef NCLIB_H
 #define NCLIB_H
 
 #include <netcdf.h>
 
+#include <string>
 #include <type_traits>
 
 /* The library's functions the system calls, in one list: the table's
@@ -46,5 +48,16 @@ extern GRD_nclib GRD_nc;
  * cannot be (reported once).  An error mode set in GRD_nc.ncopts before
  * loading carries over. */
 int GRD_nc_load(void);
+
+/* Files that are refused before or after the library opens them, both
+ * named once with the fault (func names the opener):
+ * GRD_cdf_refused: a classic file whose header is damaged or whose data
+ * the file is cut short of (the library would trust the header, or read
+ * zeros past the end); the run then ends as for damaged input.
+ * GRD_cdf_unlabelled: a foreign model file (dataset id) whose grids run
+ * along a dimension the reader cannot label.
+ * 1 when refused, with a short reason in *why (when given), else 0. */
+int GRD_cdf_refused(const char *func, const char *filename, std::string *why);
+int GRD_cdf_unlabelled(int id, const char *filename, std::string *why);
 
 #endif

@@ -66,6 +66,8 @@ int main(int argc, char **argv)
     int grd_fd = GRD_open(file, 0, &file_type);
     if (grd_fd == -1) {
         MESS_print(WARN_MAIN, "Unable to open grid file:%s: %s\n", file, GRD_open_error());
+        /* a file refused as damaged ends the run as damaged input does */
+        if (ZEM_get_status() == ZEM_STATUS_DAMAGED) ZEM_exit(ZEM_STATUS_DAMAGED);
         return -1;
     }
     MESS_print(M_mess, "Reading from grid file:%s\n", file);

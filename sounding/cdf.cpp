@@ -32,36 +32,11 @@ std::map<int, std::string> out_names;
  * the mode is set before the first call, to reporting unless asked. */
 bool mode_set = false;
 
-/* The last file refused as damaged: a file is detected and then opened,
- * and is named once. */
-std::string cut_named;
-
 /* Values of one block read at most: a report's level arrays are far
  * below it, a damaged extent is refused before it sizes a buffer. */
 constexpr long BLOCK_LIMIT = 1L << 24;
 
 constexpr float FMISS = static_cast<float>(MISSING);
-
-/* Whether a file to read is refused: its classic header holds counts its
- * file cannot hold (the library would trust them, crash or allocate
- * gigabytes), or the file is cut short (the library would read zeros
- * where its data ends).  The first refusal of a file names it and lets
- * the run end with the damaged-input status. */
-bool refused(const char *filename)
-{
-    std::string var;
-    long long need = 0, size = 0;
-    const int cut = GRD_cdf_cut_var(filename, &var, &need, &size);
-    if (cut == 0) return false;
-    if (cut_named != filename) {
-        cut_named = filename;
-        if (cut < 0) MESS_print(M_warn, "CDF_open: %s has a damaged header\n", filename);
-        else MESS_print(M_warn, "CDF_open: %s is cut short: its variable \"%s\" needs %lld bytes, the file holds %lld\n",
-                        filename, var.c_str(), need, size);
-    }
-    ZEM_set_status(ZEM_STATUS_DAMAGED);
-    return true;
-}
 
 void ready()
 {
@@ -140,7 +115,37 @@ bool is_integer(int type)
            type == NC_UINT || type == NC_INT64 || type == NC_UINT64;
 }
 
-/* One numeric value at the position. */
+/* The library's default fill value of a numeric type: what a value never
+ * written holds when its variable has no "_FillValue" of its own. */
+struct DefaultFill {
+    int type;
+    double value;
+};
+const DefaultFill default_fills[] = {
+    {NC_BYTE, NC_FILL_BYTE},     {NC_UBYTE, NC_FILL_UBYTE},   {NC_SHORT, NC_FILL_SHORT},
+    {NC_USHORT, NC_FILL_USHORT}, {NC_INT, NC_FILL_INT},       {NC_UINT, NC_FILL_UINT},
+    {NC_INT64, static_cast<double>(NC_FILL_INT64)}, {NC_UINT64, static_cast<double>(NC_FILL_UINT64)},
+    {NC_FLOAT, NC_FILL_FLOAT},   {NC_DOUBLE, NC_FILL_DOUBLE},
+};
+
+/* Whether the values of var equal to *fill were never written: the
+ * variable has no "_FillValue", so the library's default marks them.
+ * (A variable with its own fill keeps its values as they are: the
+ * writer's fills are -9999, or 0 for counts, which are counts.) */
+bool default_fill(int var, int type, double *fill)
+{
+    nc_type t;
+    int len = 0;
+    if (GRD_nc.ncattinq(fd, var, "_FillValue", &t, &len) != -1) return false;
+    for (const DefaultFill &d : default_fills)
+        if (d.type == type) {
+            *fill = d.value;
+            return true;
+        }
+    return false;
+}
+
+/* One numeric value at the position; a value never written is none. */
 bool get_number(int var, double *out)
 {
     if (!usable(var)) return false;
@@ -148,10 +153,13 @@ bool get_number(int var, double *out)
     Var v;
     long idx[NC_MAX_VAR_DIMS], one[NC_MAX_VAR_DIMS];
     if (!var_info(var, &v) || v.type == NC_CHAR || !element(v, idx, one)) return false;
-    return GRD_cdf_get_numbers(fd, var, v.type, idx, one, 1, out) == 0;
+    if (GRD_cdf_get_numbers(fd, var, v.type, idx, one, 1, out) != 0) return false;
+    double fill;
+    return !(default_fill(var, v.type, &fill) && *out == fill);
 }
 
-/* A block of numbers at the position, NaN and infinity as missing. */
+/* A block of numbers at the position, NaN, infinity and values never
+ * written as missing. */
 template <class T> int get_block(int var, T *array)
 {
     if (!usable(var)) return -1;
@@ -164,7 +172,10 @@ template <class T> int get_block(int var, T *array)
         for (long i = 0; i < asked; i++) array[i] = static_cast<T>(MISSING);
         return -1;
     }
-    for (long i = 0; i < n; i++) array[i] = std::isfinite(buf[i]) ? static_cast<T>(buf[i]) : static_cast<T>(MISSING);
+    double fill = 0;
+    const bool filled = default_fill(var, v.type, &fill);
+    for (long i = 0; i < n; i++)
+        array[i] = std::isfinite(buf[i]) && !(filled && buf[i] == fill) ? static_cast<T>(buf[i]) : static_cast<T>(MISSING);
     return 0;
 }
 
@@ -248,7 +259,8 @@ int CDF_open(const char *filename, int access)
     /* the library is loaded with the first file; without it none opens */
     const bool lib = GRD_nc_load() == 0;
     if (lib && filename && access == 0) {
-        if (!refused(filename)) id = GRD_nc.ncopen(filename, NC_NOWRITE);
+        /* a damaged header would be trusted, a cut file read as zeros */
+        if (!GRD_cdf_refused("CDF_open", filename, nullptr)) id = GRD_nc.ncopen(filename, NC_NOWRITE);
     } else if (lib && filename && access == 1) {
         const char *given = FILE_out_begin(filename);
         if (given) {
@@ -526,6 +538,11 @@ int CDF_get_byte_array(int var, char *array)
         for (long i = 0; i < asked; i++) array[i] = -1;
         return -1;
     }
+    /* bytes never written are missing (-1), as a byte that cannot be read */
+    double fill;
+    if (v.type == NC_BYTE && default_fill(var, v.type, &fill))
+        for (long i = 0; i < n; i++)
+            if (static_cast<signed char>(array[i]) == fill) array[i] = -1;
     return 0;
 }
 

@@ -465,9 +465,11 @@ TEST(CdfGrid, ReadWithoutHeaderReadsTheHeaderFirst)
 
 // A netCDF-4 file is an HDF5 file, which the netCDF library reads as it
 // reads a classic one: eta's 500 hPa temperature written in the own
-// layout, and as cdo writes it onto a latitude-longitude grid (which the
-// foreign reader takes), each made netCDF-4 by nccopy and by cdo, is
+// layout, and the foreign GFS fixture, each made netCDF-4 by nccopy, is
 // detected as netCDF and reads as its classic source, value for value.
+// cdo's files (eta's temperature onto a latitude-longitude grid) run
+// along "time", which the foreign reader cannot label: refused alike,
+// classic or netCDF-4, made by nccopy or by cdo.
 TEST(CdfGrid, NetcdfFourFilesReadAsTheirClassicSources)
 {
     using gribtest::have_tool;
@@ -487,6 +489,8 @@ TEST(CdfGrid, NetcdfFourFilesReadAsTheirClassicSources)
         "yfirst = 31.05\\nyinc = 0.75\\n' > ll.txt");
     run("cdo -s -f nc -b F32 remapbil,ll.txt t500.grb2 cdo.nc");
     run("nccopy -k nc4 own.nc own_nccopy.nc4");
+    run("cp " + zemtest::shell_word(zemtest::fixture("cdf/gfs_foreign.nc")) + " foreign.nc");
+    run("nccopy -k nc4 foreign.nc foreign_nccopy.nc4");
     run("nccopy -k nc4 cdo.nc cdo_nccopy.nc4");
     run("cdo -s -f nc4 copy cdo.nc cdo_cdo.nc4");
     // The first grid of a file, opened with its type detected.
@@ -507,8 +511,7 @@ TEST(CdfGrid, NetcdfFourFilesReadAsTheirClassicSources)
         const char *classic, *four;
     } rows[] = {
         {"own.nc", "own_nccopy.nc4"},
-        {"cdo.nc", "cdo_nccopy.nc4"},
-        {"cdo.nc", "cdo_cdo.nc4"},
+        {"foreign.nc", "foreign_nccopy.nc4"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.four);
@@ -524,4 +527,14 @@ TEST(CdfGrid, NetcdfFourFilesReadAsTheirClassicSources)
     Rec own;
     first_grid("own_nccopy.nc4", &own.r);
     expect_same_grid(own.r, eta.r);
+    for (const char *name : {"cdo.nc", "cdo_nccopy.nc4", "cdo_cdo.nc4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GRD_chktype(name), GFILE_cdf);
+        int type = 0, f = 0;
+        const std::string out = captured([&] { f = GRD_open(name, 0, &type); });
+        EXPECT_EQ(f, -1);
+        EXPECT_NE(out.find(std::string("GRD_open: ") + name + ": variable \"t\" runs along the dimension \"time\""),
+                  std::string::npos)
+            << out;
+    }
 }

@@ -2,12 +2,15 @@
 // product numbers over variables, times and levels, descriptions by the
 // variables' dimensions, model kinds, domains in either row order, fill
 // values, reference years; the GFS fixture against its GRIB source and
-// through the own formats; damaged files that must end cleanly.
+// through the own formats; damaged files that must end cleanly; titles
+// of every recognised variable, files whose grids cannot be labelled, and
+// files of either layout cut short.
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
 #include "grid/cdf_helpers.h"
 #include "grid/grib_examples.h"
+#include "programs/dravik_run.h"
 
 #include <netcdf.h>
 
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,7 +154,7 @@ TEST(ForeignCdf, ProductsRunThroughTimesAndLevelsOfEachVariable)
         if (n == 59) {   // absent: its first point is 1e30
             expect_codes(g.r, {0, 0, 0, 0, 0, 98});
         } else {
-            expect_codes(g.r, {n < 30 ? 104 : 102, 10, levels[l], 12 * t, 7, 96 + t});
+            expect_codes(g.r, {n < 30 ? 11 : 7, 10, levels[l], 12 * t, 7, 96 + t});
         }
         EXPECT_EQ(g.r.type, 1);
         EXPECT_EQ(g.r.version, 1);
@@ -167,12 +171,12 @@ TEST(ForeignCdf, JumpsForwardAndBackFindTheVariableHoldingTheNumber)
     const struct {
         int n, var, level, time;
     } rows[] = {
-        {45, 102, 400, 12},    // far past the first variable at once
-        {5, 104, 400, 0},      // back into the first
-        {33, 102, 700, 0},
-        {33, 102, 700, 0},     // the same again
-        {-1, 102, 700, 0},     // the current number
-        {29, 104, 100, 24},
+        {45, 7, 400, 12},     // far past the first variable at once
+        {5, 11, 400, 0},      // back into the first
+        {33, 7, 700, 0},
+        {33, 7, 700, 0},      // the same again
+        {-1, 7, 700, 0},      // the current number
+        {29, 11, 100, 24},
     };
     Rec g;
     for (const auto &r : rows) {
@@ -185,7 +189,7 @@ TEST(ForeignCdf, JumpsForwardAndBackFindTheVariableHoldingTheNumber)
     EXPECT_EQ(read_num(fd, &g.r, 1, 61), -1);
     EXPECT_EQ(read_num(fd, &g.r, 1, -2), -1);
     EXPECT_EQ(read_num(fd, &g.r, 1, 0), 0);
-    EXPECT_EQ(g.r.var, 104);
+    EXPECT_EQ(g.r.var, 11);
     GRD_close(fd);
 }
 
@@ -227,9 +231,9 @@ TEST(ForeignCdf, VariablesWithoutTimeOrLevelTakeTheModelKind)
     const struct {
         int n, var, ltype, level, time;
     } rows[] = {
-        {0, 15, 10, 500, 72},   // "LI": surface field of a 72-hour kind
-        {1, 50, 1, 0, 12},      // "precip" at 6 hours, plus GRIBQP
-        {2, 50, 1, 0, 18},
+        {0, 24, 10, 500, 72},   // "LI": surface field of a 72-hour kind
+        {1, 61, 1, 0, 12},      // "precip" at 6 hours, plus GRIBQP
+        {2, 61, 1, 0, 18},
     };
     Rec g;
     for (const auto &r : rows) {
@@ -286,8 +290,9 @@ TEST(ForeignCdf, GridvarComesFirstAndAtMostFifteenVariablesAreKept)
     EXPECT_EQ(gf->var_num, GRD_MAX_VARS);
     EXPECT_STREQ(gf->var_nm, "mystery");
     EXPECT_EQ(gf->var[0], 0);
-    EXPECT_EQ(gf->var[1], 1);     // "pressure" without units
-    EXPECT_EQ(gf->var[14], 4);    // "T"; "RH" and "LI" are left out
+    EXPECT_EQ(gf->var[1], 1);     // "pressure"
+    EXPECT_EQ(gf->var[2], 2);     // "Psl"
+    EXPECT_EQ(gf->var[14], 11);   // "T"; "RH" and "LI" are left out
     // one warning for the two variables left out
     size_t first = out.find("More than 15");
     ASSERT_NE(first, std::string::npos) << out;
@@ -316,9 +321,9 @@ TEST(ForeignCdf, ValuesOfEveryTypeAndTheirMissingMarks)
         int n, var, level, time;
         float first, third;
     } rows[] = {
-        {1, 104, 850, 0, 10, MISSING},   // its missing_value 1e20
-        {2, 104, 500, 6, 16, 18},
-        {5, 102, 850, 0, 1000, MISSING}, // its short _FillValue
+        {1, 11, 850, 0, 10, MISSING},    // its missing_value 1e20
+        {2, 11, 500, 6, 16, 18},
+        {5, 7, 850, 0, 1000, MISSING},   // its short _FillValue
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.n);
@@ -345,7 +350,7 @@ TEST(ForeignCdf, CoordinatesThatGiveNoDomainAreNeverReadPastTheirEnd)
         Rec g;
         ASSERT_EQ(read_num(fd, &g.r, 1, 0), 0);
         EXPECT_EQ(g.r.domain.proj, MISSING);
-        EXPECT_EQ(g.r.var, 104 - 100);   // "T" without units
+        EXPECT_EQ(g.r.var, 11);   // "T" without units
         EXPECT_EQ(read_num(fd, &g.r, 0, 0), -1);
         EXPECT_EQ(g.r.grid, nullptr);
         GRD_close(fd);
@@ -363,7 +368,7 @@ TEST(ForeignCdf, AbsentDescriptionVariablesKeepTheResetValues)
     g.r.level = 77;
     for (int n : {0, 1}) {
         ASSERT_EQ(read_num(fd, &g.r, 0, n), 0);
-        expect_codes(g.r, {13, MISSING, MISSING, MISSING, 0, 0});
+        expect_codes(g.r, {52, MISSING, MISSING, MISSING, 0, 0});
         EXPECT_FLOAT_EQ(g.r.grid[0], n == 0 ? 1 : 5);
     }
     EXPECT_EQ(read_num(fd, &g.r, 0, 2), -1);
@@ -573,12 +578,12 @@ TEST(ForeignCdf, GfsFilesAreDetectedAndReadThroughTheInterface)
     EXPECT_EQ(n, 4);
     int num = 2;
     ASSERT_EQ(GRD_read(fd, &g.r, 0, &num), 0);
-    EXPECT_EQ(g.r.var, 104);
+    EXPECT_EQ(g.r.var, 11);
     EXPECT_NEAR(g.r.grid[0], 228.8, 0.05);
     ASSERT_EQ(GRD_rewind(fd), 0);
     num = -1;   // the current number after a rewind: the first grid
     ASSERT_EQ(GRD_read(fd, &g.r, 1, &num), 0);
-    EXPECT_EQ(g.r.var, 102);
+    EXPECT_EQ(g.r.var, 7);
     EXPECT_EQ(g.r.level, 500);
     GRD_close(fd);
 }
@@ -595,11 +600,11 @@ TEST(ForeignCdf, GfsFixtureProductsAndValues)
         int n, var, level;
         float at_0_0, at_20_102, min, max, mean;
     } rows[] = {
-        {0, 102, 500, MISSING, MISSING, MISSING, MISSING, MISSING},
-        {1, 102, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},
-        {2, 104, 500, 228.8f, 258.9f, 223.7f, 273.6f, 252.523f},
-        {3, 104, 850, MISSING, MISSING, MISSING, MISSING, MISSING},
-        {1, 102, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},   // after 3
+        {0, 7, 500, MISSING, MISSING, MISSING, MISSING, MISSING},
+        {1, 7, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},
+        {2, 11, 500, 228.8f, 258.9f, 223.7f, 273.6f, 252.523f},
+        {3, 11, 850, MISSING, MISSING, MISSING, MISSING, MISSING},
+        {1, 7, 850, MISSING, 1484.502f, 1009.042f, 1634.549f, 1410.469f},   // after 3
     };
     Rec g;
     for (const auto &r : rows) {
@@ -741,4 +746,281 @@ TEST(ForeignCdf, GfsFixtureAgreesWithTheOwnFileAndSurvivesEveryOwnFormat)
                              ":source = \"ZEM\" ;", ":year = 2011s ;"}) {
         EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
     }
+}
+
+/* ---- names, levels and whole files ---- */
+
+// Every variable the reader recognises gets the code the variable table
+// names for what it holds, so it is titled, saved and found as that.
+TEST(ForeignCdf, EveryRecognisedVariableIsTitledAsWhatItHolds)
+{
+    zemtest::enter_scratch_dir();
+    RES_put("file_path", ZEM_SOURCE_DIR "/data/");
+    const struct {
+        const char *var, *abbr, *title;
+    } rows[] = {
+        {"P", "p", "Pressure"},
+        {"Psl", "prmsl", "Pressure reduced to mean sea level"},
+        {"gpt_hgt", "z", "Geopotential height"},
+        {"Z", "z", "Geopotential height"},
+        {"temp", "t", "Temperature"},
+        {"T", "t", "Temperature"},
+        {"RH", "rh", "Relative humidity"},
+        {"LI", "pli", "Parcel lifted index (to 500 mb)"},
+        {"U", "u", "U-component of wind"},
+        {"V", "v", "V-component of wind"},
+        {"omega", "omega", "Pressure vertical velocity"},
+        {"precip", "apcp", "Total precipitation"},
+        {"snow", "weasd", "Water equivalent of accumulated snow depth"},
+        {"SST", "wtmp", "Water temperature"},
+        {"wave_hgt", "htsgw", "Significant height of wind waves and swell"},
+        {"wave_per", "perpw", "Primary wave mean period"},
+        {"wave_dir", "dirpw", "Primary wave direction"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.var);
+        write_spec_file("v.nc", {nullptr, r.var, true, false, true, true, 2, 2, 96, 0});
+        Header h;
+        int fd = open_cdf("v.nc", &h.info);
+        ASSERT_GE(fd, 0);
+        Rec g;
+        captured([&] { ASSERT_EQ(read_num(fd, &g.r, 0, 0), 0); });
+        char abbr[VAR_TEXT_LEN] = "";
+        EXPECT_STREQ(VAR_abbr(abbr, g.r.var), r.abbr);
+        const std::string info = g.r.info;
+        EXPECT_EQ(info.substr(info.size() - std::min(info.size(), std::strlen(r.title))), r.title) << info;
+        GRD_close(fd);
+    }
+}
+
+// The plot of a foreign file is titled with what its grids hold, and a
+// saved grid is named so.
+TEST(ForeignCdf, HeightsAndTemperaturesArePlottedAndSavedAsSuch)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string data = " -fp " + zemtest::shell_word(zemtest::data_path(""));
+    int status = 0;
+    zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_contour") + data + " -ba -pl ln -de m,f.meta " +
+                     zemtest::shell_word(zemtest::fixture("cdf/foreign_tz.nc")) + " 2>&1",
+                 &status);
+    EXPECT_EQ(status, 0);
+    const std::string meta = zemtest::read_file("f.meta");
+    EXPECT_NE(meta.find("Temperature (degK)"), std::string::npos) << meta.substr(0, 2000);
+    EXPECT_EQ(meta.find("swell"), std::string::npos);
+
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridread") + data +
+                                             " -of zem -- " + zemtest::shell_word(zemtest::fixture("cdf/gfs_foreign.nc")) +
+                                             " 2>&1",
+                                         &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/11011012_z_500_120.grd")) << zemtest::run("ls " + dir);
+    const std::string saved = zemtest::read_file(dir + "/11011012_z_500_120.grd");
+    EXPECT_NE(saved.find("Geopotential height (geopotential meters)"), std::string::npos) << saved.substr(0, 300);
+}
+
+namespace {
+
+// A foreign file of one variable over the named dimensions (lengths: lat 2,
+// lon 3, any other 1) with the coordinate variables of frtime (12), level
+// (`level` in the units given, none for null), lat (10, 20) and lon (0, 5,
+// 10), and the values 1, 2, ...
+void write_dims_file(const char *path, const char *var, const std::vector<const char *> &dims,
+                     const char *level_units, float level)
+{
+    int id;
+    ASSERT_EQ(nc_create(path, NC_CLOBBER, &id), NC_NOERR);
+    std::vector<int> ids;
+    size_t n = 1;
+    for (const char *d : dims) {
+        const size_t len = std::strcmp(d, "lat") == 0 ? 2 : std::strcmp(d, "lon") == 0 ? 3 : 1;
+        int did;
+        ASSERT_EQ(nc_def_dim(id, d, len, &did), NC_NOERR);
+        ids.push_back(did);
+        n *= len;
+    }
+    int v_data, v_level = -1, v_fr = -1, v_lat = -1, v_lon = -1;
+    ASSERT_EQ(nc_def_var(id, var, NC_FLOAT, static_cast<int>(ids.size()), ids.data(), &v_data), NC_NOERR);
+    for (size_t k = 0; k < dims.size(); k++) {
+        if (std::strcmp(dims[k], "level") == 0) nc_def_var(id, "level", NC_FLOAT, 1, &ids[k], &v_level);
+        if (std::strcmp(dims[k], "frtime") == 0) nc_def_var(id, "frtime", NC_INT, 1, &ids[k], &v_fr);
+        if (std::strcmp(dims[k], "lat") == 0) nc_def_var(id, "lat", NC_FLOAT, 1, &ids[k], &v_lat);
+        if (std::strcmp(dims[k], "lon") == 0) nc_def_var(id, "lon", NC_FLOAT, 1, &ids[k], &v_lon);
+    }
+    if (v_level >= 0 && level_units) nc_put_att_text(id, v_level, "units", std::strlen(level_units), level_units);
+    ASSERT_EQ(nc_enddef(id), NC_NOERR);
+    std::vector<float> values(n);
+    for (size_t i = 0; i < n; i++) values[i] = static_cast<float>(i + 1);
+    nc_put_var_float(id, v_data, values.data());
+    if (v_level >= 0) nc_put_var_float(id, v_level, &level);
+    const int hour = 12;
+    if (v_fr >= 0) nc_put_var_int(id, v_fr, &hour);
+    const float lat[2] = {10, 20}, lon[3] = {0, 5, 10};
+    if (v_lat >= 0) nc_put_var_float(id, v_lat, lat);
+    if (v_lon >= 0) nc_put_var_float(id, v_lon, lon);
+    ASSERT_EQ(nc_close(id), NC_NOERR);
+}
+
+} // namespace
+
+// A data variable along a dimension the reader does not know, or along a
+// level dimension that holds no pressures, refuses the file, naming the
+// variable and the dimension: nothing is read under a false level.
+// Levels in Pa are read in hPa.
+TEST(ForeignCdf, FilesWhoseGridsCannotBeLabelledAreRefused)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *var;
+        std::vector<const char *> dims;
+        const char *level_units;
+        float level;
+        const char *gridvar;
+        const char *refusal;   // after the file's name; null: read, at `want_level`
+        int want_level;
+    } rows[] = {
+        {"T", {"frtime", "level", "lat", "lon"}, nullptr, 500, nullptr, nullptr, 500},
+        {"T", {"frtime", "level", "lat", "lon"}, "hPa", 850, nullptr, nullptr, 850},
+        {"T", {"frtime", "level", "lat", "lon"}, "millibars", 700, nullptr, nullptr, 700},
+        {"T", {"frtime", "level", "lat", "lon"}, "Pa", 50000, nullptr, nullptr, 500},
+        {"T", {"frtime", "level", "lat", "lon"}, "pascals", 92500, nullptr, nullptr, 925},
+        {"T", {"frtime", "level", "lat", "lon"}, "m", 1500, nullptr,
+         ": variable \"T\" runs along the level dimension \"level\", whose units \"m\" are no pressure", 0},
+        {"T", {"time", "plev", "lat", "lon"}, "Pa", 0, nullptr,
+         ": variable \"T\" runs along the dimension \"time\", which the reader does not know", 0},
+        {"T", {"frtime", "plev", "lat", "lon"}, nullptr, 0, nullptr,
+         ": variable \"T\" runs along the dimension \"plev\", which the reader does not know", 0},
+        {"RH", {"height", "lat", "lon"}, nullptr, 0, nullptr,
+         ": variable \"RH\" runs along the dimension \"height\", which the reader does not know", 0},
+        {"T", {"frtime", "lat", "longitude"}, nullptr, 0, nullptr,
+         ": variable \"T\" runs along the dimension \"longitude\", which the reader does not know", 0},
+        // a variable the reader does not take up is not looked at ...
+        {"gh", {"time", "lat", "lon"}, nullptr, 0, nullptr, "no data variable", 0},
+        // ... unless GRIDVAR names it
+        {"gh", {"time", "lat", "lon"}, nullptr, 0, "gh",
+         ": variable \"gh\" runs along the dimension \"time\", which the reader does not know", 0},
+    };
+    int k = 0;
+    for (const auto &r : rows) {
+        const std::string name = "l" + std::to_string(k++) + ".nc";
+        SCOPED_TRACE(name + " " + r.var);
+        write_dims_file(name.c_str(), r.var, r.dims, r.level_units, r.level);
+        if (r.gridvar) setenv("GRIDVAR", r.gridvar, 1);
+        else unsetenv("GRIDVAR");
+        int type = 0, fd = -1;
+        const std::string out = captured([&] { fd = GRD_open(name.c_str(), 0, &type); });
+        if (r.refusal && std::strcmp(r.refusal, "no data variable") != 0) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_NE(out.find("GRD_open: " + name + r.refusal + "\n"), std::string::npos) << out;
+            EXPECT_STREQ(GRD_open_error(), "a netCDF file whose grids cannot be labelled");
+            if (fd >= 0) GRD_close(fd);
+            continue;
+        }
+        ASSERT_GE(fd, 0) << out;
+        EXPECT_EQ(out, "");
+        Header h;
+        ASSERT_EQ(GRD_getinfo(fd, &h.info), 0);
+        Rec g;
+        int n = 0;
+        if (r.refusal) {
+            EXPECT_EQ(GRD_read(fd, &g.r, 0, &n), -1);   // no grid at all
+        } else {
+            ASSERT_EQ(GRD_read(fd, &g.r, 0, &n), 0);
+            expect_codes(g.r, {11, 10, r.want_level, 12, 0, 0});
+            EXPECT_FLOAT_EQ(g.r.grid[0], 4);   // 20N, the file's second row, first
+        }
+        GRD_close(fd);
+    }
+    unsetenv("GRIDVAR");
+    // nothing refused is named as damaged
+    EXPECT_EQ(ZEM_get_status(), 0);
+}
+
+// cdo's netCDF of isobaric fields (the CF layout, along "time" and "plev")
+// is refused with the variable and the dimension named, not read as one
+// surface grid.
+TEST(ForeignCdf, CdoFilesAreRefusedNotReadAsSurfaceGrids)
+{
+    ASSERT_TRUE(have_tool("cdo")) << "the test command installs cdo";
+    const std::string dir = zemtest::enter_scratch_dir();
+    int status = 0;
+    zemtest::run("cdo -s -f nc4 selname,gh,t,r -sellevel,100000,85000,70000,50000 " +
+                     zemtest::shell_word(examples + "gfs.grb") + " gfs4.nc 2>&1",
+                 &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridread") + " -fp " +
+                                             zemtest::shell_word(zemtest::data_path("")) + " -- gfs4.nc 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("GRD_open: gfs4.nc: variable \"t\" runs along the dimension \"time\", which the reader does "
+                       "not know\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("maxmin"), std::string::npos) << out;
+}
+
+// A file cut short, of either layout, is refused and named with its fault,
+// and the run ends as for damaged input: at every cut of the fixtures, the
+// header's included.
+TEST(ForeignCdf, CutFilesOfBothLayoutsAreRefusedAsDamaged)
+{
+    zemtest::enter_scratch_dir();
+    int k = 0;
+    for (const char *fixture : {"cdf/gfs_foreign.nc", "cdf/foreign_tz.nc", "cdf/foreign_kind.nc", "cdf/own3.nc",
+                                "cdf/own_faults.nc"}) {
+        const std::string bytes = zemtest::read_file(zemtest::fixture(fixture));
+        std::vector<size_t> cuts = {4, 100, bytes.size() / 4, bytes.size() / 2, bytes.size() - 4, bytes.size() - 3};
+        if (std::strstr(fixture, "gfs_foreign")) cuts.push_back(2854);
+        for (size_t cut : cuts) {
+            const std::string name = "cut" + std::to_string(k++) + ".nc";
+            SCOPED_TRACE(std::string(fixture) + " cut to " + std::to_string(cut) + " bytes");
+            zemtest::write_file(name, bytes.substr(0, cut));
+            int type = 0, fd = -1;
+            const std::string out = captured([&] { fd = GRD_open(name.c_str(), 0, &type); });
+            EXPECT_EQ(fd, -1);
+            if (fd >= 0) GRD_close(fd);
+            const bool header = out.find("GRD_open: " + name + " has a damaged header\n") != std::string::npos;
+            const bool short_data = out.find("GRD_open: " + name + " is cut short: its variable \"") != std::string::npos &&
+                                    out.find(", the file holds " + std::to_string(cut) + "\n") != std::string::npos;
+            EXPECT_TRUE(header || short_data) << out;
+            // named once, though opened again
+            captured([&] { EXPECT_EQ(GRD_open(name.c_str(), 0, &type), -1); });
+            EXPECT_EQ(captured([&] { GRD_open(name.c_str(), 0, &type); }), "");
+        }
+    }
+    EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
+    // the own files end with the two octets that pad their last short:
+    // without them every value is there, and the file reads whole
+    const std::string own = zemtest::read_file(zemtest::fixture("cdf/own3.nc"));
+    zemtest::write_file("unpadded.nc", own.substr(0, own.size() - 2));
+    Header h;
+    const int fd = open_cdf("unpadded.nc", &h.info);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    int n = 2;
+    ASSERT_EQ(GRD_read(fd, &g.r, 0, &n), 0);
+    EXPECT_EQ(g.r.domain.ny, 2);
+    EXPECT_NE(g.r.grid, nullptr);
+    GRD_close(fd);
+}
+
+// The reproduction: the grid reader and dravik refuse the cut file, name
+// it, print no values and end as for damaged input.
+TEST(ForeignCdf, CutGfsFileIsNotReadAsZeros)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file("cutg.nc", zemtest::read_file(zemtest::fixture("cdf/gfs_foreign.nc")).substr(0, 2854));
+    int status = 0;
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridread") + " -fp " +
+                                             zemtest::shell_word(zemtest::data_path("")) + " -- cutg.nc 2>&1",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("GRD_open: cutg.nc is cut short: its variable \""), std::string::npos) << out;
+    EXPECT_EQ(out.find("maxmin"), std::string::npos) << out;
+
+    const DravikRun r = run_dravik({"-ba", "-me", "out2", "-pl", "none", "-id", "40.0,-90.0", "-ft", "h120",
+                                    "@" + dir + "/cutg.nc"});
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.out << r.err;
+    EXPECT_NE(r.err.find(dir + "/cutg.nc is cut short"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to open grid file:" + dir + "/cutg.nc: a netCDF file cut short"), std::string::npos)
+        << r.err;
 }

@@ -390,6 +390,88 @@ TEST(UpaFiles, ForeignNetcdfLayouts)
     EXPECT_EQ(cf[0].r.man[1].p, M);
 }
 
+// A value no writer wrote holds the library's default fill: without a
+// "_FillValue" of its variable's own it is missing, never a number of the
+// report, whatever the variable's type.  A variable with its own fill
+// keeps its values (counts filled with 0 are counts of none).
+TEST(UpaFiles, NetcdfValuesNeverWrittenAreMissing)
+{
+    if (!zemtest::have("ncgen")) GTEST_SKIP() << "ncgen missing";
+    zemtest::enter_scratch_dir();
+    // values of one record of a level variable: those given, then fills
+    auto level = [](const std::string &given, int n) {
+        std::string text = given;
+        for (int i = static_cast<int>(std::count(given.begin(), given.end(), ',')) + 1; i < n; i++) text += ", _";
+        return text;
+    };
+    const std::string cdl =
+        "netcdf n {\ndimensions:\n station = UNLIMITED ;\n mant_level = 25 ;\n sigt_level = 200 ;\n"
+        " sigw_level = 100 ;\n string_len = 11 ;\nvariables:\n char id(station, string_len) ;\n int idn(station) ;\n"
+        " float lat(station) ;\n float lon(station) ;\n int num_mant(station) ;\n int num_sigt(station) ;\n"
+        " short num_sigw(station) ;\n num_sigw:_FillValue = 0s ;\n float p_man(station, mant_level) ;\n"
+        " float z_man(station, mant_level) ;\n double t_man(station, mant_level) ;\n"
+        " float p_sigt(station, sigt_level) ;\n short t_sigt(station, sigt_level) ;\n"
+        " double td_sigt(station, sigt_level) ;\n int z_sigw(station, sigw_level) ;\n"
+        " byte dir_sigw(station, sigw_level) ;\n float spd_sigw(station, sigw_level) ;\n"
+        " spd_sigw:_FillValue = 5.f ;\n:version = \"1.1\" ;\ndata:\n id = \"ABC\", \"DEF\" ;\n idn = _, 72201 ;\n"
+        " lat = 40, 41 ;\n lon = _, 90 ;\n num_mant = 3, _ ;\n num_sigt = 2, _ ;\n num_sigw = 2, _ ;\n"
+        " p_man = " + level("1010, 1000, 925", 25) + " ;\n z_man = " + level("111, _, 1457", 25) + " ;\n"
+        " t_man = " + level("20, 15, _", 25) + " ;\n p_sigt = " + level("900, _", 200) + " ;\n"
+        " t_sigt = " + level("_, 5", 200) + " ;\n td_sigt = " + level("-1, _", 200) + " ;\n"
+        " z_sigw = " + level("_, 3000", 100) + " ;\n dir_sigw = " + level("90, _", 100) + " ;\n"
+        " spd_sigw = " + level("10, _", 100) + " ;\n}\n";
+    zemtest::write_file("n.cdl", cdl);
+    ASSERT_EQ(system("ncgen -o n.nc n.cdl"), 0);
+    const std::vector<Report> reps = read_all("n.nc");
+    ASSERT_EQ(reps.size(), 2u);
+    const UPA_report &a = reps[0].r;
+    EXPECT_EQ(a.wmo, MISSING);
+    EXPECT_EQ(a.lat, 40);
+    EXPECT_EQ(a.lon, M);
+    EXPECT_EQ(a.elev, 111);
+    ASSERT_EQ(a.numman, 3);
+    const float man[3][3] = {{1010, 111, 20}, {1000, M, 15}, {925, 1457, M}};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.man[i].p, man[i][0]);
+        EXPECT_EQ(a.man[i].h, man[i][1]);
+        EXPECT_EQ(a.man[i].t, man[i][2]);
+    }
+    ASSERT_EQ(a.numsig, 2);
+    EXPECT_EQ(a.sig[0].p, 900);
+    EXPECT_EQ(a.sig[0].t, M);
+    EXPECT_EQ(a.sig[0].td, -1);
+    EXPECT_EQ(a.sig[1].p, M);
+    EXPECT_EQ(a.sig[1].t, 5);
+    EXPECT_EQ(a.sig[1].td, M);
+    ASSERT_EQ(a.numwnd, 2);
+    EXPECT_EQ(a.wnd[0].h, M);
+    EXPECT_EQ(a.wnd[0].dir, 90);
+    EXPECT_EQ(a.wnd[0].spd, 10);
+    EXPECT_EQ(a.wnd[1].h, 3000);
+    EXPECT_EQ(a.wnd[1].dir, M);
+    EXPECT_EQ(a.wnd[1].spd, 5);   // its own fill: a value as written
+    // the second report: counts never written count nothing
+    const UPA_report &b = reps[1].r;
+    EXPECT_EQ(b.wmo, 72201);
+    EXPECT_EQ(b.lon, 90);
+    EXPECT_EQ(b.elev, M);
+    EXPECT_EQ(b.numman, 0);
+    EXPECT_EQ(b.numsig, 0);
+    EXPECT_EQ(b.numwnd, 0);
+    // the station read alone
+    int type = 0, k = 0;
+    const int fd = UPA_open("n.nc", 0, &type);
+    ASSERT_GE(fd, 0);
+    UPA_info info{};
+    UPA_getinfo(fd, &info);
+    Report id;
+    ASSERT_EQ(UPA_read(fd, &id.r, UPA_READ_ID, &k), 0);
+    EXPECT_STREQ(id.r.id, "ABC");
+    EXPECT_EQ(id.r.wmo, MISSING);
+    UPA_close(fd);
+}
+
 // A report without a tropopause after one with it: nothing stale.
 TEST(UpaFiles, NetcdfReportsStartEmpty)
 {
