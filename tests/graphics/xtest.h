@@ -222,6 +222,21 @@ inline void client(Display *dpy, Window win, long type, int format, int b0)
     send(dpy, win, ev, 0);
 }
 
+// The window manager's request to close a window, as it sends it.
+inline void delete_request(Display *dpy, Window win)
+{
+    XEvent ev;
+    std::memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.display = dpy;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    send(dpy, win, ev, NoEventMask);
+}
+
 using zemtest::run;
 
 inline bool have_tools() { return system("command -v xwd >/dev/null && command -v compare >/dev/null") == 0; }
