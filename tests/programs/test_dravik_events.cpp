@@ -169,6 +169,27 @@ float t500(const std::string &out)
     return t;
 }
 
+// Waits, within bounds, for the held run's window (its id in win_id) and
+// until keys count there: a readout answers once the window holds.
+void wait_for_hold(Held &h)
+{
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
+            win_id = win_id.substr(0, win_id.find('\n'));
+            return !win_id.empty();
+        },
+        60, 50));
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            size_t from = h.output().size();
+            move_to(300, 250);
+            xdo("key alt+v");
+            return h.wait_for("\nT:", from, 0.1);
+        },
+        60, 0));
+}
+
 void drag(float x0, float y0, float x1, float y1, bool key_between = false)
 {
     move_to(x0, y0);
@@ -188,22 +209,7 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     std::string dir = zemtest::enter_scratch_dir();
     Held h(dir);
     ASSERT_TRUE(h.wait_for("Total Totals Index:"));
-    ASSERT_TRUE(zemtest::wait_until(
-        [&] {
-            win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
-            win_id = win_id.substr(0, win_id.find('\n'));
-            return !win_id.empty();
-        },
-        60, 50));
-    // keys count once the window holds: a readout answers then
-    ASSERT_TRUE(zemtest::wait_until(
-        [&] {
-            size_t from = h.output().size();
-            move_to(300, 250);
-            xdo("key alt+v");
-            return h.wait_for("\nT:", from, 0.1);
-        },
-        60, 0));
+    ASSERT_NO_FATAL_FAILURE(wait_for_hold(h));
     float tt0 = value_after(h.output(), "Total Totals Index:");
     float t0 = t500(h.output());
     EXPECT_NEAR(t0, -19.4, 0.1);
@@ -291,30 +297,13 @@ TEST(DravikEvents, AWindowClosedUnderTheHoldEndsTheRun)
         std::string dir = zemtest::enter_scratch_dir();
         Held h(dir);
         ASSERT_TRUE(h.wait_for("Total Totals Index:"));
-        std::string id;
-        ASSERT_TRUE(zemtest::wait_until(
-            [&] {
-                id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
-                id = id.substr(0, id.find('\n'));
-                return !id.empty();
-            },
-            60, 50));
-        // the window holds once a readout answers
-        win_id = id;
-        ASSERT_TRUE(zemtest::wait_until(
-            [&] {
-                size_t from = h.output().size();
-                move_to(300, 250);
-                xdo("key alt+v");
-                return h.wait_for("\nT:", from, 0.1);
-            },
-            60, 0));
+        ASSERT_NO_FATAL_FAILURE(wait_for_hold(h));
         if (destroy) {
-            xdo("windowclose " + id);
+            xdo("windowclose " + win_id);
         } else {
             Display *dpy = XOpenDisplay(xtest::server().name().c_str());
             ASSERT_NE(dpy, nullptr);
-            xtest::delete_request(dpy, static_cast<Window>(std::stoul(id)));
+            xtest::delete_request(dpy, static_cast<Window>(std::stoul(win_id)));
             XCloseDisplay(dpy);
         }
         ASSERT_TRUE(h.ended());
