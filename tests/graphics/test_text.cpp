@@ -398,10 +398,12 @@ TEST(TextPixels, SmallDotsLeaveAPixelInEveryDump)
     auto count = [&](const imgtest::Rgb &img, const Dot &d) {
         int n = 0;
         for (int y = static_cast<int>(d.y - d.reach); y <= static_cast<int>(d.y + d.reach) + 1; y++)
-            for (int x = static_cast<int>(d.x - d.reach); x <= static_cast<int>(d.x + d.reach) + 1; x++)
-                if (std::fabs(static_cast<float>(x) - d.x) <= d.reach && std::fabs(static_cast<float>(y) - d.y) <= d.reach &&
-                    x >= 0 && y >= 0 && x < img.width && y < img.height && img.at(x, y, 0) + img.at(x, y, 1) + img.at(x, y, 2) > 0)
-                    n++;
+            for (int x = static_cast<int>(d.x - d.reach); x <= static_cast<int>(d.x + d.reach) + 1; x++) {
+                bool near = std::fabs(static_cast<float>(x) - d.x) <= d.reach &&
+                            std::fabs(static_cast<float>(y) - d.y) <= d.reach;
+                bool inside = x >= 0 && y >= 0 && x < img.width && y < img.height;
+                if (near && inside && img.at(x, y, 0) + img.at(x, y, 1) + img.at(x, y, 2) > 0) n++;
+            }
         return n;
     };
     imgtest::Image cap;
