@@ -336,6 +336,12 @@ int gprocess_x11_event(XEvent *event)
     if (!event || !window_events_ok()) return 0;
     user_event = 0;
     if (event->type != Expose && event->type != ConfigureNotify) Expose_cnt = 0;
+    /* The window destroyed or closed through the window manager: the
+     * hold ends, as nothing more will come from that window. */
+    if (gwindow_closed(event)) {
+        input_mode = 3;
+        return 0;
+    }
     switch (event->type) {
     case Expose:
         if (!Expose_cnt) {

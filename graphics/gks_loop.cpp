@@ -357,6 +357,8 @@ int gloop_sleep()
         if (!(rest > 0)) return 0;
         if (rest > 0.2f) {
             gcheck_event();
+            /* a hold ended meanwhile (a key, the window closed) waits no more */
+            if (!gget_input_mode()) return 0;
             rest = 0.2f;
         }
         ZEM_sleep(rest);

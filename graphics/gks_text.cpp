@@ -197,10 +197,19 @@ void align_offsets(float len, int *hoff, int *voff)
     }
 }
 
+/* A run whose points all round to one pixel (the dot of '.', ':' or ';'
+ * in small text) is a zero-length line, which X draws as nothing with a
+ * thin pen: its pixel is set directly.  A wider pen still draws its
+ * projecting square around it, and longer runs are drawn as before. */
 void flush_run(XPoint *run, int j)
 {
     Display *dpy = text_display();
-    if (dpy && gget_draw_window()) XDrawLines(dpy, gget_draw_window(), text_gc, run, j, CoordModeOrigin);
+    Window win = gget_draw_window();
+    if (!dpy || !win) return;
+    int k = 1;
+    while (k < j && run[k].x == run[0].x && run[k].y == run[0].y) k++;
+    if (k == j) XDrawPoint(dpy, win, text_gc, run[0].x, run[0].y);
+    XDrawLines(dpy, win, text_gc, run, j, CoordModeOrigin);
 }
 
 /* Next word of a list file, cut to max characters; false at the end. */

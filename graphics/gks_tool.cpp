@@ -177,8 +177,7 @@ int GPH_panel(Gint *, Gint *, float asp_ratio, Glim *offset)
 int GPH_hold(Gint ws_id)
 {
     gupdate_window();
-    if (wk_type == WIN) ghold(ws_id);
-    return 0;
+    return wk_type == WIN ? ghold(ws_id) : 0;
 }
 
 int GPH_end(Gint ws_id)

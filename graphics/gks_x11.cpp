@@ -77,6 +77,10 @@ char geometry[GEOM_LEN + 1] = "";      /* geometry set by the program */
 char prog_name[PROG_LEN + 1] = "D11_Udaza";   /* X resource name */
 char win_title[TITLE_LEN + 1] = "D11_Udaza";  /* window title */
 std::array<unsigned char, ICON_BYTES> zem_bits = make_icon();  /* icon bitmap */
+Atom wm_protocols = None;              /* the window manager's protocol messages */
+Atom wm_delete = None;                 /* its request to close the window */
+int win_gone = 0;                      /* the own window was destroyed or closed */
+Window lost_window = 0;                /* the own window another client destroyed */
 int refresh = 0;                       /* hold-loop refresh interval, seconds */
 void (*refresh_CB)() = nullptr;        /* hold-loop refresh function */
 
@@ -214,6 +218,13 @@ int open_own_window()
     char class_name[] = "Zem";
     class_hint.res_class = class_name;
     XSetClassHint(display, root_window, &class_hint);
+    /* The window manager's close asks first (a client message) rather
+     * than cutting the connection. */
+    wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    if (wm_delete != None) XSetWMProtocols(display, root_window, &wm_delete, 1);
+    win_gone = 0;
+    lost_window = 0;
     base_window = XCreatePixmap(display, root_window, static_cast<unsigned>(hints.width),
                                 static_cast<unsigned>(hints.height), static_cast<unsigned>(depth));
     draw_window = base_window;
@@ -397,6 +408,16 @@ int Xerror_handler(Display *dpy, XErrorEvent *error)
 {
     Xerror = 1;
     if (!Xerror_print) return 0;
+    /* A request that reached the own window after another client had
+     * destroyed it (sent before its DestroyNotify was taken): the window
+     * is gone, and nothing more is asked of it. */
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && win_type == WIN &&
+        error->resourceid != 0 && (error->resourceid == root_window || error->resourceid == lost_window)) {
+        lost_window = static_cast<Window>(error->resourceid);
+        root_window = 0;
+        win_gone = 1;
+        return 0;
+    }
     char text[80] = "";
     char request[60] = "";
     char key[16];
@@ -944,6 +965,23 @@ int gget_blu_mask() { return blu_mask; }
 GC gget_root_gc() { return root_gc; }
 Visual *gget_visual() { return visual; }
 
+int gwindow_closed(const XEvent *event)
+{
+    if (!event || !gtype_is_WIN() || !display || !root_window) return 0;
+    if (event->type == DestroyNotify && event->xdestroywindow.window == root_window) {
+        /* no request may reach the destroyed window: every use of it
+         * tests root_window */
+        lost_window = root_window;
+        root_window = 0;
+    } else if (!(event->type == ClientMessage && event->xclient.window == root_window && wm_delete != None &&
+                 event->xclient.message_type == wm_protocols && event->xclient.format == 32 &&
+                 static_cast<Atom>(event->xclient.data.l[0]) == wm_delete)) {
+        return 0;
+    }
+    win_gone = 1;
+    return 1;
+}
+
 /* ---- Cursors ---- */
 
 int gset_cursor_type(int type)
@@ -1046,7 +1084,7 @@ Gint ghold(Gint)
     gset_input_mode(1);
     time_t due = time(nullptr) + refresh;
     int idle = 0;
-    while (gget_input_mode() && open_graphics) {
+    while (gget_input_mode() && open_graphics && !win_gone) {
         int frames = gget_num_images();
         if (frames >= 2 && gget_looping()) {
             gset_cursor(3);
@@ -1064,12 +1102,17 @@ Gint ghold(Gint)
             gset_cursor(frames >= 2 ? 4 : 6);
             gwait_event();
         }
+        if (win_gone) break;
         if (refresh > 0 && refresh_CB && time(nullptr) > due) {
             refresh_CB();
             due += refresh;
         }
     }
     gset_input_mode(0);
+    if (win_gone) {
+        MESS_print(M_warn, "ghold: the window was closed\n");
+        return -1;
+    }
     gbell(50);
     gset_cursor(0);
     gsync();

@@ -23,7 +23,7 @@
     F(XFetchName) F(XFillPolygon) F(XFillRectangle) F(XFlush) F(XFree) \
     F(XFreeColormap) F(XFreeFont) F(XFreeGC) F(XFreePixmap) F(XGetDefault) \
     F(XGetErrorDatabaseText) F(XGetErrorText) F(XGetGCValues) F(XGetImage) \
-    F(XGetWindowAttributes) F(XInitImage) F(XLoadQueryFont) F(XLookupString) \
+    F(XGetWindowAttributes) F(XInitImage) F(XInternAtom) F(XLoadQueryFont) F(XLookupString) \
     F(XMapWindow) F(XMatchVisualInfo) F(XMaxRequestSize) F(XNextEvent) F(XOpenDisplay) \
     F(XParseColor) F(XParseGeometry) F(XPending) F(XPutImage) F(XQueryColor) \
     F(XQueryColors) F(XQueryPointer) F(XResizeWindow) F(XSendEvent) \
@@ -31,7 +31,7 @@
     F(XSetClipRectangles) F(XSetDashes) F(XSetErrorHandler) F(XSetFillRule) F(XSetFillStyle) \
     F(XSetFont) F(XSetForeground) F(XSetFunction) F(XSetGraphicsExposures) \
     F(XSetIOErrorHandler) F(XSetIconName) F(XSetLineAttributes) \
-    F(XSetStandardProperties) F(XSetStipple) F(XSetWMHints) \
+    F(XSetStandardProperties) F(XSetStipple) F(XSetWMHints) F(XSetWMProtocols) \
     F(XSetWindowBackground) F(XSetWindowColormap) F(XStoreColor) \
     F(XStoreName) F(XSync) F(XTextWidth) F(XUnmapWindow) F(XWindowEvent)
 
@@ -84,6 +84,7 @@ int gxlib_load(void);
 #define XGetImage                   gxlib_XGetImage
 #define XGetWindowAttributes        gxlib_XGetWindowAttributes
 #define XInitImage                  gxlib_XInitImage
+#define XInternAtom                 gxlib_XInternAtom
 #define XLoadQueryFont              gxlib_XLoadQueryFont
 #define XLookupString               gxlib_XLookupString
 #define XMapWindow                  gxlib_XMapWindow
@@ -119,6 +120,7 @@ int gxlib_load(void);
 #define XSetStandardProperties      gxlib_XSetStandardProperties
 #define XSetStipple                 gxlib_XSetStipple
 #define XSetWMHints                 gxlib_XSetWMHints
+#define XSetWMProtocols             gxlib_XSetWMProtocols
 #define XSetWindowBackground        gxlib_XSetWindowBackground
 #define XSetWindowColormap          gxlib_XSetWindowColormap
 #define XStoreColor                 gxlib_XStoreColor

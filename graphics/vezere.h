@@ -411,7 +411,12 @@ int gset_refresh_callback(int val, void (*func)());
  * area in a part of the page (file 1, y upwards) or window (file 0). */
 int gpanel_geometry(const char *geom, int file);
 
+/* The hold loop: 0 when the user ended it, -1 when the window was
+ * destroyed or closed through the window manager under it. */
 Gint ghold(Gint ws_id);
+/* 1 when the event destroyed the own window or is the window manager's
+ * request to close it (the hold then ends); 0 for any other event. */
+int gwindow_closed(const XEvent *event);
 
 /* ---- graphics/gks_obj.cpp: display list ---- */
 

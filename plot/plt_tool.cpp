@@ -29,6 +29,8 @@ constexpr M_type M_printd = 0x8;       /* interactive readouts */
 /* The domains of a zoom and an unzoom: debugging, not for the user at
  * the terminal, who sees the new domain in the window. */
 constexpr M_type M_zoomd = 0x10000000;
+/* A window closed under the hold ends the run as the X failures do. */
+constexpr int STATUS_WINDOW_GONE = 4;
 
 Gint work_id = 1;                      /* workstation of the open plot */
 Gint wk_type = 0;                      /* its type */
@@ -448,18 +450,20 @@ int PLT_close(void)
     if (none) return -1;
     if (open) {
         gsel_norm_tran(2);
+        int held = 0;
         if (dump == DUMP_none) {
             /* Tables a key reprints while the window holds do not wait for
              * the terminal, and what was typed there meanwhile answers no
              * later prompt. */
             int paging = MESS_get_page();
             MESS_set_page(0);
-            GPH_hold(work_id);
+            held = GPH_hold(work_id);
             MESS_set_page(paging);
             MESS_flush_input();
         }
         gclear_ws(work_id, GALWAYS);
         GPH_end(work_id);
+        if (held < 0) ZEM_exit(STATUS_WINDOW_GONE);
     }
     PLT_init_labels();
     if (FLAG_batch() && !hold) background();

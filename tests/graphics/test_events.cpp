@@ -1,7 +1,7 @@
 // Window events on a private Xvfb: event names and the kernel's keys,
 // exposes, resizes, rubber bands with limits, loop-window messages, the
-// hold loop with its refresh callback, and a seeded stream of random
-// events against a holding window.
+// hold loop with its refresh callback and a window that goes away under
+// it, and a seeded stream of random events against a holding window.
 #include "xtest.h"   // first: gtest before the X headers
 
 #include <X11/XKBlib.h>
@@ -322,6 +322,84 @@ TEST(Events, HoldEndsOnTheEndMessageWithoutCallback)
     EXPECT_EQ(ghold(1), 0);
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(seen.empty());
+}
+
+namespace {
+// Another client of the server: it destroys the window, or sends the
+// window manager's request to close it.
+Display *other = nullptr;
+Window held_window = 0;
+bool destroy_it = true;
+void window_goes_away()
+{
+    if (destroy_it) XDestroyWindow(other, held_window);
+    else xtest::delete_request(other, held_window);
+    XSync(other, False);
+}
+bool window_exists(Window w)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    bool found = false;
+    if (XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n; i++) found = found || children[i] == w;
+        XFree(children);
+    }
+    return found;
+}
+}  // namespace
+
+// The window goes away under the hold: destroyed by another client, or
+// closed through the window manager, before the hold waits for events or
+// while frames loop.  The hold ends at once with -1 and one message, and
+// nothing more is asked of the window: no X error follows.
+TEST(Events, HoldEndsWhenTheWindowGoesAway)
+{
+    struct Row {
+        const char *what;
+        bool destroy;
+        int frames;
+        bool in_hold;   // sent by the hold's refresh callback
+    };
+    const Row rows[] = {
+        {"destroyed, one frame", true, 0, false},
+        {"destroyed while frames loop", true, 3, true},
+        {"closed by the window manager, one frame", false, 0, false},
+        {"closed by the window manager while frames loop", false, 3, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        OPEN_OR_SKIP();
+        other = XOpenDisplay(xtest::server().name().c_str());
+        ASSERT_NE(other, nullptr);
+        held_window = win();
+        destroy_it = r.destroy;
+        // the window manager asks before it closes the window
+        Atom *protocols = nullptr;
+        int n = 0;
+        ASSERT_NE(XGetWMProtocols(other, held_window, &protocols, &n), 0);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(protocols[0], XInternAtom(other, "WM_DELETE_WINDOW", False));
+        XFree(protocols);
+        for (int k = 0; k < r.frames; k++) ASSERT_EQ(gcreate_frame(k), k);
+        if (r.frames) {
+            gset_loop_delay(-4, 0.05f);
+            gset_loop_delay(-1, 0.05f);
+            gset_looping(1);
+        }
+        gset_refresh_callback(r.in_hold ? 1 : 0, r.in_hold ? window_goes_away : nullptr);
+        if (!r.in_hold) window_goes_away();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ghold(1), -1);
+        EXPECT_EQ(gget_root_window() == 0, r.destroy);
+        gclose_ws(1);
+        gclose_gks();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ghold: the window was closed\n");
+        EXPECT_FALSE(window_exists(held_window));
+        gset_refresh_callback(0, nullptr);
+        gset_looping(0);
+        XCloseDisplay(other);
+    }
 }
 
 TEST(Events, SeededRandomEventsLeaveAWorkingHold)

@@ -1,15 +1,19 @@
 // Stroke fonts: the font file forms and their refusals, the font list,
 // and text drawn on the own X window with one world unit per pixel and
-// one font unit per world unit (character height 105).
+// one font unit per world unit (character height 105); the dots of small
+// text in the window's image dumps.
 #include "xtest.h"   // first: gtest before the X headers
+#include "image_util.h"
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -343,4 +347,79 @@ TEST(TextPixels, ShadowOnWhiteAndServerFont)
     testing::internal::CaptureStderr();
     EXPECT_EQ(read_font("#no-such-font-anywhere"), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "read_font: unable to load font: no-such-font-anywhere\n");
+}
+
+// Small text full of dots at every eighth of a pixel, and at heights
+// where a dot (10 font units) is under a pixel wide: each dot leaves at
+// least one pixel in the window and in its XWD, GIF and PNG dumps.  A dot
+// whose strokes all round to one pixel used to draw nothing.
+TEST(TextPixels, SmallDotsLeaveAPixelInEveryDump)
+{
+    OPEN_PIXELS_OR_SKIP();
+    ASSERT_EQ(gget_font_type(), 1);   // the shipped modern font
+    align(GLEFT_HOR, GBASE_VERT);
+    // ". : ; . : ; . : ;": a glyph (width 10) and a space (40) with their
+    // gaps (25 each) put the glyphs 100 units apart; the dots' centres sit
+    // 5 units right of each glyph's origin, 5 (lower) and 65 (upper) units
+    // above the base line.
+    const char *text = ". : ; . : ; . : ;";
+    const bool upper[3] = {false, true, true};
+    struct Dot { float x, y, reach; std::string what; };
+    std::vector<Dot> dots;
+    const int heights[] = {5, 6, 7, 8};
+    int cell = 0;
+    for (int h : heights)
+        for (int fy = 0; fy < 8; fy++)
+            for (int fx = 0; fx < 8; fx++, cell++) {
+                float ox = 8 + 84.0f * static_cast<float>(cell % 6) + static_cast<float>(fx) / 8;
+                float oy = 493 - 11.0f * static_cast<float>(cell / 6) + static_cast<float>(fy) / 8;
+                gset_char_ht(static_cast<float>(h));
+                Gpt p = {ox, oy};
+                ASSERT_EQ(gtext(&p, text), 0);
+                float k = static_cast<float>(h) / 105;
+                for (int g = 0; g < 9; g++) {
+                    std::string what = zemtest::cat("height ", std::to_string(h), " at +", std::to_string(fx), "/8,+",
+                                                    std::to_string(fy), "/8, glyph ", std::to_string(g));
+                    // a dot's points lie within 5 units of its centre and
+                    // round to pixels within half a pixel of themselves
+                    float x = xW_p(ox + k * static_cast<float>(100 * g + 5)), reach = 5 * k + 0.5f;
+                    dots.push_back({x, yW_p(oy + 5 * k), reach, what + " lower"});
+                    if (upper[g % 3]) dots.push_back({x, yW_p(oy + 65 * k), reach, what + " upper"});
+                }
+            }
+    gupdate_window();
+    gsync();
+    zemtest::enter_scratch_dir();
+    ASSERT_EQ(XWD_dump("dots.xwd"), 1);
+    ASSERT_EQ(GIF_dump("dots.gif"), 1);
+    ASSERT_EQ(PNG_dump("dots.png"), 1);
+
+    // The pixels of each dot, counted in the window and in every dump.
+    auto count = [&](const imgtest::Rgb &img, const Dot &d) {
+        int n = 0;
+        for (int y = static_cast<int>(d.y - d.reach); y <= static_cast<int>(d.y + d.reach) + 1; y++)
+            for (int x = static_cast<int>(d.x - d.reach); x <= static_cast<int>(d.x + d.reach) + 1; x++) {
+                bool near = std::fabs(static_cast<float>(x) - d.x) <= d.reach &&
+                            std::fabs(static_cast<float>(y) - d.y) <= d.reach;
+                bool inside = x >= 0 && y >= 0 && x < img.width && y < img.height;
+                if (near && inside && img.at(x, y, 0) + img.at(x, y, 1) + img.at(x, y, 2) > 0) n++;
+            }
+        return n;
+    };
+    imgtest::Image cap;
+    ASSERT_EQ(gget_image(cap.get()), 1);
+    const imgtest::Rgb window = imgtest::colours(cap.r);
+    for (const char *file : {"dots.xwd", "dots.gif", "dots.png"}) {
+        SCOPED_TRACE(file);
+        imgtest::Image back;
+        ASSERT_EQ(IMG_read(file, back.get(), 0), 1);
+        const imgtest::Rgb dump = imgtest::colours(back.r);
+        int empty = 0;
+        for (const Dot &d : dots) {
+            int n = count(dump, d);
+            EXPECT_EQ(n, count(window, d)) << d.what;
+            if (n == 0 && ++empty <= 10) ADD_FAILURE() << "no pixel: " << d.what;
+        }
+        EXPECT_EQ(empty, 0) << "of " << dots.size() << " dots";
+    }
 }

@@ -208,18 +208,34 @@ inline void expose(Display *dpy, Window win)
     send(dpy, win, ev, ExposureMask);
 }
 
-// A client message of a type and format whose first data byte is b0.
-inline void client(Display *dpy, Window win, long type, int format, int b0)
+// A client message of a type and format, its data still empty.
+inline XEvent client_event(Display *dpy, Window win, Atom type, int format)
 {
     XEvent ev;
     std::memset(&ev, 0, sizeof(ev));
     ev.xclient.type = ClientMessage;
     ev.xclient.display = dpy;
     ev.xclient.window = win;
-    ev.xclient.message_type = static_cast<Atom>(type);
+    ev.xclient.message_type = type;
     ev.xclient.format = format;
+    return ev;
+}
+
+// A client message of a type and format whose first data byte is b0.
+inline void client(Display *dpy, Window win, long type, int format, int b0)
+{
+    XEvent ev = client_event(dpy, win, static_cast<Atom>(type), format);
     ev.xclient.data.b[0] = static_cast<char>(b0);
     send(dpy, win, ev, 0);
+}
+
+// The window manager's request to close a window, as it sends it.
+inline void delete_request(Display *dpy, Window win)
+{
+    XEvent ev = client_event(dpy, win, XInternAtom(dpy, "WM_PROTOCOLS", False), 32);
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    send(dpy, win, ev, NoEventMask);
 }
 
 using zemtest::run;

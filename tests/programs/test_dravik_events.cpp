@@ -2,7 +2,8 @@
 // real pointer, so the kernel's pointer queries and motion events work):
 // readouts, dragging the real sounding's 500 hPa temperature, a key that
 // cancels a drag, zooms and unzoom, the switch to the hodograph and a
-// storm-motion drag.  Every wait is a bounded poll.
+// storm-motion drag; a held window destroyed or closed.  Every wait is a
+// bounded poll.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "dravik_run.h"
 
@@ -168,6 +169,27 @@ float t500(const std::string &out)
     return t;
 }
 
+// Waits, within bounds, for the held run's window (its id in win_id) and
+// until keys count there: a readout answers once the window holds.
+void wait_for_hold(Held &h)
+{
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
+            win_id = win_id.substr(0, win_id.find('\n'));
+            return !win_id.empty();
+        },
+        60, 50));
+    ASSERT_TRUE(zemtest::wait_until(
+        [&] {
+            size_t from = h.output().size();
+            move_to(300, 250);
+            xdo("key alt+v");
+            return h.wait_for("\nT:", from, 0.1);
+        },
+        60, 0));
+}
+
 void drag(float x0, float y0, float x1, float y1, bool key_between = false)
 {
     move_to(x0, y0);
@@ -187,22 +209,7 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     std::string dir = zemtest::enter_scratch_dir();
     Held h(dir);
     ASSERT_TRUE(h.wait_for("Total Totals Index:"));
-    ASSERT_TRUE(zemtest::wait_until(
-        [&] {
-            win_id = xtest::run("xdotool search --name '^dravik$' 2>/dev/null");
-            win_id = win_id.substr(0, win_id.find('\n'));
-            return !win_id.empty();
-        },
-        60, 50));
-    // keys count once the window holds: a readout answers then
-    ASSERT_TRUE(zemtest::wait_until(
-        [&] {
-            size_t from = h.output().size();
-            move_to(300, 250);
-            xdo("key alt+v");
-            return h.wait_for("\nT:", from, 0.1);
-        },
-        60, 0));
+    ASSERT_NO_FATAL_FAILURE(wait_for_hold(h));
     float tt0 = value_after(h.output(), "Total Totals Index:");
     float t0 = t500(h.output());
     EXPECT_NEAR(t0, -19.4, 0.1);
@@ -276,6 +283,36 @@ TEST(DravikEvents, DragsZoomsAndTheHodograph)
     xdo("key Return");
     ASSERT_TRUE(h.ended());
     EXPECT_EQ(h.status(), 0);
+}
+
+// The held window destroyed by another client (xdotool windowclose) or
+// closed through the window manager: the run ends at once with status 4
+// and says why, and no X error is reported on the way out.
+TEST(DravikEvents, AWindowClosedUnderTheHoldEndsTheRun)
+{
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool missing";
+    if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
+    for (bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed by the window manager");
+        std::string dir = zemtest::enter_scratch_dir();
+        Held h(dir);
+        ASSERT_TRUE(h.wait_for("Total Totals Index:"));
+        ASSERT_NO_FATAL_FAILURE(wait_for_hold(h));
+        if (destroy) {
+            xdo("windowclose " + win_id);
+        } else {
+            Display *dpy = XOpenDisplay(xtest::server().name().c_str());
+            ASSERT_NE(dpy, nullptr);
+            xtest::delete_request(dpy, static_cast<Window>(std::stoul(win_id)));
+            XCloseDisplay(dpy);
+        }
+        ASSERT_TRUE(h.ended());
+        EXPECT_EQ(h.status(), 4);
+        std::string err = zemtest::read_file(dir + "/err");
+        EXPECT_EQ(count_of(err, "ghold: the window was closed\n"), 1u) << err;
+        EXPECT_EQ(err.find("X11 error"), std::string::npos) << err;
+        EXPECT_TRUE(xtest::run("xdotool search --name '^dravik$' 2>/dev/null").empty());
+    }
 }
 
 // The run command's PNG dump: the batch run draws the skew-T into its
