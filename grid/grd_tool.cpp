@@ -556,14 +556,22 @@ struct GridFrame {
     float x = 0, y = 0;
 };
 
+/* Puts the current domain back when a step that makes grids current ends. */
+struct CurrentDomain {
+    Domain saved;
+    CurrentDomain() { MAP_get_domain(&saved); }
+    ~CurrentDomain() { MAP_domain(&saved); }
+    CurrentDomain(const CurrentDomain &) = delete;
+    CurrentDomain &operator=(const CurrentDomain &) = delete;
+};
+
 /* Turns the wind components of every slot taken from a grid-relative grid
  * to east and north at the station, with the projection's own direction
  * adjustment, before anything interpolates or converts them.  Leaves the
  * current domain as it found it. */
 void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
 {
-    Domain current;
-    MAP_get_domain(&current);
+    const CurrentDomain keep;
     for (size_t i = 0; i < frames.size(); i++) {
         const GridFrame &f = frames[i];
         UPA_level &l = sm[i];
@@ -575,7 +583,6 @@ void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
         MAP_domain(&dom);
         wind2vect(MAP_undir_adj(dir, f.x, f.y), spd, &l.dir, &l.spd);
     }
-    MAP_domain(&current);
 }
 
 /* A point this close (in grid steps) past the first or last row or column
@@ -749,6 +756,9 @@ int GRD_set_sound_dp(float dp)
 int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, float *sfcp)
 {
     if (!sm || !num || !sfcp) return 0;
+    /* each grid read is made current in turn: the caller's map, set
+     * before, comes back whatever the outcome */
+    const CurrentDomain keep;
     MESS_print(M_mess, "Searching file for grids...\n");
     const float dp = sound_dp;
     const int n = dp == 25.0f ? 40 : 20;

@@ -550,7 +550,13 @@ int GRD_test(const GRD_report *grid, const VAR_data *params, int type);
 /* Sounding extraction.  The level array must hold GRD_SOUND_MIN_LEVELS
  * records; GRD_get_sound gives 1 with *num levels and *sfcp (hPa), 0 when
  * too few grid values were found (the array is then unusable).  The
- * spacing is 50 hPa, or 25 after GRD_set_sound_dp(25) ("dpres=25"). */
+ * spacing is 50 hPa, or 25 after GRD_set_sound_dp(25) ("dpres=25").
+ * The grids are those of the forecast time in flag FL_time: a forecast
+ * hour (up to 1000) also matches a period or statistic ending at that
+ * hour, a larger value only grids of exactly that time code; the first
+ * grid of the time for a level is kept.  With FL_time -9999 any time
+ * matches and a later grid replaces an earlier one.  The current domain
+ * of the projection module is left as it was. */
 constexpr int GRD_SOUND_MIN_LEVELS = 42;
 int GRD_snd_param();
 int GRD_set_sound_dp(float dp);
