@@ -96,6 +96,53 @@ struct Heights {
     }
 };
 
+// The fills of a plot as rings with their extents: a point outside a
+// ring's extent has no winding about it, so only the rings around it are
+// walked (a world's fills hold tens of thousands of points).
+struct Fills {
+    struct Ring {
+        std::vector<Gpt> pts;
+        Glim box;
+    };
+    std::vector<std::vector<Ring>> sets;   // a fill's rings
+
+    explicit Fills(const std::vector<Rec> &recs)
+    {
+        for (const Rec &r : recs) {
+            sets.emplace_back();
+            for (auto &pts : rings_of(r)) {
+                Glim b = {pts[0].x, pts[0].x, pts[0].y, pts[0].y};
+                for (const Gpt &p : pts) {
+                    b.x_min = std::min(b.x_min, p.x);
+                    b.x_max = std::max(b.x_max, p.x);
+                    b.y_min = std::min(b.y_min, p.y);
+                    b.y_max = std::max(b.y_max, p.y);
+                }
+                sets.back().push_back({std::move(pts), b});
+            }
+        }
+    }
+    bool empty() const { return sets.empty(); }
+    // How many fills paint the point (non-zero winding of their rings).
+    int count(float x, float y) const
+    {
+        int n = 0;
+        for (const auto &set : sets) {
+            int wind = 0;
+            for (const Ring &ring : set) {
+                if (x < ring.box.x_min || x > ring.box.x_max || y < ring.box.y_min || y > ring.box.y_max) continue;
+                const std::vector<Gpt> &p = ring.pts;
+                for (size_t k = 0, m = p.size() - 1; k < p.size(); m = k++) {
+                    double xi = p[k].x, yi = p[k].y, xj = p[m].x, yj = p[m].y;
+                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) wind += yj < yi ? 1 : -1;
+                }
+            }
+            n += wind != 0;
+        }
+        return n;
+    }
+};
+
 // Longitude of a map point, -180 to 180.
 float lon_of(float x, float y)
 {
@@ -175,7 +222,7 @@ TEST(ContSeam, FillsCoverTheMapOnce)
         const Glim w = map_window("fills.meta");
         ASSERT_LT(w.x_min, w.x_max);
         use_map(m.domain);
-        std::vector<Rec> fills = of_kind(read_meta("fills.meta"), 'F', 2);
+        const Fills fills(of_kind(read_meta("fills.meta"), 'F', 2));
         ASSERT_FALSE(fills.empty());
         // a lattice over the map, off its edges and off the grid's rows
         // and columns, and one along the strip
@@ -199,8 +246,7 @@ TEST(ContSeam, FillsCoverTheMapOnce)
         }
         int bare = 0, twice = 0;
         for (const Gpt &p : pts) {
-            int n = 0;
-            for (const Rec &f : fills) n += covers(f, p.x, p.y);
+            const int n = fills.count(p.x, p.y);
             bare += n == 0;
             twice += n > 1;
         }
@@ -305,7 +351,7 @@ TEST(ContSeam, SmallGlobeOnAWorldMap)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Grid g(GX, GY, c.values);
-        std::vector<Rec> fills = of_kind(draw_globe(PLOT_fcont, g), 'F', 2);
+        const Fills fills(of_kind(draw_globe(PLOT_fcont, g), 'F', 2));
         ASSERT_EQ(GRD_circle_columns(&g.rep.domain), GX);
         ASSERT_FALSE(fills.empty());
         int wrong = 0, bare = 0;
@@ -320,9 +366,7 @@ TEST(ContSeam, SmallGlobeOnAWorldMap)
                     for (float b : {0.11f, 0.5f, 0.89f}) {
                         float lon = 15 + 30 * (i + a), lat = 30.0f * (j - 1 + b), x, y;
                         ASSERT_EQ(MAP_tran(lat, lon, &x, &y), 1);
-                        int n = 0;
-                        for (const Rec &f : fills) n += covers(f, x, y);
-                        wrong += n != (present ? 1 : 0);
+                        wrong += fills.count(x, y) != (present ? 1 : 0);
                     }
             }
         EXPECT_EQ(bare, c.values == gap ? 4 : 0);
