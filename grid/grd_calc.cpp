@@ -1,8 +1,9 @@
 /* grd_calc.cpp - finite-difference calculus on grid records.
  * First derivatives, the laplacian, convergence, vorticity, deformations
- * and advection of gridded fields in units of 100 km; the Coriolis
- * parameter, point positions and the turning of winds to the grid.
- * Functions over the caller's records; no state of its own. */
+ * and advection of gridded fields in units of 100 km (across the seam of
+ * a grid whose columns go round the globe); the Coriolis parameter, point
+ * positions and the turning of winds to the grid.  Functions over the
+ * caller's records; no state of its own. */
 #include "zemgrd.h"
 
 #include <cmath>
@@ -142,18 +143,33 @@ struct Target {
 /* The centred or one-sided differences of one field at point k (column
  * i, row r) of a grid nx wide and ny high, scaled by the reciprocal
  * spacings of the row: 1/(2 s) when both neighbours are used, 1/s for a
- * one-sided difference, and 0 when neither neighbour is usable. */
+ * one-sided difference, and 0 when neither neighbour is usable.  Along a
+ * row whose columns go round the circle (turn of them, 0 when they do
+ * not) the neighbours across the seam are used: its first and last
+ * columns are no edges. */
 struct Stencil {
     int nx, ny;
+    int turn = 0;
     double inv_x1 = 0, inv_x2 = 0;   /* 1/dx and 1/(2 dx) of the current row */
     double inv_y1 = 0, inv_y2 = 0;
+
+    /* The column d steps along the row from column i, -1 past an edge. */
+    int column(int i, int d) const
+    {
+        const int c = i + d;
+        if (c >= 0 && c < nx) return c;
+        if (turn <= 0) return -1;
+        return ((c % turn) + turn) % turn;
+    }
 
     double xdiff(const float *q, size_t k, int i) const
     {
         const float c = q[k];
-        const bool west = i > 0 && !missing(q[k - 1]);
-        const bool east = i < nx - 1 && !missing(q[k + 1]);
-        const double w = west ? q[k - 1] : c, e = east ? q[k + 1] : c;
+        const float *row = q + (k - static_cast<size_t>(i));
+        const int wc = column(i, -1), ec = column(i, 1);
+        const bool west = wc >= 0 && !missing(row[wc]);
+        const bool east = ec >= 0 && !missing(row[ec]);
+        const double w = west ? row[wc] : c, e = east ? row[ec] : c;
         return (e - w) * (west && east ? inv_x2 : inv_x1);
     }
 
@@ -182,6 +198,7 @@ int diff_op(const char *who, GRD_report *output, std::initializer_list<const GRD
     const int nx = dom.nx, ny = dom.ny;
     const Spacing sp(dom);
     Stencil st{nx, ny};
+    st.turn = GRD_circle_columns(&dom);
     const bool y_ok = usable_spacing(sp.dy);
     if (y_ok) {
         st.inv_y1 = 1.0 / sp.dy;
@@ -209,27 +226,28 @@ int diff_op(const char *who, GRD_report *output, std::initializer_list<const GRD
     return 0;
 }
 
-/* One part of the laplacian along a line of points: z at the point, its
- * neighbours before (b1, b2: one and two steps back) and after (a1, a2).
- * pos is the point's place on the line of len points and step the
- * distance between neighbours in the array.  A one-sided form that would
- * need a point beyond the grid gives no value. */
-bool second_diff(const float *q, size_t k, int pos, int len, size_t step, double inv2, double *part)
+/* One part of the laplacian along a line of points through z: at(d) is
+ * the point d steps along the line (d from -2 to 2), null beyond the
+ * grid's edge.  Centred where both neighbours are present, else
+ * one-sided away from the unusable one; a one-sided form that would need
+ * a point beyond the grid, or a missing one, gives no value. */
+template <class At>
+bool second_diff(float z, At at, double inv2, double *part)
 {
-    const float z = q[k];
-    if (pos == len - 1 || missing(q[k + step])) {
-        if (pos < 2) return false;
-        const float z1 = q[k - step], z2 = q[k - 2 * step];
-        if (missing(z1) || missing(z2)) return false;
-        *part = (static_cast<double>(z) + z2 - 2.0 * z1) * inv2;
-    } else if (pos == 0 || missing(q[k - step])) {
-        if (pos + 2 > len - 1) return false;
-        const float z1 = q[k + step], z2 = q[k + 2 * step];
-        if (missing(z1) || missing(z2)) return false;
-        *part = (static_cast<double>(z) + z2 - 2.0 * z1) * inv2;
+    const float *after = at(1), *before = at(-1);
+    const float *z1 = nullptr, *z2 = nullptr;
+    if (!after || missing(*after)) {
+        z1 = before;
+        z2 = at(-2);
+    } else if (!before || missing(*before)) {
+        z1 = after;
+        z2 = at(2);
     } else {
-        *part = (static_cast<double>(q[k - step]) + q[k + step] - 2.0 * z) * inv2;
+        *part = (static_cast<double>(*before) + *after - 2.0 * z) * inv2;
+        return true;
     }
+    if (!z1 || !z2 || missing(*z1) || missing(*z2)) return false;
+    *part = (static_cast<double>(z) + *z2 - 2.0 * *z1) * inv2;
     return true;
 }
 
@@ -337,8 +355,18 @@ int GRD_laplacian(const GRD_report *z, GRD_report *out)
         /* 1/(2 s) squared is a quarter of 1/s squared */
         const double inv_y2 = s.inv_y1 * s.inv_y1, inv_x2 = s.inv_x1 * s.inv_x1;
         double ypart = 0, xpart = 0;
-        if (!second_diff(q, k, r, s.ny, static_cast<size_t>(s.nx), inv_y2, &ypart)) return MISS;
-        if (!second_diff(q, k, i, s.nx, 1, inv_x2, &xpart)) return MISS;
+        const size_t step = static_cast<size_t>(s.nx);
+        auto along_y = [&](int d) -> const float * {
+            if (r + d < 0 || r + d >= s.ny) return nullptr;
+            return d < 0 ? q + (k - static_cast<size_t>(-d) * step) : q + (k + static_cast<size_t>(d) * step);
+        };
+        const float *row = q + (k - static_cast<size_t>(i));
+        auto along_x = [&](int d) -> const float * {
+            const int c = s.column(i, d);
+            return c < 0 ? nullptr : row + c;
+        };
+        if (!second_diff(q[k], along_y, inv_y2, &ypart)) return MISS;
+        if (!second_diff(q[k], along_x, inv_x2, &xpart)) return MISS;
         return finite_or_missing(ypart + xpart);
     });
 }

@@ -304,6 +304,9 @@ bool fn_smooth(Call &c)
         }
     const float *z = c.ptr[c.first];
     const int nx = c.nx, ny = c.ny;
+    /* on a grid whose columns go round the circle the window goes on
+     * across the seam */
+    const int turn = GRD_circle_columns(&c.op(1)->domain);
     /* the window reads neighbours of points already written */
     std::vector<float> result(c.points());
     for (int r = 0; r < ny; r++)
@@ -318,8 +321,11 @@ bool fn_smooth(Call &c)
                 const int rr = r + l;
                 if (rr < 0 || rr >= ny) continue;
                 for (int k = -R; k <= R; k++) {
-                    const int ii = i + k;
-                    if (ii < 0 || ii >= nx) continue;
+                    int ii = i + k;
+                    if (ii < 0 || ii >= nx) {
+                        if (turn <= 0) continue;
+                        ii = (ii % turn + turn) % turn;
+                    }
                     const float v = z[static_cast<size_t>(rr) * nx + ii];
                     if (missing(v)) continue;
                     const double wk = w[static_cast<size_t>((l + R) * (2 * R + 1) + k + R)];

@@ -351,34 +351,49 @@ float bilinear(int nx, int ny, float gx, float gy, At at)
     return static_cast<float>((1 - fy) * (1 - fx) * a + (1 - fy) * fx * b + fy * (1 - fx) * c + fy * fx * d);
 }
 
-/* Whether a latitude-longitude grid spans the globe in longitude, so that
- * its last column and its first have the seam between them. */
-bool spans_globe(const Domain &d)
+/* Brings a column coordinate of a grid whose columns go round the circle
+ * (turn columns to the circle, 0: they do not) into the grid: a column
+ * before the first is a whole turn on, and past a repeated last column
+ * one turn back. */
+float turn_column(float gx, int turn, int nx)
 {
-    return d.proj == PROJ_latlon && d.nx > 1 && d.dx > 0 && std::fabs(d.nx * d.dx - 360.0f) < 0.01f * d.dx;
+    if (turn <= 0) return gx;
+    if (gx < 0) gx += static_cast<float>(turn);
+    if (turn < nx && gx > static_cast<float>(nx - 1)) gx -= static_cast<float>(turn);
+    return gx;
 }
 
 /* The bilinear readout of a grid of domain d, read across its seam when
- * it spans the globe: a column before the first is a whole turn on, and
- * between the last column and the first the value is linear between the
- * two columns' values at the row (sounding extraction and remaps). */
+ * its columns go round the circle: between the last column and the first
+ * the value is linear between the two columns' values at the row
+ * (sounding extraction and remaps). */
 template <class At>
 float seam_bilinear(const Domain &d, float gx, float gy, At at)
 {
-    if (spans_globe(d)) {
-        const float xlast = static_cast<float>(d.nx - 1);
-        if (gx < 0) gx += static_cast<float>(d.nx);
-        if (gx > xlast && gx < xlast + 1) {
-            const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
-            if (a == static_cast<float>(MISSING) || b == static_cast<float>(MISSING)) return static_cast<float>(MISSING);
-            const float fx = gx - xlast;
-            return (1 - fx) * a + fx * b;
-        }
+    const int turn = GRD_circle_columns(&d);
+    gx = turn_column(gx, turn, d.nx);
+    const float xlast = static_cast<float>(d.nx - 1);
+    if (turn == d.nx && gx > xlast && gx < xlast + 1) {
+        const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
+        if (a == static_cast<float>(MISSING) || b == static_cast<float>(MISSING)) return static_cast<float>(MISSING);
+        const float fx = gx - xlast;
+        return (1 - fx) * a + fx * b;
     }
     return bilinear(d.nx, d.ny, gx, gy, at);
 }
 
 } // namespace
+
+int GRD_circle_columns(const Domain *dom)
+{
+    if (!dom || dom->proj != PROJ_latlon || dom->nx < 2 || !(dom->dx > 0) || !std::isfinite(dom->dx)) return 0;
+    /* within a hundredth of a step: spans stored to a thousandth of a
+     * degree still close the circle */
+    const double step = dom->dx, tol = 0.01 * step;
+    if (std::fabs(dom->nx * step - 360.0) < tol) return dom->nx;
+    if (dom->nx > 2 && std::fabs((dom->nx - 1) * step - 360.0) < tol) return dom->nx - 1;
+    return 0;
+}
 
 float GRD_get_value(const GRD_report *grid, float gx, float gy)
 {
@@ -541,14 +556,22 @@ struct GridFrame {
     float x = 0, y = 0;
 };
 
+/* Puts the current domain back when a step that makes grids current ends. */
+struct CurrentDomain {
+    Domain saved;
+    CurrentDomain() { MAP_get_domain(&saved); }
+    ~CurrentDomain() { MAP_domain(&saved); }
+    CurrentDomain(const CurrentDomain &) = delete;
+    CurrentDomain &operator=(const CurrentDomain &) = delete;
+};
+
 /* Turns the wind components of every slot taken from a grid-relative grid
  * to east and north at the station, with the projection's own direction
  * adjustment, before anything interpolates or converts them.  Leaves the
  * current domain as it found it. */
 void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
 {
-    Domain current;
-    MAP_get_domain(&current);
+    const CurrentDomain keep;
     for (size_t i = 0; i < frames.size(); i++) {
         const GridFrame &f = frames[i];
         UPA_level &l = sm[i];
@@ -560,7 +583,6 @@ void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
         MAP_domain(&dom);
         wind2vect(MAP_undir_adj(dir, f.x, f.y), spd, &l.dir, &l.spd);
     }
-    MAP_domain(&current);
 }
 
 /* A point this close (in grid steps) past the first or last row or column
@@ -586,10 +608,11 @@ float sound_value(const Domain &d, At at, float x, float y, bool *outside)
     if (gx > xlast && gx < xlast + ON_EDGE) gx = xlast;
     if (gy > ylast && gy < ylast + ON_EDGE) gy = ylast;
     if (gy < 0 || gy > ylast) return miss;
-    /* a grid that spans the globe has its seam past the last column */
-    const bool globe = spans_globe(d);
-    if (globe && gx < 0) gx += static_cast<float>(d.nx);
-    if (gx < 0 || (globe ? gx >= xlast + 1 : gx > xlast)) return miss;
+    /* a grid whose columns go round the circle has its seam past the last
+     * column (or on it, when the last repeats the first) */
+    const int turn = GRD_circle_columns(&d);
+    gx = turn_column(gx, turn, d.nx);
+    if (gx < 0 || (turn == d.nx ? gx >= xlast + 1 : gx > xlast)) return miss;
     *outside = false;
     return seam_bilinear(d, gx, gy, at);
 }
@@ -733,6 +756,9 @@ int GRD_set_sound_dp(float dp)
 int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, float *sfcp)
 {
     if (!sm || !num || !sfcp) return 0;
+    /* each grid read is made current in turn: the caller's map, set
+     * before, comes back whatever the outcome */
+    const CurrentDomain keep;
     MESS_print(M_mess, "Searching file for grids...\n");
     const float dp = sound_dp;
     const int n = dp == 25.0f ? 40 : 20;

@@ -550,7 +550,13 @@ int GRD_test(const GRD_report *grid, const VAR_data *params, int type);
 /* Sounding extraction.  The level array must hold GRD_SOUND_MIN_LEVELS
  * records; GRD_get_sound gives 1 with *num levels and *sfcp (hPa), 0 when
  * too few grid values were found (the array is then unusable).  The
- * spacing is 50 hPa, or 25 after GRD_set_sound_dp(25) ("dpres=25"). */
+ * spacing is 50 hPa, or 25 after GRD_set_sound_dp(25) ("dpres=25").
+ * The grids are those of the forecast time in flag FL_time: a forecast
+ * hour (up to 1000) also matches a period or statistic ending at that
+ * hour, a larger value only grids of exactly that time code; the first
+ * grid of the time for a level is kept.  With FL_time -9999 any time
+ * matches and a later grid replaces an earlier one.  The current domain
+ * of the projection module is left as it was. */
 constexpr int GRD_SOUND_MIN_LEVELS = 42;
 int GRD_snd_param();
 int GRD_set_sound_dp(float dp);
@@ -563,11 +569,19 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
  * projection) and leaves its grid coordinates in *x, *y. */
 float GRD_get_value(const GRD_report *grid, float gx, float gy);
 float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, float *y);
-/* GRD_get_value, but a grid that spans the globe in longitude is read
+/* GRD_get_value, but a grid whose columns go round the circle is read
  * across its seam, as sounding extraction reads it: between its last
  * column and its first, and a column before the first is a whole turn on.
  * Remaps read so. */
 float GRD_get_value_seam(const GRD_report *grid, float gx, float gy);
+/* The columns of a latitude-longitude domain that go round the whole
+ * circle of longitude: nx when the column after the last would be the
+ * first one again (last + one step = first + 360), nx - 1 when the last
+ * column repeats the first (first + 360); 0 when the columns do not span
+ * the circle (a regional grid, any other projection), whose first and
+ * last columns are its edges.  Remaps, the calculus and contouring go
+ * across the seam of such a grid. */
+int GRD_circle_columns(const Domain *dom);
 
 /* ---- grid/grd_plt.cpp: grid input set-up and the station, time and variable prompts ---- */
 

@@ -75,9 +75,21 @@ struct GridView {
     const GRD_report *grid;
     int nx, ny;
     bool index;                        /* drawn in grid indices */
+    /* A grid whose columns go round the circle, drawn on a map: a column
+     * of cells between its last column and its first (column nx is the
+     * first again) closes the seam.  Drawn in its own indices the seam
+     * lies outside the plot. */
+    bool seam = false;
+    /* columns of cells: each column but the last starts one, and the
+     * last too across a seam */
+    int cells() const { return seam ? nx : nx - 1; }
+    size_t at(int i, int j) const
+    {
+        return static_cast<size_t>(ny - 1 - j) * static_cast<size_t>(nx) + static_cast<size_t>(i == nx ? 0 : i);
+    }
     /* value of point (i, j), j counted from the south: the first stored
      * row is the northernmost */
-    float value(int i, int j) const { return grid->grid[static_cast<size_t>(ny - 1 - j) * nx + i]; }
+    float value(int i, int j) const { return grid->grid[at(i, j)]; }
     bool place(int i, int j, float *x, float *y) const
     {
         if (index) {
@@ -85,12 +97,19 @@ struct GridView {
             *y = static_cast<float>(j);
             return true;
         }
-        size_t k = static_cast<size_t>(ny - 1 - j) * nx + i;
+        size_t k = at(i, j);
         *x = st.grdx[k];
         *y = st.grdy[k];
         return *x != MISSING && std::isfinite(*x) && std::isfinite(*y);
     }
 };
+
+/* Whether a grid drawn on a map (not in its own indices) is contoured
+ * across its seam. */
+bool seam_drawn(const GRD_report *grid, bool index)
+{
+    return !index && GRD_circle_columns(&grid->domain) == grid->domain.nx;
+}
 
 /* The grid as the last contour drawing placed it: in indices unless
  * point positions were kept. */
@@ -101,6 +120,7 @@ GridView placed_view(const GRD_report *grid)
     g.nx = grid->domain.nx;
     g.ny = grid->domain.ny;
     g.index = st.grdx == nullptr;
+    g.seam = seam_drawn(grid, g.index);
     return g;
 }
 
@@ -142,6 +162,7 @@ bool choose_coordinates(GRD_report *grid, GridView *view)
     st.own_xy = true;
     st.vert_size = MAP_get_vert();
     st.x_min = st.x_max = MISSING;
+    view->seam = seam_drawn(grid, false);
     return true;
 }
 
@@ -422,7 +443,8 @@ void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip
     }
     if (st.min_cut != MISSING) levels.push_back(st.min_cut);
     if (st.max_cut != MISSING) levels.push_back(st.max_cut);
-    merge_begin(g.nx, std::move(levels), [&bands, fills](int k) { apply_band(bands[static_cast<size_t>(k)], fills); });
+    merge_begin(g.nx, g.seam, std::move(levels),
+                [&bands, fills](int k) { apply_band(bands[static_cast<size_t>(k)], fills); });
     /* Two grid rows at a time, each point read once (load_cell's test of
      * each corner): the lower row of one pass is the upper of the next. */
     struct Row {
@@ -441,15 +463,18 @@ void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip
         }
     };
     read_row(g.ny - 1, hi);
+    const int cells = g.cells();
     for (int j = g.ny - 2; j >= 0; j--) {
         read_row(j, lo);
-        for (int i = 0; i < g.nx - 1; i++) {
+        for (int i = 0; i < cells; i++) {
             merge_cell(i, j);
             auto k = static_cast<size_t>(i);
-            if (!lo.ok[k] || !lo.ok[k + 1] || !hi.ok[k] || !hi.ok[k + 1]) continue;
-            Cell c = {{lo.x[k], lo.x[k + 1], hi.x[k], hi.x[k + 1]},
-                      {lo.y[k], lo.y[k + 1], hi.y[k], hi.y[k + 1]},
-                      {lo.z[k], lo.z[k + 1], hi.z[k], hi.z[k + 1]},
+            /* the seam's cell closes on the first column */
+            auto e = i + 1 < g.nx ? k + 1 : 0;
+            if (!lo.ok[k] || !lo.ok[e] || !hi.ok[k] || !hi.ok[e]) continue;
+            Cell c = {{lo.x[k], lo.x[e], hi.x[k], hi.x[e]},
+                      {lo.y[k], lo.y[e], hi.y[k], hi.y[e]},
+                      {lo.z[k], lo.z[e], hi.z[k], hi.z[e]},
                       0, 0};
             if (!cell_range(&c)) continue;
             if (type == PLOT_lcont && c.min == c.max) continue;
@@ -557,9 +582,12 @@ bool outside_cuts(float v)
 bool next_piece(const GridView &g, int *i, int *j, int *side, float level, Gpt *mid)
 {
     static const int di[4] = {0, -1, 0, 1}, dj[4] = {-1, 0, 1, 0}, opposite[4] = {2, 3, 0, 1};
-    const int ni = *i + di[*side], nj = *j + dj[*side];
+    int ni = *i + di[*side];
+    const int nj = *j + dj[*side];
+    /* across the seam the line goes on in the cells of the other side */
+    if (g.seam) ni = (ni + g.cells()) % g.cells();
     Cell c;
-    if (ni < 0 || nj < 0 || ni >= g.nx - 1 || nj >= g.ny - 1 || !load_cell(g, ni, nj, &c)) return false;
+    if (ni < 0 || nj < 0 || ni >= g.cells() || nj >= g.ny - 1 || !load_cell(g, ni, nj, &c)) return false;
     cell_start(c.x, c.y, c.z);
     int list[4];
     Gpt pts[4];
@@ -648,7 +676,7 @@ int CONT_draw_labels(GRD_report *grid)
     for (int j = g.ny - 2; j >= 0; j--) {
         const bool every = j % ys == st.over || st.draw_grid;
         const int stride = every ? 1 : std::min(xs, g.nx);
-        for (int i = every ? 0 : first_col; i < g.nx - 1; i += stride) {
+        for (int i = every ? 0 : first_col; i < g.cells(); i += stride) {
             if (st.draw_grid) {
                 float x[4], y[4];
                 bool all = true;

@@ -149,11 +149,13 @@ using Key = std::uint64_t;
 constexpr Key NO_KEY = ~Key(0);
 /* Starts collecting the scan of a grid nx points wide whose crossings lie
  * on the given levels; apply(band) sets a band's attributes before its
- * output.  Until merge_end, the engine hands the pieces and segments of
- * every cell to the collection instead of drawing them (those it must
- * draw at once, such as a fill split at a map's edge, it draws with the
- * band's attributes). */
-void merge_begin(long nx, std::vector<float> levels, std::function<void(int)> apply);
+ * output.  With seam, each row ends with the cell between the last
+ * column and the first, which meets the row's first cell.  Until
+ * merge_end, the engine hands the pieces and segments of every cell to
+ * the collection instead of drawing them (those it must draw at once,
+ * such as a fill split at a map's edge, it draws with the band's
+ * attributes). */
+void merge_begin(long nx, bool seam, std::vector<float> levels, std::function<void(int)> apply);
 bool merging();
 /* The cell (i, j) whose pieces come next; called for every cell in the
  * scan's order, also those it skips. */

@@ -43,6 +43,7 @@ struct Segment {
 struct Collection {
     bool on = false;
     long nx = 0;                       /* grid points in a row */
+    bool seam = false;                 /* the last cell of a row closes on its first */
     std::vector<float> levels;         /* the scan's levels, ascending: a crossing's level by its place */
     std::function<void(int)> apply;    /* sets a band's attributes */
     int band = 0;                      /* band of the pieces to come */
@@ -55,6 +56,9 @@ struct Collection {
      * the cell before; the current cell's own go to its bottom and right. */
     std::vector<std::vector<Edge>> above;
     std::vector<Edge> before, bottom, right;
+    /* across a seam, the left side of the row's first cell, kept for the
+     * seam's cell to cancel */
+    std::vector<Edge> first_left;
     std::vector<Edge> done;            /* edges no later piece can cancel */
     std::vector<Segment> segments;
 };
@@ -95,6 +99,25 @@ void close_cell()
     up.swap(co.bottom);
     settle(co.before);
     co.before.swap(co.right);
+}
+
+/* The seam's cell: the last of a row whose first cell it meets. */
+bool seam_cell() { return co.seam && co.ci == co.nx - 1; }
+
+/* An edge on the current cell's left side that the cell before did not
+ * cancel: the row's first cell keeps it for the seam's cell. */
+void left_over(const Edge &e)
+{
+    if (co.seam && co.ci == 0) co.first_left.push_back(e);
+    else co.done.push_back(e);
+}
+
+/* An edge on the current cell's right side: the next cell's to cancel,
+ * or, on the seam's cell, the row's first cell's. */
+void right_side(const Edge &e)
+{
+    if (!seam_cell()) co.right.push_back(e);
+    else if (!cancel(co.first_left, e.from, e.to, e.band)) co.done.push_back(e);
 }
 
 /* Drops the points that add nothing to a ring's outline in any device's
@@ -284,11 +307,12 @@ void emit_lines()
 
 } // namespace
 
-void merge_begin(long nx, std::vector<float> levels, std::function<void(int)> apply)
+void merge_begin(long nx, bool seam, std::vector<float> levels, std::function<void(int)> apply)
 {
     co = Collection();
     co.on = true;
     co.nx = nx;
+    co.seam = seam;
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     co.levels = std::move(levels);
@@ -304,18 +328,22 @@ void merge_cell(int i, int j)
     close_cell();
     /* a new row, or a gap: the right side left over has no neighbour */
     if ((j != co.cj || i != co.ci + 1) && !co.before.empty()) settle(co.before);
+    /* and the first cell's left side, no seam cell having met it */
+    if (j != co.cj) settle(co.first_left);
     co.ci = i;
     co.cj = j;
     Key p = static_cast<Key>(j) * static_cast<Key>(co.nx) + static_cast<Key>(i);
     Key up = p + static_cast<Key>(co.nx);
+    /* the seam's cell ends on the row's first column */
+    Key right = i + 1 < co.nx ? p + 1 : p + 1 - static_cast<Key>(co.nx);
     co.corner[0] = p;
-    co.corner[1] = p + 1;
+    co.corner[1] = right;
     co.corner[2] = up;
-    co.corner[3] = up + 1;
+    co.corner[3] = right + static_cast<Key>(co.nx);
     co.side_edge[0] = 2 * p;
     co.side_edge[1] = 2 * p + 1;
     co.side_edge[2] = 2 * up;
-    co.side_edge[3] = 2 * (p + 1) + 1;
+    co.side_edge[3] = 2 * right + 1;
 }
 
 void merge_band(int band) { co.band = band; }
@@ -348,13 +376,13 @@ void merge_piece(int n, const Gpt *pts, const Key *keys, const unsigned char *si
             co.bottom.push_back(e);
             break;
         case 2:                        /* left: the cell before drew its right */
-            if (!cancel(co.before, from, to, co.band)) co.done.push_back(e);
+            if (!cancel(co.before, from, to, co.band)) left_over(e);
             break;
         case 4:                        /* top: the row above drew its bottom */
             if (!cancel(co.above[static_cast<size_t>(co.ci)], from, to, co.band)) co.done.push_back(e);
             break;
         case 8:                        /* right: the next cell shares it */
-            co.right.push_back(e);
+            right_side(e);
             break;
         default:                       /* inside the cell */
             co.done.push_back(e);
@@ -367,9 +395,9 @@ void merge_whole(const Gpt corners[4])
     const Key *c = co.corner;
     int b = co.band;
     co.bottom.push_back({c[0], c[1], corners[0], b});
-    co.right.push_back({c[1], c[3], corners[1], b});
+    right_side({c[1], c[3], corners[1], b});
     if (!cancel(co.above[static_cast<size_t>(co.ci)], c[3], c[2], b)) co.done.push_back({c[3], c[2], corners[2], b});
-    if (!cancel(co.before, c[2], c[0], b)) co.done.push_back({c[2], c[0], corners[3], b});
+    if (!cancel(co.before, c[2], c[0], b)) left_over({c[2], c[0], corners[3], b});
 }
 
 void merge_segment(Gpt a, Gpt b, Key ka, Key kb)
@@ -382,6 +410,7 @@ void merge_end()
     if (!co.on) return;
     close_cell();
     settle(co.before);
+    settle(co.first_left);
     for (std::vector<Edge> &list : co.above) settle(list);
     co.on = false;
     emit_fills();

@@ -24,7 +24,10 @@ Distances are in units of 100 km (1.11195 per degree of latitude), so a
 derivative of a wind in m/s is in 1e-5 s^-1, the unit of the Coriolis
 parameter 14.584 sin(lat).  On latitude-longitude grids the x spacing is
 1.11195 dx cos(lat) per row and a pole row has none; on map projections
-the spacing is the grid length of the file.
+the spacing is the grid length of the file.  Along the rows of a
+latitude-longitude grid whose columns go round the circle (Ni steps make
+360 degrees, or Ni - 1 with the first column repeated) the differences
+are periodic (np.roll): the first and last columns are no edges.
 """
 import os
 import subprocess
@@ -65,68 +68,74 @@ def field(path, prod):
 
 
 def spacing(path, prod, lat):
-    """x spacing per row (ny, 1) and the y spacing, in 100 km; the rows
+    """x spacing per row (ny, 1), the y spacing, in 100 km, and the
+    columns that go round the circle (0: the rows have edges); the rows
     without an x spacing (the poles) are NaN."""
     kind = grib_get(path, prod, ["gridType"])["gridType"]
     if kind == "regular_ll":
-        g = grib_get(path, prod, ["iDirectionIncrementInDegrees", "jDirectionIncrementInDegrees"])
+        g = grib_get(path, prod, ["iDirectionIncrementInDegrees", "jDirectionIncrementInDegrees", "Ni"])
         dlon, dlat = float(g["iDirectionIncrementInDegrees"]), float(g["jDirectionIncrementInDegrees"])
+        ni = int(g["Ni"])
+        turn = ni if abs(ni * dlon - 360) < 0.01 * dlon else ni - 1 if abs((ni - 1) * dlon - 360) < 0.01 * dlon else 0
         row_lat = lat[:, :1]
         sx = KM100_PER_DEG * dlon * np.cos(np.radians(row_lat))
         sx[np.abs(row_lat) == 90] = np.nan
-        return sx, KM100_PER_DEG * dlat
+        return sx, KM100_PER_DEG * dlat, turn
     g = grib_get(path, prod, ["DxInMetres", "DyInMetres"])
     ny = lat.shape[0]
-    return np.full((ny, 1), float(g["DxInMetres"]) / 1e5), float(g["DyInMetres"]) / 1e5
+    return np.full((ny, 1), float(g["DxInMetres"]) / 1e5), float(g["DyInMetres"]) / 1e5, 0
 
 
 # ---- Differences ----
 
-def first_diff(q, axis, step):
+def neighbour(q, axis, d, turn):
+    """The value d steps along an axis from each point (axis 1 eastward,
+    axis 0 toward the rows after), NaN past an edge.  Along rows whose
+    columns go round the circle (turn of them) np.roll takes the
+    neighbours across the seam; a repeated last column is the first."""
+    if axis == 1 and turn:
+        ring = np.roll(q[:, :turn], -d, axis=1)
+        return np.concatenate([ring, ring[:, :q.shape[1] - turn]], axis=1)
+    out = np.full(q.shape, np.nan)
+    n = q.shape[axis]
+    src = [slice(None)] * 2
+    dst = [slice(None)] * 2
+    if d > 0:
+        src[axis], dst[axis] = slice(d, n), slice(0, max(n - d, 0))
+    else:
+        src[axis], dst[axis] = slice(0, max(n + d, 0)), slice(-d, n)
+    out[tuple(dst)] = q[tuple(src)]
+    return out
+
+
+def present(v):
+    return ~np.isnan(v) & (v != MISS)
+
+
+def first_diff(q, axis, step, turn=0):
     """Centred difference along an axis, one-sided where a neighbour is off
     the grid or missing, 0 where neither neighbour can be used: x (axis 1)
     grows eastward, y (axis 0) northward, toward the first row.  step: the
     spacing (a number or an array of the grid's shape)."""
-    before = np.full(q.shape, np.nan)   # west, or north
-    after = np.full(q.shape, np.nan)    # east, or south
-    if axis == 1:
-        before[:, 1:] = q[:, :-1]
-        after[:, :-1] = q[:, 1:]
-    else:
-        before[1:, :] = q[:-1, :]
-        after[:-1, :] = q[1:, :]
-    b_ok = ~np.isnan(before) & (before != MISS)
-    a_ok = ~np.isnan(after) & (after != MISS)
+    before = neighbour(q, axis, -1, turn)   # west, or north
+    after = neighbour(q, axis, 1, turn)     # east, or south
+    b_ok, a_ok = present(before), present(after)
     b = np.where(b_ok, before, q)
     a = np.where(a_ok, after, q)
     div = np.where(b_ok & a_ok, 2.0, 1.0) * step
     return (a - b) / div if axis == 1 else (b - a) / div
 
 
-def second_diff(q, axis, step):
+def second_diff(q, axis, step, turn=0):
     """Second difference along an axis: centred, or one-sided toward the
     side whose two points exist and are present; NaN where none can be
     formed.  Axis 0 runs along the rows (first row the north)."""
-    q = q if axis == 0 else q.T
-    n = q.shape[0]
-    out = np.full(q.shape, np.nan)
-    for r in range(n):
-        z = q[r]
-        after_bad = np.full(z.shape, r == n - 1) | ((q[r + 1] == MISS) if r < n - 1 else False)
-        before_bad = np.full(z.shape, r == 0) | ((q[r - 1] == MISS) if r > 0 else False)
-        res = np.full(z.shape, np.nan)
-        if r >= 2:   # toward the rows before
-            z1, z2 = q[r - 1], q[r - 2]
-            v = np.where((z1 == MISS) | (z2 == MISS), np.nan, z + z2 - 2 * z1)
-            res = np.where(after_bad, v, res)
-        if r + 2 <= n - 1:   # toward the rows after
-            z1, z2 = q[r + 1], q[r + 2]
-            v = np.where((z1 == MISS) | (z2 == MISS), np.nan, z + z2 - 2 * z1)
-            res = np.where(~after_bad & before_bad, v, res)
-        if 0 < r < n - 1:
-            res = np.where(~after_bad & ~before_bad, q[r - 1] + q[r + 1] - 2 * z, res)
-        out[r] = res
-    out = out if axis == 0 else out.T
+    b1, b2 = neighbour(q, axis, -1, turn), neighbour(q, axis, -2, turn)
+    a1, a2 = neighbour(q, axis, 1, turn), neighbour(q, axis, 2, turn)
+    after_bad, before_bad = ~present(a1), ~present(b1)
+    toward_before = np.where(present(b1) & present(b2), q + b2 - 2 * b1, np.nan)
+    toward_after = np.where(present(a1) & present(a2), q + a2 - 2 * a1, np.nan)
+    out = np.where(after_bad, toward_before, np.where(before_bad, toward_after, b1 + a1 - 2 * q))
     return out / step ** 2
 
 
@@ -148,12 +157,12 @@ def fields(path, prods, values):
 
 def calculus(path, pu, pv, pz, pt, values=None):
     lat, lon, (u, v, z, t) = fields(path, (pu, pv, pz, pt), values)
-    sx, sy = spacing(path, pu, lat)
+    sx, sy, turn = spacing(path, pu, lat)
     pole = np.isnan(sx) | np.zeros(u.shape, bool)
     sxf = np.where(np.isnan(sx), 1.0, sx) * np.ones(u.shape)
 
     def dx(q):
-        return first_diff(q, 1, sxf)
+        return first_diff(q, 1, sxf, turn)
 
     def dy(q):
         return first_diff(q, 0, sy)
@@ -165,7 +174,7 @@ def calculus(path, pu, pv, pz, pt, values=None):
     out = {
         "dx": finish(dx(z), mz | pole),
         "dy": finish(dy(z), mz),
-        "lapl": finish(second_diff(z, 0, sy) + second_diff(z, 1, sxf), mz | pole),
+        "lapl": finish(second_diff(z, 0, sy) + second_diff(z, 1, sxf, turn), mz | pole),
         "rvort": finish(rvort, uv | pole),
         "avort": finish(rvort + f, uv | pole),
         "diverg": finish(dx(u) + dy(v), uv | pole),

@@ -707,3 +707,44 @@ TEST_F(SoundFixture, CopiesFurtherOnAndLaterReplacements)
         EXPECT_NE(bits(replaced.levels.back().t), bits(extract(c.path, c.lat, c.lon).levels.back().t));
     }
 }
+
+// The caller's map stays current through a sounding, made or not: the
+// "us" region's transform of 40N 90W is (6.76, -55.03) before and after,
+// where the last grid read (the GFS grid's, 91.25, 40) was left current.
+// A caller without a domain keeps none.
+TEST_F(SoundFixture, CallersDomainStaysCurrent)
+{
+    const std::string model = zemtest::fixture("model/gfs_11011012.grb");
+    const struct {
+        const char *what;
+        std::string file;
+        int hour;
+        float lat, lon;
+        int result;
+    } runs[] = {
+        {"a sounding", model, 120, 40, -90, 1},
+        {"too few grids", model, 6, 40, -90, 0},
+        {"outside the grid", file("sfc970.zgrd"), 12, 10, 10, 0},
+    };
+    Domain us;
+    ASSERT_EQ(DOM_decode("us", &us), 2);
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.what);
+        MAP_domain(&us);
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(MAP_tran(40, -90, &x0, &y0), 1);
+        EXPECT_NEAR(x0, 6.76, 0.005);
+        EXPECT_NEAR(y0, -55.03, 0.005);
+        FLAG_set(FL_time, r.hour);
+        EXPECT_EQ(extract(r.file, r.lat, r.lon).result, r.result);
+        ASSERT_EQ(MAP_tran(40, -90, &x1, &y1), 1);
+        EXPECT_EQ(x1, x0);
+        EXPECT_EQ(y1, y0);
+
+        Domain none;
+        DOM_init(&none);
+        MAP_domain(&none);
+        extract(r.file, r.lat, r.lon);
+        EXPECT_EQ(MAP_get_proj(), MISSING);
+    }
+}
