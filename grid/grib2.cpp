@@ -518,11 +518,13 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param)
         }
     }
     /* a name the variable table does not know (0) would give every such
-     * parameter the same code: it takes the composite code too */
+     * parameter the same code: it takes the composite code too, above
+     * every code of the variable table and of its ensemble forms, so that
+     * it is no other parameter's (its octets each below 256) */
     if (result.ind == MISSING || result.ind == -1 || result.ind == 0) {
         MESS_print(0x40000000, "VER2: %d %d %d %d\n", src, disc, cat, param);
-        const long long code = static_cast<long long>(disc) * 1000000 + static_cast<long long>(cat) * 1000 + param;
-        result.ind = (code > INT_MAX || code < INT_MIN) ? MISSING : static_cast<int>(code);
+        const bool octets = disc >= 0 && disc <= 255 && cat >= 0 && cat <= 255 && param >= 0 && param <= 255;
+        result.ind = octets ? GRIB2_OWN_CODE_BASE + disc * 1000000 + cat * 1000 + param : MISSING;
     }
     MESS_print(0x40000000, "GPARAM: %s %s %d\n", result.name, result.units, result.ind);
     return result;
@@ -781,6 +783,10 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     grd->source = source;
     grd->date = ref_date;
     grd->type = grid_type;
+    /* the grid in force: a further field of a message has no grid section
+     * of its own, and a header read decodes no data section to set it */
+    grd->domain = dv;
+    grd->uv_grid = uv_dv;
     /* nothing of the previous product is inherited */
     grd->var = grd->ltype = grd->level = grd->time = MISSING;
     grd->model = 0;

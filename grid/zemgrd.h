@@ -376,6 +376,11 @@ typedef struct {
 } GribParam;
 
 int GribParam_init(GribParam *param);
+/* The table row of a parameter, its ind the code of its name in the
+ * variable table; a parameter no row names (or whose name that table does
+ * not hold) has the code GRIB2_OWN_CODE_BASE + discipline * 1000000 +
+ * category * 1000 + number, which no table code or ensemble form takes. */
+constexpr int GRIB2_OWN_CODE_BASE = 1000000000;
 GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
 
 /* Section decoders on the slot's stream, called in section order after
