@@ -1379,6 +1379,9 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
         }
     }
     sc.cur_known = 1;
+    /* a header read leaves no values of another product (another grid,
+     * another file) beside the header it gives */
+    if (rep_type != 0) release_values(grd);
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     /* a product whose decoders stop before its codes gives them missing,
