@@ -968,8 +968,10 @@ TEST(Grib2Product, NothingInheritedFromThePreviousProduct)
     sec = g2b::pds(g2b::Product());
     GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
     EXPECT_EQ(GRIB2_get_ens(&e), 0);
-    // an unweighted mean (derived code 0) is the mean; an unlisted code is unknown
-    for (auto [code, prod] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 11}, std::pair{6, MISSING}}) {
+    // an unweighted mean (derived code 0) is the mean; a cluster mean (6)
+    // is a product no ensemble code holds
+    for (auto [code, prod] :
+         {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 11}, std::pair{6, GRIB_ENS_UNCODED + 6}}) {
         g2b::Product derived;
         derived.tmpl = 2;
         derived.extra = Bytes(1, static_cast<char>(code)) + Bytes(1, 20);
