@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zemgrd.h"
+#include "grid/cdf_helpers.h"
 #include "grid/grib_examples.h"
 
 #include <algorithm>
@@ -16,20 +17,8 @@
 
 namespace {
 
+using cdftest::Rec;
 using gribtest::examples;
-
-// A record that releases its values.
-struct Report {
-    GRD_report rep{};
-    Report()
-    {
-        DOM_init(&rep.domain);
-        GRD_init(&rep);
-    }
-    ~Report() { GRD_free(&rep); }
-    Report(const Report &) = delete;
-    Report &operator=(const Report &) = delete;
-};
 
 int open_grib(const std::string &path)
 {
@@ -83,20 +72,20 @@ TEST(GribHeaderRead, FurtherFieldOfAMessageHasItsGrid)
     const int gfs = open_grib(examples + "gfs.grb"), eta = open_grib(examples + "eta.grb");
     ASSERT_GE(gfs, 0);
     ASSERT_GE(eta, 0);
-    Report fresh, used;
-    ASSERT_EQ(read(gfs, &fresh.rep, 1, 4), 0);
-    EXPECT_EQ(fresh.rep.var, 34);
-    EXPECT_EQ(fresh.rep.domain.proj, PROJ_latlon);
-    EXPECT_EQ(fresh.rep.domain.nx, 144);
-    EXPECT_EQ(fresh.rep.domain.ny, 73);
-    ASSERT_EQ(read(eta, &used.rep, 0, 0), 0);
-    ASSERT_NE(used.rep.grid, nullptr);
-    ASSERT_EQ(read(gfs, &used.rep, 1, 4), 0);
-    EXPECT_EQ(used.rep.domain.nx, 144);
-    EXPECT_EQ(used.rep.domain.ny, 73);
-    EXPECT_EQ(used.rep.domain.proj, PROJ_latlon);
-    EXPECT_EQ(used.rep.grid, nullptr);   // no values of eta's grid beside gfs's header
-    EXPECT_EQ(header_text(used.rep), header_text(fresh.rep));
+    Rec fresh, used;
+    ASSERT_EQ(read(gfs, &fresh.r, 1, 4), 0);
+    EXPECT_EQ(fresh.r.var, 34);
+    EXPECT_EQ(fresh.r.domain.proj, PROJ_latlon);
+    EXPECT_EQ(fresh.r.domain.nx, 144);
+    EXPECT_EQ(fresh.r.domain.ny, 73);
+    ASSERT_EQ(read(eta, &used.r, 0, 0), 0);
+    ASSERT_NE(used.r.grid, nullptr);
+    ASSERT_EQ(read(gfs, &used.r, 1, 4), 0);
+    EXPECT_EQ(used.r.domain.nx, 144);
+    EXPECT_EQ(used.r.domain.ny, 73);
+    EXPECT_EQ(used.r.domain.proj, PROJ_latlon);
+    EXPECT_EQ(used.r.grid, nullptr);   // no values of eta's grid beside gfs's header
+    EXPECT_EQ(header_text(used.r), header_text(fresh.r));
     GRD_close(gfs);
     GRD_close(eta);
 }
@@ -109,7 +98,7 @@ TEST(GribHeaderRead, EveryExampleProductAsAReadWithValues)
     const std::vector<std::string> files = example_files();
     if (files.size() < 10) GTEST_SKIP() << "python-grib-doc examples missing";
     RES_put("file_path", ZEM_SOURCE_DIR "/data");
-    Report shared;
+    Rec shared;
     int products = 0;
     for (size_t k = 0; k < files.size(); k++) {
         const std::string &file = files[k];
@@ -120,22 +109,22 @@ TEST(GribHeaderRead, EveryExampleProductAsAReadWithValues)
         ASSERT_GE(fb, 0) << before;
         ASSERT_GE(fa, 0) << after;
         // the other file's values are in the record at the start
-        read(fb, &shared.rep, 0, 0);
+        read(fb, &shared.r, 0, 0);
         for (int n = 0;; n++) {
-            Report full;
-            const int rf = read(fd, &full.rep, 0, n);
+            Rec full;
+            const int rf = read(fd, &full.r, 0, n);
             if (rf == -1) break;
             products++;
             // the other files' next products, headers only
-            read(n % 2 ? fa : fb, &shared.rep, 1, n);
-            const int rh = read(fd, &shared.rep, 1, n);
+            read(n % 2 ? fa : fb, &shared.r, 1, n);
+            const int rh = read(fd, &shared.r, 1, n);
             // damage found in a data section only a read with values sees
             // (1: named and passed over); its header stands all the same
-            EXPECT_EQ(header_text(shared.rep), header_text(full.rep)) << file << " product " << n;
+            EXPECT_EQ(header_text(shared.r), header_text(full.r)) << file << " product " << n;
             if (rf != 1) {
                 EXPECT_EQ(rh, rf) << file << " product " << n;
             }
-            EXPECT_EQ(shared.rep.grid, nullptr) << file << " product " << n;
+            EXPECT_EQ(shared.r.grid, nullptr) << file << " product " << n;
         }
         GRD_close(fd);
         GRD_close(fb);
