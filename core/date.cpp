@@ -63,7 +63,9 @@ TimeCode split_time_code(int code)
     /* 800 and 900 are zero days and zero months */
     if (t.f == 800 || t.f == 900) t.f = 0;
     if (t.s == 800 || t.s == 900) t.s = 0;
-    t.h = t.k <= 5 ? t.s : t.f;
+    /* a range ends at its second time, a maximum and a minimum too; the
+     * kinds past them hold a count there */
+    t.h = t.k <= TIME_min ? t.s : t.f;
     return t;
 }
 
@@ -144,21 +146,25 @@ std::string clock12(int hour, int min, int utc_hour, int utc_min)
 /* Seconds of a forecast's valid time: the analysis time plus the second
  * time of the code, which counts hours, days (800 + n) or calendar
  * months (900 + n). */
+/* Seconds of the instant n calendar months after secs: the same day of
+ * the month, or the last day of a shorter month. */
+long add_months(long secs, long n)
+{
+    Date d;
+    if (break_gm(secs, &d) != 0) return secs;
+    long months_total = static_cast<long>(d.year) * 12 + (d.month - 1) + n;
+    d.year = static_cast<int>(months_total / 12);
+    d.month = static_cast<int>(months_total % 12) + 1;
+    const int *tab = DATE_is_leap(d.year) ? num_day_leap : num_day;
+    int mdays = tab[d.month] - tab[d.month - 1];
+    if (d.day > mdays) d.day = mdays;
+    return DATE_num_sec(&d);
+}
+
 long add_forecast(long secs, int s)
 {
     if (s == MISSING) return secs;
-    if (s > 900 && s < 1000) {
-        Date d;
-        if (break_gm(secs, &d) != 0) return secs;
-        long months_total = static_cast<long>(d.year) * 12 + (d.month - 1) + (s - 900);
-        d.year = static_cast<int>(months_total / 12);
-        d.month = static_cast<int>(months_total % 12) + 1;
-        /* the same day of the month, or the last day of a shorter month */
-        const int *tab = DATE_is_leap(d.year) ? num_day_leap : num_day;
-        int mdays = tab[d.month] - tab[d.month - 1];
-        if (d.day > mdays) d.day = mdays;
-        return DATE_num_sec(&d);
-    }
+    if (s > 900 && s < 1000) return add_months(secs, s - 900);
     if (s > 800 && s < 900) return secs + 86400L * (s - 800);
     return secs + 3600L * s;
 }
@@ -771,6 +777,44 @@ int DATE_make_label_for_time(int fhour, int model, const Date *date, char *str, 
     /* model names are at most nine characters */
     std::string name = model_name(model).substr(0, 9);
     return DATE_make_label_for_time_mod(fhour, name.c_str(), date, str, size);
+}
+
+int DATE_make_label_for_length(long long length, int months, int model, const Date *date, char *str, int size)
+{
+    if (!str || size < 1) return -1;
+    if (!date || length < 0) {
+        str[0] = '\0';
+        return -1;
+    }
+    std::string out;
+    if (months) out = format("%lld month", length);
+    else if (length % 3600 == 0) out = format("%lld hour", length / 3600);
+    else if (length % 60 == 0) out = format("%lld min", length / 60);
+    else out = format("%lld s", length);
+    /* model names are at most nine characters, as for a time code */
+    std::string name = model_name(model).substr(0, 9);
+    out += " " + name + " valid";
+    Date d = forecast_copy(date);
+    const bool no_hour = d.hour == MISSING;
+    if (no_hour) d.hour = 0;
+    if (d.min == MISSING) d.min = 0;
+    const long start = DATE_num_sec(&d);
+    /* beyond what the clock counts: the length alone */
+    constexpr long long SPAN_MAX = 200LL * 366 * 86400;
+    if (length > (months ? 2400 : SPAN_MAX)) return put_text(str, size, out.substr(0, out.size() - 6));
+    const long valid = months ? add_months(start, static_cast<long>(length)) : start + static_cast<long>(length);
+    Date utc, disp;
+    break_gm(valid, &utc);
+    break_gm(valid + tz_off, &disp);
+    const char *mon = DATE_month(disp.month);
+    const int year = disp.year % 100;
+    if (no_hour) return put_text(str, size, out + format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year));
+    std::string time_part;
+    if (tz_pm != 0) time_part = clock12(disp.hour, disp.min ? disp.min : MISSING, utc.hour, utc.min);
+    else if (disp.min) time_part = format("%2.2d%2.2d%s", disp.hour, disp.min, tz_str);
+    else time_part = format("%d%s", disp.hour, tz_str);
+    return put_text(str, size,
+                    out + format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon, year));
 }
 
 int DATE_make_label_valid_time(int fhour, const Date *date, char *str, int size)

@@ -635,6 +635,11 @@ int DATE_make_label_for_time(int fhour, int model, const Date *date, char *str,
                              int size = DATE_FLABEL_LEN);
 int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date, char *str,
                                  int size = DATE_FLABEL_LEN);
+/* The forecast label of a time no time code holds: `length` seconds (or
+ * calendar months when `months` is set) from date to the valid time,
+ * written "90 min <model> valid 1330Z WED  6 FEB 08"; 0. */
+int DATE_make_label_for_length(long long length, int months, int model, const Date *date, char *str,
+                               int size = DATE_FLABEL_LEN);
 int DATE_make_label_valid_time(int fhour, const Date *date, char *str,
                                int size = DATE_FLABEL_LEN);
 /* The valid time (UTC) of time code fhour from the analysis date; -1 and

@@ -489,6 +489,17 @@ const VarDesc *find_code(int code)
     return nullptr;
 }
 
+/* The code whose record describes a variable code: the parameter of an
+ * ensemble or probability code (its last three digits), else the code
+ * itself, so that a code of another form is never described as the
+ * parameter its last digits happen to name. */
+int described_code(int variable)
+{
+    const bool ensemble = variable >= 19000000 && variable < 20000000;
+    const bool probability = variable >= 1910000000;
+    return ensemble || probability ? variable % 1000 : variable;
+}
+
 /* ---- Variable words ---- */
 
 /* Ensemble and probability forms of a variable word. */
@@ -1046,10 +1057,19 @@ int VAR_dec_var(const char *str, VAR_data *data)
         MESS_print(TRACE, "ens: %c - %d - %s\n", c, member, name.c_str());
     }
 
-    int number = 0;
-    if (kind == Ens::none && std::sscanf(name.c_str(), "%d", &number) != 1) number = 0;
-    data->var[0] = number;
     load_varfile();
+    /* a whole word that is an abbreviation names its record, also one
+     * holding a '-' or beginning with a digit ("u-gwd", "4lftx") */
+    bool whole_abbr = false;
+    if (kind == Ens::none) {
+        const std::string whole = str[0] == '+' ? str + 1 : str;
+        for (const VarDesc &d : var_list)
+            if (whole.size() <= ABBR_MAX && same_word(whole, d.abbr.c_str())) whole_abbr = true;
+        if (whole_abbr) name = whole;
+    }
+    int number = 0;
+    if (kind == Ens::none && !whole_abbr && std::sscanf(name.c_str(), "%d", &number) != 1) number = 0;
+    data->var[0] = number;
 
     /* a name longer than an abbreviation matches none (not by its first
      * nine letters) */
@@ -1207,7 +1227,7 @@ int VAR_dec_format(const char *str, VAR_data *data)
 char *VAR_str(char *str, int variable, const char *units)
 {
     if (!str) return nullptr;
-    int code = variable % 1000;
+    const int code = described_code(variable);
     std::string text;
     if (const VarDesc *d = find_code(code)) {
         text = PLT_get_label_type() < LAB_norm ? d->abbr : d->name;

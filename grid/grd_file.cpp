@@ -266,8 +266,8 @@ struct ReadText {
     const char *open_failed;
     const char *not_found;
 };
-const ReadText file_text = {"GRD_read_file: Unable to open grid file: %s\n", "GRD_read_file: Grid not found in file\n"};
-const ReadText date_text = {"GRD_read_file_date: Unable to open grid file: %s\n",
+const ReadText file_text = {"GRD_read_file: Unable to open grid file: %s: %s\n", "GRD_read_file: Grid not found in file\n"};
+const ReadText date_text = {"GRD_read_file_date: Unable to open grid file: %s: %s\n",
                             "GRD_read_file_date: Grid not found in file\n"};
 
 /* Opens `name` under grid_path and reads the grid the selection chooses
@@ -285,7 +285,7 @@ int read_one(const ReadText &text, const char *name, const char *shown, const Da
     int t = input_type(*type);
     const int fd = GRD_open(path.c_str(), 0, &t);
     if (fd < 0) {
-        MESS_print(M_warn, text.open_failed, path.c_str());
+        MESS_print(M_warn, text.open_failed, path.c_str(), GRD_open_error());
         return -1;
     }
     *type = t;
@@ -494,9 +494,9 @@ struct SearchText {
     const char *open_failed;
     const char *not_found;
 };
-const SearchText dated_text = {"GRD_search_file_date: unable to open file: %s\n",
+const SearchText dated_text = {"GRD_search_file_date: unable to open file: %s: %s\n",
                                "GRD_search_file_date: grid not found in file: %d "};
-const SearchText named_text = {"GRD_search_file: Unable to open grid file: %s\n",
+const SearchText named_text = {"GRD_search_file: Unable to open grid file: %s: %s\n",
                                "GRD_search_file: Grid not found in file: %d "};
 
 /* Opens an input file of a request search, reads its header into info
@@ -506,7 +506,7 @@ int open_input(const char *name, const Date *date, int given, const SearchText &
     int type = given;
     const int fd = GRD_open(name, 0, &type);
     if (fd < 0) {
-        MESS_print(M_warn, text.open_failed, name);
+        MESS_print(M_warn, text.open_failed, name, GRD_open_error());
         return -1;
     }
     MESS_print(M_mess, "Reading from grid file: %s\n", name);

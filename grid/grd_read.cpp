@@ -1118,6 +1118,15 @@ std::string unreadable_reason(const char *filename)
     if (S_ISREG(st.st_mode) && st.st_size == 0) return "empty";
     FilePtr f(FILE_open(filename, "r"));
     if (!f) return std::strerror(errno);
+    /* GRIB products after a long preamble: the kind is told by the first
+     * 200 octets, so say where they begin and how to read them */
+    constexpr size_t LOOK = 1 << 20;
+    std::string head(LOOK, '\0');
+    head.resize(std::fread(head.data(), 1, LOOK, f.get()));
+    const size_t at = head.find("GRIB", 200 - 3);
+    if (at != std::string::npos)
+        return "no grid file kind in its first 200 octets; GRIB data begin at byte " + std::to_string(at) +
+               " (the input word grib reads them)";
     return "not a grid file of any known kind";
 }
 

@@ -6,7 +6,7 @@
  * which file), the bit reader, bit map and bad-value screen, and the fault
  * a section decoder found; where each file's scan stands is kept in its
  * open-file record (GRIB_scan). */
-#include "zemgrd.h"
+#include "grib_labels.h"
 
 #include <algorithm>
 #include <bit>
@@ -122,6 +122,16 @@ std::string fault;
 bool reading = false;
 /* Damaged products named already: the stream and where each begins. */
 std::vector<std::pair<const FILE *, long>> named;
+/* The slot a read is reading (-1 none), and the warnings about what the
+ * codes of its products cannot hold given already: the stream, the
+ * product number and the text. */
+int read_fd = -1;
+struct Labelled {
+    const FILE *file;
+    int num;
+    std::string what;
+};
+std::vector<Labelled> labelled;
 
 /* ---- the scans: each file's is kept in its open-file record ---- */
 
@@ -1003,6 +1013,21 @@ int GRIB_note_fault(const char *what)
     return 1;
 }
 
+int GRIB_note_label(const char *what)
+{
+    if (!what) return 0;
+    GRD_file *gf = reading ? GRD_get_gfile(read_fd) : nullptr;
+    if (!gf) {
+        MESS_print(M_warn, "GRIB: %s\n", what);
+        return 0;
+    }
+    for (const Labelled &l : labelled)
+        if (l.file == gf->file && l.num == gf->num && l.what == what) return 0;
+    labelled.push_back(Labelled{gf->file, gf->num, what});
+    MESS_print(M_warn, "GRD_read: %s: product %d: %s\n", GRD_file_name(read_fd), gf->num, what);
+    return 0;
+}
+
 /* ---- edition 2 sections ---- */
 
 int GRIB_read_section(int grd_fd)
@@ -1379,6 +1404,9 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
         }
     }
     sc.cur_known = 1;
+    /* a header read leaves no values of another product (another grid,
+     * another file) beside the header it gives */
+    if (rep_type != 0) release_values(grd);
     grd->datim[0] = '\0';
     grd->info[0] = '\0';
     /* a product whose decoders stop before its codes gives them missing,
@@ -1755,6 +1783,7 @@ int GRIB_grd_getinfo(int grd_fd, GRD_info *info)
     if (!gf || !gf->file || !info) return -1;
     /* a file opened anew names its damaged products again */
     std::erase_if(named, [&](const auto &k) { return k.first == gf->file; });
+    std::erase_if(labelled, [&](const Labelled &l) { return l.file == gf->file; });
     /* nor is a message passed over in a file closed before it this one's */
     if (skipped_file == gf->file) skipped_file = nullptr;
     info->grid_type = 0;
@@ -1782,9 +1811,17 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
     const int n = *grdnum;
     /* a fault a decoder finds is this read's to name */
     struct Reading {
-        Reading() { reading = true; }
-        ~Reading() { reading = false; }
-    } in_read;
+        explicit Reading(int fd)
+        {
+            reading = true;
+            read_fd = fd;
+        }
+        ~Reading()
+        {
+            reading = false;
+            read_fd = -1;
+        }
+    } in_read(grd_fd);
 
     if (gf->hfile) {
         if (index_position(grd_fd, gf, n) < 0) return -1;

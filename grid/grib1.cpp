@@ -4,7 +4,7 @@
  * and the simple-packed data into the report's value array.
  * State: the product in hand (grid number, decimal scale, row order, pole
  * rows, ensemble codes, row table, bit map), one product at a time. */
-#include "zemgrd.h"
+#include "grib_labels.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -382,34 +382,32 @@ const char *const member_prefix[] = {"", "Ens[%d] ", "Ens[-%d] ", "Ens[+%d] ", "
 
 /* ---- product definition ---- */
 
-/* P1 and P2 in the system's time units: days count from 800, months
- * from 900, 12-hour steps become hours. */
-int adjust_time(int unit, int p)
+/* The forecast time code of one time in the product's unit (the field of
+ * a code: up to 999), MISSING when a code cannot hold it. */
+int time_field(int unit, long long value)
 {
-    switch (unit) {
-    case 2: return p + 800;
-    case 3: return p + 900;
-    case 12: return p * 12;
-    default: return p;
-    }
+    const GribTime t = GRIB_time(unit, value);
+    return GRIB_time_code(0, t, t);
 }
 
 void decode_time(const unsigned char *b, GRD_report *grd)
 {
-    const int unit = b[18], rp1 = b[19], rp2 = b[20], range = b[21];
+    /* the second is unit 254 here, 13 in edition 2 */
+    const int unit = b[18] == 254 ? 13 : b[18], rp1 = b[19], rp2 = b[20], range = b[21];
     const int n = u16(b, 22);
-    const int p1 = adjust_time(unit, rp1), p2 = adjust_time(unit, rp2);
-    int f = n * rp2;
-    if (unit == 2) f += 800;
-    if (unit == 3) f += 900;
     switch (range) {
-    case 0: grd->time = p1; break;
+    case 0: grd->time = time_field(unit, rp1); break;
     case 1: grd->time = 0; break;
-    case 2: case 3: case 4: case 5: grd->time = range * 1000000 + p1 * 1000 + p2; break;
-    case 10: grd->time = rp1 * 256 + rp2; break;
-    case 113: grd->time = 13000000 + p1 * 1000 + f; break;
-    case 118: grd->time = 18000000 + p1 * 1000 + f; break;
-    case 123: grd->time = 23000000 + f; break;
+    case 2: case 3: case 4: case 5:
+        grd->time = GRIB_time_code(range, GRIB_time(unit, rp1), GRIB_time(unit, rp2));
+        break;
+    case 10: grd->time = time_field(unit, rp1 * 256 + rp2); break;
+    case 113: case 118: case 123: {
+        /* the first forecast time and the span of the N products */
+        const int p1 = range == 123 ? 0 : time_field(unit, rp1), f = time_field(unit, static_cast<long long>(n) * rp2);
+        grd->time = p1 == MISSING || f == MISSING ? MISSING : (range - 100) * 1000000 + p1 * 1000 + f;
+        break;
+    }
     default: break;   /* left as the caller set it */
     }
 }
@@ -420,10 +418,26 @@ void decode_level(const unsigned char *b, GRD_report *grd)
     case 1: case 4: case 6: case 7: case 102: case 200:
         grd->level = 0;
         break;
-    case 5: case 100: case 103: case 105: case 107: case 111: case 113: case 117: case 119:
+    case 5: case 100: case 103: case 105: case 107: case 111: case 113: case 119:
         grd->level = u16(b, 11);
         break;
-    case 101: case 104: case 106: case 108: case 109: case 112: case 114: case 116: case 120:
+    case 117: {
+        /* 10^-9 K m2/(kg s) in the octets, 10^-6 in the code */
+        const int pv = u16(b, 11);
+        grd->level = pv / 1000;
+        if (pv % 1000) {
+            char text[48], coded[48];
+            std::snprintf(text, sizeof text, "%g*10^-6 Km2/kgs", pv / 1000.0);
+            std::snprintf(coded, sizeof coded, "%d*10^-6 Km2/kgs", grd->level);
+            GRIB_lost_level(text, coded);
+        }
+        break;
+    }
+    case 114:
+        /* 475 K less the potential temperatures of the top and the bottom */
+        grd->level = (475 - b[11]) * 1000 + (475 - b[12]);
+        break;
+    case 101: case 104: case 106: case 108: case 109: case 112: case 116: case 120:
         grd->level = b[11] * 1000 + b[12];
         break;
     default: break;
@@ -803,6 +817,7 @@ int GRIB_set_domain(int type, Domain *domain)
 int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
 {
     if (!b || !grd) return 1;
+    GRIB_clear_lost();
     const int table = b[4];
     grd->source = b[5];
     grd->model = b[6];
@@ -892,30 +907,77 @@ int GRIB_set_ens(const GribEns *e)
     return 0;
 }
 
+namespace {
+
+/* Edition 2 derived forecasts that no ensemble code holds, by number. */
+struct Uncoded {
+    int code;
+    const char *text;
+};
+const Uncoded uncoded_derived[] = {
+    {3, "Ens norm std dev"},   {4, "Ens spread"}, {5, "Ens large anomaly index"}, {6, "Ens cluster mean"},
+    {7, "Ens interquartile range"}, {8, "Ens min"}, {9, "Ens max"},
+};
+
+/* The words of an ensemble product no code holds: its kind and member. */
+std::string uncoded_words(const GribEns &e)
+{
+    char buf[64];
+    if (e.ens_prod >= GRIB_ENS_UNCODED) {
+        const int d = e.ens_prod - GRIB_ENS_UNCODED;
+        for (const Uncoded &u : uncoded_derived)
+            if (u.code == d) return u.text;
+        std::snprintf(buf, sizeof buf, "Ens product %d", d);
+    } else if (e.ens_type - GRIB_ENS_UNCODED == 4) {
+        std::snprintf(buf, sizeof buf, "Ens multi-model[%d]", e.ens_id);
+    } else {
+        std::snprintf(buf, sizeof buf, "Ens type %d[%d]", e.ens_type - GRIB_ENS_UNCODED, e.ens_id);
+    }
+    return buf;
+}
+
+/* The variable text of a label, cut as the label makers cut it. */
+std::string var_words(int var, const char *units)
+{
+    char text[VAR_TEXT_LEN];
+    return std::string(VAR_str(text, var, units)).substr(0, 49);
+}
+
+} // namespace
+
 int GRIB_set_var(GRD_report *grd)
 {
     if (!grd) return 0;
-    char level[VAR_LABEL_LEN];
     char text[VAR_TEXT_LEN];
     char buf[160];
     std::string info;
+    /* the level and time first, as they stand or as the codes lost them */
     auto level_label = [&] {
-        VAR_make_datalevel(grd->time, grd->ltype, grd->level, level);
-        info = level;
+        info = GRIB_label_time(grd->time) + GRIB_label_level(grd->ltype, grd->level);
         if (!info.empty()) info += ' ';
     };
     const bool prob = grd->var == 191 || grd->var == 192;
-    if (ens.ens == 1 && ens.ens_prod == 1 && !prob) {
+    const bool uncoded = ens.ens == 1 && (ens.ens_prod >= GRIB_ENS_UNCODED || ens.ens_type >= GRIB_ENS_UNCODED);
+    if (uncoded && !prob) {
+        /* titled as what it is, with no code a search could take for the
+         * field itself or for another ensemble product */
+        level_label();
+        const std::string words = uncoded_words(ens);
+        info += words + " " + var_words(grd->var, grd->units);
+        GRIB_note_label((words + ": no ensemble code holds it (variable code missing)").c_str());
+        grd->var = MISSING;
+    } else if (ens.ens == 1 && ens.ens_prod == 1 && !prob) {
         level_label();
         if (ens.ens_type >= 1 && ens.ens_type <= 5) {
             std::snprintf(buf, sizeof buf, member_prefix[ens.ens_type], ens.ens_id);
             info += buf;
         }
         info += VAR_str(text, grd->var, grd->units);
-        /* an edition 2 member of unknown kind (-9999) has no member code; a
-         * plain or garbled code would let requests take it for another field */
+        /* an edition 2 member of unknown kind (-9999) has no member code, nor
+         * has a parameter of more than three digits; a plain or garbled code
+         * would let requests take it for another field */
         const long long code = grd->var + 19280000LL + ens.ens_type * 20000LL + ens.ens_id * 1000LL;
-        const bool known = grd->var != MISSING && ens.ens_type >= 0 && ens.ens_id >= 0;
+        const bool known = grd->var >= 0 && grd->var <= 999 && ens.ens_type >= 0 && ens.ens_id >= 0;
         grd->var = known && code <= INT_MAX ? static_cast<int>(code) : MISSING;
     } else if (ens.ens == 1 && ens.ens_prod == MISSING && !prob) {
         /* an ensemble product of unknown kind is neither a member, a mean
@@ -923,19 +985,28 @@ int GRIB_set_var(GRD_report *grd)
         VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
         grd->var = MISSING;
         return 0;
-    } else if (ens.ens == 1 && ens.ens_prod == 2 && !prob) {
+    } else if (ens.ens == 1 && (ens.ens_prod == 2 || ens.ens_prod == 11 || ens.ens_prod == 12) && !prob) {
         level_label();
-        info += "Ens mean ";
-        if (grd->var != MISSING) grd->var += 19000000;
+        const bool mean = ens.ens_prod == 2;
+        info += mean ? "Ens mean " : "Ens std dev ";
         info += VAR_str(text, grd->var, grd->units);
-    } else if (ens.ens == 1 && (ens.ens_prod == 11 || ens.ens_prod == 12) && !prob) {
-        level_label();
-        info += "Ens std dev ";
-        if (grd->var != MISSING) grd->var += 19001000;
-        info += VAR_str(text, grd->var, grd->units);
+        /* the code holds a parameter of three digits */
+        if (grd->var >= 0 && grd->var <= 999) {
+            grd->var += mean ? 19000000 : 19001000;
+        } else {
+            if (grd->var != MISSING)
+                GRIB_note_label(mean ? "Ens mean: no ensemble code holds it (variable code missing)"
+                                     : "Ens std dev: no ensemble code holds it (variable code missing)");
+            grd->var = MISSING;
+        }
     } else if (!prob) {
-        VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
-        return 0;
+        if (!GRIB_labels_lost()) {
+            VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
+            return 0;
+        }
+        const int lt = PLT_get_label_type();
+        if (lt >= LAB_simp && lt <= LAB_comp) level_label();
+        info += var_words(grd->var, grd->units);
     } else {
         level_label();
         if (ens.ens_prob_type < 4) info += grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
@@ -965,8 +1036,10 @@ int GRIB_set_var(GRD_report *grd)
             if (q < 0) q = 5000 - q;
             code += kind * 1000LL + q;
         }
-        /* no code without the variable the probability is about */
-        grd->var = code > INT_MAX || ens.ens_prob_var < 0 ? MISSING : static_cast<int>(code);
+        /* no code without the variable the probability is about, which
+         * the code holds in three digits */
+        const bool known = ens.ens_prob_var >= 0 && ens.ens_prob_var <= 999;
+        grd->var = code > INT_MAX || !known ? MISSING : static_cast<int>(code);
     }
     /* the label is cut to the record's info text */
     std::snprintf(grd->info, sizeof grd->info, "%s", info.c_str());
@@ -1018,8 +1091,7 @@ int GRIB_PDB(int grd_fd, GRD_report *grd, int rep_type)
     GRIB_decode_PDB(b, grd);
     GRIB_set_var(grd);
     if (tested) GRIB_remember(pdb_key.data(), pdb_key.size(), grd);
-    DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
-                             static_cast<int>(sizeof grd->datim));
+    GRIB_datim(grd);
     return 1;
 }
 

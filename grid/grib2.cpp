@@ -3,7 +3,7 @@
  * Keeps the state of the message in hand: reference time and centre, the
  * grid (domain, row order, quasi-regular row lengths), the packing, the bit
  * map and the ensemble state; each decoder reads what earlier ones left. */
-#include "zemgrd.h"
+#include "grib_labels.h"
 
 #include <algorithm>
 #include <bit>
@@ -518,11 +518,13 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param)
         }
     }
     /* a name the variable table does not know (0) would give every such
-     * parameter the same code: it takes the composite code too */
+     * parameter the same code: it takes the composite code too, above
+     * every code of the variable table and of its ensemble forms, so that
+     * it is no other parameter's (its octets each below 256) */
     if (result.ind == MISSING || result.ind == -1 || result.ind == 0) {
         MESS_print(0x40000000, "VER2: %d %d %d %d\n", src, disc, cat, param);
-        const long long code = static_cast<long long>(disc) * 1000000 + static_cast<long long>(cat) * 1000 + param;
-        result.ind = (code > INT_MAX || code < INT_MIN) ? MISSING : static_cast<int>(code);
+        const bool octets = disc >= 0 && disc <= 255 && cat >= 0 && cat <= 255 && param >= 0 && param <= 255;
+        result.ind = octets ? GRIB2_OWN_CODE_BASE + disc * 1000000 + cat * 1000 + param : MISSING;
     }
     MESS_print(0x40000000, "GPARAM: %s %s %d\n", result.name, result.units, result.ind);
     return result;
@@ -535,76 +537,18 @@ namespace {
 /* Statistical processes and their time-code kinds; others give a range. */
 struct StatKind { int process; int kind; };
 const StatKind stat_kinds[] = {
-    {0, 3000000},   /* average */
-    {1, 4000000},   /* accumulation */
-    {2, 6000000},   /* maximum */
-    {3, 7000000},   /* minimum */
-    {4, 5000000},   /* difference */
+    {0, TIME_avg},   /* average */
+    {1, TIME_acc},   /* accumulation */
+    {2, TIME_max},   /* maximum */
+    {3, TIME_min},   /* minimum */
+    {4, TIME_dif},   /* difference */
 };
 
-long long stat_kind(int process)
+int stat_kind(int process)
 {
     for (const StatKind &s : stat_kinds)
         if (s.process == process) return s.kind;
-    return 2000000;
-}
-
-/* A time in the unit of octet `unit`: its form (hours, days, months)
- * and value; 0 when the unit has no place in time codes. */
-enum { T_bad, T_hours, T_days, T_months };
-struct TimeUnit { int code; int form; long long factor; long long divisor; };
-const TimeUnit time_units[] = {
-    {0,  T_hours, 1,  60},     /* minute: whole hours only */
-    {1,  T_hours, 1,  1},      /* hour */
-    {2,  T_days,  1,  1},      /* day */
-    {3,  T_months, 1, 1},      /* month */
-    {10, T_hours, 3,  1},      /* 3 hours */
-    {11, T_hours, 6,  1},      /* 6 hours */
-    {12, T_hours, 12, 1},      /* 12 hours */
-    {13, T_hours, 1,  3600},   /* second: whole hours only */
-};
-
-int to_unit(int unit, long long v, long long *out)
-{
-    for (const TimeUnit &u : time_units) {
-        if (u.code != unit) continue;
-        if (v % u.divisor) return T_bad;
-        *out = v / u.divisor * u.factor;
-        return u.form;
-    }
-    return T_bad;
-}
-
-int fit_int(long long v) { return (v > INT_MAX || v < INT_MIN) ? MISSING : static_cast<int>(v); }
-
-/* Forecast time code of a start time s in `unit`. */
-int time_point(int unit, long long s)
-{
-    long long t = 0;
-    switch (to_unit(unit, s, &t)) {
-    case T_hours:  return t < 0 ? MISSING : fit_int(t);
-    case T_days:   return fit_int(800 + t);
-    case T_months: return fit_int(900 + t);
-    default:       return MISSING;
-    }
-}
-
-/* Time code of a statistical product: kind + s * 1001 + n, with both
- * times in one form (days and months after 800 and 900). */
-int time_range(long long kind, int s_unit, long long s, int n_unit, long long n)
-{
-    long long ss = 0, nn = 0;
-    const int fs = to_unit(s_unit, s, &ss);
-    int fn = to_unit(n_unit, n, &nn);
-    if (fs == T_bad || fn == T_bad) return MISSING;
-    if (fs == T_hours && fn == T_days) {   /* a range of days from an hour */
-        nn *= 24;
-        fn = T_hours;
-    }
-    if (fs != fn || ss < 0 || nn < 0) return MISSING;
-    if (fs == T_days) ss += 800;
-    if (fs == T_months) ss += 900;
-    return fit_int(kind + ss * 1001 + nn);
+    return TIME_rng;
 }
 
 /* Scaled value: scale octet f (sign and magnitude) and a 4-octet value;
@@ -623,38 +567,95 @@ double scaled(const unsigned char *sec, int f_oct, int v_oct)
 /* Level formulas of the edition 1 level codes. */
 enum { L_pa100, L_pa1000, L_zero, L_int, L_round, L_hm100, L_sig10000, L_sig100, L_cm, L_pv };
 
-double level_part(int formula, double z)
+/* The value of a surface in the unit of its level code, before it is cut
+ * to a whole number. */
+double level_value(int formula, double z)
 {
     switch (formula) {
-    case L_pa100:    return std::trunc(z / 100);
-    case L_pa1000:   return std::trunc(z / 1000);
+    case L_pa100:    return z / 100;
+    case L_pa1000:   return z / 1000;
     case L_zero:     return 0;
-    case L_round:    return std::trunc(z + 0.5);
-    case L_hm100:    return std::trunc(std::trunc(z) / 100);
-    case L_sig10000: return std::trunc(z * 10000 + 0.01);
-    case L_sig100:   return std::trunc(z * 100 + 0.01);
-    case L_cm:       return std::trunc(z * 100 + 0.01);
-    case L_pv:       return std::trunc(z * 1000000 + (z > 0 ? 0.01 : -0.01));
-    default:         return std::trunc(z);
+    case L_round:    return z + 0.5;
+    case L_hm100:    return std::trunc(z) / 100;
+    case L_sig10000: return z * 10000 + 0.01;
+    case L_sig100:
+    case L_cm:       return z * 100 + 0.01;
+    case L_pv:       return z * 1000000 + (z > 0 ? 0.01 : -0.01);
+    default:         return z;
     }
 }
 
+double level_part(int formula, double z) { return std::trunc(level_value(formula, z)); }
+
+/* Whether the code holds the surface: a formula that cuts does not cut
+ * anything but what the value's rounding leaves (rounding to a whole
+ * metre above ground is the code's own). */
+bool level_held(int formula, double z)
+{
+    if (formula == L_round || formula == L_zero) return true;
+    double v = level_value(formula, z);
+    if (formula == L_sig10000 || formula == L_sig100 || formula == L_cm || formula == L_pv)
+        v -= v > 0 ? 0.01 : -0.01;
+    if (formula == L_hm100) v = z / 100;
+    return std::fabs(v - std::round(v)) <= 1e-6 * std::max(1.0, std::fabs(v));
+}
+
+/* Layer codes: the first surface in the thousands (as written), or the
+ * smaller or the larger value there (as edition 1 puts the top of an
+ * isobaric, eta or isentropic layer there, whatever the order written). */
+enum { O_none, O_written, O_smaller, O_larger };
+
 /* Edition 2 surface type to edition 1 level type and formula, for a
- * single surface and for a layer (layer 0: the first value only). */
-struct LevelRow { int surface; int single_type; int single_f; int layer_type; int layer_f; int layer_both; };
+ * single surface and for a layer. */
+struct LevelRow { int surface; int single_type; int single_f; int layer_type; int layer_f; int order; };
 const LevelRow level_rows[] = {
-    {100, 100, L_pa100,    101, L_pa1000, 1},   /* isobaric (Pa) */
-    {101, 102, L_zero,     102, L_zero,   0},   /* mean sea level */
-    {102, 103, L_int,      104, L_hm100,  1},   /* altitude above sea level (m) */
-    {103, 105, L_round,    106, L_hm100,  1},   /* height above ground (m) */
-    {104, 107, L_sig10000, 108, L_sig100, 1},   /* sigma */
-    {105, 109, L_int,      109, L_int,    0},   /* hybrid */
-    {106, 111, L_cm,       112, L_cm,     1},   /* depth below land surface (m) */
-    {107, 113, L_int,      114, L_int,    0},   /* isentropic (K) */
-    {108, 115, L_pa100,    116, L_pa100,  1},   /* pressure difference from ground (Pa) */
-    {109, 117, L_pv,       117, L_pv,     0},   /* potential vorticity */
-    {111, 119, L_int,      120, L_int,    0},   /* eta */
+    {100, 100, L_pa100,    101, L_pa1000, O_smaller},   /* isobaric (Pa) */
+    {101, 102, L_zero,     102, L_zero,   O_none},      /* mean sea level */
+    {102, 103, L_int,      104, L_hm100,  O_written},   /* altitude above sea level (m) */
+    {103, 105, L_round,    106, L_hm100,  O_written},   /* height above ground (m) */
+    {104, 107, L_sig10000, 108, L_sig100, O_written},   /* sigma */
+    {105, 109, L_int,      109, L_int,    O_none},      /* hybrid */
+    {106, 111, L_cm,       112, L_cm,     O_written},   /* depth below land surface (m) */
+    {107, 113, L_int,      114, L_int,    O_larger},    /* isentropic (K) */
+    {108, 115, L_pa100,    116, L_pa100,  O_written},   /* pressure difference from ground (Pa) */
+    {109, 117, L_pv,       117, L_pv,     O_none},      /* potential vorticity */
+    {111, 119, L_sig10000, 120, L_sig100, O_smaller},   /* eta */
 };
+
+/* A value in a label: as short as it is, without a trailing zero. */
+std::string num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+/* The level text of a surface (or the layer z1 to z2) whose code cannot
+ * hold it, in the words of the level labels; empty where the code's type
+ * has no such words. */
+std::string true_level(int type, double z1, double z2)
+{
+    const double lo = std::min(z1, z2), hi = std::max(z1, z2);
+    switch (type) {
+    case 100: return num(z1 / 100) + " mb";
+    case 101: return num(hi / 100) + "-" + num(lo / 100) + " mb";
+    case 103: return num(z1) + " m";
+    case 104: return num(z2) + "-" + num(z1) + " m";
+    case 106: return num(z2) + "-" + num(z1) + " m AG";
+    case 107: return num(z1) + " sigma";
+    case 108: return num(z2) + "-" + num(z1) + " sigma";
+    case 111: return num(z1 * 100) + " cm BG";
+    case 112: return num(z2 * 100) + "-" + num(z1 * 100) + " cm BG";
+    case 113: return num(z1) + " K";
+    case 114: return num(lo) + "-" + num(hi) + " K";
+    case 115: return num(z1 / 100) + " mb AG";
+    case 116: return num(z2 / 100) + "-" + num(z1 / 100) + " mb AG";
+    case 117: return num(z1 * 1000000) + "*10^-6 Km2/kgs";
+    case 119: return num(z1) + " Eta";
+    case 120: return num(hi) + "-" + num(lo) + " Eta";
+    default:  return std::string();
+    }
+}
 
 void set_level(const unsigned char *sec, GRD_report *grd)
 {
@@ -664,12 +665,12 @@ void set_level(const unsigned char *sec, GRD_report *grd)
     const double z2 = t2 == 255 ? MISSING : scaled(sec, 30, 31);
     MESS_print(0x40000000, "LEV %d %d %f %f\n", t1, t2, z1, z2);
     const bool layer = t2 != 255;
-    int type = t1, formula = L_int, both = 0;
+    int type = t1, formula = L_int, order = O_none;
     for (const LevelRow &r : level_rows) {
         if (r.surface != t1) continue;
         type = layer ? r.layer_type : r.single_type;
         formula = layer ? r.layer_f : r.single_f;
-        both = layer && r.layer_both;
+        order = layer ? r.order : O_none;
         break;
     }
     grd->ltype = type;
@@ -678,13 +679,23 @@ void set_level(const unsigned char *sec, GRD_report *grd)
         return;
     }
     /* a missing surface value gives a missing level, not a scaled -9999 */
-    if (z1 == MISSING || (both && z2 == MISSING)) {
+    if (z1 == MISSING || (order != O_none && z2 == MISSING)) {
         grd->level = MISSING;
         return;
     }
-    double level = level_part(formula, z1);
-    if (both) level = level * 1000 + level_part(formula, z2);
+    double first = z1, second = z2;
+    if ((order == O_smaller && z2 < z1) || (order == O_larger && z2 > z1)) std::swap(first, second);
+    double level = level_part(formula, first);
+    if (order != O_none) level = level * 1000 + level_part(formula, second);
     grd->level = std::fabs(level) < 2147483647.0 ? static_cast<int>(level) : MISSING;
+    const bool held = level_held(formula, z1) && (order == O_none || level_held(formula, z2));
+    const std::string text = held || grd->level == MISSING ? std::string() : true_level(type, z1, z2);
+    if (!text.empty()) {
+        char coded[VAR_LABEL_LEN];
+        VAR_make_datalevel(0, grd->ltype, grd->level, coded);
+        if (!coded[0]) std::snprintf(coded, sizeof coded, "level %d of type %d", grd->level, grd->ltype);
+        GRIB_lost_level(text.c_str(), coded);
+    }
 }
 
 /* Product templates and the octets of their statistical time range:
@@ -718,7 +729,9 @@ void set_ensemble(const PdsTemplate &t, const unsigned char *sec, GRD_report *gr
     switch (t.kind) {
     case P_member: {
         const int e = static_cast<int>(oct(sec, 35));
-        ens.ens_type = (e == 0 || e == 1) ? 1 : (e == 2 || e == 3) ? e : MISSING;
+        /* 0 and 1 controls, 2 and 3 perturbed; a member of another type
+         * (4 of a multi-model ensemble) has no member code */
+        ens.ens_type = (e == 0 || e == 1) ? 1 : (e == 2 || e == 3) ? e : GRIB_ENS_UNCODED + e;
         ens.ens_id = static_cast<int>(oct(sec, 36));
         ens.ens_prod = 1;
         break;
@@ -726,8 +739,9 @@ void set_ensemble(const PdsTemplate &t, const unsigned char *sec, GRD_report *gr
     case P_derived: {
         const int d = static_cast<int>(oct(sec, 35));
         ens.ens_type = 5;
-        /* 0 unweighted and 1 weighted mean, 2 spread */
-        ens.ens_prod = (d == 0 || d == 1) ? 2 : d == 2 ? 11 : MISSING;
+        /* 0 unweighted and 1 weighted mean, 2 spread; the others (3 a
+         * normalised spread to 9 the maximum of the members) have no code */
+        ens.ens_prod = (d == 0 || d == 1) ? 2 : d == 2 ? 11 : GRIB_ENS_UNCODED + d;
         break;
     }
     case P_prob: {
@@ -754,22 +768,24 @@ void set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
 {
     const int unit = static_cast<int>(oct(sec, 18));
     const long long s = i32(sec, 19);
+    const GribTime start = GRIB_time(unit, s);
     if (!t.proc_oct) {
-        grd->time = time_point(unit, s);
+        grd->time = GRIB_time_code(0, start, start);
         return;
     }
     const int p = static_cast<int>(oct(sec, t.proc_oct));
-    const int n_unit = static_cast<int>(oct(sec, t.proc_oct + 2));
+    int n_unit = static_cast<int>(oct(sec, t.proc_oct + 2));
     long long n = i32(sec, t.proc_oct + 3);
     MESS_print(0x40000000, "TIM %d %lld %lld\n", p, s, n);
     if (t.tmpl == 8 && p == 255 && unit == 1 && n > 250) {
         /* the range as the time from the reference to the end of the interval */
         Date end{static_cast<int>(u16(sec, 35)), static_cast<int>(oct(sec, 37)), static_cast<int>(oct(sec, 38)),
                  0, 0, static_cast<int>(oct(sec, 39)), static_cast<int>(oct(sec, 40)), static_cast<int>(oct(sec, 41))};
-        Date start = grd->date;
-        n = (DATE_num_sec(&end) - DATE_num_sec(&start)) / 3600 - s;
+        Date first = grd->date;
+        n = (DATE_num_sec(&end) - DATE_num_sec(&first)) / 3600 - s;
+        n_unit = 1;
     }
-    grd->time = time_range(stat_kind(p), unit, s, n_unit, n);
+    grd->time = GRIB_time_code(stat_kind(p), start, GRIB_time_add(start, GRIB_time(n_unit, n)));
 }
 
 } // namespace
@@ -781,12 +797,17 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
     grd->source = source;
     grd->date = ref_date;
     grd->type = grid_type;
+    /* the grid in force: a further field of a message has no grid section
+     * of its own, and a header read decodes no data section to set it */
+    grd->domain = dv;
+    grd->uv_grid = uv_dv;
     /* nothing of the previous product is inherited */
     grd->var = grd->ltype = grd->level = grd->time = MISSING;
     grd->model = 0;
     grd->units[0] = '\0';
     grd->info[0] = '\0';
     ens = GribEns{0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
+    GRIB_clear_lost();
     const int tmpl = static_cast<int>(u16(sec, 8));
     if (tmpl == 50008) {
         MESS_print(0x40000000, "JMA local sect 50008\n");
@@ -829,8 +850,7 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
      * plain, ensemble and probability products alike */
     GRIB_set_ens(&ens);
     GRIB_set_var(grd);
-    DATE_make_label_for_time(grd->time, grd->source * 1000 + grd->model, &grd->date, grd->datim,
-                             static_cast<int>(sizeof grd->datim));
+    GRIB_datim(grd);
     return 1;
 }
 

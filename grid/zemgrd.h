@@ -343,14 +343,19 @@ int GRIB_decode_PDB(const unsigned char *data, GRD_report *grd);
  * product template), read by the variable-code builder. */
 typedef struct {
     int ens;            /* 1 ensemble or probability product */
-    int ens_type;       /* 1 control, 2 negative, 3 positive perturbation, 5 derived */
+    int ens_type;       /* 1 control, 2 negative, 3 positive perturbation, 5 derived;
+                         * GRIB_ENS_UNCODED + n an edition 2 member of type n */
     int ens_id;         /* member number */
-    int ens_prod;       /* 1 member, 2 mean, 11 spread, 0 probability; -9999 unknown */
+    int ens_prod;       /* 1 member, 2 mean, 11 spread, 0 probability; -9999 unknown;
+                         * GRIB_ENS_UNCODED + n edition 2 derived forecast n */
     int ens_smooth;
     int ens_prob_var;   /* variable code the probability refers to */
     int ens_prob_type;  /* 1-8, -9999 unknown */
     float ens_prob_low, ens_prob_up;   /* limits, -9999 missing */
 } GribEns;
+/* Edition 2 members and derived forecasts that no ensemble code holds
+ * (a multi-model member, an ensemble maximum ...): titled, with no code. */
+constexpr int GRIB_ENS_UNCODED = 100;
 /* Makes an edition 2 product's ensemble state the one GRIB_set_var reads; 0. */
 int GRIB_set_ens(const GribEns *ens);
 /* Ensemble and probability variable codes and the info label; 0. */
@@ -376,6 +381,11 @@ typedef struct {
 } GribParam;
 
 int GribParam_init(GribParam *param);
+/* The table row of a parameter, its ind the code of its name in the
+ * variable table; a parameter no row names (or whose name that table does
+ * not hold) has the code GRIB2_OWN_CODE_BASE + discipline * 1000000 +
+ * category * 1000 + number, which no table code or ensemble form takes. */
+constexpr int GRIB2_OWN_CODE_BASE = 1000000000;
 GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param);
 
 /* Section decoders on the slot's stream, called in section order after

@@ -267,7 +267,8 @@ TEST(DateLabel, TemplateCodes)
         {"%F", 36, "eta", &no_hour, "1.5 day"},
         {"f%f.%h", 3012006, nullptr, &full, "f3012006.12"},
         {"%F", 3012006, nullptr, &full, "6 hour"},    // range kind: the second time
-        {"%F", 7012006, nullptr, &full, "12 hour"},   // maximum kind: the first time
+        {"%F", 7006012, nullptr, &full, "12 hour"},   // minimum kind: the second time too
+        {"%F", 13012006, nullptr, &full, "12 hour"},  // kinds past it: the first time
         {"%x|%q%", 0, nullptr, &full, "|q"},          // unknown letter copied, last % dropped
         {"100%% %d", 0, nullptr, &full, "100% 05"},
         {"%y%m%d", 0, nullptr, nullptr, ""},          // parts not set write nothing
@@ -376,7 +377,7 @@ TEST(DateLabel, ForecastLabelsFromSeconds)
     } rows[] = {
         {12, secs, 0, "12 hour  valid 00Z SAT  6 JAN 24"},
         {0, secs, 0, " analysis for 12Z  5 JAN 24"},
-        {6012000, secs, 0, "12 hour  analysis valid 12Z  5 JAN 24"},
+        {13012000, secs, 0, "12 hour  analysis valid 12Z  5 JAN 24"},
         {805, secs, 0, "5 day  valid 12Z WED 10 JAN 24"},
         {0, 0, -1, " analysis"},
         {12, 0, -1, "12 hour "},

@@ -375,7 +375,7 @@ TEST(Grib2Files, EtaProductsAndCodes)
     // the variable codes of the parameters the soundings read
     struct { int disc, cat, num, var; } codes[] = {
         {0, 3, 5, 7}, {0, 0, 0, 11}, {0, 1, 1, 52}, {0, 2, 2, 33}, {0, 2, 3, 34}, {0, 3, 0, 1},
-        {0, 1, 192, 1192},   // NCEP's categorical rain: no variable of its own
+        {0, 1, 192, 604},   // NCEP's categorical rain: a code of its own
     };
     for (const auto &c : codes) EXPECT_EQ(GRIB_get_ver2_param(7, c.disc, c.cat, c.num).ind, c.var) << c.num;
     bool found_tp = false;
@@ -968,8 +968,10 @@ TEST(Grib2Product, NothingInheritedFromThePreviousProduct)
     sec = g2b::pds(g2b::Product());
     GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
     EXPECT_EQ(GRIB2_get_ens(&e), 0);
-    // an unweighted mean (derived code 0) is the mean; an unlisted code is unknown
-    for (auto [code, prod] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 11}, std::pair{6, MISSING}}) {
+    // an unweighted mean (derived code 0) is the mean; a cluster mean (6)
+    // is a product no ensemble code holds
+    for (auto [code, prod] :
+         {std::pair{0, 2}, std::pair{1, 2}, std::pair{2, 11}, std::pair{6, GRIB_ENS_UNCODED + 6}}) {
         g2b::Product derived;
         derived.tmpl = 2;
         derived.extra = Bytes(1, static_cast<char>(code)) + Bytes(1, 20);
@@ -1003,7 +1005,7 @@ TEST(Grib2Product, ParameterTableRows)
     const GribParam ncep = GRIB_get_ver2_param(7, 0, 2, 2);
     EXPECT_STREQ(ncep.name, "uu");
     const GribParam none = GRIB_get_ver2_param(7, 0, 19, 235);
-    EXPECT_EQ(none.ind, 19235);
+    EXPECT_EQ(none.ind, GRIB2_OWN_CODE_BASE + 19235);   // no table code takes it
     EXPECT_STREQ(none.name, "");
     // units are cut to the record's 14 characters
     g2b::Product t;

@@ -1,0 +1,243 @@
+/* grib_labels.cpp - what the codes of a GRIB product cannot hold: product
+ * times in the time codes (hours to 799, days 800 + n, months 900 + n),
+ * and, for a time, level or ensemble product the codes lose, the texts its
+ * labels say in their place and the warning naming the product.
+ * State: those texts of the product in hand, cleared by each product
+ * definition. */
+#include "grib_labels.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+/* The time of the product in hand where its time code could not hold it
+ * (held false): the range kind (0 a forecast time) and its two ends. */
+struct LostTime {
+    bool lost = false;
+    int kind = 0;
+    GribTime start{GTIME_unknown, 0}, end{GTIME_unknown, 0};
+};
+LostTime lost_time;
+/* The level text of the product in hand where its level code says
+ * another level; empty for none. */
+std::string lost_level;
+
+/* GRIB time units: seconds, days or months per unit (code table 4 of
+ * edition 1 with its second 254 given as 13, table 4.4 of edition 2). */
+struct TimeUnit {
+    int unit;
+    int form;
+    long long per_unit;
+};
+const TimeUnit time_units[] = {
+    {0,  GTIME_seconds, 60},         /* minute */
+    {1,  GTIME_seconds, 3600},       /* hour */
+    {2,  GTIME_days,    1},          /* day */
+    {3,  GTIME_months,  1},          /* month */
+    {4,  GTIME_months,  12},         /* year */
+    {5,  GTIME_months,  120},        /* decade */
+    {6,  GTIME_months,  360},        /* normal (30 years) */
+    {7,  GTIME_months,  1200},       /* century */
+    {10, GTIME_seconds, 3 * 3600},   /* 3 hours */
+    {11, GTIME_seconds, 6 * 3600},   /* 6 hours */
+    {12, GTIME_seconds, 12 * 3600},  /* 12 hours */
+    {13, GTIME_seconds, 1},          /* second */
+};
+
+/* Words of the range kinds in labels. */
+struct KindWord {
+    int kind;
+    const char *word;
+};
+const KindWord kind_words[] = {
+    {TIME_rng, "rng"}, {TIME_avg, "avg"}, {TIME_acc, "acc"}, {TIME_dif, "dif"},   {TIME_max, "max"},
+    {TIME_min, "min"}, {TIME_iavg, "iavg"}, {TIME_var, "var"}, {TIME_uavg, "uavg"},
+};
+
+/* Times past these do not fit the fields of a code: 799 hours, 99 days
+ * or 99 months (800 + n and 900 + n). */
+constexpr long long MAX_HOURS = 799;
+constexpr long long MAX_DAYS = 99;
+
+/* A time in seconds when it has any (days), else unchanged. */
+GribTime in_seconds(GribTime t)
+{
+    if (t.form == GTIME_days) return GribTime{GTIME_seconds, t.value * 86400};
+    return t;
+}
+
+/* The field of a code for one time: hours, 800 + days or 900 + months;
+ * -1 when the field cannot hold it. */
+long long field_of(GribTime t, int form)
+{
+    switch (form) {
+    case GTIME_seconds:
+        if (t.value % 3600 || t.value / 3600 > MAX_HOURS) return -1;
+        return t.value / 3600;
+    case GTIME_days: return t.value <= MAX_DAYS ? 800 + t.value : -1;
+    case GTIME_months: return t.value <= MAX_DAYS ? 900 + t.value : -1;
+    default: return -1;
+    }
+}
+
+/* The form two ends are given in (one a time in seconds and the other in
+ * days: seconds), GTIME_unknown when they cannot be compared; a time of
+ * whole days past what hours hold is given in days. */
+int common_form(GribTime &a, GribTime &b)
+{
+    if (a.form != b.form) {
+        if (a.form == GTIME_months || b.form == GTIME_months) return GTIME_unknown;
+        a = in_seconds(a);
+        b = in_seconds(b);
+    }
+    if (a.form == GTIME_seconds && (a.value / 3600 > MAX_HOURS || b.value / 3600 > MAX_HOURS) &&
+        a.value % 86400 == 0 && b.value % 86400 == 0) {
+        a = GribTime{GTIME_days, a.value / 86400};
+        b = GribTime{GTIME_days, b.value / 86400};
+    }
+    return a.form;
+}
+
+/* A length in words: "90 min", "800 hour", "46 day", "15 s". */
+std::string length_words(GribTime t)
+{
+    char buf[48];
+    switch (t.form) {
+    case GTIME_seconds:
+        if (t.value % 3600 == 0) std::snprintf(buf, sizeof buf, "%lld hour", t.value / 3600);
+        else if (t.value % 60 == 0) std::snprintf(buf, sizeof buf, "%lld min", t.value / 60);
+        else std::snprintf(buf, sizeof buf, "%lld s", t.value);
+        break;
+    case GTIME_days: std::snprintf(buf, sizeof buf, "%lld day", t.value); break;
+    case GTIME_months: std::snprintf(buf, sizeof buf, "%lld month", t.value); break;
+    default: buf[0] = '\0'; break;
+    }
+    return buf;
+}
+
+const char *kind_word(int kind)
+{
+    for (const KindWord &k : kind_words)
+        if (k.kind == kind) return k.word;
+    return "";
+}
+
+/* The time of a range or forecast in words, for the warning. */
+std::string time_words(int kind, GribTime start, GribTime end)
+{
+    if (kind == 0) return "a forecast time of " + length_words(end);
+    GribTime a = start, b = end;
+    common_form(a, b);
+    std::string from = length_words(a), to = length_words(b);
+    /* "15-30 min": the unit once when both ends share it */
+    const size_t blank = from.find(' ');
+    if (blank != std::string::npos && to.compare(to.find(' '), std::string::npos, from, blank) == 0)
+        from.erase(blank);
+    return from + "-" + to + " " + kind_word(kind);
+}
+
+} // namespace
+
+GribTime GRIB_time(int unit, long long value)
+{
+    if (value < 0) return GribTime{GTIME_unknown, 0};
+    for (const TimeUnit &u : time_units) {
+        if (u.unit != unit) continue;
+        if (value > LLONG_MAX / u.per_unit) break;
+        return GribTime{u.form, value * u.per_unit};
+    }
+    return GribTime{GTIME_unknown, 0};
+}
+
+GribTime GRIB_time_add(GribTime start, GribTime length)
+{
+    if (start.form == GTIME_unknown || length.form == GTIME_unknown) return GribTime{GTIME_unknown, 0};
+    if (start.form != length.form) {
+        if (start.form == GTIME_months || length.form == GTIME_months) return GribTime{GTIME_unknown, 0};
+        start = in_seconds(start);
+        length = in_seconds(length);
+    }
+    if (start.value > LLONG_MAX / 2 || length.value > LLONG_MAX / 2) return GribTime{GTIME_unknown, 0};
+    return GribTime{start.form, start.value + length.value};
+}
+
+int GRIB_time_code(int kind, GribTime start, GribTime end)
+{
+    if (end.form == GTIME_unknown || (kind != 0 && start.form == GTIME_unknown)) return MISSING;
+    long long code = -1;
+    if (kind == 0) {
+        GribTime a = end, b = end;
+        const int form = common_form(a, b);
+        code = field_of(b, form);
+    } else {
+        GribTime a = start, b = end;
+        const int form = common_form(a, b);
+        const long long f = form == GTIME_unknown ? -1 : field_of(a, form);
+        const long long s = form == GTIME_unknown ? -1 : field_of(b, form);
+        if (f >= 0 && s >= 0) code = kind * 1000000LL + f * 1000 + s;
+    }
+    if (code >= 0 && code <= INT_MAX) return static_cast<int>(code);
+    /* the labels say the time the code cannot, and the reader says so */
+    lost_time.lost = true;
+    lost_time.kind = kind;
+    lost_time.start = start;
+    lost_time.end = end;
+    GRIB_note_label((time_words(kind, start, end) + ": no time code holds it (time code missing)").c_str());
+    return MISSING;
+}
+
+int GRIB_lost_level(const char *text, const char *coded_as)
+{
+    lost_level = text ? text : "";
+    if (!lost_level.empty())
+        GRIB_note_label((lost_level + ": coded as " + (coded_as ? coded_as : "") + ", the code's unit cannot hold it").c_str());
+    return 0;
+}
+
+void GRIB_clear_lost()
+{
+    lost_time = LostTime{};
+    lost_level.clear();
+}
+
+std::string GRIB_label_time(int time)
+{
+    if (!lost_time.lost) {
+        char buf[VAR_LABEL_LEN];
+        VAR_make_datalevel(time, 0, 0, buf);
+        return buf;
+    }
+    if (lost_time.kind == 0) return std::string();
+    GribTime a = lost_time.start, b = lost_time.end;
+    common_form(a, b);
+    const GribTime length{a.form, b.value - a.value};
+    return length_words(length) + " " + kind_word(lost_time.kind) + " ";
+}
+
+std::string GRIB_label_level(int ltype, int level)
+{
+    if (!lost_level.empty()) return lost_level;
+    char buf[VAR_LABEL_LEN];
+    VAR_make_datalevel(0, ltype, level, buf);
+    return buf;
+}
+
+bool GRIB_labels_lost()
+{
+    return lost_time.lost || !lost_level.empty();
+}
+
+int GRIB_datim(GRD_report *grd)
+{
+    if (!grd) return 0;
+    const long long model = grd->source * 1000LL + grd->model;
+    const int mod = model < INT_MIN || model > INT_MAX ? MISSING : static_cast<int>(model);
+    if (!lost_time.lost)
+        return DATE_make_label_for_time(grd->time, mod, &grd->date, grd->datim, static_cast<int>(sizeof grd->datim));
+    GribTime end = lost_time.end;
+    if (end.form == GTIME_days) end = in_seconds(end);
+    return DATE_make_label_for_length(end.value, end.form == GTIME_months, mod, &grd->date, grd->datim,
+                                      static_cast<int>(sizeof grd->datim));
+}

@@ -1,0 +1,49 @@
+/* grib_labels.h - between the GRIB decoders (not installed): the time codes
+ * of product times, and the labels and warnings of what the codes of a
+ * product cannot hold (grib_labels.cpp; GRIB_note_label in grib.cpp). */
+#ifndef GRIB_LABELS_H
+#define GRIB_LABELS_H
+
+#include "zemgrd.h"
+
+#include <string>
+
+/* A time of a product in the form the time codes know it: seconds (for
+ * every unit from the second to 12 hours), days or months; unknown for a
+ * unit outside the code tables or a negative time. */
+enum { GTIME_unknown, GTIME_seconds, GTIME_days, GTIME_months };
+struct GribTime {
+    int form;
+    long long value;
+};
+GribTime GRIB_time(int unit, long long value);          /* edition 1's second (254) as 13 */
+GribTime GRIB_time_add(GribTime start, GribTime length);
+
+/* The time code of a forecast time `end` (kind 0) or of a range of a
+ * TIME_ kind from `start` to `end`: hours up to 799, whole days up to 99
+ * as 800 + n (also hours past 799 that are whole days), months as 900 + n.
+ * MISSING for an unknown time; MISSING too, with the labels saying the
+ * time and a warning naming the product, for one the code cannot hold. */
+int GRIB_time_code(int kind, GribTime start, GribTime end);
+
+/* A level text for the labels of the product in hand, whose level code
+ * (written coded_as) gives another level; named in a warning. */
+int GRIB_lost_level(const char *text, const char *coded_as);
+
+/* Forgets what the previous product's codes lost (each definition block
+ * or section calls it first). */
+void GRIB_clear_lost();
+bool GRIB_labels_lost();
+
+/* The label texts of the product in hand: its time text ("6 hour acc ",
+ * empty for a forecast time) and level text ("500 mb"), from its codes or
+ * what they lost; its forecast label into grd->datim. */
+std::string GRIB_label_time(int time);
+std::string GRIB_label_level(int ltype, int level);
+int GRIB_datim(GRD_report *grd);
+
+/* A warning about the product in hand, which the reader names (file and
+ * product number), once a product while a file is read; 0. */
+int GRIB_note_label(const char *what);
+
+#endif

@@ -1,0 +1,245 @@
+// Times, levels and ensemble products at the edge of the codes: one-field
+// files made with grib_set (tests/fixtures/grib_labels/make_fixtures.sh)
+// and two python-grib-doc examples, each read as ecCodes reads it
+// (stepRange in minutes, typeOfLevel and level, derivedForecast) and
+// coded and labelled right, or, where a code cannot hold it, with the code
+// missing or kept, a true label and a warning naming the product.
+#include <gtest/gtest.h>
+#include "grid/grid_files.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace gridtest;
+
+struct EdgeCase {
+    const char *file;      // fixture name, or an example's path under examples
+    // what ecCodes says of it
+    const char *step;      // stepRange in minutes
+    const char *level;     // typeOfLevel and level
+    const char *derived;   // derivedForecast, "-" where the product has none
+    // what the reader gives
+    int var, time, ltype, level_code;
+    const char *info, *datim;
+    const char *warning;   // the end of the warning naming the product, "" none
+};
+
+constexpr int T = 11;   // the fixtures' temperature
+const char *const NO_CODE = ": no time code holds it (time code missing)";
+
+const EdgeCase cases[] = {
+    // forecast times in minutes, 3-hour units and past 799 hours
+    {"fc_90min.grib2", "90", "heightAboveGround 2", "-", T, MISSING, 105, 2, "2 m AG Temperature (K)",
+     "90 min  valid 1330Z WED  6 FEB 08", "a forecast time of 90 min"},
+    {"fc_4x3h.grib2", "720", "heightAboveGround 2", "-", T, 12, 105, 2, "2 m AG Temperature (K)",
+     "12 hour  valid 0Z THU  7 FEB 08", ""},
+    {"fc_800h.grib2", "48000", "heightAboveGround 2", "-", T, MISSING, 105, 2, "2 m AG Temperature (K)",
+     "800 hour  valid 20Z MON 10 MAR 08", "a forecast time of 800 hour"},
+    {"fc_1104h.grib2", "66240", "heightAboveGround 2", "-", T, 846, 105, 2, "2 m AG Temperature (K)",
+     "46 day  valid 12Z SUN 23 MAR 08", ""},
+    {"acc_1080_1104h.grib2", "64800-66240", "heightAboveGround 2", "-", T, 4845846, 105, 2,
+     "1 day acc 2 m AG Temperature (K)", "46 day  valid 12Z SUN 23 MAR 08", ""},
+    {"acc_60_180min.grib2", "60-180", "heightAboveGround 2", "-", T, 4001003, 105, 2,
+     "2 hour acc 2 m AG Temperature (K)", "3 hour  valid 15Z WED  6 FEB 08", ""},
+    {"g1_fc_4x3h.grib1", "720", "surface 0", "-", T, 12, 1, 0, "Surface Temperature (K)",
+     "12 hour  valid 0Z THU  7 FEB 08", ""},
+    {"g1_fc_2x6h.grib1", "720", "surface 0", "-", T, 12, 1, 0, "Surface Temperature (K)",
+     "12 hour  valid 0Z THU  7 FEB 08", ""},
+    {"g1_fc_120min.grib1", "120", "surface 0", "-", T, 2, 1, 0, "Surface Temperature (K)",
+     "2 hour  valid 14Z WED  6 FEB 08", ""},
+    {"g1_fc_90min.grib1", "90", "surface 0", "-", T, MISSING, 1, 0, "Surface Temperature (K)",
+     "90 min  valid 1330Z WED  6 FEB 08", "a forecast time of 90 min"},
+    {"g1_acc_0_2x6h.grib1", "0-720", "surface 0", "-", T, 4000012, 1, 0, "12 hour acc Surface Temperature (K)",
+     "12 hour  valid 0Z THU  7 FEB 08", ""},
+    // the 15-30 minute accumulation, and a maximum from hour 2 to 14 of a 22Z run
+    {"/no-radius-shapeOfEarth-7.grb2", "15-30", "surface 0", "-", 61, MISSING, 1, 0,
+     "15 min acc Surface Total precipitation (kg/m^2)", "30 min  valid 0030Z TUE 10 APR 18", "15-30 min acc"},
+    {"/ds.maxt.bin", "120-840", "surface 0", "-", 15, 6002014, 1, 0, "12 hour max Surface Maximum temperature (K)",
+     "14 hour  valid 12Z FRI 30 SEP 11", ""},
+    // levels: a layer in hPa the kPa of the code cut, a level below 1 hPa,
+    // isentropic layers, potential vorticity in 10^-9 units (edition 1)
+    {"layer_925_850hpa.grib2", "0", "isobaricLayer 925", "-", T, 0, 101, 85 * 1000 + 92, "925-850 mb Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "925-850 mb: coded as 920-850 mb, the code's unit cannot hold it"},
+    {"isobaric_40pa.grib2", "0", "isobaricInPa 40", "-", T, 0, 100, 0, "0.4 mb Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "0.4 mb: coded as 0 mb, the code's unit cannot hold it"},
+    {"theta_300_350k.grib2", "0", "thetaLayer 300", "-", T, 0, 114, 350 * 1000 + 300, "300-350 K Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", ""},
+    {"g1_theta_300_350k.grib1", "0", "thetaLayer 125", "-", T, 0, 114, 350 * 1000 + 300,
+     "300-350 K Temperature (K)", "Analysis for 1200Z  6 FEB 08", ""},
+    {"g1_pv_2000.grib1", "0", "potentialVorticity 2000", "-", T, 0, 117, 2, "2*10^-6 Km2/kgs Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", ""},
+    {"g1_pv_1500.grib1", "0", "potentialVorticity 1500", "-", T, 0, 117, 1, "1.5*10^-6 Km2/kgs Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "1.5*10^-6 Km2/kgs: coded as 1*10^-6 Km2/kgs, the code's unit cannot hold it"},
+    // ensemble products: mean and standard deviation coded, the others titled alone
+    {"derived_0.grib2", "0", "heightAboveGround 2", "0", 19000000 + T, 0, 105, 2, "2 m AG Ens mean Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", ""},
+    {"derived_2.grib2", "0", "heightAboveGround 2", "2", 19001000 + T, 0, 105, 2,
+     "2 m AG Ens std dev Temperature (K)", "Analysis for 1200Z  6 FEB 08", ""},
+    {"derived_3.grib2", "0", "heightAboveGround 2", "3", MISSING, 0, 105, 2,
+     "2 m AG Ens norm std dev Temperature (K)", "Analysis for 1200Z  6 FEB 08", "Ens norm std dev"},
+    {"derived_4.grib2", "0", "heightAboveGround 2", "4", MISSING, 0, 105, 2, "2 m AG Ens spread Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "Ens spread"},
+    {"derived_5.grib2", "0", "heightAboveGround 2", "5", MISSING, 0, 105, 2,
+     "2 m AG Ens large anomaly index Temperature (K)", "Analysis for 1200Z  6 FEB 08", "Ens large anomaly index"},
+    {"derived_6.grib2", "0", "heightAboveGround 2", "6", MISSING, 0, 105, 2,
+     "2 m AG Ens cluster mean Temperature (K)", "Analysis for 1200Z  6 FEB 08", "Ens cluster mean"},
+    {"derived_7.grib2", "0", "heightAboveGround 2", "7", MISSING, 0, 105, 2,
+     "2 m AG Ens interquartile range Temperature (K)", "Analysis for 1200Z  6 FEB 08", "Ens interquartile range"},
+    {"derived_8.grib2", "0", "heightAboveGround 2", "8", MISSING, 0, 105, 2, "2 m AG Ens min Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "Ens min"},
+    {"derived_9.grib2", "0", "heightAboveGround 2", "9", MISSING, 0, 105, 2, "2 m AG Ens max Temperature (K)",
+     "Analysis for 1200Z  6 FEB 08", "Ens max"},
+    {"member_type4.grib2", "0", "heightAboveGround 2", "-", MISSING, 0, 105, 2,
+     "2 m AG Ens multi-model[3] Temperature (K)", "Analysis for 1200Z  6 FEB 08", "Ens multi-model[3]"},
+};
+
+std::string path_of(const EdgeCase &c)
+{
+    return c.file[0] == '/' ? examples + (c.file + 1) : zemtest::fixture(std::string("grib_labels/") + c.file);
+}
+
+// The warning a case expects: its text and what follows the time words.
+std::string expected_warning(const EdgeCase &c)
+{
+    std::string w = c.warning;
+    if (w.empty()) return w;
+    if (w.find(':') == std::string::npos)
+        w += w.rfind("Ens", 0) == 0 ? ": no ensemble code holds it (variable code missing)" : NO_CODE;
+    return w;
+}
+
+std::string ecc(const std::string &keys, const std::string &path)
+{
+    std::string out = gribtest::run("grib_get -s stepUnits=m -w count=1 -p " + keys + " " +
+                                    zemtest::shell_word(path) + " 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TEST(GribEdgeLabels, TimesLevelsAndEnsembleProductsAsEcCodesReadsThem)
+{
+    if (!gribtest::have_tool("grib_get") || !std::ifstream(examples + "ds.maxt.bin").good())
+        GTEST_SKIP() << "ecCodes tools or python-grib-doc examples missing";
+    for (const EdgeCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = path_of(c);
+        // the fixture is what the row says it is
+        EXPECT_EQ(ecc("stepRange", path), c.step);
+        EXPECT_EQ(ecc("typeOfLevel,level", path), c.level);
+        const std::string derived = ecc("derivedForecast", path);
+        EXPECT_EQ(derived.empty() ? "-" : derived, c.derived);
+
+        use_tables(examples);
+        int type = 0;
+        const int fd = GRD_open(path.c_str(), 0, &type);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        DATE_init(&info.date);
+        GRD_getinfo(fd, &info);
+        Rec r;
+        int n = 0, res = -1;
+        const std::string messages = captured([&] { res = GRD_read(fd, &r.r, 1, &n); });
+        GRD_close(fd);
+        ASSERT_EQ(res, 0);
+        EXPECT_EQ(r.r.var, c.var);
+        EXPECT_EQ(r.r.time, c.time);
+        EXPECT_EQ(r.r.ltype, c.ltype);
+        EXPECT_EQ(r.r.level, c.level_code);
+        EXPECT_STREQ(r.r.info, c.info);
+        EXPECT_STREQ(r.r.datim, c.datim);
+        const std::string warning = expected_warning(c);
+        if (warning.empty()) {
+            EXPECT_EQ(messages.find("GRD_read:"), std::string::npos) << messages;
+        } else {
+            EXPECT_NE(messages.find("GRD_read: " + path + ": product 0: " + warning + "\n"), std::string::npos)
+                << messages;
+        }
+    }
+}
+
+// A product's warning is given once however often it is read; the file
+// opened anew gives it again.
+TEST(GribEdgeLabels, WarnedOncePerProductAndOpening)
+{
+    use_tables(examples);
+    const std::string path = zemtest::fixture("grib_labels/fc_90min.grib2");
+    for (int opening = 0; opening < 2; opening++) {
+        int type = 0;
+        const int fd = GRD_open(path.c_str(), 0, &type);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        GRD_getinfo(fd, &info);
+        Rec r;
+        const std::string messages = captured([&] {
+            for (int k = 0; k < 3; k++) {
+                int n = 0;
+                GRD_read(fd, &r.r, k == 1 ? 0 : 1, &n);
+            }
+        });
+        GRD_close(fd);
+        size_t count = 0;
+        for (size_t at = messages.find("no time code holds it"); at != std::string::npos;
+             at = messages.find("no time code holds it", at + 1))
+            count++;
+        EXPECT_EQ(count, 1u) << messages;
+    }
+}
+
+// Forecast labels of lengths no time code holds.
+TEST(GribEdgeLabels, LabelsOfLengths)
+{
+    use_tables(examples);
+    Date d;
+    DATE_init(&d);
+    d.year = 2008, d.month = 2, d.day = 6, d.hour = 12, d.min = 0;
+    const struct {
+        long long length;
+        int months;
+        const char *label;
+    } rows[] = {
+        {90 * 60, 0, "90 min  valid 1330Z WED  6 FEB 08"},
+        {800 * 3600, 0, "800 hour  valid 20Z MON 10 MAR 08"},
+        {45, 0, "45 s  valid 12Z WED  6 FEB 08"},
+        {120, 1, "120 month  valid 12Z TUE  6 FEB 18"},
+    };
+    char label[DATE_FLABEL_LEN];
+    for (const auto &row : rows) {
+        DATE_make_label_for_length(row.length, row.months, 0, &d, label);
+        EXPECT_STREQ(label, row.label);
+    }
+    d.hour = MISSING;
+    DATE_make_label_for_length(90 * 60, 0, 0, &d, label);
+    EXPECT_STREQ(label, "90 min  valid WED  6 FEB  8");
+}
+
+// A GRIB file whose products begin after a preamble longer than the
+// octets a file's kind is told by is refused with the reason; told it is
+// GRIB, it is read.
+TEST(GribEdgeLabels, RefusedFileSaysWhy)
+{
+    const std::string path = examples + "cl00010000_ecoclimap_rot.grib1";
+    if (!std::ifstream(path).good()) GTEST_SKIP() << "python-grib-doc examples missing";
+    use_tables(examples);
+    int type = 0;
+    EXPECT_EQ(GRD_open(path.c_str(), 0, &type), -1);
+    EXPECT_STREQ(GRD_open_error(), "no grid file kind in its first 200 octets; GRIB data begin at byte 12000 "
+                                   "(the input word grib reads them)");
+    Rec g;
+    char name[FILE_NAME_LEN];
+    std::snprintf(name, sizeof name, "%s", path.c_str());
+    GRD_info info{};
+    int given = 0;
+    const std::string messages = captured([&] { EXPECT_EQ(GRD_read_file(name, &g.r, &info, &given), -1); });
+    EXPECT_NE(messages.find("GRD_read_file: Unable to open grid file: " + path +
+                            ": no grid file kind in its first 200 octets; GRIB data begin at byte 12000"),
+              std::string::npos)
+        << messages;
+    type = GFILE_grib;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    EXPECT_GE(fd, 0);
+    GRD_close(fd);
+}
