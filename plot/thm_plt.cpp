@@ -615,7 +615,8 @@ const PanelRow panel_parcel[] = {
 };
 const PanelRow panel_wind[] = {
     ROW("HEL:%1.0f",  SHOW_FULL, v->helicity.tot_hel),
-    ROW("SHR+:%2.1f", SHOW_FULL, v->shear.pos_shr),
+    /* in 10^-3/s, the tables' unit: a shear in 1/s shows 0.0 */
+    ROW("SHR+:%2.1f", SHOW_FULL, v->shear.pos_shr == MISSING ? MISSING : 1000 * v->shear.pos_shr),
     ROW("SRDS:%1.0f", SHOW_FULL, v->helicity.dir_shr),
     ROW("EHI:%2.1f",  SHOW_FULL, v->ehi),
     ROW("BRN:%2.1f",  SHOW_FULL, v->brn),

@@ -931,7 +931,7 @@ int THERM_storm_table(void)
     MESS_print(C_STORM, "-------------------------------------------------------------------------------\n");
     MESS_print(C_STORM, "Depth  Mean    Inflow|    Shear      |           Helicity           | Vorticity\n");
     MESS_print(C_STORM, " AGL  Dir Spd Dir Spd|  Pos  Neg  Tot|  Pos   Neg   Tot   Ave   Rel |  Hor Strm\n");
-    MESS_print(C_STORM, "  m       knt     knt|     10^-3/s   |       m^2/s^2     m/s^2      | 10^-3/s\n");
+    MESS_print(C_STORM, "  m       knt     knt|     10^-3/s   |      m^2/s^2   10^-3 m/s^2    | 10^-3/s\n");
     MESS_print(C_STORM, "-------------------------------------------------------------------------------\n");
     for (float d : depths) storm_row(d, d > 3000, su, sv);
     return 0;

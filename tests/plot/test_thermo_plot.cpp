@@ -195,6 +195,12 @@ TEST(ThermoPlot, ValuesPanelRows)
     char tt[32];
     std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
     EXPECT_TRUE(has(rows, tt));
+    // the 0-3 km positive shear in the tables' 10^-3/s, not 1/s (0.0)
+    const float shear = 1000 * THERM_get_values()->shear.pos_shr;
+    EXPECT_GT(shear, 1);
+    char shr[32];
+    std::snprintf(shr, sizeof(shr), "SHR+:%2.1f", shear);
+    EXPECT_TRUE(has(rows, shr)) << shr;
 
     // a parcel colder than its warmed environment: no free convection, so
     // no CAPE and no inhibition, both shown as words rather than numbers
