@@ -1141,6 +1141,13 @@ int PLT_labels(void);
 int PLT_text_clear(void);
 int PLT_text_put(float x, float y, const char *text);
 int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float gap);
+/* A group of texts kept whole (a station model) is tried first:
+ * PLT_text_hold takes a text's place as PLT_text_put would, writing
+ * nothing (1 when it cleared the rest, 0 when not); PLT_text_drop gives
+ * back every place taken after PLT_text_count gave count. */
+int PLT_text_count(void);
+int PLT_text_hold(float x, float y, const char *text);
+int PLT_text_drop(int count);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);
