@@ -186,6 +186,11 @@ int chk_arg(const char *arg, const char *const *items, int num_items);
  * and the decimals asked by the format are added to that. */
 constexpr int SET_NUM_LEN = 64;
 char *set_num(char *str, const char *format, float x);
+/* set_num for a label of values from lo to hi (either may be -9999): the
+ * same text, except in a field whose largest magnitude is below 1e-4,
+ * where a value is written with an exponent and its significant digits
+ * (2.5e-06 by "1.2.0"), and only its rounding noise as 0. */
+char *set_num_range(char *str, const char *format, float x, float lo, float hi);
 
 /* ---- core/format.cpp: vsnprintf's text, the tables' conversions served
  * without the C library's number printer ---- */
