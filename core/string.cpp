@@ -4,6 +4,7 @@
  * number formatter of contour and map labels.  No state. */
 #include "zem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -368,6 +369,36 @@ int chk_arg(const char *arg, const char *const *items, int num_items)
     return static_cast<int>(num);
 }
 
+namespace {
+
+/* The three integers W.S.D of a set_num format: the width (W, or S + 1
+ * when W is 0 or less, at most 9), the significant digits S and the
+ * least number of decimals D. */
+struct NumFormat {
+    long width = 0;
+    int digits = 0, decimals = 0;
+};
+
+NumFormat num_format(const char *format)
+{
+    int w = 0, s = 0, d = 0;
+    if (format) std::sscanf(format, "%d.%d.%d", &w, &s, &d);
+    NumFormat f;
+    f.width = std::clamp(w > 0 ? w : s + 1L, 0L, 9L);
+    f.digits = s;
+    f.decimals = d;
+    return f;
+}
+
+/* Below this magnitude a field's labels are written with an exponent:
+ * set_num writes every value below 1e-5 as 0, which is rounding noise
+ * in the fields of everyday magnitudes, but in a field this small (an
+ * ozone or cloud-water mixing ratio) it is a tenth of the range and
+ * more, and most or all of its levels would read 0. */
+constexpr float TINY_FIELD = 1e-4f;
+
+} // namespace
+
 char *set_num(char *str, const char *format, float x)
 {
     if (std::fabs(x) < 1e-5f) x = 0.0f;
@@ -375,13 +406,10 @@ char *set_num(char *str, const char *format, float x)
      * magnitude must not be taken into an int. */
     int mag = 2;
     if (x != 0.0f && std::isfinite(x)) mag = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(x)))));
-    int w = 0, s = 0, d = 0;
-    if (format) std::sscanf(format, "%d.%d.%d", &w, &s, &d);
-    long width = w > 0 ? w : s + 1L;
-    if (width > 9) width = 9;
-    if (width < 0) width = 0;
-    long decimals = static_cast<long>(s) - (mag + 1);
-    if (decimals < d) decimals = d;
+    const NumFormat f = num_format(format);
+    long width = f.width;
+    long decimals = static_cast<long>(f.digits) - (mag + 1);
+    if (decimals < f.decimals) decimals = f.decimals;
     /* A negative precision would mean six; more decimals than the buffer
      * holds would only be cut, and an absurd format must not make printf
      * produce millions of digits. */
@@ -390,6 +418,21 @@ char *set_num(char *str, const char *format, float x)
     if (width < decimals) width = decimals;
     std::snprintf(str, SET_NUM_LEN, "%*.*f", static_cast<int>(width), static_cast<int>(decimals),
                   static_cast<double>(x));
+    return str;
+}
+
+char *set_num_range(char *str, const char *format, float x, float lo, float hi)
+{
+    float field = 0;
+    for (float v : {lo, hi})
+        if (v != MISSING && std::isfinite(v)) field = std::max(field, std::fabs(v));
+    if (!(field > 0) || field >= TINY_FIELD || !std::isfinite(x)) return set_num(str, format, x);
+    /* the rounding noise of levels counted in such a field's intervals */
+    if (std::fabs(x) < 1e-5f * field) return set_num(str, format, 0.0f);
+    const NumFormat f = num_format(format);
+    /* the significant digits are those of the mantissa */
+    const int decimals = std::clamp(std::max(f.digits - 1, f.decimals), 0, 9);
+    std::snprintf(str, SET_NUM_LEN, "%*.*e", static_cast<int>(f.width), decimals, static_cast<double>(x));
     return str;
 }
 

@@ -186,6 +186,11 @@ int chk_arg(const char *arg, const char *const *items, int num_items);
  * and the decimals asked by the format are added to that. */
 constexpr int SET_NUM_LEN = 64;
 char *set_num(char *str, const char *format, float x);
+/* set_num for a label of values from lo to hi (either may be -9999): the
+ * same text, except in a field whose largest magnitude is below 1e-4,
+ * where a value is written with an exponent and its significant digits
+ * (2.5e-06 by "1.2.0"), and only its rounding noise as 0. */
+char *set_num_range(char *str, const char *format, float x, float lo, float hi);
 
 /* ---- core/format.cpp: vsnprintf's text, the tables' conversions served
  * without the C library's number printer ---- */
@@ -1154,6 +1159,13 @@ int PLT_labels(void);
 int PLT_text_clear(void);
 int PLT_text_put(float x, float y, const char *text);
 int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float gap);
+/* A group of texts kept whole (a station model) is tried first:
+ * PLT_text_hold takes a text's place as PLT_text_put would, writing
+ * nothing (1 when it cleared the rest, 0 when not); PLT_text_drop gives
+ * back every place taken after PLT_text_count gave count. */
+int PLT_text_count(void);
+int PLT_text_hold(float x, float y, const char *text);
+int PLT_text_drop(int count);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);

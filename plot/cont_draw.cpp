@@ -320,7 +320,7 @@ struct DebugCell {
 void print_value(char *buf, size_t size, float v)
 {
     if (st.num_form[0]) std::snprintf(buf, size, st.num_form, static_cast<double>(v));
-    else set_num(buf, "1.1.0", v);
+    else set_num_range(buf, "1.1.0", v, st.grid_min, st.grid_max);
 }
 
 void value_plot(const GridView &g, const Gattribs &label)
@@ -566,7 +566,7 @@ float first_label_level(float step)
 void level_text(int k, float level, const char *form, char *buf)
 {
     if (k >= 0 && k < MAX_LEVELS && st.cont_label[k][0]) strntcpy(buf, st.cont_label[k], LABEL_LEN - 1);
-    else set_num(buf, form, level);
+    else set_num_range(buf, form, level, st.grid_min, st.grid_max);
 }
 
 bool outside_cuts(float v)
@@ -769,7 +769,7 @@ int CONT_draw_maxmin(GRD_report *grid)
         float x, y;
         if (!g.place(e.i, e.j, &x, &y)) continue;
         char text[SET_NUM_LEN];
-        set_num(text, "3.3.0", e.value);
+        set_num_range(text, "3.3.0", e.value, st.grid_min, st.grid_max);
         /* the mark and its value stand together, inside the plot and
          * clear of every text already there, or not at all */
         const Gpt p = {x, y}, below = {x, y - MARK_FACT * T};

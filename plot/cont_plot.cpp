@@ -55,13 +55,14 @@ void lower_left_label()
     if (explicit_levels()) {
         text = "LEVELS: ";
         for (int k = 0; k < st.num_cont && k < MAX_LEVELS; k++) {
-            std::string next = text + (k ? "," : "") + set_num(num, "1.1.1", st.cont_value[k]);
+            std::string next =
+                text + (k ? "," : "") + set_num_range(num, "1.1.1", st.cont_value[k], st.grid_min, st.grid_max);
             /* a level that does not fit is left off, not the whole text */
             if (next.size() > static_cast<size_t>(LABEL_MAX)) break;
             text = next;
         }
     } else if (FLAG_get(FL_plot_type) != PLOT_gvalue && st.intrvl > 0 && std::isfinite(st.intrvl)) {
-        text = std::string("INTERVAL: ") + set_num(num, "5.1.1", st.intrvl);
+        text = std::string("INTERVAL: ") + set_num_range(num, "5.1.1", st.intrvl, st.grid_min, st.grid_max);
     }
     PLT_label_low_left(text.c_str());
 }
@@ -114,8 +115,9 @@ int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_eve
     char lo[SET_NUM_LEN], hi[SET_NUM_LEN], text[2 * SET_NUM_LEN + 16] = "";
     /* no values, no range: the label stays empty rather than "-9999.0" */
     if (present(st.grid_max))
-        std::snprintf(text, sizeof(text), "LO: %s  HI: %s", set_num(lo, "5.3.1", st.grid_min),
-                      set_num(hi, "5.3.1", st.grid_max));
+        std::snprintf(text, sizeof(text), "LO: %s  HI: %s",
+                      set_num_range(lo, "5.3.1", st.grid_min, st.grid_min, st.grid_max),
+                      set_num_range(hi, "5.3.1", st.grid_max, st.grid_min, st.grid_max));
     PLT_label_low_right(text);
     lower_left_label();
 

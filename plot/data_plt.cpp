@@ -346,6 +346,7 @@ int DATA_plot_raw(int ind, DATA_info *data)
             RAW_plot_data(&site);
         }
         int last_type = MISSING;
+        std::vector<RAW_data> model;   /* drawn whole or not at all */
         for (int k = ind; k <= end; k++) {
             if (!VAR_is_type_PLOT(k)) continue;
             const int type = VAR_get_type(k);
@@ -356,8 +357,9 @@ int DATA_plot_raw(int ind, DATA_info *data)
             std::snprintf(value.format, sizeof value.format, "%s", VAR_get_format(k));
             RAW_save_data(&value);
             RAW_set_var_string(VAR_get_var(k), &value, text, text_size);
-            RAW_plot_data(&value);
+            model.push_back(value);
         }
+        RAW_plot_model(model.data(), static_cast<int>(model.size()));
         RAW_save_end();
     }
     gset_fill_print_solid(0);

@@ -665,6 +665,32 @@ int PLT_text_put(float x, float y, const char *text)
     return 1;
 }
 
+int PLT_text_count(void) { return static_cast<int>(text_boxes.size()); }
+
+int PLT_text_hold(float x, float y, const char *text)
+{
+    Glim ndc;
+    if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
+    register_box(ndc);
+    return 1;
+}
+
+int PLT_text_drop(int count)
+{
+    const int n = static_cast<int>(text_boxes.size());
+    if (count < 0 || count >= n) return 0;
+    /* the boxes past count were added last: they end every list */
+    for (int c : text_used_cells) {
+        std::vector<int> &cell = text_cells[static_cast<size_t>(c)];
+        while (!cell.empty() && cell.back() >= count) cell.pop_back();
+    }
+    std::erase_if(text_used_cells, [](int c) { return text_cells[static_cast<size_t>(c)].empty(); });
+    while (!text_loose.empty() && text_loose.back() >= count) text_loose.pop_back();
+    text_boxes.resize(static_cast<size_t>(count));
+    text_seen.resize(static_cast<size_t>(count));
+    return 0;
+}
+
 int PLT_labels(void)
 {
     bool fixed[NUM_POS] = {};

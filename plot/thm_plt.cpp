@@ -250,12 +250,13 @@ void draw_mix_lines(const Extent &e) { draw_family(mix_lines(), mixrat, 50, e); 
 
 /* Writes a text at a point of transform 1 (the whole view), where the
  * margins are, and returns to the diagram's transform 2.  A text that
- * would run into one written before in this drawing is left out. */
-void text_in_view(float x, float y, const char *text)
+ * would run into one written before in this drawing is left out (false). */
+bool text_in_view(float x, float y, const char *text)
 {
     gsel_norm_tran(1);
-    PLT_text_put(x, y, text);
+    const bool put = PLT_text_put(x, y, text) != 0;
     gsel_norm_tran(2);
+    return put;
 }
 
 /* A label at a diagram point, in transform 1; only inside the limits. */
@@ -538,12 +539,38 @@ void draw_barbs(const UPA_level *wm, int num, UPA_level *sm, int snum, const Ext
     }
 }
 
+/* Height labels of the rotated tephigram stand level with the curve, so
+ * their spacing follows the sounding: a label closer than this fraction
+ * of the frame's height to the one kept below it is left out.  A
+ * fraction of the frame, not of the text, makes every device keep the
+ * same labels; on every page and window shape the diagrams are drawn on
+ * it is also half a text height more than the labels take. */
+constexpr float HEIGHT_STEP = 0.028f;
+
+/* Whether a height label at y (transform 1) would stand in the row of a
+ * pressure label of the left axis: written right-aligned in that column,
+ * it would not clear it.  Beside an axis label of another pressure a
+ * height reads as that pressure's. */
+bool beside_axis_label(float y, const char *text, const Glim &box)
+{
+    GPH_text_align(GRIGHT_HOR, GHALF_VERT);
+    const bool clear = PLT_text_fits(box.x_min - 0.01f, y, text, nullptr, 0) != 0;
+    GPH_text_align(GLEFT_HOR, GHALF_VERT);
+    return !clear;
+}
+
 /* Heights along the left edge, each kept whole inside the frame and
- * level with its isobar or, on the rotated tephigram, with the curve. */
+ * level with its isobar or, on the rotated tephigram, with the curve,
+ * where they are thinned by the frame's height and kept out of the rows
+ * of the axis labels.  Every one goes through the drawing's text
+ * registry. */
 void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, const Gattribs &wind)
 {
     MAP_limits lim;
     MAP_get_limits(&lim);
+    const bool rteph = MAP_get_proj() == PROJ_rteph;
+    const float box_h = box.y_max - box.y_min;
+    float last_frac = MISSING;
     GPH_text_attr(&wind, 0.012f);
     GPH_text_align(GLEFT_HOR, GHALF_VERT);
     for (int hpa = 1000; hpa >= 50; hpa -= 50) {
@@ -557,6 +584,14 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
         float x1 = box.x_min + 0.01f, y1 = yW_trans(pt.y, 2, 1);
+        const float frac = box_h > 0 ? (y1 - box.y_min) / box_h : 0;
+        if (rteph) {
+            if (known(last_frac) && std::fabs(frac - last_frac) < HEIGHT_STEP) continue;
+            gsel_norm_tran(1);
+            const bool beside = beside_axis_label(y1, text, box);
+            gsel_norm_tran(2);
+            if (beside) continue;
+        }
         gsel_norm_tran(1);
         Glim ext;
         if (ginq_text_extent(x1, y1, text, &ext) == 0) {
@@ -564,7 +599,7 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
             if (ext.y_min < box.y_min) y1 += box.y_min - ext.y_min;
         }
         gsel_norm_tran(2);
-        text_in_view(x1, y1, text);
+        if (text_in_view(x1, y1, text)) last_frac = frac;
     }
 }
 
@@ -615,7 +650,8 @@ const PanelRow panel_parcel[] = {
 };
 const PanelRow panel_wind[] = {
     ROW("HEL:%1.0f",  SHOW_FULL, v->helicity.tot_hel),
-    ROW("SHR+:%2.1f", SHOW_FULL, v->shear.pos_shr),
+    /* in 10^-3/s, the tables' unit: a shear in 1/s shows 0.0 */
+    ROW("SHR+:%2.1f", SHOW_FULL, v->shear.pos_shr == MISSING ? MISSING : 1000 * v->shear.pos_shr),
     ROW("SRDS:%1.0f", SHOW_FULL, v->helicity.dir_shr),
     ROW("EHI:%2.1f",  SHOW_FULL, v->ehi),
     ROW("BRN:%2.1f",  SHOW_FULL, v->brn),

@@ -12,9 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -168,38 +166,38 @@ std::string blanks(const char *s)
 }
 
 /* The values of a file plot, held until the thinning has chosen the
- * stations: each value with the station (map position) it belongs to,
- * and each station with its database priority (-9999 when it has none). */
+ * stations: each value with the station it belongs to, the values of one
+ * record at one map position (a station model), and each station with
+ * its database priority (-9999 when it has none).  Two records are two
+ * stations, even at one place: each model is drawn whole or not at all. */
 struct FileStations {
     std::vector<RAW_data> values;
-    std::vector<size_t> of;
+    std::vector<int> of;
     std::vector<float> x, y;
     std::vector<int> prior;
-    std::map<std::pair<float, float>, size_t> at;
+    int last_record = -1;
 
-    void add(const RAW_data &v, int pr)
+    void add(const RAW_data &v, int pr, int record)
     {
         /* a point that is no number has no place on the map (nor an order
          * among the stations) */
         if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
-        auto [it, fresh] = at.insert({{v.x, v.y}, x.size()});
-        if (fresh) {
+        if (x.empty() || record != last_record || v.x != x.back() || v.y != y.back()) {
             x.push_back(v.x);
             y.push_back(v.y);
             prior.push_back(pr);
+            last_record = record;
         }
         values.push_back(v);
-        of.push_back(it->second);
+        of.push_back(static_cast<int>(x.size()) - 1);
     }
 
-    /* The kept stations' values in the file's order, which station-to-
-     * station lines follow. */
+    /* The kept stations' models, whole, in the file's order, which
+     * station-to-station lines follow. */
     void draw()
     {
-        std::vector<int> keep(x.size());
-        RAW_thin_stations(static_cast<int>(x.size()), x.data(), y.data(), prior.data(), keep.data());
-        for (size_t i = 0; i < values.size(); i++)
-            if (keep[of[i]]) RAW_plot_data(&values[i]);
+        RAW_plot_stations(static_cast<int>(values.size()), values.data(), of.data(), static_cast<int>(x.size()),
+                          x.data(), y.data(), prior.data());
     }
 };
 
@@ -288,7 +286,7 @@ int RAW_plot_file(const char *file, int label)
         std::snprintf(value.format, sizeof value.format, "%s", form.c_str());
         value.value[0] = rep.value[0];
         value.value[1] = rep.value[1];
-        stations.add(value, prior);
+        stations.add(value, prior, counter);
     }
     stations.draw();
     return 0;

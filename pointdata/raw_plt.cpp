@@ -522,10 +522,105 @@ int RAW_print(M_type level, const RAW_data *data)
     return 0;
 }
 
+namespace {
+
+/* The current attributes of one value: the plot record, the value's
+ * attributes, its contour band and its plot format, applied to the
+ * kernel; *type the plot type it is drawn as.  False when the value lies
+ * outside the limits (nothing is drawn). */
+bool value_attribs(const RAW_data &data, int *type)
+{
+    cur = plot_rec;
+    ATTRIB_update(&cur.attrib, &data.attr);
+
+    /* colour by contour band; a missing value has no band */
+    float levels[300];
+    const float band = wind_type(data.type) ? data.value[1] : data.value[0];
+    if ((CONT_get_values(levels) > 0 || is_set(cur.intrvl)) && band != FMISS && std::isfinite(band)) {
+        Gattribs fill;
+        ATTRIB_init(&fill);
+        CONT_get_fill_attrib(band, &fill);
+        ATTRIB_update(&cur.attrib, &fill);
+    }
+
+    const float v0 = data.value[0];
+    if ((is_set(cur.min) && v0 != FMISS && v0 < cur.min) || (is_set(cur.max) && v0 != FMISS && v0 > cur.max))
+        return false;
+
+    const int named = RAW_parse_format(&cur, data.format);
+    *type = named > 0 ? named : data.type;
+    RAW_set_attribs(&cur);
+    return true;
+}
+
+/* Where a value is drawn: its station moved by the current offset. */
+Gpt value_point(const RAW_data &data)
+{
+    const float vert = MAP_get_vert();
+    return {data.x + cur.scale * cur.x * vert, data.y + cur.scale * cur.y * vert};
+}
+
+/* The text a value drawn as type is written as, under the current
+ * attributes; false when it draws no text (a marker, a line, a barb or
+ * a value without anything to write). */
+bool value_text(const RAW_data &data, int type, char *text, int size)
+{
+    const float v0 = data.value[0];
+    text[0] = '\0';
+    if (cur.text[0]) {
+        strntcpy(text, cur.text, size - 1);
+    } else if ((cur.marker && (data.data[0] || v0 != FMISS)) || cur.line || cur.bar != MISSING) {
+        return false;
+    } else if (type == PLOT_data || type == PLOT_text || (type == PLOT_value && v0 == FMISS)) {
+        strntcpy(text, data.data, size - 1);
+    } else if (type == PLOT_value) {
+        number_text(text, size, cur, v0, "%1.0f");
+    } else if (type == PLOT_int && v0 != FMISS) {
+        RAW_format_value(text, size, format_of(cur, "%d"), std::trunc(v0), "%d");
+    }
+    return text[0] != '\0';
+}
+
+/* Whether every text of a station's values takes its place inside the
+ * frame, clear of the texts drawn before and of each other: their places
+ * are taken (PLT_text_hold), and given back when one does not fit. */
+bool model_fits(const std::vector<const RAW_data *> &model)
+{
+    Glim frame;
+    PLT_get_view(&frame);
+    const int mark = PLT_text_count();
+    for (const RAW_data *v : model) {
+        int type;
+        char text[RAW_TEXT_LEN];
+        if (!value_attribs(*v, &type) || !value_text(*v, type, text, sizeof text)) continue;
+        const Gpt p = value_point(*v);
+        if (!PLT_text_fits(p.x, p.y, text, &frame, 0) || !PLT_text_hold(p.x, p.y, text)) {
+            PLT_text_drop(mark);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool drawing_values() { return FLAG_getplot(DRAW_data) && FLAG_get(FL_plot_type) != PLOT_none; }
+
+/* The stations in the order they claim their places: best priority first
+ * (a station without one after every one with), the earlier among
+ * equals. */
+std::vector<int> claim_order(int num, const int *prior)
+{
+    auto rank = [prior](int i) { return !prior || prior[i] == MISSING ? INT_MAX : prior[i]; };
+    std::vector<int> order(static_cast<size_t>(num));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&rank](int a, int b) { return rank(a) < rank(b); });
+    return order;
+}
+
+} // namespace
+
 int RAW_plot_data(RAW_data *data)
 {
-    if (!data || !FLAG_getplot(DRAW_data) || FLAG_get(FL_plot_type) == PLOT_none) return -1;
-    cur = plot_rec;
+    if (!data || !drawing_values()) return -1;
 
     if (data->x != pts[0].x || data->y != pts[0].y) {
         pts[1] = pts[0];
@@ -536,30 +631,15 @@ int RAW_plot_data(RAW_data *data)
         post_pending = false;
     }
 
-    ATTRIB_update(&cur.attrib, &data->attr);
-
-    /* colour by contour band; a missing value has no band */
-    float levels[300];
-    const float band = wind_type(data->type) ? data->value[1] : data->value[0];
-    if ((CONT_get_values(levels) > 0 || is_set(cur.intrvl)) && band != FMISS && std::isfinite(band)) {
-        Gattribs fill;
-        ATTRIB_init(&fill);
-        CONT_get_fill_attrib(band, &fill);
-        ATTRIB_update(&cur.attrib, &fill);
-    }
-
-    const float v0 = data->value[0], v1 = data->value[1];
-    if ((is_set(cur.min) && v0 != FMISS && v0 < cur.min) || (is_set(cur.max) && v0 != FMISS && v0 > cur.max))
-        return -1;
-
-    const int named = RAW_parse_format(&cur, data->format);
-    if (named > 0) data->type = named;
-    RAW_set_attribs(&cur);
+    int type;
+    if (!value_attribs(*data, &type)) return -1;
+    data->type = type;
 
     const float vert = MAP_get_vert();
     const float s = vert * cur.scale;
-    const float xp = data->x + cur.scale * cur.x * vert;
-    const float yp = data->y + cur.scale * cur.y * vert;
+    const Gpt at = value_point(*data);
+    const float xp = at.x, yp = at.y;
+    const float v0 = data->value[0], v1 = data->value[1];
     MESS_print(M_debug, "PLOT: %8.3f %8.3f %-5s %-10s %-10s %8.3f\n", static_cast<double>(xp),
                static_cast<double>(yp), VAR_print_type(data->type), data->format, data->data,
                static_cast<double>(v0));
@@ -567,14 +647,14 @@ int RAW_plot_data(RAW_data *data)
     /* texts go through the drawing's text registry: one that would cover
      * a text already drawn (another station's label or value) is left
      * out, and so is one the frame would cut */
-    Glim frame;
-    PLT_get_view(&frame);
-    auto put = [xp, yp, &frame](const char *t) {
-        if (PLT_text_fits(xp, yp, t, &frame, 0)) PLT_text_put(xp, yp, t);
-    };
     char text[RAW_TEXT_LEN] = "";
-    if (cur.text[0]) {
-        put(cur.text);
+    if (value_text(*data, type, text, sizeof text)) {
+        Glim frame;
+        PLT_get_view(&frame);
+        if (PLT_text_fits(xp, yp, text, &frame, 0)) PLT_text_put(xp, yp, text);
+        if (type == PLOT_value && v0 != FMISS && !cur.text[0] && cur.format[0] == '%' &&
+            (cur.format[1] == 'z' || cur.format[1] == 'Z'))
+            strntcpy(data->data, text, sizeof data->data - 1);
     } else if (cur.marker && (data->data[0] || v0 != FMISS)) {
         if (cur.marker == 1001) {
             WX_cloud(xp, yp, s * 0.01f, '0');
@@ -588,25 +668,6 @@ int RAW_plot_data(RAW_data *data)
         GPH_line(xp, yp, xp, static_cast<float>(cur.bar));
     } else {
         switch (data->type) {
-        case PLOT_data: case PLOT_text:
-            if (data->data[0]) put(data->data);
-            break;
-        case PLOT_value:
-            if (v0 != FMISS) {
-                number_text(text, sizeof text, cur, v0, "%1.0f");
-                if (cur.format[0] == '%' && (cur.format[1] == 'z' || cur.format[1] == 'Z'))
-                    strntcpy(data->data, text, sizeof data->data - 1);
-                put(text);
-            } else if (data->data[0]) {
-                put(data->data);
-            }
-            break;
-        case PLOT_int:
-            if (v0 != FMISS) {
-                RAW_format_value(text, sizeof text, format_of(cur, "%d"), std::trunc(v0), "%d");
-                put(text);
-            }
-            break;
         case PLOT_mark: {
             const int m = marker_of(data->data, true);
             if (m > 0) {
@@ -665,19 +726,54 @@ int RAW_plot_data(RAW_data *data)
     return 0;
 }
 
+int RAW_plot_model(RAW_data *values, int num)
+{
+    if (!values || num <= 0 || !drawing_values()) return -1;
+    std::vector<const RAW_data *> model;
+    for (int i = 0; i < num; i++) model.push_back(&values[i]);
+    const int mark = PLT_text_count();
+    if (!model_fits(model)) return -1;
+    /* the places are given back for the drawing to take them again */
+    PLT_text_drop(mark);
+    for (int i = 0; i < num; i++) RAW_plot_data(&values[i]);
+    return 0;
+}
+
+int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
+                      const int *prior)
+{
+    if (!values || !of || nval <= 0 || num <= 0 || !drawing_values()) return 0;
+    std::vector<int> keep(static_cast<size_t>(num));
+    RAW_thin_stations(num, x, y, prior, keep.data());
+    std::vector<std::vector<const RAW_data *>> models(static_cast<size_t>(num));
+    for (int i = 0; i < nval; i++)
+        if (of[i] >= 0 && of[i] < num) models[static_cast<size_t>(of[i])].push_back(&values[i]);
+    /* the models claim their places in the thinning's order, so that of
+     * two that would cover each other the one left out is the one the
+     * thinning would drop; then every place is given back and the kept
+     * ones are drawn in the values' order, which station-to-station lines
+     * follow */
+    const int mark = PLT_text_count();
+    int drawn = 0;
+    for (int k : claim_order(num, prior)) {
+        if (!keep[static_cast<size_t>(k)]) continue;
+        if (model_fits(models[static_cast<size_t>(k)])) drawn++;
+        else keep[static_cast<size_t>(k)] = 0;
+    }
+    PLT_text_drop(mark);
+    for (int i = 0; i < nval; i++)
+        if (of[i] >= 0 && of[i] < num && keep[static_cast<size_t>(of[i])]) RAW_plot_data(&values[i]);
+    return drawn;
+}
+
 int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep)
 {
     if (num <= 0 || !x || !y || !keep) return 0;
     /* cells are claimed best priority first, so a cell keeps its most
-     * important station whatever order the stations came in; a station
-     * without a priority comes after every one with */
-    auto rank = [prior](int i) { return !prior || prior[i] == MISSING ? INT_MAX : prior[i]; };
-    std::vector<int> order(static_cast<size_t>(num));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&rank](int a, int b) { return rank(a) < rank(b); });
+     * important station whatever order the stations came in */
     MAP_plot_grid_init();
     int kept = 0;
-    for (int i : order) {
+    for (int i : claim_order(num, prior)) {
         keep[i] = MAP_plot_grid(x[i], y[i]);
         kept += keep[i];
     }

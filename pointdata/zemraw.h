@@ -234,6 +234,17 @@ int RAW_print(M_type level, const RAW_data *data);
  * cover one already drawn in this drawing (PLT_text_put), or that the
  * plot's frame would cut, is left out. */
 int RAW_plot_data(RAW_data *data);
+/* The values of one station drawn as a station model: whole, or not at
+ * all (-1) when one of its texts would be left out, as RAW_plot_data
+ * leaves a text out. */
+int RAW_plot_model(RAW_data *values, int num);
+/* nval values of num stations (of[i] the station of value i, at x[i],
+ * y[i] with priority prior[i]) drawn as station models: thinned as
+ * RAW_thin_stations thins them, and a model that would cover one the
+ * thinning ranks before it left out whole.  The values are drawn in
+ * their order; returns the number of stations drawn. */
+int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
+                      const int *prior);
 /* The thinning of plot parameter plt_grid over num stations at projection
  * points x, y of the current domain: keep[i] 1 for the stations that hold
  * a thinning cell, the one of best priority (smallest; -9999 none, after

@@ -387,17 +387,55 @@ void print_stability()
     table_pause(C_IND1);
 }
 
+/* The top of the sounding: the lowest pressure with a temperature
+ * (missing without one). */
+float top_pressure()
+{
+    float top = FMISS;
+    for (int i = 0; sm && i < sm_num; i++)
+        if (!missing(sm[i].t) && !missing(sm[i].p) && (missing(top) || sm[i].p < top)) top = sm[i].p;
+    return top;
+}
+
+/* The line that says which parcel was lifted: what the analysis used, in
+ * words where a number would be a missing mark.  A layer without a depth
+ * (a bare "par=layer") is the surface parcel; a given level without a
+ * temperature or dew point lies under the ground or above the sounding,
+ * or the sounding has none there. */
+void print_parcel_choice()
+{
+    switch (par_type) {
+    case PAR_SFC: MESS_print(C_PAR1, "Parcel: using surface\n"); return;
+    case PAR_MAXT: MESS_print(C_PAR1, "Parcel: using max temp\n"); return;
+    case PAR_LAYER:
+        if (!missing(par_thick) && par_thick > 0) MESS_print(C_PAR1, "Parcel: using %1.0f mb layer\n", par_thick);
+        else MESS_print(C_PAR1, "Parcel: using surface\n");
+        return;
+    default: break;
+    }
+    if (!missing(par.t) && !missing(par.td)) {
+        MESS_print(C_PAR1, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
+        return;
+    }
+    const float top = top_pressure();
+    if (!missing(sfc.p) && par.p > sfc.p) {
+        MESS_print(C_PAR1, "Parcel: %1.0f mb is below the ground (surface at %1.0f mb)\n", par.p, sfc.p);
+    } else if (par.p <= 0 || (!missing(top) && par.p < top)) {
+        MESS_print(C_PAR1, "Parcel: %1.0f mb is above the top of the sounding\n", par.p);
+    } else {
+        char t[48] = "none", td[48] = "none";
+        if (!missing(par.t)) std::snprintf(t, sizeof t, "%2.1f", par.t);
+        if (!missing(par.td)) std::snprintf(td, sizeof td, "%2.1f", par.td);
+        MESS_print(C_PAR1, "Parcel: using P: %1.0f T: %s TD: %s\n", par.p, t, td);
+    }
+}
+
 /* Third part of the indices: the lifted parcel. */
 void print_parcel()
 {
     const PARCEL_params &pp = values.parcel;
     MESS_print(C_PAR1, "\nParcel Indices\n");
-    switch (par_type) {
-    case PAR_SFC: MESS_print(C_PAR1, "Parcel: using surface\n"); break;
-    case PAR_LAYER: MESS_print(C_PAR1, "Parcel: using %1.0f mb layer\n", par_thick); break;
-    case PAR_MAXT: MESS_print(C_PAR1, "Parcel: using max temp\n"); break;
-    default: MESS_print(C_PAR1, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td); break;
-    }
+    print_parcel_choice();
     if (!missing(pp.Bplus)) MESS_print(C_PAR1, "CAPE (B+):             %8.2f J/kg\n", pp.Bplus);
     if (!missing(pp.wmax)) MESS_print(C_PAR2, "Max Up Vert Vel:       %8.2f m/s\n", pp.wmax);
     if (pp.Bminus == -1)
@@ -893,7 +931,7 @@ int THERM_storm_table(void)
     MESS_print(C_STORM, "-------------------------------------------------------------------------------\n");
     MESS_print(C_STORM, "Depth  Mean    Inflow|    Shear      |           Helicity           | Vorticity\n");
     MESS_print(C_STORM, " AGL  Dir Spd Dir Spd|  Pos  Neg  Tot|  Pos   Neg   Tot   Ave   Rel |  Hor Strm\n");
-    MESS_print(C_STORM, "  m       knt     knt|     10^-3/s   |       m^2/s^2     m/s^2      | 10^-3/s\n");
+    MESS_print(C_STORM, "  m       knt     knt|     10^-3/s   |      m^2/s^2   10^-3 m/s^2    | 10^-3/s\n");
     MESS_print(C_STORM, "-------------------------------------------------------------------------------\n");
     for (float d : depths) storm_row(d, d > 3000, su, sv);
     return 0;

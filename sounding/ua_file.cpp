@@ -963,6 +963,10 @@ void put16(double v)
 
 double tr(float v) { return absent(v) ? MISSING : std::trunc(static_cast<double>(v)); }
 double tr_if(float v, double x) { return absent(v) ? MISSING : std::trunc(x); }
+/* Rounded to the nearest whole number, halves away from zero: adding a
+ * half (or a tenth) and truncating moved every negative value toward
+ * zero, -8.16 C to -7 and -105.19 degrees to -105.18. */
+double rnd_if(float v, double x) { return absent(v) ? MISSING : std::round(x); }
 
 int write_binary(UPA_report *r)
 {
@@ -973,12 +977,12 @@ int write_binary(UPA_report *r)
     if (r->wmo >= 0 && r->wmo <= 99999) std::snprintf(wmof, sizeof wmof, "%5.5d", r->wmo);
     else std::memcpy(wmof, "99999", 5);
     std::fwrite(wmof, 1, 7, cvt_file);
-    put16(tr_if(r->lat, r->lat * 100.0 + 0.1));
-    put16(tr_if(r->lon, r->lon * 100.0 + 0.1));
+    put16(rnd_if(r->lat, r->lat * 100.0));
+    put16(rnd_if(r->lon, r->lon * 100.0));
     const UPA_level *m = r->man;
-    auto temp = [](float t) { return absent(t) ? MISSING : std::trunc(t + 0.5); };
+    auto temp = [](float t) { return rnd_if(t, t); };
     auto dep = [](const UPA_level &l) {
-        return absent(l.t) || absent(l.td) ? MISSING : std::trunc(static_cast<double>(l.t) - l.td + 0.5);
+        return absent(l.td) ? MISSING : rnd_if(l.t, static_cast<double>(l.t) - l.td);
     };
     put16(temp(m[3].t));
     put16(0);

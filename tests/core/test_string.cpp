@@ -226,6 +226,44 @@ TEST(String, SetNumFormats)
     EXPECT_EQ(strlen(big), static_cast<size_t>(SET_NUM_LEN - 1));
 }
 
+// Labels of a field: the same text as set_num, except in a field whose
+// values all lie below 1e-4 (ozone), where set_num writes every level 0:
+// there a value takes an exponent and the format's significant digits,
+// and only rounding noise a hundred thousandth of the field is 0.
+TEST(String, SetNumRangeWritesTinyFieldsWithAnExponent)
+{
+    constexpr float M = MISSING;
+    struct Row { const char *fmt; float x, lo, hi; const char *want; };
+    const Row rows[] = {
+        // fields of everyday sizes, a missing bound, no field: set_num
+        {"1.2.0", 5640.0f, 4800.0f, 5900.0f, "5640"},
+        {"5.3.1", 271.2f, 271.2f, 301.9f, "271.2"},
+        {"5.1.1", 0.000001f, -20.0f, 30.0f, "  0.0"},
+        {"1.2.0", 0.00016f, -0.000226f, 0.00019f, "0.00016"},   // absolute vorticity
+        {"1.2.0", 0.00005f, 0.0f, 0.0001f, "0.000050"},            // at the bound
+        {"1.2.0", 5.0e-6f, M, 3.0e-4f, "0"},
+        {"1.1.0", 25.0f, M, M, "25"},
+        {"1.2.0", 5.0e-6f, 0.0f, 0.0f, "0"},
+        // an ozone field from 1.4e-7 to 7.2e-6
+        {"1.2.0", 2.5e-6f, 1.417e-7f, 7.168e-6f, "2.5e-06"},
+        {"1.2.0", -2.5e-6f, -7.168e-6f, 1.417e-7f, "-2.5e-06"},
+        {"3.3.0", 7.168e-6f, 1.417e-7f, 7.168e-6f, "7.17e-06"},
+        {"5.3.1", 1.417e-7f, 1.417e-7f, 7.168e-6f, "1.42e-07"},
+        {"5.1.1", 5.0187e-7f, 1.417e-7f, 7.168e-6f, "5.0e-07"},
+        {"1.1.0", 3.0e-6f, 1.417e-7f, 7.168e-6f, "3e-06"},
+        {"1.2.0", 0.0f, 1.417e-7f, 7.168e-6f, "0"},
+        {"5.3.1", 0.0f, 0.0f, 7.168e-6f, "  0.0"},
+        {"1.2.0", 3.0e-13f, 1.417e-7f, 7.168e-6f, "0"},          // noise of a zero level
+        {"20.3.0", 1.0e-6f, M, 7.168e-6f, " 1.00e-06"},            // the width of set_num
+        {"5.3.1", NAN, 1.417e-7f, 7.168e-6f, "  nan"},
+    };
+    for (const Row &r : rows) {
+        char buf[SET_NUM_LEN];
+        EXPECT_EQ(set_num_range(buf, r.fmt, r.x, r.lo, r.hi), buf);
+        EXPECT_STREQ(buf, r.want) << r.fmt << " " << r.x << " in " << r.lo << " .. " << r.hi;
+    }
+}
+
 TEST(String, ChkArgTakesWordsOrNumbers)
 {
     const char *items[] = {"one", "two"};

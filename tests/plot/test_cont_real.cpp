@@ -173,6 +173,61 @@ TEST(ContReal, GfsLinesAreasAndMarks)
     EXPECT_NEAR(total, 10296, 1e-3);
 }
 
+namespace {
+
+// Half a unit in the last digit of a number written with an exponent
+// ("4.0e-06": 5e-08).
+double half_unit(const std::string &text)
+{
+    const size_t e = text.find('e'), dot = text.find('.');
+    const int decimals = dot == std::string::npos || dot > e ? 0 : static_cast<int>(e - dot - 1);
+    return 0.5 * std::pow(10.0, std::stoi(text.substr(e + 1)) - decimals);
+}
+
+}  // namespace
+
+// An ozone mixing ratio, 1.4e-7 to 7.2e-6 kg/kg (gfs.grb's 50 hPa field):
+// the corner labels, the contour labels and the values of the highs and
+// lows keep their significant digits, where every one read 0 (96 texts).
+// A label is its level, k intervals from 0, to its last digit; a high or
+// low the value at its point.
+TEST(ContReal, TinyFieldLabelsKeepTheirDigits)
+{
+    EXAMPLES_OR_SKIP();
+    zemtest::enter_scratch_dir();
+    const std::string gfs = EXAMPLES + "gfs.grb";
+    Field f = read_field(gfs, 26);
+    ASSERT_EQ(f.nx, 144);
+    const float lo = *std::min_element(f.v.begin(), f.v.end()), hi = *std::max_element(f.v.begin(), f.v.end());
+    ASSERT_LT(hi, 1e-5f);
+    HelperRun r = contour("-ba -pl ln -de m,oz.meta -gn '#26' " + gfs);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Rec> recs = read_meta("oz.meta");
+    std::vector<std::string> corner = texts(recs, 1);
+    EXPECT_NE(std::find(corner.begin(), corner.end(), "LO: 1.42e-07  HI: 7.17e-06"), corner.end());
+    EXPECT_NE(std::find(corner.begin(), corner.end(), "INTERVAL: 5.0e-07"), corner.end());
+
+    const double interval = (static_cast<double>(hi) - lo) / 14;   // the automatic interval, 15 colours
+    std::vector<std::string> in_plot = texts(recs, 3);
+    int labels = 0;
+    for (size_t k = 0; k < in_plot.size(); k++) {
+        const std::string &t = in_plot[k];
+        if (t == "H" || t == "L" || (k > 0 && (in_plot[k - 1] == "H" || in_plot[k - 1] == "L"))) continue;
+        labels++;
+        ASSERT_NE(t.find('e'), std::string::npos) << t;
+        const double v = std::stod(t);
+        EXPECT_NEAR(v, std::round(v / interval) * interval, half_unit(t)) << t;
+        EXPECT_GT(v, 0) << t;
+    }
+    EXPECT_GT(labels, 20);
+    const std::vector<Mark> m = marks(recs);
+    ASSERT_GT(m.size(), 5u);
+    for (const Mark &mk : m) {
+        const float at = f.at(static_cast<int>(mk.at.x), static_cast<int>(mk.at.y));
+        EXPECT_NEAR(std::stod(mk.value), at, half_unit(mk.value)) << mk.kind << " " << mk.value;
+    }
+}
+
 // Every plot type with and without the bar, on the grid's own and on a
 // polar stereographic domain, rendered by Ghostscript.
 class ContGhostscript : public testing::TestWithParam<const char *> {};

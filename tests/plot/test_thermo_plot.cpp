@@ -195,6 +195,12 @@ TEST(ThermoPlot, ValuesPanelRows)
     char tt[32];
     std::snprintf(tt, sizeof(tt), "TT:%1.0f", THERM_get_values()->tt);
     EXPECT_TRUE(has(rows, tt));
+    // the 0-3 km positive shear in the tables' 10^-3/s, not 1/s (0.0)
+    const float shear = 1000 * THERM_get_values()->shear.pos_shr;
+    EXPECT_GT(shear, 1);
+    char shr[32];
+    std::snprintf(shr, sizeof(shr), "SHR+:%2.1f", shear);
+    EXPECT_TRUE(has(rows, shr)) << shr;
 
     // a parcel colder than its warmed environment: no free convection, so
     // no CAPE and no inhibition, both shown as words rather than numbers
@@ -460,8 +466,12 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
         EXPECT_GE(m.pts[0].y - below, 0.5f * 0.045f - 1e-5f);
         below = m.pts[0].y;
     }
-    // a height between two levels stands between their points of the curve
+    // a height between two levels stands between their points of the
+    // curve, and 0.028 of the frame's height (a text and a half) and
+    // more above the one below it: the lowest levels, whose potential
+    // temperatures differ little, keep one label
     int heights = 0;
+    float last = -1;
     for (const Rec &r : plottest::of(all, 50, "Sounding")) {
         float h = 0;
         if (std::sscanf(r.text.c_str(), "%f m", &h) != 1) continue;
@@ -471,9 +481,13 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
         const float y0 = curve[k].second, y1 = curve[k + 1].second, y = r.pts[0].y;
         if (curve[k].first->h == h) EXPECT_NEAR(y, y0, 1e-4f) << r.text;
         else EXPECT_TRUE(y > std::min(y0, y1) - 1e-4f && y < std::max(y0, y1) + 1e-4f) << r.text;
+        if (last >= 0) {
+            EXPECT_GE(y - last, 0.028f * (view.y_max - view.y_min) - 1e-5f) << r.text;
+        }
+        last = y;
         heights++;
     }
-    EXPECT_GE(heights, 8);
+    EXPECT_GE(heights, 6);
 
     plottest::draw(64);
     std::vector<std::string> labels = plottest::texts(plottest::records(), "Thermo Diagram");

@@ -250,9 +250,12 @@ TEST(StationPlotReal, AirportTextsKeepClear)
 
 // The file plot of the fixture (the map plot's file word) with the
 // thinning grid of three grid spacings: in each cell of stations only the
-// first of the file is drawn (the file's stations have no priority), and
-// none off the grid; without thinning every station is.  A station is drawn when
-// its barb's staff starts at its place.
+// first of the file may be drawn (the file's stations have no priority),
+// and none off the grid; without thinning every station may be.  A station
+// is drawn when its barb's staff starts at its place, and then with its
+// three numbers (temperature upper left, humidity lower left, pressure
+// upper right); a station whose numbers would cover those of one before it
+// is left out whole, and no text covers another.
 TEST(StationPlotReal, FilePlotKeepsOneStationACell)
 {
     zemtest::enter_scratch_dir();
@@ -284,19 +287,90 @@ TEST(StationPlotReal, FilePlotKeepsOneStationACell)
         PLT_close();
         MAP_set_plot_limit(0);
         testing::internal::GetCapturedStdout();
-        std::vector<std::pair<float, float>> starts;
-        for (const Meta &r : metatest::read_meta("file.meta"))
+        const std::vector<Meta> m = metatest::read_meta("file.meta");
+        std::vector<std::pair<float, float>> starts, texts;
+        for (const Meta &r : m) {
             if (r.key == "PL" && r.tran == 2) starts.push_back(r.pts[0]);
+            if (r.key == "TE" && r.tran == 2) texts.push_back(r.pts[0]);
+        }
+        auto at = [](const std::vector<std::pair<float, float>> &list, float x, float y) {
+            return std::any_of(list.begin(), list.end(), [x, y](const std::pair<float, float> &p) {
+                return std::fabs(p.first - x) < 1e-3f && std::fabs(p.second - y) < 1e-3f;
+            });
+        };
+        const float v = MAP_get_vert();
         std::set<std::pair<int, int>> taken;
+        int drawn_count = 0;
         for (const Place &a : places) {
             const bool first = a.on_grid && taken.insert(a.cell).second;
-            const bool drawn = std::any_of(starts.begin(), starts.end(), [&a](const std::pair<float, float> &p) {
-                return std::fabs(p.first - a.x) < 1e-3f && std::fabs(p.second - a.y) < 1e-3f;
-            });
-            EXPECT_EQ(drawn, grid == 0 || first) << a.id;
+            const bool drawn = at(starts, a.x, a.y);
+            drawn_count += drawn;
+            if (drawn) {
+                EXPECT_TRUE(grid == 0 || first) << a.id;
+            }
+            const int numbers = at(texts, a.x - 0.012f * v, a.y + 0.02f * v) +
+                                at(texts, a.x - 0.012f * v, a.y - 0.02f * v) +
+                                at(texts, a.x + 0.012f * v, a.y + 0.02f * v);
+            EXPECT_EQ(numbers, drawn ? 3 : 0) << a.id;
         }
+        EXPECT_EQ(metatest::texts_that_meet(metatest::text_boxes("file.meta"), 2), "");
         if (grid) {
             EXPECT_LT(taken.size(), places.size());
+        } else {
+            // the north-east's models crowd each other: some are left out
+            EXPECT_LT(drawn_count, static_cast<int>(places.size()));
+            EXPECT_GT(drawn_count, static_cast<int>(places.size()) / 2);
         }
+    }
+}
+
+// Two stations of the same values 1.3 degrees apart, whose temperatures
+// would cover each other: the model the thinning ranks second (the later
+// of the file, neither having a priority) is left out whole, never drawn
+// with its humidity and pressure but no temperature, which reads as a
+// temperature missing.  In either order of the file.
+TEST(StationPlotReal, StationModelDrawnWholeOrNotAtAll)
+{
+    zemtest::enter_scratch_dir();
+    const std::string all = zemtest::read_file(zemtest::fixture("pointdata/airports.raw"));
+    const std::string head = all.substr(0, all.find("\n$\n") + 3);
+    auto line_of = [&all](const std::string &id) {
+        const size_t at = all.find("\n" + id + " ") + 1;
+        return all.substr(at, all.find('\n', at) + 1 - at);
+    };
+    Domain dom = us_domain();
+    MAP_domain(&dom);
+    float x[2], y[2];
+    MAP_tran(27.73f, -98.02f, &x[0], &y[0]);   // KALI
+    MAP_tran(26.44f, -98.13f, &x[1], &y[1]);   // KEBG
+    for (int first : {0, 1}) {
+        const char *ids[2] = {"KALI", "KEBG"};
+        zemtest::write_file("two.raw", head + line_of(ids[first]) + line_of(ids[1 - first]));
+        testing::internal::CaptureStdout();
+        open_map("m,two.meta");
+        RAW_plot_file("./two.raw", 1);
+        PLT_close();
+        testing::internal::GetCapturedStdout();
+        const std::vector<Meta> m = metatest::read_meta("two.meta");
+        const float v = MAP_get_vert();
+        for (int k : {0, 1}) {
+            const bool kept = k == first;
+            // the temperature, humidity and pressure at their places, the barb from the station
+            const std::pair<float, float> places[3] = {
+                {x[k] - 0.012f * v, y[k] + 0.02f * v}, {x[k] - 0.012f * v, y[k] - 0.02f * v},
+                {x[k] + 0.012f * v, y[k] + 0.02f * v}};
+            auto same = [](const std::pair<float, float> &p, float px, float py) {
+                return std::fabs(p.first - px) < 1e-3f && std::fabs(p.second - py) < 1e-3f;
+            };
+            int texts = 0, lines = 0;
+            for (const Meta &r : m) {
+                if (r.tran != 2 || r.pts.empty()) continue;
+                for (const auto &p : places) texts += r.key == "TE" && same(r.pts[0], p.first, p.second);
+                lines += r.key == "PL" && same(r.pts[0], x[k], y[k]);
+            }
+            EXPECT_EQ(texts, kept ? 3 : 0) << ids[k] << " first " << ids[first];
+            EXPECT_EQ(lines > 0, kept) << ids[k] << " first " << ids[first];
+        }
+        EXPECT_EQ(metatest::texts_that_meet(metatest::text_boxes("two.meta"), 2), "");
     }
 }

@@ -6,7 +6,9 @@
 #include "dravik_run.h"
 #include "meta_read.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +172,89 @@ TEST(DravikPlot, RealSoundingOnTheHodograph)
     EXPECT_NEAR((52.8 + 150) / 300, 0.676, 1e-3);
     EXPECT_NEAR((-29.9 + 150) / 300, 0.400, 1e-3);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A text of the margins or the frame and its place in transform 1.
+struct Placed {
+    std::string text;
+    float x, y;
+};
+
+// The texts written in transform 1, from the metafile's records or the
+// comments PostScript keeps of them.
+std::vector<Placed> texts_of(const std::string &file, bool ps)
+{
+    std::vector<Placed> out;
+    if (!ps) {
+        for (const Meta &m : read_meta(file))
+            if (m.key == "TE" && m.tran == 1 && !m.pts.empty())
+                out.push_back({m.text, m.pts[0].first, m.pts[0].second});
+        return out;
+    }
+    std::istringstream in(zemtest::read_file(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        Placed p;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "%%%%TE:%f %f %n", &p.x, &p.y, &n) == 2 && n > 0) {
+            p.text = line.substr(static_cast<size_t>(n));
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+bool is_height(const std::string &t)
+{
+    return t.size() > 2 && std::isdigit(static_cast<unsigned char>(t[0])) && t.substr(t.size() - 2) == " m";
+}
+
+bool is_number(const std::string &t)
+{
+    return t.find_first_of("0123456789") != std::string::npos &&
+           t.find_first_not_of(" 0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+// The rotated tephigram of the bundled sounding, whose heights stand level
+// with the curve: each device keeps the same height labels, a label stands
+// clear of the one below it by half its height and more, and none stands in
+// the row of a pressure of the left axis, where it would read as that
+// pressure's height.
+TEST(DravikPlot, RotatedTephigramHeightLabels)
+{
+    std::vector<std::string> kept[2];
+    for (int ps : {0, 1}) {
+        std::string dir = scratch();
+        const std::string file = ps ? "r.ps" : "r.meta";
+        DravikRun r =
+            run_dravik(model_args({"-ba", "-pl", "rteph", "-de", (ps ? "p," : "m,") + file}), "", true, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<Placed> heights, axis;
+        const std::vector<Placed> all = texts_of(dir + "/" + file, ps);
+        for (const Placed &p : all)
+            if (is_height(p.text)) heights.push_back(p);
+        ASSERT_GE(heights.size(), 5u) << ps;
+        for (const Placed &p : all)
+            if (is_number(p.text) && p.x < heights[0].x - 0.015f) axis.push_back(p);
+        ASSERT_GE(axis.size(), 4u) << ps;   // 500 .. 100 hPa
+        for (size_t i = 0; i < heights.size(); i++) {
+            kept[ps].push_back(heights[i].text);
+            if (i > 0) {
+                EXPECT_GE(heights[i].y - heights[i - 1].y, 1.5f * 0.012f) << heights[i].text << " " << ps;
+            }
+            // rows of 0.012 and 0.016 high, centred: apart by their half
+            // heights, less the tenth of a height a row may reach into the next
+            for (const Placed &a : axis)
+                EXPECT_GE(std::fabs(heights[i].y - a.y), 0.0125f)
+                    << heights[i].text << " beside " << a.text << " " << ps;
+        }
+        std::filesystem::remove_all(dir);
+    }
+    EXPECT_EQ(kept[0], kept[1]);
 }
 
 // Each plot to PostScript, complete when the batch run's parent has ended

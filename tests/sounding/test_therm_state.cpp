@@ -14,13 +14,13 @@ using namespace thermtest;
 
 namespace {
 
-// The "Parcel: using" line of the indices of the current sounding.
+// The "Parcel:" line of the indices of the current sounding.
 std::string parcel_line()
 {
     THERM_calc();
     capture();
     THERM_indices();
-    std::vector<std::string> l = lines_with(captured(), "Parcel: using");
+    std::vector<std::string> l = lines_with(captured(), "Parcel:");
     return l.empty() ? "" : l[0];
 }
 
@@ -178,13 +178,50 @@ TEST(ThermState, ParcelWordsAreReadAtEveryHandOver)
         {"page,par=sfc,par=900::15", "Parcel: using P: 900 T: 21.0 TD: 15.0"},
         {"par=850:25:18,dummy", "Parcel: using P: 850 T: 25.0 TD: 18.0"},
         {"", "Parcel: using 100 mb layer"},
-        {"par=layer", "Parcel: using -9999 mb layer"},
+        {"par=layer", "Parcel: using surface"},     // no depth: the surface parcel
+        {"par=layer:0", "Parcel: using surface"},
         {"par=a_word_far_longer_than_nineteen_characters:1:2", "Parcel: using P: 0 T: 1.0 TD: 2.0"},
     };
     for (const Row &r : rows) {
         RES_put("plot_param", r.param ? r.param : "");
         THERM_set_data(1000, s.data(), n, s.data(), n);
         EXPECT_EQ(parcel_line(), r.line) << (r.param ? r.param : "(none)");
+    }
+}
+
+// A given level the sounding has no air at is named for what it is, never
+// with missing marks: under the ground (the levels below a 900 hPa surface
+// have no temperature, as a model's under a mountain), above the top, or
+// a level whose dew point alone is missing; the table then holds nothing.
+TEST(ThermState, ParcelLevelWithoutAirIsNamed)
+{
+    std::vector<UPA_level> s = sample();
+    s[0].t = s[0].td = s[1].t = s[1].td = M;
+    s[12].td = s[13].td = M;   // no dew point at the top
+    int n = static_cast<int>(s.size());
+    MESS_set(0, 0xFFFFF);
+    FLAG_set_batch(1);
+    struct Row {
+        const char *param, *line;
+        bool table;
+    } rows[] = {
+        {"par=950", "Parcel: 950 mb is below the ground (surface at 900 mb)", false},
+        {"par=950:25", "Parcel: 950 mb is below the ground (surface at 900 mb)", false},
+        {"par=950:25:18", "Parcel: using P: 950 T: 25.0 TD: 18.0", true},
+        {"par=50", "Parcel: 50 mb is above the top of the sounding", false},
+        {"par=abc", "Parcel: 0 mb is above the top of the sounding", false},
+        {"par=100", "Parcel: using P: 100 T: -62.0 TD: none", false},
+        {"par=850", "Parcel: using P: 850 T: 18.0 TD: 12.0", true},
+    };
+    for (const Row &r : rows) {
+        RES_put("plot_param", r.param);
+        THERM_set_data(900, s.data(), n, s.data(), n);
+        EXPECT_EQ(parcel_line(), r.line) << r.param;
+        capture();
+        THERM_indices();
+        const std::string out = captured();
+        EXPECT_EQ(out.find("-9999"), std::string::npos) << r.param << "\n" << out;
+        EXPECT_EQ(out.find("CAPE (B+):") != std::string::npos, r.table) << r.param << "\n" << out;
     }
 }
 

@@ -79,6 +79,31 @@ TEST(ThermGolden, Out3Interactive)
     EXPECT_NE(out.find("Storm Parameters"), std::string::npos);
     // Every table but the storm table ends with a pause.
     EXPECT_EQ(count(out, PAUSE), 6);
+
+    // The storm table's average helicity is in the unit of the wind
+    // parameters' "ave:" line, 10^-3 m/s^2, and says so under its column:
+    // the 0-3000 m layer gives the same number in both.
+    std::vector<std::string> head = lines_with(out, "Ave   Rel"), unit = lines_with(out, "m^2/s^2 ");
+    std::vector<std::string> ave = lines_with(out, "ave:"), row;
+    for (const std::string &l : lines_with(out, "3000  "))
+        if (l.rfind("3000  ", 0) == 0) row.push_back(l);
+    ASSERT_EQ(head.size(), 1u);
+    ASSERT_EQ(unit.size(), 1u);
+    ASSERT_EQ(ave.size(), 1u);
+    ASSERT_EQ(row.size(), 1u);
+    const size_t col = head[0].find("Ave"), at = unit[0].find("10^-3 m/s^2");
+    ASSERT_NE(at, std::string::npos) << unit[0];
+    EXPECT_LE(at, col);
+    EXPECT_GE(at + 11, col + 3);
+    EXPECT_EQ(unit[0].find(" m/s^2 "), at + 5);   // no bare m/s^2 beside it
+    float params = 0, table = 0;
+    ASSERT_EQ(std::sscanf(ave[0].c_str(), " ave: %f 10^-3 m/s^2", &params), 1);
+    // the row's helicity part, after its second '|': positive, negative, total, average
+    const std::string helicity = row[0].substr(row[0].find('|', row[0].find('|') + 1) + 1);
+    float pos, neg, tot;
+    ASSERT_EQ(std::sscanf(helicity.c_str(), "%f %f %f %f", &pos, &neg, &tot, &table), 4) << row[0];
+    EXPECT_GT(params, 1);
+    EXPECT_FLOAT_EQ(table, params);
 }
 
 TEST(ThermGolden, BatchOut2HasNoPauses)

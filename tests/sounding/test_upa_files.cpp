@@ -585,6 +585,42 @@ TEST(UpaFiles, BinaryAndXml)
     }
 }
 
+// The binary record's numbers read back are the report's rounded to the
+// nearest, negative ones as well as positive: adding a half (or a tenth)
+// and truncating made -8.16 C into -7 and -105.19 degrees into -105.18.
+TEST(UpaFiles, BinaryRoundsToNearestForBothSigns)
+{
+    zemtest::enter_scratch_dir();
+    struct Case {
+        float lat, lon, t850, td850, t700, td700, t500, td500;
+        short want[8];   // lat, lon, the three temperatures, the three depressions
+    } cases[] = {
+        {40.0f, -105.19f, -8.16f, -12.0f, -0.6f, 5.0f, -20.5f, -25.0f, {4000, -10519, -8, -1, -21, 4, -6, 5}},
+        {-33.946f, 18.6f, 12.6f, 12.6f, -0.4f, -0.4f, 8.5f, 8.6f, {-3395, 1860, 13, 0, 9, 0, 0, 0}},
+        {37.775f, 151.177f, 0.49f, -5.51f, -7.5f, -9.0f, -40.0f, M, {3778, 15118, 0, -8, -40, 6, 2, 9999}},
+    };
+    for (const Case &c : cases) {
+        Report r;
+        std::snprintf(r.r.id, sizeof r.r.id, "KXYZ");
+        r.r.wmo = 72201;
+        r.r.lat = c.lat;
+        r.r.lon = c.lon;
+        r.r.numman = 6;
+        r.r.man[3] = {850, 1500, c.t850, c.td850, M, M};
+        r.r.man[4] = {700, 3000, c.t700, c.td700, M, M};
+        r.r.man[5] = {500, 5600, c.t500, c.td500, M, M};
+        ASSERT_TRUE(write_all("r.bin", UFILE_binary, {r}));
+        const std::string bin = zemtest::read_file("r.bin");
+        ASSERT_EQ(bin.size(), 22u + 78u);
+        auto at = [&bin](size_t off) {
+            const auto lo = static_cast<unsigned char>(bin[22 + off]), hi = static_cast<unsigned char>(bin[23 + off]);
+            return static_cast<short>(lo | hi << 8);
+        };
+        const size_t offs[8] = {12, 14, 16, 20, 22, 58, 60, 62};
+        for (int i = 0; i < 8; i++) EXPECT_EQ(at(offs[i]), c.want[i]) << c.lat << " field at byte " << offs[i];
+    }
+}
+
 // Two reports, the first with a level at 7 hPa (one more line in form 3):
 // later reports, surfaces and identifiers are read from their places.
 TEST(UpaFiles, LevelsAbove10HpaKeepTheRecordsInStep)
