@@ -117,6 +117,7 @@ void fault(const std::string &what)
 }
 
 constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
+constexpr const char *ENDS_EARLY = "Record ends early: the file is cut short";
 
 /* Skips white space; the next character (not consumed), EOF at the end. */
 int peek()
@@ -211,12 +212,15 @@ bool group(char *buf)
     return true;
 }
 
-/* Passes over n words. */
+/* Passes over n words of the record. */
 void skip_tokens(int n)
 {
     char buf[GROUP_TOKEN + 1];
     for (int i = 0; i < n; i++)
-        if (!token(buf, GROUP_TOKEN)) return;
+        if (!token(buf, GROUP_TOKEN)) {
+            fault(ENDS_EARLY);
+            return;
+        }
 }
 
 /* A number word of the file: wholly a number, else a fault and missing. */
@@ -299,13 +303,19 @@ int man_block(UPA_report *r, bool *no925)
         const int *slots = file_type == UFILE_short ? short_slots : long_slots;
         const int n = file_type == UFILE_short ? 4 : 8;
         for (int i = 0; i < n; i++) {
-            if (!group(g)) return 0;
+            if (!group(g)) {
+                fault(ENDS_EARLY);
+                return 0;
+            }
             decode_triple(g, &r->man[slots[i]]);
         }
         return 0;
     }
     for (int k = 1; k <= 16; k++) {
-        if (!group(g)) return 0;
+        if (!group(g)) {
+            fault(ENDS_EARLY);
+            return 0;
+        }
         UPA_level l;
         set_missing(&l);
         decode_triple(g, &l);
@@ -322,12 +332,18 @@ int man_block(UPA_report *r, bool *no925)
         above++;
     }
     UPA_level *trop = &r->man[UPA_SLOT_TROP], *mwnd = &r->man[UPA_SLOT_MWND];
-    if (!group(g)) return above;
+    if (!group(g)) {
+        fault(ENDS_EARLY);
+        return above;
+    }
     decode_triple(g, trop);
     /* the 88PPP group: its "height" is the pressure */
     decd_ph(g, &trop->h, &trop->p);
     trop->h = FMISS;
-    if (!group(g)) return above;
+    if (!group(g)) {
+        fault(ENDS_EARLY);
+        return above;
+    }
     decd_ph(g, &mwnd->h, &mwnd->p);
     mwnd->h = mwnd->t = mwnd->td = FMISS;
     char w[GROUP_TOKEN + 1] = "X";
@@ -508,7 +524,9 @@ int read_whole(UPA_report *r)
     char tok[GROUP_TOKEN + 1];
     int numsig = max_sig;
     if (coded(file_type)) {
-        numsig = token(tok, GROUP_TOKEN) ? to_int(tok) : 0;
+        numsig = 0;
+        if (token(tok, GROUP_TOKEN)) numsig = to_int(tok);
+        else fault(ENDS_EARLY);
         /* a count beyond the record's places would read the winds */
         if (numsig < 0 || numsig > max_sig) numsig = numsig > max_sig ? max_sig : 0;
     }
@@ -516,6 +534,7 @@ int read_whole(UPA_report *r)
     bool ended = false;
     for (int i = 0; i < numsig; i++) {
         if (!token(tok, PRES_TOKEN)) {
+            fault(ENDS_EARLY);
             ended = true;
             break;
         }
@@ -549,6 +568,7 @@ int read_whole(UPA_report *r)
         float h = coded(file_type) ? r->wnd[i].h : FMISS;
         if (!coded(file_type)) {
             const bool got = token(tok, HGHT_TOKEN);
+            if (!got) fault(file_type == UFILE_text ? ENDS_EARLY : "Record ends without its $: the file is cut short");
             if (!got || tok[0] == 'X' || tok[0] == '$') {
                 if (got && tok[0] == 'X') places++;
                 ended = true;
@@ -560,6 +580,7 @@ int read_whole(UPA_report *r)
         places++;
         char g[GROUP_TOKEN + 1] = "X";
         if (!group(g)) {
+            fault(ENDS_EARLY);
             ended = true;
             break;
         }
@@ -1578,7 +1599,7 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         /* a longer date line is cut to what the label holds */
         if (fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1) < 0) info->datim[0] = '\0';
         else if (std::feof(cvt_file))
-            input_damaged("UPA_getinfo", file_name.c_str(), 0, NO_NEWLINE);
+            input_damaged("UPA_getinfo", file_name.c_str(), own_text(file_type) ? 2 : 1, NO_NEWLINE);
         stat_num = 0;
         cur_pos = -1;
         wsstrip_string(info->datim);

@@ -467,7 +467,7 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
 {
     const std::string dir = zemtest::enter_scratch_dir();
     const std::string whole = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
-    ASSERT_EQ(whole.substr(7770, 7), "11775\n1");
+    ASSERT_EQ(whole.substr(7769, 8), "11775\n11");
     const std::string rec = "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n";
     const struct {
         const char *what;

@@ -625,7 +625,7 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
     const std::string upa4 = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
     const std::string upa5 = zemtest::read_file(zemtest::fixture("upa/ats.upa5"));
     const std::string shrt = zemtest::read_file(zemtest::fixture("upa/ats.short"));
-    ASSERT_EQ(upa3.substr(645, 8), "25 30513");
+    ASSERT_EQ(upa3.substr(645, 8), "25 30518");
     // a second station after the first: its record follows the header
     auto twice = [](const std::string &text, size_t header_lines, const std::string &from, const std::string &to) {
         size_t at = 0;
@@ -644,10 +644,10 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
          "line 13: report 0 (ATS): Last line has no newline: the file is cut short"},
         {"form 3 group garbled", twice(upa3, 2, "22175", "2217"), 2, "line 4: report 0 (ATS): Not a coded group: 2217"},
         {"form 4 wind group too long", twice(upa4, 2, "30513", "305133"), 2,
-         "line 15: report 0 (ATS): Word longer than 5 characters: 305133"},
+         "line 20: report 0 (ATS): Word longer than 5 characters: 305133"},
         {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: 8l7"},
         {"form 4 without its $", upa4.substr(0, upa4.rfind('$')) + "\n", 1,
-         "line 17: report 0 (ATS): Record ends without its $: the file is cut short"},
+         "line 22: report 0 (ATS): Record ends without its $: the file is cut short"},
         {"form 5 latitude garbled", twice(upa5, 2, "00001:ATS", "00001:ATS:4x.5:-80"), 2,
          "line 3: report 0 (ATS): Not a number: 4x.5"},
         {"short form count garbled", twice(shrt, 1, "14 845", "1a 845"), 2, "line 3: report 0 (ATS): Not a number: 1a"},
