@@ -356,10 +356,21 @@ int fskipline(FILE *ifile)
 
 /* ---- Whole-token numbers and damaged text input ---- */
 
+namespace {
+
+/* from_chars takes a '-' but no '+': a number written with '+' is read
+ * without it ("+-5" stays, and is no number). */
+std::string_view unsigned_plus(std::string_view text)
+{
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    return text;
+}
+
+} // namespace
+
 bool token_float(std::string_view text, float *value)
 {
-    /* from_chars takes no '+': a sign of either kind, then the number */
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    text = unsigned_plus(text);
     if (text.empty() || !value) return false;
     const char *end = text.data() + text.size();
     float v = 0;
@@ -379,7 +390,7 @@ bool token_float(std::string_view text, float *value)
 
 bool token_int(std::string_view text, int *value)
 {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    text = unsigned_plus(text);
     if (text.empty() || !value) return false;
     const char *end = text.data() + text.size();
     int v = 0;

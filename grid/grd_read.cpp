@@ -260,20 +260,22 @@ std::vector<std::string> split_words(const std::string &text)
     return words;
 }
 
-/* Numbers after the ':' of a projection token, as many as parse. */
-std::vector<float> token_params(const char *token)
+/* Numbers after the ':' of a projection token, up to an empty one
+ * ("LC:" gives none); false when one is not wholly a number (a garbled
+ * parameter would give another projection). */
+bool token_params(const char *token, std::vector<float> &vals)
 {
-    std::vector<float> vals;
     const char *p = std::strchr(token, ':');
     while (p) {
         const char *q = std::strchr(p + 1, ':');
         std::string part = q ? std::string(p + 1, q) : std::string(p + 1);
         float v;
-        if (!token_float(part.c_str(), &v)) break;
+        if (part.empty()) break;
+        if (!token_float(part, &v)) return false;
         vals.push_back(v);
         p = q;
     }
-    return vals;
+    return true;
 }
 
 /* Decodes a projection token and the rest of its line into dom.
@@ -288,14 +290,13 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     float clat, clon, dx, dy;
     int nx, ny;
     if (pt) {
-        if (w.size() < 6 || !token_float(w[0].c_str(), &clat) || !token_float(w[1].c_str(), &clon) ||
-            !token_float(w[2].c_str(), &dx) || !token_float(w[3].c_str(), &dy) ||
-            !token_int(w[4].c_str(), &nx) || !token_int(w[5].c_str(), &ny)) {
+        std::vector<float> par;
+        if (w.size() < 6 || !token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
+            !token_float(w[3], &dy) || !token_int(w[4], &nx) || !token_int(w[5], &ny) || !token_params(token, par)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
         dom->proj = pt->proj;
-        std::vector<float> par = token_params(token);
         if (pt->proj == PROJ_lamb) {
             if (par.size() >= 5) {
                 dom->plat = par[0];
@@ -309,9 +310,8 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         }
     } else {
         /* bare polar stereographic form: clat clon dx nx ny */
-        if (!token_float(token, &clat) || w.size() < 4 || !token_float(w[0].c_str(), &clon) ||
-            !token_float(w[1].c_str(), &dx) || !token_int(w[2].c_str(), &nx) ||
-            !token_int(w[3].c_str(), &ny)) {
+        if (!token_float(token, &clat) || w.size() < 4 || !token_float(w[0], &clon) || !token_float(w[1], &dx) ||
+            !token_int(w[2], &nx) || !token_int(w[3], &ny)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
@@ -394,8 +394,11 @@ int read_external_values(FILE *f, GRD_report *grd)
     std::vector<std::string> w = split_words(line);
     long offset = 0;
     int cols = 0, rows = 0;
-    if (w.size() < 5 || std::from_chars(w[2].data(), w[2].data() + w[2].size(), offset).ec != std::errc() ||
-        offset < 0 || !token_int(w[3].c_str(), &cols) || !token_int(w[4].c_str(), &rows)) {
+    const auto whole_offset = [&offset](const std::string &t) {
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), offset);
+        return ec == std::errc() && p == t.data() + t.size();
+    };
+    if (w.size() < 5 || !whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
         bad_record("Bad external value line: %s", line.c_str());
         return -1;
     }
@@ -475,7 +478,7 @@ int read_descriptor(FILE *f, GRD_report *grd)
         int v;
         /* a code that is not wholly a number is a garbled record, whose
          * grid would be found as another field */
-        if (!token_int(w[k].c_str(), &v)) {
+        if (!token_int(w[k], &v)) {
             bad_record("Bad code in the descriptor line: %s", w[k].c_str());
             return -1;
         }

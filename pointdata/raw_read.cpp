@@ -1,9 +1,10 @@
 /* raw_read.cpp - point-data ("ZEMRAW") files: detection, five slots of
  * open files, the header with its field list, the reader (value by
  * value, by column or by name) with its value-token decoder, and the
- * writer of headers and records.  State: the slots, each owning a
- * RAW_file record, and the one current record line with the reading
- * position in it, shared by all slots. */
+ * writer of headers and records.  A line cut or garbled inside a number
+ * is named and passed over.  State: the slots, each owning a RAW_file
+ * record (with its name beside it), and the one current record line with
+ * the reading position in it, shared by all slots. */
 #include "zemraw.h"
 
 #include <algorithm>

@@ -3,15 +3,15 @@
  * binary summary and XML (written only).  Owns the UPA_report record's
  * file side: detection, opening, headers, rewinding, the coded groups and
  * their decoders and encoders, the reader and the writer.  State: the one
- * open file (stream or netCDF id, type, access), the text reader's report
- * number and offset, the netCDF record count, variable ids and
+ * open file (stream or netCDF id, type, access, name), the text reader's
+ * report number and offset with the fault of the report being read and
+ * the reports named damaged, the netCDF record count, variable ids and
  * longitude-sign marker, and the encoders' group text. */
 #include "zemcdf.h"
 #include "zemupa.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -635,15 +635,18 @@ void damaged_report(UPA_report *r, int rep_type, int k)
                       what.c_str());
     }
     if (rep_type == UPA_READ_ID) return;
-    UPA_report *station = new UPA_report(*r);
+    char id[sizeof r->id], area[sizeof r->area];
+    std::memcpy(id, r->id, sizeof id);
+    std::memcpy(area, r->area, sizeof area);
+    const int wmo = r->wmo;
+    const float lat = r->lat, lon = r->lon, elev = r->elev;
     UPA_initialize(r);
-    std::memcpy(r->id, station->id, sizeof r->id);
-    std::memcpy(r->area, station->area, sizeof r->area);
-    r->wmo = station->wmo;
-    r->lat = station->lat;
-    r->lon = station->lon;
-    r->elev = station->elev;
-    delete station;
+    std::memcpy(r->id, id, sizeof id);
+    std::memcpy(r->area, area, sizeof area);
+    r->wmo = wmo;
+    r->lat = lat;
+    r->lon = lon;
+    r->elev = elev;
 }
 
 int read_text(UPA_report *r, int rep_type, int k)

@@ -485,6 +485,8 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
          "line 10: record 1 at byte 66: Bad code in the descriptor line: 5o0"},
         {"a size garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1x\n5\n6\n", 1,
          "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1x"},
+        {"a parameter garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nPS:-8O 0 0 1 1 2 1\n5\n6\n",
+         1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O  0 0 1 1 2 1"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
