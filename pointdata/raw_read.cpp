@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -145,23 +146,22 @@ float lead_number(const char *s, const char **after)
 /* A value text that begins as a number ('-', a digit or '.') is one
  * number, or two joined by ','; anything else in it is damage ("10%5.91"
  * would read as 10).  "-" alone is the missing value. */
-bool whole_value(const std::string &text)
+bool whole_value(std::string_view text)
 {
     const char c = text.empty() ? '\0' : text[0];
     if (text == "-" || !(c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c)))) return true;
     float v;
     const size_t comma = text.find(',');
-    if (comma == std::string::npos) return token_float(text, &v);
-    const std::string_view t(text);
-    return token_float(t.substr(0, comma), &v) && token_float(t.substr(comma + 1), &v);
+    if (comma == std::string_view::npos) return token_float(text, &v);
+    return token_float(text.substr(0, comma), &v) && token_float(text.substr(comma + 1), &v);
 }
 
 /* The value text of a token: without its ':' format and its "name=". */
-std::string value_text(const std::string &token)
+std::string_view value_text(std::string_view token)
 {
-    std::string text = token.substr(0, token.find(':'));
+    std::string_view text = token.substr(0, token.find(':'));
     const size_t eq = text.find('=');
-    return eq == std::string::npos ? text : text.substr(eq + 1);
+    return eq == std::string_view::npos ? text : text.substr(eq + 1);
 }
 
 /* The first word after the identifier of the current line whose value is
@@ -171,8 +171,8 @@ std::string garbled_word()
     int s = 0, l = 0;
     if (!word_at(0, &s, &l)) return "";
     for (int p = s + l; word_at(p, &s, &l); p = s + l) {
-        const std::string w = word_text(s, l);
-        if (!whole_value(value_text(w))) return w;
+        const std::string_view w(line + s, static_cast<size_t>(l));
+        if (!whole_value(value_text(w))) return std::string(w);
     }
     return "";
 }
