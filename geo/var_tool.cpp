@@ -190,7 +190,8 @@ const char *kind_word(int kind)
 
 /* ---- Level codes ---- */
 
-/* Level keywords: whole words, any case, level code 0. */
+/* Level keywords: whole words, any case, level code 0 ("msl", the usual
+ * spelling of mean sea level, is read as "sl"). */
 struct LevelWord {
     const char *word;
     int ltype;
@@ -207,7 +208,7 @@ const LevelWord level_words[] = {
     {"hcld_lyr", 234},  {"conv_bot", 242},  {"conv_top", 243},  {"conv_lyr", 244},
     {"wbzero", 245},    {"maxepot", 246},   {"equilib", 247},   {"sconv_bot", 248},
     {"sconv_top", 249}, {"dconv_bot", 251}, {"dconv_top", 252}, {"sclw_bot", 253},
-    {"sclw_top", 254},
+    {"sclw_top", 254},  {"msl", 102},
 };
 
 /* Unit words of a layer's bounds, in the order they are tested: a later

@@ -144,7 +144,7 @@ TEST(VarLevel, WordsDecodeToTypesAndCodes)
         // today's spellings of the pressure units
         {"500hPa", 100, 500},        {"500HPA", 100, 500},        {"50000Pa", 100, 500},
         {"85000pa", 100, 850},       {"850hPa-700hPa", 101, 70085}, {"70000Pa-85000Pa", 101, 70085},
-        {"sfc-500hPa", 101, 50190},
+        {"sfc-500hPa", 101, 50190},  {"msl", 102, 0},            {"MSL", 102, 0},
     };
     for (const LevelCase &c : cases) {
         reset_flags();
