@@ -1,14 +1,17 @@
 /* Small tools of the file readers and writers: line readers over standard
- * I/O streams, the byte-order switch of the binary formats with its
- * swappers and swapping readers and writers, linear interpolation, the
- * packing of a float into a two-digit code, and the WMO-number table of
- * pseudo station identifiers.  The only state is the byte-order switch. */
+ * I/O streams, whole-token numbers and the naming of damaged text input,
+ * the byte-order switch of the binary formats with its swappers and
+ * swapping readers and writers, linear interpolation, the packing of a
+ * float into a two-digit code, and the WMO-number table of pseudo station
+ * identifiers.  The only state is the byte-order switch. */
 #include "zem.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -349,6 +352,79 @@ int fskipline(FILE *ifile)
     }
     while ((c = std::getc(ifile)) != EOF && c != '\n') {}
     return 0;
+}
+
+/* ---- Whole-token numbers and damaged text input ---- */
+
+namespace {
+
+/* from_chars takes a '-' but no '+': a number written with '+' is read
+ * without it ("+-5" stays, and is no number). */
+std::string_view unsigned_plus(std::string_view text)
+{
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    return text;
+}
+
+} // namespace
+
+bool token_float(std::string_view text, float *value)
+{
+    text = unsigned_plus(text);
+    if (text.empty() || !value) return false;
+    const char *end = text.data() + text.size();
+    float v = 0;
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (p != end) return false;
+    if (ec == std::errc::result_out_of_range) {
+        /* a number all the same: one too small for a float is (nearly)
+         * 0, one too large is none a float holds */
+        const double d = std::strtod(std::string(text).c_str(), nullptr);
+        *value = std::fabs(d) < 1 ? static_cast<float>(d) : static_cast<float>(MISSING);
+        return true;
+    }
+    if (ec != std::errc()) return false;
+    *value = std::isfinite(v) ? v : static_cast<float>(MISSING);
+    return true;
+}
+
+bool token_int(std::string_view text, int *value)
+{
+    text = unsigned_plus(text);
+    if (text.empty() || !value) return false;
+    const char *end = text.data() + text.size();
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end) return false;
+    *value = v;
+    return true;
+}
+
+long fline_number(FILE *f, long offset)
+{
+    if (!f || offset < 0) return 0;
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    long line = 1;
+    for (long i = 0; i < offset; i++) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n') line++;
+    }
+    /* the caller's position comes back, its end-of-file mark cleared */
+    std::clearerr(f);
+    if (std::fseek(f, here, SEEK_SET) != 0) return 0;
+    return line;
+}
+
+int input_damaged(const char *func, const char *name, long line, const char *what)
+{
+    if (line > 0)
+        MESS_print(M_warn, "%s: %s: line %ld: %s\n", func ? func : "", name ? name : "", line, what ? what : "");
+    else
+        MESS_print(M_warn, "%s: %s: %s\n", func ? func : "", name ? name : "", what ? what : "");
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+    return -1;
 }
 
 /* ---- Interpolation and packing ---- */

@@ -29,6 +29,8 @@ constexpr int TABLE_LINE_LEN = 255;
  * its factors; changed only when the table has been consulted. */
 std::string cached_in, cached_out;
 double cached_ifac = 1, cached_scale = 1, cached_offset = 0, cached_ofac = 1;
+/* Whether the table listed the cached pair (UNIT_check). */
+bool cached_listed = false;
 
 /* Set once the missing table has been reported, so a run warns only once. */
 bool warned_missing = false;
@@ -156,23 +158,24 @@ std::vector<std::string> table_words(const char *line)
     return words;
 }
 
-/* Looks the pair up in the unit table.  A pair the table does not list,
- * or a table that cannot be opened, keeps scale 1 and offset 0, so the
- * factors alone convert; the missing table is reported once per run
- * (giving 0 for every value would silently zero converted heights). */
-void look_up(const std::string &iname, const std::string &oname, double &scale, double &offset)
+/* Looks the pair up in the unit table; true when it lists the pair.  A
+ * pair the table does not list, or a table that cannot be opened, keeps
+ * scale 1 and offset 0, so the factors alone convert; the missing table
+ * is reported once per run (giving 0 for every value would silently zero
+ * converted heights). */
+bool look_up(const std::string &iname, const std::string &oname, double &scale, double &offset)
 {
     scale = 1;
     offset = 0;
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), UNIT_TABLE, path);
-    if (FILE_table_absent(path)) return;
+    if (FILE_table_absent(path)) return false;
     FilePtr fp(FILE_open(path, "r"));
     if (!fp) {
         if (!warned_missing) MESS_print(M_warn, "Unable to open units file: %s\n", path);
         warned_missing = true;
         FILE_table_missing(nullptr, path);   /* tried once a run */
-        return;
+        return false;
     }
     /* A NUL byte in a line ends its words, as in any text. */
     char line[TABLE_LINE_LEN + 1];
@@ -181,8 +184,9 @@ void look_up(const std::string &iname, const std::string &oname, double &scale, 
         if (w.size() < 3 || !same_text(w[0], iname) || !same_text(w[1], oname)) continue;
         read_conversion(w[2], scale, offset);
         MESS_print(TRACE, "%s %s %s %f %f\n", w[0].c_str(), w[1].c_str(), w[2].c_str(), scale, offset);
-        return;
+        return true;
     }
+    return false;
 }
 
 /* The label "name (units)" taken apart: the name before the first '(',
@@ -220,7 +224,7 @@ float UNIT_cvt(float value, const char *iunit, const char *ounit)
             return static_cast<float>(value * iu.factor / ou.factor);
         }
         double scale, offset;
-        look_up(iname, oname, scale, offset);
+        cached_listed = look_up(iname, oname, scale, offset);
         cached_in = in;
         cached_out = out;
         cached_ifac = iu.factor;
@@ -230,6 +234,21 @@ float UNIT_cvt(float value, const char *iunit, const char *ounit)
     }
     if (cached_ofac == 0) return static_cast<float>(MISSING);
     return static_cast<float>((cached_ifac * value * cached_scale + cached_offset) / cached_ofac);
+}
+
+int UNIT_check(const char *iunit, const char *ounit)
+{
+    const std::string in = blanks_for_underscores(iunit);
+    const std::string out = blanks_for_underscores(ounit);
+    if (same_text(in, out) || (out.empty() && !in.empty())) return 1;
+    if (in.empty()) return 0;   /* values of no known unit */
+    /* the conversion of one value sets the cache up for this pair */
+    UNIT_cvt(1, iunit, ounit);
+    if (!same_text(in, cached_in) || !same_text(out, cached_out)) {
+        /* names equal after their factors: the factors convert */
+        return split_factor(out, "OSC").factor != 0 ? 1 : 0;
+    }
+    return cached_listed && cached_ofac != 0 ? 1 : 0;
 }
 
 int UNIT_scale(const char *in, float scale, const char *mstr, char *out)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <cstdarg>
+#include <string_view>
 
 /* ---- Missing values and common constants ---- */
 
@@ -226,6 +227,22 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 /* One whole line and its newline consumed, at most len characters kept
  * (string holds len + 1); the characters kept, -1 at end of file. */
 int fget_cutline(FILE *ifile, char *string, int len);
+
+/* Numbers of text files: true when the whole text is one number (a sign,
+ * digits, a point, an exponent; no blank or other character before or
+ * after it).  token_float gives MISSING for a number no float holds, for
+ * NaN and for infinity.  A text that is not wholly a number gives false
+ * and leaves the value as it was. */
+bool token_float(std::string_view text, float *value);
+bool token_int(std::string_view text, int *value);
+/* Line number (from 1) of an offset of a stream that can be positioned,
+ * counted from the start of the file; 0 when it cannot be known.  The
+ * stream is left where it stood. */
+long fline_number(FILE *f, long offset);
+/* Names damaged text input at the warning class: "func: name: line N:
+ * what" (without the line when line is 0), and lets the run end with
+ * ZEM_STATUS_DAMAGED.  Returns -1. */
+int input_damaged(const char *func, const char *name, long line, const char *what);
 
 float linear_interp(float x, float x1, float x2, float y1, float y2);
 int fswap(float *x, float *y);
@@ -726,6 +743,11 @@ constexpr int UNIT_LABEL_LEN = 80;
 /* out of UNIT_scale and str of UNIT_change hold UNIT_LABEL_LEN bytes; var
  * and units of UNIT_parse hold UNIT_NAME_LEN and UNIT_LEN bytes. */
 float UNIT_cvt(float value, const char *iunit, const char *ounit);
+/* 1 when UNIT_cvt converts the pair: the same unit, names that differ
+ * only in their factors, an empty output unit, or a pair the table lists;
+ * 0 for a pair it would pass unchanged under another name (not listed,
+ * no table, an empty input unit). */
+int UNIT_check(const char *iunit, const char *ounit);
 int UNIT_scale(const char *in, float scale, const char *mstr, char *out);
 int UNIT_parse(const char *str, char *var, char *units);
 int UNIT_change(char *str, const char *units);
@@ -940,7 +962,8 @@ int VAR_set_def_type(int val);
 
 /* Time and level codes.  The decoders return 2 for a value given
  * explicitly, 1 for one taken from the current default, 0 for a word that
- * is not a time (the level decoder accepts every word). */
+ * is not a time or not a level (the caller's values are then left as they
+ * were, and the word is to be refused). */
 int VAR_dec_time(const char *str, int *time);
 int VAR_dec_level(const char *str, int *ltype, int *level);
 int VAR_get_level(int ltype, int level, float *l1, float *l2);

@@ -37,6 +37,11 @@ int varnum = 0;
  * a long request warns once. */
 bool full_warned = false;
 
+/* Set when an entry of the current request held a level word that is no
+ * level: the request is refused as a whole, since its entries (and those
+ * that inherit the level) would otherwise select any level. */
+bool level_refused = false;
+
 /* Function depth (grid-function argument lists) and group/vector depth of
  * the text being parsed; raised and lowered around each recursive parse. */
 int plevel = 0;
@@ -714,6 +719,11 @@ int VAR_process_var(const char *str, int flag)
             d.time = time;
             d.tstat = tstat;
             d.lstat = VAR_dec_level(items[1].c_str(), &d.ltype, &d.level);
+            if (d.lstat == 0) {
+                MESS_print(WARN, "VAR_process_var: Level word not understood: %s in %s\n", items[1].c_str(),
+                           text.c_str());
+                level_refused = true;
+            }
             k = 2;
         } else {
             if (d.time == MISSING) d.tstat = VAR_dec_time("", &d.time);
@@ -826,6 +836,7 @@ int VAR_setup(const char *filename, const char *var_str)
     varnum = 0;
     plevel = vlevel = 0;
     full_warned = false;
+    level_refused = false;
     for (VAR_default &b : base) b = VAR_default{MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
     base_ind = -1;
     VAR_set_default_func(current_default);
@@ -840,6 +851,7 @@ int VAR_setup(const char *filename, const char *var_str)
         VAR_print(TRACE, &vars[i]);
     }
     base_ind = -1;
+    if (level_refused) varnum = 0;
     if (varnum == 0) {
         MESS_print(TRACE, "Unable to determine variables\n");
         return 0;

@@ -190,7 +190,8 @@ const char *kind_word(int kind)
 
 /* ---- Level codes ---- */
 
-/* Level keywords: whole words, any case, level code 0. */
+/* Level keywords: whole words, any case, level code 0 ("msl", the usual
+ * spelling of mean sea level, is read as "sl"). */
 struct LevelWord {
     const char *word;
     int ltype;
@@ -207,7 +208,7 @@ const LevelWord level_words[] = {
     {"hcld_lyr", 234},  {"conv_bot", 242},  {"conv_top", 243},  {"conv_lyr", 244},
     {"wbzero", 245},    {"maxepot", 246},   {"equilib", 247},   {"sconv_bot", 248},
     {"sconv_top", 249}, {"dconv_bot", 251}, {"dconv_top", 252}, {"sclw_bot", 253},
-    {"sclw_top", 254},
+    {"sclw_top", 254},  {"msl", 102},
 };
 
 /* Unit words of a layer's bounds, in the order they are tested: a later
@@ -236,8 +237,20 @@ struct Bound {
     bool numeric = false;
 };
 
+/* Pressure unit words besides "mb": today's usual spellings, read as
+ * millibars (hectopascals) after their factor. */
+struct PressureWord {
+    const char *word;
+    float to_mb;
+};
+const PressureWord pressure_words[] = {
+    {"hPa", 1.0f},
+    {"Pa",  0.01f},
+};
+
 /* strtof, unlike a scan with "%f", leaves the 'e' of a unit word such as
- * "eta" after the number ("0.9eta"). */
+ * "eta" after the number ("0.9eta").  A pressure in hPa or Pa becomes one
+ * in "mb". */
 Bound read_bound(const std::string &text)
 {
     Bound b;
@@ -251,6 +264,11 @@ Bound read_bound(const std::string &text)
         std::string unit(end);
         size_t first = unit.find_first_not_of(" \t");
         b.unit = first == std::string::npos ? std::string() : unit.substr(first);
+        for (const PressureWord &w : pressure_words)
+            if (same_word(b.unit, w.word)) {
+                b.value = v * w.to_mb;
+                b.unit = "mb";
+            }
     }
     return b;
 }
@@ -355,14 +373,32 @@ bool decode_single(const Bound &b, int *ltype, int *level)
     return true;
 }
 
+/* The numbers after a prefix letter: one, or two separated by '-', each
+ * a whole number (decimal ones when decimals is set); 0 when the text is
+ * not wholly that (a letter or sign after the numbers). */
+int prefix_numbers(const char *text, bool decimals, float *a, float *b)
+{
+    const std::string_view t(text);
+    const size_t dash = t.find('-', 1);
+    auto number = [decimals](std::string_view w, float *v) {
+        int i = 0;
+        if (decimals) return token_float(w, v) && *v != MISSING;
+        if (!token_int(w, &i)) return false;
+        *v = static_cast<float>(i);
+        return true;
+    };
+    if (dash == std::string_view::npos) return number(t, a) ? 1 : 0;
+    return number(t.substr(0, dash), a) && number(t.substr(dash + 1), b) ? 2 : 0;
+}
+
 /* The prefix forms p, h, a, k ("%d-%d") and s followed by a digit
- * ("%f-%f"); false when no number follows the letter. */
+ * ("%f-%f"); false when the rest of the word is not those numbers. */
 bool decode_prefix(const char *str, int *ltype, int *level)
 {
     char c = str[0];
     if (c == 's') {
         float a = 0, b = 0;
-        int n = std::sscanf(str + 1, "%f-%f", &a, &b);
+        int n = prefix_numbers(str + 1, true, &a, &b);
         if (n < 1) return false;
         int code = n == 1 ? trunc_value(a * 10000.0f)
                           : pack(trunc_value(b * 100.0f), trunc_value(a * 100.0f));
@@ -371,9 +407,10 @@ bool decode_prefix(const char *str, int *ltype, int *level)
         *level = code;
         return true;
     }
-    int a = 0, b = 0;
-    int n = std::sscanf(str + 1, "%d-%d", &a, &b);
+    float fa = 0, fb = 0;
+    int n = prefix_numbers(str + 1, false, &fa, &fb);
     if (n < 1) return false;
+    int a = static_cast<int>(fa), b = static_cast<int>(fb);
     /* bounds past this size cannot make a level code */
     if (std::abs(a) > 100000000 || (n == 2 && std::abs(b) > 100000000)) return false;
     int type, code;
@@ -399,8 +436,9 @@ bool decode_prefix(const char *str, int *ltype, int *level)
 }
 
 /* The general form: splits at the separating '-' or '+' (a leading minus
- * sign belongs to the first bound) and decodes a layer or a single level. */
-void decode_general(const char *str, int *ltype, int *level)
+ * sign belongs to the first bound) and decodes a layer or a single level;
+ * false when the word is neither. */
+bool decode_general(const char *str, int *ltype, int *level)
 {
     std::string word(str);
     word = word.substr(0, word.find(' '));
@@ -420,13 +458,11 @@ void decode_general(const char *str, int *ltype, int *level)
     }
     std::string first = word.substr(0, sep);
     std::string second = sep == std::string::npos ? std::string() : word.substr(sep + 1);
-    if (first.size() > BOUND_MAX || second.size() > BOUND_MAX) return;
+    if (first.size() > BOUND_MAX || second.size() > BOUND_MAX) return false;
     Bound b1 = read_bound(first), b2 = read_bound(second);
-    if (b1.unit.size() > UNIT_MAX || b2.unit.size() > UNIT_MAX) return;
-    if (!second.empty())
-        decode_layer(b1, b2, plus, ltype, level);
-    else
-        decode_single(b1, ltype, level);
+    if (b1.unit.size() > UNIT_MAX || b2.unit.size() > UNIT_MAX) return false;
+    if (!second.empty()) return decode_layer(b1, b2, plus, ltype, level);
+    return decode_single(b1, ltype, level);
 }
 
 /* ---- Variable table ---- */
@@ -893,27 +929,34 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
         return 1;
     }
 
-    bool keyword = false;
+    bool known = false;
     for (const LevelWord &w : level_words) {
         if (stricmp(str, w.word) == 0) {
             *ltype = w.ltype;
             *level = w.ltype == MISSING ? MISSING : 0;
-            keyword = true;
+            known = true;
             break;
         }
     }
-    if (!keyword) {
+    if (!known) {
         char c = str[0];
         bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
                       (c == 's' && std::isdigit(static_cast<unsigned char>(str[1])));
         if (prefix) {
-            decode_prefix(str, ltype, level);
+            known = decode_prefix(str, ltype, level);
         } else if (std::strcmp(str, "-") == 0) {
             *ltype = 9;
             *level = 0;
+            known = true;
         } else {
-            decode_general(str, ltype, level);
+            known = decode_general(str, ltype, level);
         }
+    }
+    /* a word none of whose forms applies is no level: taking the caller's
+     * values (often "any level") would select some other field */
+    if (!known) {
+        MESS_print(TRACE, "Level: %s not understood\n", str);
+        return 0;
     }
     MESS_print(TRACE, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
     return 2;

@@ -39,12 +39,26 @@ GRD_report *slot(int k) { return GRD_get_grid(k); }
 
 bool is_constant(const char *w) { return w && w[0] == '#'; }
 
-/* The number of a '#' word; false when none follows the '#'. */
-bool constant_value(const char *w, float *v)
+/* A number word of the command: the whole word is one number (not NaN,
+ * not infinity, not one a float cannot hold). */
+bool number_word(const char *w, float *v)
 {
-    char *end = nullptr;
-    *v = std::strtof(w + 1, &end);
-    return end != w + 1 && *end == '\0' && std::isfinite(*v);
+    float x = MISS;
+    if (!w || !token_float(w, &x) || x == MISS) return false;
+    *v = x;
+    return true;
+}
+
+/* The number of a '#' word; false when none follows the '#'. */
+bool constant_value(const char *w, float *v) { return number_word(w + 1, v); }
+
+/* Two number words joined by ',' ("lat,lon" or "column,row"). */
+bool number_pair(const char *w, float *a, float *b)
+{
+    const char *comma = std::strchr(w, ',');
+    if (!comma) return false;
+    const std::string first(w, static_cast<size_t>(comma - w));
+    return number_word(first.c_str(), a) && number_word(comma + 1, b);
 }
 
 bool is_coriolis(const char *w) { return stricmp(w + 1, "cor") == 0; }
@@ -218,6 +232,12 @@ int unit(int num, char **cmd, GRD_info *info1)
 {
     if (!read_operand(cmd[1], slot(1), info1)) return 0;
     if (num < 3) return 0;
+    /* a pair the unit table cannot convert would only be relabelled */
+    if (!UNIT_check(slot(1)->units, cmd[2])) {
+        MESS_print(WARN_CMD, "GRD_math_command: Unable to convert %s to %s\n",
+                   slot(1)->units[0] ? slot(1)->units : "(no units)", cmd[2]);
+        return 0;
+    }
     GRD_units(slot(1), cmd[2]);
     const int out = output_words(num, cmd, 3, true);
     return write_result(slot(1), info1, out < num ? cmd[out] : cmd[0], num, cmd, out) ? 1 : 0;
@@ -240,8 +260,13 @@ int cutoff(int num, char **cmd, GRD_info *info1)
 {
     if (!read_operand(cmd[1], slot(1), info1)) return 0;
     if (num < 5) return 0;
+    float cut = MISS, value = MISS;
+    for (int k : {3, 4})
+        if (!number_word(cmd[k], k == 3 ? &cut : &value)) {
+            MESS_print(WARN_CMD, "GRD_math_command: Not a number: %s\n", cmd[k]);
+            return 0;
+        }
     GRD_free(slot(0));
-    const float cut = static_cast<float>(std::atof(cmd[3])), value = static_cast<float>(std::atof(cmd[4]));
     if (GRD_cutoff(slot(0), cmd[2], cut, value, slot(1)) != 0) return 0;
     const int out = output_words(num, cmd, 5, true);
     return write_result(slot(0), info1, out < num ? cmd[out] : cmd[0], num, cmd, out) ? 1 : 0;
@@ -272,13 +297,13 @@ bool read_location(int num, char **cmd, int ind, bool single, float *gx, float *
     } else if (ll2 || ll1) {
         const char *pair = ll2 ? cmd[ind + 1] : w + 3;
         *used = ll2 ? 2 : 1;
-        if (std::sscanf(pair, "%f,%f", &lat, &lon) != 2) {
+        if (!number_pair(pair, &lat, &lon)) {
             MESS_print(WARN_CMD, "GRD_math_command: Invalid location: %s\n", pair);
             return false;
         }
     } else {
         *used = 1;
-        if (std::sscanf(w, "%f,%f", gx, gy) != 2) {
+        if (!number_pair(w, gx, gy)) {
             MESS_print(WARN_CMD, "GRD_math_command: Invalid location: %s\n", w);
             return false;
         }
@@ -488,22 +513,35 @@ int GRD_math_file(const char *str, char **files, int num)
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(ny);
     GRD_info info{};
     DATE_init(&info.date);
-    int words = 0, combined = 1;
+    int words = 0, combined = 1, left_out = 0;
     for (; words < num && files[words] && files[words][0] != '='; words++) {
         if (std::strlen(files[words]) > WORD_MAX) {
             MESS_print(WARN_CMD, "GRD_math_file: File word longer than %zu characters: %.40s...\n", WORD_MAX,
                        files[words]);
             return 0;
         }
-        if (!read_operand(files[words], slot(1), &info)) continue;
+        /* every member is named that the result would leave out; a mean
+         * or sum of fewer members is not the one asked for */
+        if (!read_operand(files[words], slot(1), &info)) {
+            MESS_print(WARN_CMD, "GRD_math_file: Member not read: %s\n", files[words]);
+            left_out++;
+            continue;
+        }
         const GRD_report *g = slot(1);
         /* a grid of another size would be walked past its end */
         if (g->domain.nx != nx || g->domain.ny != ny) {
-            MESS_print(WARN_CMD, "GRD_math_file: Grid of another size skipped: %s\n", files[words]);
+            MESS_print(WARN_CMD, "GRD_math_file: Grid of another size (%dx%d, not %dx%d): %s\n", g->domain.nx,
+                       g->domain.ny, nx, ny, files[words]);
+            left_out++;
             continue;
         }
         combine(func, acc->grid, g->grid, n);
         combined++;
+    }
+    if (left_out > 0) {
+        MESS_print(WARN_CMD, "GRD_math_file: %s of %d grids not made: %d left out\n", func, combined + left_out,
+                   left_out);
+        return 0;
     }
     if (std::strcmp(func, "avg") == 0)
         for (size_t k = 0; k < n; k++)

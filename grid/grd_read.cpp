@@ -166,31 +166,6 @@ int read_word(FILE *f, char *buf)
     return cut ? WORD_LEN : n;
 }
 
-/* Parses a whole word as a float; NaN and infinity become MISSING.
- * false when the word is not a number. */
-bool parse_float(const char *s, float *val)
-{
-    if (*s == '+') s++;
-    const char *end = s + std::strlen(s);
-    float v = 0;
-    auto [p, ec] = std::from_chars(s, end, v);
-    if (ec == std::errc::result_out_of_range && p == end) {
-        *val = MISSING;   /* beyond float range: not a usable value */
-        return true;
-    }
-    if (ec != std::errc() || p != end || p == s) return false;
-    *val = std::isfinite(v) ? v : static_cast<float>(MISSING);
-    return true;
-}
-
-bool parse_int(const char *s, int *val)
-{
-    if (*s == '+') s++;
-    const char *end = s + std::strlen(s);
-    auto [p, ec] = std::from_chars(s, end, *val);
-    return ec == std::errc() && p == end && p != s;
-}
-
 /* A grid size usable for an allocation: both at least 1, product within
  * what one int index reaches. */
 bool size_ok(long long nx, long long ny)
@@ -285,20 +260,22 @@ std::vector<std::string> split_words(const std::string &text)
     return words;
 }
 
-/* Numbers after the ':' of a projection token, as many as parse. */
-std::vector<float> token_params(const char *token)
+/* Numbers after the ':' of a projection token, up to an empty one
+ * ("LC:" gives none); false when one is not wholly a number (a garbled
+ * parameter would give another projection). */
+bool token_params(const char *token, std::vector<float> &vals)
 {
-    std::vector<float> vals;
     const char *p = std::strchr(token, ':');
     while (p) {
         const char *q = std::strchr(p + 1, ':');
         std::string part = q ? std::string(p + 1, q) : std::string(p + 1);
         float v;
-        if (!parse_float(part.c_str(), &v)) break;
+        if (part.empty()) break;
+        if (!token_float(part, &v)) return false;
         vals.push_back(v);
         p = q;
     }
-    return vals;
+    return true;
 }
 
 /* Decodes a projection token and the rest of its line into dom.
@@ -313,14 +290,13 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     float clat, clon, dx, dy;
     int nx, ny;
     if (pt) {
-        if (w.size() < 6 || !parse_float(w[0].c_str(), &clat) || !parse_float(w[1].c_str(), &clon) ||
-            !parse_float(w[2].c_str(), &dx) || !parse_float(w[3].c_str(), &dy) ||
-            !parse_int(w[4].c_str(), &nx) || !parse_int(w[5].c_str(), &ny)) {
+        std::vector<float> par;
+        if (w.size() < 6 || !token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
+            !token_float(w[3], &dy) || !token_int(w[4], &nx) || !token_int(w[5], &ny) || !token_params(token, par)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
         dom->proj = pt->proj;
-        std::vector<float> par = token_params(token);
         if (pt->proj == PROJ_lamb) {
             if (par.size() >= 5) {
                 dom->plat = par[0];
@@ -334,9 +310,8 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         }
     } else {
         /* bare polar stereographic form: clat clon dx nx ny */
-        if (!parse_float(token, &clat) || w.size() < 4 || !parse_float(w[0].c_str(), &clon) ||
-            !parse_float(w[1].c_str(), &dx) || !parse_int(w[2].c_str(), &nx) ||
-            !parse_int(w[3].c_str(), &ny)) {
+        if (!token_float(token, &clat) || w.size() < 4 || !token_float(w[0], &clon) || !token_float(w[1], &dx) ||
+            !token_int(w[2], &nx) || !token_int(w[3], &ny)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
         }
@@ -376,7 +351,7 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
             return -1;
         }
         float v;
-        if (len >= WORD_LEN || !parse_float(word, &v)) {
+        if (len >= WORD_LEN || !token_float(word, &v)) {
             bad_record("Bad value in %s: %s", name, word);
             return -1;
         }
@@ -419,8 +394,11 @@ int read_external_values(FILE *f, GRD_report *grd)
     std::vector<std::string> w = split_words(line);
     long offset = 0;
     int cols = 0, rows = 0;
-    if (w.size() < 5 || std::from_chars(w[2].data(), w[2].data() + w[2].size(), offset).ec != std::errc() ||
-        offset < 0 || !parse_int(w[3].c_str(), &cols) || !parse_int(w[4].c_str(), &rows)) {
+    const auto whole_offset = [&offset](const std::string &t) {
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), offset);
+        return ec == std::errc() && p == t.data() + t.size();
+    };
+    if (w.size() < 5 || !whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
         bad_record("Bad external value line: %s", line.c_str());
         return -1;
     }
@@ -477,8 +455,8 @@ void split_version(const std::string &line, int *version, char *info, size_t siz
     }
 }
 
-/* Reads the descriptor line: eight codes, then optionally ':' and the
- * units.  Codes that do not parse keep their reset values. */
+/* Reads the descriptor line: eight codes (fewer keep their reset
+ * values), then optionally ':' and the units. */
 int read_descriptor(FILE *f, GRD_report *grd)
 {
     std::string line;
@@ -498,11 +476,27 @@ int read_descriptor(FILE *f, GRD_report *grd)
                      &grd->ltype,  &grd->level,   &grd->time,  &grd->var};
     for (size_t k = 0; k < 8 && k < w.size(); k++) {
         int v;
-        if (!parse_int(w[k].c_str(), &v)) break;
+        /* a code that is not wholly a number is a garbled record, whose
+         * grid would be found as another field */
+        if (!token_int(w[k], &v)) {
+            bad_record("Bad code in the descriptor line: %s", w[k].c_str());
+            return -1;
+        }
         *fields[k] = v;
     }
     if (colon != std::string::npos) copy_text(grd->units, sizeof(grd->units), units.c_str());
     return 0;
+}
+
+/* False (the record named damaged) when reading the record met the end
+ * of the file before a newline: every writer ends its lines with one, so
+ * a last line without it is a file cut short, its last number perhaps
+ * cut too ("11775" read as "11"). */
+bool whole_last_line(FILE *f)
+{
+    if (!std::feof(f)) return true;
+    bad_record("Last line has no newline: the file is cut short");
+    return false;
 }
 
 /* Reads the record of an own file that starts at the stream position.
@@ -580,7 +574,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             if (seq) {
                 for (long i = 0; i < n * 4 + 1 && res == 0; i++) res = std::getc(f) == EOF ? -1 : 0;
             } else {
-                res = room_for(f, n * 4) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
+                res = room_for(f, n * 4 + 1) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
             }
         } else {
             res = read_text_values(f, nullptr, n, "grid record");
@@ -589,6 +583,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             bad_record("Record ends before its values");
             return -1;
         }
+        if (!whole_last_line(f)) return -1;
         if (!seq) gf->new_pos = std::ftell(f);
         return 0;
     }
@@ -604,11 +599,14 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         res = read_external_values(f, grd);
     } else if (version == 3) {
         res = read_binary_values(f, grd->grid, n, false, "grid record");
-        if (res == 0) std::getc(f);   /* the newline after the values */
+        if (res == 0 && std::getc(f) != '\n') {
+            bad_record("No newline after the binary values");
+            res = -1;
+        }
     } else {
         res = read_text_values(f, grd->grid, n, "grid record");
     }
-    if (res < 0) {
+    if (res < 0 || !whole_last_line(f)) {
         drop_values(grd);
         return -1;
     }
@@ -629,7 +627,15 @@ void name_record(int grd_fd, GRD_file *gf, int num)
         std::vector<long> &named = named_records[grd_fd];
         if (std::find(named.begin(), named.end(), gf->cur_pos) != named.end()) return;
         named.push_back(gf->cur_pos);
-        MESS_print(M_warn, "GRD_read: %s: record %d at byte %ld: %s\n", name, num, gf->cur_pos, record_fault.c_str());
+        /* the line of the last character read, where the fault was seen */
+        const long at = std::ftell(gf->file);
+        const long line = fline_number(gf->file, at > 0 ? at - 1 : 0);
+        if (line > 0)
+            MESS_print(M_warn, "GRD_read: %s: line %ld: record %d at byte %ld: %s\n", name, line, num, gf->cur_pos,
+                       record_fault.c_str());
+        else
+            MESS_print(M_warn, "GRD_read: %s: record %d at byte %ld: %s\n", name, num, gf->cur_pos,
+                       record_fault.c_str());
     }
     ZEM_set_status(ZEM_STATUS_DAMAGED);
 }
@@ -886,7 +892,7 @@ int grid_head(Cursor &c, GridHead &h, std::string &w)
             h.scale = digits(w, 1, 1, &a) ? scales[a] : 1;
             if (cursor_word(c, w) < 0) return -1;
             float r0;
-            h.ref = parse_float(w.c_str(), &r0) && r0 != MISSING ? r0 : 0;
+            h.ref = token_float(w.c_str(), &r0) && r0 != MISSING ? r0 : 0;
             if (h.var == 4) h.ref = -h.ref;
             h.ref *= h.scale;
         }

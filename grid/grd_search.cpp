@@ -79,11 +79,14 @@ void set_variable(VAR_data *params, const std::string &word)
 }
 
 /* The time and level words of the '-' and '+' forms; an empty word leaves
- * the key's any-value. */
-void set_time_level(VAR_data *params, const std::string &time, const std::string &level)
+ * the key's any-value.  Why a word is refused (it is no time or no level,
+ * and the key would select any), or empty. */
+std::string set_time_level(VAR_data *params, const std::string &time, const std::string &level)
 {
-    if (!time.empty()) VAR_dec_time(time.c_str(), &params->time);
-    if (!level.empty()) VAR_dec_level(level.c_str(), &params->ltype, &params->level);
+    if (!time.empty() && VAR_dec_time(time.c_str(), &params->time) == 0) return "Time word not understood: " + time;
+    if (!level.empty() && VAR_dec_level(level.c_str(), &params->ltype, &params->level) == 0)
+        return "Level word not understood: " + level;
+    return "";
 }
 
 /* A selection that cannot be read selects a key that matches no grid: a
@@ -116,7 +119,8 @@ int parse_short(const char *str, VAR_data *params)
         return malformed(params, str, "Not three two-character words");
     for (size_t k = 0; k < 6; k++)
         if (rest[k] == ' ' || rest[k] == '\t') return malformed(params, str, "Not three two-character words");
-    set_time_level(params, std::string(rest.substr(0, 2)), std::string(rest.substr(2, 2)));
+    const std::string why = set_time_level(params, std::string(rest.substr(0, 2)), std::string(rest.substr(2, 2)));
+    if (!why.empty()) return malformed(params, str, why.c_str());
     set_variable(params, std::string(rest.substr(4, 2)));
     if (rest.size() > 6) set_units(params, rest.substr(7));
     return -1;
@@ -144,7 +148,8 @@ int parse_plus(const char *str, VAR_data *params, int *type)
         return malformed(params, str, "Grid type is not a number");
 
     words.resize(PLUS_WORDS);
-    set_time_level(params, words[0], words[1]);
+    const std::string why = set_time_level(params, words[0], words[1]);
+    if (!why.empty()) return malformed(params, str, why.c_str());
     if (!words[2].empty()) set_variable(params, words[2]);
     set_units(params, words[3]);
     if (grid_type != MISSING) *type = grid_type;

@@ -1,9 +1,10 @@
 /* raw_read.cpp - point-data ("ZEMRAW") files: detection, five slots of
  * open files, the header with its field list, the reader (value by
  * value, by column or by name) with its value-token decoder, and the
- * writer of headers and records.  State: the slots, each owning a
- * RAW_file record, and the one current record line with the reading
- * position in it, shared by all slots. */
+ * writer of headers and records.  A line cut or garbled inside a number
+ * is named and passed over.  State: the slots, each owning a RAW_file
+ * record (with its name beside it), and the one current record line with
+ * the reading position in it, shared by all slots. */
 #include "zemraw.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,8 @@ bool cut_warned[RAW_MAX_FILES];
  * ended it was dropped, to be put back when the append fails. */
 std::string append_name[RAW_MAX_FILES];
 bool append_dropped[RAW_MAX_FILES];
+/* The name each slot was opened with, for naming damaged lines. */
+std::string slot_name[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
 char line[RAW_LINE_LEN + 1] = "";
@@ -57,10 +61,12 @@ bool copy_cut(char *dst, size_t size, const char *src, size_t len)
 }
 
 /* One line of at most len characters; a longer line is cut and its rest
- * passed over (cut set).  -1 at the end of the file. */
-int read_line(FILE *fp, char *buf, int len, bool *cut)
+ * passed over (cut set); ended is false for a last line without its
+ * newline.  -1 at the end of the file. */
+int read_line(FILE *fp, char *buf, int len, bool *cut, bool *ended)
 {
     *cut = false;
+    *ended = true;
     int c = std::getc(fp);
     if (c == EOF) return -1;
     int n = 0;
@@ -70,8 +76,20 @@ int read_line(FILE *fp, char *buf, int len, bool *cut)
         c = std::getc(fp);
     }
     buf[n] = '\0';
+    *ended = c == '\n';
     return n;
 }
+
+/* Names a damaged line of the slot's file that begins at offset start
+ * (the line is given when the stream can be positioned) and lets the run
+ * end with the damaged-input status. */
+void damaged(int fd, FILE *fp, long start, const std::string &what)
+{
+    const char *name = fd >= 0 && fd < RAW_MAX_FILES ? slot_name[fd].c_str() : "";
+    input_damaged("RAW_read", name, fline_number(fp, start), what.c_str());
+}
+
+constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
 
 /* Removes trailing blanks, tabs and carriage returns. */
 void trim_end(char *s)
@@ -123,6 +141,40 @@ float lead_number(const char *s, const char **after)
     if (end == s) return FMISS;
     /* "nan", "inf" and numbers past a float are no values */
     return std::isfinite(v) && std::fabs(v) < 3.4e38 ? static_cast<float>(v) : FMISS;
+}
+
+/* A value text that begins as a number ('-', a digit or '.') is one
+ * number, or two joined by ','; anything else in it is damage ("10%5.91"
+ * would read as 10).  "-" alone is the missing value. */
+bool whole_value(std::string_view text)
+{
+    const char c = text.empty() ? '\0' : text[0];
+    if (text == "-" || !(c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c)))) return true;
+    float v;
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return token_float(text, &v);
+    return token_float(text.substr(0, comma), &v) && token_float(text.substr(comma + 1), &v);
+}
+
+/* The value text of a token: without its ':' format and its "name=". */
+std::string_view value_text(std::string_view token)
+{
+    std::string_view text = token.substr(0, token.find(':'));
+    const size_t eq = text.find('=');
+    return eq == std::string_view::npos ? text : text.substr(eq + 1);
+}
+
+/* The first word after the identifier of the current line whose value is
+ * not wholly a number where it begins as one; empty when there is none. */
+std::string garbled_word()
+{
+    int s = 0, l = 0;
+    if (!word_at(0, &s, &l)) return "";
+    for (int p = s + l; word_at(p, &s, &l); p = s + l) {
+        const std::string_view w(line + s, static_cast<size_t>(l));
+        if (!whole_value(value_text(w))) return std::string(w);
+    }
+    return "";
 }
 
 /* The record's head fields from the current line; the position after the
@@ -328,6 +380,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     *f_type = type;
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
+    slot_name[fd] = std_name || stdn ? "standard input" : name;
     append_name[fd] = f_access == 2 ? name : "";
     append_dropped[fd] = dropped;
     return fd;
@@ -339,15 +392,27 @@ int RAW_getinfo(int fd, RAW_info *info)
     if (!f || !info) return 0;
     if (!headed(f)) return -1;
     if (f->access != 0) return 0;
-    bool cut;
+    bool cut, ended = true;
     char buf[RAW_LINE_LEN + 1];
-    read_line(f->file, buf, RAW_LINE_LEN, &cut);   /* the magic */
+    /* a header line without its newline is a file cut short: the header
+     * is kept as far as it goes and the file named once */
+    bool whole = true;
+    auto header_line = [&]() {
+        const long start = std::ftell(f->file);
+        const int n = whole ? read_line(f->file, buf, RAW_LINE_LEN, &cut, &ended) : -1;
+        if (n < 0) buf[0] = '\0';
+        if (n >= 0 && !ended) {
+            damaged(fd, f->file, start, NO_NEWLINE);
+            whole = false;
+        }
+    };
+    header_line();   /* the magic */
     info->num_stat = MISSING;
-    if (read_line(f->file, buf, RAW_LINE_LEN, &cut) < 0) buf[0] = '\0';
+    header_line();
     trim_end(buf);
     copy_cut(info->datim, sizeof info->datim, buf, std::strlen(buf));
     DATE_decode_label(info->datim, &info->date);
-    if (read_line(f->file, buf, RAW_LINE_LEN, &cut) < 0) buf[0] = '\0';
+    header_line();
     trim_end(buf);
     copy_cut(info->info, sizeof info->info, buf, std::strlen(buf));
     f->num_field = 0;
@@ -357,8 +422,8 @@ int RAW_getinfo(int fd, RAW_info *info)
 
     /* the field list: words up to one beginning with '$', over lines */
     int n = 0;
-    bool cut_any = false;
-    while (n < RAW_MAX_FIELDS) {
+    bool cut_any = false, closed = !whole;
+    while (n < RAW_MAX_FIELDS && whole) {
         int c;
         do c = std::getc(f->file);
         while (c != EOF && std::isspace(c));
@@ -369,7 +434,10 @@ int RAW_getinfo(int fd, RAW_info *info)
             c = std::getc(f->file);
         }
         if (c != EOF) std::ungetc(c, f->file);
-        if (w[0] == '$') break;
+        if (w[0] == '$') {
+            closed = true;
+            break;
+        }
         const size_t c1 = w.find(':');
         const std::string nm = w.substr(0, c1);
         std::string inf, fmt;
@@ -385,9 +453,16 @@ int RAW_getinfo(int fd, RAW_info *info)
         n++;
     }
     if (cut_any) warn_cut(fd, "A field text");
-    {
+    if (whole) {
         int c;
         while ((c = std::getc(f->file)) != EOF && c != '\n') {}
+        /* the list ends at its '$' (or its 75th word) and a newline; the
+         * line named is that of its last character */
+        const long last = std::ftell(f->file) - 1;
+        if (c == EOF && (closed || n == RAW_MAX_FIELDS))
+            damaged(fd, f->file, last, NO_NEWLINE);
+        else if (c == EOF)
+            damaged(fd, f->file, last, "The field list ends without its $: the file is cut short");
     }
     f->num_field = n;
     if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
@@ -478,14 +553,25 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
         f->ind = 0;
         return 0;
     }
-    if (!by_value || f->ind == 0) {
-        bool cut;
-        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut);
+    while (!by_value || f->ind == 0) {
+        bool cut, ended;
+        const long start = std::ftell(f->file);
+        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut, &ended);
         if (n < 0) return -1;
         if (cut) warn_cut(fd, "A record line");
         const size_t len = std::strlen(line);
         if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
         if (!line[0]) return -1;
+        /* a damaged line is named and passed over; a last line without its
+         * newline ends the data, its last number perhaps cut ("1018.58"
+         * read as "10") */
+        if (!ended) {
+            damaged(fd, f->file, start, NO_NEWLINE);
+            return -1;
+        }
+        const std::string garbled = garbled_word();
+        if (garbled.empty()) break;
+        damaged(fd, f->file, start, "Not a number: " + garbled);
     }
     const int pos = decode_head(f, r);
     if (!by_value) return read_column(fd, f, r, selector, name, pos);

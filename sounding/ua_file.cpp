@@ -3,21 +3,22 @@
  * binary summary and XML (written only).  Owns the UPA_report record's
  * file side: detection, opening, headers, rewinding, the coded groups and
  * their decoders and encoders, the reader and the writer.  State: the one
- * open file (stream or netCDF id, type, access), the text reader's report
- * number and offset, the netCDF record count, variable ids and
+ * open file (stream or netCDF id, type, access, name), the text reader's
+ * report number and offset with the fault of the report being read and
+ * the reports named damaged, the netCDF record count, variable ids and
  * longitude-sign marker, and the encoders' group text. */
 #include "zemcdf.h"
 #include "zemupa.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,15 @@ int num_station = 0;            /* records of the open netCDF file */
  * longitudes are west-positive), 1.1 otherwise. */
 float version = 1.1f;
 char encd_str[24] = "";         /* the last group encoded (five characters) */
+
+/* The text reader's damage: the name the open file was opened with, the
+ * first fault met in the report being read (empty for none) with the
+ * offset where it was seen, and the reports of the file named damaged
+ * already (where they begin).  Reset by UPA_open and each report read. */
+std::string file_name;
+std::string read_fault;
+long fault_at = -1;
+std::vector<long> named_reports;
 
 /* netCDF variable ids of the open file; -1 for one it lacks. */
 struct CdfIds {
@@ -97,6 +107,18 @@ void copy_id(char *dst, const char *src, size_t len)
  * Text stream reading
  * ====================================================================== */
 
+/* Notes the first fault of the report being read, where the stream
+ * stands (UPA_read names the report). */
+void fault(const std::string &what)
+{
+    if (!read_fault.empty()) return;
+    read_fault = what;
+    fault_at = std::ftell(cvt_file);
+}
+
+constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
+constexpr const char *ENDS_EARLY = "Record ends early: the file is cut short";
+
 /* Skips white space; the next character (not consumed), EOF at the end. */
 int peek()
 {
@@ -107,29 +129,38 @@ int peek()
     return c;
 }
 
-/* The next blank-delimited word, at most max characters (the rest stays
- * for the next word); false at the end of the stream. */
+/* The next blank-delimited word, at most max characters; false at the
+ * end of the stream.  A longer word is a fault (its rest is passed over,
+ * so the words after it keep their places), and so is a word the end of
+ * the file cuts: every writer ends its lines with a newline. */
 bool token(char *buf, int max)
 {
     if (peek() == EOF) return false;
-    int n = 0, c;
+    int n = 0, c = EOF;
     while (n < max && (c = std::getc(cvt_file)) != EOF) {
-        if (std::isspace(c) || c == '\0') {
-            std::ungetc(c, cvt_file);
-            break;
-        }
+        if (std::isspace(c) || c == '\0') break;
         buf[n++] = static_cast<char>(c);
     }
     buf[n] = '\0';
-    if (n == 0) std::getc(cvt_file);   /* a NUL is no word */
+    if (n == max) {
+        c = std::getc(cvt_file);
+        if (c != EOF && !std::isspace(c) && c != '\0') {
+            std::string word(buf);
+            for (; c != EOF && !std::isspace(c) && c != '\0'; c = std::getc(cvt_file)) word += static_cast<char>(c);
+            fault("Word longer than " + std::to_string(max) + " characters: " + word);
+        }
+    }
+    if (c == EOF) fault(NO_NEWLINE);
+    else if (n > 0 || c != '\0') std::ungetc(c, cvt_file);
     return true;
 }
 
 /* Passes over the rest of the current line. */
 void skip_rest()
 {
-    int c;
-    while ((c = std::getc(cvt_file)) != EOF && c != '\n') {}
+    int c, n = 0;
+    while ((c = std::getc(cvt_file)) != EOF && c != '\n') n++;
+    if (c == EOF && n > 0) fault(NO_NEWLINE);
 }
 
 /* Passes over n lines; blank lines are not counted. */
@@ -140,7 +171,10 @@ void skip_lines(int n)
         int c;
         while ((c = std::getc(cvt_file)) != EOF && c != '\n')
             if (!std::isspace(c)) blank = false;
-        if (c == EOF) return;
+        if (c == EOF) {
+            if (!blank) fault(NO_NEWLINE);
+            return;
+        }
         if (!blank) n--;
     }
 }
@@ -151,41 +185,71 @@ void skip_past(int mark)
     int c;
     while ((c = std::getc(cvt_file)) != EOF && c != mark) {}
     if (c != EOF) skip_rest();
+    else fault("Record ends without its " + std::string(1, static_cast<char>(mark)) + ": the file is cut short");
 }
 
-/* Passes over n words. */
+/* A coded group as the writers make it: "X" (the own forms' missing
+ * mark), or five digits (a sign may lead the pressure code, '/' stands
+ * for a missing digit), or a pressure code and '/' for a missing height.
+ * A group cut or garbled would decode to other values ("30513" cut to
+ * "3051" reads as 1 knot). */
+bool whole_group(const char *g)
+{
+    if (std::strcmp(g, "X") == 0) return true;
+    const size_t n = std::strlen(g);
+    for (size_t i = 0; i < n; i++) {
+        const char c = g[i];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '/' || (i == 0 && c == '-'))) return false;
+    }
+    return n == 5 || (n >= 3 && g[n - 1] == '/');
+}
+
+/* The next word as a coded group; a word that is none is a fault. */
+bool group(char *buf)
+{
+    if (!token(buf, GROUP_TOKEN)) return false;
+    if (!whole_group(buf)) fault(std::string("Not a coded group: ") + buf);
+    return true;
+}
+
+/* Passes over n words of the record. */
 void skip_tokens(int n)
 {
     char buf[GROUP_TOKEN + 1];
     for (int i = 0; i < n; i++)
-        if (!token(buf, GROUP_TOKEN)) return;
+        if (!token(buf, GROUP_TOKEN)) {
+            fault(ENDS_EARLY);
+            return;
+        }
 }
 
-/* A whole-number text without overflow (missing when it is none). */
-int to_int(const char *s)
+/* A number word of the file: wholly a number, else a fault and missing. */
+int to_int(std::string_view s)
 {
-    char *end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return MISSING;
-    return static_cast<int>(v);
+    int v = MISSING;
+    if (!token_int(s, &v)) {
+        fault("Not a number: " + std::string(s));
+        return MISSING;
+    }
+    return v;
 }
 
-float to_float(const char *s, const char **after = nullptr)
+float to_float(std::string_view s)
 {
-    char *end = nullptr;
-    const double v = std::strtod(s, &end);
-    if (after) *after = end;
-    if (end == s || !std::isfinite(v) || std::fabs(v) > 1e30) return FMISS;
-    return static_cast<float>(v);
+    float v = FMISS;
+    if (!token_float(s, &v)) {
+        fault("Not a number: " + std::string(s));
+        return FMISS;
+    }
+    return std::fabs(v) > 1e30f ? FMISS : v;
 }
 
 /* Reads one triple's groups into a level. */
 void decode_triple(const char *g1, UPA_level *l)
 {
     char g2[GROUP_TOKEN + 1] = "X", g3[GROUP_TOKEN + 1] = "X";
-    token(g2, GROUP_TOKEN);
-    token(g3, GROUP_TOKEN);
+    group(g2);
+    group(g3);
     decd_ph(g1, &l->p, &l->h);
     decd_td(g2, &l->t, &l->td);
     decd_wd(g3, &l->dir, &l->spd);
@@ -200,23 +264,26 @@ bool station_token(UPA_report *r)
         copy_id(r->id, tok, std::strlen(tok));
         return true;
     }
-    /* WMO number ':' identifier [':' latitude ':' longitude] */
-    const char *p = tok;
-    if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') return true;
-    r->wmo = to_int(p);
-    p = std::strchr(p, ':');
-    if (!p) return true;
-    p++;
-    const char *e = std::strchr(p, ':');
-    const size_t len = e ? static_cast<size_t>(e - p) : std::strlen(p);
-    if (len == 0) return true;
-    copy_id(r->id, p, len);
-    if (!e) return true;
-    const char *after = nullptr;
-    const float lat = to_float(e + 1, &after);
-    if (missing(lat) || *after != ':') return true;
-    const float lon = to_float(after + 1);
-    if (missing(lon)) return true;
+    /* WMO number ':' identifier [':' latitude ':' longitude], each
+     * number whole */
+    const std::string_view t(tok);
+    if (!std::isdigit(static_cast<unsigned char>(tok[0])) && tok[0] != '-' && tok[0] != '+') return true;
+    const size_t c1 = t.find(':');
+    r->wmo = to_int(t.substr(0, c1));
+    if (c1 == std::string_view::npos) return true;
+    const size_t c2 = t.find(':', c1 + 1);
+    const std::string_view id = t.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
+    if (id.empty()) return true;
+    copy_id(r->id, id.data(), id.size());
+    if (c2 == std::string_view::npos) return true;
+    const size_t c3 = t.find(':', c2 + 1);
+    const float lat = to_float(t.substr(c2 + 1, c3 == std::string_view::npos ? std::string_view::npos : c3 - c2 - 1));
+    if (c3 == std::string_view::npos) {
+        fault("Station without its longitude: " + std::string(t));
+        return true;
+    }
+    const float lon = to_float(t.substr(c3 + 1));
+    if (missing(lat) || missing(lon)) return true;
     r->lat = lat;
     r->lon = lon;
     return true;
@@ -236,13 +303,19 @@ int man_block(UPA_report *r, bool *no925)
         const int *slots = file_type == UFILE_short ? short_slots : long_slots;
         const int n = file_type == UFILE_short ? 4 : 8;
         for (int i = 0; i < n; i++) {
-            if (!token(g, GROUP_TOKEN)) return 0;
+            if (!group(g)) {
+                fault(ENDS_EARLY);
+                return 0;
+            }
             decode_triple(g, &r->man[slots[i]]);
         }
         return 0;
     }
     for (int k = 1; k <= 16; k++) {
-        if (!token(g, GROUP_TOKEN)) return 0;
+        if (!group(g)) {
+            fault(ENDS_EARLY);
+            return 0;
+        }
         UPA_level l;
         set_missing(&l);
         decode_triple(g, &l);
@@ -254,21 +327,27 @@ int man_block(UPA_report *r, bool *no925)
     }
     int above = 0;
     while (above < 5 && peek() == '-') {
-        token(g, GROUP_TOKEN);
+        group(g);
         decode_triple(g, &r->man[17 + above]);
         above++;
     }
     UPA_level *trop = &r->man[UPA_SLOT_TROP], *mwnd = &r->man[UPA_SLOT_MWND];
-    if (!token(g, GROUP_TOKEN)) return above;
+    if (!group(g)) {
+        fault(ENDS_EARLY);
+        return above;
+    }
     decode_triple(g, trop);
     /* the 88PPP group: its "height" is the pressure */
     decd_ph(g, &trop->h, &trop->p);
     trop->h = FMISS;
-    if (!token(g, GROUP_TOKEN)) return above;
+    if (!group(g)) {
+        fault(ENDS_EARLY);
+        return above;
+    }
     decd_ph(g, &mwnd->h, &mwnd->p);
     mwnd->h = mwnd->t = mwnd->td = FMISS;
     char w[GROUP_TOKEN + 1] = "X";
-    token(w, GROUP_TOKEN);
+    group(w);
     decd_wd(w, &mwnd->dir, &mwnd->spd);
     return above;
 }
@@ -393,7 +472,7 @@ int read_surface(UPA_report *r)
             if (!missing(p) && p >= 500) {
                 s->p = p;
                 char g[GROUP_TOKEN + 1] = "X";
-                token(g, GROUP_TOKEN);
+                group(g);
                 decd_td(g, &s->t, &s->td);
             }
         }
@@ -408,10 +487,10 @@ int read_surface(UPA_report *r)
         break;
     }
     if (coded(file_type)) {
-        if (token(tok, GROUP_TOKEN)) decd_wd(tok, &s->dir, &s->spd);
+        if (group(tok)) decd_wd(tok, &s->dir, &s->spd);
     } else if (token(tok, HGHT_TOKEN) && std::strlen(tok) >= 2 && to_int(tok) == 0) {
         char g[GROUP_TOKEN + 1] = "X";
-        token(g, GROUP_TOKEN);
+        group(g);
         decd_wd(g, &s->dir, &s->spd);
     }
     switch (file_type) {
@@ -445,7 +524,9 @@ int read_whole(UPA_report *r)
     char tok[GROUP_TOKEN + 1];
     int numsig = max_sig;
     if (coded(file_type)) {
-        numsig = token(tok, GROUP_TOKEN) ? to_int(tok) : 0;
+        numsig = 0;
+        if (token(tok, GROUP_TOKEN)) numsig = to_int(tok);
+        else fault(ENDS_EARLY);
         /* a count beyond the record's places would read the winds */
         if (numsig < 0 || numsig > max_sig) numsig = numsig > max_sig ? max_sig : 0;
     }
@@ -453,6 +534,7 @@ int read_whole(UPA_report *r)
     bool ended = false;
     for (int i = 0; i < numsig; i++) {
         if (!token(tok, PRES_TOKEN)) {
+            fault(ENDS_EARLY);
             ended = true;
             break;
         }
@@ -462,7 +544,7 @@ int read_whole(UPA_report *r)
             break;
         }
         char g[GROUP_TOKEN + 1] = "X";
-        token(g, GROUP_TOKEN);
+        group(g);
         if (read >= UPA_SIG_LEVELS) continue;
         UPA_sig_level *s = &r->sig[read++];
         s->p = sig_pres(tok, false);
@@ -486,6 +568,7 @@ int read_whole(UPA_report *r)
         float h = coded(file_type) ? r->wnd[i].h : FMISS;
         if (!coded(file_type)) {
             const bool got = token(tok, HGHT_TOKEN);
+            if (!got) fault(file_type == UFILE_text ? ENDS_EARLY : "Record ends without its $: the file is cut short");
             if (!got || tok[0] == 'X' || tok[0] == '$') {
                 if (got && tok[0] == 'X') places++;
                 ended = true;
@@ -496,7 +579,8 @@ int read_whole(UPA_report *r)
         }
         places++;
         char g[GROUP_TOKEN + 1] = "X";
-        if (!token(g, GROUP_TOKEN)) {
+        if (!group(g)) {
+            fault(ENDS_EARLY);
             ended = true;
             break;
         }
@@ -538,16 +622,48 @@ int read_level(UPA_report *r, int rep_type)
     return 0;
 }
 
+/* Names a damaged report once per open file (with the file and the line
+ * where the fault was seen) and lets the run end with the damaged-input
+ * status; its levels are passed over, its station kept, so that a scan
+ * goes on to the reports after it. */
+void damaged_report(UPA_report *r, int rep_type, int k)
+{
+    if (std::find(named_reports.begin(), named_reports.end(), cur_pos) == named_reports.end()) {
+        named_reports.push_back(cur_pos);
+        const std::string what = "report " + std::to_string(k) + " (" + r->id + "): " + read_fault;
+        input_damaged("UPA_read", file_name.c_str(), fline_number(cvt_file, fault_at > 0 ? fault_at - 1 : 0),
+                      what.c_str());
+    }
+    if (rep_type == UPA_READ_ID) return;
+    char id[sizeof r->id], area[sizeof r->area];
+    std::memcpy(id, r->id, sizeof id);
+    std::memcpy(area, r->area, sizeof area);
+    const int wmo = r->wmo;
+    const float lat = r->lat, lon = r->lon, elev = r->elev;
+    UPA_initialize(r);
+    std::memcpy(r->id, id, sizeof id);
+    std::memcpy(r->area, area, sizeof area);
+    r->wmo = wmo;
+    r->lat = lat;
+    r->lon = lon;
+    r->elev = elev;
+}
+
 int read_text(UPA_report *r, int rep_type, int k)
 {
     if (!locate(k)) return -1;
     UPA_initialize(r);
+    read_fault.clear();
+    fault_at = -1;
+    int result;
     switch (rep_type) {
-    case 0: return read_surface(r);
-    case UPA_READ_WHOLE: return read_whole(r);
-    case UPA_READ_ID: return read_identifier(r);
-    default: return read_level(r, rep_type);
+    case 0: result = read_surface(r); break;
+    case UPA_READ_WHOLE: result = read_whole(r); break;
+    case UPA_READ_ID: result = read_identifier(r); break;
+    default: result = read_level(r, rep_type); break;
     }
+    if (result == 0 && !read_fault.empty()) damaged_report(r, rep_type, k);
+    return result;
 }
 
 /* ======================================================================
@@ -1438,6 +1554,8 @@ int UPA_open(const char *filename, int f_access, int *f_type)
         file_type = type;
         stat_num = 0;
         cur_pos = -1;
+        file_name = filename;
+        named_reports.clear();
         /* the text forms keep one file open and need no descriptor: an
          * output stream (whose writes the output opener checks) has none */
         const int desc = fileno(f);
@@ -1487,6 +1605,8 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         if (own_text(file_type)) skip_rest();
         /* a longer date line is cut to what the label holds */
         if (fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1) < 0) info->datim[0] = '\0';
+        else if (std::feof(cvt_file))
+            input_damaged("UPA_getinfo", file_name.c_str(), own_text(file_type) ? 2 : 1, NO_NEWLINE);
         stat_num = 0;
         cur_pos = -1;
         wsstrip_string(info->datim);

@@ -295,7 +295,11 @@ int UPA_prompt_level(void)
     /* the "Max wind" row's word is no level word: it names the maximum-wind level */
     if (stricmp(text, "wind") == 0) std::snprintf(text, sizeof text, "mwnd");
     int ltype = MISSING, level = MISSING;
-    VAR_dec_level(text, &ltype, &level);
+    /* a word that is no level would select every level */
+    if (VAR_dec_level(text, &ltype, &level) == 0) {
+        MESS_print(M_warn, "Not a level: %s\n", text);
+        return 0;
+    }
     FLAG_set(FL_level, level);
     FLAG_set(FL_ltype, ltype);
     VAR_set_level_str(text);

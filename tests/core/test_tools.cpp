@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <cctype>
+#include "core/child_run.h"
 #include "zem.h"
 
 namespace {
@@ -283,4 +284,70 @@ TEST(Tools, EveryPrefixedNumberReadsBack)
         ASSERT_EQ(back, n) << id;
     }
     EXPECT_GT(prefixed, 60000);
+}
+
+// A number of a text file is the whole word or none: a cut or garbled
+// number ("10%5.91", "11775" cut to "11" is caught elsewhere) is refused,
+// never read as its leading digits.
+TEST(Tools, NumbersAreWholeTokens)
+{
+    const struct {
+        const char *text;
+        bool is_float, is_int;
+        float value;
+    } rows[] = {
+        {"1025.91", true, false, 1025.91f}, {"-7", true, true, -7},      {"+12", true, true, 12},
+        {".5", true, false, 0.5f},          {"1e3", true, false, 1000},  {"0", true, true, 0},
+        {"10%5.91", false, false, 0},       {"12abc", false, false, 0},  {"1,2", false, false, 0},
+        {" 5", false, false, 0},            {"5 ", false, false, 0},     {"", false, false, 0},
+        {"-", false, false, 0},             {"+", false, false, 0},      {"+-5", false, false, 0},
+        {"1e", false, false, 0},            {"0x10", false, false, 0},   {"abc", false, false, 0},
+        // numbers all the same, but no value a float holds
+        {"1e60", true, false, MISSING},     {"nan", true, false, MISSING}, {"-inf", true, false, MISSING},
+        {"1e-60", true, false, 0},          {"99999999999", true, false, 99999999999.0f},
+    };
+    for (const auto &r : rows) {
+        float f = 42;
+        int i = 42;
+        EXPECT_EQ(token_float(r.text, &f), r.is_float) << r.text;
+        EXPECT_EQ(token_int(r.text, &i), r.is_int) << r.text;
+        if (r.is_float) {
+            EXPECT_FLOAT_EQ(f, r.value) << r.text;
+        } else {
+            EXPECT_EQ(f, 42) << r.text << ": the value stays";
+        }
+        if (r.is_int) {
+            EXPECT_EQ(i, static_cast<int>(r.value)) << r.text;
+        } else {
+            EXPECT_EQ(i, 42) << r.text << ": the value stays";
+        }
+    }
+    // a view of part of a line
+    const std::string line = "KSFO 37.62 -122.37";
+    float lat = 0;
+    EXPECT_TRUE(token_float(std::string_view(line).substr(5, 5), &lat));
+    EXPECT_FLOAT_EQ(lat, 37.62f);
+}
+
+TEST(Tools, LineNumbersOfOffsets)
+{
+    FilePtr f = stream_of("one\ntwo\n\nfour");
+    ASSERT_EQ(std::fseek(f.get(), 6, SEEK_SET), 0);
+    const struct {
+        long offset, line;
+    } rows[] = {{0, 1}, {3, 1}, {4, 2}, {8, 3}, {9, 4}, {12, 4}, {100, 4}, {-1, 0}};
+    for (const auto &r : rows) EXPECT_EQ(fline_number(f.get(), r.offset), r.line) << r.offset;
+    EXPECT_EQ(std::ftell(f.get()), 6) << "the stream is left where it stood";
+    EXPECT_EQ(fline_number(nullptr, 3), 0);
+}
+
+TEST(Tools, DamagedInputIsNamedAndEndsTheRun13)
+{
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        EXPECT_EQ(input_damaged("RAW_read", "obs.raw", 12, "Not a number: 10%5.91"), -1);
+        input_damaged("UPA_getinfo", "a.upa", 0, "cut");
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.err, "RAW_read: obs.raw: line 12: Not a number: 10%5.91\nUPA_getinfo: a.upa: cut\n");
 }

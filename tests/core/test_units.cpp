@@ -164,6 +164,37 @@ TEST(Units, MissingTableConvertsByFactorsAndWarnsOnce)
     EXPECT_EQ(err, "Unable to open units file: " + table + "\n");
 }
 
+// Whether a pair converts or would only be relabelled: the same unit, a
+// factor alone, or a pair the table lists convert; an unlisted pair, a
+// value of no unit and a missing table do not.
+TEST(Units, CheckSaysWhetherAPairConverts)
+{
+    RES_put("file_path", zemtest::data_path("").c_str());
+    const struct {
+        const char *in, *out;
+        int converts;
+    } rows[] = {
+        {"K", "C", 1},         {"K", "degC", 1},      {"degK", "degC", 1},   {"k", "DEGC", 1},
+        {"m/s", "kt", 1},      {"m s-1", "kt", 1},    {"K", "K", 1},         {"10^-5 s-1", "s-1", 1},
+        {"K", "", 1},          {"100 m", "m", 1},     {"m", "0 m", 0},
+        {"K", "kt", 0},        {"K", "furlongs", 0},  {"C", "m/s", 0},       {"", "C", 0},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(UNIT_check(r.in, r.out), r.converts) << r.in << " -> " << r.out;
+        // the check leaves the conversion as it was
+        if (r.converts && r.out[0]) {
+            EXPECT_NE(UNIT_cvt(300, r.in, r.out), MISSING) << r.in << " -> " << r.out;
+        }
+    }
+    EXPECT_NEAR(UNIT_cvt(300, "K", "degC"), 26.85f, 1e-4f);
+
+    table_in_scratch(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UNIT_check("gpm", "m"), 0) << "no table lists the pair";
+    EXPECT_EQ(UNIT_check("1e-3 kg", "kg"), 1);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST(Units, ScaledFieldLabels)
 {
     struct Row { const char *in; float scale; const char *mstr; const char *expected; } rows[] = {

@@ -141,6 +141,10 @@ TEST(VarLevel, WordsDecodeToTypesAndCodes)
         {"trop-300mb", 101, 30195},  {"trop+1000m", 104, 10995},  {"trop-1000m", 104, 10996},
         {"3lev", 109, 3},            {"2pv", 117, 2},             {"10mb_ag", 115, 10},
         {"30mb_ag-0mb_ag", 116, 30}, {"1000m-3000m", 104, 30010},
+        // today's spellings of the pressure units
+        {"500hPa", 100, 500},        {"500HPA", 100, 500},        {"50000Pa", 100, 500},
+        {"85000pa", 100, 850},       {"850hPa-700hPa", 101, 70085}, {"70000Pa-85000Pa", 101, 70085},
+        {"sfc-500hPa", 101, 50190},  {"msl", 102, 0},            {"MSL", 102, 0},
     };
     for (const LevelCase &c : cases) {
         reset_flags();
@@ -169,18 +173,19 @@ TEST(VarLevel, DefaultsFromTheFlags)
     EXPECT_EQ(level, 850);
 }
 
-// Words none of whose forms applies are accepted (status 2) and leave the
+// Words none of whose forms applies are no level (status 0) and leave the
 // caller's variables as they were, also when a bound is not a value or is
-// far too long.
-TEST(VarLevel, UnrecognisedWordsLeaveTheCallersValues)
+// far too long: a caller's "any level" must not stand for them.
+TEST(VarLevel, UnreadableWordsAreNoLevel)
 {
     reset_flags();
     const char *words[] = {"pv", "foo", "500xyz", "foo-bar", "500mb-foo", "sfc-foo",
                            "a", "99999999999mb-1mb", "123456789012345678901234567890mb",
-                           "500mb-700verylongunit"};
+                           "500mb-700verylongunit", "hPa", "500kPa", "p500x",
+                           "h1000-3000ft", "k300-", "s0.5x", "p", "500Pa-foo"};
     for (const char *w : words) {
         int ltype = 4242, level = 4343;
-        EXPECT_EQ(VAR_dec_level(w, &ltype, &level), 2) << w;
+        EXPECT_EQ(VAR_dec_level(w, &ltype, &level), 0) << w;
         EXPECT_EQ(ltype, 4242) << w;
         EXPECT_EQ(level, 4343) << w;
     }

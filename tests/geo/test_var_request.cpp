@@ -356,6 +356,25 @@ TEST(VarRequest, InheritedTimeAndLevel)
     EXPECT_EQ(VAR_get_var(0)->lstat, 1);
 }
 
+// A level word that is no level refuses the whole request, named with
+// its text: its entry, and the entries inheriting from it, would select
+// any level.  The spellings hPa and Pa are levels.
+TEST(VarRequest, ALevelWordThatIsNoLevelRefusesTheRequest)
+{
+    setup_scratch();
+    for (const char *request : {"12:500foo:t", "t,12:foo:z", "12:foo:avg(t,t)", "g{12:p5x0:t}"}) {
+        SCOPED_TRACE(request);
+        const std::string said = captured([&] { EXPECT_EQ(VAR_setup(nullptr, request), 0); });
+        EXPECT_EQ(VAR_get_num(), 0);
+        EXPECT_NE(said.find("VAR_process_var: Level word not understood: "), std::string::npos) << said;
+    }
+    const std::string said = captured([] { VAR_setup(nullptr, "12:foo:t"); });
+    EXPECT_NE(said.find("Level word not understood: foo in 12:foo:t"), std::string::npos) << said;
+    // the next request is read as ever
+    expect_entries("12:500hPa:t,12:85000Pa:z", {{"t", 0, ANY, 12, 100, 500, 11, nullptr, nullptr},
+                                               {"z", 0, ANY, 12, 100, 850, 7, nullptr, nullptr}});
+}
+
 TEST(VarRequest, MacrosFromTheVariableFile)
 {
     const std::string dir = setup_scratch(

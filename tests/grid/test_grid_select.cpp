@@ -100,6 +100,8 @@ TEST(GridSelection, MalformedTextsWarnAndMatchNothing)
         "+h24:500:hh:K:212:9",                          // six words
         "+h24:500:hh:K:big",                             // a grid type that is no number
         "+h1234567890:500:hh",                           // a time word past 9 characters
+        // a level or time word that is none would select any level or time
+        "+h24:foo:hh", "+h24:500x:hh", "+h24:hPa:hh", "+foo:500:hh", "-00x5hh",
     };
     for (const char *t : texts) {
         SCOPED_TRACE(t);
@@ -173,6 +175,9 @@ TEST(GridReadFile, SelectionsOnAnEditionTwoFile)
         {"eta.grb+h24:miss:st", 11, 2, 105, 301, 236, 279.17f},
         {"eta.grb#105:C", 11, 500, 100, -4.15f, -38.15f, -17.744f},
         {"eta.grb+24:500:st:K", 11, 500, 100, 269, 235, 255.406f},
+        // today's pressure units
+        {"eta.grb+h24:500hPa:st", 11, 500, 100, 269, 235, 255.406f},
+        {"eta.grb+h24:50000Pa:st", 11, 500, 100, 269, 235, 255.406f},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -203,6 +208,8 @@ TEST(GridReadFile, SelectionsThatFindNothing)
 {
     const char *names[] = {"eta.grb#181", "eta.grb#99999", "eta.grb#-5", "eta.grb#x", "eta.grb#",
                            "eta.grb+h24:500:zz", "eta.grb-0",
+                           // not the 2 m temperature: a level word that is none selects nothing
+                           "eta.grb+h24:500hPx:st", "eta.grb+h24:foo:st",
                            // a spectral product cannot be decoded: it is no grid
                            "spherical_pressure_level.grib1#0", "spherical_pressure_level.grib1+0:1000:st"};
     for (const char *n : names) {

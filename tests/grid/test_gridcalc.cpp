@@ -179,21 +179,31 @@ TEST(GridCalc, GridFunctionsAndFunctionsOverSeveralFiles)
     ASSERT_TRUE(read_output("minus5.zgrd", &m5.r));
     EXPECT_FLOAT_EQ(m5.r.grid[100], t.r.grid[100] - 5);
 
-    // the mean of three files divides by the grids combined; a file that
-    // cannot be read is passed over
+    // the mean of three files divides by the grids combined
     ASSERT_EQ(calc("avg " + eta_t + " " + eta_t + " " + eta_t + " = avg3.zgrd").status, 0);
-    ASSERT_EQ(calc("avg " + eta_t + " /nonexistent.grb " + eta_t + " = avg2.zgrd").status, 0);
-    Rec a3, a2;
+    Rec a3;
     ASSERT_TRUE(read_output("avg3.zgrd", &a3.r));
-    ASSERT_TRUE(read_output("avg2.zgrd", &a2.r));
-    for (int k = 0; k < 93 * 65; k += 101) {
-        EXPECT_NEAR(a3.r.grid[k], t.r.grid[k], 1e-3) << k;
-        EXPECT_NEAR(a2.r.grid[k], t.r.grid[k], 1e-3) << k;
+    for (int k = 0; k < 93 * 65; k += 101) EXPECT_NEAR(a3.r.grid[k], t.r.grid[k], 1e-3) << k;
+
+    // a mean, sum, maximum or minimum that would leave a member out (one
+    // that cannot be read, one of other points) names each member left
+    // out and writes nothing: it is not the result asked for
+    const struct {
+        std::string words, named;
+    } partial[] = {
+        {"avg " + eta_t + " /nonexistent.grb " + eta_t + " = part.zgrd",
+         "GRD_math_file: Member not read: /nonexistent.grb\n"},
+        {"sum " + eta_t + " nonexist.grb = part.zgrd", "GRD_math_file: Member not read: nonexist.grb\n"},
+        {"max " + eta_t + " " + gfs_t + " = part.zgrd",
+         "GRD_math_file: Grid of another size (144x73, not 93x65): " + gfs_t + "\n"},
+        {"min " + eta_t + " " + gfs_t + " nonexist.grb = part.zgrd", "min of 3 grids not made: 2 left out\n"},
+    };
+    for (const auto &p : partial) {
+        const Result r = calc(p.words);
+        EXPECT_EQ(r.status, 1) << p.words;
+        EXPECT_NE(r.out.find(p.named), std::string::npos) << p.words << ":\n" << r.out;
+        EXPECT_FALSE(exists("part.zgrd")) << p.words;
     }
-    // a file of other points is skipped, not walked past its end
-    const Result mixed = calc("max " + eta_t + " " + gfs_t + " = mixed.zgrd");
-    EXPECT_EQ(mixed.status, 0);
-    EXPECT_NE(mixed.out.find("GRD_math_file: Grid of another size skipped"), std::string::npos) << mixed.out;
 
     // description words: "v=" names the variable, "-" keeps
     ASSERT_EQ(calc(eta_t + " sub " + eta_t + " = named.zgrd v=thk my_label").status, 0);
@@ -246,6 +256,13 @@ TEST(GridCalc, UnitsRemapCutoffAndMosaics)
     EXPECT_NEAR(mx, -4.15, 1e-3);
     EXPECT_NEAR(mn, -38.15, 1e-3);
     EXPECT_EQ(calc("unit " + eta_t).status, 1) << "no units word";
+    // degC is another spelling of C
+    ASSERT_EQ(calc("unit " + eta_t + " degC = tdeg.zgrd").status, 0);
+    Rec tdeg;
+    ASSERT_TRUE(read_output("tdeg.zgrd", &tdeg.r));
+    GRD_maxmin(&tdeg.r, &mx, &mn);
+    EXPECT_NEAR(mx, -4.15, 1e-3);
+    EXPECT_STREQ(tdeg.r.units, "degC");
 
     ASSERT_EQ(calc("remap " + eta_t + " ll,40,-100,11,11,1,1 = r.zgrd").status, 0);
     Rec r;
@@ -291,6 +308,15 @@ TEST(GridCalc, RefusedCommands)
         {"nosuch " + eta_t + " = out.zgrd", "GRD_math: Math function not available: nosuch\n"},
         {"sub " + eta_t + " " + long_word + " = out.zgrd", "GRD_math_command: Word longer than 79 characters"},
         {eta_t + " sub " + eta_t + " = out.zgrd " + std::string(70, 'd'), "Description longer than 69"},
+        // a unit pair the table cannot convert would only be relabelled
+        {"unit " + eta_t + " kt = out.zgrd", "GRD_math_command: Unable to convert K to kt\n"},
+        {"unit " + eta_t + " furlongs = out.zgrd", "GRD_math_command: Unable to convert K to furlongs\n"},
+        // number words are whole numbers
+        {"cutoff " + eta_t + " lower abc 0 = out.zgrd", "GRD_math_command: Not a number: abc\n"},
+        {"cutoff " + eta_t + " lower 250 0x = out.zgrd", "GRD_math_command: Not a number: 0x\n"},
+        {eta_t + " add #5x = out.zgrd", "GRD_math_command: Invalid constant: #5x\n"},
+        {"val " + eta_t + " 10,5x", "GRD_math_command: Invalid location: 10,5x\n"},
+        {"val " + eta_t + " ll 40,-105W", "GRD_math_command: Invalid location: 40,-105W\n"},
     };
     for (const auto &c : cases) {
         const Result r = calc(c.words);

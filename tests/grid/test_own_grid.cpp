@@ -2,12 +2,14 @@
 // external values, the read protocol over several records, writing, and
 // the refusal of damaged records.
 #include <gtest/gtest.h>
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zemgrd.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -386,10 +388,11 @@ TEST(OwnScan, StandardInputReadsInOrder)
 }
 
 // A file cut inside its third record: the two records before the cut are
-// read, the third is named with the file, its number, where it begins and
-// what is missing, the scan ends there, and the run ends with the
-// damaged-input status; a blank last line is no record and ends the file
-// as its end does.  On standard input the record is named without offset.
+// read, the third is named with the file, the line where the cut was
+// found, its number, where it begins and what is missing, the scan ends
+// there, and the run ends with the damaged-input status; a blank last line
+// is no record and ends the file as its end does.  On standard input the
+// record is named without line and offset.
 TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
 {
     const std::string dir = zemtest::enter_scratch_dir();
@@ -400,12 +403,13 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
         const char *what;
         std::string tail;
         const char *named;   // null: not named
+        int line;
     } rows[] = {
-        {"a date line alone", third.substr(0, 14), "Record ends after its date line"},
-        {"no descriptor line", third.substr(0, 18), "Missing descriptor line"},
-        {"cut before the projection", third.substr(0, 39), "Record ends before its projection"},
-        {"cut in the values", third, "grid record ends after 1 of 2 values"},
-        {"a blank last line", "\n", nullptr},
+        {"a date line alone", third.substr(0, 14), "Record ends after its date line", 14},
+        {"no descriptor line", third.substr(0, 18), "Missing descriptor line", 15},
+        {"cut before the projection", third.substr(0, 39), "Record ends before its projection", 16},
+        {"cut in the values", third, "grid record ends after 1 of 2 values", 18},
+        {"a blank last line", "\n", nullptr, 0},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -425,8 +429,8 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
         EXPECT_EQ(got[1], 0);
         EXPECT_EQ(got[2], -1);
         if (row.named) {
-            EXPECT_EQ(said, zemtest::cat("GRD_read: cut.grd: record 2 at byte ", std::to_string(head.size()), ": ",
-                                         row.named, "\n"));
+            EXPECT_EQ(said, zemtest::cat("GRD_read: cut.grd: line ", std::to_string(row.line), ": record 2 at byte ",
+                                         std::to_string(head.size()), ": ", row.named, "\n"));
         } else {
             EXPECT_EQ(said, "");
         }
@@ -452,6 +456,105 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
               "GRD_read: standard input: record 2: Record ends before its projection\n");
     EXPECT_EQ(reads, 2);
     GRD_close(fd);
+}
+
+// A text grid cut inside its last number ("11775" cut to "11"), or whose
+// last line lost its newline, or with a number or code garbled inside a
+// record: the record is named with the file and the line, is not read,
+// and the run ends with the damaged-input status; the records before it
+// read as ever.  The library's own writers end every line with a newline.
+TEST(OwnRead, CutOrGarbledNumbersAreDamage)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string whole = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
+    ASSERT_EQ(whole.substr(7769, 8), "11775\n11");
+    const std::string rec = "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n";
+    const struct {
+        const char *what;
+        std::string text;
+        int records;          // read before the damaged one
+        std::string named;    // after "GRD_read: d.grd: "
+    } rows[] = {
+        {"the 200 mb height cut to 11", whole.substr(0, 7777), 85, "line 689: record 85 at byte 7686: "
+                                                                   "Last line has no newline: the file is cut short"},
+        {"no newline at the end", "ZEMGRID\n" + rec + rec.substr(0, rec.size() - 1), 1,
+         "line 13: record 1 at byte 66: Last line has no newline: the file is cut short"},
+        {"a value garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6%6\n", 1,
+         "line 13: record 1 at byte 66: Bad value in grid record: 6%6"},
+        {"a code garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 5o0 0 1\nLL 0 0 1 1 2 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Bad code in the descriptor line: 5o0"},
+        {"a size garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1x\n5\n6\n", 1,
+         "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1x"},
+        {"a parameter garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nPS:-8O 0 0 1 1 2 1\n5\n6\n",
+         1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O  0 0 1 1 2 1"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("d.grd", row.text);
+        for (int rep_type : {0, 1}) {
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                const int fd = open_read("d.grd");
+                Rec g;
+                int n = 0;
+                for (int num = n; GRD_read(fd, &g.r, rep_type, &num) == 0; num = ++n) {}
+                std::printf("%d records\n", n);
+                GRD_close(fd);
+                ZEM_exit(0);
+            });
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+            EXPECT_EQ(r.out, std::to_string(row.records) + " records\n");
+            EXPECT_EQ(r.err, "GRD_read: d.grd: " + row.named + "\n");
+        }
+    }
+
+    // written by the library, text and binary: whole, and read back whole
+    for (int type : {GFILE_text, GFILE_binary}) {
+        Rec g;
+        fill_grid(&g.r);
+        int t = type, num = 0;
+        const int fd = GRD_open("w.grd", 1, &t);
+        ASSERT_GE(fd, 0);
+        GRD_info info{};
+        ASSERT_EQ(GRD_putinfo(fd, &info), 0);
+        ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+        ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+        ASSERT_EQ(GRD_close(fd), 0);
+        EXPECT_EQ(zemtest::read_file("w.grd").back(), '\n') << type;
+        const int status = ZEM_get_status();
+        Rec back;
+        EXPECT_EQ(read_product("w.grd", 1, &back.r), 0) << type;
+        EXPECT_FLOAT_EQ(back.r.grid[11], g.r.grid[11]) << type;
+        EXPECT_EQ(ZEM_get_status(), status) << type;
+    }
+}
+
+// dravik on the text grid cut inside its 200 mb height (the value 11775
+// cut to "11"): the cut record is named, no 200 mb height is made of the
+// cut value, and the run ends with the damaged-input status; the whole
+// file gives the height as written.
+TEST(OwnRead, DravikOnACutTextGridEnds13)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string whole = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
+    zemtest::write_file("c.zgrd", whole.substr(0, 7777));
+    zemtest::write_file("w.zgrd", whole);
+    auto dravik = [&](const char *file, int *status) {
+        return zemtest::run("cd " + zemtest::shell_word(dir) + " && env -i PATH=/usr/bin:/bin TZ=UTC " +
+                                "ASAN_OPTIONS=detect_leaks=0 zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
+                                " " + zemtest::shell_word(ZEM_BINARY_DIR "/dravik") +
+                                " -ba -me out2 -pl none -id 40.0,-90.0 -ft h12 @" + file + " 2>&1",
+                            status);
+    };
+    int status = 0;
+    const std::string cut = dravik("c.zgrd", &status);
+    ASSERT_TRUE(WIFEXITED(status)) << cut;
+    EXPECT_EQ(WEXITSTATUS(status), ZEM_STATUS_DAMAGED) << cut;
+    EXPECT_NE(cut.find("GRD_read: c.zgrd: line 689: record 85 at byte 7686: Last line has no newline"),
+              std::string::npos) << cut;
+    EXPECT_EQ(cut.find(" 8834 "), std::string::npos) << cut;
+    const std::string good = dravik("w.zgrd", &status);
+    EXPECT_EQ(status, 0) << good;
+    EXPECT_NE(good.find(" 11775 "), std::string::npos) << good;
 }
 
 TEST(OwnFixture, GfsTemperatureAt500)

@@ -178,6 +178,67 @@ TEST(RawRead, RecordsAndTokens)
     RAW_close(fd);
 }
 
+// A point-data file with a number garbled inside a record ("1025.91"
+// become "10%5.91") or cut inside its last number ("1018.58" cut to
+// "10"): the line is named with the file and its number, passed over (a
+// cut last line ends the data), and the run ends with the damaged-input
+// status; every other record reads as in the whole file, by every
+// selector.  A header cut short is named too.
+TEST(RawRead, CutOrGarbledNumbersAreDamage)
+{
+    zemtest::enter_scratch_dir();
+    const std::string whole = zemtest::read_file(zemtest::fixture("calc/prmsl.raw"));
+    ASSERT_EQ(whole.substr(whole.size() - 8), "1018.58\n");
+    std::string garbled = whole;
+    garbled.replace(garbled.find("1025.91"), 7, "10%5.91");
+    const size_t fields = whole.find("$\n") + 2;
+    const struct {
+        const char *what;
+        std::string text;
+        const char *left_out;   // the station passed over ("*" all), or null
+        std::string named;      // after "RAW_read: p.raw: ", empty for none
+    } rows[] = {
+        {"whole", whole, nullptr, ""},
+        {"a number garbled", garbled, "KSFO", "line 12: Not a number: 10%5.91"},
+        {"cut in the last number", whole.substr(0, 1277), "KPDX",
+         "line 48: Last line has no newline: the file is cut short"},
+        {"a pair garbled", whole.substr(0, fields) + "KXYZ 40 -100 270,1x5\n" + whole.substr(fields), "KXYZ",
+         "line 7: Not a number: 270,1x5"},
+        {"a location garbled", whole.substr(0, fields) + "KXYZ 4O -100 1000\n" + whole.substr(fields), "KXYZ",
+         "line 7: Not a number: 4O"},
+        {"the date line cut", whole.substr(0, 12), "*", "line 2: Last line has no newline: the file is cut short"},
+        {"the field list cut", whole.substr(0, fields - 4), "*",
+         "line 5: The field list ends without its $: the file is cut short"},
+    };
+    std::vector<Value> want = read_all(zemtest::fixture("calc/prmsl.raw"), 10);
+    ASSERT_EQ(want.size(), 42u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("p.raw", row.text);
+        for (int selector : {1, 10}) {
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                for (const Value &v : read_all("p.raw", selector)) std::printf("%s %g\n", v.id.c_str(), v.v0);
+                ZEM_exit(0);
+            });
+            std::string expected;
+            for (const Value &v : want) {
+                if (row.left_out && (v.id == row.left_out || std::string(row.left_out) == "*")) continue;
+                char line[80];
+                std::snprintf(line, sizeof line, "%s %g\n", v.id.c_str(), v.v0);
+                expected += line;
+            }
+            EXPECT_EQ(r.out, expected) << selector;
+            if (row.named.empty()) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+                EXPECT_EQ(r.err, "RAW_read: p.raw: " + row.named + "\n");
+            }
+        }
+    }
+}
+
 TEST(RawRead, OpeningAndSlots)
 {
     zemtest::enter_scratch_dir();

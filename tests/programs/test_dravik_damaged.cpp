@@ -154,7 +154,7 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
         {"eta 950 hPa temperature, rows", gribtest::examples + eta.file, eta, 736628, 0x20, -1,
          "product 150 at byte 736557: GRIB_GDS: too many rows", 0},
         {"own file cut in a record header", zemtest::fixture(own.file), own, -1, 0, 4829,
-         "record 53 at byte 4796: Record ends before its projection", 550},
+         "line 428: record 53 at byte 4796: Record ends before its projection", 550},
     };
     const std::string dir = zemtest::enter_scratch_dir();
     for (const auto &row : rows) {

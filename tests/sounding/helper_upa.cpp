@@ -5,8 +5,9 @@
 //   helper_upa FILE [IDENTIFIER]
 // Upper-air files: the station is IDENTIFIER (else asked for), merged and
 // handed over.  Status 255 when the file does not open, 31 when the
-// station is not in it, 10 when nothing merges.  Tables are looked up
-// under $zemfile (the station list "upa.cty"), else the shipped data.
+// station is not in it, 10 when nothing merges, 13 when the file held
+// damaged reports or lines (named on standard error).  Tables are looked
+// up under $zemfile (the station list "upa.cty"), else the shipped data.
 #include "zemupa.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     if (raw) {
         THERM_read_raw(file);
         THERM_print_sounding(THERM_get_id(), MISSING, MISSING);
-        return 0;
+        return ZEM_get_status();
     }
     if (!UPA_open_file(file)) return -1;
     if (argc > 2) RES_put("identifier", argv[2]);
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     UPA_prompt_station(report);
     if (!UPA_merge_report(report)) {
         std::fprintf(stderr, "No levels to merge for %s\n", report->id);
-        return 10;
+        return ZEM_get_status() ? ZEM_get_status() : 10;
     }
     THERM_set_id(report->id, report->wmo);
     Date date;
@@ -54,5 +55,5 @@ int main(int argc, char **argv)
     THERM_print_sounding(report->id, report->lat, report->lon);
     UPA_close_file();
     delete report;
-    return 0;
+    return ZEM_get_status();
 }

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "core/child_run.h"
@@ -727,6 +729,95 @@ TEST(UpaFiles, Form5Tokens)
     k = 2;
     EXPECT_EQ(UPA_read(fd, &s.r, UPA_READ_ID, &k), -1);
     UPA_close(fd);
+}
+
+// Text forms cut inside a group ("30513" cut to "305" changed the winds
+// between 372 and 338 hPa), or with a group, number or word garbled: the
+// report is named with the file, the line and the fault, its levels are
+// passed over (its station kept), the reports after it read as in the
+// whole file, and the run ends with the damaged-input status.
+TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string upa3 = zemtest::read_file(zemtest::fixture("upa/ats.upa3"));
+    const std::string upa4 = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
+    const std::string upa5 = zemtest::read_file(zemtest::fixture("upa/ats.upa5"));
+    const std::string shrt = zemtest::read_file(zemtest::fixture("upa/ats.short"));
+    ASSERT_EQ(upa3.substr(645, 8), "25 30518");
+    // a second station after the first: its record follows the header
+    auto twice = [](const std::string &text, size_t header_lines, const std::string &from, const std::string &to) {
+        size_t at = 0;
+        for (size_t i = 0; i < header_lines; i++) at = text.find('\n', at) + 1;
+        std::string first = text;
+        first.replace(first.find(from), from.size(), to);
+        return first + text.substr(at);
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        size_t reports;
+        std::string named;   // after "UPA_read: u: "
+    } rows[] = {
+        {"form 3 cut in a wind group", upa3.substr(0, 651), 1,
+         "line 13: report 0 (ATS): Last line has no newline: the file is cut short"},
+        {"form 3 group garbled", twice(upa3, 2, "22175", "2217"), 2, "line 4: report 0 (ATS): Not a coded group: 2217"},
+        {"form 4 wind group too long", twice(upa4, 2, "30513", "305133"), 2,
+         "line 20: report 0 (ATS): Word longer than 5 characters: 305133"},
+        {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: 8l7"},
+        {"form 4 without its $", upa4.substr(0, upa4.rfind('$')) + "\n", 1,
+         "line 22: report 0 (ATS): Record ends without its $: the file is cut short"},
+        {"form 5 latitude garbled", twice(upa5, 2, "00001:ATS", "00001:ATS:4x.5:-80"), 2,
+         "line 3: report 0 (ATS): Not a number: 4x.5"},
+        {"short form count garbled", twice(shrt, 1, "14 845", "1a 845"), 2, "line 3: report 0 (ATS): Not a number: 1a"},
+    };
+    const std::vector<Report> want = read_all(zemtest::fixture("upa/ats.upa4"));
+    ASSERT_EQ(want.size(), 1u);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("u", row.text);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            const std::vector<Report> got = read_all("u");
+            std::printf("%zu\n", got.size());
+            for (const Report &rep : got)
+                std::printf("%s %d %d %g %g\n", rep.r.id, rep.r.numsig, rep.r.numwnd, rep.r.man[5].h, rep.r.man[5].t);
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_EQ(r.err, "UPA_read: u: " + row.named + "\n");
+        std::istringstream out(r.out);
+        size_t n = 0;
+        out >> n;
+        EXPECT_EQ(n, row.reports) << r.out;
+        std::string id;
+        int numsig = -1, numwnd = -1;
+        float h = 0, t = 0;
+        // the damaged report: its station, no levels
+        out >> id >> numsig >> numwnd >> h >> t;
+        EXPECT_EQ(id, "ATS");
+        EXPECT_EQ(numsig, 0);
+        EXPECT_EQ(numwnd, 0);
+        EXPECT_EQ(h, M);
+        if (row.reports < 2) continue;
+        // the report after it, whole
+        out >> id >> numsig >> numwnd >> h >> t;
+        EXPECT_EQ(id, "ATS");
+        EXPECT_GT(numsig, 10);
+        EXPECT_GT(numwnd, 10);
+        EXPECT_FLOAT_EQ(h, want[0].r.man[5].h);
+        EXPECT_FLOAT_EQ(t, want[0].r.man[5].t);
+    }
+
+    // the upper-air road on the cut file: no sounding made of the cut
+    // report, and the damaged-input status
+    const std::string cut = dir + "/c.upa3";
+    zemtest::write_file(cut, upa3.substr(0, 651));
+    int status = 0;
+    const std::string said = zemtest::run("zemfile=" + zemtest::shell_word(zemtest::fixture("upa/")) +
+                                          " ASAN_OPTIONS=detect_leaks=0 " + zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa") +
+                                          " " + zemtest::shell_word(cut) + " ATS 2>&1", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZEM_STATUS_DAMAGED) << said;
+    EXPECT_NE(said.find("UPA_read: " + cut + ": line 13: report 0 (ATS): Last line has no newline"), std::string::npos)
+        << said;
 }
 
 TEST(UpaFiles, ReportPrinting)
