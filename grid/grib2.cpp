@@ -412,7 +412,11 @@ int gds_conic(const unsigned char *sec, long len, int tmpl)
 int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
 {
     if (!sec || !grd || len < 14) {
-        if (grd) release_values(grd);
+        if (grd) {
+            release_values(grd);
+            DOM_init(&grd->domain);
+            grd->uv_grid = 0;
+        }
         return fault("GRIB_GDS", "grid section too short");
     }
     const int tmpl = static_cast<int>(u16(sec, 13));
@@ -444,7 +448,10 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
         grid_type = 0;
         thin = 0;
         thin_rows.clear();
+        /* a grid that cannot be described is no grid of the record's */
         release_values(grd);
+        grd->domain = dv;
+        grd->uv_grid = 0;
         return 0;
     }
     grid_ok = dv.proj != MISSING;
