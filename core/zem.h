@@ -10,6 +10,11 @@
 #include <memory>
 #include <cstdarg>
 
+/* What the installed headers declare is the shared library's face: the
+ * library is compiled with everything else hidden, and each installed
+ * header opens with this (and closes with its pop). */
+#pragma GCC visibility push(default)
+
 /* ---- Missing values and common constants ---- */
 
 /* Marks a value that is missing or not set, for ints and floats alike. */
@@ -1321,5 +1326,7 @@ int HODO_data(void);
 void HODO_callback(int type, char *str, float x, float y);
 int HODO_check_locate(float dir1, float spd1, float dir2, float spd2);
 int HODO_plot_param(void);
+
+#pragma GCC visibility pop
 
 #endif
