@@ -469,8 +469,10 @@ int FILE_type(const char *filename);
 int ZEM_share(int mode);
 
 /* The shipped tables: FILE_data_dir gives the folder that stands in for an
- * unset file_path (an installed program's own data folder, else the source
- * tree's data/ the build knows); 1 when one holds the tables, else 0 and
+ * unset file_path (an installed program's or shared library's own data
+ * folder, else that of the prefix the build was configured for, else the
+ * source tree's data/; a program of the build tree takes the source
+ * tree's before the prefix's); 1 when one holds the tables, else 0 and
  * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing records a
  * table that cannot be opened and reports it ("text: path" and how to
  * point file_path at the tables; nothing for a null text), once a run per
