@@ -8,6 +8,9 @@
 //   DISPLAY=:N bench_graphics_draw [REPEATS]
 //   REPEATS (default 3): the best of that many runs is printed.
 #include "bench_time.h"
+
+#include <X11/Xlib.h>   // before the kernel's header: gconv_pixels's record
+
 #include "vezere.h"
 #include "zem.h"
 

@@ -1201,11 +1201,16 @@ int FILE_data_dir(char *dir)
         if (size_t slash = own.rfind('/'); slash != std::string::npos)
             candidates.push_back(own.substr(0, slash) + "/" + ZEM_LIB_DATA_REL);
     }
-    /* The source tree's tables, then those of the prefix the build was
-     * configured for: a program of another project linked to the
-     * installed static library finds them there. */
-    candidates.push_back(ZEM_DATA_DIR);
+    /* Then those of the prefix the build was configured for, where a
+     * program of another project linked to the installed static library
+     * finds them, and the source tree's while it exists.  The programs,
+     * tests and helpers of this build tree read the source tree's first. */
+    char tree[PATH_MAX];
+    const bool in_build_tree = len > 0 && realpath(ZEM_BINARY_DIR, tree) &&
+                               (std::string(exe) + "/").rfind(std::string(tree) + "/", 0) == 0;
+    if (in_build_tree) candidates.push_back(ZEM_DATA_DIR);
     candidates.push_back(ZEM_INSTALL_DATA_DIR);
+    if (!in_build_tree) candidates.push_back(ZEM_DATA_DIR);
     for (const std::string &c : candidates) {
         if (!FILE_is_file((c + "/" + TABLE_MARK).c_str())) continue;
         char real[PATH_MAX];

@@ -11,6 +11,11 @@
 #include <cstdarg>
 #include <string_view>
 
+/* What the installed headers declare is the shared library's face: the
+ * library is compiled with everything else hidden, and each installed
+ * header opens with this (and closes with its pop). */
+#pragma GCC visibility push(default)
+
 /* ---- Missing values and common constants ---- */
 
 /* Marks a value that is missing or not set, for ints and floats alike. */
@@ -486,8 +491,10 @@ int FILE_type(const char *filename);
 int ZEM_share(int mode);
 
 /* The shipped tables: FILE_data_dir gives the folder that stands in for an
- * unset file_path (an installed program's own data folder, else the source
- * tree's data/ the build knows); 1 when one holds the tables, else 0 and
+ * unset file_path (an installed program's or shared library's own data
+ * folder, else that of the prefix the build was configured for, else the
+ * source tree's data/; a program of the build tree takes the source
+ * tree's before the prefix's); 1 when one holds the tables, else 0 and
  * an empty dir (room for FILE_NAME_LEN).  FILE_table_missing records a
  * table that cannot be opened and reports it ("text: path" and how to
  * point file_path at the tables; nothing for a null text), once a run per
@@ -1369,5 +1376,7 @@ int HODO_data(void);
 void HODO_callback(int type, char *str, float x, float y);
 int HODO_check_locate(float dir1, float spd1, float dir2, float spd2);
 int HODO_plot_param(void);
+
+#pragma GCC visibility pop
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "zem.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* ---- Declarable resources ---- */
 
 typedef enum {
@@ -155,5 +157,7 @@ int RES_init(int argc, char **argv, const res_type *res_key, const res_type *res
 /* dravik's resource lists: 62 keyed resources and one positional, each ended by RES_null. */
 extern const res_type RES_dravik_keyed[];
 extern const res_type RES_dravik_positional[];
+
+#pragma GCC visibility pop
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "zem.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* One station database record. */
 typedef struct {
     char name[21];
@@ -90,5 +92,7 @@ int CTY_enter_func(CTY_user_func func);
 int CTY_get_prior();
 int CTY_set_id_type(int type);
 int CTY_make_entry_simple(const char *id, const char *wmo);
+
+#pragma GCC visibility pop
 
 #endif

@@ -5,12 +5,20 @@
 #ifndef GKS_H
 #define GKS_H
 
-#include <X11/Xlib.h>
-/* The library's own sources call Xlib through pointers that load it at
- * the first call (gks_xlib.h); the build defines ZEM_LAZY_XLIB for them. */
-#ifdef ZEM_LAZY_XLIB
-#include "gks_xlib.h"
-#endif
+/* The X types the window device's calls name, declared as Xlib declares
+ * them: a program including these headers gets no Xlib macros (None,
+ * Status, True ...).  The library's sources that call Xlib include it
+ * themselves, through gks_xlib.h. */
+typedef unsigned long XID;
+typedef XID Window;
+typedef XID Pixmap;
+typedef XID Colormap;
+typedef struct _XDisplay Display;
+typedef struct _XGC *GC;
+typedef struct _XImage XImage;
+typedef union _XEvent XEvent;
+
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
 
 /* ---- Kernel scalar types ---- */
 
@@ -113,5 +121,7 @@ Gint gset_char_up_vec(const Gpt *char_up_vec);
 Gint gset_text_align(const Gtext_align *text_align);
 Gint ginq_text_align(Gint *err, Gtext_align *text_align);
 Gint gset_text_path(Gtext_path text_path);
+
+#pragma GCC visibility pop
 
 #endif

@@ -3,6 +3,7 @@
  * allocation as read-write cells or shared colours in the default or a
  * private colormap, the background set-up, and the colour queries.
  * State: the per-index arrays, the colormaps and the allocation switches. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -4,6 +4,7 @@
  * drawn in XOR while a button is dragged, repaint after exposure, window
  * resizes, and the loop-window client messages.  State: the callback, the
  * input mode of the hold, the rubber band and the expose and map flags. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 #include "zemimg.h"

@@ -3,6 +3,7 @@
  * style, pattern index, solid printing), the window's fill graphics
  * context and the twenty 8 x 8 stipple patterns.  State: the
  * attributes, the pattern table and its X bitmaps. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

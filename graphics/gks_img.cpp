@@ -3,6 +3,7 @@
  * colours, pixels packed into X images, the window captured into an image
  * record and saved by type, and the window's dump keys.
  * State: the file type of gsave_image_file. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zemimg.h"
 

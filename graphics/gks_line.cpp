@@ -2,6 +2,7 @@
  * width, print bold factor), the window's line graphics context and the
  * rubber-band lines of the event handling.  State: the attributes, the
  * dash lists and the graphics context. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

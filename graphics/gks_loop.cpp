@@ -3,6 +3,7 @@
  * target, copied, swapped, shown and deleted, with per-frame delays, the
  * loop direction and an optional bounce.  Record Images; state: the frame
  * table, the current frame and the looping settings. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -2,6 +2,7 @@
  * world points, so a marker has one size whatever the transform; the
  * marker attributes (colour index, type, size, width) and the window's
  * marker graphics context.  State: the attributes and the context. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -4,6 +4,7 @@
  * metafile.  Records drawable; state: the list, the recording switch
  * (redraw), the event-handling switch (action) and the call count that
  * paces event handling during long drawings. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -4,6 +4,7 @@
  * and the font list (resource font_list, a "fi:" list file or zem.fnl).
  * State: the text attributes, the drop shadow, the loaded font (glyph
  * store, index, widths) and the font list. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

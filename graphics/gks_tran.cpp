@@ -4,6 +4,7 @@
  * the aspect ratio, converts between world, NDC, window pixels and
  * file-device units, and clips every device to the current viewport.
  * Record Gcoords; state: the transforms and the cached scales. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

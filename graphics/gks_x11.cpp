@@ -5,6 +5,7 @@
  * the hold loop that keeps the window up until the user ends it.
  * All workstation state lives here; the other kernel modules read it
  * through the accessors. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -2,9 +2,11 @@
  * pointer, and the first call of any of them loads the X library
  * (gks_xlib.cpp): a program that opens no window never maps it and the
  * libraries behind it.  The renames at the end turn the kernel's plain
- * Xlib calls into calls through the pointers; gks.h includes this header
- * only where the build defines ZEM_LAZY_XLIB (the library's own sources),
- * so the tests and other users of the headers call Xlib as usual. */
+ * Xlib calls into calls through the pointers.  Each library source that
+ * calls Xlib or reads its records includes this header, before the
+ * kernel's (vezere.h declares its calls on Xlib's records where Xlib came
+ * first); the installed headers never include Xlib, so the tests and other
+ * users of them include Xlib themselves and call it as usual. */
 #ifndef GKS_XLIB_H
 #define GKS_XLIB_H
 

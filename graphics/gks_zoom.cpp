@@ -3,6 +3,7 @@
  * and undone from a saved copy of the unzoomed drawing.  Nothing is
  * redrawn.  State: the magnification, the region's centre, the saved
  * drawing, and the map from window pixels back to unzoomed pixels. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
 

@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* ---- Attribute bundle (colors.cpp) ---- */
 
 /* Drawing attributes; MISSING leaves a setting unchanged. */
@@ -117,7 +119,9 @@ constexpr float G_WIDTH_MAX = 1000.0f;
 int gdevice_int(double v);
 int ginit_tran(int type);
 Gint gpts_in_win(Gint num_pt, const Gpt *array_pt);
+#ifdef _X11_XLIB_H_   /* Xlib's own records: declared where Xlib came first */
 int gget_xviewport(XRectangle *clip_rect);
+#endif
 int gget_gviewport(Grectangle *clip_rect);
 /* A primitive module's context as its (re)initialisation starts it:
  * clipped to the current viewport, the screen's white on its black. */
@@ -136,9 +140,11 @@ float xNDC_p(float x);
 float yNDC_p(float y);
 float xNDC_ps(float x);
 float yNDC_ps(float y);
+#ifdef _X11_XLIB_H_   /* Xlib's own records: declared where Xlib came first */
 /* World points to 16-bit window pixels (half added, truncated); each world
  * point is also copied into record when it is not null. */
 int gconv_pixels(int num_pt, const Gpt *pts, XPoint *out, Gpt *record);
+#endif
 float xW_trans(float x, int t1, int t2);
 float yW_trans(float y, int t1, int t2);
 
@@ -290,8 +296,10 @@ int ginit_line(int type);   /* kinds 0-4; -1 frees the context */
 int greset_line();
 int gset_line_gc_func(int func);
 int gget_line_gc_func();
+#ifdef _X11_XLIB_H_   /* Xlib's own records: declared where Xlib came first */
 int gxline(Window window, XPoint *pt1, XPoint *pt2);
 int gxrect(Window window, XPoint *pt1, XPoint *pt2);
+#endif
 
 /* ---- graphics/gks_fill.cpp: fill area ---- */
 
@@ -348,7 +356,9 @@ int greset_text();
 
 /* ---- graphics/gks_x11.cpp: workstation state and window services ---- */
 
+#ifdef _X11_XLIB_H_   /* Xlib's own records: declared where Xlib came first */
 int Xerror_handler(Display *dpy, XErrorEvent *error);
+#endif
 int XerrorIO_handler(Display *dpy);
 int ginit_plot(int type);
 /* 1 when the kernel is open, else "GKS not opened" under func and 0. */
@@ -401,7 +411,9 @@ int gget_red_mask();
 int gget_grn_mask();
 int gget_blu_mask();
 GC gget_root_gc();
+#ifdef _X11_XLIB_H_   /* Xlib's own records: declared where Xlib came first */
 Visual *gget_visual();
+#endif
 int gset_cursor(int type);
 int gset_cursor_type(int type);
 int gget_cursor_type();
@@ -526,5 +538,7 @@ int greset_zoom();
  * corner is returned in x0, y0.  Returns 1 when replicated, else 0. */
 int gzoom_replicate(unsigned char *data, int width, int height, int bytes_per_line, int bpp,
                     int cx, int cy, int factor, int *x0, int *y0);
+
+#pragma GCC visibility pop
 
 #endif

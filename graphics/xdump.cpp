@@ -2,6 +2,7 @@
  * here (16-byte colour entries) and by xwd (12-byte entries), and the
  * writer of the window's pixels exactly as the server delivered them,
  * with its colour map.  Numbers are big-endian.  No module state. */
+#include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zemimg.h"
 

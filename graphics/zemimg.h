@@ -6,8 +6,10 @@
 
 #include "zem.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+/* Xlib's image record, opaque here (see gks.h). */
+typedef struct _XImage XImage;
+
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
 
 /* ---- The image record ---- */
 
@@ -142,5 +144,7 @@ int PNG_dump(const char *filename);
 int XWD_read(const char *filename, IMG_report *image, int kind);
 int XWD_write(const char *filename, IMG_report *image);
 int XWD_dump(const char *filename);
+
+#pragma GCC visibility pop
 
 #endif

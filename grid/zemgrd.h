@@ -6,6 +6,8 @@
 
 #include "zem.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* A grid file header. */
 typedef struct {
     char datim[40];
@@ -749,5 +751,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_eve
 int CONT_plot_grid(GRD_report *grid, Domain *domain, PLT_event_func call);
 int CONT_plot(Domain *domain);
 void CONT_callback(int type, char *str, float x, float y);
+
+#pragma GCC visibility pop
 
 #endif

@@ -9,6 +9,8 @@
 #include "zemgrd.h"
 #include "zemraw.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* The control record of a data plot.  A grid driver leaves the point-data
  * callbacks null; a point-data source fills rewind, read_report and
  * get_data (read_report: below 0 at the end, 0 to skip, above 0 for a
@@ -71,5 +73,7 @@ int CTY_plot_param();
 int GRD_plot(Domain *domain);
 void GRD_callback(int type, char *str, float x, float y);
 int GRD_plot_param(void);
+
+#pragma GCC visibility pop
 
 #endif

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* ---- Point-data records ---- */
 
 /* Limits of the file format: header lines, record lines, identifiers and
@@ -321,5 +323,7 @@ int RAW_math(const char *oper, const char *ifile, const char *valstr, const char
 int RAW_extract(const char *ifile, const char *ofile);
 int RAW_series(char **cmd, int num);
 int RAW_set_info(char **cmd, int num, int ind);
+
+#pragma GCC visibility pop
 
 #endif

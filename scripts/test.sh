@@ -11,8 +11,10 @@ cd "$root"
 bash scripts/deps.sh test
 
 jobs="$(nproc)"
-# The library is a shared one here: the test programs (one a subsystem),
-# helpers and fuzz replays each link it rather than a copy of it.
+# The library is a shared one here: dravik links libzem.so, whose exports
+# are the installed headers' declarations; the test programs (one a
+# subsystem), helpers and fuzz replays link libzem_internal.so, the same
+# sources with every function reachable, rather than a copy each.
 build="${ZEM_TEST_BUILD:-$root/build-asan}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Asan -DBUILD_SHARED_LIBS=ON \
   -DCMAKE_CXX_FLAGS=-Werror -DCMAKE_C_FLAGS=-Werror >/dev/null

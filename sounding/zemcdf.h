@@ -8,6 +8,8 @@
 
 #include "zem.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* netCDF data types and modes the layer uses. */
 constexpr int CDF_BYTE = 1, CDF_CHAR = 2, CDF_SHORT = 3, CDF_LONG = 4, CDF_FLOAT = 5;
 /* Positions and shape dimensions held at most (a string transfer uses one more). */
@@ -73,5 +75,7 @@ int CDF_get_float_array(int var, float *array);
 int CDF_get_double_array(int var, double *array);
 int CDF_get_byte_array(int var, char *array);
 int CDF_get_str(int var, int len, char *str);
+
+#pragma GCC visibility pop
 
 #endif

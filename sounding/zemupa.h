@@ -8,6 +8,8 @@
 
 #include "zem.h"
 
+#pragma GCC visibility push(default)   /* the library's face (see zem.h) */
+
 /* ---- Sounding records ---- */
 
 /* One sounding level; a sounding is an array from the surface upward,
@@ -418,5 +420,7 @@ int UPA_prompt_station(UPA_report *report);
 int UPA_set_prompt_level(int val);
 int UPA_read_level_menu(void);
 int UPA_prompt_level(void);
+
+#pragma GCC visibility pop
 
 #endif

@@ -1,6 +1,9 @@
 // Normalization transforms, coordinate conversion and the kernel's error
 // printer, on a 640 x 512 drawing area without a display.
 #include "testutil.h"
+
+#include <X11/Xlib.h>   // before the kernel's header: gget_xviewport's record
+
 #include "vezere.h"
 #include "zem.h"
 

@@ -6,13 +6,16 @@
 #define ZEM_XTEST_H
 
 #include "testutil.h"
-#include "vezere.h"
-#include "zem.h"
 
+// Xlib before the kernel's header: it declares its calls on Xlib's records
+// where Xlib came first.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include "vezere.h"
+#include "zem.h"
 
 #include <csignal>
 #include <cstdio>

@@ -51,7 +51,7 @@ Result calc(const std::vector<std::string> &words, const std::string &options = 
     const std::string &dir = scratch();
     // each word quoted: '#' would begin a shell comment
     std::string quoted;
-    for (const std::string &w : words) quoted += " " + zemtest::shell_word(w);
+    for (const std::string &w : words) quoted.append(" ").append(zemtest::shell_word(w));
     const std::string cmd = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridcalc") + " -fp " +
                             zemtest::shell_word(zemtest::data_path("")) + " -gp " + zemtest::shell_word(dir) + " -ba " +
                             options + " --" + quoted + " 2>&1; echo \"exit $?\"";

@@ -258,7 +258,8 @@ TEST_P(ContGhostscript, Renders)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ContGhostscript, testing::Values("ln", "dln", "ndln", "cf", "lcf", "value"));
+INSTANTIATE_TEST_SUITE_P(Types, ContGhostscript, testing::Values("ln", "dln", "ndln", "cf", "lcf", "value"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 namespace {
 

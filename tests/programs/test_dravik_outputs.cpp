@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,15 +99,33 @@ protected:
     }
 };
 
+// The file devices, which also append to a file ('+' before its name);
+// an image dump always writes a file of its own.
+class DravikFileOutput : public DravikOutput
+{
+};
+
+std::vector<Kind> file_devices()
+{
+    std::vector<Kind> devices;
+    std::copy_if(std::begin(kinds), std::end(kinds), std::back_inserter(devices), [](const Kind &k) { return !k.dump; });
+    return devices;
+}
+
+// A case is named by its output's extension, and its parameter printed by
+// the output's name: both the same in every build.
 std::string kind_name(const testing::TestParamInfo<Kind> &info)
 {
     std::string name = info.param.file;
     return name.substr(name.find('.') + 1);
 }
 
+void PrintTo(const Kind &k, std::ostream *os) { *os << k.what; }
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DravikOutput, testing::ValuesIn(kinds), kind_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, DravikFileOutput, testing::ValuesIn(file_devices()), kind_name);
 
 TEST_P(DravikOutput, IsWrittenWhole)
 {
@@ -216,10 +235,9 @@ TEST_P(DravikOutput, DanglingLinkLeavesNoPartialFile)
 
 // '+' before the name appends to a file: a failed plot takes nothing of
 // what the file held, a good one follows it.
-TEST_P(DravikOutput, AppendedFileKeepsItsEarlierContent)
+TEST_P(DravikFileOutput, AppendedFileKeepsItsEarlierContent)
 {
     const Kind &k = GetParam();
-    if (k.dump) GTEST_SKIP() << "image dumps are not appended";
     for (rlim_t limit : {LIMIT, rlim_t{0}}) {
         std::string dir = zemtest::enter_scratch_dir();
         std::string path = dir + "/" + k.file;
