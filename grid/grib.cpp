@@ -1393,7 +1393,6 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
     /* whether this product is a further field, also when no header of it
      * is found: a read of it again starts as this one did */
     sc.pcont = sc.cont;
-    sc.next_known = 0;
     fault.clear();
     if (!sc.cont) {
         sc.msg_start = pos;
@@ -1430,8 +1429,11 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
         if (!msg_key.empty() && GRIB_pass_over(msg_key.data(), msg_key.size())) {
             skipped_file = f;
             skipped_at = msg_secs;
+            /* a message of one field holds no further field: the next
+             * product is found from this one's wrapping, as after a
+             * decode of it (an old own record's length may end it
+             * elsewhere than the message's end) */
             sc.cont = 0;
-            sc.next_known = 1;
             GRD_set_new_pos(grd_fd, msg_end + (gf->itype == 1 || gf->itype == 2 ? 4 : 0));
             seek_to(f, pos);
             return 1;
@@ -1489,7 +1491,6 @@ int look_at(int grd_fd, GRD_file *gf, FILE *f)
 {
     GRIB_scan &sc = gf->grib;
     const long pos = std::ftell(f);
-    sc.next_known = 0;
     if (!sc.cont) {
         sc.msg_start = pos;
         sc.field = 0;
@@ -1518,7 +1519,7 @@ int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
      * fields: a product not read or looked at yet is looked at first */
     if (gf->num < n && !sc.cur_known && look_at(grd_fd, gf, f) < 0) return -1;
     while (gf->num < n) {
-        if (sc.cont || sc.pcont || sc.next_known) {
+        if (sc.cont || sc.pcont) {
             /* the next field of the message, or the product after it */
             const long next = GRD_get_new_pos(grd_fd);
             if (!seek_to(f, next)) return -1;
@@ -1531,7 +1532,6 @@ int step_to(int grd_fd, GRD_file *gf, FILE *f, int n)
             GRD_set_cur_pos(grd_fd, end);
         }
         gf->num++;
-        sc.next_known = 0;
         if (gf->num < n && look_at(grd_fd, gf, f) < 0) return -1;
     }
     return 0;
@@ -1547,7 +1547,6 @@ void restart(int grd_fd, GRD_file *gf)
     sc.cont = sc.pcont = 0;
     sc.field = 0;
     sc.cur_known = 0;
-    sc.next_known = 0;
     sc.msg_start = -1;
     sc.idx_off = -1;
     sc.idx_field = 0;
@@ -1836,7 +1835,7 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
         /* positioned from outside (GRD_setpos): a new product starts there */
         GRD_set_cur_pos(grd_fd, at);
         sc.cont = sc.pcont = 0;
-        sc.cur_known = sc.next_known = 0;
+        sc.cur_known = 0;
     } else if (sc.cur_known && hand != serial_of(gf) && !resume(grd_fd, gf, f)) {
         /* another file was read since, and what the decoders hold of this
          * one cannot be had again but from its first product */

@@ -200,11 +200,15 @@ TEST_F(GribReread, SameOctetsSameResultWhateverWasReadBefore)
 // repeats the first's and whose own grid section then fails (the failure
 // with the product's own codes, never those of a product before it); a
 // field that takes the identification and grid of the message before it,
-// where that message was a copy passed over without being decoded.
+// where that message was a copy passed over without being decoded; a copy
+// in an old own record whose length takes in a further message, which a
+// passed-over copy must skip as a decoded one does.
 TEST_F(GribReread, HeaderTestPassesOverOnlyWhatItRefuses)
 {
     const Parts p;
     const std::string eta = message(p.eta);
+    const std::string record = "\x01\r\r\n001\r\r\nYUXX KOLD 021200\r\r\n" + eta + message(p.latlon);
+    const std::string own = "GRIB: " + std::to_string(record.size()) + "\n" + record + "\n";
     std::vector<std::string> two = p.eta;
     two.insert(two.end(), {p.eta_sec(4), p.empty_grid(), p.eta_sec(5), p.eta_sec(6), p.eta_sec(7)});
     const std::string inherits = message({p.eta_sec(4), p.eta_sec(5), p.eta_sec(6), p.eta_sec(7)});
@@ -216,6 +220,7 @@ TEST_F(GribReread, HeaderTestPassesOverOnlyWhatItRefuses)
         {"copies", eta + message(p.latlon) + eta + eta, {{2, 3}, {0, 1, 2, 3}}},
         {"further field failing after its product section", message(two) + message(two), {{2}, {0, 2}}},
         {"field inheriting from a copy passed over", eta + message(p.latlon) + eta + inherits, {{2}, {0, 1, 2}}},
+        {"old own record holding a further message", own + eta, {{1}, {0, 1}}},
     };
     for (const auto &f : files) {
         SCOPED_TRACE(f.name);
