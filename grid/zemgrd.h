@@ -59,6 +59,7 @@ typedef struct {
     int field;          /* fields of its message before the current product */
     long msg_start;     /* where the message of the current product begins; -1 unknown */
     int cur_known;      /* cont and new_pos describe the current product */
+    int next_known;     /* unused, always 0: keeps the record's layout */
     int prev;           /* a learnt wrapping that failed, tried first for the next product */
     long idx_off;       /* index file: offset of the line read last (-1 none), */
     int idx_field;      /* the field of its message that it describes, */
