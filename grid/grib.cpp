@@ -116,10 +116,9 @@ std::string damage;
 /* Where the indicator of the product last found begins. */
 long product_at = -1;
 /* A fault a section decoder found in the product in hand (the first one),
- * while a file is read (reading); empty for none.  The reader names the
+ * while a file is read (read_fd); empty for none.  The reader names the
  * product with it and passes the product over. */
 std::string fault;
-bool reading = false;
 /* Damaged products named already: the stream and where each begins. */
 std::vector<std::pair<const FILE *, long>> named;
 /* The slot a read is reading (-1 none), and the warnings about what the
@@ -1008,7 +1007,7 @@ int GRIB_get_raw(int grd_fd, char **out, int *size)
 
 int GRIB_note_fault(const char *what)
 {
-    if (!reading) return 0;
+    if (read_fd < 0) return 0;
     if (fault.empty() && what) fault = what;
     return 1;
 }
@@ -1016,7 +1015,7 @@ int GRIB_note_fault(const char *what)
 int GRIB_note_label(const char *what)
 {
     if (!what) return 0;
-    GRD_file *gf = reading ? GRD_get_gfile(read_fd) : nullptr;
+    GRD_file *gf = read_fd >= 0 ? GRD_get_gfile(read_fd) : nullptr;
     if (!gf) {
         MESS_print(M_warn, "GRIB: %s\n", what);
         return 0;
@@ -1810,16 +1809,8 @@ int GRIB_grd_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
     const int n = *grdnum;
     /* a fault a decoder finds is this read's to name */
     struct Reading {
-        explicit Reading(int fd)
-        {
-            reading = true;
-            read_fd = fd;
-        }
-        ~Reading()
-        {
-            reading = false;
-            read_fd = -1;
-        }
+        explicit Reading(int fd) { read_fd = fd; }
+        ~Reading() { read_fd = -1; }
     } in_read(grd_fd);
 
     if (gf->hfile) {
