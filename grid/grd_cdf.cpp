@@ -761,11 +761,17 @@ std::string unlabelled(int id)
 {
     if (dim_id(id, "grid") >= 0) return "";   /* the own layout */
     const ForeignDims dims = foreign_dims(id);
-    const double div = level_divisor(id, level_var(id));
+    const int level_id = level_var(id);
+    const double div = level_divisor(id, level_id);
     const char *env = std::getenv("GRIDVAR");
     const int gridvar = env ? var_id(id, env) : -1;
     int nvars = 0;
     if (GRD_nc.ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) return "";
+    const auto dim_name = [id](int d) {
+        char dname[NC_MAX_NAME + 1] = "";
+        if (GRD_nc.ncdiminq(id, d, dname, nullptr) == -1) dname[0] = '\0';
+        return std::string(dname);
+    };
     for (int v = 0; v < nvars; v++) {
         char name[NC_MAX_NAME + 1] = "";
         Shape s;
@@ -773,16 +779,14 @@ std::string unlabelled(int id)
             (v != gridvar && !find_data_var(name)) || !var_shape(id, v, &s))
             continue;
         for (const int d : s.dims) {
-            char dname[NC_MAX_NAME + 1] = "";
-            if (GRD_nc.ncdiminq(id, d, dname, nullptr) == -1) dname[0] = '\0';
             if (d == dims.z && div == 0) {
                 std::string units;
-                att_text(id, level_var(id), "units", &units);
-                return "variable \"" + std::string(name) + "\" runs along the level dimension \"" + dname +
+                att_text(id, level_id, "units", &units);
+                return "variable \"" + std::string(name) + "\" runs along the level dimension \"" + dim_name(d) +
                        "\", whose units \"" + units + "\" are no pressure";
             }
             if (d != dims.r && d != dims.t && d != dims.z && d != dims.y && d != dims.x)
-                return "variable \"" + std::string(name) + "\" runs along the dimension \"" + dname +
+                return "variable \"" + std::string(name) + "\" runs along the dimension \"" + dim_name(d) +
                        "\", which the reader does not know";
         }
     }
