@@ -1106,8 +1106,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
     bool whole_abbr = false;
     if (kind == Ens::none) {
         const std::string whole = str[0] == '+' ? str + 1 : str;
-        for (const VarDesc &d : var_list)
-            if (whole.size() <= ABBR_MAX && same_word(whole, d.abbr.c_str())) whole_abbr = true;
+        const auto names_it = [&whole](const VarDesc &d) { return same_word(whole, d.abbr.c_str()); };
+        whole_abbr = whole.size() <= ABBR_MAX && std::any_of(var_list.begin(), var_list.end(), names_it);
         if (whole_abbr) name = whole;
     }
     int number = 0;
