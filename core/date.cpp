@@ -143,9 +143,6 @@ std::string clock12(int hour, int min, int utc_hour, int utc_min)
     return out;
 }
 
-/* Seconds of a forecast's valid time: the analysis time plus the second
- * time of the code, which counts hours, days (800 + n) or calendar
- * months (900 + n). */
 /* Seconds of the instant n calendar months after secs: the same day of
  * the month, or the last day of a shorter month. */
 long add_months(long secs, long n)
@@ -161,6 +158,9 @@ long add_months(long secs, long n)
     return DATE_num_sec(&d);
 }
 
+/* Seconds of a forecast's valid time: the analysis time plus the second
+ * time of the code, which counts hours, days (800 + n) or calendar
+ * months (900 + n). */
 long add_forecast(long secs, int s)
 {
     if (s == MISSING) return secs;
@@ -793,7 +793,7 @@ int DATE_make_label_for_length(long long length, int months, int model, const Da
     else out = format("%lld s", length);
     /* model names are at most nine characters, as for a time code */
     std::string name = model_name(model).substr(0, 9);
-    out += " " + name + " valid";
+    out += " " + name;
     Date d = forecast_copy(date);
     const bool no_hour = d.hour == MISSING;
     if (no_hour) d.hour = 0;
@@ -801,7 +801,8 @@ int DATE_make_label_for_length(long long length, int months, int model, const Da
     const long start = DATE_num_sec(&d);
     /* beyond what the clock counts: the length alone */
     constexpr long long SPAN_MAX = 200LL * 366 * 86400;
-    if (length > (months ? 2400 : SPAN_MAX)) return put_text(str, size, out.substr(0, out.size() - 6));
+    if (length > (months ? 2400 : SPAN_MAX)) return put_text(str, size, out);
+    out += " valid";
     const long valid = months ? add_months(start, static_cast<long>(length)) : start + static_cast<long>(length);
     Date utc, disp;
     break_gm(valid, &utc);
