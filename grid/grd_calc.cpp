@@ -197,8 +197,7 @@ int diff_op(const char *who, GRD_report *output, std::initializer_list<const GRD
     const Domain &dom = (*inputs.begin())->domain;
     const int nx = dom.nx, ny = dom.ny;
     const Spacing sp(dom);
-    Stencil st{nx, ny};
-    st.turn = GRD_circle_columns(&dom);
+    Stencil st{nx, ny, GRD_circle_columns(&dom)};
     const bool y_ok = usable_spacing(sp.dy);
     if (y_ok) {
         st.inv_y1 = 1.0 / sp.dy;
@@ -355,10 +354,9 @@ int GRD_laplacian(const GRD_report *z, GRD_report *out)
         /* 1/(2 s) squared is a quarter of 1/s squared */
         const double inv_y2 = s.inv_y1 * s.inv_y1, inv_x2 = s.inv_x1 * s.inv_x1;
         double ypart = 0, xpart = 0;
-        const size_t step = static_cast<size_t>(s.nx);
         auto along_y = [&](int d) -> const float * {
             if (r + d < 0 || r + d >= s.ny) return nullptr;
-            return d < 0 ? q + (k - static_cast<size_t>(-d) * step) : q + (k + static_cast<size_t>(d) * step);
+            return q + k + d * s.nx;
         };
         const float *row = q + (k - static_cast<size_t>(i));
         auto along_x = [&](int d) -> const float * {

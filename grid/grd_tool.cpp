@@ -568,10 +568,10 @@ struct CurrentDomain {
 /* Turns the wind components of every slot taken from a grid-relative grid
  * to east and north at the station, with the projection's own direction
  * adjustment, before anything interpolates or converts them.  Leaves the
- * current domain as it found it. */
+ * domain of the last such grid current: GRD_get_sound puts the caller's
+ * back. */
 void turn_to_north(UPA_level *sm, const std::vector<GridFrame> &frames)
 {
-    const CurrentDomain keep;
     for (size_t i = 0; i < frames.size(); i++) {
         const GridFrame &f = frames[i];
         UPA_level &l = sm[i];
