@@ -1240,7 +1240,7 @@ namespace {
 
 /* Why a file or folder of these permissions may not steer a run, or null:
  * it must belong to the user or to root (who may write anything anyway),
- * and no one else may write it.  what: "it" or "its folder". */
+ * and no one else may write it.  folder: it is the folder of the file. */
 const char *foreign(const struct stat &sb, bool folder)
 {
     if (sb.st_uid != getuid() && sb.st_uid != 0)

@@ -247,12 +247,18 @@ bool expanded(const char *file, std::string &path)
     return path.size() < static_cast<size_t>(FILE_NAME_LEN) - 1;
 }
 
+/* The folder of a path with its '/', or the empty text for none. */
+std::string folder_part(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 /* Creates the temporary file beside path; its descriptor or -1. */
 int make_temp(Output &out)
 {
-    size_t slash = out.path.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : out.path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? out.path : out.path.substr(slash + 1);
+    const std::string dir = folder_part(out.path);
+    std::string base = out.path.substr(dir.size());
     /* a long name would make the temporary one too long for the folder */
     if (base.size() + std::strlen(TEMP_SUFFIX) > BASE_MAX) base = ".zem";
     std::string templ = dir + base + TEMP_SUFFIX;
@@ -281,13 +287,6 @@ bool write_protected(const std::string &path, const struct stat &sb)
 /* Links followed in a row before the name counts as a loop, as the
  * kernel counts them. */
 constexpr int MAX_LINKS = 40;
-
-/* The folder of a path with its '/', or the empty text for none. */
-std::string folder_part(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 /* Follows the links that the final name of an output is: a link keeps
  * pointing where it did, so its target is what is written, also a target
