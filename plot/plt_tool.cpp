@@ -657,9 +657,7 @@ int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float g
 
 int PLT_text_put(float x, float y, const char *text)
 {
-    Glim ndc;
-    if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
-    register_box(ndc);
+    if (!PLT_text_hold(x, y, text)) return 0;
     Gpt pt = {x, y};
     GPH_pprint(&pt, text);
     return 1;

@@ -212,6 +212,15 @@ bool group(char *buf)
     return true;
 }
 
+/* The next coded group of a record that must still hold one: at the end
+ * of the stream the record was cut (a fault). */
+bool record_group(char *buf)
+{
+    if (group(buf)) return true;
+    fault(ENDS_EARLY);
+    return false;
+}
+
 /* Passes over n words of the record. */
 void skip_tokens(int n)
 {
@@ -303,19 +312,13 @@ int man_block(UPA_report *r, bool *no925)
         const int *slots = file_type == UFILE_short ? short_slots : long_slots;
         const int n = file_type == UFILE_short ? 4 : 8;
         for (int i = 0; i < n; i++) {
-            if (!group(g)) {
-                fault(ENDS_EARLY);
-                return 0;
-            }
+            if (!record_group(g)) return 0;
             decode_triple(g, &r->man[slots[i]]);
         }
         return 0;
     }
     for (int k = 1; k <= 16; k++) {
-        if (!group(g)) {
-            fault(ENDS_EARLY);
-            return 0;
-        }
+        if (!record_group(g)) return 0;
         UPA_level l;
         set_missing(&l);
         decode_triple(g, &l);
@@ -332,18 +335,12 @@ int man_block(UPA_report *r, bool *no925)
         above++;
     }
     UPA_level *trop = &r->man[UPA_SLOT_TROP], *mwnd = &r->man[UPA_SLOT_MWND];
-    if (!group(g)) {
-        fault(ENDS_EARLY);
-        return above;
-    }
+    if (!record_group(g)) return above;
     decode_triple(g, trop);
     /* the 88PPP group: its "height" is the pressure */
     decd_ph(g, &trop->h, &trop->p);
     trop->h = FMISS;
-    if (!group(g)) {
-        fault(ENDS_EARLY);
-        return above;
-    }
+    if (!record_group(g)) return above;
     decd_ph(g, &mwnd->h, &mwnd->p);
     mwnd->h = mwnd->t = mwnd->td = FMISS;
     char w[GROUP_TOKEN + 1] = "X";
@@ -579,8 +576,7 @@ int read_whole(UPA_report *r)
         }
         places++;
         char g[GROUP_TOKEN + 1] = "X";
-        if (!group(g)) {
-            fault(ENDS_EARLY);
+        if (!record_group(g)) {
             ended = true;
             break;
         }
