@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -204,6 +206,40 @@ bool block_directive(const std::string &word, const char *value_at)
     return true;
 }
 
+/* Opens a defaults file for reading without waiting on it: a named pipe
+ * at a name the path tries (the working folder's zem.cfg too) would hold
+ * every run before it prints anything.  Null with errno set; *special
+ * set when the name is neither a regular file nor a folder, which is not
+ * read. */
+FILE *open_defaults(const std::string &name, bool *special)
+{
+    *special = false;
+    if (FILE_is_stdio(name.c_str()) || name[0] == '|') return FILE_open(name.c_str(), "r");
+    std::string path = name;
+    if (name[0] == '~') {
+        char home[FILE_NAME_LEN];
+        if (name.size() >= sizeof home || FILE_add_user_path(name.c_str(), home) != 0) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        path = home;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || !(S_ISREG(sb.st_mode) || S_ISDIR(sb.st_mode))) {
+        *special = true;
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
+}
+
 } // namespace
 
 int DEF_open(const char *filename)
@@ -213,7 +249,8 @@ int DEF_open(const char *filename)
     /* one open tells a missing entry (the usual case for most of the
      * path), a file and a directory apart */
     errno = 0;
-    def_file.reset(FILE_open(name.c_str(), "r"));
+    bool special = false;
+    def_file.reset(open_defaults(name, &special));
     struct stat sb;
     const bool is_dir = def_file ? fstat(fileno(def_file.get()), &sb) == 0 && S_ISDIR(sb.st_mode)
                                  : errno == EACCES && FILE_is_dir(name.c_str());   /* searchable, not listable */
@@ -225,12 +262,16 @@ int DEF_open(const char *filename)
         for (const char *cand : candidates) {
             name = dir + cand;
             if (FILE_exist(name.c_str())) {
-                def_file.reset(FILE_open(name.c_str(), "r"));
+                def_file.reset(open_defaults(name, &special));
                 break;
             }
         }
     }
     def_name = name;
+    if (special) {
+        MESS_print(M_warn, "Defaults file %s is not read: it is not a regular file\n", name.c_str());
+        return -1;
+    }
     if (!def_file) return -1;
     /* A file someone else could have written is not the user's word: it
      * could send the outputs anywhere the user may write. */

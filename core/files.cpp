@@ -984,6 +984,14 @@ int FILE_is_stdio(const char *file)
     return std::strcmp(file, "-") == 0 || stricmp(file, "std") == 0 || stricmp(file, "stdn") == 0;
 }
 
+std::string FILE_shown_name(const char *name)
+{
+    std::string shown = name ? name : "";
+    for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 2))
+        shown.replace(at, 1, "\\n");
+    return shown;
+}
+
 int FILE_fullpath(const char *filename)
 {
     if (!filename) return 0;

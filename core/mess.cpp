@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,8 +42,9 @@ constexpr int DEFAULT_LINES = 22;
 int max_lines = DEFAULT_LINES;
 int lines = 0;
 
-/* Message file of the file items, and its name for a failure message. */
-FilePtr pfile;
+/* Message file of the file items, and its name for a failure message.
+ * Message files are outputs (FILE_out_open_quiet), ended by close_file. */
+FILE *pfile = nullptr;
 std::string pfile_name;
 
 /* Name of the per-message file of the item "dfi", kept whole, and whether
@@ -54,8 +54,16 @@ std::string filename;
 bool dfi_warned = false;
 
 /* Extra copy file of MESS_file, and its name. */
-FilePtr ofile;
+FILE *ofile = nullptr;
 std::string ofile_name;
+
+/* True while a message file is opened or ended: a message said meanwhile
+ * (by the output service) reaches no message file, which could be the
+ * one in question. */
+bool in_file_io = false;
+
+/* Whether the message files are ended at the program's end. */
+bool exit_close_registered = false;
 
 /* The first failure of each output (an errno, 0 while it writes well):
  * each is reported once, the first time it is seen. */
@@ -107,30 +115,24 @@ M_type up_to(M_type level)
 int unopened_errno = 0;
 const char *unopened_note = nullptr;
 
+void close_at_exit();
+
 /* Message files take every name form of the file service: '~', the
- * standard-stream names and '|' pipes.  A file whose mode lets nobody
- * write it is refused as every other output refuses it, also to root,
- * whom its permissions do not stop: it is opened for appending (which
- * changes nothing), judged, and only then emptied when it is rewritten. */
+ * standard-stream names and '|' pipes.  They are outputs like every
+ * other, under the same rules for links, write-protected files, named
+ * pipes and devices: a rewritten file replaces the earlier one only when
+ * it is whole, an appended one is cut back when a write fails. */
 FILE *open_message_file(const char *name, const char *access)
 {
     unopened_note = nullptr;
-    const bool rewrite = access[0] == 'w';
-    FILE *f = FILE_open(name, rewrite ? "a" : access);
+    in_file_io = true;
+    FILE *f = FILE_out_open_quiet(name, access[0] == 'w' ? "w" : "a", &unopened_note);
     unopened_errno = f ? 0 : errno;
-    struct stat sb;
-    if (f && fstat(fileno(f), &sb) == 0 && S_ISREG(sb.st_mode)) {
-        if ((sb.st_mode & 0222) == 0) {
-            std::fclose(f);
-            unopened_note = " (the file is write-protected)";
-            unopened_errno = EACCES;
-            return nullptr;
-        }
-        if (rewrite && ftruncate(fileno(f), 0) != 0) {
-            unopened_errno = errno;
-            std::fclose(f);
-            return nullptr;
-        }
+    in_file_io = false;
+    if (f && !exit_close_registered) {
+        /* after the output service's own: this one runs first */
+        exit_close_registered = true;
+        std::atexit(close_at_exit);
     }
     return f;
 }
@@ -140,9 +142,9 @@ FILE *open_message_file(const char *name, const char *access)
  * ends with the output-failure status, as for any output not written. */
 void warn_unopened(const char *name)
 {
-    std::fprintf(stderr, "Cannot open message file %s: %s%s\n", name,
-                 std::strerror(unopened_errno ? unopened_errno : EIO),
-                 unopened_note ? unopened_note : "");
+    std::fprintf(stderr, "Cannot open message file %s: %s%s%s%s\n", FILE_shown_name(name).c_str(),
+                 std::strerror(unopened_errno ? unopened_errno : EIO), unopened_note ? " (" : "",
+                 unopened_note ? unopened_note : "", unopened_note ? ")" : "");
     ZEM_set_status(ZEM_STATUS_OUTPUT);
 }
 
@@ -186,13 +188,17 @@ void flush_file(FILE *f, const std::string &name, int *failed)
     check_file(f, name, failed);
 }
 
-/* Closes a message file; what its buffer still held is checked. */
-void close_file(FilePtr &f, const std::string &name, int *failed)
+/* Ends a message file; what its buffer still held is checked.  A file
+ * that failed is taken back (see open_message_file). */
+void close_file(FILE *&f, const std::string &name, int *failed)
 {
     if (!f) return;
-    flush_file(f.get(), name, failed);
-    FILE *raw = f.release();
-    if (std::fclose(raw) != 0) output_failed("the message file", name.c_str(), errno, failed);
+    flush_file(f, name, failed);
+    FILE *raw = f;
+    f = nullptr;
+    in_file_io = true;
+    if (FILE_out_close(raw) != 0) output_failed("the message file", name.c_str(), errno, failed);
+    in_file_io = false;
 }
 
 /* The text of an item from position `from` on, or the empty text when the
@@ -207,7 +213,7 @@ const char *item_rest(const char *item, size_t from)
 void open_item_file(const char *name, const char *access, int out)
 {
     close_file(pfile, pfile_name, &pfile_failed);
-    pfile.reset(open_message_file(name, access));
+    pfile = open_message_file(name, access);
     pfile_name = name;
     pfile_failed = 0;
     if (pfile) {
@@ -272,6 +278,13 @@ void apply_item(const char *item)
     }
 }
 
+/* A program that ends without ZEM_exit still ends its message files
+ * whole, before the output service takes unfinished outputs back. */
+void close_at_exit()
+{
+    MESS_close_outputs();
+}
+
 int count_newlines(const char *text)
 {
     int n = 0;
@@ -331,7 +344,7 @@ struct Text {
 void copy_to_message_file(const Text &text)
 {
     if (mess_out == 2) {
-        pfile.reset(open_message_file(filename.c_str(), "a"));
+        pfile = open_message_file(filename.c_str(), "a");
         if (!pfile && !dfi_warned) {
             warn_unopened(filename.c_str());
             dfi_warned = true;
@@ -341,10 +354,13 @@ void copy_to_message_file(const Text &text)
         if (mess_out == -1) {
             char date[DATE_CURRENT_LEN];
             DATE_get_current_str(date);
-            std::fprintf(pfile.get(), "%s -- ", date);
+            errno = 0;
+            std::fprintf(pfile, "%s -- ", date);
+            /* a failure here has its reason now, not after the message */
+            check_file(pfile, pfile_name, &pfile_failed);
         }
-        text.put(pfile.get());
-        check_file(pfile.get(), pfile_name, &pfile_failed);
+        text.put(pfile);
+        check_file(pfile, pfile_name, &pfile_failed);
     }
     if (mess_out == 2) close_file(pfile, pfile_name, &pfile_failed);
 }
@@ -358,11 +374,11 @@ int MESS_print(M_type type, const char *mess, ...)
     va_start(args, mess);
     const Text text(mess, args);
     va_end(args);
-    if (ofile) {
-        text.put(ofile.get());
-        check_file(ofile.get(), ofile_name, &ofile_failed);
+    if (ofile && !in_file_io) {
+        text.put(ofile);
+        check_file(ofile, ofile_name, &ofile_failed);
     }
-    copy_to_message_file(text);
+    if (!in_file_io) copy_to_message_file(text);
     if (mess_out == 0) return 0;
     FILE *out = type & (M_error | M_warn) ? stderr : stdout;
     /* Lines on standard output wait in its buffer: a warning shows after
@@ -475,7 +491,7 @@ int MESS_file(const char *name, const char *access)
 {
     close_file(ofile, ofile_name, &ofile_failed);
     if (!name || !access) return 0;
-    ofile.reset(open_message_file(name, access));
+    ofile = open_message_file(name, access);
     ofile_name = name;
     ofile_failed = 0;
     if (!ofile) warn_unopened(name);
@@ -491,8 +507,16 @@ int MESS_file_close()
 int MESS_flush_outputs()
 {
     flush_stdout();
-    flush_file(pfile.get(), pfile_name, &pfile_failed);
-    flush_file(ofile.get(), ofile_name, &ofile_failed);
+    flush_file(pfile, pfile_name, &pfile_failed);
+    flush_file(ofile, ofile_name, &ofile_failed);
+    return stdout_failed || pfile_failed || ofile_failed ? -1 : 0;
+}
+
+int MESS_close_outputs()
+{
+    flush_stdout();
+    close_file(pfile, pfile_name, &pfile_failed);
+    close_file(ofile, ofile_name, &ofile_failed);
     return stdout_failed || pfile_failed || ofile_failed ? -1 : 0;
 }
 

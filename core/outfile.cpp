@@ -49,6 +49,10 @@ struct Output {
     std::string temp;            /* the file written meanwhile (replace) */
     int guard = -1;              /* its slot in the signal table; -1 none */
     bool existed = false;        /* the final file was there before */
+    dev_t dev = 0;               /* append: the file written, which a failure */
+    ino_t ino = 0;               /* removes again when the output made it */
+    bool magic = false;          /* the name is a link of /proc to an open file */
+    bool quiet = false;          /* its caller reports its failures */
     const char *refusal = nullptr;  /* why the output was refused at its start */
     off_t start = 0;             /* append: the length before */
     long long written = 0;       /* bytes the output took */
@@ -288,6 +292,19 @@ bool write_protected(const std::string &path, const struct stat &sb)
  * kernel counts them. */
 constexpr int MAX_LINKS = 40;
 
+/* Whether the kernel's rule for sticky folders that anyone may write
+ * keeps the runner from an entry of `owner` in folder dir (a path with
+ * its '/', or empty for the working folder): the entry belongs to
+ * neither the runner nor the folder's owner.  -1 with errno set when the
+ * folder cannot be examined. */
+int kept_by_sticky_rule(const std::string &dir, uid_t owner)
+{
+    struct stat dsb;
+    if (stat(dir.empty() ? "." : dir.c_str(), &dsb) != 0) return -1;
+    const bool shared = (dsb.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return shared && owner != geteuid() && owner != dsb.st_uid ? 1 : 0;
+}
+
 /* Follows the links that the final name of an output is: a link keeps
  * pointing where it did, so its target is what is written, also a target
  * that does not exist yet.  The output's file is renamed over its name,
@@ -306,10 +323,9 @@ bool follow_links(Output &out)
             return false;
         }
         const std::string dir = folder_part(out.path);
-        struct stat dsb;
-        if (stat(dir.empty() ? "." : dir.c_str(), &dsb) != 0) return false;
-        const bool shared = (dsb.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-        if (shared && lsb.st_uid != geteuid() && lsb.st_uid != dsb.st_uid) {
+        const int kept = kept_by_sticky_rule(dir, lsb.st_uid);
+        if (kept < 0) return false;
+        if (kept) {
             out.refusal = "a link of another user in a sticky folder that anyone may write";
             errno = EACCES;
             return false;
@@ -318,8 +334,60 @@ bool follow_links(Output &out)
         const ssize_t n = readlink(out.path.c_str(), target.data(), target.size() - 1);
         if (n < 0) return false;
         const std::string to(target.data(), static_cast<size_t>(n));
+        /* a descriptor's link (/dev/stdout leads to one) to a pipe or
+         * socket names no path: only opening the link reaches it */
+        if (dir.rfind("/proc/", 0) == 0 && (to.empty() || to[0] != '/')) {
+            out.magic = true;
+            return true;
+        }
         out.path = !to.empty() && to[0] == '/' ? to : dir + to;
     }
+}
+
+/* Whether the descriptor fd, opened without waiting, is the file sb
+ * described (any regular file for a null sb): its waiting is then turned
+ * back on.  Else it is closed, with errno set and the refusal noted. */
+bool still_the_same(Output &out, int fd, const struct stat *sb)
+{
+    struct stat now;
+    const bool same = fstat(fd, &now) == 0 &&
+                      (sb ? now.st_dev == sb->st_dev && now.st_ino == sb->st_ino &&
+                                (now.st_mode & S_IFMT) == (sb->st_mode & S_IFMT)
+                          : S_ISREG(now.st_mode));
+    if (!same) {
+        close(fd);
+        out.refusal = "the file changed while it was opened";
+        errno = EAGAIN;
+        return false;
+    }
+    out.dev = now.st_dev;
+    out.ino = now.st_ino;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+}
+
+/* Opens the device or named pipe that stands at the output's name, as it
+ * is.  Opened without waiting, a pipe that no one reads is an error, not
+ * a run that hangs; and one of another user in a sticky folder that
+ * anyone may write is refused, as the kernel refuses it to an open that
+ * may create the file: that user would take the whole output. */
+int open_special(Output &out, const struct stat &sb, bool append)
+{
+    out.kind = Kind::stream;
+    const int kept = kept_by_sticky_rule(folder_part(out.path), sb.st_uid);
+    if (kept < 0) return -1;
+    if (kept) {
+        out.refusal = "a named pipe or device of another user in a sticky folder that anyone may write";
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = open(out.path.c_str(), O_WRONLY | O_NONBLOCK | (out.magic ? 0 : O_NOFOLLOW) | (append ? O_APPEND : 0));
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(sb.st_mode)) out.refusal = "no reader";
+        return -1;
+    }
+    return still_the_same(out, fd, &sb) ? fd : -1;
 }
 
 /* Opens the file of a new or replaced output: the descriptor, or -1 with
@@ -332,18 +400,14 @@ int open_file(Output &out, bool append)
 
     if (!follow_links(out)) return -1;
     struct stat sb;
-    const bool exists = lstat(out.path.c_str(), &sb) == 0;
+    const bool exists = (out.magic ? stat(out.path.c_str(), &sb) : lstat(out.path.c_str(), &sb)) == 0;
     if (exists && S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
         return -1;
     }
     out.existed = exists;
     /* the links are followed: a link put in their place meanwhile is not */
-    if (exists && !S_ISREG(sb.st_mode)) {
-        /* a device or named pipe is written as it is */
-        out.kind = Kind::stream;
-        return open(out.path.c_str(), O_WRONLY | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC));
-    }
+    if (exists && (out.magic || !S_ISREG(sb.st_mode))) return open_special(out, sb, append);
     if (exists && write_protected(out.path, sb)) {
         out.refusal = "the file is write-protected";
         errno = EACCES;
@@ -352,7 +416,12 @@ int open_file(Output &out, bool append)
     if (append) {
         out.kind = Kind::append;
         out.start = exists ? sb.st_size : 0;
-        return open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, new_file_mode());
+        /* without waiting: a named pipe put in the file's place meanwhile
+         * is refused below, not waited on */
+        const int fd = open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK,
+                            new_file_mode());
+        if (fd < 0) return -1;
+        return still_the_same(out, fd, exists ? &sb : nullptr) ? fd : -1;
     }
     out.kind = Kind::replace;
     int fd = make_temp(out);
@@ -401,8 +470,11 @@ void fail_message(const Output &out, int why)
                    out.existed ? "the earlier file is kept" : "no file is made");
         break;
     case Kind::append:
-        MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n", out.name.c_str(),
-                   reason, static_cast<long long>(out.start));
+        if (out.existed)
+            MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n", out.name.c_str(),
+                       reason, static_cast<long long>(out.start));
+        else
+            MESS_print(M_error, "Unable to append to %s: %s; no file is made\n", out.name.c_str(), reason);
         break;
     case Kind::pipe:
         MESS_print(M_error, "Unable to write to the command %s: %s after %lld bytes\n", out.name.c_str() + 1,
@@ -432,7 +504,13 @@ void undo(Output &out)
     switch (out.kind) {
     case Kind::replace: remove_temp(out); break;
     case Kind::append:
-        if (truncate(out.path.c_str(), out.start) != 0) {
+        if (!out.existed) {
+            /* the file the output made goes, unless another took its name */
+            struct stat sb;
+            if (lstat(out.path.c_str(), &sb) == 0 && sb.st_dev == out.dev && sb.st_ino == out.ino &&
+                unlink(out.path.c_str()) != 0)
+                MESS_print(M_error, "Unable to remove %s: %s\n", out.name.c_str(), std::strerror(errno));
+        } else if (truncate(out.path.c_str(), out.start) != 0) {
             MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", out.name.c_str(),
                        static_cast<long long>(out.start), std::strerror(errno));
         }
@@ -479,14 +557,22 @@ int finish(Output *out, bool ok, bool report_other)
     if (!good) {
         undo(*out);
         /* a command that failed says more than the broken pipe it left */
-        if (cmd_status) MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n",
-                                   out->name.c_str() + 1, cmd_status, out->written);
-        else if (why) fail_message(*out, why);
-        else if (report_other) fail_message(*out, EIO);
+        if (out->quiet) {
+            /* its caller reports it */
+        } else if (cmd_status) {
+            MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n", out->name.c_str() + 1,
+                       cmd_status, out->written);
+        } else if (why) {
+            fail_message(*out, why);
+        } else if (report_other) {
+            fail_message(*out, EIO);
+        }
         ZEM_set_status(ZEM_STATUS_OUTPUT);
     }
     drop(out);
-    return good ? 0 : -1;
+    if (good) return 0;
+    errno = why ? why : EIO;
+    return -1;
 }
 
 /* Outputs still open when the program ends were never finished: their
@@ -522,19 +608,31 @@ void register_cleanup()
     std::atexit(cleanup_at_exit);
 }
 
-Output *open_output(const char *file, bool append)
+/* Opens an output; null with errno set (and, unless quiet, reported)
+ * when it cannot be made.  refusal: where a quiet caller learns why
+ * beyond errno (null for nothing more), or null. */
+Output *open_output(const char *file, bool append, bool quiet = false, const char **refusal = nullptr)
 {
     if (!file) {
         errno = EINVAL;
         return nullptr;
     }
     auto out = std::make_unique<Output>();
-    if (!start(*out, file, append)) {
-        int why = errno;
-        std::string note;
-        if (out->refusal) note = std::string(" (") + out->refusal + ")";
-        if (out->existed && out->kind != Kind::stream) note += "; the earlier file is kept";
-        MESS_print(M_error, "Unable to create %s: %s%s\n", file, std::strerror(why), note.c_str());
+    out->quiet = quiet;
+    /* a name holding a line break would be another name wherever names
+     * are kept one a line, as inputs refuse it */
+    const bool line_break = std::strchr(file, '\n') != nullptr;
+    if (line_break) out->refusal = "the name holds a line break";
+    if (line_break || !start(*out, file, append)) {
+        const int why = line_break ? EINVAL : errno;
+        if (refusal) *refusal = out->refusal;
+        if (!quiet) {
+            std::string note;
+            if (out->refusal) note = std::string(" (") + out->refusal + ")";
+            if (out->existed && out->kind != Kind::stream) note += "; the earlier file is kept";
+            MESS_print(M_error, "Unable to create %s: %s%s\n", FILE_shown_name(file).c_str(), std::strerror(why),
+                       note.c_str());
+        }
         ZEM_set_status(ZEM_STATUS_OUTPUT);
         errno = why;
         return nullptr;
@@ -544,26 +642,54 @@ Output *open_output(const char *file, bool append)
     return outputs.back().get();
 }
 
-} // namespace
-
-FILE *FILE_out_open(const char *file, const char *access)
+FILE *open_stream(const char *file, const char *access, bool quiet, const char **refusal)
 {
     bool append = access && access[0] == 'a';
-    Output *out = open_output(file, append);
+    Output *out = open_output(file, append, quiet, refusal);
     if (!out) return nullptr;
     cookie_io_functions_t io = {nullptr, cookie_write, cookie_seek, cookie_close};
     out->fp = fopencookie(out, "w", io);
     if (!out->fp) {
+        const int why = errno;
         finish(out, false, true);
+        errno = why;
         return nullptr;
     }
     return out->fp;
+}
+
+/* Lets go of an output that another process opened and ends (the parent
+ * of a background run leaves its outputs to it): it is neither kept nor
+ * taken back here.  A pipe's command is that process's to wait for. */
+void let_go(Output *out)
+{
+    if (out->fp) std::fclose(out->fp);
+    out->fp = nullptr;
+    if (out->kind != Kind::pipe && out->fd >= 0) close(out->fd);
+    unguard_temp(*out);
+    drop(out);
+}
+
+} // namespace
+
+FILE *FILE_out_open(const char *file, const char *access)
+{
+    return open_stream(file, access, false, nullptr);
+}
+
+FILE *FILE_out_open_quiet(const char *file, const char *access, const char **refusal)
+{
+    return open_stream(file, access, true, refusal);
 }
 
 int FILE_out_close(FILE *fp)
 {
     Output *out = find_stream(fp);
     if (!out) return fp && std::fclose(fp) == 0 ? 0 : -1;
+    if (out->owner != getpid()) {
+        let_go(out);
+        return 0;
+    }
     bool flushed = !std::ferror(fp) && std::fflush(fp) == 0;
     std::fclose(fp);
     out->fp = nullptr;
@@ -575,6 +701,10 @@ int FILE_out_abort(FILE *fp)
     Output *out = find_stream(fp);
     if (!out) {
         if (fp) std::fclose(fp);
+        return -1;
+    }
+    if (out->owner != getpid()) {
+        let_go(out);
         return -1;
     }
     std::fflush(fp);

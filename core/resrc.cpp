@@ -939,10 +939,7 @@ void read_command_line(int argc, char **argv, RES_defobj *table, const Window &w
             /* the words are kept one a line: a name holding a line break
              * would be cut there and name another file */
             if (std::strchr(word, '\n')) {
-                std::string shown = word;
-                for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 2))
-                    shown.replace(at, 1, "\\n");
-                MESS_print(M_warn, "File name holds a line break, refused: %s\n", shown.c_str());
+                MESS_print(M_warn, "File name holds a line break, refused: %s\n", FILE_shown_name(word).c_str());
                 word = LINE_BREAK_NAME;
             }
             if (RES_row_position(&table[target]) == 10 && positional > 1)

@@ -149,9 +149,9 @@ const char *ZEM_version()
 
 void ZEM_exit(int status)
 {
-    /* what standard output still holds goes out while a failure can
-     * still change the status */
-    MESS_flush_outputs();
+    /* what standard output and the message files still hold goes out
+     * while a failure can still change the status */
+    MESS_close_outputs();
     exit(status == 0 ? run_status : status);
 }
 

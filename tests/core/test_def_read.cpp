@@ -1,6 +1,7 @@
 // Defaults files: finding the file, line selection, directives, name
 // patterns and the environment lookup.
 #include <gtest/gtest.h>
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zem.h"
 
@@ -326,7 +327,8 @@ TEST_F(DefRead, EnvironmentUsesTheTitleAndCutsLongValues)
 // one warning names it and says why, as ssh and git treat such files.  A
 // value naming a pipe also needs a folder no one else may write (that of
 // the name and that of the file a link leads to).  The cases of another
-// owner need root, who alone can give a file away.
+// owner need root, who alone can give a file away.  A link lies in etc
+// and leads to own.cfg in the folder "to".
 TEST_F(DefRead, OnlyTheUsersOwnFilesAreRead)
 {
     const uid_t OTHER = 4321;   // a user with no account: only its number matters
@@ -338,38 +340,45 @@ TEST_F(DefRead, OnlyTheUsersOwnFilesAreRead)
         bool file_other;     // the file belongs to OTHER
         mode_t dir_mode;
         bool dir_other;      // its folder belongs to OTHER
-        bool by_link;        // the name is a link in the folder to the file in the scratch folder
+        bool by_link;        // the name is a link in the folder to the file in the folder "to"
+        mode_t to_mode;      // the mode of the folder "to"
         Lines lines;
         const char *warning; // what is said, or null for nothing
     } cases[] = {
-        {"own file", 0644, false, 0755, false, false, with_pipe, nullptr},
-        {"own file only the user may read", 0600, false, 0700, false, false, with_pipe, nullptr},
-        {"group may write", 0664, false, 0755, false, false, {},
+        {"own file", 0644, false, 0755, false, false, 0755, with_pipe, nullptr},
+        {"own file only the user may read", 0600, false, 0700, false, false, 0755, with_pipe, nullptr},
+        {"group may write", 0664, false, 0755, false, false, 0755, {},
          "Defaults file etc/zem.cfg is not read: its group or others may write it\n"},
-        {"anyone may write", 0646, false, 0755, false, false, {},
+        {"anyone may write", 0646, false, 0755, false, false, 0755, {},
          "Defaults file etc/zem.cfg is not read: its group or others may write it\n"},
-        {"another user's file", 0644, true, 0755, false, false, {},
+        {"another user's file", 0644, true, 0755, false, false, 0755, {},
          "Defaults file etc/zem.cfg is not read: it belongs to another user\n"},
-        {"own file, folder anyone may write", 0644, false, 0777, false, false, plain,
+        {"own file, folder anyone may write", 0644, false, 0777, false, false, 0755, plain,
          "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
          "that no one else may write; its group or others may write its folder)\n"},
-        {"own file, another user's folder", 0644, false, 0755, true, false, plain,
+        {"own file, another user's folder", 0644, false, 0755, true, false, 0755, plain,
          "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
          "that no one else may write; its folder belongs to another user)\n"},
-        {"link in another user's folder to an own file", 0644, false, 0755, true, true, plain,
+        {"link in another user's folder to an own file", 0644, false, 0755, true, true, 0755, plain,
          "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
          "that no one else may write; its folder belongs to another user)\n"},
+        {"link in an own folder into one anyone may write", 0644, false, 0755, false, true, 01777, plain,
+         "Ignored in etc/zem.cfg: dravik.device p,|lpr (a command is taken only from a file and folder of your own "
+         "that no one else may write; its group or others may write its folder)\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         if ((c.file_other || c.dir_other) && geteuid() != 0) continue;   // only root can give files away
         std::filesystem::remove_all("etc");
+        std::filesystem::remove_all("to");
         std::filesystem::create_directory("etc");
-        const std::string file = c.by_link ? "own.cfg" : "etc/zem.cfg";
+        std::filesystem::create_directory("to");
+        const std::string file = c.by_link ? "to/own.cfg" : "etc/zem.cfg";
         zemtest::write_file(file, "dravik.time 12\ndravik.device p,|lpr\n");
-        if (c.by_link) std::filesystem::create_symlink(dir + "/own.cfg", "etc/zem.cfg");
+        if (c.by_link) std::filesystem::create_symlink(dir + "/to/own.cfg", "etc/zem.cfg");
         ASSERT_EQ(chmod(file.c_str(), c.file_mode), 0);
         ASSERT_EQ(chmod("etc", c.dir_mode), 0);
+        ASSERT_EQ(chmod("to", c.to_mode), 0);
         if (c.file_other) {
             ASSERT_EQ(chown(file.c_str(), OTHER, OTHER), 0);
         }
@@ -379,5 +388,42 @@ TEST_F(DefRead, OnlyTheUsersOwnFilesAreRead)
         CaptureStderr();
         EXPECT_EQ(read_all("etc"), c.lines);
         EXPECT_EQ(GetCapturedStderr(), c.warning ? c.warning : "");
+    }
+}
+
+// A named pipe or device at a name the defaults path tries (the working
+// folder's zem.cfg too) is not read, nor waited on: a pipe that no one
+// writes would hold every run before it prints anything.  One warning
+// names it; the file of the next name is not taken instead.  The open
+// runs in a child with an alarm as a safety net only.
+TEST_F(DefRead, NamedPipesAndDevicesAreNotRead)
+{
+    const struct {
+        const char *what;
+        const char *pipe;     // the named pipe made, or null for none
+        const char *entry;    // the defaults-path entry opened
+        const char *warning;
+    } cases[] = {
+        {"zem.cfg of a folder", "etc/zem.cfg", "etc", "Defaults file etc/zem.cfg is not read: it is not a regular file\n"},
+        {"the working folder's", "zem.cfg", ".", "Defaults file ./zem.cfg is not read: it is not a regular file\n"},
+        {"named itself", "etc/my.cfg", "etc/my.cfg",
+         "Defaults file etc/my.cfg is not read: it is not a regular file\n"},
+        {"a device", nullptr, "/dev/null", "Defaults file /dev/null is not read: it is not a regular file\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        zemtest::enter_scratch_dir();
+        std::filesystem::create_directory("etc");
+        zemtest::write_file("etc/.zemdef", "dravik.time 12\n");
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(c.pipe, 0600), 0);
+        }
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            alarm(120);
+            return std::to_string(read_all(c.entry).size());
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.result, "0");
+        EXPECT_EQ(r.err, c.warning);
     }
 }

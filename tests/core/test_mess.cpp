@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "core/child_run.h"
 #include "testutil.h"
@@ -396,5 +400,99 @@ TEST(Mess, FailedOutputsFailTheRun)
         }
         EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
         EXPECT_EQ(r.err, *c.says);
+    }
+}
+
+// A message file is an output like every other: on a disk that fills (a
+// file size limit of 4 KiB here, as "ulimit -f" sets it) the failure is
+// said once and fails the run, and the file keeps what it held before: a
+// rewritten file replaces the earlier one only when it is whole, an
+// appended one is cut back, a new one is not left behind.  A file opened
+// for each message takes each message whole or not at all.
+TEST(Mess, MessageFilesAreWholeOrTakenBackOnAFullDisk)
+{
+    const std::string earlier = "earlier messages\n";
+    const std::string row = std::string(99, '-') + "\n";
+    for (const char *item : {"fi", "+fi", "@fi", "-fi", "dfi"}) {
+        for (bool has_earlier : {true, false}) {
+            SCOPED_TRACE(zemtest::cat(item, has_earlier ? ", earlier file" : ", no file"));
+            const std::string dir = zemtest::enter_scratch_dir();
+            if (has_earlier) zemtest::write_file("m.txt", earlier);
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);   // the terminal copy has no limit
+                struct rlimit rl = {4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &rl);
+                MESS_set_str(zemtest::cat(item, "=m.txt").c_str());
+                for (int i = 0; i < 200; i++) MESS_print(M_print, "%s", row.c_str());
+                ZEM_exit(0);
+            });
+            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+            EXPECT_EQ(r.err, "Unable to write the message file m.txt: File too large\n");
+            const std::string before = has_earlier ? earlier : "";
+            if (std::string(item) == "dfi") {
+                // the messages that fitted, each whole
+                const std::string now = zemtest::read_file("m.txt");
+                ASSERT_GE(now.size(), before.size());
+                EXPECT_EQ(now.substr(0, before.size()), before);
+                EXPECT_EQ((now.size() - before.size()) % row.size(), 0u) << now.size();
+                EXPECT_GT(now.size() + row.size(), 4096u);
+                EXPECT_EQ(now.find(row + row.substr(0, 50) + "\n"), std::string::npos);
+                continue;
+            }
+            EXPECT_EQ(std::filesystem::exists("m.txt"), has_earlier);
+            if (has_earlier) {
+                EXPECT_EQ(zemtest::read_file("m.txt"), earlier);
+            }
+            // and nothing beside it
+            const auto entries = std::distance(std::filesystem::directory_iterator(dir),
+                                               std::filesystem::directory_iterator());
+            EXPECT_EQ(entries, has_earlier ? 1 : 0);
+        }
+    }
+}
+
+// A message file named through another user's link in a sticky folder
+// that anyone may write is refused, as every other output refuses it:
+// else that user could send the tables over any file of the runner's.
+// The warning names the file and why, once; the linked file stays as it
+// was.  A link of the runner's own is followed.  Another user's link
+// needs root, who alone can give one away.
+TEST(Mess, MessageFilesFollowTheRuleForLinksInSharedFolders)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made by root";
+    constexpr uid_t NOBODY = 65534;
+    const std::string earlier = "export PATH\n";
+    for (bool others : {true, false}) {
+        for (const char *item : {"fi", "+fi", "@fi", "-fi", "dfi"}) {
+            SCOPED_TRACE(zemtest::cat(item, others ? ", another user's link" : ", the runner's link"));
+            const std::string dir = zemtest::enter_scratch_dir();
+            const std::string shared = dir + "/shared", victim = dir + "/bashrc", link = shared + "/msg.txt";
+            zemtest::write_file(victim, earlier);
+            std::filesystem::create_directory(shared);
+            ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+            std::filesystem::create_symlink(victim, link);
+            if (others) {
+                ASSERT_EQ(lchown(link.c_str(), NOBODY, NOBODY), 0);
+            }
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                MESS_set_str(zemtest::cat(item, "=", link).c_str());
+                MESS_print(M_print, "the tables\n");
+                ZEM_exit(0);
+            });
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            if (others) {
+                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+                EXPECT_EQ(r.err, "Cannot open message file " + link + ": Permission denied (a link of another user "
+                                 "in a sticky folder that anyone may write)\n");
+                EXPECT_EQ(zemtest::read_file(victim), earlier);
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                // rewritten or appended to, behind a date with "@fi"
+                const std::string now = zemtest::read_file(victim), tables = "the tables\n";
+                const std::string start = std::string(item) == "-fi" ? tables : earlier;
+                EXPECT_EQ(now.compare(0, start.size(), start), 0) << now;
+                EXPECT_EQ(now.compare(now.size() - tables.size(), tables.size(), tables), 0) << now;
+            }
+        }
     }
 }

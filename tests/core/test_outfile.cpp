@@ -15,11 +15,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -102,6 +105,7 @@ TEST(OutFile, WholeOrReportedUnderAFullDisk)
         {"replaced", "earlier plot\n", "w", 3000, 4096, true, nullptr},
         {"appended", "earlier plot\n", "a", 3000, 0, true, nullptr},
         {"appended, disk full", "earlier plot\n", "a", 5000, 4096, false, "earlier plot\n"},
+        {"appended to no file, disk full", nullptr, "a", 5000, 4096, false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,6 +447,137 @@ TEST(OutFile, LinksInSharedStickyFoldersFollowTheKernelsRule)
             EXPECT_EQ(zemtest::read_file(secret), earlier);
         }
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"secret", "shared"}));
+    }
+}
+
+// A named pipe or device standing at an output's name is written as it
+// is, but opened without waiting: a pipe that no one reads fails the run
+// instead of holding it.  As the kernel rules for a file it would create,
+// one of another user in a sticky folder that anyone may write is
+// refused (that user would take the whole output), whether or not anyone
+// reads it; one of the runner's, or of the folder's owner, is written.
+// Pipes of other users need root, who makes them and gives them away;
+// the runner is then root, or nobody for a third user's pipe.  The test
+// holds the reading end open without waiting; it takes what was written.
+TEST(OutFile, NamedPipesAndDevicesAtTheName)
+{
+    constexpr uid_t RUNNER = static_cast<uid_t>(-1);   // whoever runs the tests
+    constexpr uid_t THIRD = 4321;                        // a user with no account
+    const std::string refused = "Permission denied (a named pipe or device of another user in a sticky folder "
+                                "that anyone may write)";
+    const std::string no_reader = "No such device or address (no reader)";
+    const struct {
+        const char *what;
+        bool device;          // a device of its own (a copy of /dev/null), else a named pipe
+        mode_t dir_mode;
+        uid_t dir_owner;
+        uid_t owner;
+        bool as_nobody;       // the run is nobody's (when the tests run as root)
+        bool reader;
+        const std::string *why;   // null: written
+    } cases[] = {
+        {"another user's pipe, read", false, 01777, RUNNER, NOBODY, false, true, &refused},
+        {"another user's pipe, no reader", false, 01777, RUNNER, NOBODY, false, false, &refused},
+        {"a third user's pipe, run by nobody", false, 01777, RUNNER, THIRD, true, true, &refused},
+        {"another user's device", true, 01777, RUNNER, NOBODY, false, false, &refused},
+        {"the runner's pipe, read", false, 01777, RUNNER, RUNNER, false, true, nullptr},
+        {"the runner's pipe, no reader", false, 01777, RUNNER, RUNNER, false, false, &no_reader},
+        {"the folder owner's pipe", false, 01777, NOBODY, NOBODY, false, true, nullptr},
+        {"another user's pipe, folder not sticky", false, 0777, RUNNER, NOBODY, false, true, nullptr},
+        {"the runner's device", true, 01777, RUNNER, RUNNER, false, false, nullptr},
+    };
+    const bool root = geteuid() == 0;
+    bool skipped = false;
+    for (const auto &c : cases) {
+        for (const char *access : {"w", "a"}) {
+            SCOPED_TRACE(zemtest::cat(c.what, ", ", access));
+            const bool others = c.owner != RUNNER || c.dir_owner != RUNNER || c.as_nobody;
+            if ((others || c.device) && !root) {
+                skipped = true;   // files of other users and devices are root's to make
+                continue;
+            }
+            const std::string dir = zemtest::enter_scratch_dir();
+            ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+            const std::string shared = dir + "/shared", name = shared + "/plot.ps";
+            fs::create_directory(shared);
+            ASSERT_EQ(chmod(shared.c_str(), c.dir_mode), 0);
+            const uid_t dir_owner = c.dir_owner == RUNNER ? geteuid() : c.dir_owner;
+            ASSERT_EQ(chown(shared.c_str(), dir_owner, dir_owner), 0);
+            if (c.device) {
+                ASSERT_EQ(mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+            } else {
+                ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+            }
+            ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+            const uid_t owner = c.owner == RUNNER ? (c.as_nobody ? NOBODY : geteuid()) : c.owner;
+            ASSERT_EQ(chown(name.c_str(), owner, owner), 0);
+            const int reader = c.reader ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                alarm(120);   // a safety net only: a run held by the pipe ends here and fails the case
+                if (c.as_nobody) become_nobody();
+                FILE *f = FILE_out_open(name.c_str(), access);
+                if (!f) ZEM_exit(0);
+                std::fputs(std::string(100, 'x').c_str(), f);
+                FILE_out_close(f);
+                ZEM_exit(0);
+            });
+            std::string got;
+            if (reader >= 0) {
+                char buf[512];
+                for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+                close(reader);
+            }
+            if (c.why) {
+                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+                EXPECT_EQ(r.err, "Unable to create " + name + ": " + *c.why + "\n");
+                EXPECT_EQ(got, "");
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(got, c.reader ? std::string(100, 'x') : "");
+            }
+            struct stat sb;
+            ASSERT_EQ(lstat(name.c_str(), &sb), 0);
+            EXPECT_TRUE(c.device ? S_ISCHR(sb.st_mode) : S_ISFIFO(sb.st_mode));
+            EXPECT_EQ(listing(shared), std::vector<std::string>{"plot.ps"});
+        }
+    }
+    if (skipped) GTEST_SKIP() << "the cases of other users' files and of devices need the tests to run as root";
+}
+
+// An output name holding a line break is refused as an input name is,
+// for every kind of output: nothing is made and the run fails.  The
+// message shows the line break as "\n", so that it stays one line.
+TEST(OutFile, NamesWithALineBreakAreRefused)
+{
+    enum Opener { STREAM, APPEND, BY_NAME };
+    const struct {
+        const char *name;     // in the scratch folder unless a command
+        Opener opener;
+    } cases[] = {
+        {"new\nline.ps", STREAM},
+        {"new\nline.ps", APPEND},
+        {"new\nline.nc", BY_NAME},
+        {"|cat > made\ntouch made2", STREAM},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(FILE_shown_name(c.name));
+        const std::string dir = zemtest::enter_scratch_dir();
+        const std::string name = c.name[0] == '|' ? c.name : dir + "/" + c.name;
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            if (c.opener == BY_NAME) {
+                const char *temp = FILE_out_begin(name.c_str());
+                if (temp) FILE_out_end(temp, 0);
+                ZEM_exit(0);
+            }
+            FILE *f = FILE_out_open(name.c_str(), c.opener == APPEND ? "a" : "w");
+            if (f) FILE_out_close(f);
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+        EXPECT_EQ(r.err, "Unable to create " + FILE_shown_name(name.c_str()) +
+                             ": Invalid argument (the name holds a line break)\n");
+        EXPECT_EQ(listing(dir), std::vector<std::string>{});
     }
 }
 

@@ -352,6 +352,27 @@ TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
     }
 }
 
+// A named pipe called zem.cfg in the working folder (anyone may leave
+// one in a shared folder) holds no run: it is not read, one warning
+// names it, and the run goes on to its tables.  A run held by the pipe
+// ends by an alarm, a safety net only.
+TEST(DravikFiles, NamedPipeAsDefaultsFileHoldsNoRun)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_EQ(mkfifo((dir + "/zem.cfg").c_str(), 0644), 0);
+    std::vector<std::string> arg_text = {DRAVIK}, args = model_args({"-ba", "-me", "out2", "-pl", "none"});
+    arg_text.insert(arg_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = dravik_env(true, "");
+    std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        alarm(300);
+        exec_dravik(dir, argv, envp);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count_of(r.err, "Defaults file ./zem.cfg is not read: it is not a regular file\n"), 1u) << r.err;
+    EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos) << r.out;
+}
+
 // Someone else's files in the working folder steer nothing.  Another user
 // (the attacker, with no account) leaves a folder holding the tables, a
 // name_conv whose templates name commands and a zem.cfg that points

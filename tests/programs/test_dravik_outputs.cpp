@@ -287,7 +287,8 @@ TEST(DravikOutputs, MessageFileThatCannotBeOpenedFailsTheRun)
     } cases[] = {
         {"folder that does not exist", "/proc/x/msg.txt", false, false, "No such file or directory"},
         {"write-protected file", "msg.txt", true, false, "Permission denied (the file is write-protected)"},
-        {"write-protected file, not root", "msg.txt", true, true, "Permission denied"},
+        {"write-protected file, not root", "msg.txt", true, true, "Permission denied (the file is write-protected)"},
+        {"name with a line break", "msg\nline.txt", false, false, "Invalid argument (the name holds a line break)"},
     };
     for (const auto &c : cases) {
         for (const char *item : {"fi", "+fi", "-fi", "@fi"}) {
@@ -312,8 +313,12 @@ TEST(DravikOutputs, MessageFileThatCannotBeOpenedFailsTheRun)
                 exec_dravik(here, argv, envp);
             });
             EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
-            EXPECT_EQ(count_of(r.err, zemtest::cat("Cannot open message file ", file, ": ", c.reason, "\n")), 1u)
+            EXPECT_EQ(count_of(r.err, zemtest::cat("Cannot open message file ", FILE_shown_name(file.c_str()), ": ",
+                                                   c.reason, "\n")), 1u)
                 << r.err;
+            if (!c.protect && c.file[0] != '/') {
+                EXPECT_EQ(listing(here), std::vector<std::string>{});
+            }
             EXPECT_NE(r.out.find("Parcel Indices"), std::string::npos) << r.out;
             if (c.protect) {
                 EXPECT_EQ(zemtest::read_file(file), "earlier messages\n");
@@ -356,3 +361,81 @@ TEST(DravikOutputs, TablesOnAFullOutputFailTheRun)
         }
     }
 }
+
+// Another user's named pipe or link at an output's name in a sticky
+// folder that anyone may write takes none of dravik's outputs, as the
+// kernel refuses them to an open that may create the file: else that
+// user receives the whole plot or the tables, or sends them over a file
+// of the runner's.  Refused, the output is named with the reason and the
+// run fails; nothing reaches the pipe's reader (the test, holding its
+// reading end open without waiting), and the linked file stays as it
+// was.  A run held by a pipe ends by an alarm, a safety net only.
+TEST(DravikOutputs, AnotherUsersPipeOrLinkInASharedFolderTakesNoOutput)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a pipe or link of another user can only be made by root";
+    const std::string pipe_refused = "Permission denied (a named pipe or device of another user in a sticky folder "
+                                     "that anyone may write)\n";
+    const std::string link_refused = "Permission denied (a link of another user in a sticky folder that anyone may "
+                                     "write)\n";
+    const struct {
+        const char *what;
+        bool pipe;                       // else a link to the runner's file
+        std::vector<std::string> more;   // "NAME" stands for the planted name
+        int status;
+        std::string says;                // before the reason; the name follows
+        const std::string &reason;
+    } cases[] = {
+        {"plot to a pipe", true, {"-pl", "skewt", "-de", "p,NAME"}, 4, "Unable to create ", pipe_refused},
+        {"appended plot to a pipe", true, {"-pl", "skewt", "-de", "p,+NAME"}, 4, "Unable to create ", pipe_refused},
+        {"message file to a pipe", true, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
+         "Cannot open message file ", pipe_refused},
+        {"rewritten message file through a link", false, {"-pl", "none", "-me", "out2,-fi=NAME"}, ZEM_STATUS_OUTPUT,
+         "Cannot open message file ", link_refused},
+        {"appended message file through a link", false, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
+         "Cannot open message file ", link_refused},
+    };
+    const std::string earlier = "export PATH\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zemtest::enter_scratch_dir();
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        const std::string shared = dir + "/shared", victim = dir + "/bashrc", name = shared + "/planted";
+        zemtest::write_file(victim, earlier);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+            ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+        } else {
+            fs::create_symlink(victim, name);
+        }
+        ASSERT_EQ(lchown(name.c_str(), NOBODY, NOBODY), 0);
+        const int reader = c.pipe ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        std::vector<std::string> more = {"-ba"};
+        for (std::string a : c.more) {
+            const size_t at = a.find("NAME");
+            if (at != std::string::npos) a.replace(at, 4, name);
+            more.push_back(a);
+        }
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args(more);
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            alarm(300);
+            exec_dravik(dir, argv, envp);
+        });
+        std::string got;
+        if (reader >= 0) {
+            char buf[4096];
+            for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+            close(reader);
+        }
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(count_of(r.err, c.says + name + ": " + c.reason), 1u) << r.err;
+        EXPECT_EQ(got, "");
+        EXPECT_EQ(zemtest::read_file(victim), earlier);
+        EXPECT_EQ(listing(shared), std::vector<std::string>{"planted"});
+    }
+}
+
