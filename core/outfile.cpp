@@ -425,8 +425,9 @@ int open_file(Output &out, bool append)
     }
     out.kind = Kind::replace;
     int fd = make_temp(out);
-    /* writing the file itself instead would lose it to a failed write */
-    if (fd < 0) out.refusal = "no new file can be made in its folder";
+    /* writing the file itself instead would lose it to a failed write;
+     * a folder that is not there needs no more words */
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) out.refusal = "no new file can be made in its folder";
     return fd;
 }
 
