@@ -29,8 +29,10 @@ constexpr int TABLE_LINE_LEN = 255;
  * its factors; changed only when the table has been consulted. */
 std::string cached_in, cached_out;
 double cached_ifac = 1, cached_scale = 1, cached_offset = 0, cached_ofac = 1;
-/* Whether the table listed the cached pair (UNIT_check). */
+/* Whether the table listed the cached pair (UNIT_check), and whether
+ * the pair's entry is damaged (no value converts through it). */
 bool cached_listed = false;
+bool cached_damaged = false;
 
 /* Set once the missing table has been reported, so a run warns only once. */
 bool warned_missing = false;
@@ -121,26 +123,32 @@ Unit split_factor(const std::string &text, const char *tag)
     return unit;
 }
 
-/* Reads "*scale", then "+offset" or "-offset", each optional. */
-void read_conversion(const std::string &conv, double &scale, double &offset)
+/* Reads "*scale", then "+offset" or "-offset", each optional; false
+ * (scale and offset untouched) unless the whole word is that: a garbled
+ * entry ("*1.8x" or "-27 3.15") would convert to other values. */
+bool read_conversion(const std::string &conv, double &scale, double &offset)
 {
     const char *s = conv.c_str();
-    char *end = nullptr;
+    const char *end = s + conv.size();
+    double sc = 1, of = 0;
     if (*s == '*') {
-        const double v = std::strtod(s + 1, &end);
-        if (end != s + 1) {
-            scale = v;
-            s = end;
-            MESS_print(TRACE, "SC: %f %s\n", scale, s);
-        }
+        const size_t n = number_length(s + 1);
+        if (n == 0) return false;
+        sc = std::strtod(std::string(s + 1, n).c_str(), nullptr);
+        s += 1 + n;
     }
     if (*s == '+' || *s == '-') {
-        const double v = std::strtod(s + 1, &end);
-        if (end != s + 1) {
-            offset = *s == '-' ? -v : v;
-            MESS_print(TRACE, *s == '-' ? "OF-: %f %s\n" : "OF: %f %s\n", offset, end);
-        }
+        const char sign = *s;
+        const size_t n = s[1] == '+' || s[1] == '-' ? 0 : number_length(s + 1);
+        if (n == 0) return false;
+        of = std::strtod(std::string(s + 1, n).c_str(), nullptr);
+        if (sign == '-') of = -of;
+        s += 1 + n;
     }
+    if (s != end || s == conv.c_str() || !std::isfinite(sc) || !std::isfinite(of)) return false;
+    scale = sc;
+    offset = of;
+    return true;
 }
 
 /* Splits a table line into its words; a word beginning with '#' ends the line. */
@@ -158,35 +166,55 @@ std::vector<std::string> table_words(const char *line)
     return words;
 }
 
-/* Looks the pair up in the unit table; true when it lists the pair.  A
- * pair the table does not list, or a table that cannot be opened, keeps
- * scale 1 and offset 0, so the factors alone convert; the missing table
- * is reported once per run (giving 0 for every value would silently zero
- * converted heights). */
-bool look_up(const std::string &iname, const std::string &oname, double &scale, double &offset)
+/* What the unit table says of a pair. */
+enum class Entry { absent, listed, damaged };
+
+/* Looks the pair up in the unit table.  A pair the table does not list,
+ * or a table that cannot be opened, keeps scale 1 and offset 0, so the
+ * factors alone convert; the missing table is reported once per run
+ * (giving 0 for every value would silently zero converted heights).  A
+ * damaged line met on the way (an entry not of three words, a conversion
+ * not wholly one) is named with the table and its line; when it is the
+ * pair's own entry the pair converts nothing. */
+Entry look_up(const std::string &iname, const std::string &oname, double &scale, double &offset)
 {
     scale = 1;
     offset = 0;
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), UNIT_TABLE, path);
-    if (FILE_table_absent(path)) return false;
+    if (FILE_table_absent(path)) return Entry::absent;
     FilePtr fp(FILE_open(path, "r"));
     if (!fp) {
         if (!warned_missing) MESS_print(M_warn, "Unable to open units file: %s\n", path);
         warned_missing = true;
         FILE_table_missing(nullptr, path);   /* tried once a run */
-        return false;
+        return Entry::absent;
     }
-    /* A NUL byte in a line ends its words, as in any text. */
     char line[TABLE_LINE_LEN + 1];
-    while (fget_cutline(fp.get(), line, TABLE_LINE_LEN) >= 0) {
+    int len;
+    double sc = 1, of = 0;
+    for (long line_no = 1; (len = fget_cutline(fp.get(), line, TABLE_LINE_LEN)) >= 0; line_no++) {
         const std::vector<std::string> w = table_words(line);
-        if (w.size() < 3 || !same_text(w[0], iname) || !same_text(w[1], oname)) continue;
-        read_conversion(w[2], scale, offset);
+        const bool pair = w.size() >= 2 && same_text(w[0], iname) && same_text(w[1], oname);
+        std::string what;
+        if (std::strlen(line) != static_cast<size_t>(len))
+            what = "NUL byte in the line";
+        else if (!w.empty() && w.size() != 3)
+            what = "Entry of " + std::to_string(w.size()) + " words, not 3";
+        else if (!w.empty() && !read_conversion(w[2], sc, of))
+            what = "Bad conversion: " + w[2];
+        if (!what.empty()) {
+            input_damaged("UNIT_cvt", path, line_no, what.c_str());
+            if (pair) return Entry::damaged;
+            continue;
+        }
+        if (!pair) continue;
+        scale = sc;
+        offset = of;
         MESS_print(TRACE, "%s %s %s %f %f\n", w[0].c_str(), w[1].c_str(), w[2].c_str(), scale, offset);
-        return true;
+        return Entry::listed;
     }
-    return false;
+    return Entry::absent;
 }
 
 /* The label "name (units)" taken apart: the name before the first '(',
@@ -224,7 +252,9 @@ float UNIT_cvt(float value, const char *iunit, const char *ounit)
             return static_cast<float>(value * iu.factor / ou.factor);
         }
         double scale, offset;
-        cached_listed = look_up(iname, oname, scale, offset);
+        const Entry entry = look_up(iname, oname, scale, offset);
+        cached_listed = entry == Entry::listed;
+        cached_damaged = entry == Entry::damaged;
         cached_in = in;
         cached_out = out;
         cached_ifac = iu.factor;
@@ -232,7 +262,7 @@ float UNIT_cvt(float value, const char *iunit, const char *ounit)
         cached_offset = offset;
         cached_ofac = ou.factor;
     }
-    if (cached_ofac == 0) return static_cast<float>(MISSING);
+    if (cached_ofac == 0 || cached_damaged) return static_cast<float>(MISSING);
     return static_cast<float>((cached_ifac * value * cached_scale + cached_offset) / cached_ofac);
 }
 

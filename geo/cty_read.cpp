@@ -30,6 +30,11 @@ int file_type = 1;
 /* The handle returned by the last CTY_open_file (-1: none). */
 int cty_fd = -1;
 
+/* The name the open database was opened with and the lines read from it
+ * since the open or the last rewind, for naming a damaged line. */
+std::string city_name;
+long city_line = 0;
+
 /* A station line is about this long: a file's station count is estimated
  * from its size, and the estimate sizes hash tables, hence the cap. */
 constexpr long LINE_BYTES = 59;
@@ -86,6 +91,7 @@ void copy_field(char *dst, std::string_view word, int width)
 /* Whole-word number conversions: false when the word is not one number. */
 bool to_float(std::string_view word, float *value)
 {
+    if (word.find('\0') != std::string_view::npos) return false;
     std::string text(word);
     char *end = nullptr;
     float v = std::strtof(text.c_str(), &end);
@@ -103,16 +109,17 @@ bool to_int(std::string_view word, int *value)
     return ec == std::errc() && end == last && first < last;
 }
 
-/* Decodes the priority token: "3", "*3", "3*" or "*3*". */
+/* Decodes the priority token: "3", "*3", "3*" or "*3*", nothing else
+ * (a digit after the first, "58", is a damaged token). */
 bool decode_prior(std::string_view token, CTY_data *city)
 {
-    char tok[PRIOR_W + 1];
-    copy_field(tok, token, PRIOR_W);
-    const char *digit = tok[0] == '*' ? tok + 1 : tok;
-    if (*digit < '0' || *digit > '9') return false;
-    city->mos = tok[0] == '*' ? '*' : ' ';
-    city->ua = digit[1] == '*' ? '*' : ' ';
-    city->prior = *digit - '0';
+    const size_t at = !token.empty() && token[0] == '*' ? 1 : 0;
+    if (token.size() <= at || token[at] < '0' || token[at] > '9') return false;
+    const std::string_view rest = token.substr(at + 1);
+    if (rest.size() > 1 || (rest.size() == 1 && rest[0] != '*')) return false;
+    city->mos = at ? '*' : ' ';
+    city->ua = rest.empty() ? ' ' : '*';
+    city->prior = token[at] - '0';
     return true;
 }
 
@@ -154,6 +161,31 @@ void clear_record(CTY_data *city)
     city->prior = 9;  /* least important */
     city->mos = city->ua = ' ';
     city->num = 0;
+}
+
+/* Decodes one line of the database into city: 1 for a whole station, 0
+ * for a blank line, -1 for a damaged one, which is named with the file
+ * and its line.  A station has its ten fields, each whole: a line cut
+ * short ("-89.33" cut to "-89") or with a blank replaced ("43.13   -89.33"
+ * become "43.13 8 -89.33") would give another position. */
+int station_line(const std::string &line, CTY_data *city, const char *func, const char *name, long line_no)
+{
+    const std::vector<std::string_view> words = split_words(line);
+    if (words.empty()) return 0;
+    clear_record(city);
+    std::string what;
+    if (line.find('\0') != std::string::npos) {
+        what = "NUL byte in the line";
+    } else if (words.size() != NUM_FIELDS) {
+        what = "Station line of " + std::to_string(words.size()) + " fields, not " + std::to_string(NUM_FIELDS);
+    } else {
+        const int n = decode_record(words, city);
+        if (n == NUM_FIELDS) return 1;
+        what = "Bad field " + std::to_string(n + 1) + ": " + std::string(words[static_cast<size_t>(n)]);
+    }
+    input_damaged(func, name, line_no, what.c_str());
+    clear_record(city);
+    return -1;
 }
 
 /* The WMO number as five digits with leading zeros; empty when missing. */
@@ -398,12 +430,10 @@ void load_lookup()
         return;
     }
     std::string line;
-    while (read_line(f.get(), line)) {
-        std::vector<std::string_view> words = split_words(line);
-        if (words.empty()) continue;
+    for (long line_no = 1; read_line(f.get(), line); line_no++) {
         CTY_data city;
-        clear_record(&city);
-        if (decode_record(words, &city) > 3) lookup.by_id.emplace(upper(city.id), city);
+        if (station_line(line, &city, "CTY_report_cmp", filename, line_no) == 1)
+            lookup.by_id.emplace(upper(city.id), city);
     }
 }
 
@@ -437,6 +467,8 @@ int CTY_open(const char *filename, int f_access, int f_type)
     FILE *f = FILE_open(filename, f_access == 0 ? "r" : "w");
     if (!f) return -1;
     city_file.reset(f);
+    city_name = filename;
+    city_line = 0;
     file_type = f_type;
     return fileno(f);
 }
@@ -445,6 +477,7 @@ int CTY_getinfo(int, CTY_info *info)
 {
     if (!city_file) return -1;
     rewind(city_file.get());
+    city_line = 0;
     if (info) info->dtype = file_type;
     return 0;
 }
@@ -453,6 +486,7 @@ int CTY_rewind(int)
 {
     if (!city_file) return -1;
     rewind(city_file.get());
+    city_line = 0;
     return 0;
 }
 
@@ -466,16 +500,15 @@ int CTY_close(int)
 int CTY_read(int, CTY_data *city)
 {
     if (!city_file || !city) return -1;
-    /* One line is one record: a damaged line costs that record only, and
-     * the next read starts on the next line.  Blank lines are skipped. */
+    /* One line is one record: a damaged line is named and passed over,
+     * and the next read starts on the next line.  Blank lines are
+     * skipped. */
     std::string line;
-    std::vector<std::string_view> words;
     do {
         if (!read_line(city_file.get(), line)) return -1;
-        words = split_words(line);
-    } while (words.empty());
-    clear_record(city);
-    return decode_record(words, city);
+        city_line++;
+    } while (station_line(line, city, "CTY_read", city_name.c_str(), city_line) != 1);
+    return NUM_FIELDS;
 }
 
 int CTY_data_init(CTY_data *data)

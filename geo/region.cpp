@@ -346,13 +346,13 @@ float domain_height(const Domain *d)
 
 /* ---- region file ---- */
 
-/* Opens a region file along file_path.  Names of pipes and standard
+/* Opens a region file along file_path (its full name into path, of
+ * FILE_NAME_LEN).  Names of pipes and standard
  * streams are refused: a domain string read from a data file must not
  * run a command or read the terminal. */
-FilePtr open_region_file(const char *file)
+FilePtr open_region_file(const char *file, char *path)
 {
     FilePtr fp;
-    char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), file ? file : "", path);
     if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));
     if (!fp) MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
@@ -385,22 +385,41 @@ std::vector<std::string> line_words(const std::string &line)
     return words;
 }
 
-/* Region lines the menu and the listing read: not comments, not blank. */
-bool is_region_line(const std::string &line, std::vector<std::string> &words)
+/* Whether the words of a region line make one: a domain string alone,
+ * or the answer word, the description, a display number wholly a number
+ * and the domain string.  A line cut or with a blank put in would give
+ * another region ("us Contiguous_US 1" cut before its domain string is
+ * taken as the domain string "us").  A damaged line is named with the
+ * file (path) and its line number. */
+bool whole_region_line(const std::string &line, const std::vector<std::string> &words, const char *path,
+                       long line_no)
+{
+    int show;
+    std::string what;
+    if (line.find('\0') != std::string::npos) what = "NUL byte in the line";
+    else if (words.size() != 1 && words.size() != 4)
+        what = "Region line of " + std::to_string(words.size()) + " words, not 4";
+    else if (words.size() == 4 && !token_int(words[2], &show)) what = "Not a number: " + words[2];
+    if (what.empty()) return true;
+    input_damaged("DOM_read_region", path, line_no, what.c_str());
+    return false;
+}
+
+/* Region lines the menu and the listing read: not comments, not blank,
+ * not damaged (those are named). */
+bool is_region_line(const std::string &line, std::vector<std::string> &words, const char *path, long line_no)
 {
     if (!line.empty() && line[0] == '#') return false;
     words = line_words(line);
-    return !words.empty();
+    return !words.empty() && whole_region_line(line, words, path, line_no);
 }
 
 /* Fills menu row i from a region line; false when the line is hidden
- * (display number 0 or none) or cannot be a menu row. */
+ * (display number 0) or cannot be a menu row. */
 bool fill_menu_row(int i, const std::vector<std::string> &words)
 {
-    if (words.size() < 3 || words[0].size() > ABBR_LEN) return false;
-    char *end = nullptr;
-    long show = std::strtol(words[2].c_str(), &end, 10);
-    if (end == words[2].c_str() || show == 0) return false;
+    int show = 0;
+    if (words.size() < 3 || words[0].size() > ABBR_LEN || !token_int(words[2], &show) || show == 0) return false;
 
     snprintf(menu_abbrs[i], sizeof menu_abbrs[i], "%s", words[0].c_str());
     snprintf(menu_names[i], sizeof menu_names[i], "%s", words[1].c_str());
@@ -542,14 +561,15 @@ int DOM_read_menu(const char *file)
         for (int i = 1; i < FILE_ROWS; i++) reg_menu[i] = MENU_item{};
         menu_emptied = true;
     }
-    FilePtr fp = open_region_file(file);
+    char path[FILE_NAME_LEN];
+    FilePtr fp = open_region_file(file, path);
     if (!fp) return 0;
 
     int i = 1;
     std::string line;
     std::vector<std::string> words;
-    while (i < FILE_ROWS && read_region_line(fp.get(), line)) {
-        if (!is_region_line(line, words)) continue;
+    for (long line_no = 1; i < FILE_ROWS && read_region_line(fp.get(), line); line_no++) {
+        if (!is_region_line(line, words, path, line_no)) continue;
         if (fill_menu_row(i, words)) i++;
     }
     num_regs = i;
@@ -560,14 +580,16 @@ int DOM_read_menu(const char *file)
 int DOM_search_file(const char *file, const char *str, char *domstr)
 {
     if (!domstr) return 0;
-    FilePtr fp = open_region_file(file);
+    char path[FILE_NAME_LEN];
+    FilePtr fp = open_region_file(file, path);
     if (!fp) return 0;
     std::string line;
-    while (read_region_line(fp.get(), line)) {
+    for (long line_no = 1; read_region_line(fp.get(), line); line_no++) {
         if (!line.empty() && line[0] == '#') continue;
         std::vector<std::string> words = line_words(line);
         /* An empty or blank line ends the regions of the file. */
         if (words.empty()) return 0;
+        if (!whole_region_line(line, words, path, line_no)) continue;
         const std::string *found = nullptr;
         if (words.size() < 4) found = &words[0];
         else if (!str || stricmp(str, words[0].c_str()) == 0) found = &words[3];
@@ -586,13 +608,14 @@ int DOM_search_file(const char *file, const char *str, char *domstr)
 
 int DOM_print_file(const char *file)
 {
-    FilePtr fp = open_region_file(file);
+    char path[FILE_NAME_LEN];
+    FilePtr fp = open_region_file(file, path);
     if (!fp) return 0;
     MESS_print(M_print, " Abbr    Description\n");
     std::string line;
     std::vector<std::string> words;
-    while (read_region_line(fp.get(), line)) {
-        if (!is_region_line(line, words)) continue;
+    for (long line_no = 1; read_region_line(fp.get(), line); line_no++) {
+        if (!is_region_line(line, words, path, line_no)) continue;
         MESS_print(M_print, "%-8s %-50s\n", words[0].c_str(), words.size() > 1 ? words[1].c_str() : "");
     }
     return 0;

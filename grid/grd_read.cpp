@@ -134,13 +134,6 @@ bool read_line(FILE *f, std::string &line)
     return true;
 }
 
-/* Consumes the rest of the line and its newline. */
-void skip_line(FILE *f)
-{
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {}
-}
-
 bool is_space(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -148,11 +141,15 @@ bool is_space(int c)
 
 /* Reads one whitespace-separated word into buf (WORD_LEN bytes).  An
  * overlong word is consumed whole and comes back cut, marked by a length
- * of WORD_LEN.  -1 at end of file. */
-int read_word(FILE *f, char *buf)
+ * of WORD_LEN.  A NUL byte stays inside the word (the length counts it),
+ * so a damaged word is never taken for the part before it.  newlines, when
+ * given, counts the line ends passed before the word.  -1 at end of file. */
+int read_word(FILE *f, char *buf, int *newlines = nullptr)
 {
     int c;
-    while ((c = std::getc(f)) != EOF && is_space(c)) {}
+    if (newlines) *newlines = 0;
+    while ((c = std::getc(f)) != EOF && is_space(c))
+        if (c == '\n' && newlines) ++*newlines;
     if (c == EOF) return -1;
     int n = 0;
     bool cut = false;
@@ -291,7 +288,7 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     int nx, ny;
     if (pt) {
         std::vector<float> par;
-        if (w.size() < 6 || !token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
+        if (w.size() != 6 || !token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
             !token_float(w[3], &dy) || !token_int(w[4], &nx) || !token_int(w[5], &ny) || !token_params(token, par)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
@@ -310,7 +307,7 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         }
     } else {
         /* bare polar stereographic form: clat clon dx nx ny */
-        if (!token_float(token, &clat) || w.size() < 4 || !token_float(w[0], &clon) || !token_float(w[1], &dx) ||
+        if (!token_float(token, &clat) || w.size() != 4 || !token_float(w[0], &clon) || !token_float(w[1], &dx) ||
             !token_int(w[2], &nx) || !token_int(w[3], &ny)) {
             bad_record("Bad projection line: %s %s", token, rest.c_str());
             return -1;
@@ -339,25 +336,66 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     return 0;
 }
 
+/* Whether the rest of the current line holds only white space; the line
+ * and its newline are consumed. */
+bool blank_rest(FILE *f)
+{
+    int c;
+    bool blank = true;
+    while ((c = std::getc(f)) != EOF && c != '\n')
+        if (!is_space(c)) blank = false;
+    return blank;
+}
+
+/* A word as a message shows it, a NUL byte written "\0". */
+std::string shown_word(const char *word, int len)
+{
+    std::string s;
+    for (int i = 0; i < len; i++) s += word[i] ? std::string(1, word[i]) : std::string("\\0");
+    return s;
+}
+
 /* Reads n text values into vals (null: skip them).  -1 with a warning
- * when they end early or a word is not a number. */
-int read_text_values(FILE *f, float *vals, long n, const char *name)
+ * when they end early or a word is not a number.  With whole_lines the
+ * values are a record's: every line of them holds as many as the first
+ * (the last line may hold fewer) and the last one ends its line, so a
+ * value split by a blank ("10363" damaged to "103 3"), which would shift
+ * every value after it, is found on its own line.  An external value
+ * file may be laid out in any way and go on after the grid's values. */
+int read_text_values(FILE *f, float *vals, long n, const char *name, bool whole_lines)
 {
     char word[WORD_LEN];
+    long per_line = 0, on_line = 0;   /* values on the first line, on the current one */
     for (long i = 0; i < n; i++) {
-        int len = read_word(f, word);
+        int newlines = 0;
+        int len = read_word(f, word, &newlines);
         if (len < 0) {
             bad_record("%s ends after %ld of %ld values", name, i, n);
             return -1;
         }
         float v;
-        if (len >= WORD_LEN || !token_float(word, &v)) {
-            bad_record("Bad value in %s: %s", name, word);
+        if (len >= WORD_LEN || !token_float(std::string_view(word, static_cast<size_t>(len)), &v)) {
+            bad_record("Bad value in %s: %s", name, shown_word(word, std::min(len, WORD_LEN - 1)).c_str());
             return -1;
         }
+        if (whole_lines && newlines > 0 && on_line > 0) {
+            if (per_line == 0) per_line = on_line;
+            if (on_line != per_line) {
+                bad_record("A line of %ld values in %s where the first holds %ld", on_line, name, per_line);
+                return -1;
+            }
+            on_line = 0;
+        }
+        on_line++;
         if (vals) vals[i] = v;
     }
-    skip_line(f);   /* the rest of the last value's line */
+    /* the rest of the last value's line */
+    if (!whole_lines) {
+        blank_rest(f);
+    } else if (!blank_rest(f) || (per_line > 0 && on_line > per_line)) {
+        bad_record("More values on the last line of %s than on the first", name);
+        return -1;
+    }
     return 0;
 }
 
@@ -423,7 +461,7 @@ int read_external_values(FILE *f, GRD_report *grd)
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
-    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str())
+    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str(), false)
                              : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
     if (res < 0) return -1;
     for (int i = 0; i < ny; i++) {
@@ -455,8 +493,9 @@ void split_version(const std::string &line, int *version, char *info, size_t siz
     }
 }
 
-/* Reads the descriptor line: eight codes (fewer keep their reset
- * values), then optionally ':' and the units. */
+/* Reads the descriptor line: eight codes, then optionally ':' and the
+ * units, one word.  A line with fewer or more words was cut or had a
+ * code split, and would file the grid as another field. */
 int read_descriptor(FILE *f, GRD_report *grd)
 {
     std::string line;
@@ -469,9 +508,17 @@ int read_descriptor(FILE *f, GRD_report *grd)
     if (colon != std::string::npos) {
         codes = line.substr(0, colon);
         std::vector<std::string> u = split_words(line.substr(colon + 1));
+        if (u.size() > 1) {
+            bad_record("Units of more than one word in the descriptor line: %s", line.c_str());
+            return -1;
+        }
         if (!u.empty()) units = u[0];
     }
     std::vector<std::string> w = split_words(codes);
+    if (w.size() != 8) {
+        bad_record("Descriptor line of %d codes, not 8: %s", static_cast<int>(w.size()), codes.c_str());
+        return -1;
+    }
     int *fields[] = {&grd->source, &grd->version, &grd->model, &grd->type,
                      &grd->ltype,  &grd->level,   &grd->time,  &grd->var};
     for (size_t k = 0; k < 8 && k < w.size(); k++) {
@@ -541,13 +588,15 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     if (version >= 2 && version <= 4 && read_descriptor(f, grd) < 0) return -1;
 
     char word[WORD_LEN];
-    if (read_word(f, word) < 0) {
+    int len = read_word(f, word);
+    if (len < 0) {
         bad_record("Record ends before its projection");
         return -1;
     }
     if (gf->type == GFILE_text4) {
         std::getc(f);   /* the newline after the domain string */
-        if (DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
+        if (std::strlen(word) != static_cast<size_t>(len) || DOM_decode(word, &grd->domain) != 1 ||
+            !size_ok(grd->domain.nx, grd->domain.ny)) {
             bad_record("Bad domain string: %s", word);
             DOM_init(&grd->domain);
             return -1;
@@ -555,12 +604,17 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     } else {
         if (word[0] == ':') {
             copy_text(grd->units, sizeof(grd->units), word + 1);
-            if (read_word(f, word) < 0) {
+            if ((len = read_word(f, word)) < 0) {
                 bad_record("Record ends before its projection");
                 return -1;
             }
         }
         read_line(f, line);
+        /* a NUL byte would end the token early: "259.9" read as 25 */
+        if (std::strlen(word) != static_cast<size_t>(len)) {
+            bad_record("Bad projection line: %s", word);
+            return -1;
+        }
         if (decode_projection(word, line, version, &grd->domain) < 0) return -1;
     }
 
@@ -577,7 +631,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
                 res = room_for(f, n * 4 + 1) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
             }
         } else {
-            res = read_text_values(f, nullptr, n, "grid record");
+            res = read_text_values(f, nullptr, n, "grid record", true);
         }
         if (res < 0) {
             bad_record("Record ends before its values");
@@ -604,7 +658,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             res = -1;
         }
     } else {
-        res = read_text_values(f, grd->grid, n, "grid record");
+        res = read_text_values(f, grd->grid, n, "grid record", true);
     }
     if (res < 0 || !whole_last_line(f)) {
         drop_values(grd);
@@ -733,6 +787,16 @@ bool projection_token(const Domain *d, char *tok, size_t size)
     }
 }
 
+/* A text member of a record as a record line holds it: at most size
+ * characters, each newline or carriage return replaced by fill. */
+std::string record_text(const char *text, size_t size, char fill)
+{
+    std::string s(text, strnlen(text, size));
+    for (char &c : s)
+        if (c == '\n' || c == '\r') c = fill;
+    return s;
+}
+
 int own_write(GRD_file *gf, GRD_report *grd)
 {
     const Domain &d = grd->domain;
@@ -746,16 +810,19 @@ int own_write(GRD_file *gf, GRD_report *grd)
         return -1;
     }
     FILE *f = gf->file;
-    for (char *p = grd->units; *p; p++)
-        if (*p == ' ') *p = '_';
-    /* a newline in a text would split the record's lines */
-    std::string datim = grd->datim, info = grd->info;
-    for (char &c : datim) if (c == '\n') c = ' ';
-    for (char &c : info) if (c == '\n') c = ' ';
+    for (size_t i = 0; i < sizeof grd->units && grd->units[i]; i++)
+        if (grd->units[i] == ' ') grd->units[i] = '_';
+    /* the texts end at their buffers even without a NUL, and a newline in
+     * one would split the record's lines */
+    const std::string datim = record_text(grd->datim, sizeof grd->datim, ' ');
+    const std::string info = record_text(grd->info, sizeof grd->info, ' ');
+    std::string units = record_text(grd->units, sizeof grd->units, '_');
+    for (char &c : units)
+        if (is_space(c)) c = '_';   /* the reader ends the units at white space */
     std::fprintf(f, "%s\n%s-%s\n", datim.c_str(), gf->type == GFILE_binary ? "3" : "2", info.c_str());
     std::fprintf(f, "%d %d %d %d %d %d %d %d", grd->source, grd->version, grd->model, grd->type,
                  grd->ltype, grd->level, grd->time, grd->var);
-    if (grd->units[0]) std::fprintf(f, ":%s", grd->units);
+    if (!units.empty()) std::fprintf(f, ":%s", units.c_str());
     std::fprintf(f, "\n%s %f %f %f %f %d %d\n", tok, d.clat, d.clon, d.dx, d.dy, d.nx, d.ny);
     const long n = static_cast<long>(d.nx) * d.ny;
     if (gf->type == GFILE_binary) {

@@ -7,6 +7,7 @@
  * gridding (saved again on "s-Alt") and whether each operation has loaded
  * the station database. */
 #include "zemdata.h"
+#include "raw_int.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,7 +412,13 @@ int RAW_grid_file(const char *file, int label)
             staged++;
         }
     }
+    /* no grid is made of a damaged file (its line was named) */
+    const bool damaged = RAW_damaged(s.fd);
     s.close();
+    if (analyse && damaged) {
+        release_grids();
+        analyse = false;
+    }
     if (analyse && RAW_run_oa(GRD_get_grids()) != 0) analyse = false;
     grid_name(grd_name);
     if (analyse) GRD_save_file(grd_name, grid, &grd_info, grd_type);

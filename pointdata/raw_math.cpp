@@ -6,6 +6,7 @@
  * the identifier list), the output header and the count of files
  * combined into tables. */
 #include "zemraw.h"
+#include "raw_int.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -130,6 +131,24 @@ bool next_value(RawFile &f, RAW_report *rep)
         if (!present(rep->value[0]) && miss_val != MISSING) rep->value[0] = miss_val;
         if (present(rep->value[0])) return true;
     }
+}
+
+/* The records of an output, gathered before it is opened: nothing is
+ * written from an input that turns out damaged. */
+struct OutValue {
+    std::string id;
+    float lat, lon, value;
+    std::string format;
+};
+
+/* Whether reading f named a damaged line: what was computed from it is
+ * not written (the line was named and the run ends with the
+ * damaged-input status). */
+bool damaged_input(const RawFile &f)
+{
+    if (!RAW_damaged(f.fd)) return false;
+    MESS_print(M_warn, "RAW_math_command: %s is damaged: nothing written from it\n", f.ref);
+    return true;
 }
 
 /* Writes one value as a whole record: identifier, location, the value
@@ -282,7 +301,7 @@ int RAW_make_table(TAB_table *tbl, const char *file)
         if (TAB_enter(tbl, reinterpret_cast<const char *>(&s), s.id) != 0) break;
         MESS_print(M_out3, "Entered: %s %f\n", s.id, static_cast<double>(s.value));
     }
-    return 1;
+    return damaged_input(f) ? 0 : 1;
 }
 
 int RAW_math_table(TAB_table *tbl, const char *oper, const char *file)
@@ -316,7 +335,7 @@ int RAW_math_table(TAB_table *tbl, const char *oper, const char *file)
         }
     }
     file_count++;
-    return 1;
+    return damaged_input(f) ? 0 : 1;
 }
 
 int RAW_save_table(TAB_table *tbl, const char *file, int flag)
@@ -336,29 +355,41 @@ int RAW_save_table(TAB_table *tbl, const char *file, int flag)
     return f.close() ? 1 : 0;
 }
 
+/* Opens ofile and writes the output header and the gathered values; 1
+ * when the file was written whole. */
+static int write_output(const char *ofile, const std::vector<OutValue> &values)
+{
+    RawFile out;
+    if (!open_word(ofile, 1, &out)) return 0;
+    RAW_putinfo(out.fd, &out_info);
+    for (const OutValue &v : values) write_value(out.fd, v.id.c_str(), v.lat, v.lon, v.value, v.format.c_str());
+    return out.close() ? 1 : 0;
+}
+
 int RAW_math(const char *oper, const char *ifile, const char *valstr, const char *ofile)
 {
     float c = 0;
     if (!constant(valstr, &c)) return invalid();
-    RawFile in, out;
+    RawFile in;
     RAW_info info;
-    if (!open_word(ifile, 0, &in, &info) || !open_word(ofile, 1, &out)) return 0;
+    if (!open_word(ifile, 0, &in, &info)) return 0;
     fill_header(info);
-    RAW_putinfo(out.fd, &out_info);
+    std::vector<OutValue> values;
     RAW_report rep;
     while (next_value(in, &rep)) {
         const float v = with_constant(oper, rep.value[0], c);
-        write_value(out.fd, rep.id, rep.lat, rep.lon, v, rep.format);
+        values.push_back({rep.id, rep.lat, rep.lon, v, rep.format});
         MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(v));
     }
-    return out.close() ? 1 : 0;
+    if (damaged_input(in)) return 0;
+    return write_output(ofile, values);
 }
 
 int RAW_extract(const char *ifile, const char *ofile)
 {
-    RawFile in, out;
+    RawFile in;
     RAW_info info;
-    if (!open_word(ifile, 0, &in, &info) || !open_word(ofile, 1, &out)) return 0;
+    if (!open_word(ifile, 0, &in, &info)) return 0;
     const char *field_info = nullptr;
     if (in.sel == 0) {
         if (noattr) RAW_set_field_fmt(in.fd, in.name.c_str(), "");
@@ -374,14 +405,15 @@ int RAW_extract(const char *ifile, const char *ofile)
     else if (in.sel == 0) desc += "-" + in.name;
     if (desc != info.info || !out_info.info[0]) copy_text(out_info.info, sizeof out_info.info, desc.c_str());
     if (!out_info.datim[0]) copy_text(out_info.datim, sizeof out_info.datim, info.datim);
-    RAW_putinfo(out.fd, &out_info);
+    std::vector<OutValue> values;
     RAW_report rep;
     while (next_value(in, &rep)) {
         if (noattr && in.sel != 1) rep.format[0] = '\0';
-        write_value(out.fd, rep.id, rep.lat, rep.lon, rep.value[0], rep.format);
+        values.push_back({rep.id, rep.lat, rep.lon, rep.value[0], rep.format});
         MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(rep.value[0]));
     }
-    return out.close() ? 1 : 0;
+    if (damaged_input(in)) return 0;
+    return write_output(ofile, values);
 }
 
 int RAW_series(char **cmd, int num)
@@ -390,8 +422,7 @@ int RAW_series(char **cmd, int num)
     while (eq < num && cmd[eq][0] != '=') eq++;
     if (eq < 2 || eq + 1 == num) return invalid();   /* no input, or a final '=' naming no output */
     const char *ofile = eq < num ? cmd[eq + 1] : "-";
-    RawFile out;
-    if (!open_word(ofile, 1, &out)) return 0;
+    std::vector<OutValue> values;
     for (int i = 1; i < eq; i++) {
         MESS_print(M_out3, "Opening file: %s\n", cmd[i]);
         RawFile in;
@@ -403,18 +434,18 @@ int RAW_series(char **cmd, int num)
             if (field_info && field_info[0]) copy_text(out_info.info, sizeof out_info.info, field_info);
             RAW_set_info(cmd, num, eq + 2);
             fill_header(info);
-            RAW_putinfo(out.fd, &out_info);
         }
         char label[RAW_ID_LEN + 1];
         if (!in.fmt.empty()) copy_text(label, 11, in.fmt.c_str());   /* at most 10 characters */
         else std::snprintf(label, sizeof label, "%d", i);
         RAW_report rep;
         while (next_value(in, &rep)) {
-            write_value(out.fd, label, rep.lat, rep.lon, rep.value[0], rep.format);
+            values.push_back({label, rep.lat, rep.lon, rep.value[0], rep.format});
             MESS_print(M_out3, "Saved: %s %d %f\n", rep.id, i, static_cast<double>(rep.value[0]));
         }
+        if (damaged_input(in)) return 0;
     }
-    return out.close() ? 1 : 0;
+    return write_output(ofile, values);
 }
 
 int RAW_math_command(int num, char **cmd)

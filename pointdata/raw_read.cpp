@@ -6,6 +6,7 @@
  * record (with its name beside it), and the one current record line with
  * the reading position in it, shared by all slots. */
 #include "zemraw.h"
+#include "raw_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,8 +30,10 @@ bool cut_warned[RAW_MAX_FILES];
  * ended it was dropped, to be put back when the append fails. */
 std::string append_name[RAW_MAX_FILES];
 bool append_dropped[RAW_MAX_FILES];
-/* The name each slot was opened with, for naming damaged lines. */
+/* The name each slot was opened with, for naming damaged lines, and
+ * whether reading it has named one (RAW_damaged). */
 std::string slot_name[RAW_MAX_FILES];
+bool slot_damaged[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
 char line[RAW_LINE_LEN + 1] = "";
@@ -62,15 +65,19 @@ bool copy_cut(char *dst, size_t size, const char *src, size_t len)
 
 /* One line of at most len characters; a longer line is cut and its rest
  * passed over (cut set); ended is false for a last line without its
- * newline.  -1 at the end of the file. */
-int read_line(FILE *fp, char *buf, int len, bool *cut, bool *ended)
+ * newline.  A NUL byte is kept as a blank and counted in nul (a record
+ * holding one is damaged: "42\0.23" would read as 42 and 23).  -1 at the
+ * end of the file. */
+int read_line(FILE *fp, char *buf, int len, bool *cut, bool *ended, int *nul = nullptr)
 {
     *cut = false;
     *ended = true;
+    if (nul) *nul = 0;
     int c = std::getc(fp);
     if (c == EOF) return -1;
     int n = 0;
     while (c != EOF && c != '\n') {
+        if (c == '\0' && nul) ++*nul;
         if (n < len) buf[n++] = static_cast<char>(c == '\0' ? ' ' : c);
         else *cut = true;
         c = std::getc(fp);
@@ -85,8 +92,9 @@ int read_line(FILE *fp, char *buf, int len, bool *cut, bool *ended)
  * end with the damaged-input status. */
 void damaged(int fd, FILE *fp, long start, const std::string &what)
 {
-    const char *name = fd >= 0 && fd < RAW_MAX_FILES ? slot_name[fd].c_str() : "";
-    input_damaged("RAW_read", name, fline_number(fp, start), what.c_str());
+    const bool slot = fd >= 0 && fd < RAW_MAX_FILES;
+    if (slot) slot_damaged[fd] = true;
+    input_damaged("RAW_read", slot ? slot_name[fd].c_str() : "", fline_number(fp, start), what.c_str());
 }
 
 constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
@@ -164,15 +172,35 @@ std::string_view value_text(std::string_view token)
     return eq == std::string_view::npos ? text : text.substr(eq + 1);
 }
 
-/* The first word after the identifier of the current line whose value is
- * not wholly a number where it begins as one; empty when there is none. */
-std::string garbled_word()
+/* What is damaged in the current record line of file f, empty when
+ * nothing: a location word that is no number (or "-"), a location cut to
+ * one word, a value that is not wholly a number where it begins as one,
+ * or more values than the field list has columns, unless given by name
+ * (a value split by a blank, "1018.58" become "1018 .58", shifts every
+ * column after it).  A file without a field list has neither a fixed
+ * location nor a column count. */
+std::string line_fault(const RAW_file *f)
 {
     int s = 0, l = 0;
     if (!word_at(0, &s, &l)) return "";
-    for (int p = s + l; word_at(p, &s, &l); p = s + l) {
+    int p = s + l;
+    const int places = f->field_off == 3 ? 2 : f->field_off == 2 ? 1 : 0;
+    for (int k = 0; k < places; k++, p = s + l) {
+        if (!word_at(p, &s, &l)) {
+            /* an identifier alone is a record without location */
+            if (k == 0) break;
+            return "Record without its longitude";
+        }
+        float v;
+        const std::string w = word_text(s, l);
+        if (!number_word(w, &v)) return "Not a number: " + w;
+    }
+    const int columns = f->num_field > 0 ? f->num_field - f->field_off : INT_MAX;
+    for (int column = 0; word_at(p, &s, &l); p = s + l, column++) {
         const std::string_view w(line + s, static_cast<size_t>(l));
-        if (!whole_value(value_text(w))) return std::string(w);
+        if (!whole_value(value_text(w))) return "Not a number: " + std::string(w);
+        if (column >= columns && w.find('=') == std::string_view::npos)
+            return "More values than the " + std::to_string(columns) + " fields: " + std::string(w);
     }
     return "";
 }
@@ -380,6 +408,7 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     *f_type = type;
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
+    slot_damaged[fd] = false;
     slot_name[fd] = std_name || stdn ? "standard input" : name;
     append_name[fd] = f_access == 2 ? name : "";
     append_dropped[fd] = dropped;
@@ -555,8 +584,9 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
     }
     while (!by_value || f->ind == 0) {
         bool cut, ended;
+        int nul = 0;
         const long start = std::ftell(f->file);
-        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut, &ended);
+        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut, &ended, &nul);
         if (n < 0) return -1;
         if (cut) warn_cut(fd, "A record line");
         const size_t len = std::strlen(line);
@@ -569,9 +599,9 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
             damaged(fd, f->file, start, NO_NEWLINE);
             return -1;
         }
-        const std::string garbled = garbled_word();
-        if (garbled.empty()) break;
-        damaged(fd, f->file, start, "Not a number: " + garbled);
+        const std::string fault = nul ? "NUL byte in the record" : line_fault(f);
+        if (fault.empty()) break;
+        damaged(fd, f->file, start, fault);
     }
     const int pos = decode_head(f, r);
     if (!by_value) return read_column(fd, f, r, selector, name, pos);
@@ -606,6 +636,11 @@ int RAW_read(int fd, RAW_report *report, int selector, int *statnum)
 int RAW_read(int fd, RAW_report *report, const char *name, int *statnum)
 {
     return read_record(fd, report, 0, name ? name : "", statnum);
+}
+
+bool RAW_damaged(int fd)
+{
+    return slot_of(fd) && slot_damaged[fd];
 }
 
 int RAW_close(int fd)

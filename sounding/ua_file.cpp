@@ -132,26 +132,34 @@ int peek()
 /* The next blank-delimited word, at most max characters; false at the
  * end of the stream.  A longer word is a fault (its rest is passed over,
  * so the words after it keep their places), and so is a word the end of
- * the file cuts: every writer ends its lines with a newline. */
+ * the file cuts: every writer ends its lines with a newline.  A NUL byte
+ * belongs to its word and makes it a fault ("30513" damaged inside
+ * would otherwise read as two words). */
 bool token(char *buf, int max)
 {
     if (peek() == EOF) return false;
     int n = 0, c = EOF;
+    bool nul = false;
     while (n < max && (c = std::getc(cvt_file)) != EOF) {
-        if (std::isspace(c) || c == '\0') break;
-        buf[n++] = static_cast<char>(c);
+        if (std::isspace(c)) break;
+        if (c == '\0') nul = true;
+        buf[n++] = static_cast<char>(c == '\0' ? '@' : c);
     }
     buf[n] = '\0';
     if (n == max) {
         c = std::getc(cvt_file);
-        if (c != EOF && !std::isspace(c) && c != '\0') {
+        if (c != EOF && !std::isspace(c)) {
             std::string word(buf);
-            for (; c != EOF && !std::isspace(c) && c != '\0'; c = std::getc(cvt_file)) word += static_cast<char>(c);
+            for (; c != EOF && !std::isspace(c); c = std::getc(cvt_file)) {
+                nul = nul || c == '\0';
+                word += static_cast<char>(c == '\0' ? '@' : c);
+            }
             fault("Word longer than " + std::to_string(max) + " characters: " + word);
         }
     }
+    if (nul) fault(std::string("NUL byte in a word: ") + buf);
     if (c == EOF) fault(NO_NEWLINE);
-    else if (n > 0 || c != '\0') std::ungetc(c, cvt_file);
+    else std::ungetc(c, cvt_file);
     return true;
 }
 

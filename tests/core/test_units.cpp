@@ -102,7 +102,6 @@ TEST(Units, TableEntriesScaleAndOffset)
         "mm in *0.03937008\n"
         "Q  R  +5\n"
         "x_y z *2\n"
-        "too short\n"
         "#K F *100\n"
         "K  F  *1.8-459.67\n");
     const Conversion rows[] = {
@@ -113,27 +112,57 @@ TEST(Units, TableEntriesScaleAndOffset)
         {254,  "1e-1 mm", "in",   1.0f},       // factor, then the entry
         {3,    "x y",    "z",     6},          // blanks of a name are '_' in the table
         {3,    "X_Y",    "Z",     6},
-        {3,    "too",    "short", 3},          // a line of two words is no entry
         {3,    "C",      "K",     3},          // unlisted pair: factors only
     };
     expect_conversions(rows, 1e-4f);
 }
 
-TEST(Units, DamagedTableLinesAreReadSafely)
+// Damaged table lines (NUL bytes, a line longer than any buffer, an entry
+// of a word too few or too many, a conversion garbled or split by a blank)
+// are named with the table and their line each time a lookup passes them,
+// and the run ends with the damaged-input status; a pair whose own entry
+// is damaged converts nothing (its values are missing, and the check says
+// it does not convert), the entries around them are still found.
+TEST(Units, DamagedTableLinesAreNamed)
 {
-    // A line beginning with NUL bytes and a line longer than any buffer:
-    // the entries around them are still found.
     std::string table = "K C -273.15\n";
     table += std::string(40, '\0') + "# damaged\n";
     table += "mm in *0.03937008 " + std::string(1000, 'x') + "\n";
+    table += "too short\n";
+    table += "F C *0.5555556x-17.777778\n";
+    table += "C K +273 .15\n";
     table += "C F *1.8+32\n";
-    zemtest::write_file(table_in_scratch(nullptr), table);
-    const Conversion rows[] = {
-        {300,  "K",  "C",  26.85f},
-        {100,  "C",  "F",  212},
-        {254,  "mm", "in", 10},
+    const std::string path = table_in_scratch(nullptr);
+    zemtest::write_file(path, table);
+    const auto named = [&path](int line, const char *what) {
+        return zemtest::cat("UNIT_cvt: ", path, ": line ", std::to_string(line), ": ", what, "\n");
     };
-    expect_conversions(rows, 1e-4f);
+    const std::string nul = named(2, "NUL byte in the line"), four = named(3, "Entry of 4 words, not 3"),
+                      two = named(4, "Entry of 2 words, not 3"),
+                      garbled = named(5, "Bad conversion: *0.5555556x-17.777778"), split = named(6, "Entry of 4 words, not 3");
+    const struct {
+        float value;
+        const char *in, *out;
+        float expected;
+        int converts;
+        std::string said;
+    } rows[] = {
+        {300, "K",   "C",     26.85f,  1, ""},   // found before the damage
+        {100, "C",   "F",     212,     1, nul + four + two + garbled + split},
+        {254, "mm",  "in",    MISSING, 0, nul + four},
+        {3,   "too", "short", MISSING, 0, nul + four + two},
+        {300, "F",   "C",     MISSING, 0, nul + four + two + garbled},
+        {300, "C",   "K",     MISSING, 0, nul + four + two + garbled + split},
+        {3,   "m",   "ft",    3,       0, nul + four + two + garbled + split},   // unlisted: factors only
+    };
+    for (const auto &row : rows) {
+        testing::internal::CaptureStderr();
+        const float got = UNIT_cvt(row.value, row.in, row.out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.said) << row.in << " -> " << row.out;
+        EXPECT_NEAR(got, row.expected, 1e-4f * (1 + std::abs(row.expected))) << row.in << " -> " << row.out;
+        EXPECT_EQ(UNIT_check(row.in, row.out), row.converts) << row.in << " -> " << row.out;
+    }
+    EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
 }
 
 TEST(Units, OnePairIsReadFromTheTableOnce)

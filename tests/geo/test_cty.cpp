@@ -1,11 +1,13 @@
 // Station database: reader, lookups and selection items.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 #include "testutil.h"
 #include "zemcty.h"
+#include "../core/child_run.h"
 
 namespace {
 
@@ -77,14 +79,31 @@ TEST(CtyRead, RecordFieldsAndPriorityMarks)
     EXPECT_EQ(recs[3].el, 9000);
 }
 
+// A damaged line costs its own record only: it is named with the file and
+// its line and passed over, the lines after it read whole, and the run ends
+// with the damaged-input status.  Over-long texts are cut at their widths
+// without shifting the fields after them.
 TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
 {
-    std::vector<int> counts;
-    std::vector<CTY_data> recs = read_all(zemtest::fixture("cty/damaged.cty"), &counts);
-    ASSERT_EQ(recs.size(), 6u);  // the blank line is no record
+    const std::string file = zemtest::fixture("cty/damaged.cty");
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        std::vector<int> counts;
+        std::vector<CTY_data> recs = read_all(file, &counts);
+        std::string got;
+        for (size_t i = 0; i < recs.size(); i++) got += zemtest::cat(recs[i].id, " ", std::to_string(counts[i]), "\n");
+        std::printf("%s", got.c_str());
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.out, "KLONGIDEN 10\nKMSN 10\n");
+    const std::string named = "CTY_read: " + file + ": line ";
+    EXPECT_EQ(r.err, named + "2: Bad field 5: x\n" + named + "4: Station line of 6 fields, not 10\n" + named +
+                         "6: Bad field 6: north\n" + named + "7: Bad field 6: nan\n");
 
-    // Over-long texts are cut at their widths without shifting later fields.
-    EXPECT_EQ(counts[0], 10);
+    testing::internal::CaptureStderr();
+    std::vector<CTY_data> recs = read_all(file);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(recs.size(), 2u);
     EXPECT_STREQ(recs[0].name, "A_Very_Long_Station_");
     EXPECT_STREQ(recs[0].state, "IL");
     EXPECT_STREQ(recs[0].region, "US");
@@ -93,30 +112,66 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_EQ(recs[0].ua, '*');
     EXPECT_FLOAT_EQ(recs[0].lat, 40.5f);
     EXPECT_EQ(recs[0].wmo, 72999);
+    EXPECT_STREQ(recs[1].id, "KMSN");
+    EXPECT_FLOAT_EQ(recs[1].lon, -89.33f);
+    EXPECT_EQ(recs[1].num, 5);
+}
 
-    // A bad priority token stops that record after its identifier; the
-    // fields it lacks are missing, not those of the station before.
-    EXPECT_EQ(counts[1], 4);
-    EXPECT_STREQ(recs[1].id, "KBRK");
-    EXPECT_EQ(recs[1].lat, MISS);
-    EXPECT_EQ(recs[1].wmo, MISSING);
-
-    EXPECT_EQ(counts[2], 6);
-    EXPECT_STREQ(recs[2].id, "KPAR");
-    EXPECT_FLOAT_EQ(recs[2].lat, 40.25f);
-    EXPECT_EQ(recs[2].lon, MISS);
-    EXPECT_EQ(recs[2].el, MISS);
-
-    // The next line is read whole.
-    EXPECT_EQ(counts[3], 10);
-    EXPECT_STREQ(recs[3].id, "KMSN");
-    EXPECT_FLOAT_EQ(recs[3].lon, -89.33f);
-    EXPECT_EQ(recs[3].num, 5);
-
-    // Latitudes that are no number, or not a finite one, stop the record.
-    for (int i : {4, 5}) {
-        EXPECT_EQ(counts[i], 5) << recs[i].id;
-        EXPECT_EQ(recs[i].lat, MISS) << recs[i].id;
+// A station line holds its ten fields, each whole: a line cut inside its
+// longitude ("-89.33" cut to "-89"), a blank of the column layout become
+// "8" (an eleventh field that would be the latitude), a NUL byte for a
+// point, a priority token with a digit or mark too many, a number
+// garbled: the line is named and passed over, a lookup by CTY_get goes on
+// past it, and the run ends with the damaged-input status.
+TEST(CtyRead, StationLinesHoldTenWholeFields)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string good = "Madison              WI US KMSN      6      43.13   -89.33   264 72641     5";
+    const auto changed = [&good](const char *from, const std::string &to) {
+        std::string line = good;
+        return line.replace(line.find(from), std::strlen(from), to);
+    };
+    const struct {
+        const char *what;
+        std::string line;
+        const char *named;   // after "line 2: "; null for a whole line
+    } rows[] = {
+        {"whole", good, nullptr},
+        {"both priority marks", changed(" 6 ", "*6*"), nullptr},
+        {"the longitude cut to -89", good.substr(0, good.find("-89.33") + 3), "Station line of 7 fields, not 10"},
+        {"a blank become 8", changed("6      43.13", "6   8  43.13"), "Station line of 11 fields, not 10"},
+        {"a NUL byte for a point", changed("43.13", std::string("43\0" "13", 5)), "NUL byte in the line"},
+        {"a priority of two digits", changed(" 6 ", "58 "), "Bad field 5: 58"},
+        {"a priority of two marks after", changed(" 6  ", " 6**"), "Bad field 5: 6**"},
+        {"a latitude garbled", changed("43.13", "43,13"), "Bad field 6: 43,13"},
+        {"an elevation garbled", changed("264", "2x4"), "Bad field 8: 2x4"},
+        {"a WMO number garbled", changed("72641", "726.1"), "Bad field 9: 726.1"},
+    };
+    const std::string before = "Toronto              ON CA CYYZ      3      43.68   -79.63   173 71624     8\n";
+    const std::string after = "Champaign            IL US KCMI      2      40.04   -88.28   229 72531     7\n";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("c.cty", before + row.line + "\n" + after);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            std::string got;
+            for (const CTY_data &d : read_all("c.cty")) got += zemtest::cat(d.id, " ");
+            CTY_data d{};
+            got += std::to_string(CTY_get((dir + "/c.cty").c_str(), "KCMI", &d));
+            std::printf("%s\n", got.c_str());
+            ZEM_exit(0);
+        });
+        // the last line (CTY_get says what it searches for first)
+        const std::string out = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+        if (row.named) {
+            EXPECT_EQ(out, "CYYZ KCMI 1\n");
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+            const std::string named = zemtest::cat(": line 2: ", row.named, "\n");
+            EXPECT_EQ(r.err, "CTY_read: c.cty" + named + "CTY_read: " + dir + "/c.cty" + named);
+        } else {
+            EXPECT_EQ(out, "CYYZ KMSN KCMI 1\n");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 

@@ -110,6 +110,39 @@ TEST(RegionFile, SearchByNameFirstLineBlankLinesAndBareDomainLines)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
 }
 
+// A region line holds a domain string alone or its four words, the
+// display number wholly a number: a line cut before its domain string
+// (which the search would take as the domain string "cut"), one with a
+// blank put into its description or domain string, a display number
+// garbled or a NUL byte is named with the file and its line wherever the
+// file is read, and passed over; the lines after it are read, and the run
+// ends with the damaged-input status.
+TEST(RegionFile, DamagedLinesAreNamedAndPassedOver)
+{
+    const std::string dir = region_dir(std::string("# regions\n"
+                                                   "cut    Cut_short              1\n"
+                                                   "two    Two words              1 40,-100\n"
+                                                   "dom    Split_domain           1 40,-100 ,25,17\n"
+                                                   "shown  Display_garbled        1x 40,-100\n"
+                                                   "nul    With_a_NUL             1 40") +
+                                       '\0' + ",-100\nok     Whole_region           1 ll,40,-95,61,31,1,1\n");
+    const std::string named = "DOM_read_region: " + dir + "/zem.reg: line ";
+    const std::string said = named + "2: Region line of 3 words, not 4\n" + named +
+                             "3: Region line of 5 words, not 4\n" + named + "4: Region line of 5 words, not 4\n" +
+                             named + "5: Not a number: 1x\n" + named + "6: NUL byte in the line\n";
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        int found = 0;
+        std::string out = search("zem.reg", "ok", &found) + "|" + search("zem.reg", "cut", &found) + "|";
+        DOM_read_menu("zem.reg");
+        out += DOM_get_region_name(1);
+        std::printf("%s\n", out.c_str());
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "ll,40,-95,61,31,1,1||Whole region\n");
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.err, said + said + said);
+}
+
 TEST(RegionFile, ListingShowsAbbreviationsAndDescriptions)
 {
     region_dir("# comment\nus Contiguous_US 1 40,-100\nbare\n");

@@ -2,12 +2,16 @@
 // external values, the read protocol over several records, writing, and
 // the refusal of damaged records.
 #include <gtest/gtest.h>
+
 #include "core/child_run.h"
 #include "testutil.h"
 #include "zemgrd.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -460,14 +464,27 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
 
 // A text grid cut inside its last number ("11775" cut to "11"), or whose
 // last line lost its newline, or with a number or code garbled inside a
-// record: the record is named with the file and the line, is not read,
-// and the run ends with the damaged-input status; the records before it
-// read as ever.  The library's own writers end every line with a newline.
+// record (a NUL byte in a value included), a value split by a blank
+// ("10363" become "103 3", a line of values longer than the others), or a
+// descriptor or projection line with a word more or less: the record is
+// named with the file and the line, is not read, and the run ends with
+// the damaged-input status; the records before it read as ever.  The
+// library's own writers end every line with a newline.
 TEST(OwnRead, CutOrGarbledNumbersAreDamage)
 {
     const std::string dir = zemtest::enter_scratch_dir();
     const std::string whole = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
     ASSERT_EQ(whole.substr(7769, 8), "11775\n11");
+    // the 250 mb heights (record 80 on line 642, values 10363 on lines
+    // 646 to 649) and the first 256.53 (line 414, in record 51 on line 410)
+    const size_t hgt250 = whole.find("12Z 10 JAN 11\n2-250 MB HGT\n");
+    const size_t t256 = whole.find("256.53\n");
+    const size_t rec45 = whole.rfind("12Z 10 JAN 11\n", t256);
+    ASSERT_EQ(std::count(whole.begin(), whole.begin() + static_cast<long>(hgt250), '\n'), 641);
+    ASSERT_EQ(std::count(whole.begin(), whole.begin() + static_cast<long>(t256), '\n'), 413);
+    std::string split = whole, nul = whole;
+    split.replace(whole.find("10363\n", hgt250), 5, "103 3");
+    nul.replace(t256, 6, std::string("25\0" ".53", 6));
     const std::string rec = "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n";
     const struct {
         const char *what;
@@ -487,6 +504,21 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
          "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1x"},
         {"a parameter garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nPS:-8O 0 0 1 1 2 1\n5\n6\n",
          1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O  0 0 1 1 2 1"},
+        {"a NUL byte in 256.53", nul, 51,
+         "line 414: record 51 at byte " + std::to_string(rec45) + ": Bad value in grid record: 25\\0.53"},
+        {"10363 split by a blank", split, 80,
+         "line 648: record 80 at byte " + std::to_string(hgt250) +
+             ": A line of 1 values in grid record where the first holds 2"},
+        {"a value split on the last line", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 3 1\n5\n6\n7 1\n",
+         1, "line 14: record 1 at byte 66: More values on the last line of grid record than on the first"},
+        {"a code missing", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0\nLL 0 0 1 1 2 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Descriptor line of 7 codes, not 8: 7 2 96 1 100 500 0"},
+        {"units of two words", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1:g pm\nLL 0 0 1 1 2 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Units of more than one word in the descriptor line: 7 2 96 1 100 500 0 1:g pm"},
+        {"a projection number more", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1 1\n5\n6\n",
+         1, "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1 1"},
+        {"a bare projection cut", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n1-A\n60 105 1.905 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Bad projection line: 60  105 1.905 1"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -676,6 +708,53 @@ TEST(OwnWrite, ProjectionWithoutTokenIsRefused)
         EXPECT_EQ(GRD_write(fd, &g.r, 0, &num), -1) << proj;
         GRD_close(fd);
         EXPECT_EQ(zemtest::read_file("x.grd"), "") << proj;
+    }
+}
+
+// The texts of a record are written within their buffers and on their
+// own lines: units that fill all 15 bytes without a NUL (the bytes after
+// them not NUL either) are written as those 15 characters, and a newline
+// or carriage return in the date, the description or the units does not
+// split the record.
+TEST(OwnWrite, TextsStayInTheirBuffersAndLines)
+{
+    zemtest::enter_scratch_dir();
+    struct Case {
+        const char *what, *datim, *info;
+        std::string units, written, read;
+    } cases[] = {
+        {"units without a NUL", "12Z 10 JAN 11", "A", std::string(15, 'x'), " 7:" + std::string(15, 'x') + "\n",
+         std::string(14, 'x')},
+        {"newlines in every text", "12Z\n10 JAN 11", "500 MB\r\nHEIGHT", "g\npm", "12Z 10 JAN 11\n2-500 MB  HEIGHT\n",
+         "g_pm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rec g;
+        fill_grid(&g.r);
+        snprintf(g.r.datim, sizeof g.r.datim, "%s", c.datim);
+        snprintf(g.r.info, sizeof g.r.info, "%s", c.info);
+        // the units and every byte up to the domain after them
+        const size_t from = offsetof(GRD_report, units), to = offsetof(GRD_report, domain);
+        std::memset(reinterpret_cast<char *>(&g.r) + from, 0, to - from);
+        std::memcpy(g.r.units, c.units.data(), c.units.size());
+        if (c.units.size() == sizeof g.r.units) std::memset(reinterpret_cast<char *>(&g.r) + from, 'x', to - from);
+        int t = GFILE_text, num = 0;
+        const int fd = GRD_open("t.grd", 1, &t);
+        GRD_info info{};
+        GRD_putinfo(fd, &info);
+        ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+        ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0);
+        GRD_close(fd);
+        const std::string text = zemtest::read_file("t.grd");
+        EXPECT_NE(text.find(c.written), std::string::npos) << text;
+        for (int k = 0; k < 2; k++) {
+            Rec back;
+            ASSERT_EQ(read_product("t.grd", k, &back.r), 0) << k;
+            EXPECT_STREQ(back.r.units, c.read.c_str());
+            EXPECT_EQ(back.r.domain.nx, 4);
+            EXPECT_FLOAT_EQ(back.r.grid[11], g.r.grid[11]);
+        }
     }
 }
 

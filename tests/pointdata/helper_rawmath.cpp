@@ -4,7 +4,8 @@
 //   helper_rawmath [options] WORD ...
 // e.g. helper_rawmath -pa miss=0,outmiss prmsl.raw sub sp.raw = diff.raw
 // Exits 0 when the command succeeded; when it failed, 12 when an output
-// was not written whole, else 1 (refused, or an input that did not open).
+// was not written whole, 13 when an input was damaged, else 1 (refused,
+// or an input that did not open).
 #include "zemraw.h"
 #include "zemresrc.h"
 

@@ -6,6 +6,7 @@
 // conditions), the missing-value replacement, refused commands, inputs
 // that do not open and outputs that cannot be written whole.
 #include "testutil.h"
+#include "zem.h"
 
 #include <cmath>
 #include <filesystem>
@@ -369,6 +370,30 @@ TEST(RawMath, SumOfThreeFiles)
     expect_same(records("out"), {{"K", "-"}, {"N", "3.5"}}, "#7 div Y");
     rawmath("#7 mod Y = out");
     expect_same(records("out"), {{"K", "-"}, {"N", "1"}}, "#7 mod Y");
+}
+
+// An input found damaged ("817.47" garbled to "81x.47" in B's KDEN line)
+// fails every command that reads it, wherever it stands: the line is
+// named, no output is written from it (an earlier file of the output's
+// name stays as it was), and the run ends with the damaged-input status,
+// also when a replacement of missing values would have taken the garbled
+// value as 0.
+TEST(RawMath, DamagedInputWritesNothing)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    std::string bad = zemtest::read_file(fixture_b);
+    bad.replace(bad.find("817.47"), 6, "81x.47");
+    zemtest::write_file("D", bad);
+    for (const char *cmd : {"-pa miss=0,outmiss D sub A = out", "D sub A = out", "A sub D = out", "sum D A = out",
+                            "-pa miss=0 sum A D = out", "max A A D = out", "D add #1 = out", "#1 sub D = out",
+                            "ext D = out", "series A D = out"}) {
+        zemtest::write_file("out", "earlier\n");
+        MathRun r = rawmath(cmd);
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << cmd << "\n" << r.err;
+        EXPECT_NE(r.err.find("RAW_read: D: line 8: Not a number: 81x.47\n"), std::string::npos) << cmd << "\n" << r.err;
+        EXPECT_EQ(zemtest::read_file("out"), "earlier\n") << cmd;
+    }
 }
 
 // Refused commands end with status 1 and their message.

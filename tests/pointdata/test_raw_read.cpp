@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -179,18 +180,25 @@ TEST(RawRead, RecordsAndTokens)
 }
 
 // A point-data file with a number garbled inside a record ("1025.91"
-// become "10%5.91") or cut inside its last number ("1018.58" cut to
-// "10"): the line is named with the file and its number, passed over (a
-// cut last line ends the data), and the run ends with the damaged-input
-// status; every other record reads as in the whole file, by every
-// selector.  A header cut short is named too.
+// become "10%5.91", a NUL byte for the point of "42.23", "45.82" become
+// "45.,2" as a latitude), split by a blank ("1025 .91", one value more
+// than the field list has) or cut inside its last number ("1018.58" cut
+// to "10"), or a record without its longitude: the line is named with the
+// file and its number, passed over (a cut last line ends the data), and
+// the run ends with the damaged-input status; every other record reads as
+// in the whole file, by every selector.  A header cut short is named too.
 TEST(RawRead, CutOrGarbledNumbersAreDamage)
 {
     zemtest::enter_scratch_dir();
     const std::string whole = zemtest::read_file(zemtest::fixture("calc/prmsl.raw"));
     ASSERT_EQ(whole.substr(whole.size() - 8), "1018.58\n");
-    std::string garbled = whole;
-    garbled.replace(garbled.find("1025.91"), 7, "10%5.91");
+    const auto changed = [&whole](const char *from, const std::string &to) {
+        std::string text = whole;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, std::strlen(from), to);
+    };
+    const std::string garbled = changed("1025.91", "10%5.91");
     const size_t fields = whole.find("$\n") + 2;
     const struct {
         const char *what;
@@ -206,6 +214,13 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
          "line 7: Not a number: 270,1x5"},
         {"a location garbled", whole.substr(0, fields) + "KXYZ 4O -100 1000\n" + whole.substr(fields), "KXYZ",
          "line 7: Not a number: 4O"},
+        {"a NUL byte in a latitude", changed("42.23", std::string("42\0" "23", 5)), "KDTW",
+         "line 24: NUL byte in the record"},
+        {"a latitude garbled to a pair", changed("45.82", "45.,2"), "KBIL", "line 37: Not a number: 45.,2"},
+        {"a value split by a blank", changed("1025.91", "1025 .91"), "KSFO",
+         "line 12: More values than the 1 fields: .91"},
+        {"a record without its longitude", whole.substr(0, fields) + "KXYZ 40\n" + whole.substr(fields), "KXYZ",
+         "line 7: Record without its longitude"},
         {"the date line cut", whole.substr(0, 12), "*", "line 2: Last line has no newline: the file is cut short"},
         {"the field list cut", whole.substr(0, fields - 4), "*",
          "line 5: The field list ends without its $: the file is cut short"},

@@ -732,7 +732,8 @@ TEST(UpaFiles, Form5Tokens)
 }
 
 // Text forms cut inside a group ("30513" cut to "305" changed the winds
-// between 372 and 338 hPa), or with a group, number or word garbled: the
+// between 372 and 338 hPa), or with a group, number or word garbled (a
+// NUL byte in it included, which once split it in two): the
 // report is named with the file, the line and the fault, its levels are
 // passed over (its station kept), the reports after it read as in the
 // whole file, and the run ends with the damaged-input status.
@@ -764,6 +765,10 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
         {"form 4 wind group too long", twice(upa4, 2, "30513", "305133"), 2,
          "line 20: report 0 (ATS): Word longer than 5 characters: 305133"},
         {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: 8l7"},
+        {"form 4 wind group with a NUL byte", twice(upa4, 2, "30513", std::string("305\0" "3", 5)), 2,
+         "line 20: report 0 (ATS): NUL byte in a word: 305@3"},
+        {"form 5 latitude with a NUL byte", twice(upa5, 2, "00001:ATS", std::string("00001:ATS:4\0" ".5:-80", 18)), 2,
+         "line 3: report 0 (ATS): NUL byte in a word: 00001:ATS:4@.5:-80"},
         {"form 4 without its $", upa4.substr(0, upa4.rfind('$')) + "\n", 1,
          "line 22: report 0 (ATS): Record ends without its $: the file is cut short"},
         {"form 5 latitude garbled", twice(upa5, 2, "00001:ATS", "00001:ATS:4x.5:-80"), 2,

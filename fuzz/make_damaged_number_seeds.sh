@@ -1,0 +1,33 @@
+#!/bin/bash
+# Seeds of damaged numbers in the text readers: a NUL byte inside a number,
+# a value split by a blank, a number garbled or cut, a line with a field
+# too few or too many.  One seed per target that reads such text.
+#   bash fuzz/make_damaged_number_seeds.sh
+set -e
+corpus=$(dirname "$0")/corpus
+fixtures=$(dirname "$0")/../tests/fixtures
+# own text grid: "259.9" with a NUL byte, "10363" split, a descriptor of
+# seven codes, a projection line of seven numbers
+printf 'ZEMGRID\n12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 2\n5\n25\0.9\n103 3\n6\n12Z 10 JAN 11\n2-B\n7 2 96 1 100 500 0\nLL 0 0 1 1 2 1 1\n5\n6\n' \
+    > "$corpus/grid/damaged_numbers"
+# point data: a NUL byte for the point of a latitude, a latitude garbled to
+# a pair, a value split by a blank, a record without its longitude
+printf 'ZEMRAW\n1200Z  9 DEC 04\n!pressures\nid lat lon\np:Pressure_(hPa):%%.1f\n$\nKDTW  42\00023  -83.33 1014.23\nKBIL  45.,2 -108.55 1009.11\nKSFO  37.62 -122.37 1025 .91\nKXYZ 40\nKORD  41.98  -87.92 1009.94\n' \
+    > "$corpus/raw_read/damaged_numbers"
+# the calculator on an input with a pressure garbled ("817.47" to "81x.47")
+printf 'A sub B = out\n miss=0,outmiss\nZEMRAW\n1200Z  9 DEC 04\n!pressures\nid lat lon\np:Pressure_(hPa):%%.1f\n$\nKORD  41.98  -87.92 1009.94\nKDEN  39.87 -104.67 81x.47\n%%%%\nZEMRAW\n1200Z  9 DEC 04\nsurface\nKORD 41.98 -87.92 988.90\nKDEN 39.87 -104.67 1010.37\n' \
+    > "$corpus/raw_math/damaged_input"
+# upper-air form 4: a wind group with a NUL byte in place of a digit
+python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(t.replace(b"30513", b"305\x003", 1))' \
+    "$fixtures/upa/ats.upa4" > "$corpus/upa_read/nul_group"
+# station database: a longitude cut to "-89", a blank become "8", a NUL
+# byte for a point, a priority of two digits, then a whole line
+printf 'P<9\nMadison              WI US KMSN      6      43.13   -89\nMadison              WI US KMSN      6   8  43.13   -89.33   264 72641     5\nMadison              WI US KMSN      6      43\00013   -89.33   264 72641     5\nMadison              WI US KMSN      58     43.13   -89.33   264 72641     5\nToronto              ON CA CYYZ      3      43.68   -79.63   173 71624     8\n' \
+    > "$corpus/cty/damaged_numbers"
+# unit table: a conversion split by a blank, one garbled, an entry of two
+# words, a NUL byte in a unit name, then a whole entry
+printf 'K C -27 3.15\nF C *0.5555556x-17.777778\ntoo short\nK\0 C -273.15\nC F *1.8+32\n' > "$corpus/units/damaged_entries"
+# region file: a line cut before its domain string, a blank in a
+# description, a display number garbled, then a whole line
+printf 'us\nus    Contiguous_US          1\nne    New England            1 ps:-76,42,-76,25,17,0.9,0.9\nat    Atlantic               1x ps:-82,37,-82,25,17,0.9,0.9\nse    Southeastern           1 ps:-88,31,-88,25,17,1.1,1.1\n' \
+    > "$corpus/domain/damaged_regions"
