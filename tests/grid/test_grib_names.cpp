@@ -1,7 +1,9 @@
 // Every GRIB edition 2 parameter of NCEP's example files by its own name:
 // titles and short names from the variable table, one code per parameter,
 // the short names ecCodes gives the same fields, and selection and saving
-// by name.
+// by name.  Every field of the sample files that ecCodes names, and every
+// row of the parameter table, titled by name in the units ecCodes gives;
+// the level and the units of accumulations in TIGGE's titles.
 #include <gtest/gtest.h>
 #include "grid/grid_files.h"
 
