@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ int grid_id = 0;
 int pdb_flag = 0;
 /* Level type of the product, for the screen limit of its data. */
 int pdb_ltype = MISSING;
+/* Parameter table version of the product (PDB octet 4): whose local
+ * parameters centre 98's numbers above 128 are. */
+int pdb_table = MISSING;
 /* 10 to the power -D (edition 1), 1 otherwise. */
 double dscale = 1.0;
 /* Row order: 1 rows south to north, -1 north to south (grid description). */
@@ -159,6 +163,12 @@ const LocalParam ecmwf_params[] = {
     {180, 326, "N/m^2",   MISSING, MISSING},
     {181, 327, "N/m^2",   MISSING, MISSING},
     {228,  61, "m",       MISSING, MISSING},
+};
+/* Centre 98's wave parameters (its table 140), whose numbers table 128
+ * gives other parameters. */
+constexpr int ECMWF_WAVE_TABLE = 140;
+const LocalParam ecmwf_wave_params[] = {
+    {229, 100, "m",       MISSING, MISSING},   /* significant height of wind waves and swell */
 };
 
 /* Edition 0 parameter numbers as standard codes. */
@@ -386,20 +396,19 @@ const char *const member_prefix[] = {"", "Ens[%d] ", "Ens[-%d] ", "Ens[+%d] ", "
  * a code: up to 999), MISSING when a code cannot hold it. */
 int time_field(int unit, long long value)
 {
-    const GribTime t = GRIB_time(unit, value);
+    const GribTime t = GRIB_time_ed1(unit, value);
     return GRIB_time_code(0, t, t);
 }
 
 void decode_time(const unsigned char *b, GRD_report *grd)
 {
-    /* the second is unit 254 here, 13 in edition 2 */
-    const int unit = b[18] == 254 ? 13 : b[18], rp1 = b[19], rp2 = b[20], range = b[21];
+    const int unit = b[18], rp1 = b[19], rp2 = b[20], range = b[21];
     const int n = u16(b, 22);
     switch (range) {
     case 0: grd->time = time_field(unit, rp1); break;
     case 1: grd->time = 0; break;
     case 2: case 3: case 4: case 5:
-        grd->time = GRIB_time_code(range, GRIB_time(unit, rp1), GRIB_time(unit, rp2));
+        grd->time = GRIB_time_code(range, GRIB_time_ed1(unit, rp1), GRIB_time_ed1(unit, rp2));
         break;
     case 10: grd->time = time_field(unit, rp1 * 256 + rp2); break;
     case 113: case 118: case 123: {
@@ -750,7 +759,9 @@ int GRIB_units(GRD_report *grd)
     grd->units[0] = '\0';
     const int var = grd->var;
     if (grd->source == 98 && var > 128) {
-        for (const LocalParam &row : ecmwf_params) {
+        const bool wave = pdb_table == ECMWF_WAVE_TABLE;
+        for (const LocalParam &row : wave ? std::span<const LocalParam>(ecmwf_wave_params)
+                                          : std::span<const LocalParam>(ecmwf_params)) {
             if (row.param != var) continue;
             grd->var = row.var;
             set_units(grd, row.units);
@@ -818,7 +829,7 @@ int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
 {
     if (!b || !grd) return 1;
     GRIB_clear_lost();
-    const int table = b[4];
+    const int table = pdb_table = b[4];
     grd->source = b[5];
     grd->model = b[6];
     grd->type = grid_id = b[7];
@@ -879,6 +890,8 @@ int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
                        ens.ens_prob_up);
         }
     }
+    /* time range indicator 4: an accumulation, of a rate an amount */
+    if (b[21] == 4) GRIB_acc_units(grd->units, sizeof grd->units);
     if (grd->version == 1) {
         if (grd->ltype == 1 && grd->model == 44 && grd->var == 7) grd->var = 161;
         int d = (b[27] & 0x7F) * 256 + b[28];

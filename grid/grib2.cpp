@@ -672,6 +672,13 @@ void set_level(const unsigned char *sec, GRD_report *grd)
     const double z2 = t2 == 255 ? MISSING : scaled(sec, 30, 31);
     MESS_print(0x40000000, "LEV %d %d %f %f\n", t1, t2, z1, z2);
     const bool layer = t2 != 255;
+    /* the whole atmosphere, as one surface or as the layer from the
+     * ground to the nominal top: no surface of either */
+    if ((t1 == 10 && !layer) || (t1 == 1 && t2 == 8)) {
+        grd->ltype = 200;
+        grd->level = 0;
+        return;
+    }
     int type = t1, formula = L_int, order = O_none;
     for (const LevelRow &r : level_rows) {
         if (r.surface != t1) continue;
@@ -703,6 +710,27 @@ void set_level(const unsigned char *sec, GRD_report *grd)
         if (!coded[0]) std::snprintf(coded, sizeof coded, "level %d of type %d", grd->level, grd->ltype);
         GRIB_lost_level(text.c_str(), coded);
     }
+}
+
+/* Parameters that are, at one level type, a parameter of their own: the
+ * net radiation fluxes at the nominal top of the atmosphere (level type
+ * 8) are those of the top, not of the surface. */
+struct LevelParam { int disc, cat, num, ltype, at_cat, at_num; };
+const LevelParam level_params[] = {
+    {0, 4, 9, 8, 4, 1},   /* net short-wave radiation flux */
+    {0, 5, 5, 8, 5, 1},   /* net long-wave radiation flux */
+};
+
+GribParam param_at_level(int src, int disc, int cat, int num, int ltype)
+{
+    for (const LevelParam &p : level_params) {
+        if (p.disc == disc && p.cat == cat && p.num == num && p.ltype == ltype) {
+            cat = p.at_cat;
+            num = p.at_num;
+            break;
+        }
+    }
+    return GRIB_get_ver2_param(src, disc, cat, num);
 }
 
 /* Product templates and the octets of their statistical time range:
@@ -771,14 +799,15 @@ void set_ensemble(const PdsTemplate &t, const unsigned char *sec, GRD_report *gr
     }
 }
 
-void set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
+/* Sets the time code; returns the range kind (0 for a forecast time). */
+int set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
 {
     const int unit = static_cast<int>(oct(sec, 18));
     const long long s = i32(sec, 19);
     const GribTime start = GRIB_time(unit, s);
     if (!t.proc_oct) {
         grd->time = GRIB_time_code(0, start, start);
-        return;
+        return 0;
     }
     const int p = static_cast<int>(oct(sec, t.proc_oct));
     int n_unit = static_cast<int>(oct(sec, t.proc_oct + 2));
@@ -792,7 +821,9 @@ void set_time(const PdsTemplate &t, const unsigned char *sec, GRD_report *grd)
         n = (DATE_num_sec(&end) - DATE_num_sec(&first)) / 3600 - s;
         n_unit = 1;
     }
-    grd->time = GRIB_time_code(stat_kind(p), start, GRIB_time_add(start, GRIB_time(n_unit, n)));
+    const int kind = stat_kind(p);
+    grd->time = GRIB_time_code(kind, start, GRIB_time_add(start, GRIB_time(n_unit, n)));
+    return kind;
 }
 
 } // namespace
@@ -835,13 +866,14 @@ int GRIB2_pds(const unsigned char *sec, long len, int discipline, GRD_report *gr
             return fault("GRIB_PDS", "product section shorter than its template");
         } else {
             MESS_print(0x40000000, "%s", t->title);
-            GribParam row = GRIB_get_ver2_param(grd->source, discipline, oct(sec, 10), oct(sec, 11));
+            /* the level first: at some levels a parameter is another */
+            set_level(sec, grd);
+            GribParam row = param_at_level(grd->source, discipline, oct(sec, 10), oct(sec, 11), grd->ltype);
             grd->var = row.ind;
             strntcpy(grd->units, row.units, sizeof grd->units - 1);   /* units cut to 14 */
             grd->model = static_cast<int>(oct(sec, 14));
             set_ensemble(*t, sec, grd, row.ind);
-            set_time(*t, sec, grd);
-            set_level(sec, grd);
+            if (set_time(*t, sec, grd) == TIME_acc) GRIB_acc_units(grd->units, sizeof grd->units);
         }
     }
     MESS_print(0x40000000, "Source: %d\n", grd->source);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -24,8 +25,8 @@ LostTime lost_time;
  * another level; empty for none. */
 std::string lost_level;
 
-/* GRIB time units: seconds, days or months per unit (code table 4 of
- * edition 1 with its second 254 given as 13, table 4.4 of edition 2). */
+/* GRIB time units: seconds, days or months per unit (table 4.4 of
+ * edition 2; code table 4 of edition 1 alike up to 12). */
 struct TimeUnit {
     int unit;
     int form;
@@ -44,6 +45,29 @@ const TimeUnit time_units[] = {
     {11, GTIME_seconds, 6 * 3600},   /* 6 hours */
     {12, GTIME_seconds, 12 * 3600},  /* 12 hours */
     {13, GTIME_seconds, 1},          /* second */
+};
+
+/* The units of edition 1 that edition 2 numbers otherwise, as a count of
+ * an edition 2 unit: edition 2's 13 and 14 are not a quarter and a half
+ * hour, and its second is 13. */
+struct Ed1Unit {
+    int unit;
+    int as_unit;
+    int count;
+};
+const Ed1Unit ed1_units[] = {
+    {13,  0,  15},   /* 15 minutes */
+    {14,  0,  30},   /* 30 minutes */
+    {254, 13, 1},    /* second */
+};
+
+/* Rates and the amounts their accumulations are. */
+struct RateUnits {
+    const char *rate, *amount;
+};
+const RateUnits rate_units[] = {
+    {"W/m^2",    "J/m^2"},
+    {"kg/m^2/s", "kg/m^2"},
 };
 
 /* Words of the range kinds in labels. */
@@ -100,16 +124,31 @@ int common_form(GribTime &a, GribTime &b)
     return a.form;
 }
 
+/* The words of times in seconds, largest unit first. */
+struct SecondsWord {
+    long long seconds;
+    const char *word;
+};
+const SecondsWord seconds_words[] = {{3600, "hour"}, {60, "min"}, {1, "s"}};
+
+/* The largest unit that holds each of two times in seconds whole. */
+const SecondsWord &seconds_word(long long a, long long b)
+{
+    for (const SecondsWord &u : seconds_words)
+        if (a % u.seconds == 0 && b % u.seconds == 0) return u;
+    return seconds_words[2];
+}
+
 /* A length in words: "90 min", "800 hour", "46 day", "15 s". */
 std::string length_words(GribTime t)
 {
     char buf[48];
     switch (t.form) {
-    case GTIME_seconds:
-        if (t.value % 3600 == 0) std::snprintf(buf, sizeof buf, "%lld hour", t.value / 3600);
-        else if (t.value % 60 == 0) std::snprintf(buf, sizeof buf, "%lld min", t.value / 60);
-        else std::snprintf(buf, sizeof buf, "%lld s", t.value);
+    case GTIME_seconds: {
+        const SecondsWord &u = seconds_word(t.value, t.value);
+        std::snprintf(buf, sizeof buf, "%lld %s", t.value / u.seconds, u.word);
         break;
+    }
     case GTIME_days: std::snprintf(buf, sizeof buf, "%lld day", t.value); break;
     case GTIME_months: std::snprintf(buf, sizeof buf, "%lld month", t.value); break;
     default: buf[0] = '\0'; break;
@@ -130,8 +169,16 @@ std::string time_words(int kind, GribTime start, GribTime end)
     if (kind == 0) return "a forecast time of " + length_words(end);
     GribTime a = start, b = end;
     common_form(a, b);
+    if (a.form == GTIME_seconds) {
+        /* both ends in one unit: "30-120 min" */
+        const SecondsWord &u = seconds_word(a.value, b.value);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%lld-%lld %s %s", a.value / u.seconds, b.value / u.seconds, u.word,
+                      kind_word(kind));
+        return buf;
+    }
     std::string from = length_words(a), to = length_words(b);
-    /* "15-30 min": the unit once when both ends share it */
+    /* "15-30 day": the unit once when both ends share it */
     const size_t blank = from.find(' ');
     if (blank != std::string::npos && to.compare(to.find(' '), std::string::npos, from, blank) == 0)
         from.erase(blank);
@@ -149,6 +196,25 @@ GribTime GRIB_time(int unit, long long value)
         return GribTime{u.form, value * u.per_unit};
     }
     return GribTime{GTIME_unknown, 0};
+}
+
+GribTime GRIB_time_ed1(int unit, long long value)
+{
+    for (const Ed1Unit &u : ed1_units) {
+        if (u.unit != unit) continue;
+        if (value < 0 || value > LLONG_MAX / u.count) return GribTime{GTIME_unknown, 0};
+        return GRIB_time(u.as_unit, value * u.count);
+    }
+    /* past 12 edition 1 has no unit of edition 2's meaning */
+    return unit > 12 ? GribTime{GTIME_unknown, 0} : GRIB_time(unit, value);
+}
+
+int GRIB_acc_units(char *units, size_t size)
+{
+    if (!units) return 0;
+    for (const RateUnits &r : rate_units)
+        if (std::strcmp(units, r.rate) == 0) std::snprintf(units, size, "%s", r.amount);
+    return 0;
 }
 
 GribTime GRIB_time_add(GribTime start, GribTime length)

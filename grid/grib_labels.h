@@ -6,6 +6,7 @@
 
 #include "zemgrd.h"
 
+#include <cstddef>
 #include <string>
 
 /* A time of a product in the form the time codes know it: seconds (for
@@ -16,7 +17,8 @@ struct GribTime {
     int form;
     long long value;
 };
-GribTime GRIB_time(int unit, long long value);          /* edition 1's second (254) as 13 */
+GribTime GRIB_time(int unit, long long value);          /* units of edition 2 */
+GribTime GRIB_time_ed1(int unit, long long value);      /* units of edition 1 */
 GribTime GRIB_time_add(GribTime start, GribTime length);
 
 /* The time code of a forecast time `end` (kind 0) or of a range of a
@@ -25,6 +27,11 @@ GribTime GRIB_time_add(GribTime start, GribTime length);
  * MISSING for an unknown time; MISSING too, with the labels saying the
  * time and a warning naming the product, for one the code cannot hold. */
 int GRIB_time_code(int kind, GribTime start, GribTime end);
+
+/* Makes the units of a parameter (a buffer of `size`) those of its
+ * accumulation: a rate summed over the time range is an amount ("W/m^2"
+ * becomes "J/m^2", "kg/m^2/s" "kg/m^2"); other units stay; 0. */
+int GRIB_acc_units(char *units, size_t size);
 
 /* A level text for the labels of the product in hand, whose level code
  * (written coded_as) gives another level; named in a warning. */

@@ -523,9 +523,12 @@ TEST(Grib1Decode, ThinnedRows)
     testing::internal::CaptureStderr();
     auto all = decode_file(fx("reduced_ll.grib1"));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Invalid GRIB variable: 229"), std::string::npos) << err;
+    // centre 98's wave table (140) gives 229 the significant wave height
+    EXPECT_EQ(err.find("Invalid GRIB variable"), std::string::npos) << err;
     ASSERT_EQ(all.size(), 1u);
     ASSERT_EQ(all[0].result, 1);
+    EXPECT_EQ(all[0].rep.var, 100);
+    EXPECT_STREQ(all[0].rep.units, "m");
     const int nx = all[0].rep.domain.nx, ny = all[0].rep.domain.ny;
     EXPECT_EQ(nx, 1000);
     EXPECT_EQ(ny, 501);
@@ -732,6 +735,7 @@ TEST(Grib1Definition, VariablesAndUnits)
         {1, 98, 128, 164, 1, 89, 71, "%", 200, 0},
         {1, 98, 128, 151, 1, 89, 1, "Pa", 102, 0},
         {1, 98, 128, 229, 1, 89, 229, "", MISSING, MISSING},
+        {1, 98, 140, 229, 1, 89, 100, "m", MISSING, MISSING},   // the wave table's wave height
         {1, 98, 128, 11, 100, 89, 11, "K", MISSING, MISSING},
         {0, 7, 2, 4, 100, 89, 11, "C", MISSING, MISSING},
         {0, 7, 2, 75, 100, 89, 107, "10 deg", MISSING, MISSING},

@@ -53,6 +53,22 @@ const EdgeCase cases[] = {
      "90 min  valid 1330Z WED  6 FEB 08", "a forecast time of 90 min"},
     {"g1_acc_0_2x6h.grib1", "0-720", "surface 0", "-", T, 4000012, 1, 0, "12 hour acc Surface Temperature (K)",
      "12 hour  valid 0Z THU  7 FEB 08", ""},
+    // edition 1's quarter and half hours (units 13 and 14), whole hours coded
+    {"g1_fc_3x15min.grib1", "45", "surface 0", "-", T, MISSING, 1, 0, "Surface Temperature (K)",
+     "45 min  valid 1245Z WED  6 FEB 08", "a forecast time of 45 min"},
+    {"g1_fc_4x15min.grib1", "60", "surface 0", "-", T, 1, 1, 0, "Surface Temperature (K)",
+     "1 hour  valid 13Z WED  6 FEB 08", ""},
+    {"g1_fc_3x30min.grib1", "90", "surface 0", "-", T, MISSING, 1, 0, "Surface Temperature (K)",
+     "90 min  valid 1330Z WED  6 FEB 08", "a forecast time of 90 min"},
+    {"g1_acc_2_6x30min.grib1", "60-180", "surface 0", "-", T, 4001003, 1, 0, "2 hour acc Surface Temperature (K)",
+     "3 hour  valid 15Z WED  6 FEB 08", ""},
+    {"g1_acc_1_4x30min.grib1", "30-120", "surface 0", "-", T, MISSING, 1, 0,
+     "90 min acc Surface Temperature (K)", "2 hour  valid 14Z WED  6 FEB 08", "30-120 min acc"},
+    // the accumulation of a flux is an amount, its average a flux
+    {"g1_lhtfl_acc_0_2x6h.grib1", "0-720", "surface 0", "-", 121, 4000012, 1, 0,
+     "12 hour acc Surface Latent heat flux (J/m^2)", "12 hour  valid 0Z THU  7 FEB 08", ""},
+    {"g1_lhtfl_avg_0_2x6h.grib1", "0-720", "surface 0", "-", 121, 3000012, 1, 0,
+     "12 hour avg Surface Latent heat flux (W/m^2)", "12 hour  valid 0Z THU  7 FEB 08", ""},
     // the 15-30 minute accumulation, and a maximum from hour 2 to 14 of a 22Z run
     {"/no-radius-shapeOfEarth-7.grb2", "15-30", "surface 0", "-", 61, MISSING, 1, 0,
      "15 min acc Surface Total precipitation (kg/m^2)", "30 min  valid 0030Z TUE 10 APR 18", "15-30 min acc"},

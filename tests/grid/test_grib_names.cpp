@@ -1,10 +1,13 @@
 // Every GRIB edition 2 parameter of NCEP's example files by its own name:
 // titles and short names from the variable table, one code per parameter,
 // the short names ecCodes gives the same fields, and selection and saving
-// by name.
+// by name.  Every field of the sample files that ecCodes names, and every
+// row of the parameter table, titled by name in the units ecCodes gives;
+// the level and the units of accumulations in TIGGE's titles.
 #include <gtest/gtest.h>
 #include "grid/grid_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -47,16 +50,17 @@ std::vector<EcField> ecc_fields(const std::string &path)
     return out;
 }
 
-// What a header scan gives of each product: code, short name and title.
+// What a header scan gives of each product: code, short name, units and
+// title.  The file's kind is told by its octets, or given (GFILE_grib).
 struct Product {
     int var;
-    std::string abbr, info;
+    std::string abbr, units, info;
 };
 
-std::vector<Product> header_scan(const std::string &path)
+std::vector<Product> header_scan(const std::string &path, int kind = 0)
 {
     std::vector<Product> out;
-    int type = 0;
+    int type = kind;
     const int fd = GRD_open(path.c_str(), 0, &type);
     if (fd < 0) return out;
     GRD_info info{};
@@ -68,7 +72,7 @@ std::vector<Product> header_scan(const std::string &path)
         if (GRD_read(fd, &r.r, 1, &k) == -1) break;
         char abbr[VAR_TEXT_LEN];
         VAR_abbr(abbr, r.r.var);
-        out.push_back({r.r.var, abbr, r.r.info});
+        out.push_back({r.r.var, abbr, r.r.units, r.r.info});
     }
     GRD_close(fd);
     return out;
@@ -145,12 +149,12 @@ TEST(GribNames, TitlesOfTheParametersOnceTakenForOthers)
         EXPECT_EQ(eta[c.product].info, c.info) << c.product;
     }
     // a parameter no table names has a code of its own, titled by it
-    const int own = GRIB_get_ver2_param(7, 0, 0, 1).ind;   // virtual temperature
-    EXPECT_EQ(own, GRIB2_OWN_CODE_BASE + 1);
-    EXPECT_NE(GRIB_get_ver2_param(7, 0, 1, 1).ind, own);
-    EXPECT_NE(GRIB_get_ver2_param(7, 2, 0, 1).ind, own);
+    const int own = GRIB_get_ver2_param(7, 0, 0, 12).ind;   // heat index
+    EXPECT_EQ(own, GRIB2_OWN_CODE_BASE + 12);
+    EXPECT_NE(GRIB_get_ver2_param(7, 0, 1, 12).ind, own);
+    EXPECT_NE(GRIB_get_ver2_param(7, 2, 0, 12).ind, own);
     char text[VAR_TEXT_LEN];
-    EXPECT_STREQ(VAR_str(text, own, "K"), "v1000000001 (K)");
+    EXPECT_STREQ(VAR_str(text, own, "K"), "v1000000012 (K)");
     // the old composite codes of saved files are no longer read as the
     // parameter their last digits name
     EXPECT_STREQ(VAR_str(text, 7006, nullptr), "v7006");
@@ -210,4 +214,237 @@ TEST(GribNames, SavedUnderTheShortName)
     EXPECT_TRUE(std::filesystem::exists(dir + "/04120812_cape_0_24.grd"));
     EXPECT_EQ(GRD_get_grid(0)->var, 626);
     GRD_free(GRD_get_grid(0));
+}
+
+namespace {
+
+// The GRIB files of python-grib-doc's examples and of the fixtures (not
+// those of the own grid formats in fixtures/grib), in a fixed order.
+std::vector<std::string> sample_files()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(examples)) out.push_back(e.path().string());
+    for (const char *dir : {"grib1", "grib2", "grib_labels", "grid", "model"}) {
+        for (const auto &e : fs::directory_iterator(zemtest::fixture(dir))) {
+            const std::string ext = e.path().extension().string();
+            if (ext == ".grib1" || ext == ".grib2" || ext == ".grb") out.push_back(e.path().string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One key of every field of a file as ecCodes gives it, a line each.
+std::vector<std::string> ecc_key(const std::string &key, const std::string &path)
+{
+    std::istringstream in(gribtest::run("grib_get -p " + key + " " + zemtest::shell_word(path) + " 2>/dev/null"));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// ecCodes' units in the spelling of the tables (one word): "kg m**-2
+// s**-1" as "kg/m^2/s", "s**-1" as "/s", "K m**2" as "K*m^2"; the words
+// that differ by a table.
+std::string units_spelled(const std::string &ec)
+{
+    const struct {
+        const char *ec, *ours;
+    } words[] = {
+        {"(0 - 1)", "fraction"}, {"(Code table 4.222)", "fraction"}, {"Proportion", "fraction"},
+        {"Fraction", "fraction"}, {"Degree true", "deg"},            {"~", "-"},
+    };
+    for (const auto &w : words)
+        if (ec == w.ec) return w.ours;
+    std::istringstream in(ec);
+    std::string num, den;
+    for (std::string tok; in >> tok;) {
+        const size_t pow = tok.find("**");
+        if (pow == std::string::npos) {
+            num += (num.empty() ? "" : "*") + tok;
+            continue;
+        }
+        const std::string base = tok.substr(0, pow);
+        const int n = std::stoi(tok.substr(pow + 2));
+        const int mag = n < 0 ? -n : n;
+        const std::string term = base + (mag == 1 ? "" : "^" + std::to_string(mag));
+        if (n < 0) den += "/" + term;
+        else num += (num.empty() ? "" : "*") + term;
+    }
+    return num + den;
+}
+
+// Our units say what ecCodes' say: spelled alike, or a geopotential metre
+// for a metre (orography as the geopotential height of the ground, the
+// metres edition 1's table gives geopotential height), or left unsaid
+// (edition 1's unit table leaves some codes without: "" or "-").  An
+// accumulation of a rate is an amount, where ecCodes gives the rate's
+// units (edition 1's table units).
+bool same_units(const std::string &ours, const std::string &ec, const std::string &step_type)
+{
+    std::string theirs = units_spelled(ec);
+    if (step_type == "accum") {
+        if (theirs == "W/m^2") theirs = "J/m^2";
+        if (theirs == "kg/m^2/s") theirs = "kg/m^2";
+    }
+    return ours == theirs || ours.empty() || ours == "-" || (ours == "gpm" && theirs == "m") ||
+           (ours == "m" && theirs == "gpm");
+}
+
+// The code whose short name and description an ensemble code shows.
+int described(int var) { return var >= 19000000 && var < 20000000 ? var % 1000 : var; }
+
+// A title that names its parameter by number ("v1000019000", "v229").
+bool titled_by_number(const std::string &info)
+{
+    std::istringstream in(info);
+    for (std::string w; in >> w;) {
+        if (w.size() > 1 && w[0] == 'v' &&
+            w.find_first_not_of("0123456789", w[1] == '-' ? 2 : 1) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Over every field of the sample files that ecCodes names: ours is named
+// by the tables (title and short name, never a number), in the units
+// ecCodes gives it.
+TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
+{
+    if (!have_examples()) GTEST_SKIP() << "python-grib-doc examples or ecCodes tools missing";
+    use_tables(examples);
+    int named = 0;
+    for (const std::string &path : sample_files()) {
+        const std::vector<std::string> names = ecc_key("shortName", path), units = ecc_key("units", path),
+                                       steps = ecc_key("stepType", path);
+        ASSERT_EQ(names.size(), units.size()) << path;
+        ASSERT_EQ(names.size(), steps.size()) << path;
+        std::vector<Product> ours;
+        captured([&] { ours = header_scan(path, GFILE_grib); });
+        ASSERT_EQ(ours.size(), names.size()) << path;
+        for (size_t i = 0; i < ours.size(); i++) {
+            if (names[i] == "unknown") continue;
+            const Product &f = ours[i];
+            SCOPED_TRACE(path + " product " + std::to_string(i) + " (" + names[i] + ", " + units[i] + ", " + steps[i] +
+                         "): " + f.info);
+            named++;
+            EXPECT_FALSE(titled_by_number(f.info));
+            if (f.var != MISSING) {
+                char abbr[VAR_TEXT_LEN];
+                EXPECT_NE(VAR_abbr(abbr, described(f.var))[0], '\0') << f.var;
+            }
+            EXPECT_TRUE(same_units(f.units, units[i], steps[i])) << f.units;
+        }
+    }
+    EXPECT_GE(named, 1200);
+}
+
+// Every row of the edition 2 parameter table, a product made of it with
+// grib_filter: ours names it by the row's name (never a number), in the
+// units ecCodes gives the parameter where it names it.
+TEST(GribNames, EveryParameterTableRowIsNamedInEcCodesUnits)
+{
+    if (!have_examples() || !gribtest::have_tool("grib_filter"))
+        GTEST_SKIP() << "python-grib-doc examples or ecCodes tools missing";
+    struct Row {
+        int src, disc, cat, num;
+        std::string name;
+    };
+    std::vector<Row> rows;
+    std::ifstream table(ZEM_SOURCE_DIR "/data/grib2_var.lup");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream in(line);
+        Row r;
+        if (line.empty() || line[0] == '#' || !(in >> r.src >> r.disc >> r.cat >> r.num >> r.name)) continue;
+        rows.push_back(r);
+    }
+    ASSERT_GE(rows.size(), 150u);
+    const std::string dir = zemtest::enter_scratch_dir(), out = dir + "/rows.grib2";
+    std::ostringstream rules;
+    for (const Row &r : rows) {
+        // a row of any centre as the example's (98) gives it
+        rules << "set centre=" << (r.src ? r.src : 98) << "; set discipline=" << r.disc
+              << "; set parameterCategory=" << r.cat << "; set parameterNumber=" << r.num << "; write \"" << out
+              << "\";\n";
+    }
+    zemtest::write_file(dir + "/rules", rules.str());
+    gribtest::run("grib_filter " + zemtest::shell_word(dir + "/rules") + " " +
+                  zemtest::shell_word(examples + "regular_latlon_surface.grib2"));
+    const std::vector<std::string> names = ecc_key("shortName", out), units = ecc_key("units", out);
+    ASSERT_EQ(names.size(), rows.size());
+    use_tables(dir);
+    std::vector<Product> ours;
+    captured([&] { ours = header_scan(out, GFILE_grib); });
+    ASSERT_EQ(ours.size(), rows.size());
+    int compared = 0;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Row &r = rows[i];
+        SCOPED_TRACE(std::to_string(r.src) + " " + std::to_string(r.disc) + " " + std::to_string(r.cat) + " " +
+                     std::to_string(r.num) + " " + r.name + " (" + names[i] + ", " + units[i] + "): " + ours[i].info);
+        EXPECT_EQ(ours[i].var, VAR_search_var_num(r.name.c_str()));
+        EXPECT_FALSE(titled_by_number(ours[i].info));
+        char desc[VAR_TEXT_LEN];
+        EXPECT_NE(ours[i].info.find(VAR_str(desc, ours[i].var, nullptr)), std::string::npos) << desc;
+        // ecCodes reads 0 6 24 as the number "suns" outside the ensemble
+        // products that give it as a sunshine duration in seconds (TIGGE's)
+        if (names[i] == "unknown" || names[i] == "suns") continue;
+        EXPECT_EQ(ours[i].units, units_spelled(units[i]));
+        compared++;
+    }
+    EXPECT_GE(compared, 130);
+}
+
+// The TIGGE control forecast: its accumulated fluxes are amounts (J/m^2)
+// and its accumulated precipitation and snowfall rates amounts (kg/m^2),
+// its top-of-atmosphere flux is the top's, and its fields of the whole
+// atmosphere (the layer from the ground to the nominal top) say so.
+TEST(GribNames, TiggeTitlesSayTheLevelAndTheUnitsOfTheProcessing)
+{
+    if (!have_examples() || !std::ifstream(examples + "ecmwf_tigge.grb").good())
+        GTEST_SKIP() << "python-grib-doc examples or ecCodes tools missing";
+    use_tables(examples);
+    const std::string path = examples + "ecmwf_tigge.grb";
+    const std::vector<std::string> ec = ecc_key("shortName,typeOfLevel,stepType,units", path);
+    std::vector<Product> ours;
+    captured([&] { ours = header_scan(path, GFILE_grib); });
+    ASSERT_EQ(ours.size(), 25u);
+    ASSERT_EQ(ec.size(), 25u);
+    const struct {
+        size_t product;
+        const char *ecc;   // shortName, typeOfLevel, stepType and units
+        const char *info, *units;
+    } cases[] = {
+        {4,  "cape entireAtmosphere instant J kg**-1",
+         "Whole atms Ens[0] Convective available potential energy (J/kg)", "J/kg"},
+        {6,  "mn2t6 heightAboveGround min K", "6 hour min 2 m AG Ens[0] Temperature (K)", "K"},
+        {11, "sf surface accum kg m**-2",
+         "120 hour acc Surface Ens[0] Snowfall rate water equivalent (kg/m^2)", "kg/m^2"},
+        {13, "slhf surface accum J m**-2", "120 hour acc Surface Ens[0] Latent heat flux (J/m^2)", "J/m^2"},
+        {16, "sshf surface accum J m**-2", "120 hour acc Surface Ens[0] Sensible heat flux (J/m^2)", "J/m^2"},
+        {17, "ssr surface accum J m**-2",
+         "120 hour acc Surface Ens[0] Net short-wave radiation flux (surface) (J/m^2)", "J/m^2"},
+        {19, "str surface accum J m**-2",
+         "120 hour acc Surface Ens[0] Net long-wave radiation flux (surface) (J/m^2)", "J/m^2"},
+        {20, "sund surface accum s", "120 hour acc Surface Ens[0] Sunshine duration (s)", "s"},
+        {21, "tcc entireAtmosphere instant %", "Whole atms Ens[0] Total cloud cover (%)", "%"},
+        {22, "tcw entireAtmosphere instant kg m**-2", "Whole atms Ens[0] Total column water (kg/m^2)", "kg/m^2"},
+        {23, "tp surface accum kg m**-2", "120 hour acc Surface Ens[0] Total precipitation rate (kg/m^2)",
+         "kg/m^2"},
+        {24, "ttr nominalTop accum J m**-2",
+         "120 hour acc Top Ens[0] Net long-wave radiation flux (top) (J/m^2)", "J/m^2"},
+    };
+    // a title longer than the report's text is cut to it
+    const size_t held = sizeof(GRD_report{}.info) - 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.product);
+        EXPECT_EQ(ec[c.product], c.ecc);
+        EXPECT_EQ(ours[c.product].info, std::string(c.info).substr(0, held));
+        EXPECT_EQ(ours[c.product].units, c.units);
+    }
 }
