@@ -430,13 +430,21 @@ void draw_levels(const UPA_level *sm, int num, bool dew)
     c.flush();
 }
 
+/* Whether the parcel starts under the ground, where the analysis lifts
+ * none: neither its curve nor its indices are shown. */
+bool parcel_below_ground(const UPA_level *start)
+{
+    const UPA_level *sfc = THERM_get_sfc();
+    return start && sfc && known(start->p) && known(sfc->p) && start->p > sfc->p;
+}
+
 /* The lifted parcel from its start level.  A parcel without temperature,
  * dew point or condensation level is not drawn: its dry part would run
  * through 0 hPa. */
 void draw_parcel(UPA_level *sm, int num)
 {
     UPA_level *start = THERM_get_parcel();
-    if (!start || !known(start->p) || start->p <= 0) return;
+    if (!start || !known(start->p) || start->p <= 0 || parcel_below_ground(start)) return;
     if (!known(start->t) || !known(start->td)) {
         UPA_level res;
         UPA_level_init(&res);
@@ -1033,6 +1041,15 @@ int THERM_plot_values(void)
     panel.rows(panel_mid, static_cast<int>(std::size(panel_mid)), v);
     if (data >= SHOW_FULL) {
         panel.text("-PARCEL-");
+        const UPA_level *start = THERM_get_parcel();
+        if (parcel_below_ground(start)) {
+            /* the start level below the ground, and where the ground is */
+            char s[40];
+            std::snprintf(s, sizeof(s), "P:%1.0f BG", start->p);
+            panel.text(s);
+            std::snprintf(s, sizeof(s), "SFC:%1.0f", THERM_get_sfc()->p);
+            panel.text(s);
+        }
         panel.rows(panel_parcel, static_cast<int>(std::size(panel_parcel)), v);
         panel.text("-WIND-");
         WIND storm = THERM_get_storm();

@@ -216,6 +216,50 @@ TEST(ThermoPlot, ValuesPanelRows)
     EXPECT_FALSE(has(rows, "CINH:-1"));
 }
 
+// A parcel given under the ground (the levels below a 900 hPa surface have
+// no air, as a model's under a mountain) is neither lifted nor drawn: the
+// panel names its level below the ground with the surface's pressure and
+// shows no index of it, and no parcel curve is drawn, whether its
+// temperature and dew point are given or not.  One given at the surface is
+// lifted: its curve and its indices are shown.
+TEST(ThermoPlot, ParcelUnderTheGroundIsNamedNotDrawn)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    std::vector<UPA_level> lev = plottest::sample();
+    lev[0].t = lev[0].td = lev[1].t = lev[1].td = M;
+    plottest::levels() = lev;
+    const int yellow = colour("yellow");
+    struct Row {
+        const char *param;
+        bool lifted;
+    } rows[] = {{"par=950:25:18", false}, {"par=950", false}, {"par=900:25:18", true}};
+    for (const Row &r : rows) {
+        RES_put("plot_param", r.param);
+        THERM_set_data(900, plottest::levels().data(), static_cast<int>(lev.size()), plottest::levels().data(),
+                       static_cast<int>(lev.size()));
+        THERM_calc();
+        plottest::draw(62, "data");
+        const auto all = plottest::records();
+        int parcel = 0;
+        for (const Rec &c : plottest::of(all, 30, "Sounding")) parcel += c.tran == 2 && c.color == yellow;
+        const auto panel = plottest::texts(all, "Thermo Values");
+        const auto at = std::find(panel.begin(), panel.end(), "-PARCEL-");
+        ASSERT_NE(at, panel.end()) << r.param;
+        const std::vector<std::string> section(at + 1, std::find(at, panel.end(), "-WIND-"));
+        auto row_of = [&section](const char *key) {
+            return std::any_of(section.begin(), section.end(),
+                               [key](const std::string &t) { return t.rfind(key, 0) == 0; });
+        };
+        if (r.lifted) {
+            EXPECT_GT(parcel, 0) << r.param;
+            EXPECT_TRUE(row_of("CAPE:") && row_of("LCL:")) << r.param;
+        } else {
+            EXPECT_EQ(parcel, 0) << r.param;
+            EXPECT_EQ(section, (std::vector<std::string>{"P:950 BG", "SFC:900"})) << r.param;
+        }
+    }
+}
+
 TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)
 {
     if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
@@ -503,3 +547,4 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
     EXPECT_TRUE(has(labels, "C"));
     EXPECT_TRUE(has(labels, "K"));
 }
+
