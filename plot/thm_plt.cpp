@@ -4,7 +4,8 @@
  * curves, wind barbs and values panel, and the diagram's events: value
  * readout, dragging a temperature or dew point, table reprints and the
  * switch to the hodograph.  State: the line spacings and panel switches of
- * the plot parameters, the prompt state and the editing state. */
+ * the plot parameters, the prompt state, the rows of the left axis's
+ * labels in the drawing under way and the editing state. */
 #include "vezere.h"
 #include "zem.h"
 #include "zemupa.h"
@@ -48,6 +49,11 @@ const MENU_item plot_menu[] = {
 };
 int plot_menu_type = 0;                /* menu variant shown */
 int prompt = -1;                       /* -1 not asked yet, 1 asked from the menu, 0 done */
+
+/* Heights of the left axis's pressure labels in the diagram being drawn,
+ * as fractions of the frame's height: set by its axis labels, read by the
+ * sounding's height labels, which keep out of their rows. */
+std::vector<float> axis_rows;
 
 int plev = 0;                          /* level being edited */
 int code = 0;                          /* 1 between the pick and the release */
@@ -353,7 +359,9 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             std::snprintf(text, sizeof(text), "%4.0f", p);
             Gpt pt;
             if (edge_point(p, e.tl2, lim.x_min, &pt) && MAP_in_domain(pt.x, pt.y)) {
-                text_in_view(box.x_min - 0.01f, yW_trans(pt.y, 2, 1), text);
+                const float y1 = yW_trans(pt.y, 2, 1);
+                text_in_view(box.x_min - 0.01f, y1, text);
+                if (box.y_max > box.y_min) axis_rows.push_back((y1 - box.y_min) / (box.y_max - box.y_min));
             } else if (MAP_get_proj() == PROJ_rteph && p <= 1050) {
                 /* the rotated tephigram's lower isobars leave through the
                  * bottom edge: labelled there, just inside the frame, and
@@ -430,13 +438,21 @@ void draw_levels(const UPA_level *sm, int num, bool dew)
     c.flush();
 }
 
+/* Whether the parcel starts under the ground, where the analysis lifts
+ * none: neither its curve nor its indices are shown. */
+bool parcel_below_ground(const UPA_level *start)
+{
+    const UPA_level *sfc = THERM_get_sfc();
+    return start && sfc && known(start->p) && known(sfc->p) && start->p > sfc->p;
+}
+
 /* The lifted parcel from its start level.  A parcel without temperature,
  * dew point or condensation level is not drawn: its dry part would run
  * through 0 hPa. */
 void draw_parcel(UPA_level *sm, int num)
 {
     UPA_level *start = THERM_get_parcel();
-    if (!start || !known(start->p) || start->p <= 0) return;
+    if (!start || !known(start->p) || start->p <= 0 || parcel_below_ground(start)) return;
     if (!known(start->t) || !known(start->td)) {
         UPA_level res;
         UPA_level_init(&res);
@@ -547,16 +563,20 @@ void draw_barbs(const UPA_level *wm, int num, UPA_level *sm, int snum, const Ext
  * it is also half a text height more than the labels take. */
 constexpr float HEIGHT_STEP = 0.028f;
 
-/* Whether a height label at y (transform 1) would stand in the row of a
- * pressure label of the left axis: written right-aligned in that column,
- * it would not clear it.  Beside an axis label of another pressure a
- * height reads as that pressure's. */
-bool beside_axis_label(float y, const char *text, const Glim &box)
+/* Nor does a height label stand closer than this fraction of the frame's
+ * height to a pressure label of the left axis, where it would read as
+ * that pressure's height.  Decided in the frame, as HEIGHT_STEP, so that
+ * every device keeps the same labels: on the page and window shapes the
+ * diagrams are drawn on (frames 0.69 to 0.73 high) it keeps the rows of
+ * the heights (0.012 high) and of the axis labels (0.016) apart. */
+constexpr float AXIS_ROW = 0.02f;
+
+/* Whether a height label at frac of the frame's height would stand in the
+ * row of a pressure label of the left axis. */
+bool beside_axis_label(float frac)
 {
-    GPH_text_align(GRIGHT_HOR, GHALF_VERT);
-    const bool clear = PLT_text_fits(box.x_min - 0.01f, y, text, nullptr, 0) != 0;
-    GPH_text_align(GLEFT_HOR, GHALF_VERT);
-    return !clear;
+    return std::any_of(axis_rows.begin(), axis_rows.end(),
+                       [frac](float row) { return std::fabs(frac - row) < AXIS_ROW; });
 }
 
 /* Heights along the left edge, each kept whole inside the frame and
@@ -585,13 +605,8 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
         float x1 = box.x_min + 0.01f, y1 = yW_trans(pt.y, 2, 1);
         const float frac = box_h > 0 ? (y1 - box.y_min) / box_h : 0;
-        if (rteph) {
-            if (known(last_frac) && std::fabs(frac - last_frac) < HEIGHT_STEP) continue;
-            gsel_norm_tran(1);
-            const bool beside = beside_axis_label(y1, text, box);
-            gsel_norm_tran(2);
-            if (beside) continue;
-        }
+        if (rteph && ((known(last_frac) && std::fabs(frac - last_frac) < HEIGHT_STEP) || beside_axis_label(frac)))
+            continue;
         gsel_norm_tran(1);
         Glim ext;
         if (ginq_text_extent(x1, y1, text, &ext) == 0) {
@@ -891,6 +906,7 @@ int THERM_plot(Domain *domain)
 
 int THERM_diagram(void)
 {
+    axis_rows.clear();
     if (!FLAG_getplot(DRAW_grid)) return -1;
     Gattribs dashed, dotdash, small;
     ATTRIB_init(&dashed);
@@ -1033,6 +1049,15 @@ int THERM_plot_values(void)
     panel.rows(panel_mid, static_cast<int>(std::size(panel_mid)), v);
     if (data >= SHOW_FULL) {
         panel.text("-PARCEL-");
+        const UPA_level *start = THERM_get_parcel();
+        if (parcel_below_ground(start)) {
+            /* the start level below the ground, and where the ground is */
+            char s[40];
+            std::snprintf(s, sizeof(s), "P:%1.0f BG", start->p);
+            panel.text(s);
+            std::snprintf(s, sizeof(s), "SFC:%1.0f", THERM_get_sfc()->p);
+            panel.text(s);
+        }
         panel.rows(panel_parcel, static_cast<int>(std::size(panel_parcel)), v);
         panel.text("-WIND-");
         WIND storm = THERM_get_storm();

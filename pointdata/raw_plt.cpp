@@ -742,23 +742,29 @@ int RAW_plot_model(RAW_data *values, int num)
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
                       const int *prior)
 {
-    if (!values || !of || nval <= 0 || num <= 0 || !drawing_values()) return 0;
-    std::vector<int> keep(static_cast<size_t>(num));
-    RAW_thin_stations(num, x, y, prior, keep.data());
+    if (!values || !of || !x || !y || nval <= 0 || num <= 0 || !drawing_values()) return 0;
     std::vector<std::vector<const RAW_data *>> models(static_cast<size_t>(num));
     for (int i = 0; i < nval; i++)
         if (of[i] >= 0 && of[i] < num) models[static_cast<size_t>(of[i])].push_back(&values[i]);
-    /* the models claim their places in the thinning's order, so that of
-     * two that would cover each other the one left out is the one the
-     * thinning would drop; then every place is given back and the kept
-     * ones are drawn in the values' order, which station-to-station lines
-     * follow */
+    /* the models claim their places in the thinning's order, and a model
+     * claims its thinning cell only once its texts have their places: a
+     * station crowded out leaves its cell to the next of that cell that
+     * fits, not empty.  A model whose cell is taken gives its places back.
+     * Then every place is given back and the kept ones are drawn in the
+     * values' order, which station-to-station lines follow. */
+    std::vector<int> keep(static_cast<size_t>(num), 0);
+    MAP_plot_grid_init();
     const int mark = PLT_text_count();
     int drawn = 0;
     for (int k : claim_order(num, prior)) {
-        if (!keep[static_cast<size_t>(k)]) continue;
-        if (model_fits(models[static_cast<size_t>(k)])) drawn++;
-        else keep[static_cast<size_t>(k)] = 0;
+        const int before = PLT_text_count();
+        if (!model_fits(models[static_cast<size_t>(k)])) continue;
+        if (!MAP_plot_grid(x[k], y[k])) {
+            PLT_text_drop(before);
+            continue;
+        }
+        keep[static_cast<size_t>(k)] = 1;
+        drawn++;
     }
     PLT_text_drop(mark);
     for (int i = 0; i < nval; i++)

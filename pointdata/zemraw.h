@@ -241,10 +241,11 @@ int RAW_plot_data(RAW_data *data);
  * leaves a text out. */
 int RAW_plot_model(RAW_data *values, int num);
 /* nval values of num stations (of[i] the station of value i, at x[i],
- * y[i] with priority prior[i]) drawn as station models: thinned as
- * RAW_thin_stations thins them, and a model that would cover one the
- * thinning ranks before it left out whole.  The values are drawn in
- * their order; returns the number of stations drawn. */
+ * y[i] with priority prior[i]) drawn as station models, whole or not at
+ * all: in RAW_thin_stations's order, a model that would cover one ranked
+ * before it is left out, and each thinning cell is held by the first of
+ * its stations whose model is drawn.  The values are drawn in their
+ * order; returns the number of stations drawn. */
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
                       const int *prior);
 /* The thinning of plot parameter plt_grid over num stations at projection

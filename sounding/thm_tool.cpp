@@ -387,6 +387,13 @@ void print_stability()
     table_pause(C_IND1);
 }
 
+/* Whether the parcel choice is a given level under the ground: such a
+ * parcel has no air about it to be lifted through. */
+bool parcel_below_ground()
+{
+    return par_type == PAR_LEVEL && !missing(sfc.p) && !missing(par.p) && par.p > sfc.p;
+}
+
 /* The top of the sounding: the lowest pressure with a temperature
  * (missing without one). */
 float top_pressure()
@@ -399,9 +406,10 @@ float top_pressure()
 
 /* The line that says which parcel was lifted: what the analysis used, in
  * words where a number would be a missing mark.  A layer without a depth
- * (a bare "par=layer") is the surface parcel; a given level without a
- * temperature or dew point lies under the ground or above the sounding,
- * or the sounding has none there. */
+ * (a bare "par=layer") is the surface parcel; a given level under the
+ * ground is named so, with or without a temperature and dew point given
+ * (the analysis lifts none from there); a given level without them lies
+ * above the sounding, or the sounding has none there. */
 void print_parcel_choice()
 {
     switch (par_type) {
@@ -413,14 +421,16 @@ void print_parcel_choice()
         return;
     default: break;
     }
+    if (parcel_below_ground()) {
+        MESS_print(C_PAR1, "Parcel: %1.0f mb is below the ground (surface at %1.0f mb)\n", par.p, sfc.p);
+        return;
+    }
     if (!missing(par.t) && !missing(par.td)) {
         MESS_print(C_PAR1, "Parcel: using P: %1.0f T: %2.1f TD: %2.1f\n", par.p, par.t, par.td);
         return;
     }
     const float top = top_pressure();
-    if (!missing(sfc.p) && par.p > sfc.p) {
-        MESS_print(C_PAR1, "Parcel: %1.0f mb is below the ground (surface at %1.0f mb)\n", par.p, sfc.p);
-    } else if (par.p <= 0 || (!missing(top) && par.p < top)) {
+    if (par.p <= 0 || (!missing(top) && par.p < top)) {
         MESS_print(C_PAR1, "Parcel: %1.0f mb is above the top of the sounding\n", par.p);
     } else {
         char t[48] = "none", td[48] = "none";
@@ -807,7 +817,10 @@ int THERM_calc(void)
         break;
     }
     missing_record(&v.parcel);
-    parcel_calc(T, tn, &B, COORD_PRES, ps, thick, &v.parcel);
+    /* a level under the ground lifts no parcel: its indices would come
+     * from a sounding that starts above it, and its curve would not match
+     * them */
+    if (!parcel_below_ground()) parcel_calc(T, tn, &B, COORD_PRES, ps, thick, &v.parcel);
     clean_record(&v.parcel);
     par = B;
     if (!traced) v.cap = fin(cap_strength(T, tn, COORD_PRES, ps, 100));

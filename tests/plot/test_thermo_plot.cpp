@@ -3,9 +3,15 @@
 // texts, the sounding and parcel curves, barbs and heights, the values
 // panel, the spacings of the plot parameters and the title.
 #include "plot_util.h"
+#include "grid/grib_examples.h"
+#include "meta_read.h"
+#include "zemgrd.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 using plottest::M;
 using plottest::Rec;
@@ -214,6 +220,50 @@ TEST(ThermoPlot, ValuesPanelRows)
     for (const char *row : {"CAPE:0", "CINH: none", "LFC: none"}) EXPECT_TRUE(has(rows, row)) << row;
     EXPECT_FALSE(has(rows, "LFC:-1"));
     EXPECT_FALSE(has(rows, "CINH:-1"));
+}
+
+// A parcel given under the ground (the levels below a 900 hPa surface have
+// no air, as a model's under a mountain) is neither lifted nor drawn: the
+// panel names its level below the ground with the surface's pressure and
+// shows no index of it, and no parcel curve is drawn, whether its
+// temperature and dew point are given or not.  One given at the surface is
+// lifted: its curve and its indices are shown.
+TEST(ThermoPlot, ParcelUnderTheGroundIsNamedNotDrawn)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    std::vector<UPA_level> lev = plottest::sample();
+    lev[0].t = lev[0].td = lev[1].t = lev[1].td = M;
+    plottest::levels() = lev;
+    const int yellow = colour("yellow");
+    struct Row {
+        const char *param;
+        bool lifted;
+    } rows[] = {{"par=950:25:18", false}, {"par=950", false}, {"par=900:25:18", true}};
+    for (const Row &r : rows) {
+        RES_put("plot_param", r.param);
+        THERM_set_data(900, plottest::levels().data(), static_cast<int>(lev.size()), plottest::levels().data(),
+                       static_cast<int>(lev.size()));
+        THERM_calc();
+        plottest::draw(62, "data");
+        const auto all = plottest::records();
+        int parcel = 0;
+        for (const Rec &c : plottest::of(all, 30, "Sounding")) parcel += c.tran == 2 && c.color == yellow;
+        const auto panel = plottest::texts(all, "Thermo Values");
+        const auto at = std::find(panel.begin(), panel.end(), "-PARCEL-");
+        ASSERT_NE(at, panel.end()) << r.param;
+        const std::vector<std::string> section(at + 1, std::find(at, panel.end(), "-WIND-"));
+        auto row_of = [&section](const char *key) {
+            return std::any_of(section.begin(), section.end(),
+                               [key](const std::string &t) { return t.rfind(key, 0) == 0; });
+        };
+        if (r.lifted) {
+            EXPECT_GT(parcel, 0) << r.param;
+            EXPECT_TRUE(row_of("CAPE:") && row_of("LCL:")) << r.param;
+        } else {
+            EXPECT_EQ(parcel, 0) << r.param;
+            EXPECT_EQ(section, (std::vector<std::string>{"P:950 BG", "SFC:900"})) << r.param;
+        }
+    }
 }
 
 TEST(ThermoPlot, ColourItemsDefaultsPresetsAndOff)
@@ -502,4 +552,121 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
     EXPECT_GE(thetas, 6);
     EXPECT_TRUE(has(labels, "C"));
     EXPECT_TRUE(has(labels, "K"));
+}
+
+namespace {
+
+// A point of a model file whose sounding goes on the rotated tephigram.
+struct ModelPoint {
+    std::string file;
+    int hour;
+    float lat, lon;
+};
+
+// Makes the sounding of a model file at a point current, as dravik hands
+// it over; false when the file is not installed or has none there.
+bool model_sounding(const ModelPoint &pt)
+{
+    if (!std::ifstream(pt.file)) return false;
+    FLAG_set(FL_time, pt.hour);
+    std::vector<UPA_level> lev(UPA_MAX_LEVELS, UPA_level{});
+    int type = 0, num = 0;
+    float sfcp = M;
+    const int fd = GRD_open(pt.file.c_str(), 0, &type);
+    if (fd < 0) return false;
+    GRD_info info{};
+    GRD_getinfo(fd, &info);
+    const int got = GRD_get_sound(fd, pt.lat, pt.lon, lev.data(), &num, &sfcp);
+    GRD_close(fd);
+    if (got != 1 || num <= 0) return false;
+    lev.resize(static_cast<size_t>(num));
+    plottest::levels() = lev;
+    THERM_set_data(sfcp, plottest::levels().data(), num, plottest::levels().data(), num);
+    THERM_calc();
+    return true;
+}
+
+bool is_height(const std::string &t)
+{
+    return t.size() > 2 && std::isdigit(static_cast<unsigned char>(t[0])) && t.substr(t.size() - 2) == " m";
+}
+
+// The height labels of a diagram in the order drawn: from the window's
+// display list, the metafile's records or the comments PostScript keeps
+// of its texts.
+std::vector<std::string> heights_of_window()
+{
+    std::vector<std::string> out;
+    for (const std::string &t : plottest::texts(plottest::records(), "Sounding"))
+        if (is_height(t)) out.push_back(t);
+    return out;
+}
+
+std::vector<std::string> heights_of_file(const std::string &file, bool ps)
+{
+    std::vector<std::string> out;
+    if (!ps) {
+        for (const metatest::Meta &m : metatest::read_meta(file))
+            if (m.key == "TE" && m.stage == "Sounding" && is_height(m.text)) out.push_back(m.text);
+        return out;
+    }
+    std::istringstream in(zemtest::read_file(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        float x, y;
+        int n = 0;
+        if (std::sscanf(line.c_str(), "%%%%TE:%f %f %n", &x, &y, &n) == 2 && n > 0 && is_height(line.substr(n)))
+            out.push_back(line.substr(static_cast<size_t>(n)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The rotated tephigram's height labels stand level with the curve and
+// keep out of each other's way and the left axis's rows by fractions of
+// the frame, so the window, the metafile and PostScript keep the same
+// labels for every sounding, whatever size each gives the frame and its
+// texts.  Soundings of the model files at points where the rows of the
+// heights and of the axis labels come close.
+TEST(ThermoPlot, RotatedTephigramKeepsTheSameHeightsOnEveryDevice)
+{
+    if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
+    const std::string eta = gribtest::examples + "eta.grb";
+    const std::string gfs = zemtest::fixture("model/gfs_11011012.grb");
+    const ModelPoint points[] = {
+        {eta, 24, 32.8f, -117.7f}, {eta, 24, 27.5f, -100}, {eta, 24, 30, -100},  {eta, 24, 32.8f, -110},
+        {eta, 24, 35, -105},       {eta, 24, 45, -90},     {eta, 24, 40, -90},   {gfs, 120, -60, 40},
+        {gfs, 120, 0, 160},        {gfs, 120, 60, -80},
+    };
+    // the window, drawn as dravik draws it: the panel's margin on the right
+    std::map<size_t, std::vector<std::string>> window;
+    PLT_set_view_offsets(0.05f, 0.15f, 0.05f, 0.04f);
+    for (size_t i = 0; i < std::size(points); i++) {
+        if (!model_sounding(points[i])) continue;
+        plottest::draw(65);
+        window[i] = heights_of_window();
+    }
+    gclose_ws(1);
+    gclose_gks();
+    if (window.empty()) GTEST_SKIP() << "no model file";
+
+    // the files, each plot opened and closed by the diagram plot
+    zemtest::enter_scratch_dir();
+    for (const auto &[i, labels] : window) {
+        const ModelPoint &pt = points[i];
+        SCOPED_TRACE(pt.file + " " + std::to_string(pt.lat) + "," + std::to_string(pt.lon));
+        EXPECT_GE(labels.size(), 5u);
+        ASSERT_TRUE(model_sounding(pt));
+        for (bool ps : {false, true}) {
+            const std::string file = ps ? "r.ps" : "r.meta";
+            RES_put("device", ((ps ? "p," : "m,") + file).c_str());
+            RES_put("plot_param", "");
+            FLAG_set(FL_plot_type, 65);
+            Domain dom;
+            DOM_init(&dom);
+            THERM_plot(&dom);
+            EXPECT_EQ(heights_of_file(file, ps), labels) << (ps ? "PostScript" : "metafile");
+        }
+    }
 }

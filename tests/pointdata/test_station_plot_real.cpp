@@ -248,26 +248,23 @@ TEST(StationPlotReal, AirportTextsKeepClear)
     EXPECT_LT(texts.size(), numbers.size());   // the north-east's models crowd each other
 }
 
-// The file plot of the fixture (the map plot's file word) with the
-// thinning grid of three grid spacings: in each cell of stations only the
-// first of the file may be drawn (the file's stations have no priority),
-// and none off the grid; without thinning every station may be.  A station
-// is drawn when its barb's staff starts at its place, and then with its
-// three numbers (temperature upper left, humidity lower left, pressure
-// upper right); a station whose numbers would cover those of one before it
-// is left out whole, and no text covers another.
-TEST(StationPlotReal, FilePlotKeepsOneStationACell)
+namespace {
+
+// A station of the fixture on the map: its place, its cell of the
+// thinning grid of three grid spacings, and whether it lies on the grid
+// (off it the thinning keeps none).
+struct Place {
+    std::string id;
+    float x, y;
+    std::pair<int, int> cell;
+    bool on_grid;
+};
+
+std::vector<Place> places()
 {
-    zemtest::enter_scratch_dir();
     Domain dom = us_domain();
     MAP_domain(&dom);
-    struct Place {
-        std::string id;
-        float x, y;
-        std::pair<int, int> cell;
-        bool on_grid;   // off the grid the thinning keeps none
-    };
-    std::vector<Place> places;
+    std::vector<Place> out;
     for (const Airport &a : airports()) {
         Place p{a.id, 0, 0, {}, false};
         MAP_tran(a.lat, a.lon, &p.x, &p.y);
@@ -275,53 +272,149 @@ TEST(StationPlotReal, FilePlotKeepsOneStationACell)
         MAP_grid_untran(p.x, p.y, &gx, &gy);
         p.cell = {static_cast<int>(std::floor(gx / 3)), static_cast<int>(std::floor(gy / 3))};
         p.on_grid = gx >= 0 && gx <= dom.nx - 1 && gy >= 0 && gy <= dom.ny - 1;
-        places.push_back(p);
+        out.push_back(p);
     }
-    ASSERT_EQ(places.size(), 130u);
+    return out;
+}
+
+// The file plot of the fixture (the map plot's file word) to a metafile,
+// with the thinning grid given (0 none).
+void file_plot(const char *meta, int grid)
+{
+    testing::internal::CaptureStdout();
+    open_map(std::string("m,") + meta);
+    MAP_set_plot_limit(grid);
+    RAW_plot_file(zemtest::fixture("pointdata/airports.raw").c_str(), 1);
+    PLT_close();
+    MAP_set_plot_limit(0);
+    testing::internal::GetCapturedStdout();
+}
+
+bool near_any(const std::vector<std::pair<float, float>> &list, float x, float y)
+{
+    return std::any_of(list.begin(), list.end(), [x, y](const std::pair<float, float> &p) {
+        return std::fabs(p.first - x) < 1e-3f && std::fabs(p.second - y) < 1e-3f;
+    });
+}
+
+// The places a plot's barb staffs start at (one per station drawn) and
+// its texts of the map.
+struct Drawn {
+    std::vector<std::pair<float, float>> starts, texts;
+};
+
+Drawn drawn_in(const std::string &meta)
+{
+    Drawn d;
+    for (const Meta &r : metatest::read_meta(meta)) {
+        if (r.key == "PL" && r.tran == 2) d.starts.push_back(r.pts[0]);
+        if (r.key == "TE" && r.tran == 2) d.texts.push_back(r.pts[0]);
+    }
+    return d;
+}
+
+// Whether a text box would take its place beside one drawn, as the
+// plots keep texts apart: side by side a fifth of its height between
+// them, one above the other a tenth of the lower one's height shared at
+// most.
+bool too_close(const Glim &a, const Glim &b)
+{
+    const float ha = a.y_max - a.y_min, hb = b.y_max - b.y_min;
+    const float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
+    const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
+    return across > -0.2f * ha && rows > 0.1f * std::min(ha, hb);
+}
+
+}  // namespace
+
+// The file plot with the thinning grid of three grid spacings: at most
+// one station a cell is drawn (the file's stations have no priority), and
+// none off the grid; without thinning every station may be.  A station is
+// drawn when its barb's staff starts at its place, and then with its
+// three numbers (temperature upper left, humidity lower left, pressure
+// upper right); a station whose numbers would cover those of one before it
+// is left out whole, and no text covers another.
+TEST(StationPlotReal, FilePlotKeepsOneStationACell)
+{
+    zemtest::enter_scratch_dir();
+    const std::vector<Place> all = places();
+    ASSERT_EQ(all.size(), 130u);
     for (int grid : {-3, 0}) {
         SCOPED_TRACE(grid);
-        testing::internal::CaptureStdout();
-        open_map("m,file.meta");
-        MAP_set_plot_limit(grid);
-        RAW_plot_file(zemtest::fixture("pointdata/airports.raw").c_str(), 1);
-        PLT_close();
-        MAP_set_plot_limit(0);
-        testing::internal::GetCapturedStdout();
-        const std::vector<Meta> m = metatest::read_meta("file.meta");
-        std::vector<std::pair<float, float>> starts, texts;
-        for (const Meta &r : m) {
-            if (r.key == "PL" && r.tran == 2) starts.push_back(r.pts[0]);
-            if (r.key == "TE" && r.tran == 2) texts.push_back(r.pts[0]);
-        }
-        auto at = [](const std::vector<std::pair<float, float>> &list, float x, float y) {
-            return std::any_of(list.begin(), list.end(), [x, y](const std::pair<float, float> &p) {
-                return std::fabs(p.first - x) < 1e-3f && std::fabs(p.second - y) < 1e-3f;
-            });
-        };
+        file_plot("file.meta", grid);
+        const Drawn d = drawn_in("file.meta");
         const float v = MAP_get_vert();
-        std::set<std::pair<int, int>> taken;
+        std::set<std::pair<int, int>> occupied;
+        std::map<std::pair<int, int>, int> drawn_in_cell;
         int drawn_count = 0;
-        for (const Place &a : places) {
-            const bool first = a.on_grid && taken.insert(a.cell).second;
-            const bool drawn = at(starts, a.x, a.y);
+        for (const Place &a : all) {
+            if (a.on_grid) occupied.insert(a.cell);
+            const bool drawn = near_any(d.starts, a.x, a.y);
             drawn_count += drawn;
             if (drawn) {
-                EXPECT_TRUE(grid == 0 || first) << a.id;
+                EXPECT_TRUE(grid == 0 || a.on_grid) << a.id;
+                EXPECT_TRUE(grid == 0 || ++drawn_in_cell[a.cell] == 1) << a.id;
             }
-            const int numbers = at(texts, a.x - 0.012f * v, a.y + 0.02f * v) +
-                                at(texts, a.x - 0.012f * v, a.y - 0.02f * v) +
-                                at(texts, a.x + 0.012f * v, a.y + 0.02f * v);
+            const int numbers = near_any(d.texts, a.x - 0.012f * v, a.y + 0.02f * v) +
+                                near_any(d.texts, a.x - 0.012f * v, a.y - 0.02f * v) +
+                                near_any(d.texts, a.x + 0.012f * v, a.y + 0.02f * v);
             EXPECT_EQ(numbers, drawn ? 3 : 0) << a.id;
         }
         EXPECT_EQ(metatest::texts_that_meet(metatest::text_boxes("file.meta"), 2), "");
         if (grid) {
-            EXPECT_LT(taken.size(), places.size());
+            EXPECT_LT(occupied.size(), all.size());
         } else {
             // the north-east's models crowd each other: some are left out
-            EXPECT_LT(drawn_count, static_cast<int>(places.size()));
-            EXPECT_GT(drawn_count, static_cast<int>(places.size()) / 2);
+            EXPECT_LT(drawn_count, static_cast<int>(all.size()));
+            EXPECT_GT(drawn_count, static_cast<int>(all.size()) / 2);
         }
     }
+}
+
+// A cell of the thinning grid whose first station is crowded out goes to
+// the next of its stations whose model fits: no cell of stations is left
+// empty while one of them would fit whole beside what is drawn (inside
+// the map, every number clear of every text drawn).  Whether a station
+// fits is found from its model drawn alone and the texts of the plot.
+TEST(StationPlotReal, CrowdedOutStationLeavesItsCellToTheNext)
+{
+    zemtest::enter_scratch_dir();
+    const std::vector<Place> all = places();
+    file_plot("file.meta", -3);
+    const Drawn d = drawn_in("file.meta");
+    const std::vector<metatest::TextBox> boxes = metatest::text_boxes("file.meta");
+    std::map<std::pair<int, int>, std::vector<std::string>> cells;   // the stations of each cell
+    std::set<std::pair<int, int>> held;
+    for (const Place &a : all) {
+        if (!a.on_grid) continue;
+        cells[a.cell].push_back(a.id);
+        if (near_any(d.starts, a.x, a.y)) held.insert(a.cell);
+    }
+    int empty = 0;
+    std::string fitting;   // stations of empty cells that would fit
+    for (const auto &[cell, ids] : cells) {
+        if (held.count(cell)) continue;
+        empty++;
+        for (const std::string &id : ids) {
+            plot_airports("m,alone.meta", {id});
+            const std::vector<Meta> alone = metatest::read_meta("alone.meta");
+            const Meta *win = metatest::window_of(alone, 2);
+            ASSERT_NE(win, nullptr);
+            int numbers = 0;
+            bool fits = true;
+            for (const metatest::TextBox &t : metatest::text_boxes("alone.meta")) {
+                if (t.tran != 2) continue;
+                numbers++;
+                fits = fits && t.box.x_min >= win->nums[1] && t.box.x_max <= win->nums[3] &&
+                       t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4];
+                for (const metatest::TextBox &b : boxes)
+                    fits = fits && (b.tran != 2 || !too_close(t.box, b.box));
+            }
+            if (numbers == 3 && fits) fitting += id + " ";
+        }
+    }
+    EXPECT_GT(empty, 0);   // the north-east's crowd leaves cells empty
+    EXPECT_EQ(fitting, "");
 }
 
 // Two stations of the same values 1.3 degrees apart, whose temperatures

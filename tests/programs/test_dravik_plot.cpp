@@ -6,6 +6,7 @@
 #include "dravik_run.h"
 #include "meta_read.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -255,6 +256,41 @@ TEST(DravikPlot, RotatedTephigramHeightLabels)
         std::filesystem::remove_all(dir);
     }
     EXPECT_EQ(kept[0], kept[1]);
+}
+
+// A parcel given below the ground of a mountain sounding (eta.grb at
+// 42.8N 109.7W, its surface at 732 hPa), with its temperature and dew
+// point or without: the tables say so with the surface's pressure and
+// give no parcel index, the panel says so and no parcel curve is drawn.
+TEST(DravikPlot, ParcelBelowTheGroundSaysSo)
+{
+    const std::string eta = "/usr/share/doc/python-grib-doc/examples/eta.grb";
+    if (!std::filesystem::exists(eta)) GTEST_SKIP() << "eta.grb is not installed";
+    for (const char *par : {"par=850:25:18", "par=850"}) {
+        std::string dir = scratch();
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-pl", "skewt", "-de", "m,p.meta", "-pp",
+                                  std::string("nopage,") + par, "-id", "42.8,-109.7", "-ft", "h24", eta},
+                                 "", true, dir);
+        ASSERT_EQ(r.status, 0) << par << r.err;
+        EXPECT_NE(r.out.find("\nParcel Indices\nParcel: 850 mb is below the ground (surface at 732 mb)\n"),
+                  std::string::npos)
+            << par << r.out;
+        for (const char *row : {"CAPE (B+):", "Lift Cond Lev (LCL):", "Lev Free Conv (LFC):"})
+            EXPECT_EQ(r.out.find(row), std::string::npos) << par << " " << row;
+        std::vector<std::string> panel;
+        int curves = 0;
+        for (const Meta &m : read_meta(dir + "/p.meta")) {
+            if (m.key == "TE" && m.stage == "Thermo Values") panel.push_back(m.text);
+            curves += m.key == "PL" && m.stage == "Sounding" && m.tran == 2;
+        }
+        EXPECT_EQ(curves, 2) << par;   // the temperature and the dew point, no parcel
+        const auto at = std::find(panel.begin(), panel.end(), "-PARCEL-");
+        ASSERT_NE(at, panel.end()) << par;
+        EXPECT_EQ(std::vector<std::string>(at + 1, std::find(at, panel.end(), "-WIND-")),
+                  (std::vector<std::string>{"P:850 BG", "SFC:732"}))
+            << par;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 // Each plot to PostScript, complete when the batch run's parent has ended

@@ -191,8 +191,10 @@ TEST(ThermState, ParcelWordsAreReadAtEveryHandOver)
 
 // A given level the sounding has no air at is named for what it is, never
 // with missing marks: under the ground (the levels below a 900 hPa surface
-// have no temperature, as a model's under a mountain), above the top, or
-// a level whose dew point alone is missing; the table then holds nothing.
+// have no temperature, as a model's under a mountain), also with a
+// temperature and dew point given, above the top, or a level whose dew
+// point alone is missing; the table then holds nothing, and a parcel
+// under the ground has no index at all.  One at the surface is lifted.
 TEST(ThermState, ParcelLevelWithoutAirIsNamed)
 {
     std::vector<UPA_level> s = sample();
@@ -207,7 +209,8 @@ TEST(ThermState, ParcelLevelWithoutAirIsNamed)
     } rows[] = {
         {"par=950", "Parcel: 950 mb is below the ground (surface at 900 mb)", false},
         {"par=950:25", "Parcel: 950 mb is below the ground (surface at 900 mb)", false},
-        {"par=950:25:18", "Parcel: using P: 950 T: 25.0 TD: 18.0", true},
+        {"par=950:25:18", "Parcel: 950 mb is below the ground (surface at 900 mb)", false},
+        {"par=900:25:18", "Parcel: using P: 900 T: 25.0 TD: 18.0", true},
         {"par=50", "Parcel: 50 mb is above the top of the sounding", false},
         {"par=abc", "Parcel: 0 mb is above the top of the sounding", false},
         {"par=100", "Parcel: using P: 100 T: -62.0 TD: none", false},
@@ -222,6 +225,12 @@ TEST(ThermState, ParcelLevelWithoutAirIsNamed)
         const std::string out = captured();
         EXPECT_EQ(out.find("-9999"), std::string::npos) << r.param << "\n" << out;
         EXPECT_EQ(out.find("CAPE (B+):") != std::string::npos, r.table) << r.param << "\n" << out;
+        if (std::string(r.line).find("below the ground") == std::string::npos) continue;
+        const PARCEL_params &pp = THERM_get_values()->parcel;
+        for (float v : {pp.Satad, pp.plcl, pp.tlcl, pp.cap, pp.lfc, pp.el, pp.mpl, pp.Bel, pp.Bmpl, pp.Bplus,
+                        pp.Bminus, pp.wmax})
+            EXPECT_EQ(v, M) << r.param;
+        EXPECT_EQ(out.substr(out.find("\nParcel Indices\n")), "\nParcel Indices\n" + std::string(r.line) + "\n");
     }
 }
 
