@@ -283,9 +283,10 @@ TEST(GridSeam, GlobalGridsOfEveryStepAgainstNumpy)
     }
 }
 
-// A GRIB 2 row from 0 E to 0 E again whose increment is not given has no
-// step that can be found: the grid is refused with a message and a plot
-// of it fails, where it was drawn empty with status 0.
+// A GRIB 2 row from 0 E to 360 E (0 E again) takes its step from the
+// increment Di; without one no step can be found and the grid is refused
+// with a message, where it was read with a step of 0 (every calculus value
+// missing, a plot empty with status 0).
 TEST(GridSeam, RowThatEndsWhereItBeginsNeedsItsIncrement)
 {
     zemtest::enter_scratch_dir();
