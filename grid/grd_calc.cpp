@@ -4,7 +4,7 @@
  * a grid whose columns go round the globe); the Coriolis parameter, point
  * positions and the turning of winds to the grid.  Functions over the
  * caller's records; no state of its own. */
-#include "zemgrd.h"
+#include "grd_seam.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +32,9 @@ float finite_or_missing(double v)
     const float f = static_cast<float>(v);
     return std::isfinite(f) ? f : MISS;
 }
+
+/* A row this close to a pole, in steps of latitude, is at it. */
+constexpr double POLE_NEAR = 1e-4;
 
 bool usable_spacing(double s) { return std::isfinite(s) && s != 0 && s != MISSING; }
 
@@ -63,12 +66,14 @@ struct Spacing {
 
     double row_lat(int r) const { return latmin + static_cast<double>(dom.ny - 1 - r) * dom.dy; }
 
-    /* A latitude-longitude row at a pole has no x spacing. */
+    /* A latitude-longitude row at a pole has no x spacing: also a row that
+     * misses the pole by the rounding of its step (+-89.9999978 on a 5/6
+     * degree grid), whose tiny spacing would blow the differences up. */
     bool pole_row(int r) const
     {
         if (!latlon) return false;
-        const double lat = row_lat(r);
-        return lat == 90.0 || lat == -90.0;
+        const double near = usable_spacing(dom.dy) ? POLE_NEAR * std::fabs(static_cast<double>(dom.dy)) : 0;
+        return std::fabs(90.0 - std::fabs(row_lat(r))) <= near;
     }
 
     double x_at(int r) const
@@ -154,13 +159,7 @@ struct Stencil {
     double inv_y1 = 0, inv_y2 = 0;
 
     /* The column d steps along the row from column i, -1 past an edge. */
-    int column(int i, int d) const
-    {
-        const int c = i + d;
-        if (c >= 0 && c < nx) return c;
-        if (turn <= 0) return -1;
-        return ((c % turn) + turn) % turn;
-    }
+    int column(int i, int d) const { return GRD_wrap_column(i + d, turn, nx); }
 
     double xdiff(const float *q, size_t k, int i) const
     {
@@ -256,13 +255,12 @@ bool second_diff(float z, At at, double inv2, double *part)
  * taken as real numbers).  The caller's current domain is put back when
  * the walk ends. */
 struct PointWalk {
-    Domain saved;
+    const GRD_domain_guard keep;
     double x0 = 0, y0 = 0, dx = 0, dy = 0;
     bool ok = false;
 
     explicit PointWalk(const Domain &d)
     {
-        MAP_get_domain(&saved);
         Domain cur = d;
         MAP_domain(&cur);
         float xc = MISS, yc = MISS;
@@ -274,9 +272,6 @@ struct PointWalk {
         x0 = xc - dx * (d.nx - 1) / 2.0;
         y0 = yc + dy * (d.ny - 1) / 2.0;
     }
-    ~PointWalk() { MAP_domain(&saved); }
-    PointWalk(const PointWalk &) = delete;
-    PointWalk &operator=(const PointWalk &) = delete;
 
     float x(int i) const { return static_cast<float>(x0 + dx * i); }
     float y(int r) const { return static_cast<float>(y0 - dy * r); }
@@ -507,8 +502,7 @@ int GRD_correct_UV(GRD_report *u, GRD_report *v)
         MESS_print(M_warn, "GRD_correct_UV: Invalid grids\n");
         return -1;
     }
-    Domain saved;
-    MAP_get_domain(&saved);
+    const GRD_domain_guard keep;
     Domain dom = u->domain;
     MAP_domain(&dom);
     const int nx = dom.nx, ny = dom.ny;
@@ -534,6 +528,5 @@ int GRD_correct_UV(GRD_report *u, GRD_report *v)
             vk = finite_or_missing(-spd * std::cos(turned * DEG_TO_RAD));
         }
     }
-    MAP_domain(&saved);
     return 0;
 }

@@ -5,7 +5,7 @@
  * the arithmetic, smoothing and position functions, the derivative,
  * kinematic, wind and Q-vector functions and the thermodynamic functions.
  * No state between calls. */
-#include "zemgrd.h"
+#include "grd_seam.h"
 
 #include <algorithm>
 #include <array>
@@ -321,11 +321,8 @@ bool fn_smooth(Call &c)
                 const int rr = r + l;
                 if (rr < 0 || rr >= ny) continue;
                 for (int k = -R; k <= R; k++) {
-                    int ii = i + k;
-                    if (ii < 0 || ii >= nx) {
-                        if (turn <= 0) continue;
-                        ii = (ii % turn + turn) % turn;
-                    }
+                    const int ii = GRD_wrap_column(i + k, turn, nx);
+                    if (ii < 0) continue;
                     const float v = z[static_cast<size_t>(rr) * nx + ii];
                     if (missing(v)) continue;
                     const double wk = w[static_cast<size_t>((l + R) * (2 * R + 1) + k + R)];
@@ -518,8 +515,7 @@ double wind_from(double u, double v)
  * back afterwards. */
 template <typename F> void with_positions(Call &c, F f)
 {
-    Domain saved;
-    MAP_get_domain(&saved);
+    const GRD_domain_guard keep;
     Domain dom = c.out()->domain;
     MAP_domain(&dom);
     float *o = c.ptr[0];
@@ -530,7 +526,6 @@ template <typename F> void with_positions(Call &c, F f)
             const size_t k = static_cast<size_t>(r) * c.nx + i;
             o[k] = f(k, x, y);
         }
-    MAP_domain(&saved);
 }
 
 bool fn_wdir(Call &c)

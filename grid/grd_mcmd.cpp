@@ -335,7 +335,8 @@ int print_values(int num, char **cmd)
         int used = 1;
         if (!read_location(num, cmd, ind, true, &gx, &gy, &pair, &used)) return 0;
         ind += used;
-        MESS_print(M_print, format.c_str(), static_cast<double>(GRD_get_value(slot(0), gx, gy)));
+        /* a global grid is read across its seam, as a sounding is */
+        MESS_print(M_print, format.c_str(), static_cast<double>(GRD_get_value_seam(slot(0), gx, gy)));
         MESS_print(M_print, "\n");
     }
     return 1;

@@ -4,7 +4,7 @@
  * the files of a mosaic model are pasted piece by piece into whole grids.
  * No state of its own: keys and slots belong to the callers, the piece
  * table to the grid input set-up. */
-#include "zemgrd.h"
+#include "grd_seam.h"
 
 #include <algorithm>
 #include <charconv>
@@ -318,8 +318,7 @@ int GRD_piece_setup(GRD_report *grid, int nx, int ny, GRD_report *igrid)
     /* The centre moves by whole spacings, which are projection units (100
      * km, or degrees on latitude-longitude grids): it is moved in the
      * piece's projection plane, whose origin the mosaic keeps. */
-    Domain saved;
-    MAP_get_domain(&saved);
+    const GRD_domain_guard keep;
     MAP_domain(const_cast<Domain *>(&piece));
     const Domain *cur = MAP_get_domain(nullptr);
     if (piece.proj != PROJ_latlon) {
@@ -333,7 +332,6 @@ int GRD_piece_setup(GRD_report *grid, int nx, int ny, GRD_report *igrid)
         const double y = yc + piece.dy * (piece.ny - 1) / 2.0 - piece.dy * (mosaic.ny - 1) / 2.0;
         MAP_untran(static_cast<float>(x), static_cast<float>(y), &lat, &lon);
     }
-    MAP_domain(&saved);
     mosaic.clat = lat;
     mosaic.clon = lon;
 

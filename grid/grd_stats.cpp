@@ -2,7 +2,7 @@
  * labels and printed descriptions, value extremes and statistics, the
  * plot positions of every grid point, and the interactive readout and
  * editing of values at a plot position.  No state of its own. */
-#include "zemgrd.h"
+#include "grd_seam.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -216,8 +216,8 @@ int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy)
         return -1;
     }
 
-    Domain saved, gdom = d;
-    MAP_get_domain(&saved);
+    const GRD_domain_guard keep;
+    Domain gdom = d;
     MAP_domain(&gdom);
     float xc, yc;
     MAP_tran(d.clat, d.clon, &xc, &yc);
@@ -238,7 +238,6 @@ int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy)
         lat[k] = x;
         lon[k] = y;
     }
-    MAP_domain(&saved);
     return 0;
 }
 

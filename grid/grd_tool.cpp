@@ -3,7 +3,7 @@
  * GRD_init empties a record.  Also the grid table (60 records parallel to
  * the variable request) with its refinement factor and data date, the
  * search keys, and the sounding extraction with its spacing. */
-#include "zemgrd.h"
+#include "grd_seam.h"
 
 #include <climits>
 #include <cmath>
@@ -351,18 +351,6 @@ float bilinear(int nx, int ny, float gx, float gy, At at)
     return static_cast<float>((1 - fy) * (1 - fx) * a + (1 - fy) * fx * b + fy * (1 - fx) * c + fy * fx * d);
 }
 
-/* Brings a column coordinate of a grid whose columns go round the circle
- * (turn columns to the circle, 0: they do not) into the grid: a column
- * before the first is a whole turn on, and past a repeated last column
- * one turn back. */
-float turn_column(float gx, int turn, int nx)
-{
-    if (turn <= 0) return gx;
-    if (gx < 0) gx += static_cast<float>(turn);
-    if (turn < nx && gx > static_cast<float>(nx - 1)) gx -= static_cast<float>(turn);
-    return gx;
-}
-
 /* The bilinear readout of a grid of domain d, read across its seam when
  * its columns go round the circle: between the last column and the first
  * the value is linear between the two columns' values at the row
@@ -371,7 +359,7 @@ template <class At>
 float seam_bilinear(const Domain &d, float gx, float gy, At at)
 {
     const int turn = GRD_circle_columns(&d);
-    gx = turn_column(gx, turn, d.nx);
+    gx = GRD_wrap_x(gx, turn, d.nx);
     const float xlast = static_cast<float>(d.nx - 1);
     if (turn == d.nx && gx > xlast && gx < xlast + 1) {
         const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
@@ -387,12 +375,28 @@ float seam_bilinear(const Domain &d, float gx, float gy, At at)
 int GRD_circle_columns(const Domain *dom)
 {
     if (!dom || dom->proj != PROJ_latlon || dom->nx < 2 || !(dom->dx > 0) || !std::isfinite(dom->dx)) return 0;
-    /* within a hundredth of a step: spans stored to a thousandth of a
-     * degree still close the circle */
-    const double step = dom->dx, tol = 0.01 * step;
+    /* within half a step: a step stored rounded (to the millidegree in
+     * GRIB 1, 0.833 for 5/6 degree) leaves the span off 360 by a fraction
+     * of a step, while a grid a column short or long is off by a whole one */
+    const double step = dom->dx, tol = 0.5 * step;
     if (std::fabs(dom->nx * step - 360.0) < tol) return dom->nx;
     if (dom->nx > 2 && std::fabs((dom->nx - 1) * step - 360.0) < tol) return dom->nx - 1;
     return 0;
+}
+
+int GRD_wrap_column(int col, int turn, int nx)
+{
+    if (col >= 0 && col < nx) return col;
+    if (turn <= 0) return -1;
+    return ((col % turn) + turn) % turn;
+}
+
+float GRD_wrap_x(float gx, int turn, int nx)
+{
+    if (turn <= 0) return gx;
+    if (gx < 0) gx += static_cast<float>(turn);
+    if (turn < nx && gx > static_cast<float>(nx - 1)) gx -= static_cast<float>(turn);
+    return gx;
 }
 
 float GRD_get_value(const GRD_report *grid, float gx, float gy)
@@ -556,15 +560,6 @@ struct GridFrame {
     float x = 0, y = 0;
 };
 
-/* Puts the current domain back when a step that makes grids current ends. */
-struct CurrentDomain {
-    Domain saved;
-    CurrentDomain() { MAP_get_domain(&saved); }
-    ~CurrentDomain() { MAP_domain(&saved); }
-    CurrentDomain(const CurrentDomain &) = delete;
-    CurrentDomain &operator=(const CurrentDomain &) = delete;
-};
-
 /* Turns the wind components of every slot taken from a grid-relative grid
  * to east and north at the station, with the projection's own direction
  * adjustment, before anything interpolates or converts them.  Leaves the
@@ -611,7 +606,7 @@ float sound_value(const Domain &d, At at, float x, float y, bool *outside)
     /* a grid whose columns go round the circle has its seam past the last
      * column (or on it, when the last repeats the first) */
     const int turn = GRD_circle_columns(&d);
-    gx = turn_column(gx, turn, d.nx);
+    gx = GRD_wrap_x(gx, turn, d.nx);
     if (gx < 0 || (turn == d.nx ? gx >= xlast + 1 : gx > xlast)) return miss;
     *outside = false;
     return seam_bilinear(d, gx, gy, at);
@@ -758,7 +753,7 @@ int GRD_get_sound(int grd_fd, float lat, float lon, UPA_level *sm, int *num, flo
     if (!sm || !num || !sfcp) return 0;
     /* each grid read is made current in turn: the caller's map, set
      * before, comes back whatever the outcome */
-    const CurrentDomain keep;
+    const GRD_domain_guard keep;
     MESS_print(M_mess, "Searching file for grids...\n");
     const float dp = sound_dp;
     const int n = dp == 25.0f ? 40 : 20;

@@ -4,6 +4,7 @@
  * and the simple-packed data into the report's value array.
  * State: the product in hand (grid number, decimal scale, row order, pole
  * rows, ensemble codes, row table, bit map), one product at a time. */
+#include "grd_seam.h"
 #include "grib_labels.h"
 
 #include <algorithm>
@@ -613,6 +614,22 @@ void release_product_tables()
 
 /* ---- grid description by grid type ---- */
 
+/* Half the last place of an angle kept to the millidegree. */
+constexpr double ROUNDING = 0.0005;
+
+/* Whether a row of nx columns dlon apart goes round the circle while an
+ * increment stored as dx is that spacing rounded. */
+bool global_by_corners(int nx, double dlon, double dx)
+{
+    if (nx < 2 || dlon == MISSING || !(std::fabs(dlon - dx) <= ROUNDING)) return false;
+    Domain d;
+    DOM_init(&d);
+    d.proj = PROJ_latlon;
+    d.nx = nx;
+    d.dx = static_cast<float>(dlon);
+    return GRD_circle_columns(&d) > 0;
+}
+
 void latlon_grid(const unsigned char *b, Domain *dom)
 {
     MESS_print(DEBUG_DUMP, "Lat-Lon Grid\n");
@@ -631,6 +648,14 @@ void latlon_grid(const unsigned char *b, Domain *dom)
         dy = u16(b, 26) / 1000.0;
         /* thinned rows give no west-east increment */
         if (u16(b, 24) == 0xFFFF) dx = dlon;
+        else if (global_by_corners(nx, dlon, dx)) {
+            /* increments kept to the millidegree miss the step by up to half
+             * of one, which a global row adds up to more than a step (1080
+             * columns of 0.333): such a grid takes its corners' spacing */
+            dx = dlon;
+            const double dlat = ny > 1 ? std::fabs(la2 - la1) / (ny - 1) : dy;
+            if (std::fabs(dlat - dy) <= ROUNDING) dy = dlat;
+        }
     } else if (ny > 1) {
         dx = dy = (la2 - la1) * ydir / (ny - 1);
     } else {
@@ -741,13 +766,6 @@ void polar_grid(const unsigned char *b, Domain *dom, int source)
     dom->clon = clon;
     MESS_print(DEBUG_DUMP, "Grid locate: %3.2f N, %3.2f E - %3.2f E %f %f\n", clat, clon, lov, x, y);
 }
-
-/* Restores the current domain when a grid description returns. */
-struct DomainKeeper {
-    Domain saved;
-    DomainKeeper() { MAP_get_domain(&saved); }
-    ~DomainKeeper() { MAP_domain(&saved); }
-};
 
 }  // namespace
 
@@ -1165,7 +1183,7 @@ int GRIB_GDB(int grd_fd, GRD_report *grd)
     /* octet 17 of every described grid: resolution and component flags,
      * bit 5 set when u and v run along the grid's x and y */
     if (gtype == 0 || gtype == 1 || gtype == 3 || gtype == 4 || gtype == 5) grd->uv_grid = (b[17] & 0x08) ? 1 : 0;
-    DomainKeeper keep;
+    const GRD_domain_guard keep;
     switch (gtype) {
     case 0: latlon_grid(b, dom); break;
     case 1:

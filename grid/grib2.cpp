@@ -3,6 +3,7 @@
  * Keeps the state of the message in hand: reference time and centre, the
  * grid (domain, row order, quasi-regular row lengths), the packing, the bit
  * map and the ensemble state; each decoder reads what earlier ones left. */
+#include "grd_seam.h"
 #include "grib_labels.h"
 
 #include <algorithm>
@@ -308,6 +309,14 @@ int gds_latlon(const unsigned char *sec, long len)
     const float la1 = angle(sec, 47), lo1 = longitude(sec, 51), la2 = angle(sec, 56);
     float lo2 = longitude(sec, 60);
     if (lo2 < lo1) lo2 += 360;
+    if (nx > 1 && lo2 == lo1) {
+        /* a row that ends where it began goes round the circle to its first
+         * column again: only the increment Di gives its step */
+        const bool given = (oct(sec, 55) & 0x20) && u32(sec, 64) != 0xFFFFFFFFu;
+        const float di = given ? std::fabs(angle(sec, 64)) : 0.0f;
+        if (!(di > 0)) return fault("GRIB_GDS", "a row that ends where it begins and no increment");
+        lo2 = lo1 + di * static_cast<float>(nx - 1);
+    }
     MESS_print(0x80000000, "Grid locate: %3.2f N, %3.2f E - %3.2f N %3.2f E %3.2f - %lld %lld\n",
                la1, lo1, la2, lo2, angle(sec, 39), nx, ny);
     dv.proj = PROJ_latlon;
@@ -420,8 +429,6 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
         return fault("GRIB_GDS", "grid section too short");
     }
     const int tmpl = static_cast<int>(u16(sec, 13));
-    Domain saved;
-    MAP_get_domain(&saved);
     DOM_init(&dv);
     MESS_print(0x80000000, "GDS: %d\n", tmpl);
     /* octet of the resolution and component flags of each grid template */
@@ -434,14 +441,17 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
     thin_rows.clear();
     grid_ok = 0;
     int done = 1;
-    switch (tmpl) {
-    case 0:  done = gds_latlon(sec, len); break;
-    case 10: done = gds_mercator(sec, len); break;
-    case 20:
-    case 30: done = gds_conic(sec, len, tmpl); break;
-    default: break;   /* described by its number only; the data decoder refuses it */
+    {
+        /* the projected templates make their grid current to place it */
+        const GRD_domain_guard keep;
+        switch (tmpl) {
+        case 0:  done = gds_latlon(sec, len); break;
+        case 10: done = gds_mercator(sec, len); break;
+        case 20:
+        case 30: done = gds_conic(sec, len, tmpl); break;
+        default: break;   /* described by its number only; the data decoder refuses it */
+        }
     }
-    MAP_domain(&saved);
     if (!done) {
         DOM_init(&dv);
         uv_dv = 0;

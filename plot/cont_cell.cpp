@@ -651,20 +651,28 @@ bool finite_points(int n, const Gpt *pts)
     return true;
 }
 
-/* A polygon that jumps across the map's edge, or reaches past it. */
-bool needs_split(int num_pt, const Gpt *pts, int proj)
+/* Whether a point lies past the edge of a map whose x wraps (latitude-
+ * longitude and Mercator): a crossing in the cell that closes a global
+ * grid's seam on a map whose edge the seam is lands just off one side. */
+bool past_edge(const Gpt &p, int proj)
 {
-    bool edged = proj == PROJ_latlon || proj == PROJ_merc;
-    if (!edged && proj != PROJ_lamb && proj != PROJ_moll) return false;
-    float jump = proj == PROJ_moll ? MOLL_JUMP : JUMP;
+    if (proj != PROJ_latlon && proj != PROJ_merc) return false;
     float lo = st.x_min, hi = st.x_max;
     if (st.x_min == MISSING) {
         lo = proj == PROJ_latlon ? -180.0f : -MERC_EDGE;
         hi = -lo;
     }
+    return p.x < lo || p.x > hi;
+}
+
+/* A polygon that jumps across the map's edge, or reaches past it. */
+bool needs_split(int num_pt, const Gpt *pts, int proj)
+{
+    if (proj != PROJ_latlon && proj != PROJ_merc && proj != PROJ_lamb && proj != PROJ_moll) return false;
+    float jump = proj == PROJ_moll ? MOLL_JUMP : JUMP;
     for (int i = 0; i < num_pt; i++) {
         if (i > 0 && std::fabs(pts[i].x - pts[i - 1].x) > jump) return true;
-        if (edged && (pts[i].x < lo || pts[i].x > hi)) return true;
+        if (past_edge(pts[i], proj)) return true;
     }
     return false;
 }
@@ -692,12 +700,14 @@ void fill_split(int num_pt, Gpt *pts, int proj, float W)
     gfill_area(num_pt, pts);
 }
 
-/* The segment crosses the map's edge (drawn in two parts) or jumps
- * across a map that is not wrapped (not drawn). */
+/* The segment crosses the map's edge or reaches past it (drawn in two
+ * parts, a turn apart) or jumps across a map that is not wrapped (not
+ * drawn). */
 bool segment_wraps(const Gpt *pts, int proj)
 {
     float x0 = pts[0].x, x1 = pts[1].x, d = x1 - x0;
-    if (proj == PROJ_latlon || proj == PROJ_merc) return d < -JUMP || d > JUMP;
+    if (proj == PROJ_latlon || proj == PROJ_merc)
+        return d < -JUMP || d > JUMP || past_edge(pts[0], proj) || past_edge(pts[1], proj);
     if (proj == PROJ_lamb) return !(std::fabs(d) < JUMP);
     if (proj == PROJ_moll) return (x1 > 0 && 0 > x0 && d > MOLL_JUMP) || (x1 < 0 && 0 < x0 && -d > MOLL_JUMP);
     return false;
@@ -726,6 +736,11 @@ void segment(Gpt *pts, int proj, float W)
         } else if (d > JUMP) {
             line2(pts, x0, y0, x1 - W, y1);
             line2(pts, x0 + W, y0, x1, y1);
+        } else if (past_edge(pts[0], proj) || past_edge(pts[1], proj)) {
+            /* drawn where it is and a turn over, where it lies on the map */
+            const float turn = std::min(x0, x1) < 0 ? W : -W;
+            line2(pts, x0, y0, x1, y1);
+            line2(pts, x0 + turn, y0, x1 + turn, y1);
         } else {
             gpolyline(2, pts);
         }

@@ -4,6 +4,7 @@
  * below the plot, the level under a pointer on it, and the band flash.
  * State: the settings of cont_int.h (levels, bands, layout, the last bar). */
 #include "cont_int.h"
+#include "grd_seam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +84,11 @@ struct GridView {
     /* columns of cells: each column but the last starts one, and the
      * last too across a seam */
     int cells() const { return seam ? nx : nx - 1; }
+    /* the column i is, past the last across a seam */
+    int column(int i) const { return GRD_wrap_column(i, seam ? nx : 0, nx); }
     size_t at(int i, int j) const
     {
-        return static_cast<size_t>(ny - 1 - j) * static_cast<size_t>(nx) + static_cast<size_t>(i == nx ? 0 : i);
+        return static_cast<size_t>(ny - 1 - j) * static_cast<size_t>(nx) + static_cast<size_t>(column(i));
     }
     /* value of point (i, j), j counted from the south: the first stored
      * row is the northernmost */
@@ -470,7 +473,7 @@ void scan(const GridView &g, const std::vector<Band> &bands, int type, bool skip
             merge_cell(i, j);
             auto k = static_cast<size_t>(i);
             /* the seam's cell closes on the first column */
-            auto e = i + 1 < g.nx ? k + 1 : 0;
+            auto e = static_cast<size_t>(g.column(i + 1));
             if (!lo.ok[k] || !lo.ok[e] || !hi.ok[k] || !hi.ok[e]) continue;
             Cell c = {{lo.x[k], lo.x[e], hi.x[k], hi.x[e]},
                       {lo.y[k], lo.y[e], hi.y[k], hi.y[e]},
@@ -582,10 +585,9 @@ bool outside_cuts(float v)
 bool next_piece(const GridView &g, int *i, int *j, int *side, float level, Gpt *mid)
 {
     static const int di[4] = {0, -1, 0, 1}, dj[4] = {-1, 0, 1, 0}, opposite[4] = {2, 3, 0, 1};
-    int ni = *i + di[*side];
-    const int nj = *j + dj[*side];
     /* across the seam the line goes on in the cells of the other side */
-    if (g.seam) ni = (ni + g.cells()) % g.cells();
+    const int ni = g.column(*i + di[*side]);
+    const int nj = *j + dj[*side];
     Cell c;
     if (ni < 0 || nj < 0 || ni >= g.cells() || nj >= g.ny - 1 || !load_cell(g, ni, nj, &c)) return false;
     cell_start(c.x, c.y, c.z);

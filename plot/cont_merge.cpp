@@ -9,6 +9,7 @@
  * crossing of a grid edge, never by their coordinates.  State: the
  * collection of one scan, from merge_begin to merge_end. */
 #include "cont_int.h"
+#include "grd_seam.h"
 
 #include <algorithm>
 #include <utility>
@@ -335,7 +336,8 @@ void merge_cell(int i, int j)
     Key p = static_cast<Key>(j) * static_cast<Key>(co.nx) + static_cast<Key>(i);
     Key up = p + static_cast<Key>(co.nx);
     /* the seam's cell ends on the row's first column */
-    Key right = i + 1 < co.nx ? p + 1 : p + 1 - static_cast<Key>(co.nx);
+    const int nx = static_cast<int>(co.nx), next = GRD_wrap_column(i + 1, co.seam ? nx : 0, nx);
+    Key right = p - static_cast<Key>(i) + static_cast<Key>(next);
     co.corner[0] = p;
     co.corner[1] = right;
     co.corner[2] = up;

@@ -64,6 +64,11 @@ def field(path, prod):
     val = val.astype(np.float32).astype(np.float64)
     if lat[0, 0] < lat[-1, 0]:   # stored from the south
         lat, lon, val = lat[::-1], lon[::-1], val[::-1]
+    if grib_get(path, prod, ["gridType"])["gridType"] == "regular_ll" and ny > 1:
+        # rows evenly spaced between the first and the last: an increment
+        # kept to the millidegree (0.833 for 5/6 degree) puts the rows
+        # between off by up to a tenth of a degree
+        lat = np.linspace(lat[0, 0], lat[-1, 0], ny)[:, None] * np.ones((1, nx))
     return lat, lon, val
 
 
@@ -73,10 +78,20 @@ def spacing(path, prod, lat):
     without an x spacing (the poles) are NaN."""
     kind = grib_get(path, prod, ["gridType"])["gridType"]
     if kind == "regular_ll":
-        g = grib_get(path, prod, ["iDirectionIncrementInDegrees", "jDirectionIncrementInDegrees", "Ni"])
-        dlon, dlat = float(g["iDirectionIncrementInDegrees"]), float(g["jDirectionIncrementInDegrees"])
+        # the spacings from the first and last points: a stored increment
+        # may be rounded (or, with the first column repeated at 360 E, the
+        # longitudes alone may not tell the span); a row spans the circle
+        # when its steps come within half a step of 360 degrees
+        g = grib_get(path, prod, ["longitudeOfFirstGridPointInDegrees", "longitudeOfLastGridPointInDegrees", "Ni",
+                                  "jDirectionIncrementInDegrees"])
         ni = int(g["Ni"])
-        turn = ni if abs(ni * dlon - 360) < 0.01 * dlon else ni - 1 if abs((ni - 1) * dlon - 360) < 0.01 * dlon else 0
+        lo1, lo2 = float(g["longitudeOfFirstGridPointInDegrees"]), float(g["longitudeOfLastGridPointInDegrees"])
+        if lo2 <= lo1:
+            lo2 += 360
+        dlon = (lo2 - lo1) / (ni - 1)
+        dlat = abs(lat[0, 0] - lat[-1, 0]) / (lat.shape[0] - 1) if lat.shape[0] > 1 else \
+            float(g["jDirectionIncrementInDegrees"])
+        turn = ni if abs(ni * dlon - 360) < 0.5 * dlon else ni - 1 if abs((ni - 1) * dlon - 360) < 0.5 * dlon else 0
         row_lat = lat[:, :1]
         sx = KM100_PER_DEG * dlon * np.cos(np.radians(row_lat))
         sx[np.abs(row_lat) == 90] = np.nan
@@ -145,13 +160,18 @@ def finish(v, missing_mask):
 
 
 def fields(path, prods, values):
-    """Latitudes, longitudes and the values of several products."""
-    out = [field(path, p) for p in prods]
-    lat, lon = out[0][0], out[0][1]
-    vals = [f[2] for f in out]
+    """Latitudes, longitudes and the values of several products (each
+    product decoded once; only the first when the values are given)."""
+    decoded = {}
+    for p in prods[:1] if values else prods:
+        if p not in decoded:
+            decoded[p] = field(path, p)
+    lat, lon = decoded[prods[0]][0], decoded[prods[0]][1]
     if values:
         given = np.fromfile(values, dtype=np.float32).astype(np.float64)
         vals = list(given.reshape(len(prods), *lat.shape))
+    else:
+        vals = [decoded[p][2] for p in prods]
     return lat, lon, vals
 
 

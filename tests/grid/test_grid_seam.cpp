@@ -98,6 +98,43 @@ const RowOp row_ops[] = {
     {"smooth", [](GRD_report *const *g, GRD_report *o) { return smooth(g[2], o); }},
 };
 
+// The differences of math_check.py's calculus, on the winds, height and
+// temperature in[0..3].
+struct CalcOp {
+    const char *name;
+    std::function<int(GRD_report *const *in, GRD_report *out)> run;
+    double tol;   // against ecCodes' values on gfs.grb, of the field's largest magnitude
+};
+const CalcOp calc_ops[] = {
+    {"dx", [](GRD_report *const *g, GRD_report *o) { return GRD_dx(g[2], o); }, 1e-4},
+    {"lapl", [](GRD_report *const *g, GRD_report *o) { return GRD_laplacian(g[2], o); }, 1e-3},
+    {"rvort", [](GRD_report *const *g, GRD_report *o) { return GRD_vorticity(g[0], g[1], o); }, 1e-5},
+    {"diverg",
+     [](GRD_report *const *g, GRD_report *o) {
+         const int r = GRD_converge(g[0], g[1], nullptr, o);
+         o->domain = g[0]->domain;
+         return r == 0 ? GRD_scale(o, -1) : r;
+     },
+     1e-5},
+    {"def1", [](GRD_report *const *g, GRD_report *o) { return GRD_deformation1(g[0], g[1], o); }, 1e-5},
+    {"def2", [](GRD_report *const *g, GRD_report *o) { return GRD_deformation2(g[0], g[1], o); }, 1e-5},
+    {"adv", [](GRD_report *const *g, GRD_report *o) { return GRD_advection(g[0], g[1], g[3], o); }, 1e-4},
+};
+
+// Copies four grids through a file of the own format `type` and reads
+// them back into out.
+void own_copy(GRD_report *const *in, int type, Rec *out, const std::string &path)
+{
+    int t = type, num = 0;
+    const int fd = GRD_open(path.c_str(), 1, &t);
+    ASSERT_GE(fd, 0) << path;
+    GRD_info info{};
+    ASSERT_EQ(GRD_putinfo(fd, &info), 0);
+    for (int k = 0; k < 4; k++) ASSERT_EQ(GRD_write(fd, in[k], 0, &num), 0);
+    GRD_close(fd);
+    for (int k = 0; k < 4; k++) ASSERT_TRUE(read_product(path, k, &out[k].r)) << path << " " << k;
+}
+
 } // namespace
 
 TEST(GridSeam, ColumnsThatGoRoundTheCircle)
@@ -115,6 +152,12 @@ TEST(GridSeam, ColumnsThatGoRoundTheCircle)
         {"512 steps of 0.703125", latlon(512, 0.703125f), 512},
         {"1024 columns, the last at 359.648 E (millidegrees)", latlon(1024, 359.648f / 1023), 1024},
         {"2 steps of 180", latlon(2, 180), 2},
+        {"432 steps of 5/6 kept as 0.833", latlon(432, 0.833f), 432},
+        {"433 steps of 0.833, the 360 E column repeated", latlon(433, 0.833f), 432},
+        {"431 steps of 0.833", latlon(431, 0.833f), 0},
+        {"359 steps of 1", latlon(359, 1), 0},
+        {"362 steps of 1 (361 degrees past the repeat)", latlon(362, 1), 0},
+        {"288 steps of 2.5 (720 degrees)", latlon(288, 2.5f), 0},
         {"Mercator, 144 steps of 2.5", latlon(144, 2.5f, PROJ_merc), 0},
         {"polar stereographic", latlon(144, 2.5f, PROJ_pstereo), 0},
         {"one column", latlon(1, 360), 0},
@@ -145,29 +188,11 @@ TEST(GridSeam, CalculusAcrossTheSeamAgainstNumpysPeriodicDifferences)
     const std::string args = "calculus " + gfs_grb + " " + std::to_string(U500) + " " + std::to_string(V500) + " " +
                              std::to_string(GH500) + " " + std::to_string(T500);
     auto own = reference(args + " " + dir + "/values"), eccodes = reference(args);
-    const struct {
-        const char *name;
-        std::function<int(GRD_report *)> run;
-        double tol;   // against ecCodes' values, of the field's largest magnitude
-    } ops[] = {
-        {"dx", [&](GRD_report *o) { return GRD_dx(&l.z.r, o); }, 1e-4},
-        {"lapl", [&](GRD_report *o) { return GRD_laplacian(&l.z.r, o); }, 1e-3},
-        {"rvort", [&](GRD_report *o) { return GRD_vorticity(&l.u.r, &l.v.r, o); }, 1e-5},
-        {"diverg",
-         [&](GRD_report *o) {
-             const int r = GRD_converge(&l.u.r, &l.v.r, nullptr, o);
-             o->domain = l.u.r.domain;
-             return r == 0 ? GRD_scale(o, -1) : r;
-         },
-         1e-5},
-        {"def1", [&](GRD_report *o) { return GRD_deformation1(&l.u.r, &l.v.r, o); }, 1e-5},
-        {"def2", [&](GRD_report *o) { return GRD_deformation2(&l.u.r, &l.v.r, o); }, 1e-5},
-        {"adv", [&](GRD_report *o) { return GRD_advection(&l.u.r, &l.v.r, &l.t.r, o); }, 1e-4},
-    };
+    GRD_report *const in[4] = {&l.u.r, &l.v.r, &l.z.r, &l.t.r};
     const int nx = 144, ny = 73;
-    for (const auto &op : ops) {
+    for (const CalcOp &op : calc_ops) {
         Rec out;
-        ASSERT_EQ(op.run(&out.r), 0) << op.name;
+        ASSERT_EQ(op.run(in, &out.r), 0) << op.name;
         for (const auto &[ref, tol] : {std::pair{&own, 1e-5}, std::pair{&eccodes, op.tol}}) {
             const std::vector<float> &want = (*ref)[op.name];
             const char *whose = ref == &own ? " (this reader's values)" : " (ecCodes' values)";
@@ -196,6 +221,103 @@ TEST(GridSeam, CalculusAcrossTheSeamAgainstNumpysPeriodicDifferences)
     const size_t at50n0e = 16 * nx;
     EXPECT_NEAR(eccodes["lapl"][at50n0e], -4.73, 0.005);
     EXPECT_NEAR(lapl.r.grid[at50n0e], -4.73, 0.005);
+}
+
+// Global grids of every kind of step, from cdo (tests/fixtures/seam/
+// make_fixtures.sh), read from GRIB 1 and GRIB 2 and copied through the
+// own text and binary formats (which keep six decimals): each spans the
+// circle, its step is 360 degrees over its columns, and every difference
+// over the whole grid equals numpy's periodic one on the same values.  A
+// GRIB 1 increment kept to the millidegree (0.833, 0.333, 0.703) missed
+// the circle, so the seam columns were one-sided; a GRIB 2 row from 0 to
+// 360 E was read with no step at all (every value missing); the pole rows
+// of the 5/6 degree GRIB 2 grid stand at +-89.9999978 and gave a vorticity
+// of 2.6e6 where numpy has none.
+TEST(GridSeam, GlobalGridsOfEveryStepAgainstNumpy)
+{
+    if (!have_references()) GTEST_SKIP() << "the references missing";
+    use_data_tables();
+    const std::string dir = zemtest::enter_scratch_dir();
+    const struct {
+        const char *file;
+        int prods[4];   // u, v, z, t, counted from 0: one field stands in for several
+        int turn;
+    } grids[] = {
+        {"uv_r432.grib2", {0, 1, 0, 1}, 432},  {"gh_r432.grib1", {0, 0, 0, 0}, 432},
+        {"gh_r1080.grib2", {0, 0, 0, 0}, 1080}, {"gh_r1080.grib1", {0, 0, 0, 0}, 1080},
+        {"gh_r512.grib2", {0, 0, 0, 0}, 512},  {"gh_r512.grib1", {0, 0, 0, 0}, 512},
+        {"gh_360.grib2", {0, 0, 0, 0}, 144},   {"gh_360.grib1", {0, 0, 0, 0}, 144},
+    };
+    const struct {
+        const char *what;
+        int type;   // 0: as read
+    } forms[] = {{"as read", 0}, {"own text", GFILE_text}, {"own binary", GFILE_binary}};
+    for (const auto &g : grids) {
+        const std::string path = zemtest::fixture(std::string("seam/") + g.file);
+        Rec read[4];
+        for (int k = 0; k < 4; k++) ASSERT_TRUE(read_product(path, g.prods[k], &read[k].r)) << g.file;
+        GRD_report *const from_file[4] = {&read[0].r, &read[1].r, &read[2].r, &read[3].r};
+        // the own formats keep the values whole (nine digits) and the
+        // domain to six decimals, whose rounding of the rows' latitudes
+        // the short x spacings next to the poles magnify to 4e-5
+        ASSERT_TRUE(write_values(dir + "/values", {from_file[0], from_file[1], from_file[2], from_file[3]}));
+        auto want = reference("calculus " + path + " " + std::to_string(g.prods[0]) + " " +
+                              std::to_string(g.prods[1]) + " " + std::to_string(g.prods[2]) + " " +
+                              std::to_string(g.prods[3]) + " " + dir + "/values");
+        for (const auto &f : forms) {
+            SCOPED_TRACE(std::string(g.file) + ", " + f.what);
+            Rec copy[4];
+            if (f.type) own_copy(from_file, f.type, copy, dir + "/copy.grd");
+            GRD_report *const in[4] = {f.type ? &copy[0].r : from_file[0], f.type ? &copy[1].r : from_file[1],
+                                       f.type ? &copy[2].r : from_file[2], f.type ? &copy[3].r : from_file[3]};
+            const Domain &d = in[0]->domain;
+            EXPECT_EQ(GRD_circle_columns(&d), g.turn);
+            EXPECT_NEAR(d.dx, 360.0 / g.turn, 2e-6 * 360.0 / g.turn);
+            for (const CalcOp &op : calc_ops) {
+                Rec out;
+                ASSERT_EQ(op.run(in, &out.r), 0) << op.name;
+                out.r.domain = d;
+                expect_field(op.name, values_of(out.r), want[op.name], f.type ? 1e-4 : 1e-5);
+            }
+        }
+    }
+}
+
+// A GRIB 2 row from 0 E to 360 E (0 E again) takes its step from the
+// increment Di; without one no step can be found and the grid is refused
+// with a message, where it was read with a step of 0 (every calculus value
+// missing, a plot empty with status 0).
+TEST(GridSeam, RowThatEndsWhereItBeginsNeedsItsIncrement)
+{
+    zemtest::enter_scratch_dir();
+    std::string bytes = zemtest::read_file(zemtest::fixture("seam/gh_360.grib2"));
+    ASSERT_GT(bytes.size(), 100u);
+    // section 3 follows the indicator (16 octets) and section 1; octet 55
+    // of it holds the flag of the increments given (0x20)
+    auto u32 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+               static_cast<size_t>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    size_t sec = 16;
+    while (sec + 5 < bytes.size() && bytes[sec + 4] != 3) sec += u32(sec);
+    ASSERT_LT(sec + 55, bytes.size());
+    ASSERT_TRUE(bytes[sec + 54] & 0x20);
+    bytes[sec + 54] = static_cast<char>(bytes[sec + 54] & ~0x20);
+    std::ofstream("no_di.grib2", std::ios::binary) << bytes;
+
+    Rec with_di;
+    ASSERT_TRUE(read_product(zemtest::fixture("seam/gh_360.grib2"), 0, &with_di.r));
+    EXPECT_FLOAT_EQ(with_di.r.domain.dx, 2.5f);
+    EXPECT_FLOAT_EQ(with_di.r.domain.clon, 180);
+    EXPECT_EQ(GRD_circle_columns(&with_di.r.domain), 144);
+
+    Rec without;
+    bool read = true;
+    const std::string said = captured([&] { read = read_product("no_di.grib2", 0, &without.r); });
+    EXPECT_FALSE(read);
+    EXPECT_NE(said.find("a row that ends where it begins and no increment"), std::string::npos) << said;
 }
 
 // Each operation that reads along the rows, on the 500 hPa fields turned

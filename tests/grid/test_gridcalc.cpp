@@ -133,6 +133,30 @@ TEST(GridCalc, ValuesAndLocations)
     EXPECT_NEAR(lon, -105, 1e-3);
 }
 
+// Between the last column of GFS's global grid (357.5 E) and 360 E the
+// readout goes on across the seam: cdo's bilinear value there, from
+//   cdo outputf,%.6f -remapbil,lon=LON_lat=LAT FIELD
+// on the field's product alone (and at 1.25 E, inside the grid, as
+// before).  It printed -9999.
+TEST(GridCalc, ValueReadAcrossTheSeam)
+{
+    if (!have_references()) GTEST_SKIP();
+    use_data_tables();
+    const struct {
+        const std::string &field;
+        const char *where;
+        double cdo;
+    } rows[] = {
+        {gfs_t, "10,359.5", 265.68},   {gfs_z, "10,359.5", 5842.018}, {gfs_t, "50,359.9", 254.216},
+        {gfs_z, "50,359.9", 5627.2924}, {gfs_t, "10,-0.5", 265.68},   {gfs_t, "10,1.25", 265.85},
+    };
+    for (const auto &r : rows) {
+        const Result v = calc("val " + r.field + " ll " + r.where);
+        ASSERT_EQ(v.status, 0) << r.where << ": " << v.out;
+        EXPECT_NEAR(std::strtod(v.out.c_str(), nullptr), r.cdo, 0.01) << r.field << " at " << r.where;
+    }
+}
+
 TEST(GridCalc, ArithmeticWithFilesConstantsAndTheCoriolisParameter)
 {
     if (!have_references()) GTEST_SKIP();

@@ -199,11 +199,97 @@ TEST(ContSeam, LinesRunOnAcrossTheSeam)
                 }
             }
         }
+        // (where the seam is the map's edge lines end at the frame: the
+        // strip's line length is measured against the strip mid-map below)
         if (m.seam_inside) {
             EXPECT_EQ(open_ends, 0);
         }
         EXPECT_GT(across, 10);
         EXPECT_EQ(off_level, 0);
+    }
+}
+
+namespace {
+
+// Length of the lines' parts inside the box, each segment cut to it.
+double length_inside(const std::vector<Rec> &lines, const Glim &box)
+{
+    double total = 0;
+    for (const Rec &l : lines)
+        for (size_t k = 0; k + 1 < l.pts.size(); k++) {
+            const double x0 = l.pts[k].x, y0 = l.pts[k].y, dx = l.pts[k + 1].x - x0, dy = l.pts[k + 1].y - y0;
+            // the part t0..t1 of the segment inside the box (Liang-Barsky)
+            double t0 = 0, t1 = 1;
+            const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - box.x_min, box.x_max - x0, y0 - box.y_min, box.y_max - y0};
+            bool out = false;
+            for (int e = 0; e < 4 && !out; e++) {
+                if (p[e] == 0) {
+                    out = q[e] < 0;
+                } else if (p[e] < 0) {
+                    t0 = std::max(t0, q[e] / p[e]);
+                } else {
+                    t1 = std::min(t1, q[e] / p[e]);
+                }
+            }
+            if (!out && t1 > t0) total += (t1 - t0) * std::hypot(dx, dy);
+        }
+    return total;
+}
+
+} // namespace
+
+// On a world map whose edge is the seam the strip between 357.5 E and
+// 360 E, at the right edge, holds as much line as the same strip drawn
+// mid-map (a world map centred on Greenwich), labels on or off: a
+// crossing in the seam's cells lands just off the left edge and is drawn
+// a turn over too.  49 of 255 degrees of line were missing there, in 29
+// pieces that stopped short of the right frame.  With labels on, each
+// label written near the seam stands on its level.
+TEST(ContSeam, StripAtTheMapsEdgeHoldsTheLinesOfTheStripMidMap)
+{
+    EXAMPLES_OR_SKIP();
+    if (!std::ifstream(GFS_GRB)) GTEST_SKIP() << "gfs.grb not installed";
+    zemtest::enter_scratch_dir();
+    Heights h;
+    ASSERT_TRUE(h.ok());
+    // the strip in each map's x (degrees east of its centre), 75 S to 75 N
+    const struct {
+        const char *what;
+        const char *domain;
+        Glim strip;
+    } views[] = {
+        {"at the edge", maps[2].domain, {177.5f, 180, -75, 75}},
+        {"mid-map", "ll,0,0,145,61,2.5,2.5", {-2.5f, 0, -75, 75}},
+    };
+    for (const char *labels : {"lab=0", "lab=10.0.1"}) {
+        SCOPED_TRACE(labels);
+        double length[2] = {};
+        for (int v = 0; v < 2; v++) {
+            SCOPED_TRACE(views[v].what);
+            HelperRun r = contour("-ba -pl ln -in 20 -dr data -pp " + std::string(labels) +
+                                  " -de m,strip.meta -gn '" + GH500 + "' -pd '" + views[v].domain + "' " + GFS_GRB);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<Rec> recs = read_meta("strip.meta");
+            length[v] = length_inside(of_kind(recs, 'L', 2), views[v].strip);
+            if (std::string(labels) == "lab=0") continue;
+            use_map(views[v].domain);
+            const std::vector<Rec> written = of_kind(recs, 'T', 2);
+            int near = 0, off_level = 0;
+            for (const Rec &t : written) {
+                const Gpt &p = t.pts[0];
+                if (std::fabs(lon_of(p.x, p.y)) > 5 || std::fabs(p.y) > 75) continue;
+                near++;
+                off_level += !(std::fabs(h.at(p.x, p.y) - std::strtof(t.text.c_str(), nullptr)) < INTERVAL / 2);
+            }
+            EXPECT_GT(written.size(), 20u);
+            // beside the frame a label has no room
+            if (v == 1) {
+                EXPECT_GT(near, 3);
+            }
+            EXPECT_EQ(off_level, 0);
+        }
+        EXPECT_GT(length[1], 200);
+        EXPECT_NEAR(length[0], length[1], 0.002 * length[1]);
     }
 }
 

@@ -1,0 +1,30 @@
+/* grd_seam.h - between the grid modules and the contour drawing (not
+ * installed): the one wrap of a column across the seam of a grid whose
+ * columns go round the circle (GRD_circle_columns gives how many do), and
+ * the guard that puts the current map domain back (grd_tool.cpp). */
+#ifndef GRD_SEAM_H
+#define GRD_SEAM_H
+
+#include "zemgrd.h"
+
+/* The column col of a row of nx columns, turn of which go round the circle
+ * (0: they do not; nx - 1 when the last repeats the first): col itself
+ * inside the row, the column it is across the seam, -1 past an edge. */
+int GRD_wrap_column(int col, int turn, int nx);
+
+/* A column coordinate brought into such a row: one before the first is a
+ * whole turn on, one past a repeated last column a turn back; others are
+ * kept (a coordinate between the last column and the first stays there). */
+float GRD_wrap_x(float gx, int turn, int nx);
+
+/* Keeps the current map domain while it lives and makes it current again
+ * when it ends, however the scope is left. */
+struct GRD_domain_guard {
+    Domain saved;
+    GRD_domain_guard() { MAP_get_domain(&saved); }
+    ~GRD_domain_guard() { MAP_domain(&saved); }
+    GRD_domain_guard(const GRD_domain_guard &) = delete;
+    GRD_domain_guard &operator=(const GRD_domain_guard &) = delete;
+};
+
+#endif
