@@ -129,7 +129,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     GRD_info info{};
     GRD_getinfo(fd, &info);
     Rec grids[3];
-    VAR_data keys[3];
+    VAR_data keys[3]{};
     for (VAR_data &k : keys) GRD_set_params(&k, 24, 100, 500, 11);
     keys[2].var[0] = 9999;   // no such variable
     EXPECT_EQ(GRD_search(fd, &grids[0].r, keys, MISSING, -3), 0);
@@ -148,7 +148,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     EXPECT_EQ(grids[0].r.level, 500);
 
     // more keys than the table has slots: the first 60 take part
-    VAR_data many[GRD_TABLE_SIZE + 1];
+    VAR_data many[GRD_TABLE_SIZE + 1]{};
     for (VAR_data &k : many) GRD_set_params(&k, 24, 100, 500, 11);
     GRD_report *table = GRD_get_grids();
     int result = 0;

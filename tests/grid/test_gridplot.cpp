@@ -321,7 +321,8 @@ TEST(GridPlot, EntriesThatSelectNothingDrawNothing)
         {"time:500:t[kt:cf:in=2]", 10, "GRD_search: Unable to convert K to kt\n"},
         {"time:500:t:nan:cf", 10, "GRD_search: Unable to convert K to nan\n"},
         {"time:500:12abc[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
-        {"time:500:ens[12]t[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
+        // brackets of a member word are escaped: they would open a parameter block
+        {"time:500:ens\\[12\\]t[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
         // the operands are read; the result is not drawn relabelled
         {"time:500:sub(t,t)[kt:cf]", 0, "GRD_calc_var: Unable to convert K to kt\n"},
     };
