@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -562,6 +563,67 @@ int entry_type(const char *str, const VAR_data *data)
     return data->type == MISSING ? def_type : data->type;
 }
 
+/* Member numbers are one octet in both GRIB editions; a larger one would
+ * overflow the member code. */
+constexpr int MEMBER_MAX = 255;
+
+/* Reads the member part of "ens[" [sign] digits "]" name, from after the
+ * '['; a word without a sign is a control member ('c').  False when no
+ * member number in range stands before the ']'. */
+bool read_member(const char *s, char *c, int *member, std::string *name)
+{
+    *c = 'c';
+    if (*s && !std::isdigit(static_cast<unsigned char>(*s))) *c = *s++;
+    const char *digits = s;
+    while (std::isdigit(static_cast<unsigned char>(*s))) s++;
+    if (s == digits || *s != ']') return false;
+    int m = 0;
+    const auto [end, ec] = std::from_chars(digits, s, m);
+    if (ec != std::errc() || end != s || m > MEMBER_MAX) return false;
+    *member = m;
+    *name = s + 1;
+    return true;
+}
+
+/* The code a name gives when it is wholly a number (an optional '+',
+ * then digits); 0 for any other name. */
+int code_number(const std::string &name)
+{
+    const char *s = name.c_str();
+    if (*s == '+') s++;
+    const char *end = name.c_str() + name.size();
+    if (s == end || !std::isdigit(static_cast<unsigned char>(*s))) return 0;
+    int v = 0;
+    const auto [p, ec] = std::from_chars(s, end, v);
+    return ec == std::errc() && p == end ? v : 0;
+}
+
+/* Level type of heights above ground in metres. */
+constexpr int LEVEL_ABOVE_GROUND = 105;
+
+/* Names users type for a parameter at a height above ground (the short
+ * names GRIB tools give these fields): the abbreviation of the parameter
+ * and the height in metres. */
+struct HeightWord {
+    const char *word;
+    const char *abbr;
+    int height;
+};
+const HeightWord height_words[] = {
+    {"2t",  "t",    2},
+    {"2r",  "rh",   2},
+    {"2sh", "shum", 2},
+    {"10u", "u",    10},
+    {"10v", "v",    10},
+};
+
+const HeightWord *height_word(const std::string &word)
+{
+    for (const HeightWord &h : height_words)
+        if (same_word(word, h.word)) return &h;
+    return nullptr;
+}
+
 /* Adds the ensemble or probability part to a variable code. */
 int ensemble_code(int code, Ens kind, char c, int member, float threshold)
 {
@@ -1090,34 +1152,39 @@ int VAR_dec_var(const char *str, VAR_data *data)
         MESS_print(TRACE, "ensprob: %c - %f - %s\n", c ? c : '?', threshold, name.c_str());
     } else if (std::strncmp(str, "ens[", 4) == 0) {
         kind = Ens::member;
-        if (std::sscanf(str, "ens[%c%d]%s", &c, &member, buf.data()) == 3) {
-            name = buf.data();
-        } else {
-            c = 'c';
-            member = 0;
-            if (std::sscanf(str, "ens[%d]%s", &member, buf.data()) == 2) name = buf.data();
+        if (!read_member(str + 4, &c, &member, &name)) {
+            MESS_print(TRACE, "ens: no member number in %s\n", str);
+            data->var[0] = 0;
+            return 0;
         }
         MESS_print(TRACE, "ens: %c - %d - %s\n", c, member, name.c_str());
     }
 
     load_varfile();
+    /* a word that names a parameter at a height names its level too */
+    const std::string word = kind != Ens::none ? name : str[0] == '+' ? str + 1 : str;
+    const HeightWord *height = height_word(word);
+    if (height) {
+        name = height->abbr;
+        data->ltype = LEVEL_ABOVE_GROUND;
+        data->level = height->height;
+    }
     /* a whole word that is an abbreviation names its record, also one
      * holding a '-' or beginning with a digit ("u-gwd", "4lftx") */
-    bool whole_abbr = false;
-    if (kind == Ens::none) {
-        const std::string whole = str[0] == '+' ? str + 1 : str;
-        const auto names_it = [&whole](const VarDesc &d) { return same_word(whole, d.abbr.c_str()); };
-        whole_abbr = whole.size() <= ABBR_MAX && std::any_of(var_list.begin(), var_list.end(), names_it);
-        if (whole_abbr) name = whole;
+    bool whole_abbr = height != nullptr;
+    if (kind == Ens::none && !whole_abbr) {
+        const auto names_it = [&word](const VarDesc &d) { return same_word(word, d.abbr.c_str()); };
+        whole_abbr = word.size() <= ABBR_MAX && std::any_of(var_list.begin(), var_list.end(), names_it);
+        if (whole_abbr) name = word;
     }
-    int number = 0;
-    if (kind == Ens::none && !whole_abbr && std::sscanf(name.c_str(), "%d", &number) != 1) number = 0;
+    const int number = kind == Ens::none && !whole_abbr ? code_number(name) : 0;
     data->var[0] = number;
 
     /* a name longer than an abbreviation matches none (not by its first
      * nine letters) */
     std::string abbr = name[0] == '+' ? name.substr(1) : name;
     bool can_match = name.size() <= ABBR_MAX;
+    bool named = false;
     for (const VarDesc &d : var_list) {
         if (number != 0 && number == d.ind[0]) {
             strntcpy(data->name, d.name.c_str(), sizeof data->name - 1);
@@ -1125,8 +1192,14 @@ int VAR_dec_var(const char *str, VAR_data *data)
         }
         if (can_match && (same_word(name, d.abbr.c_str()) || same_word(abbr, d.abbr.c_str()))) {
             for (int i = 0; i < 5; i++) data->var[i] = d.ind[i];
+            named = true;
             break;
         }
+    }
+    /* a word that is no code and names no parameter selects nothing */
+    if (number == 0 && !named) {
+        data->var[0] = 0;
+        return 0;
     }
     data->var[0] = ensemble_code(data->var[0], kind, c, member, threshold);
     return data->var[0];

@@ -227,48 +227,63 @@ int GRD_get_file_date_domain(const Date *date, Domain *domain)
 namespace {
 
 /* Where the selection text of a file name begins: from its third
- * character on, in its last path component, a '#', '-', '+' or ':'; npos
- * for none.  Names hold those characters too ("no-radius-7.grb2"): a name
- * that exists as it stands has no selection, and the first mark before
- * which the name exists wins over the marks inside the name. */
+ * character on, a '#', '-', '+' or ':'; npos for none.  Names hold those
+ * characters too ("no-radius-7.grb2", "run-1+a/eta.grb"): a name that
+ * exists as it stands has no selection, and the first mark before which
+ * the name exists wins.  When no such name exists, the first mark of the
+ * last path component wins; units hold '/' too ("m/s"), but only after a
+ * ':', so the path ends at the last '/' before the first ':'. */
 size_t selection_start(const std::string &name)
 {
+    constexpr const char *marks = "#-+:";
     if (FILE_exist(grid_path(name.c_str()).c_str())) return std::string::npos;
-    const size_t slash = name.rfind('/');
-    const size_t from = std::max<size_t>(2, slash == std::string::npos ? 0 : slash + 1);
-    const size_t first = from < name.size() ? name.find_first_of("#-+:", from) : std::string::npos;
-    for (size_t pos = first; pos != std::string::npos; pos = name.find_first_of("#-+:", pos + 1))
+    const size_t first = name.size() > 2 ? name.find_first_of(marks, 2) : std::string::npos;
+    for (size_t pos = first; pos != std::string::npos; pos = name.find_first_of(marks, pos + 1))
         if (FILE_exist(grid_path(name.substr(0, pos).c_str()).c_str())) return pos;
-    return first;
+    const size_t colon = name.size() > 2 ? name.find(':', 2) : std::string::npos;
+    const size_t slash = name.rfind('/', colon == std::string::npos ? std::string::npos : colon);
+    const size_t from = std::max<size_t>(2, slash == std::string::npos ? 0 : slash + 1);
+    return from < name.size() ? name.find_first_of(marks, from) : std::string::npos;
 }
 
-/* Reads the grid that a selection chooses from an open file into grid:
- * true when read. */
-bool read_selected(int fd, const std::string &sel, GRD_report *grid, int gtype)
+/* What reading the grid of a selection gave. */
+enum class Selected { read, not_found, refused };
+
+/* The messages of one of the two readers, by the function that reports. */
+struct ReadText {
+    const char *func;
+    const char *open_failed;
+    const char *not_found;
+};
+const ReadText file_text = {"GRD_read_file", "GRD_read_file: Unable to open grid file: %s: %s\n",
+                            "GRD_read_file: Grid not found in file\n"};
+const ReadText date_text = {"GRD_read_file_date", "GRD_read_file_date: Unable to open grid file: %s: %s\n",
+                            "GRD_read_file_date: Grid not found in file\n"};
+
+/* Reads the grid that a selection chooses from an open file into grid
+ * and converts it to the selection's units. */
+Selected read_selected(int fd, const std::string &sel, GRD_report *grid, int gtype, const ReadText &text)
 {
-    VAR_data key;
+    VAR_data key{};
     const int r = GRD_parse_params(sel.c_str(), &key, &gtype);
+    const std::string units = key.units;
+    key.units[0] = '\0';   /* converted here, once the grid is read */
     if (r >= 0 || r == MISSING) {
         int num = r == MISSING ? 0 : r;
         /* a product that cannot be decoded is not the grid asked for */
         if (GRD_read(fd, grid, 0, &num) != 0 || !grid->grid) {
             GRD_free(grid);
-            return false;
+            return Selected::not_found;
         }
-        if (key.units[0]) GRD_units(grid, key.units);
-        return true;
+    } else if (GRD_search(fd, grid, &key, gtype, -1) != 1) {
+        return Selected::not_found;
     }
-    return GRD_search(fd, grid, &key, gtype, -1) == 1;
+    if (GRD_convert_units(grid, units.c_str(), text.func) != 0) {
+        GRD_free(grid);
+        return Selected::refused;
+    }
+    return Selected::read;
 }
-
-/* The messages of one of the two readers, by the function that reports. */
-struct ReadText {
-    const char *open_failed;
-    const char *not_found;
-};
-const ReadText file_text = {"GRD_read_file: Unable to open grid file: %s: %s\n", "GRD_read_file: Grid not found in file\n"};
-const ReadText date_text = {"GRD_read_file_date: Unable to open grid file: %s: %s\n",
-                            "GRD_read_file_date: Grid not found in file\n"};
 
 /* Opens `name` under grid_path and reads the grid the selection chooses
  * (index file of index_date when given; `shown` the name reported). */
@@ -293,13 +308,10 @@ int read_one(const ReadText &text, const char *name, const char *shown, const Da
     if (index_date) open_index(fd, index_date);
     GRD_getinfo(fd, info);
     grid->source = 0;
-    const bool ok = read_selected(fd, sel, grid, gtype);
+    const Selected got = read_selected(fd, sel, grid, gtype, text);
     GRD_close(fd);
-    if (!ok) {
-        MESS_print(M_warn, "%s", text.not_found);
-        return 0;
-    }
-    return 1;
+    if (got == Selected::not_found) MESS_print(M_warn, "%s", text.not_found);
+    return got == Selected::read ? 1 : 0;
 }
 
 } // namespace

@@ -232,13 +232,7 @@ int unit(int num, char **cmd, GRD_info *info1)
 {
     if (!read_operand(cmd[1], slot(1), info1)) return 0;
     if (num < 3) return 0;
-    /* a pair the unit table cannot convert would only be relabelled */
-    if (!UNIT_check(slot(1)->units, cmd[2])) {
-        MESS_print(WARN_CMD, "GRD_math_command: Unable to convert %s to %s\n",
-                   slot(1)->units[0] ? slot(1)->units : "(no units)", cmd[2]);
-        return 0;
-    }
-    GRD_units(slot(1), cmd[2]);
+    if (GRD_convert_units(slot(1), cmd[2], "GRD_math_command") != 0) return 0;
     const int out = output_words(num, cmd, 3, true);
     return write_result(slot(1), info1, out < num ? cmd[out] : cmd[0], num, cmd, out) ? 1 : 0;
 }

@@ -48,10 +48,16 @@ bool second_result(int ind)
 }
 
 /* Converts a result slot to the entry's units and labels it with its
- * forecast time. */
+ * forecast time; a result whose units cannot be converted is dropped. */
 void finish_slot(GRD_report *g, const char *units)
 {
-    GRD_units(g, units ? units : "");
+    /* with no units asked the label is still rebuilt from the result's */
+    if (!units || !units[0]) {
+        GRD_units(g, "");
+    } else if (GRD_convert_units(g, units, "GRD_calc_var") != 0) {
+        GRD_free(g);
+        return;
+    }
     DATE_make_label_for_time(g->time, g->model, &g->date, g->datim, sizeof g->datim);
 }
 

@@ -62,20 +62,23 @@ void set_units(VAR_data *params, std::string_view units)
     params->units[units.size()] = '\0';
 }
 
-/* The variable word of the '-' and '+' forms. */
-void set_variable(VAR_data *params, const std::string &word)
+/* The variable word of the '-' and '+' forms; false when it names no
+ * parameter. */
+bool set_variable(VAR_data *params, const std::string &word)
 {
     /* "pr" is the short word in lower case only; "PR" is a catalogue name */
     if (word == "pr") {
         params->var[0] = 1;
-        return;
+        return true;
     }
     for (const ShortVar &s : short_vars)
         if (stricmp(word.c_str(), s.word) == 0) {
             params->var[0] = s.var;
-            return;
+            return true;
         }
+    /* a '#' constant leaves the codes unset: it is no parameter either */
     VAR_dec_var(word.c_str(), params);
+    return params->var[0] > 0;
 }
 
 /* The time and level words of the '-' and '+' forms; an empty word leaves
@@ -121,7 +124,8 @@ int parse_short(const char *str, VAR_data *params)
         if (rest[k] == ' ' || rest[k] == '\t') return malformed(params, str, "Not three two-character words");
     const std::string why = set_time_level(params, std::string(rest.substr(0, 2)), std::string(rest.substr(2, 2)));
     if (!why.empty()) return malformed(params, str, why.c_str());
-    set_variable(params, std::string(rest.substr(4, 2)));
+    if (!set_variable(params, std::string(rest.substr(4, 2))))
+        return malformed(params, str, "Variable word names no parameter");
     if (rest.size() > 6) set_units(params, rest.substr(7));
     return -1;
 }
@@ -150,7 +154,8 @@ int parse_plus(const char *str, VAR_data *params, int *type)
     words.resize(PLUS_WORDS);
     const std::string why = set_time_level(params, words[0], words[1]);
     if (!why.empty()) return malformed(params, str, why.c_str());
-    if (!words[2].empty()) set_variable(params, words[2]);
+    if (!words[2].empty() && !set_variable(params, words[2]))
+        return malformed(params, str, "Variable word names no parameter");
     set_units(params, words[3]);
     if (grid_type != MISSING) *type = grid_type;
     return -1;
@@ -175,6 +180,18 @@ int GRD_parse_params(const char *str, VAR_data *params, int *type)
     }
     MESS_print(TRACE_PARSE, "GRD_parse: %d %d %d %d\n", params->time, params->ltype, params->level, params->var[0]);
     return result;
+}
+
+int GRD_convert_units(GRD_report *grid, const char *units, const char *func)
+{
+    if (!grid || !units || !units[0]) return 0;
+    /* a pair the unit table cannot convert would only be relabelled */
+    if (!UNIT_check(grid->units, units)) {
+        MESS_print(M_warn, "%s: Unable to convert %s to %s\n", func ? func : "GRD_convert_units",
+                   grid->units[0] ? grid->units : "(no units)", units);
+        return -1;
+    }
+    return GRD_units(grid, units);
 }
 
 /* ---- searching one file ---- */
@@ -232,15 +249,20 @@ int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int nu
     int found = 0;
     for (int i = 0; i < n; i++)
         if (!takes_part(num, i) || grids[i].source != 0) found++;
+    /* entries filled or refused (their units cannot be had, from this
+     * product or a later one of the same parameter): the search ends
+     * when every entry is settled */
+    int settled = found;
+    bool refused[GRD_TABLE_SIZE] = {};
 
     Scratch hdr;
-    for (int prod = 0; found < n; prod++) {
+    for (int prod = 0; settled < n; prod++) {
         int grdnum = prod;
         const int r = GRD_read(grd_fd, &hdr.rep, 1, &grdnum);
         if (r < 0) break;
         if (r != 0) continue;   /* an edition 2 message without a product */
         for (int i = 0; i < n; i++) {
-            if (!takes_part(num, i) || grids[i].source != 0) continue;
+            if (!takes_part(num, i) || grids[i].source != 0 || refused[i]) continue;
             if (!GRD_test(&hdr.rep, &params[i], type)) continue;
             /* a product that cannot be decoded leaves the slot as it was */
             const GRD_report before = grids[i];
@@ -249,7 +271,14 @@ int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int nu
                 grids[i].grid = nullptr;   /* the read released what it held */
                 continue;
             }
-            if (params[i].units[0]) GRD_units(&grids[i], params[i].units);
+            settled++;
+            if (GRD_convert_units(&grids[i], params[i].units, "GRD_search") != 0) {
+                GRD_free(&grids[i]);
+                grids[i] = before;
+                grids[i].grid = nullptr;
+                refused[i] = true;
+                continue;
+            }
             found++;
         }
     }
@@ -268,6 +297,8 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, i
     const GRD_spec &piece = spec[ind];
     const int n = search_count(num, "GRD_search_piece");
     bool mark[GRD_TABLE_SIZE] = {};
+    /* entries whose units cannot be had: not tried again */
+    bool refused[GRD_TABLE_SIZE] = {};
     int found = 0;
 
     Scratch hdr, work;
@@ -277,9 +308,12 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, i
         if (r < 0) break;
         if (r != 0) continue;
         for (int i = 0; i < n; i++) {
-            if (!takes_part(num, i) || !GRD_test(&hdr.rep, &params[i], piece.type)) continue;
+            if (!takes_part(num, i) || refused[i] || !GRD_test(&hdr.rep, &params[i], piece.type)) continue;
             if (!read_values(grd_fd, &work.rep, prod)) continue;
-            if (params[i].units[0]) GRD_units(&work.rep, params[i].units);
+            if (GRD_convert_units(&work.rep, params[i].units, "GRD_search_piece") != 0) {
+                refused[i] = true;
+                continue;
+            }
             if (grids[i].source == 0 && GRD_piece_setup(&grids[i], mx, my, &work.rep) != 0) continue;
             GRD_piece_grid(&grids[i], piece.x, piece.y, &work.rep);
             if (mark[i]) continue;

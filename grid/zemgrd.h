@@ -662,6 +662,10 @@ int GRD_units(GRD_report *grid, const char *unit_out);
  * and for a text that cannot be read (a key matching nothing, with a
  * warning), MISSING for no selection (null, "", "-", ":units", others). */
 int GRD_parse_params(const char *str, VAR_data *params, int *type);
+/* Converts grid to the units a selection, request or command asks for
+ * (none: nothing to do): 0, or -1 with "func: Unable to convert" when the
+ * unit table cannot convert the grid's units, the grid left as it was. */
+int GRD_convert_units(GRD_report *grid, const char *units, const char *func);
 /* Fills empty slots from an open file, the first matching product in
  * file order winning; num < 0: all -num entries, num > 0: the entries
  * the variable list reads from files.  1 when every entry is filled. */

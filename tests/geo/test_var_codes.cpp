@@ -229,9 +229,8 @@ TEST(VarLevel, LayersUnpackAndPack)
 
 VAR_data fresh_entry(int flag = 0)
 {
-    VAR_data d;
+    VAR_data d{};
     d.type = MISSING;
-    d.name[0] = d.units[0] = d.format[0] = '\0';
     for (int &v : d.var) v = MISSING;
     d.tstat = d.lstat = 0;
     d.time = d.ltype = d.level = MISSING;
@@ -267,7 +266,8 @@ TEST(VarDecVar, WordsGiveCodesAndNames)
         {"ensprob[<-5]t", 11 * 10000 + 1910000000 + 6000 - float2int(-5), MISSING,
          "ensprob[<-5]t"},
         {"ensprob[=5]t", 11, MISSING, "ensprob[=5]t"},
-        {"ensmean[]xyz", 19000000, MISSING, "ensmean[]xyz"},
+        // a word that names no parameter selects nothing, in an ensemble too
+        {"ensmean[]xyz", 0, MISSING, "ensmean[]xyz"},
         {"max-t", 11, MISSING, "max-t"},
         // a name longer than an abbreviation matches nothing
         {"temperatur", 0, MISSING, "temperatur"},
@@ -289,6 +289,68 @@ TEST(VarDecVar, WordsGiveCodesAndNames)
     d.var[0] = 11;   // an empty word keeps the codes
     EXPECT_EQ(VAR_dec_var("", &d), 0);
     EXPECT_EQ(d.var[0], 11);
+}
+
+TEST(VarDecVar, AWordIsACodeOnlyWhenWhollyANumber)
+{
+    // the shipped table: the names users type for the fields of GRIB files
+    reset_flags();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    constexpr int AGL = 105;   // height above ground, m
+    struct Case {
+        const char *word;
+        int var0, ltype, level;
+    } cases[] = {
+        // parameters at a height name their level too
+        {"2t", 11, AGL, 2},
+        {"2T", 11, AGL, 2},
+        {"+2t", 11, AGL, 2},
+        {"2r", 52, AGL, 2},
+        {"2sh", 51, AGL, 2},
+        {"10u", 33, AGL, 10},
+        {"10v", 34, AGL, 10},
+        {"ens[+3]2t", 19343011, AGL, 2},
+        // abbreviations that begin with a digit
+        {"4lftx", 630, MISSING, MISSING},
+        {"5wavh", 615, MISSING, MISSING},
+        // whole numbers are codes
+        {"2", 2, MISSING, MISSING},
+        {"10", 10, MISSING, MISSING},
+        {"+11", 11, MISSING, MISSING},
+        {"max-t", 11, MISSING, MISSING},
+        // anything else names nothing
+        {"12abc", 0, MISSING, MISSING},
+        {"1e1", 0, MISSING, MISSING},
+        {"5wav", 0, MISSING, MISSING},
+        {"t-2m", 0, MISSING, MISSING},
+        {"2t2", 0, MISSING, MISSING},
+        {"-5", 0, MISSING, MISSING},
+        {"99999999999", 0, MISSING, MISSING},
+        // member numbers of any length, with or without a sign
+        {"ens[12]t", 19300011, MISSING, MISSING},
+        {"ens[c12]t", 19300011, MISSING, MISSING},
+        {"ens[-12]t", 19332011, MISSING, MISSING},
+        {"ens[+255]t", 19595011, MISSING, MISSING},
+        {"ens[007]t", 19300011, MISSING, MISSING},
+        // past one octet, or no number: no member
+        {"ens[256]t", 0, MISSING, MISSING},
+        {"ens[-2200000]t", 0, MISSING, MISSING},
+        {"ens[-2147483648]t", 0, MISSING, MISSING},
+        {"ens[+99999999999999999999]t", 0, MISSING, MISSING},
+        {"ens[]t", 0, MISSING, MISSING},
+        {"ens[-]t", 0, MISSING, MISSING},
+        {"ens[--3]t", 0, MISSING, MISSING},
+        {"ens[3t", 0, MISSING, MISSING},
+        {"ens[3]", 0, MISSING, MISSING},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        VAR_data d = fresh_entry();
+        EXPECT_EQ(VAR_dec_var(c.word, &d), c.var0);
+        EXPECT_EQ(d.var[0], c.var0);
+        EXPECT_EQ(d.ltype, c.ltype);
+        EXPECT_EQ(d.level, c.level);
+    }
 }
 
 TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)

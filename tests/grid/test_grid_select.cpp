@@ -43,9 +43,6 @@ TEST(GridSelection, TextFormsGiveKeysAndResults)
     int lt = MISSING, lv = MISSING, lt500 = MISSING, lv500 = MISSING;
     VAR_dec_level("p5", &lt, &lv);
     VAR_dec_level("p500", &lt500, &lv500);
-    VAR_data pr;
-    VAR_data_init(&pr);
-    VAR_dec_var("PR", &pr);
     const struct {
         const char *text;
         int result, time, ltype, level, var, type;
@@ -62,7 +59,6 @@ TEST(GridSelection, TextFormsGiveKeysAndResults)
         {"-12p5st:C", -1, 12, lt, lv, 11, MISSING, "C"},
         {"+h12:p500:hh:m:212", -1, 12, lt500, lv500, 7, 212, "m"},
         {"+h12:p500:pr", -1, 12, lt500, lv500, 1, MISSING, ""},
-        {"+h12:p500:PR", -1, 12, lt500, lv500, pr.var[0], MISSING, ""},
         {"+h24:miss:ST", -1, 24, MISSING, MISSING, 11, MISSING, ""},
         {"+::uw", -1, MISSING, MISSING, MISSING, 33, MISSING, ""},
     };
@@ -102,6 +98,8 @@ TEST(GridSelection, MalformedTextsWarnAndMatchNothing)
         "+h1234567890:500:hh",                           // a time word past 9 characters
         // a level or time word that is none would select any level or time
         "+h24:foo:hh", "+h24:500x:hh", "+h24:hPa:hh", "+foo:500:hh", "-00x5hh",
+        // a variable word that names no parameter ("PR" is not the short word "pr")
+        "+h12:p500:PR", "+h24:500:12abc", "-00p51x", "+h24:500:#5",
     };
     for (const char *t : texts) {
         SCOPED_TRACE(t);
@@ -131,7 +129,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     GRD_info info{};
     GRD_getinfo(fd, &info);
     Rec grids[3];
-    VAR_data keys[3];
+    VAR_data keys[3]{};
     for (VAR_data &k : keys) GRD_set_params(&k, 24, 100, 500, 11);
     keys[2].var[0] = 9999;   // no such variable
     EXPECT_EQ(GRD_search(fd, &grids[0].r, keys, MISSING, -3), 0);
@@ -150,7 +148,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     EXPECT_EQ(grids[0].r.level, 500);
 
     // more keys than the table has slots: the first 60 take part
-    VAR_data many[GRD_TABLE_SIZE + 1];
+    VAR_data many[GRD_TABLE_SIZE + 1]{};
     for (VAR_data &k : many) GRD_set_params(&k, 24, 100, 500, 11);
     GRD_report *table = GRD_get_grids();
     int result = 0;
@@ -225,6 +223,68 @@ TEST(GridReadFile, SelectionsThatFindNothing)
     Rec g;
     std::string msg = captured([&] { EXPECT_EQ(read_example("no_such_file.grb#3", &g.r), -1); });
     EXPECT_NE(msg.find("GRD_read_file: Unable to open grid file: " + examples + "no_such_file.grb"), std::string::npos);
+}
+
+TEST(GridReadFile, SelectionWordsChooseTheFieldTheyNameOrNothing)
+{
+    // maxima and minima as grib_ls -p max,min gives them for the field
+    const std::string gfs = "gfs.t12z.pgrbf120.2p5deg.grib2";
+    constexpr int AGL = 105;   // height above ground, m
+    const struct {
+        std::string name;
+        int var, ltype, level;
+        float max, min;
+        const char *refusal;   // the message of a selection that reads nothing
+    } rows[] = {
+        // the names users type for fields at a height above ground
+        {gfs + "+h120::2t", 11, AGL, 2, 315.2f, 221.6f, nullptr},
+        {gfs + "+h120::2r", 52, AGL, 2, 100, 5.8f, nullptr},
+        {gfs + "+h120::2sh", 51, AGL, 2, 0.0209f, 3e-05f, nullptr},
+        {gfs + "+h120::10u", 33, AGL, 10, 19.93f, -20.04f, nullptr},
+        {gfs + "+h120::10v", 34, AGL, 10, 22.85f, -22.63f, nullptr},
+        {gfs + "+h120::2t:C", 11, AGL, 2, 42.05f, -51.55f, nullptr},
+        // a whole number is a code: 2 is the mean-sea-level pressure
+        {gfs + "+h120::2", 2, MISSING, MISSING, 105156, 96473.9f, nullptr},
+        // units after the file name may hold '/'
+        {"eta.grb+h24:500:u:m/s", 33, 100, 500, 51, -12, nullptr},
+        {"eta.grb+h24:500:u:kt", 33, 100, 500, 99.136f, -23.326f, nullptr},
+        // words that name no parameter
+        {gfs + "+h120::5wav", 0, 0, 0, 0, 0, "GRD_parse_params: Variable word names no parameter"},
+        {gfs + "+h120::12abc", 0, 0, 0, 0, 0, "GRD_parse_params: Variable word names no parameter"},
+        {gfs + "+h120::1e1", 0, 0, 0, 0, 0, "GRD_parse_params: Variable word names no parameter"},
+        {gfs + "+h120::t-2m", 0, 0, 0, 0, 0, "GRD_parse_params: Variable word names no parameter"},
+        {"eta.grb+h24:500:ens[-2147483648]t", 0, 0, 0, 0, 0, "GRD_parse_params: Variable word names no parameter"},
+        // a member the file does not hold, not the deterministic field
+        {"eta.grb+h24:500:ens[12]t", 0, 0, 0, 0, 0, "GRD_read_file: Grid not found in file\n"},
+        // units the table cannot convert to: no relabelled kelvin
+        {"eta.grb+h24:500:t:kt", 0, 0, 0, 0, 0, "GRD_read_file: Unable to convert K to kt\n"},
+        {"eta.grb+h24:500:t:nan", 0, 0, 0, 0, 0, "GRD_read_file: Unable to convert K to nan\n"},
+        {"eta.grb+h24:500:t:%n%s", 0, 0, 0, 0, 0, "GRD_read_file: Unable to convert K to %n%s\n"},
+        {"eta.grb#105:foo", 0, 0, 0, 0, 0, "GRD_read_file: Unable to convert K to foo\n"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        Rec g;
+        int result = 9;
+        const std::string msg = captured([&] { result = read_example(r.name, &g.r); });
+        if (r.refusal) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(g.r.grid, nullptr);
+            EXPECT_EQ(g.r.source, 0);
+            EXPECT_NE(msg.find(r.refusal), std::string::npos) << msg;
+            continue;
+        }
+        ASSERT_EQ(result, 1) << msg;
+        EXPECT_EQ(g.r.var, r.var);
+        if (r.ltype != MISSING) {
+            EXPECT_EQ(g.r.ltype, r.ltype);
+            EXPECT_EQ(g.r.level, r.level);
+        }
+        float v[2];
+        GRD_stats("maxmin", &g.r, v);
+        EXPECT_NEAR(v[0], r.max, std::fabs(r.max) * 1e-3f + 1e-5f);
+        EXPECT_NEAR(v[1], r.min, std::fabs(r.min) * 1e-3f + 1e-5f);
+    }
 }
 
 TEST(GridReadFile, SelectionIsLookedForInTheLastNameComponentOnly)

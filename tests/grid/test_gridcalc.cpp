@@ -91,6 +91,8 @@ TEST(GridCalc, StatisticsAndDescriptions)
     EXPECT_EQ(calc("maxmin " + eta_t + " =").out, "269.000000 235.000000 \n");
     EXPECT_EQ(calc("avg " + eta_t + " =").out, "255.405792 \n");
     EXPECT_EQ(calc("max " + eta_t + " =").out, "269.000000 \n");
+    // the 2 m temperature by the name users type for it (grib_ls: 315.2, 221.6)
+    EXPECT_EQ(calc("maxmin gfs.grb2+h120::2t =").out, "315.199982 221.599991 \n");
     const Result info = calc("info " + eta_t + " =");
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("Domain: "), std::string::npos) << info.out;
@@ -335,6 +337,11 @@ TEST(GridCalc, RefusedCommands)
         // a unit pair the table cannot convert would only be relabelled
         {"unit " + eta_t + " kt = out.zgrd", "GRD_math_command: Unable to convert K to kt\n"},
         {"unit " + eta_t + " furlongs = out.zgrd", "GRD_math_command: Unable to convert K to furlongs\n"},
+        // so would the units word of an operand's selection
+        {"max eta.grb+h24:500:t:kt = out.zgrd", ": Unable to convert K to kt\n"},
+        // a variable word that names no parameter, or a member the file lacks
+        {"max gfs.grb2+h120::12abc = out.zgrd", "GRD_parse_params: Variable word names no parameter: +h120::12abc\n"},
+        {"max eta.grb+h24:500:ens[12]t = out.zgrd", ": Grid not found in file\n"},
         // number words are whole numbers
         {"cutoff " + eta_t + " lower abc 0 = out.zgrd", "GRD_math_command: Not a number: abc\n"},
         {"cutoff " + eta_t + " lower 250 0x = out.zgrd", "GRD_math_command: Not a number: 0x\n"},

@@ -306,6 +306,36 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     EXPECT_EQ(status, 0) << gs;
 }
 
+// An entry whose units the unit table cannot convert to, whose word names
+// no parameter, or whose member the file lacks draws nothing, with the
+// reason; one time with no grid at all ends with 10.
+TEST(GridPlot, EntriesThatSelectNothingDrawNothing)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *request;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"time:500:t[kt:cf:in=2]", 10, "GRD_search: Unable to convert K to kt\n"},
+        {"time:500:t:nan:cf", 10, "GRD_search: Unable to convert K to nan\n"},
+        {"time:500:12abc[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
+        // brackets of a member word are escaped: they would open a parameter block
+        {"time:500:ens\\[12\\]t[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
+        // the operands are read; the result is not drawn relabelled
+        {"time:500:sub(t,t)[kt:cf]", 0, "GRD_calc_var: Unable to convert K to kt\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        std::filesystem::remove("t.meta");
+        PlotRun r = gridplot("-ft h24 -pd " + ETA_DOMAIN + " -va '" + c.request + "' -de m,t.meta", "", false, ETA);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(zemtest::read_file("t.meta").find("(kt)"), std::string::npos);
+    }
+}
+
 // A data plot of eta.grb's 250 hPa winds alone, as barbs, arrows or
 // streamlines: the winds' entry carries the date the grids give (the 24
 // hour forecast from 12Z 8 Dec 2004, grib_ls dataDate, dataTime and
