@@ -664,7 +664,9 @@ int GRIB_search(int grd_fd)
         version = 0;
     }
     std::memcpy(ind, indicator, sizeof(indicator));
-    return got;
+    /* a product whose file ends right after its first four letters is
+     * found, and named as damaged, not taken for the file's end */
+    return std::max(got, 1);
 }
 
 /* ---- wrappings ---- */
@@ -1447,7 +1449,8 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
             GRIB_remember(msg_key.data(), msg_key.size(), grd);
         if (!damage.empty()) name_damage(grd_fd, gf, product_at, damage);
         if (r == WALK_NO_DATA && fault.empty()) {
-            if (damage.empty()) MESS_print(M_warn, "No product found\n");
+            /* a message without a field is damaged: named, not passed over silently */
+            if (damage.empty()) name_damage(grd_fd, gf, product_at, "no field found in the message");
             seek_to(f, pos);
             return 1;
         }

@@ -16,7 +16,7 @@ constexpr float M = static_cast<float>(MISSING);
 
 struct Parsed {
     int result;
-    VAR_data key;
+    VAR_data key{};
     int type = MISSING;
     std::string messages;
 };
@@ -43,7 +43,7 @@ TEST(GridSelection, TextFormsGiveKeysAndResults)
     int lt = MISSING, lv = MISSING, lt500 = MISSING, lv500 = MISSING;
     VAR_dec_level("p5", &lt, &lv);
     VAR_dec_level("p500", &lt500, &lv500);
-    VAR_data pr;
+    VAR_data pr{};
     VAR_data_init(&pr);
     VAR_dec_var("PR", &pr);
     const struct {
@@ -79,7 +79,7 @@ TEST(GridSelection, TextFormsGiveKeysAndResults)
         EXPECT_EQ(p.messages.find("GRD_parse_params"), std::string::npos) << p.messages;
     }
     int type = 5;
-    VAR_data key;
+    VAR_data key{};
     EXPECT_EQ(GRD_parse_params(nullptr, &key, &type), MISSING);
     EXPECT_EQ(type, 5);   // left as the caller set it
 }
@@ -131,7 +131,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     GRD_info info{};
     GRD_getinfo(fd, &info);
     Rec grids[3];
-    VAR_data keys[3];
+    VAR_data keys[3]{};
     for (VAR_data &k : keys) GRD_set_params(&k, 24, 100, 500, 11);
     keys[2].var[0] = 9999;   // no such variable
     EXPECT_EQ(GRD_search(fd, &grids[0].r, keys, MISSING, -3), 0);
@@ -150,7 +150,7 @@ TEST(GridSearch, EqualKeysFillFromTheFirstProductAndFilledSlotsStay)
     EXPECT_EQ(grids[0].r.level, 500);
 
     // more keys than the table has slots: the first 60 take part
-    VAR_data many[GRD_TABLE_SIZE + 1];
+    VAR_data many[GRD_TABLE_SIZE + 1]{};
     for (VAR_data &k : many) GRD_set_params(&k, 24, 100, 500, 11);
     GRD_report *table = GRD_get_grids();
     int result = 0;
