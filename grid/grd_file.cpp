@@ -246,7 +246,7 @@ size_t selection_start(const std::string &name)
  * true when read. */
 bool read_selected(int fd, const std::string &sel, GRD_report *grid, int gtype)
 {
-    VAR_data key;
+    VAR_data key{};
     const int r = GRD_parse_params(sel.c_str(), &key, &gtype);
     if (r >= 0 || r == MISSING) {
         int num = r == MISSING ? 0 : r;

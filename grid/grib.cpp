@@ -772,7 +772,9 @@ int GRIB_header_old_zem(int grd_fd)
     int c = 0;
     for (int i = 0; lead[i]; i++) {
         c = std::getc(f);
-        if (c == EOF) return -1;
+        /* a file ending inside "GRIB: " may end inside a product's
+         * indicator: the raw form looks at it */
+        if (c == EOF) return i == 0 ? -1 : fail();
         if (c != lead[i]) return fail();
     }
     c = std::getc(f);

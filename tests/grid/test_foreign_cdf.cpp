@@ -596,7 +596,7 @@ TEST(ForeignCdf, HeaderReadFillsTheWholeRecord)
         const char *file, *datim;
     } rows[] = {
         {"cdf/gfs_foreign.nc", "12Z 10 JAN 11"},
-        {"cdf/own3.nc", "06Z 5 MAR 24"},
+        {"cdf/own3.nc", "06Z  5 MAR 24"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.file);

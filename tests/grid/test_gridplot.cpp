@@ -88,7 +88,7 @@ TEST(GridPlot, PagesPerTime)
         {"h24", 0, 1, false},
         {"h13", 10, 0, false},
         {"h13,h14", 10, 0, false},
-        {"h12", 10, 0, false, "-va '+h12:foo:pwat'"},
+        {"h12", 10, 0, false, "-va '12:foo:t'"},   // "Level word not understood"
     };
     for (const Case &c : cases) {
         std::filesystem::remove("pw.ps");

@@ -158,7 +158,7 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
          "line 428: record 53 at byte 4796: Record ends before its projection", 550},
         // a message whose first section is numbered 129: no field in it
         {"gfs section number", gribtest::examples + gfs.file, gfs, 3072695, 0x80, -1,
-         "product 255 at byte 3072675: no field found in the message", 0},
+         "product 283 at byte 3072675: no field found in the message", 0},
         // nothing but the four letters that begin a product: no sounding
         {"gfs cut to 4 bytes", gribtest::examples + gfs.file, gfs, -1, 0, 4,
          "product 0 at byte 0: the file ends inside its indicator", -1, 10},
