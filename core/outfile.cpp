@@ -742,6 +742,17 @@ int FILE_out_end(const char *temp, int err)
     return finish(out, err == 0, true);
 }
 
+/* Outputs of this process still being written; a run ending with one
+ * did not write it whole (the exit cleanup drops it). */
+int FILE_out_unfinished()
+{
+    const pid_t me = getpid();
+    int n = 0;
+    for (const auto &o : outputs)
+        if (o->owner == me && o->kind != Kind::stream && o->kind != Kind::pipe) n++;
+    return n;
+}
+
 void FILE_out_forget()
 {
     for (auto &o : outputs) {

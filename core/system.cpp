@@ -147,11 +147,16 @@ const char *ZEM_version()
     return version_text;
 }
 
+/* core/outfile.cpp, inside the library only */
+int FILE_out_unfinished();
+
 void ZEM_exit(int status)
 {
     /* what standard output and the message files still hold goes out
      * while a failure can still change the status */
     MESS_close_outputs();
+    /* a file still open now is dropped unfinished: no success then */
+    if (FILE_out_unfinished() > 0) ZEM_set_status(ZEM_STATUS_OUTPUT);
     exit(status == 0 ? run_status : status);
 }
 

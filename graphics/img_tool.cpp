@@ -176,7 +176,8 @@ void write_geometry(FILE *ofile, const IMG_report *image)
 
 /* Decodes the concatenated zlib streams into data (size bytes).  Returns
  * the bytes decoded, or -1 on a stream error.  A file that ends early is
- * waited for, as it may still be being written. */
+ * waited for, as it may still be being written; decoding stops once the
+ * image is whole. */
 long inflate_body(FILE *ifile, unsigned char *data, long size)
 {
     std::unique_ptr<unsigned char[]> in(new unsigned char[ZBLOCK_IN]);
@@ -210,11 +211,14 @@ long inflate_body(FILE *ifile, unsigned char *data, long size)
         int status = inflate(&zs, Z_SYNC_FLUSH);
         MESS_print(M_trace, "Inflate+ %d = %d %ld = %d %ld - %ld %ld\n", status, zs.avail_in, zs.total_in,
                    zs.avail_out, zs.total_out, decoded, size);
-        if (status < 0) {
+        long produced = ZBLOCK_OUT - static_cast<long>(zs.avail_out);
+        /* a stream asking for a dictionary, or one that neither reads nor
+         * writes, would be called again on the same bytes for ever */
+        const bool moved = produced > 0 || zs.avail_in != avail - pos;
+        if ((status != Z_OK && status != Z_STREAM_END) || (status == Z_OK && !moved)) {
             inflateEnd(&zs);
             return -1;
         }
-        long produced = ZBLOCK_OUT - static_cast<long>(zs.avail_out);
         long keep = std::min(produced, size - decoded);   /* bytes past the image are dropped */
         if (keep > 0) {
             std::memcpy(data + decoded, out.get(), static_cast<size_t>(keep));
@@ -225,6 +229,7 @@ long inflate_body(FILE *ifile, unsigned char *data, long size)
             inflateEnd(&zs);
             open = false;
         }
+        if (decoded == size) break;
     }
     if (open) inflateEnd(&zs);
     return decoded;

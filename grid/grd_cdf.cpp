@@ -70,6 +70,25 @@ void nc_warn(const char *func, const char *what)
     MESS_print(M_warn, "%s: netCDF error on %s: %s\n", func, what, GRD_nc.nc_strerror(*GRD_nc.ncerr));
 }
 
+/* A grid that the file describes but cannot give is damage: named with
+ * the file once (scans read it again and again), and the run ends with
+ * the damaged-input status (-1). */
+int read_damaged(int grd_fd, long n, const std::string &what)
+{
+    static std::set<std::pair<std::string, long>> named;
+    const char *file = GRD_file_name(grd_fd);
+    if (named.insert({file ? file : "", n}).second)
+        MESS_print(M_warn, "GRD_read: %s: grid %ld: %s\n", file ? file : "", n, what.c_str());
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
+    return -1;
+}
+
+/* The netCDF library's error of the read of `what`. */
+std::string nc_fault(const char *what)
+{
+    return std::string("netCDF error on ") + what + ": " + GRD_nc.nc_strerror(*GRD_nc.ncerr);
+}
+
 /* ---- variables and values ---- */
 
 /* Type, dimension ids and lengths of a variable. */
@@ -442,7 +461,6 @@ int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 
     /* the file holds the full year; the Date rules read a year below 200
      * as 1900 plus it, so the year written comes back */
-    info->date.year = info->date.month = info->date.day = info->date.hour = MISSING;
     if (att_number(id, NC_GLOBAL, "year", &v)) {
         set_int(&info->date.year, v);
         if (info->date.year >= 1900) info->date.year -= 1900;
@@ -496,8 +514,7 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
     Shape s;
     const bool shape_ok = var_shape(id, gf->values_id[0], &s) && s.dims.size() == 3;
     if (!size_ok(nx, ny) || !shape_ok || nx > s.len[1] || ny > s.len[2]) {
-        MESS_print(M_warn, "GRD_read: Grid %d: bad size %d by %d\n", n, nx, ny);
-        return -1;
+        return read_damaged(grd_fd, n, "bad size " + std::to_string(nx) + " by " + std::to_string(ny));
     }
     if (rep_type != 0) return 0;
 
@@ -507,9 +524,8 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
     const long start[3] = {n, 0, 0};
     const long count[3] = {1, nx, ny};
     if (!get_numbers(id, gf->values_id[0], s.type, start, count, count_all, buf.data())) {
-        nc_warn("GRD_read", "values");
         drop_values(grd);
-        return -1;
+        return read_damaged(grd_fd, n, nc_fault("values"));
     }
     const Screen sc = make_screen(id, gf->values_id[0], false);
     for (size_t i = 0; i < count_all; i++) grd->grid[i] = screen_value(sc, buf[i]);
@@ -723,7 +739,6 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     if (gf->time_id < 0) gf->time_id = var_id(id, "anlhour");
 
     /* the header date: year as stored; parts the file lacks stay missing */
-    info->date.year = info->date.month = info->date.day = info->date.hour = MISSING;
     const int year_id = var_id(id, "year");
     double v;
     if (year_id >= 0) {
@@ -963,8 +978,7 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     }
     while ((gf->cur_var < 0 || n >= gf->max_num) && gf->cur_var + 1 < gf->var_num)
         if (!take_up(grd_fd, gf)) {
-            MESS_print(M_warn, "GRD_read: Cannot inquire data variable %d\n", gf->cur_var + 1);
-            return -1;
+            return read_damaged(grd_fd, n, "cannot inquire data variable " + std::to_string(gf->cur_var + 1));
         }
     if (gf->cur_var < 0 || n >= gf->max_num) return -1;
 
@@ -1034,13 +1048,11 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     /* a grid whose first point is 1e30 or more is absent from the file */
     const std::vector<long> probe = point_index(fs, ti, li, 0, 0);
     if (!index_ok(fs, probe)) {
-        MESS_print(M_warn, "GRD_read: Grid %ld lies outside its variable\n", n);
-        return -1;
+        return read_damaged(grd_fd, n, "lies outside its variable");
     }
     std::vector<long> ones(probe.size(), 1);
     if (!get_numbers(id, var, fs.type, probe.data(), ones.data(), 1, &v)) {
-        nc_warn("GRD_read", "the first value");
-        return -1;
+        return read_damaged(grd_fd, n, nc_fault("the first value"));
     }
     if (v >= HUGE_VALUE) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
@@ -1064,8 +1076,8 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     const long nxr = wrap ? nx - 1 : nx;
     if (!size_ok(nx, ny) || fs.pos_x < 0 || fs.pos_y < 0 || nxr > fs.len[fs.pos_x] ||
         ny > fs.len[fs.pos_y]) {
-        MESS_print(M_warn, "GRD_read: Grid %ld: no %d by %d values in its variable\n", n, nx, ny);
-        return -1;
+        return read_damaged(grd_fd, n, "no " + std::to_string(nx) + " by " + std::to_string(ny) +
+                                           " values in its variable");
     }
     if (!alloc_values(grd)) return -1;
     const Screen sc = make_screen(id, var, true);
@@ -1082,9 +1094,8 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
         const std::vector<long> start = point_index(fs, ti, li, s0, 0);
         if (!get_numbers(id, var, fs.type, start.data(), count.data(), static_cast<size_t>(nrows * nxr),
                          block.data())) {
-            nc_warn("GRD_read", "values");
             drop_values(grd);
-            return -1;
+            return read_damaged(grd_fd, n, nc_fault("values"));
         }
         for (long k = 0; k < nrows; k++) {
             const long s = s0 + k;
@@ -1370,6 +1381,9 @@ int GRD_cdf_getinfo(int grd_fd, GRD_info *info)
 {
     GRD_file *gf = cdf_slot(grd_fd);
     if (!gf || !info) return -1;
+    /* callers pass records as they come: no part of the header is theirs */
+    *info = GRD_info{};
+    DATE_init(&info->date);
     NcQuiet quiet;
     int recdim = -1;
     if (GRD_nc.ncinquire(gf->fd, nullptr, nullptr, nullptr, &recdim) == -1) {
@@ -1394,8 +1408,7 @@ int GRD_cdf_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
     NcQuiet quiet;
     /* a slot read without its header read first gets one now */
     if (gf->itype == 0 && gf->values_id[0] < 0) {
-        GRD_info scratch;
-        DATE_init(&scratch.date);
+        GRD_info scratch{};
         if (GRD_cdf_getinfo(grd_fd, &scratch) < 0) return -1;
         *GRD_nc.ncopts = 0;
     }

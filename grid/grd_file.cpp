@@ -207,7 +207,7 @@ int GRD_get_file_date_domain(const Date *date, Domain *domain)
     const int fd = open_for_domain("GRD_get_file_date_domain", name);
     if (fd < 0) return -1;
     open_index(fd, &d);
-    GRD_info hdr;
+    GRD_info hdr{};
     DATE_init(&hdr.date);
     GRD_getinfo(fd, &hdr);
     GRD_report g = empty_record();
@@ -290,7 +290,7 @@ Selected read_selected(int fd, const std::string &sel, GRD_report *grid, int gty
 int read_one(const ReadText &text, const char *name, const char *shown, const Date *index_date,
              const std::string &sel, GRD_report *grid, GRD_info *info, int *type)
 {
-    GRD_info local;
+    GRD_info local{};
     if (!info) info = &local;
     int given = 0;
     if (!type) type = &given;
@@ -396,7 +396,7 @@ int open_output(const char *func, const std::string &path, int type, bool *creat
 bool write_output(const char *func, int fd, const std::string &path, GRD_report *grid,
                   const GRD_info *info)
 {
-    GRD_info hdr;
+    GRD_info hdr{};
     if (info) {
         hdr = *info;
     } else {
@@ -476,7 +476,7 @@ int GRD_read_check(const char *filename, GRD_report *grid, GRD_info *info, int *
         ZEM_prompts(question, answer, 4);
         if (answer[0] == 'Y' || answer[0] == 'y') return 0;
     }
-    GRD_info local;
+    GRD_info local{};
     if (!info) info = &local;
     int t = 0;
     const int fd = GRD_open(filename, 0, &t);

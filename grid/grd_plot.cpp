@@ -116,7 +116,8 @@ int GRD_plot(Domain *domain)
         }
         release_grids();
         if (GRD_search_file_date(&date) != 1 || !any_grid()) {
-            if (!several) PLT_exit(STATUS_NO_GRIDS);
+            /* ended unfinished, the plot begun is not kept as if drawn */
+            if (!several && !redraw) ZEM_exit(STATUS_NO_GRIDS);
             continue;
         }
         /* frames are numbered as drawn: the kernel's frame table has no
@@ -146,6 +147,7 @@ int GRD_plot(Domain *domain)
     }
     if (several) gset_looping(1);
     if (redraw) return 0;
+    if (drawn == 0 && ntimes > 0) ZEM_exit(STATUS_NO_GRIDS);
     PLT_close();
     release_grids();
     return 0;

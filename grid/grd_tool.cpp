@@ -65,13 +65,16 @@ int GRD_free(GRD_report *grid)
 }
 
 /* Empties the record; values it holds are not released (callers that own
- * them free them first), version, date, units and domain stay. */
+ * them free them first), date and domain stay. */
 int GRD_init(GRD_report *grid)
 {
     if (!grid) return 0;
     grid->grid = nullptr;
     grid->datim[0] = '\0';
     grid->info[0] = '\0';
+    /* a record set up here is written as it stands: nothing of memory's */
+    grid->units[0] = '\0';
+    grid->version = 0;
     grid->source = 0;
     grid->model = 0;
     grid->type = 0;
@@ -139,7 +142,6 @@ namespace {
 void table_ready()
 {
     if (grids_ready) return;
-    /* version and units are zero already: the table is static */
     for (GRD_report &g : grids) {
         GRD_init(&g);
         DOM_init(&g.domain);

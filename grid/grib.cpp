@@ -664,7 +664,9 @@ int GRIB_search(int grd_fd)
         version = 0;
     }
     std::memcpy(ind, indicator, sizeof(indicator));
-    return got;
+    /* a product whose file ends right after its first four letters is
+     * found, and named as damaged, not taken for the file's end */
+    return std::max(got, 1);
 }
 
 /* ---- wrappings ---- */
@@ -770,7 +772,9 @@ int GRIB_header_old_zem(int grd_fd)
     int c = 0;
     for (int i = 0; lead[i]; i++) {
         c = std::getc(f);
-        if (c == EOF) return -1;
+        /* a file ending inside "GRIB: " may end inside a product's
+         * indicator: the raw form looks at it */
+        if (c == EOF) return i == 0 ? -1 : fail();
         if (c != lead[i]) return fail();
     }
     c = std::getc(f);
@@ -1447,7 +1451,8 @@ int decode_product(int grd_fd, GRD_file *gf, FILE *f, GRD_report *grd, int rep_t
             GRIB_remember(msg_key.data(), msg_key.size(), grd);
         if (!damage.empty()) name_damage(grd_fd, gf, product_at, damage);
         if (r == WALK_NO_DATA && fault.empty()) {
-            if (damage.empty()) MESS_print(M_warn, "No product found\n");
+            /* a message without a field is damaged: named, not passed over silently */
+            if (damage.empty()) name_damage(grd_fd, gf, product_at, "no field found in the message");
             seek_to(f, pos);
             return 1;
         }

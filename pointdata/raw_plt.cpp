@@ -348,10 +348,15 @@ int RAW_plot_init(Gattribs *attrib, float scale)
         if (type > 0) plot_rec.type = type;
     }
     decode_con_base();
-    float intrvl;
-    if (RES_get("con_interval") && RES_getval("con_interval", &intrvl, CV_float) && std::isfinite(intrvl)) {
-        plot_rec.intrvl = intrvl;
-        CONT_set_intrvl(intrvl);
+    /* a word that is no number would leave the interval as memory held it */
+    if (const char *text = RES_get("con_interval")) {
+        float intrvl = FMISS;
+        if (number(text, &intrvl)) {
+            plot_rec.intrvl = intrvl;
+            CONT_set_intrvl(intrvl);
+        } else {
+            MESS_print(M_warn, "RAW_plot_init: Invalid con_interval: %.40s\n", text);
+        }
     }
     RAW_set_attribs(&plot_rec);
     plot_rec.hor = plot_rec.x < 0 ? H_RIGHT : plot_rec.x > 0 ? H_LEFT : H_CENTRE;

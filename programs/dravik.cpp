@@ -58,7 +58,7 @@ int main(int argc, char **argv)
 
     char file[FILE_NAME_LEN] = "";
     FILE_get_file("Enter the grid filename: ", file);
-    Date file_date;
+    Date file_date{};
     FILE_get_date(&file_date);
     THERM_set_date(&file_date);
 
@@ -72,7 +72,7 @@ int main(int argc, char **argv)
     }
     MESS_print(M_mess, "Reading from grid file:%s\n", file);
     if (FILE_hdr_set_date(&file_date, file)) GRD_hdr_open(grd_fd, file);
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(grd_fd, &info);
     GRD_snd_param();
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the sanitizer build
 # (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors) and
-# an optimised build, warnings as errors too, of everything but the test
-# programs (the library, the programs, the test helpers, the benchmarks),
-# and runs the whole suite on the first.
+# an optimised build, warnings as errors too, of everything (the library,
+# the programs, the test programs and helpers, the fuzz replays, the
+# benchmarks), and runs the whole suite on the first.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -20,13 +20,13 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Asan -DBUILD_SHARED_LIBS=ON \
   -DCMAKE_CXX_FLAGS=-Werror -DCMAKE_C_FLAGS=-Werror >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# GCC finds more in an optimised build: the library, the programs, the
-# helpers and the benchmarks must build without a warning in the Release
-# configuration too (the tests were compiled warning-free above).
+# GCC finds more in an optimised build (its inlining feeds the flow
+# warnings): everything, the test programs included, must build without a
+# warning in the Release configuration too.
 release="${ZEM_RELEASE_BUILD:-$root/build-werror}"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DZEM_BENCH=ON \
   -DCMAKE_CXX_FLAGS=-Werror -DCMAKE_C_FLAGS=-Werror >/dev/null
-cmake --build "$release" -j "$jobs" --target zem_programs
+cmake --build "$release" -j "$jobs"
 
 # Tests see a scrubbed environment: no inherited configuration variables,
 # times in UTC, and a display of their own.

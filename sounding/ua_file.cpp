@@ -1271,8 +1271,11 @@ int putinfo_cdf(int cvt_fd, UPA_info *info)
     ok = ok && CDF_put_glob_att("title", "Upper Air Observations") == 0;
     ok = ok && CDF_put_glob_att("version", "2.0") == 0;
     ok = ok && CDF_put_glob_att("history", info->cmdline) == 0;
-    ok = ok && CDF_put_glob_att("filetime", info->datim) == 0;
-    ok = ok && CDF_put_glob_att("yymmddhh", info->file) == 0;
+    /* texts of a caller's record are taken up to their size, terminated or not */
+    const std::string datim(info->datim, strnlen(info->datim, sizeof info->datim));
+    const std::string stamp(info->file, strnlen(info->file, sizeof info->file));
+    ok = ok && CDF_put_glob_att("filetime", datim.c_str()) == 0;
+    ok = ok && CDF_put_glob_att("yymmddhh", stamp.c_str()) == 0;
     ok = ok && CDF_end_def() == 0;
     return ok ? 0 : -1;
 }
@@ -1604,6 +1607,8 @@ int UPA_close(int cvt_fd)
 int UPA_getinfo(int cvt_fd, UPA_info *info)
 {
     if (!info) return -1;
+    /* a header read is copied into one written: none of it may be stale */
+    if (text_form(file_type) || cdf_form(file_type)) *info = UPA_info{"", "", nullptr, {}};
     if (text_form(file_type)) {
         std::rewind(cvt_file);
         if (own_text(file_type)) skip_rest();
@@ -1636,6 +1641,8 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     if (CDF_get_glob_att("filetime", info->datim) < 0) CDF_get_glob_att("datetime", info->datim);
     DATE_decode_label(info->datim, &info->date);
     char scratch[CDF_ATT_LEN];
+    /* a longer stamp is cut to what the header holds */
+    if (CDF_get_glob_att("yymmddhh", scratch) > 0) strntcpy(info->file, scratch, sizeof info->file - 1);
     version = CDF_get_glob_att("version", scratch) < 0 ? 1.0f : 1.1f;
     CDF_print_errors(1);
     return 1;

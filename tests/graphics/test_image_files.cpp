@@ -271,6 +271,9 @@ TEST(OwnFormat, BadInputIsRefusedWithAMessage)
         {"C count over 127", "ZEMIMGC\n\n\n2 2\nab" + std::string("\x00\xC8", 2), "Invalid block count"},
         {"C block cut", "ZEMIMGC\n\n\n2 2\nab", "Truncated header"},
         {"bad Z stream", "ZEMIMGZ\n\n\n4 4\n" + junk, "Invalid compressed data"},
+        // a header asking for a preset dictionary once held the reader for ever
+        {"Z stream with a dictionary", "ZEMIMGZ\n\n\n4 4\n" + std::string("\x78\x20\0\0\0\1", 6) + junk,
+         "Invalid compressed data"},
         {"missing pixel file", "ZEMIMG*\n\n\n2 2\nnot_there.raw\n", "Unable to open pixel file"},
         {"pixel file a command", "ZEMIMG*\n\n\n2 2\n|touch_made_by_pipe\n", "Unable to open pixel file"},
         {"pixel file standard input", "ZEMIMG*\n\n\n2 2\n-\n", "Unable to open pixel file"},

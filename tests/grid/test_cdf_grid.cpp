@@ -48,12 +48,12 @@ int create_cdf(const std::string &name, int max_x, int max_y, int year = 2024, i
 TEST(CdfGrid, HeaderGivesGridTypeAndTheDateFromTheGlobalAttributes)
 {
     Header h;
-    h.info.date.min = 30;   // parts the file does not hold stay as given
+    h.info.date.min = 30;   // parts the file does not hold are missing, not the caller's
     int fd = open_cdf(zemtest::fixture("cdf/own3.nc"), &h.info);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(h.info.grid_type, 0);
     expect_date(h.info.date, 124, 3, 5, 6);   // 2024 as the Date rules read it
-    EXPECT_EQ(h.info.date.min, 30);
+    EXPECT_EQ(h.info.date.min, MISSING);
     EXPECT_NE(std::string(h.info.datim).find("5 MAR 24"), std::string::npos) << h.info.datim;
     GRD_file *gf = GRD_get_gfile(fd);
     EXPECT_EQ(gf->itype, 0);

@@ -588,6 +588,31 @@ TEST(ForeignCdf, GfsFilesAreDetectedAndReadThroughTheInterface)
     GRD_close(fd);
 }
 
+// The header is filled whole whatever the caller's record held: a record
+// of garbage gives the label and date a clean one gives, in both layouts.
+TEST(ForeignCdf, HeaderReadFillsTheWholeRecord)
+{
+    const struct {
+        const char *file, *datim;
+    } rows[] = {
+        {"cdf/gfs_foreign.nc", "12Z 10 JAN 11"},
+        {"cdf/own3.nc", "06Z  5 MAR 24"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        GRD_info info;
+        std::memset(&info, 0x5A, sizeof info);
+        const int fd = open_cdf(zemtest::fixture(r.file), &info);
+        ASSERT_GE(fd, 0);
+        GRD_close(fd);
+        EXPECT_STREQ(info.datim, r.datim);
+        for (int part : {info.date.min, info.date.sec, info.date.jday, info.date.wday}) EXPECT_EQ(part, MISSING);
+        EXPECT_EQ(info.grid_type, 0);
+        EXPECT_EQ(info.max_x, 0);
+        EXPECT_EQ(info.max_y, 0);
+    }
+}
+
 TEST(ForeignCdf, GfsFixtureProductsAndValues)
 {
     Header h;
@@ -901,7 +926,8 @@ TEST(ForeignCdf, FilesWhoseGridsCannotBeLabelledAreRefused)
     };
     int k = 0;
     for (const auto &r : rows) {
-        const std::string name = "l" + std::to_string(k++) + ".nc";
+        std::string name = "l";   // built in steps: one + of the three trips GCC's -Wrestrict
+        name += std::to_string(k++) + ".nc";
         SCOPED_TRACE(name + " " + r.var);
         write_dims_file(name.c_str(), r.var, r.dims, r.level_units, r.level);
         if (r.gridvar) setenv("GRIDVAR", r.gridvar, 1);

@@ -16,7 +16,7 @@ constexpr float M = static_cast<float>(MISSING);
 
 struct Parsed {
     int result;
-    VAR_data key;
+    VAR_data key{};
     int type = MISSING;
     std::string messages;
 };
@@ -75,7 +75,7 @@ TEST(GridSelection, TextFormsGiveKeysAndResults)
         EXPECT_EQ(p.messages.find("GRD_parse_params"), std::string::npos) << p.messages;
     }
     int type = 5;
-    VAR_data key;
+    VAR_data key{};
     EXPECT_EQ(GRD_parse_params(nullptr, &key, &type), MISSING);
     EXPECT_EQ(type, 5);   // left as the caller set it
 }

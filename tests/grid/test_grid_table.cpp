@@ -49,6 +49,28 @@ TEST(GridRecord, AllocRefusesUnusableSizes)
     }
 }
 
+// A record set up by GRD_init alone is written as it stands: no text or
+// code of it may be what the memory held before.
+TEST(GridRecord, InitEmptiesAllButDateAndDomain)
+{
+    GRD_report g;
+    std::memset(&g, 0xC4, sizeof g);
+    g.date.year = 2011;
+    g.domain.nx = 4;
+    GRD_init(&g);
+    EXPECT_EQ(g.grid, nullptr);
+    EXPECT_STREQ(g.datim, "");
+    EXPECT_STREQ(g.info, "");
+    EXPECT_STREQ(g.units, "");
+    EXPECT_EQ(g.version, 0);
+    EXPECT_EQ(g.source, 0);
+    EXPECT_EQ(g.model, 0);
+    EXPECT_EQ(g.type, 0);
+    for (int code : {g.time, g.ltype, g.level, g.var}) EXPECT_EQ(code, MISSING);
+    EXPECT_EQ(g.date.year, 2011);
+    EXPECT_EQ(g.domain.nx, 4);
+}
+
 TEST(GridRecord, CopyMoveAndDescription)
 {
     GRD_report b = described_record();

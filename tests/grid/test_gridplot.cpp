@@ -69,7 +69,9 @@ const std::string PWAT = "-va 'pwat[:cf:in=10]'";
 
 // Times in a list: each time with grids gets its own PostScript page,
 // which Ghostscript renders; the others are skipped (a word that is no
-// time with a warning), and a single time without grids ends with 10.
+// time with a warning).  A single time without grids, a list of times
+// none of which has grids and a request that cannot be read end with 10
+// and keep no empty plot.
 TEST(GridPlot, PagesPerTime)
 {
     if (!ready() || !zemtest::have("gs")) GTEST_SKIP();
@@ -78,20 +80,27 @@ TEST(GridPlot, PagesPerTime)
         const char *times;
         int status, pages;
         bool warned;
+        std::string request = PWAT;
     } cases[] = {
         {"h12,h24", 0, 2, false},
         {"h12,h13,h24", 0, 2, false},
         {"h12,xyz,h24", 0, 2, true},
         {"h24", 0, 1, false},
         {"h13", 10, 0, false},
+        {"h13,h14", 10, 0, false},
+        {"h12", 10, 0, false, "-va '12:foo:t'"},   // "Level word not understood"
     };
     for (const Case &c : cases) {
         std::filesystem::remove("pw.ps");
-        PlotRun r = gridplot(std::string("-ft ") + c.times + " " + PWAT + " -de p,pw.ps");
+        PlotRun r = gridplot(std::string("-ft ") + c.times + " " + c.request + " -de p,pw.ps");
         EXPECT_EQ(r.status, c.status) << c.times << "\n" << r.err;
         EXPECT_EQ(r.err.find("Not a forecast time, skipped: xyz") != std::string::npos, c.warned) << c.times;
+        EXPECT_EQ(std::filesystem::exists("pw.ps"), c.pages > 0) << c.times << " " << c.request;
+        if (c.pages == 0) {
+            EXPECT_NE(r.err.find("pw.ps"), std::string::npos) << c.times << "\n" << r.err;
+            continue;
+        }
         std::string ps = zemtest::read_file("pw.ps");
-        if (c.pages == 0) continue;
         EXPECT_EQ(count(ps, "showpage"), c.pages) << c.times;
         EXPECT_EQ(ps.find("nan"), std::string::npos);
         EXPECT_EQ(ps.find("inf"), std::string::npos);

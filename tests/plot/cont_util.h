@@ -27,7 +27,7 @@ constexpr float M = MISSING;
 // A grid record that owns its values.  Values are listed row by row from
 // the southern row up; the record stores the northern row first.
 struct Grid {
-    GRD_report rep;
+    GRD_report rep{};
     std::vector<float> values;
 
     Grid(int nx, int ny, const std::vector<float> &south_first, int proj = PROJ_latlon)
@@ -291,8 +291,8 @@ inline Field read_field(const std::string &file, int product)
 {
     Field f;
     int type = 0, fd = GRD_open(file.c_str(), 0, &type);
-    GRD_info info;
-    GRD_report g;
+    GRD_info info{};
+    GRD_report g{};
     GRD_init(&g);
     int num = product;
     if (fd < 0 || GRD_getinfo(fd, &info) != 0 || GRD_read(fd, &g, 0, &num) != 0 || !g.grid) return f;

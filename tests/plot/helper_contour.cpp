@@ -33,15 +33,15 @@ int main(int argc, char **argv)
     // the name whole: the library refuses one too long for its buffers
     const char *file = RES_get("filename");
     std::string name = file ? file : "";
-    GRD_report grid;
+    GRD_report grid{};
     GRD_init(&grid);
-    GRD_info info;
+    GRD_info info{};
     int type = 0;
     if (name.empty() || GRD_read_file(name.data(), &grid, &info, &type) != 1) {
         MESS_print(M_error, "helper_contour: no grid read from %s\n", name.c_str());
         return 1;
     }
-    Domain domain;
+    Domain domain{};
     DOM_init(&domain);
     RES_getval("plot_domain", &domain, CV_domain);
     CONT_plot_grid(&grid, &domain, CONT_callback);

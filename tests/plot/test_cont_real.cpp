@@ -10,6 +10,7 @@
 #include "graphics/image_util.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -271,7 +272,7 @@ void save_grid(const std::string &name, int nx, int ny, const std::vector<float>
     g.rep.domain.clon = -100;
     std::snprintf(g.rep.info, sizeof(g.rep.info), "test grid");
     g.rep.source = 7;
-    GRD_info info;
+    GRD_info info{};
     GRD_set_info(&info, &g.rep.date, &g.rep.domain);
     GRD_save_file(name.c_str(), g.get(), &info, GFILE_text);
 }
@@ -355,6 +356,20 @@ TEST(ContReal, BadInputs)
             EXPECT_TRUE(of_kind(recs, 'T', 3).empty());
         }
     }
+}
+
+// The interval asked for once the plot is open, standard input at its end:
+// the plot is not written whole, so it is not kept and the run fails.
+TEST(ContReal, EndOfInputAtThePromptKeepsNoPlot)
+{
+    zemtest::enter_scratch_dir();
+    std::vector<float> ramp;
+    for (int k = 0; k < 12; k++) ramp.push_back(static_cast<float>(k));
+    save_grid("ramp.zgrd", 4, 3, ramp);
+    HelperRun run = contour("-pl cf -de p,out.ps ramp.zgrd < /dev/null");
+    EXPECT_EQ(run.status, ZEM_STATUS_OUTPUT) << run.err;
+    EXPECT_NE(run.err.find("out.ps was not finished"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("out.ps"));
 }
 
 // The 2 m temperature filled band by band, each band's cells merged into

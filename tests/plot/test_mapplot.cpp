@@ -195,6 +195,37 @@ TEST(MapPlot, DataWordsInAFolderWithColonsDashesAndBlanks)
     EXPECT_GT(heights, 100u) << "the stations' heights drawn";
 }
 
+// A contour interval that is no number is refused with a message: the
+// station values keep the colours of a plot without one.
+TEST(MapPlot, IntervalThatIsNoNumberLeavesTheStationColours)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    std::filesystem::copy_file(zemtest::fixture("pointdata/eta_gh500.raw"), "obs.raw");
+    auto colours = [](const std::string &meta) {
+        std::vector<int> out;
+        int colour = -1;
+        for (const Meta &r : read_meta(meta)) {
+            if (r.key == "TE_CLR" && !r.nums.empty()) colour = static_cast<int>(r.nums[0]);
+            if (r.key == "TE" && r.tran == 2) out.push_back(colour);
+        }
+        return out;
+    };
+    int status = -1;
+    std::string err;
+    mapplot("-de m,plain.meta -pd " + quote(ETA) + " obs.raw", &status, &err);
+    ASSERT_EQ(status, 0) << err;
+    const std::vector<int> plain = colours("plain.meta");
+    ASSERT_GT(plain.size(), 100u);
+    for (const char *word : {"abc", "nan"}) {
+        mapplot("-de m,x.meta -in '" + std::string(word) + "' -pd " + quote(ETA) + " obs.raw", &status, &err);
+        EXPECT_EQ(status, 0) << word << "\n" << err;
+        EXPECT_NE(err.find("RAW_plot_init: Invalid con_interval: " + std::string(word)), std::string::npos)
+            << word << "\n" << err;
+        EXPECT_EQ(colours("x.meta"), plain) << word;
+    }
+}
+
 // With the colour bar on and its range given, the map plot draws the bar
 // of the band colours below the plot, after the map.
 TEST(MapPlot, ColourBarAfterTheMap)

@@ -147,7 +147,8 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
         int flip;
         long cut;    // length kept, or -1
         const char *named;
-        int top;     // the highest level printed (hPa); 0 the intact file's
+        int top;     // the highest level printed (hPa); 0 the intact file's, -1 none
+        int status = ZEM_STATUS_DAMAGED;
     } rows[] = {
         {"gfs 10 m wind, group lengths", gribtest::examples + gfs.file, gfs, 2534614, 0x80, -1,
          "product 222 at byte 2532557: GRIB_DS: group lengths add up to more than the values", 0},
@@ -155,6 +156,12 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
          "product 150 at byte 736557: GRIB_GDS: too many rows", 0},
         {"own file cut in a record header", zemtest::fixture(own.file), own, -1, 0, 4829,
          "line 428: record 53 at byte 4796: Record ends before its projection", 550},
+        // a message whose first section is numbered 129: no field in it
+        {"gfs section number", gribtest::examples + gfs.file, gfs, 3072695, 0x80, -1,
+         "product 283 at byte 3072675: no field found in the message", 0},
+        // nothing but the four letters that begin a product: no sounding
+        {"gfs cut to 4 bytes", gribtest::examples + gfs.file, gfs, -1, 0, 4,
+         "product 0 at byte 0: the file ends inside its indicator", -1, 10},
     };
     const std::string dir = zemtest::enter_scratch_dir();
     for (const auto &row : rows) {
@@ -170,9 +177,13 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
         const std::string file = dir + "/damaged";
         zemtest::write_file(file, bytes);
         const DravikRun r = run_on(file, row.m);
-        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_EQ(r.status, row.status) << r.err;
         EXPECT_NE(r.err.find(zemtest::cat("GRD_read: ", file, ": ", row.named, "\n")), std::string::npos) << r.err;
         const auto got = temperatures(r.out);
+        if (row.top < 0) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.begin()->first, row.top ? row.top : intact.begin()->first);
         for (const auto &[p, t] : got) {

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     }
     if (!UPA_open_file(file)) return -1;
     if (argc > 2) RES_put("identifier", argv[2]);
-    UPA_report *report = new UPA_report;
+    UPA_report *report = new UPA_report{};
     UPA_initialize(report);
     UPA_prompt_station(report);
     if (!UPA_merge_report(report)) {
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         return ZEM_get_status() ? ZEM_get_status() : 10;
     }
     THERM_set_id(report->id, report->wmo);
-    Date date;
+    Date date{};
     UPA_get_date(&date);
     THERM_set_date(&date);
     THERM_print_sounding(report->id, report->lat, report->lon);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -339,6 +340,53 @@ TEST(UpaFiles, NetcdfSchemaAndUnits)
     ASSERT_EQ(back.size(), 1u);
     EXPECT_NEAR(back[0].r.man[4].spd, 10, 0.01);
     EXPECT_NEAR(back[0].r.wnd[0].h, 1000, 0.1);
+}
+
+// A header read fills the whole record, whatever it held, so that it can
+// be copied into a header written: the netCDF stamp comes back as written,
+// a text form has none, and the history is the writer's own.
+TEST(UpaFiles, HeaderReadIsWholeAndCopiesIntoAWrite)
+{
+    if (!zemtest::have("ncdump")) GTEST_SKIP() << "ncdump missing";
+    zemtest::enter_scratch_dir();
+    std::vector<Report> src = read_all(zemtest::fixture("upa/ats.upa4"));
+    ASSERT_EQ(src.size(), 1u);
+    auto write = [&](const char *file, const UPA_info &given) {
+        int t = UFILE_cdf, k = 0;
+        const int fd = UPA_open(file, 1, &t);
+        ASSERT_GE(fd, 0);
+        UPA_info info = given;
+        EXPECT_EQ(UPA_putinfo(fd, &info), 0);
+        EXPECT_EQ(UPA_write(fd, &src[0].r, 0, &k), 0);
+        EXPECT_EQ(UPA_close(fd), 0);
+    };
+    UPA_info stamped{};
+    std::snprintf(stamped.datim, sizeof stamped.datim, "12Z  5 MAR 24");
+    std::snprintf(stamped.file, sizeof stamped.file, "24030512");
+    write("stamped.nc", stamped);
+
+    const struct {
+        std::string file;
+        const char *stamp;
+    } rows[] = {{"stamped.nc", "24030512"}, {zemtest::fixture("upa/ats.upa4"), ""}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        UPA_info info;
+        std::memset(&info, 0x5A, sizeof info);
+        int type = 0;
+        const int fd = UPA_open(r.file.c_str(), 0, &type);
+        ASSERT_GE(fd, 0);
+        UPA_getinfo(fd, &info);
+        UPA_close(fd);
+        EXPECT_STREQ(info.file, r.stamp);
+        EXPECT_EQ(info.cmdline, nullptr);
+        EXPECT_EQ(info.date.day, 5);
+        write("copy.nc", info);
+        const std::string head = zemtest::run("ncdump -h copy.nc");
+        EXPECT_NE(head.find(":yymmddhh = \"" + std::string(r.stamp) + "\" ;"), std::string::npos) << head;
+        EXPECT_NE(head.find(":history = \"Upper air converted file from ZEM decoders\" ;"), std::string::npos)
+            << head;
+    }
 }
 
 // Files of other writers, made with ncgen from CDL text.
