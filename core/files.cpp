@@ -5,6 +5,7 @@
  * date parts, late offset, keys, one saved copy), the run state of file
  * sequences and the shared-mode value. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <cctype>
 #include <dlfcn.h>

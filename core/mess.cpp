@@ -6,6 +6,7 @@
  * output mode, the paging state, the two message files (the resource's
  * file and the extra copy file) and which outputs failed. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,6 +10,7 @@
  * Keeps the table of outputs open now and the fixed table of temporary
  * files that an interrupt or termination signal removes. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <atomic>
 #include <cerrno>

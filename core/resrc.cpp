@@ -5,6 +5,7 @@
  * and the command line.  State: the resource list and the remembered
  * command line. */
 #include "zemresrc.h"
+#include "core_int.h"
 
 #include <cctype>
 #include <climits>

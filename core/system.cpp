@@ -5,6 +5,7 @@
  * elapsed-time clock and the status a run ends with; also holds the
  * fixed version text. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -146,9 +147,6 @@ const char *ZEM_version()
 {
     return version_text;
 }
-
-/* core/outfile.cpp, inside the library only */
-int FILE_out_unfinished();
 
 void ZEM_exit(int status)
 {

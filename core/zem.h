@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <cstdarg>
-#include <string>
 #include <string_view>
 
 /* What the installed headers declare is the shared library's face: the
@@ -337,10 +336,6 @@ int MESS_set_out(int val);
  * failed a write (each failure is reported once, on standard error, and
  * fails the run), else 0. */
 int MESS_flush_outputs();
-/* Ends the message files as every output ends (kept whole, or taken back
- * and reported) before the run's status is taken; 0, or -1 when one
- * failed. */
-int MESS_close_outputs();
 
 /* ---- core/system.cpp: child processes, background mode, timing ---- */
 
@@ -491,9 +486,6 @@ time_t FILE_modtime(const char *file);
 int FILE_delete(const char *file);
 int FILE_make_dir(char *dir, int flag);
 FILE *FILE_open(const char *file, const char *access);
-/* A file name as a message shows it: each line break as "\\n", so that
- * the message stays one line. */
-std::string FILE_shown_name(const char *name);
 int FILE_overwrite(const char *filename, int flag);   /* FP_over, FP_app, FP_use or 0 */
 int FILE_type(const char *filename);
 int ZEM_share(int mode);
@@ -532,11 +524,6 @@ const char *FILE_untrusted(FILE *fp, const char *name, int folder);
  * ZEM_STATUS_OUTPUT.  FILE_out_close: 0, or -1 when the output failed;
  * FILE_out_abort: always -1 (the writer reports its own reason). */
 FILE *FILE_out_open(const char *file, const char *access);
-/* The same for an output that reports its own failures (a message file,
- * which the messages cannot be about): nothing is printed.  Null with
- * errno set, and *refusal (unless refusal is null) why beyond errno or
- * null; its FILE_out_close gives -1 with errno set when it failed. */
-FILE *FILE_out_open_quiet(const char *file, const char *access, const char **refusal);
 int FILE_out_close(FILE *fp);
 int FILE_out_abort(FILE *fp);
 /* Writers that open their file by name (netCDF) write the name that

@@ -10,6 +10,7 @@
 // not write (root runs those cases as nobody), so the tests need no mounts.
 #include "core/child_run.h"
 #include "testutil.h"
+#include "core_int.h"
 #include "zem.h"
 #include "zemgrd.h"
 

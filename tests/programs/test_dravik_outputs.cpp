@@ -8,6 +8,7 @@
 // message file fail the run too.
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "dravik_run.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,0 +1,29 @@
+/* core_int.h - inside the library: what its modules ask of the core
+ * services beyond the installed face (output opening for message files,
+ * file names as messages show them, ending the message files). */
+#ifndef CORE_INT_H
+#define CORE_INT_H
+
+#include <cstdio>
+#include <string>
+
+/* Ends the message files as every output ends (kept whole, or taken back
+ * and reported) before the run's status is taken; 0, or -1 when one
+ * failed. */
+int MESS_close_outputs();
+
+/* A file name as a message shows it: each line break as "\\n", so that
+ * the message stays one line. */
+std::string FILE_shown_name(const char *name);
+
+/* FILE_out_open for an output that reports its own failures (a message
+ * file, which the messages cannot be about): nothing is printed.  Null
+ * with errno set, and *refusal (unless refusal is null) why beyond errno
+ * or null; its FILE_out_close gives -1 with errno set when it failed. */
+FILE *FILE_out_open_quiet(const char *file, const char *access, const char **refusal);
+
+/* Outputs of this process still being written (core/outfile.cpp); a run
+ * ending with one did not write it whole. */
+int FILE_out_unfinished();
+
+#endif
