@@ -777,19 +777,35 @@ TEST(GribRead, SetposStartsAProductThere)
     GRD_close(fd);
 }
 
+// Files without products end the read; a file of the four letters that
+// begin a product holds one cut short, named as damaged and passed over.
 TEST(GribRead, FilesWithoutProducts)
 {
     zemtest::enter_scratch_dir();
-    for (std::string text : {"", "no grib here\n", "GRIB"}) {
-        SCOPED_TRACE(text);
-        zemtest::write_file("e.grib", text);
+    const struct {
+        std::string text;
+        int info, read;
+        const char *named;
+    } rows[] = {
+        {"", -1, -1, ""},
+        {"no grib here\n", -1, -1, ""},
+        {"GRIB", 0, 1, "GRD_read: e.grib: product 0 at byte 0: the file ends inside its indicator\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        zemtest::write_file("e.grib", row.text);
         int type = GFILE_grib;
         int fd = GRD_open("e.grib", 0, &type);
         ASSERT_GE(fd, 0);
         GRD_info info{};
-        EXPECT_EQ(GRD_getinfo(fd, &info), -1);
         Report r;
-        EXPECT_EQ(read_product(fd, r, 1, 0), -1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GRD_getinfo(fd, &info), row.info);
+        EXPECT_EQ(read_product(fd, r, 1, 0), row.read);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (row.named[0]) {
+            EXPECT_NE(err.find(row.named), std::string::npos) << err;
+        }
         GRD_close(fd);
     }
 }

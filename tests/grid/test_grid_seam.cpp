@@ -6,6 +6,7 @@
 // same way.  A grid short of the circle keeps its edges.
 #include "math_fixtures.h"
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 
@@ -223,6 +224,26 @@ TEST(GridSeam, CalculusAcrossTheSeamAgainstNumpysPeriodicDifferences)
     EXPECT_NEAR(lapl.r.grid[at50n0e], -4.73, 0.005);
 }
 
+namespace {
+
+// A global grid of the fixtures and how it is read.
+struct GlobalGrid {
+    const char *file;
+    int prods[4];   // u, v, z, t, counted from 0: one field stands in for several
+    int turn;
+};
+const GlobalGrid global_grids[] = {
+    {"uv_r432.grib2", {0, 1, 0, 1}, 432},  {"gh_r432.grib1", {0, 0, 0, 0}, 432},
+    {"gh_r1080.grib2", {0, 0, 0, 0}, 1080}, {"gh_r1080.grib1", {0, 0, 0, 0}, 1080},
+    {"gh_r512.grib2", {0, 0, 0, 0}, 512},  {"gh_r512.grib1", {0, 0, 0, 0}, 512},
+    {"gh_360.grib2", {0, 0, 0, 0}, 144},   {"gh_360.grib1", {0, 0, 0, 0}, 144},
+};
+
+// each grid a case of its own: a reference of a large grid takes a while
+class GlobalGridSeam : public testing::TestWithParam<GlobalGrid> {};
+
+} // namespace
+
 // Global grids of every kind of step, from cdo (tests/fixtures/seam/
 // make_fixtures.sh), read from GRIB 1 and GRIB 2 and copied through the
 // own text and binary formats (which keep six decimals): each spans the
@@ -233,26 +254,17 @@ TEST(GridSeam, CalculusAcrossTheSeamAgainstNumpysPeriodicDifferences)
 // 360 E was read with no step at all (every value missing); the pole rows
 // of the 5/6 degree GRIB 2 grid stand at +-89.9999978 and gave a vorticity
 // of 2.6e6 where numpy has none.
-TEST(GridSeam, GlobalGridsOfEveryStepAgainstNumpy)
+TEST_P(GlobalGridSeam, EveryDifferenceAgainstNumpy)
 {
     if (!have_references()) GTEST_SKIP() << "the references missing";
     use_data_tables();
     const std::string dir = zemtest::enter_scratch_dir();
-    const struct {
-        const char *file;
-        int prods[4];   // u, v, z, t, counted from 0: one field stands in for several
-        int turn;
-    } grids[] = {
-        {"uv_r432.grib2", {0, 1, 0, 1}, 432},  {"gh_r432.grib1", {0, 0, 0, 0}, 432},
-        {"gh_r1080.grib2", {0, 0, 0, 0}, 1080}, {"gh_r1080.grib1", {0, 0, 0, 0}, 1080},
-        {"gh_r512.grib2", {0, 0, 0, 0}, 512},  {"gh_r512.grib1", {0, 0, 0, 0}, 512},
-        {"gh_360.grib2", {0, 0, 0, 0}, 144},   {"gh_360.grib1", {0, 0, 0, 0}, 144},
-    };
+    const GlobalGrid &g = GetParam();
     const struct {
         const char *what;
         int type;   // 0: as read
     } forms[] = {{"as read", 0}, {"own text", GFILE_text}, {"own binary", GFILE_binary}};
-    for (const auto &g : grids) {
+    {
         const std::string path = zemtest::fixture(std::string("seam/") + g.file);
         Rec read[4];
         for (int k = 0; k < 4; k++) ASSERT_TRUE(read_product(path, g.prods[k], &read[k].r)) << g.file;
@@ -282,6 +294,14 @@ TEST(GridSeam, GlobalGridsOfEveryStepAgainstNumpy)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GlobalGridSeam, testing::ValuesIn(global_grids),
+                         [](const testing::TestParamInfo<GlobalGrid> &info) {
+                             std::string name = info.param.file;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // A GRIB 2 row from 0 E to 360 E (0 E again) takes its step from the
 // increment Di; without one no step can be found and the grid is refused
