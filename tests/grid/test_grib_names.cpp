@@ -321,10 +321,17 @@ TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
     use_tables(examples);
     int named = 0;
     for (const std::string &path : sample_files()) {
-        const std::vector<std::string> names = ecc_key("shortName", path), units = ecc_key("units", path),
-                                       steps = ecc_key("stepType", path);
-        ASSERT_EQ(names.size(), units.size()) << path;
-        ASSERT_EQ(names.size(), steps.size()) << path;
+        // one run of grib_get a file: the units (which hold blanks) last
+        std::vector<std::string> names, steps, units;
+        for (const std::string &line : ecc_key("shortName,stepType,units", path)) {
+            std::istringstream in(line);
+            std::string name, step, unit;
+            in >> name >> step >> std::ws;
+            std::getline(in, unit);
+            names.push_back(name);
+            steps.push_back(step);
+            units.push_back(unit);
+        }
         std::vector<Product> ours;
         captured([&] { ours = header_scan(path, GFILE_grib); });
         ASSERT_EQ(ours.size(), names.size()) << path;
