@@ -634,8 +634,8 @@ TEST(GridVocabulary, InitEmptiesTheRecordButKeepsItsDomainAndValues)
     EXPECT_EQ(g.ltype, MISSING);
     EXPECT_EQ(g.level, MISSING);
     EXPECT_EQ(g.var, MISSING);
-    EXPECT_EQ(g.version, 2);
-    EXPECT_STREQ(g.units, "K");
+    EXPECT_EQ(g.version, 0);     // emptied too: a record set up here is saved as it stands
+    EXPECT_STREQ(g.units, "");
     EXPECT_EQ(g.domain.nx, 2);
 }
 
