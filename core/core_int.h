@@ -22,6 +22,17 @@ std::string FILE_shown_name(const char *name);
  * or null; its FILE_out_close gives -1 with errno set when it failed. */
 FILE *FILE_out_open_quiet(const char *file, const char *access, const char **refusal);
 
+/* Whether an output of this name would be refused by FILE_out_open
+ * before anything is opened or made (a link or a named pipe of another
+ * user, a folder, a write-protected file, a line break): -1, reported as
+ * FILE_out_open reports it, or 0.  For a writer that must look into the
+ * file before opening it as an output. */
+int FILE_out_refused(const char *file);
+
+/* The descriptor that an output stream of FILE_out_open writes to, or -1
+ * for another stream. */
+int FILE_out_fileno(FILE *fp);
+
 /* Outputs of this process still being written (core/outfile.cpp); a run
  * ending with one did not write it whole. */
 int FILE_out_unfinished();

@@ -369,26 +369,53 @@ bool still_the_same(Output &out, int fd, const struct stat *sb)
 }
 
 /* Opens the device or named pipe that stands at the output's name, as it
- * is.  Opened without waiting, a pipe that no one reads is an error, not
- * a run that hangs; and one of another user in a sticky folder that
- * anyone may write is refused, as the kernel refuses it to an open that
- * may create the file: that user would take the whole output. */
+ * is (check_name has let it through).  Opened without waiting, a pipe
+ * that no one reads is an error, not a run that hangs. */
 int open_special(Output &out, const struct stat &sb, bool append)
 {
-    out.kind = Kind::stream;
-    const int kept = kept_by_sticky_rule(folder_part(out.path), sb.st_uid);
-    if (kept < 0) return -1;
-    if (kept) {
-        out.refusal = "a named pipe or device of another user in a sticky folder that anyone may write";
-        errno = EACCES;
-        return -1;
-    }
     const int fd = open(out.path.c_str(), O_WRONLY | O_NONBLOCK | (out.magic ? 0 : O_NOFOLLOW) | (append ? O_APPEND : 0));
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(sb.st_mode)) out.refusal = "no reader";
         return -1;
     }
     return still_the_same(out, fd, &sb) ? fd : -1;
+}
+
+/* What stands at an output's final name, its links followed, once the
+ * checks that keep the name from being opened are passed: 0 nothing, 1 a
+ * regular file, 2 a device or named pipe to open as it is (sb describes
+ * what is there); -1 with errno set (and the refusal noted) for a
+ * folder, a write-protected file, or a device or named pipe of another
+ * user in a sticky folder that anyone may write, which the kernel
+ * refuses to an open that may create the file: that user would take the
+ * whole output. */
+int check_name(Output &out, struct stat &sb)
+{
+    if (!follow_links(out)) return -1;
+    const bool exists = (out.magic ? stat(out.path.c_str(), &sb) : lstat(out.path.c_str(), &sb)) == 0;
+    if (!exists) return 0;
+    if (S_ISDIR(sb.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    out.existed = true;
+    if (out.magic || !S_ISREG(sb.st_mode)) {
+        out.kind = Kind::stream;
+        const int kept = kept_by_sticky_rule(folder_part(out.path), sb.st_uid);
+        if (kept < 0) return -1;
+        if (kept) {
+            out.refusal = "a named pipe or device of another user in a sticky folder that anyone may write";
+            errno = EACCES;
+            return -1;
+        }
+        return 2;
+    }
+    if (write_protected(out.path, sb)) {
+        out.refusal = "the file is write-protected";
+        errno = EACCES;
+        return -1;
+    }
+    return 1;
 }
 
 /* Opens the file of a new or replaced output: the descriptor, or -1 with
@@ -399,21 +426,12 @@ int open_file(Output &out, bool append)
     dir.push_back('\0');
     FILE_make_dir(dir.data(), 1);
 
-    if (!follow_links(out)) return -1;
     struct stat sb;
-    const bool exists = (out.magic ? stat(out.path.c_str(), &sb) : lstat(out.path.c_str(), &sb)) == 0;
-    if (exists && S_ISDIR(sb.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    out.existed = exists;
+    const int found = check_name(out, sb);
+    if (found < 0) return -1;
     /* the links are followed: a link put in their place meanwhile is not */
-    if (exists && (out.magic || !S_ISREG(sb.st_mode))) return open_special(out, sb, append);
-    if (exists && write_protected(out.path, sb)) {
-        out.refusal = "the file is write-protected";
-        errno = EACCES;
-        return -1;
-    }
+    if (found == 2) return open_special(out, sb, append);
+    const bool exists = found == 1;
     if (append) {
         out.kind = Kind::append;
         out.start = exists ? sb.st_size : 0;
@@ -610,6 +628,16 @@ void register_cleanup()
     std::atexit(cleanup_at_exit);
 }
 
+/* Reports an output that cannot be made. */
+void report_refusal(const char *file, const Output &out, int why)
+{
+    std::string note;
+    if (out.refusal) note = std::string(" (") + out.refusal + ")";
+    if (out.existed && out.kind != Kind::stream) note += "; the earlier file is kept";
+    MESS_print(M_error, "Unable to create %s: %s%s\n", FILE_shown_name(file).c_str(), std::strerror(why),
+               note.c_str());
+}
+
 /* Opens an output; null with errno set (and, unless quiet, reported)
  * when it cannot be made.  refusal: where a quiet caller learns why
  * beyond errno (null for nothing more), or null. */
@@ -628,13 +656,7 @@ Output *open_output(const char *file, bool append, bool quiet = false, const cha
     if (line_break || !start(*out, file, append)) {
         const int why = line_break ? EINVAL : errno;
         if (refusal) *refusal = out->refusal;
-        if (!quiet) {
-            std::string note;
-            if (out->refusal) note = std::string(" (") + out->refusal + ")";
-            if (out->existed && out->kind != Kind::stream) note += "; the earlier file is kept";
-            MESS_print(M_error, "Unable to create %s: %s%s\n", FILE_shown_name(file).c_str(), std::strerror(why),
-                       note.c_str());
-        }
+        if (!quiet) report_refusal(file, *out, why);
         ZEM_set_status(ZEM_STATUS_OUTPUT);
         errno = why;
         return nullptr;
@@ -741,6 +763,36 @@ int FILE_out_end(const char *temp, int err)
     if (!out) return -1;
     if (err) out->err = err;
     return finish(out, err == 0, true);
+}
+
+int FILE_out_refused(const char *file)
+{
+    if (file && (FILE_is_stdio(file) || file[0] == '|')) return 0;
+    Output out;
+    out.name = file ? file : "";
+    int why = 0;
+    struct stat sb;
+    if (!file) {
+        why = EINVAL;
+    } else if (std::strchr(file, '\n')) {
+        out.refusal = "the name holds a line break";
+        why = EINVAL;
+    } else if (!expanded(file, out.path)) {
+        why = ENAMETOOLONG;
+    } else if (check_name(out, sb) < 0) {
+        why = errno;
+    }
+    if (!why) return 0;
+    report_refusal(file ? file : "", out, why);
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+    errno = why;
+    return -1;
+}
+
+int FILE_out_fileno(FILE *fp)
+{
+    const Output *out = find_stream(fp);
+    return out ? out->fd : -1;
 }
 
 /* Outputs of this process still being written; a run ending with one

@@ -18,11 +18,27 @@
 #include <unordered_map>
 #include <vector>
 #include "zemcty.h"
+#include "core_int.h"
 
 namespace {
 
 /* The open database stream; replaced by CTY_open, released by CTY_close. */
 FilePtr city_file;
+
+/* Whether the open stream was opened for writing: it is then ended as
+ * an output, kept only when written whole. */
+bool city_written = false;
+
+/* Ends the open stream: 0, or -1 when a written one failed. */
+int release_city()
+{
+    if (!city_written) {
+        city_file.reset();
+        return 0;
+    }
+    city_written = false;
+    return FILE_out_close(city_file.release());
+}
 
 /* The file type given to the last successful CTY_open; 1 before any. */
 int file_type = 1;
@@ -464,13 +480,17 @@ CTY_data point_station(const char *id, float lat, float lon)
 int CTY_open(const char *filename, int f_access, int f_type)
 {
     if (!filename || (f_access != 0 && f_access != 1)) return -1;
-    FILE *f = FILE_open(filename, f_access == 0 ? "r" : "w");
+    /* a database written here is an output as any other: made whole
+     * beside its name, and never through another user's link or pipe */
+    FILE *f = f_access == 0 ? FILE_open(filename, "r") : FILE_out_open(filename, "w");
     if (!f) return -1;
+    release_city();
     city_file.reset(f);
+    city_written = f_access == 1;
     city_name = filename;
     city_line = 0;
     file_type = f_type;
-    return fileno(f);
+    return city_written ? FILE_out_fileno(f) : fileno(f);
 }
 
 int CTY_getinfo(int, CTY_info *info)
@@ -493,8 +513,7 @@ int CTY_rewind(int)
 int CTY_close(int)
 {
     if (!city_file) return -1;
-    city_file.reset();
-    return 0;
+    return release_city();
 }
 
 int CTY_read(int, CTY_data *city)

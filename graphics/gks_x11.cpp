@@ -8,6 +8,7 @@
 #include "gks_xlib.h"   /* first: Xlib, through its loader */
 #include "vezere.h"
 #include "zem.h"
+#include "core_int.h"
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -444,15 +445,28 @@ int XerrorIO_handler(Display *)
 
 /* ---- Kernel opening and closing ---- */
 
+namespace {
+
+/* Ends an error stream that gopen_gks opened. */
+void end_err_file()
+{
+    if (err_file && err_file != stderr && err_file != stdout) FILE_out_close(err_file);
+    err_file = nullptr;
+}
+
+} // namespace
+
 Gint gopen_gks(const Gchar *err_f, Gint)
 {
     if (!err_f) {
         err_file = stderr;
         return 0;
     }
-    FILE *file = FILE_open(err_f, "w");
+    /* the error stream is an output as any other: never written through
+     * another user's link or pipe, kept whole at the close */
+    FILE *file = FILE_out_open(err_f, "w");
     if (!file) return 1;
-    if (err_file && err_file != stderr && err_file != stdout) fclose(err_file);
+    end_err_file();
     err_file = file;
     return 0;
 }
@@ -461,7 +475,7 @@ Gint gclose_gks()
 {
     /* The printer keeps reporting after a close: the stream falls back to
      * standard error. */
-    if (err_file && err_file != stderr && err_file != stdout) fclose(err_file);
+    end_err_file();
     err_file = stderr;
     return 0;
 }

@@ -7,6 +7,7 @@
  * the reading position in it, shared by all slots. */
 #include "zemraw.h"
 #include "raw_int.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -311,13 +312,14 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
     return 0;
 }
 
-/* Puts back the empty line that ends a file whose append failed. */
+/* Puts back the empty line that ends a file whose append failed, as an
+ * output of its own: the name is checked again as any output's is. */
 void restore_end(const char *name, bool dropped)
 {
     if (!dropped) return;
-    FILE *fp = FILE_open(name, "a");
+    FILE *fp = FILE_out_open_quiet(name, "a", nullptr);
     const bool put = fp && std::fputc('\n', fp) != EOF;
-    if (!fp || std::fclose(fp) != 0 || !put)
+    if (!fp || FILE_out_close(fp) != 0 || !put)
         MESS_print(M_error, "Unable to put back the empty line that ends %s\n", name);
 }
 
@@ -327,10 +329,12 @@ void restore_end(const char *name, bool dropped)
  * one line is dropped so that the added records are read, and `dropped`
  * says it is to be put back when the append fails.  A last line without
  * its newline gets one, so that the first added record starts a line of
- * its own. */
+ * its own.  A name that no output may take (another user's link or pipe)
+ * is refused before the file is looked into, let alone cut. */
 FILE *open_append(const char *name, bool *dropped)
 {
     *dropped = false;
+    if (FILE_out_refused(name) != 0) return nullptr;
     char tail[2] = {0, 0};
     size_t n = 0;   /* the last characters read into tail */
     {

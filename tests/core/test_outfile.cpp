@@ -12,7 +12,10 @@
 #include "testutil.h"
 #include "core_int.h"
 #include "zem.h"
+#include "vezere.h"
+#include "zemcty.h"
 #include "zemgrd.h"
+#include "zemraw.h"
 
 #include <algorithm>
 #include <csignal>
@@ -448,6 +451,69 @@ TEST(OutFile, LinksInSharedStickyFoldersFollowTheKernelsRule)
             EXPECT_EQ(zemtest::read_file(secret), earlier);
         }
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"secret", "shared"}));
+    }
+}
+
+// Writers that look into their file before writing it, or keep a stream
+// of their own (a point-data file appended to, a station database
+// written, the graphics kernel's error stream), keep the same rule: the
+// file behind another user's link in a shared sticky folder is neither
+// opened nor touched (not even cut and mended again), while the runner's
+// own link is written through.
+TEST(OutFile, WritersWithStreamsOfTheirOwnKeepTheLinkRule)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made by root";
+    enum Writer { RAW_APPEND, STATION_BASE, KERNEL_ERRORS };
+    // a point-data file as written: it ends with an empty line, which an
+    // append drops first
+    const std::string earlier = "ZEMRAW\n\n\nX 1 1 5\n\n";
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (Writer w : {RAW_APPEND, STATION_BASE, KERNEL_ERRORS}) {
+        for (uid_t link_owner : {NOBODY, uid_t{0}}) {
+            SCOPED_TRACE("writer " + std::to_string(static_cast<int>(w)) + ", link of " + std::to_string(link_owner));
+            const std::string dir = zemtest::enter_scratch_dir();
+            const std::string shared = dir + "/shared", secret = dir + "/secret", name = shared + "/out";
+            zemtest::write_file(secret, earlier);
+            ASSERT_EQ(utimensat(AT_FDCWD, secret.c_str(), past, 0), 0);
+            fs::create_directory(shared);
+            ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+            fs::create_symlink(secret, name);
+            ASSERT_EQ(lchown(name.c_str(), link_owner, link_owner), 0);
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                if (w == RAW_APPEND) {
+                    int type = 1;
+                    const int fd = RAW_open(name.c_str(), 2, &type);
+                    if (fd >= 0) RAW_close(fd);
+                } else if (w == STATION_BASE) {
+                    const int fd = CTY_open(name.c_str(), 1, 0);
+                    if (fd >= 0) CTY_close(fd);
+                } else if (gopen_gks(name.c_str(), 0) == 0) {
+                    gclose_gks();
+                }
+                ZEM_exit(0);
+            });
+            EXPECT_TRUE(fs::is_symlink(name));
+            struct stat sb;
+            ASSERT_EQ(stat(secret.c_str(), &sb), 0);
+            if (link_owner == NOBODY) {
+                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+                EXPECT_NE(r.err.find("Unable to create " + name + ": Permission denied (a link of another user "
+                                     "in a sticky folder that anyone may write)"), std::string::npos) << r.err;
+                EXPECT_EQ(zemtest::read_file(secret), earlier);
+                EXPECT_EQ(sb.st_mtim.tv_sec, past[1].tv_sec);
+                EXPECT_EQ(sb.st_mtim.tv_nsec, 0);
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                // appended to (with nothing), the file reads as before;
+                // the others are made anew, empty
+                EXPECT_EQ(zemtest::read_file(secret).substr(0, w == RAW_APPEND ? 12 : 0),
+                          w == RAW_APPEND ? earlier.substr(0, 12) : "");
+                if (w != RAW_APPEND) {
+                    EXPECT_EQ(sb.st_size, 0);
+                }
+            }
+            EXPECT_EQ(listing(shared), std::vector<std::string>{"out"});
+        }
     }
 }
 
