@@ -306,7 +306,7 @@ TEST_F(Config, TableBeyondItsRowsDropsTheRestWithAWarning)
 TEST_F(Config, EnvironmentTimeZoneIsApplied)
 {
     // The display time zone shows in every date label.
-    Date d;
+    Date d{};
     DATE_init(&d);
     d.year = 2024;
     d.month = 1;

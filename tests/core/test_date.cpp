@@ -70,7 +70,7 @@ TEST(DateCalendar, NumSecAgreesWithTheCLibraryFrom1901To2099)
 
 TEST(DateCalendar, NumSecNormalisesTheRecordInPlace)
 {
-    Date all;
+    Date all{};
     DATE_init(&all);
     EXPECT_EQ(DATE_num_sec(&all), 315532800L);
     EXPECT_EQ(all.year, 1980);
@@ -84,8 +84,8 @@ TEST(DateCalendar, NumSecNormalisesTheRecordInPlace)
 
     // out-of-range parts: month 13 and 0, day 32 and -1, hour 24, minute and second 60
     struct Row {
-        Date in;
-        Date out;
+        Date in{};
+        Date out{};
     } rows[] = {
         {{2024, 13, 32, MISSING, MISSING, 24, 60, 60}, {2024, 1, 1, MISSING, MISSING, 0, 0, 0}},
         {{2024, 0, -1, MISSING, MISSING, -1, -1, -1}, {2024, 1, 1, MISSING, MISSING, 0, 0, 0}},
@@ -224,12 +224,12 @@ TEST(DateCalendar, MonthNamesAreEmptyOutsideTheYear)
 TEST(DateCalendar, BreakingSecondsFillsEveryPart)
 {
     long secs = 1704457845L;  // 2024-01-05 12:30:45, a Friday
-    Date d;
+    Date d{};
     EXPECT_EQ(DATE_get_gmdate(&secs, &d), 0);
     const Date want = {2024, 1, 5, 5, 5, 12, 30, 45};
     EXPECT_EQ(memcmp(&d, &want, sizeof(Date)), 0);
     // TZ=UTC in the tests, so local time is UTC
-    Date local;
+    Date local{};
     EXPECT_EQ(DATE_get_localdate(&secs, &local), 0);
     EXPECT_EQ(memcmp(&local, &want, sizeof(Date)), 0);
     struct tm *tmv = DATE_get_gmtime(&secs);
@@ -245,7 +245,7 @@ TEST(DateCalendar, CurrentTimeTextsFollowTheClock)
     EXPECT_EQ(now, secs);
     EXPECT_GE(now, before);
 
-    Date d;
+    Date d{};
     DATE_get_current_gmdate(&d);
     EXPECT_GE(d.year, 2024);
 

@@ -12,7 +12,7 @@ namespace {
 
 Date make_date(int year, int month, int day, int hour = MISSING, int min = MISSING)
 {
-    Date d;
+    Date d{};
     DATE_init(&d);
     d.year = year;
     d.month = month;
@@ -30,7 +30,7 @@ std::string label(const Date &d)
 }
 
 struct LabelRow {
-    Date date;
+    Date date{};
     const char *text;
 };
 
@@ -153,7 +153,7 @@ TEST(DateLabel, ReaderTakesOnlyAFullyMatchingForm)
         EXPECT_EQ(d.sec, r.sec) << r.text;
         EXPECT_EQ(d.jday, MISSING) << r.text;
     }
-    Date d;
+    Date d{};
     EXPECT_EQ(DATE_decode_label(nullptr, &d), 0);
     EXPECT_EQ(d.year, MISSING);
 }
@@ -165,10 +165,10 @@ TEST(DateLabel, WrittenLabelsReadBackFrom1950To2049)
     long last = DATE_num_sec(&stop);
     // a step of 7 h 13 min visits every hour, minute and day over the years
     for (long secs = DATE_num_sec(&start); secs <= last; secs += 7 * 3600 + 13 * 60) {
-        Date d;
+        Date d{};
         DATE_get_gmdate(&secs, &d);
         std::string text = label(d);
-        Date back;
+        Date back{};
         DATE_decode_label(text.c_str(), &back);
         ASSERT_TRUE(back.year == d.year && back.month == d.month && back.day == d.day &&
                     back.hour == d.hour && back.min == d.min)
@@ -400,7 +400,7 @@ Date set_window(const char *decode_hour, const Date &base)
 {
     if (decode_hour) RES_put("decode_hour", decode_hour);
     EXPECT_EQ(DATE_set_datim(&base), 0);
-    Date got;
+    Date got{};
     DATE_get_datim(&got);
     return got;
 }
@@ -443,7 +443,7 @@ TEST(DateWindow, DecodeHourForms)
 {
     struct Row {
         const char *text;
-        Date base;
+        Date base{};
         int day, hour, min;  // the window's base date afterwards
         int pre, post;
         const char *printed;
@@ -509,7 +509,7 @@ TEST(DateWindow, ZeroStepIsRefusedWithAWarning)
 
 TEST(DateWindow, ForcedHourAppliesWithoutDecodeHour)
 {
-    Date forced;
+    Date forced{};
     DATE_init(&forced);
     forced.hour = -6;  // the latest six-hourly hour
     FILE_set_time(&forced);

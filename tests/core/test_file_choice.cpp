@@ -102,7 +102,7 @@ TEST(CurrentFile, LatestSkipsMissingAndEmptyFiles)
     EXPECT_EQ(current("la", &t), dir + "/24051012.grb");
     EXPECT_EQ(t, secs_of(2024, 5, 10, 12, 0));
     EXPECT_EQ(current(nullptr), dir + "/24051012.grb");
-    Date d;
+    Date d{};
     FILE_get_date(&d);
     EXPECT_EQ(d.hour, 12);
     // The 06 h file is empty and never accepted.
@@ -218,7 +218,7 @@ TEST(CurrentFile, MatchingHandsRequestsOn)
 
 TEST(FileDate, AllZeroBeforeAnyName)
 {
-    Date d;
+    Date d{};
     std::memset(&d, 0x55, sizeof d);
     FILE_get_date(&d);
     Date zero = {};
@@ -285,7 +285,7 @@ TEST(InputFileChoice, AcceptanceTable)
             FLAG_set_batch(r.batch ? 1 : 0);
             char out[FILE_NAME_LEN] = "";
             int result = FILE_get_file("Enter the grid filename: ", out);
-            Date d;
+            Date d{};
             FILE_get_date(&d);
             std::printf("DATE %d %d %d %d %s\n", d.year, d.month, d.day, d.hour, out);
             return result;
@@ -383,7 +383,7 @@ TEST(InputFileChoice, NamedFilesOpenAsNamed)
             if (!r.prompt) RES_put("filename", r.typed);
             char out[FILE_NAME_LEN] = "";
             int result = FILE_get_file("Enter the grid filename: ", out);
-            Date d;
+            Date d{};
             FILE_get_date(&d);
             std::printf("\nDATE %d %d %d %d\nNAME %s\n", d.year, d.month, d.day, d.hour, out);
             return result;

@@ -227,7 +227,7 @@ TEST(NameConv, FilenameLateOffsetAndForcedParts)
     EXPECT_STREQ(FILE_get_filename(out), "abc.grb");
     EXPECT_STREQ(out, "abc.grb");
 
-    Date forced;
+    Date forced{};
     FILE_get_time(&forced);
     EXPECT_EQ(forced.year, MISSING);
     EXPECT_EQ(forced.hour, MISSING);

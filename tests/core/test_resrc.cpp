@@ -165,7 +165,7 @@ TEST(ResStore, LongProgramNameIsCutToTheNameBuffer)
 TEST(ResConvert, IntegerKinds)
 {
     struct Case {
-        DEF_convert cvt;
+        DEF_convert cvt{};
         const char *text;
         int start;
         int expected;
@@ -483,7 +483,7 @@ TEST(ResConvert, ForcedHourForms)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RES_conv_data(c.text, nullptr, CV_hour), 1);
-        Date d;
+        Date d{};
         FILE_get_time(&d);
         EXPECT_EQ(d.year, c.year) << c.text;
         EXPECT_EQ(d.month, c.month) << c.text;
@@ -521,9 +521,9 @@ TEST(ResTable, DravikTableHas62KeyedRowsAndOnePositional)
 TEST(ResTable, SelectedRows)
 {
     struct Case {
-        res_type res;
+        res_type res{};
         const char *def, *env, *cmd;
-        DEF_convert cvt;
+        DEF_convert cvt{};
     } cases[] = {
         {RES_background,  "background",  "zemback",      "bg",  CV_string},
         {RES_command,     "command",     "zemcommand",   "10",  CV_strings},
@@ -578,7 +578,7 @@ TEST(ResTable, EveryValueHasARowOrPrintsItsNumber)
 TEST(ResHelp, ItemLayouts)
 {
     struct Case {
-        res_type res;
+        res_type res{};
         const char *text;
     } cases[] = {
         {RES_batch, " -ba         Run program in batch mode\n"},

@@ -45,7 +45,7 @@ std::string match(const char *typed)
 
 Date file_date()
 {
-    Date d;
+    Date d{};
     FILE_get_date(&d);
     return d;
 }
@@ -339,7 +339,7 @@ TEST(TemplateMatch, DateSuffixForcesPartsInSuffixMode0)
 {
     use_template("%y%m%d%h.grb");
     EXPECT_EQ(match("eta_03030112.grb#2003030112"), "eta_03030112.grb");
-    Date forced;
+    Date forced{};
     FILE_get_time(&forced);
     expect_date(forced, 2003, 3, 1, 12, "forced");
     EXPECT_EQ(forced.min, MISSING);
@@ -357,7 +357,7 @@ TEST(TemplateMatch, SuffixMode1SplitsExtraInformation)
     FILE_set_type(1);
     EXPECT_EQ(match("24051012.grb-5"), "24051012.grb");
     EXPECT_STREQ(FILE_get_ext_info(), "-5");
-    Date forced;
+    Date forced{};
     FILE_get_time(&forced);
     EXPECT_EQ(forced.year, MISSING);
 }

@@ -7,7 +7,7 @@
 
 inline Domain make_domain(int proj, float clat, float clon, int nx = 25, int ny = 17, float dx = 1, float dy = 1)
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     d.proj = proj;
     d.clat = clat;

@@ -21,7 +21,7 @@ std::vector<CTY_data> read_all(const std::string &file, std::vector<int> *counts
     std::vector<CTY_data> out;
     int fd = CTY_open(file.c_str(), 0, 0);
     if (fd == -1) return out;
-    CTY_data d;
+    CTY_data d{};
     int n;
     while ((n = CTY_read(fd, &d)) > 0) {
         out.push_back(d);
@@ -177,8 +177,8 @@ TEST(CtyRead, StationLinesHoldTenWholeFields)
 
 TEST(CtyRead, OperationsWithoutAnOpenFileFail)
 {
-    CTY_data d;
-    CTY_info info;
+    CTY_data d{};
+    CTY_info info{};
     EXPECT_EQ(CTY_read(0, &d), -1);
     EXPECT_EQ(CTY_rewind(0), -1);
     EXPECT_EQ(CTY_close(0), -1);
@@ -199,7 +199,7 @@ TEST(CtyRead, OperationsWithoutAnOpenFileFail)
 
 TEST(CtyRead, DataInitEmptiesTheKeyFields)
 {
-    CTY_data d;
+    CTY_data d{};
     std::memset(&d, 'x', sizeof d);
     d.prior = 4;
     EXPECT_EQ(CTY_data_init(&d), 0);
@@ -231,7 +231,7 @@ TEST(CtyRead, GetFindsByIdentifierNameOrWmoNumber)
         {"KXXX", nullptr},
     };
     for (const auto &r : rows) {
-        CTY_data d;
+        CTY_data d{};
         CTY_data_init(&d);
         int found = CTY_get(stations().c_str(), r.key, &d);
         EXPECT_EQ(found, r.id ? 1 : 0) << r.key;
@@ -254,7 +254,7 @@ TEST(CtyRead, GetFindsByIdentifierNameOrWmoNumber)
 
 TEST(CtyRead, MissingDatabaseWarnsAndNoneIsSilent)
 {
-    CTY_data d;
+    CTY_data d{};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     EXPECT_EQ(CTY_get("/nonexistent/sao.cty", "KORD", &d), 0);
@@ -299,7 +299,7 @@ TEST(CtyRead, FileNameJoinsPathAndCountEstimate)
     // A relative name is looked for in file_path.
     zemtest::write_file(dir + "/upa.cty", zemtest::read_file(stations()));
     RES_put("file_path", dir.c_str());
-    CTY_data d;
+    CTY_data d{};
     EXPECT_EQ(CTY_get("upa.cty", "KPIA", &d), 1);
     RES_put("file_path", "");
 }
@@ -471,7 +471,7 @@ TEST(CtyRead, ShippedDatabaseReadsWhole)
         EXPECT_EQ(d.el, MISS) << d.id;
         EXPECT_TRUE(ids.insert(d.id).second) << "duplicate " << d.id;
     }
-    CTY_data d;
+    CTY_data d{};
     ASSERT_EQ(CTY_get(zemtest::data_path("sao.cty").c_str(), "KORD", &d), 1);
     EXPECT_STREQ(d.name, "Chicago_O'Hare");
     EXPECT_STREQ(d.state, "IL");

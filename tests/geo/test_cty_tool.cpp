@@ -22,7 +22,7 @@ namespace {
 // 21 x 11 points: x -10..10, y 35..45, widened by 3 spacings 32..48.
 Domain midwest()
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     d.proj = PROJ_latlon;
     d.clat = 40;
@@ -131,7 +131,7 @@ TEST(CtyTable, PositionTestKeepsThreeSpacingsAroundTheDomain)
     EXPECT_EQ(stored_ids(1), (std::vector<std::string>{"KIN1", "KIN2"}));
 
     // Without a projection every station passes, and the domain stays current.
-    Domain none;
+    Domain none{};
     DOM_init(&none);
     CTY_store(stations().c_str(), 1, &none, MISSING);
     EXPECT_EQ(stored_ids(1).size(), 8u);
@@ -154,14 +154,14 @@ TEST(CtyTable, SearchByIdentifierWmoNumberOrPseudoIdentifier)
         {"02530", "CHIC"}, {"CHIC", "CHIC"}, {"K9999", nullptr},
     };
     for (const auto &r : rows) {
-        CTY_data d;
+        CTY_data d{};
         CTY_data_init(&d);
         EXPECT_EQ(CTY_search(r.key, &d), r.id ? 1 : 0) << r.key;
         if (r.id) {
             EXPECT_STREQ(d.id, r.id) << r.key;
         }
     }
-    CTY_data d;
+    CTY_data d{};
     ASSERT_EQ(CTY_search("KMSN", &d), 1);
     EXPECT_EQ(d.wmo, 72641);
     EXPECT_FLOAT_EQ(d.lat, 43.13f);
@@ -197,7 +197,7 @@ TEST(CtyTable, LocatedStationNamesFollowTheIdentifierType)
 
     CTY_set_id_type(0);
     CTY_store(file.c_str(), 2, &dom, MISSING);
-    CTY_locate loc;
+    CTY_locate loc{};
     ASSERT_EQ(CTY_search("72530", &loc), 1);
     EXPECT_STREQ(loc.id, "KORD");
     EXPECT_EQ(loc.wmo, 72530);
@@ -213,7 +213,7 @@ TEST(CtyTable, RingSearchProbesEveryCellOfEachRing)
     TableGuard guard;
     std::string dir = zemtest::enter_scratch_dir();
     std::string file = dir + "/ring.cty";
-    Domain none;
+    Domain none{};
     DOM_init(&none);
     // Start in the cell of 40.0 N 88.0 W.  Each cell of rings 1 and 2,
     // with a station two rings further out as a decoy, is found alone.
@@ -224,7 +224,7 @@ TEST(CtyTable, RingSearchProbesEveryCellOfEachRing)
                 zemtest::write_file(file, station_line("NEAR", 40 + di * 0.1f, -88 + dj * 0.1f)
                                               + station_line("FAR", 40 + (ring + 2) * 0.1f, -88));
                 CTY_store(file.c_str(), 3, &none, MISSING);
-                CTY_locate loc;
+                CTY_locate loc{};
                 ASSERT_EQ(CTY_search_loc(40, -88, &loc), 1) << di << " " << dj;
                 EXPECT_STREQ(loc.id, "NEAR") << di << " " << dj;
             }
@@ -232,14 +232,14 @@ TEST(CtyTable, RingSearchProbesEveryCellOfEachRing)
     for (int i : {0, 1, 2, 17, 49, 50}) {
         zemtest::write_file(file, station_line("SW", 40 - i * 0.1f, -88 - i * 0.1f));
         CTY_store(file.c_str(), 3, &none, MISSING);
-        CTY_locate loc;
+        CTY_locate loc{};
         EXPECT_EQ(CTY_search_loc(40, -88, &loc), i < 50 ? 1 : 0) << i;
     }
     // Inner rings win over outer ones.
     zemtest::write_file(file, station_line("RING2", 40.2f, -88) + station_line("NE", 40.1f, -87.9f)
                                   + station_line("S", 39.9f, -88));
     CTY_store(file.c_str(), 3, &none, MISSING);
-    CTY_locate loc;
+    CTY_locate loc{};
     ASSERT_EQ(CTY_search_loc(40, -88, &loc), 1);
     EXPECT_NE(std::string(loc.id), "RING2");
     ASSERT_EQ(CTY_search_loc(40.04f, -88.04f, &loc), 1);  // same cell as the start
@@ -296,13 +296,13 @@ TEST(CtyTable, BareStationsEnterOnlyWholeRecordTables)
     Domain dom = midwest();
     CTY_store(stations().c_str(), 2, &dom, MISSING);
     CTY_make_entry_simple("ZZZZ", "99001");
-    CTY_locate loc;
+    CTY_locate loc{};
     EXPECT_EQ(CTY_search("ZZZZ", &loc), 0);
 
     CTY_store(stations().c_str(), 1, &dom, MISSING);
     CTY_make_entry_simple("ZZZZ", "99001");
     CTY_make_entry_simple("YYYY", "b46002");
-    CTY_data d;
+    CTY_data d{};
     ASSERT_EQ(CTY_search("ZZZZ", &d), 1);
     EXPECT_EQ(d.wmo, 99001);
     EXPECT_EQ(d.lat, MISS);
@@ -321,7 +321,7 @@ TEST(CtyTable, MissingDatabaseBuildsNothing)
     EXPECT_EQ(CTY_store("/nonexistent/sao.cty", 1, &dom, MISSING), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "CTY_open_file: Database file not found: /nonexistent/sao.cty\n");
-    CTY_data d;
+    CTY_data d{};
     EXPECT_EQ(CTY_search("KORD", &d), 0);
 
     RES_put("city_file", "none");

@@ -11,7 +11,7 @@ namespace {
 
 MAP_limits current_limits()
 {
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     return lim;
 }
@@ -20,7 +20,7 @@ MAP_limits current_limits()
 
 TEST(DomainRecord, InitLeavesEveryMemberUnsetOnTheSphere)
 {
-    Domain d;
+    Domain d{};
     std::memset(&d, 0x5a, sizeof d);
     EXPECT_EQ(DOM_init(&d), 0);
     EXPECT_EQ(d.proj, MISSING);
@@ -225,7 +225,7 @@ TEST(CurrentDomain, DefaultsFilledInWhenADomainIsMadeCurrent)
     // and true latitude -60, where the map factor is 1.
     Domain ps = make_domain(PROJ_pstereo, -40, 20, 25, 17, 1.2f, 1.2f);
     MAP_domain(&ps);
-    Domain got;
+    Domain got{};
     MAP_get_domain(&got);
     EXPECT_EQ(got.plat, -40);
     EXPECT_EQ(got.plon, 20);
@@ -248,8 +248,8 @@ TEST(CurrentDomain, DefaultsFilledInWhenADomainIsMadeCurrent)
 TEST(CurrentDomain, DiagramGraphAndHodographLimits)
 {
     struct Case {
-        Domain d;
-        MAP_limits expected;
+        Domain d{};
+        MAP_limits expected{};
     } cases[] = {
         {make_domain(PROJ_skewt, -50, 1050, 25, 17, 100, -950),
          {-50, 50, static_cast<float>(-std::log(1050.0)), static_cast<float>(-std::log(100.0))}},

@@ -76,7 +76,7 @@ TEST(DomainString, ItemPatternsAndTheirDefaults)
 {
     struct Case {
         const char *text;
-        Domain want;
+        Domain want{};
     } cases[] = {
         // centre items alone: polar stereographic, 25 by 17 at 1.2
         {"40,-100",                        make_domain(1, 40, -100, 25, 17, 1.2f, 1.2f)},
@@ -104,7 +104,7 @@ TEST(DomainString, ItemPatternsAndTheirDefaults)
         {"none",                           make_domain(1, M, M, 25, 17, 1.2f, 1.2f)},
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         int result = 0;
         std::string warn = decode_quietly(c.text, &d, &result);
         EXPECT_EQ(result, 1) << c.text;
@@ -130,7 +130,7 @@ TEST(DomainString, ProjectionItemFields)
         {"ps:abc:nan:7,40,-100,25,17,1.2,1.2",      0, 0,     {7, M, M, M},  0},
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         ASSERT_EQ(DOM_decode(c.text, &d), 1) << c.text;
         EXPECT_EQ(d.plat, c.plat) << c.text;
         EXPECT_EQ(d.plon, c.plon) << c.text;
@@ -156,7 +156,7 @@ TEST(DomainString, InvalidStringsWarnAndLeaveAnEmptyRecord)
         "bogus:1:2,40,-100,25,17,1,1",
     };
     for (const char *text : cases) {
-        Domain d;
+        Domain d{};
         int result = 0;
         std::string warn = decode_quietly(text, &d, &result);
         EXPECT_EQ(result, -1) << text;
@@ -182,7 +182,7 @@ TEST(DomainString, DecodingRecordsResultKeyAndStationPriority)
         {"us",                   2, 2},  // 36.8
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         EXPECT_EQ(DOM_decode(c.text, &d), c.result) << c.text;
         EXPECT_EQ(FLAG_get(FL_domain), c.result) << c.text;
         EXPECT_EQ(key_r(), c.text);
@@ -195,7 +195,7 @@ TEST(DomainString, StationItemsTakeTheCentreFromTheDatabase)
     RES_put("file_path", zemtest::source_path("data").c_str());
     struct Case {
         const char *text;
-        Domain want;
+        Domain want{};
     } cases[] = {
         {"id:KDEN",                   make_domain(1, 39.867f, -104.667f, 25, 17, 1.2f, 1.2f)},
         {"ID:denver",                 make_domain(1, 39.867f, -104.667f, 25, 17, 1.2f, 1.2f)},
@@ -204,7 +204,7 @@ TEST(DomainString, StationItemsTakeTheCentreFromTheDatabase)
         {"id:KDEN,30,20,0.5",         make_domain(1, 39.867f, -104.667f, 30, 20, 0.5f, 0.5f)},
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         int result = 0;
         testing::internal::CaptureStdout();
         decode_quietly(c.text, &d, &result);
@@ -213,7 +213,7 @@ TEST(DomainString, StationItemsTakeTheCentreFromTheDatabase)
         expect_same(d, c.want, c.text);
     }
     for (const char *text : {"id:NOSUCH", "id:", "ps,id:NOSUCH,25,17,1,1"}) {
-        Domain d;
+        Domain d{};
         int result = 0;
         testing::internal::CaptureStdout();
         std::string warn = decode_quietly(text, &d, &result);
@@ -235,15 +235,15 @@ TEST(DomainString, BuiltInRegionsWithoutARegionFile)
     };
     for (const Case &c : cases) {
         Domain want = with_origin(make_domain(1, c.clat, c.clon, 25, 17, c.spacing, c.spacing), M, c.clon);
-        Domain d;
+        Domain d{};
         EXPECT_EQ(DOM_decode(c.name, &d), 2) << c.name;
         expect_same(d, want, c.name);
-        Domain direct;
+        Domain direct{};
         DOM_init(&direct);
         EXPECT_EQ(DOM_get_def_region(c.name, &direct), 1) << c.name;
         expect_same(direct, want, c.name);
     }
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     EXPECT_EQ(DOM_get_def_region("usa", &d), 0);
     EXPECT_EQ(DOM_get_def_region(nullptr, &d), 0);
@@ -253,7 +253,7 @@ TEST(DomainString, VariableRegionAsksForItsCentre)
 {
     zemtest::ChildResult r = zemtest::run_in_child("45.5\n-90\n", [] {
         zemtest::enter_scratch_dir();
-        Domain d;
+        Domain d{};
         int result = DOM_decode("var", &d);
         return std::to_string(result) + " " + std::to_string(d.clat) + " " + std::to_string(d.clon) + " "
                + std::to_string(d.plon) + " " + std::to_string(d.dx) + " " + std::to_string(d.nx);
@@ -295,7 +295,7 @@ TEST(DomainString, PrintedDomainsReadBackForEveryPrintedCode)
         std::string text = printed(&d);
         ASSERT_FALSE(text.empty()) << code;
         text.pop_back();  // the newline
-        Domain back;
+        Domain back{};
         EXPECT_EQ(DOM_decode(text.c_str(), &back), 1) << text;
         EXPECT_EQ(back.proj, code) << text;
         EXPECT_EQ(back.plat, -40.25f) << text;  // stays southern
@@ -334,7 +334,7 @@ TEST(DomainString, PatternMatcherReportsCountMismatchAndTheFailingItem)
     };
     RES_put("file_path", zemtest::source_path("data").c_str());
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         testing::internal::CaptureStdout();
         int got = DOM_set_params(static_cast<int>(c.items.size()), const_cast<char **>(c.items.data()), &d,
                                  c.kinds[0], c.kinds[1], c.kinds[2], 0, 0, 0, 0, 0);

@@ -78,7 +78,7 @@ TEST(MapFactor, ByProjection)
     Domain lamb = make_domain(PROJ_lamb, 40, -95);
     lamb.param[2] = 1.25f;
     struct Case {
-        Domain d;
+        Domain d{};
         float lat;
         double factor;
         double tol;

@@ -48,7 +48,7 @@ TEST(MapProjection, ForwardThenInverseReturnsThePoint)
     sat_scan.param[1] = 1;
     struct Projection {
         const char *name;
-        Domain d;
+        Domain d{};
     } projections[] = {
         {"polar stereographic north", with_origin(make_domain(PROJ_pstereo, 60, -100), 60, -100)},
         {"polar stereographic south", with_origin(make_domain(PROJ_pstereo, -60, 30), -60, 30)},
@@ -90,7 +90,7 @@ TEST(MapProjection, KnownPositions)
 {
     struct Case {
         const char *what;
-        Domain d;
+        Domain d{};
         float lat, lon;
         double x, y;
     } cases[] = {
@@ -176,7 +176,7 @@ TEST(MapProjection, LambertWithoutACone)
         EXPECT_EQ(MAP_untran(5, 5, &lat, &lon), 0);
         EXPECT_EQ(lat, MISSING);
         EXPECT_EQ(lon, MISSING);
-        MAP_limits lim;
+        MAP_limits lim{};
         MAP_get_limits(&lim);
         EXPECT_EQ(lim.x_min, MISSING);
         EXPECT_EQ(lim.y_max, MISSING);
@@ -187,7 +187,7 @@ TEST(MapProjection, PointsWithoutAPosition)
 {
     struct Case {
         const char *what;
-        Domain d;
+        Domain d{};
         bool inverse;  // the pair is (x, y) for the inverse, else (lat, lon)
         float a, b;
     } cases[] = {
@@ -359,7 +359,7 @@ TEST(DiagramTransform, SkewTDrawsIsothermsAtFortyFiveDegreesInTheView)
 
     MAP_limits vp = {0.1f, 0.9f, 0.1f, 0.7f};
     MAP_set_view(&vp);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     float x1, y1, x2, y2;
     ASSERT_EQ(MAP_tran(0, 1000, &x1, &y1), 1);
@@ -387,7 +387,7 @@ TEST(DiagramTransform, TephigramTurnsIsothermsAndIsentropes)
 
     MAP_limits vp = {0.1f, 0.9f, 0.1f, 0.7f};
     MAP_set_view(&vp);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     auto view_of = [&](float dx, float dy, double *u, double *v) {
         *u = dx * (vp.x_max - vp.x_min) / (lim.x_max - lim.x_min);

@@ -161,7 +161,7 @@ TEST(RegionFile, RegionItemsOfDomainStrings)
     struct Case {
         const char *text;
         int result;
-        Domain want;
+        Domain want{};
     } cases[] = {
         {"us",             2, make_domain(2, 40, -95, 61, 31, 1, 1)},      // the file before the built-in
         {"SW",             2, [] {                                          // built in when not in the file
@@ -174,7 +174,7 @@ TEST(RegionFile, RegionItemsOfDomainStrings)
         {"other.reg:",     2, make_domain(MISSING, M, M, MISSING, MISSING, M, M)},  // loads the menu
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         EXPECT_EQ(DOM_decode(c.text, &d), c.result) << c.text;
         EXPECT_EQ(DOM_comp(&d, const_cast<Domain *>(&c.want)), 1) << c.text;
     }
@@ -183,7 +183,7 @@ TEST(RegionFile, RegionItemsOfDomainStrings)
 
     // regions found nowhere are invalid, not half-filled domains
     for (const char *text : {"nosuch", "other.reg:three", "fi:missing.reg", "missing.reg:"}) {
-        Domain d;
+        Domain d{};
         testing::internal::CaptureStderr();
         EXPECT_EQ(DOM_decode(text, &d), -1) << text;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "DOM_decode: Invalid plot domain\n") << text;
@@ -195,7 +195,7 @@ TEST(RegionFile, RegionItemsOfDomainStrings)
 TEST(RegionFile, RegionsNamingEachOtherEndInsteadOfLooping)
 {
     region_dir("aa A 1 bb\nbb B 1 aa\nus Self 1 us\nloop Loop 1 fi:zem.reg\n");
-    Domain d;
+    Domain d{};
     testing::internal::CaptureStderr();
     EXPECT_EQ(DOM_decode("aa", &d), -1);
     EXPECT_EQ(DOM_decode("loop", &d), -1);
@@ -211,7 +211,7 @@ TEST(RegionFile, PipeAndStandardStreamNamesAreNotOpened)
 {
     std::string dir = zemtest::enter_scratch_dir();
     RES_put("file_path", dir.c_str());
-    Domain d;
+    Domain d{};
     testing::internal::CaptureStderr();
     EXPECT_EQ(DOM_decode("fi:|touch made_by_pipe", &d), -1);
     EXPECT_EQ(DOM_decode("-:us", &d), -1);
@@ -227,7 +227,7 @@ TEST(RegionFile, ShippedRegionFileMatchesTheBuiltInRegions)
     for (const char *name : {"us", "ne", "at", "se", "mw", "sp", "nw", "sw"}) {
         char domstr[DOM_STR_LEN];
         ASSERT_EQ(DOM_search_file("zem.reg", name, domstr), 1) << name;
-        Domain from_file, built_in;
+        Domain from_file{}, built_in{};
         EXPECT_EQ(DOM_decode(domstr, &from_file), 1) << domstr;
         DOM_init(&built_in);
         ASSERT_EQ(DOM_get_def_region(name, &built_in), 1) << name;
@@ -243,7 +243,7 @@ TEST(RegionFile, ShippedRegionFileMatchesTheBuiltInRegions)
 TEST(RegionResources, ConfiguredDomainByFlagAndGridDomainOrder)
 {
     region_dir("first First 1 merc,10,20\n");
-    Domain d;
+    Domain d{};
     EXPECT_EQ(DOM_get_region(&d, 1), 0);  // nothing configured
     EXPECT_EQ(DOM_get_grid_domain(&d), 0);
     EXPECT_EQ(DOM_get_region(&d, 4), 2);  // the first region of the file
@@ -278,7 +278,7 @@ zemtest::ChildResult prompt(const std::string &input, const char *regions, void 
         if (regions) region_dir(regions);
         else RES_put("file_path", zemtest::enter_scratch_dir().c_str());
         if (setup) setup();
-        Domain d;
+        Domain d{};
         DOM_init(&d);
         int r = DOM_prompt_region(&d, 1);
         return std::to_string(r) + " " + std::to_string(d.proj) + " " + std::to_string(d.clat);
@@ -354,7 +354,7 @@ TEST(RegionPrompt, ResourcesAnswerThePromptAndAnInvalidOneIsFatal)
     // after a resource answered, the prompt is off; also when switched off
     r = zemtest::run_in_child("", [] {
         RES_put("region", "us");
-        Domain d;
+        Domain d{};
         int first = DOM_prompt_region(&d, 1);
         int second = DOM_prompt_region(&d, 1);
         return std::to_string(first) + " " + std::to_string(second);

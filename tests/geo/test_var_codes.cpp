@@ -607,7 +607,7 @@ TEST(GridVocabulary, FunctionWordsAndTheirPlotKinds)
 
 TEST(GridVocabulary, InitEmptiesTheRecordButKeepsItsDomainAndValues)
 {
-    GRD_report g;
+    GRD_report g{};
     float values[4] = {1, 2, 3, 4};
     g.grid = values;
     g.type = 3;

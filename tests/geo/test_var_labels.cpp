@@ -200,7 +200,7 @@ TEST(VarLabel, NamedDevicesAndEntryFormats)
     VAR_make_devtype(0, 0, 0, "TT", "C", str);
     EXPECT_STREQ(str, "TT (C)");
 
-    VAR_data entry;
+    VAR_data entry{};
     std::memset(&entry, 0, sizeof entry);
     entry.time = 0;
     entry.ltype = 100;
@@ -290,7 +290,7 @@ TEST(VarLabel, LongLabelsStayWithinTheirBuffers)
     EXPECT_EQ(label.size(), static_cast<size_t>(VAR_LABEL_LEN - 1));
     EXPECT_EQ(label.substr(0, 30), "6 hour acc 1000-3000 m A long ");
 
-    VAR_data entry;
+    VAR_data entry{};
     std::memset(&entry, 0, sizeof entry);
     entry.var[0] = 61;
     entry.ltype = 0;
@@ -323,7 +323,7 @@ TEST(VarLabel, PlotParamWordsSetTheLabelType)
 TEST(VarLabel, ForecastLabelsCarryModelNames)
 {
     tables_in_scratch();
-    Date base;
+    Date base{};
     DATE_init(&base);
     base.year = 2024;
     base.month = 1;

@@ -215,7 +215,7 @@ TEST(VarMenuFile, MoreShownLinesThanRowsStopAtTheLastRow)
 TEST(VarPrint, EntryLinesAndLabels)
 {
     var_dir("");
-    VAR_data d;
+    VAR_data d{};
     VAR_data_init(&d);
     std::strcpy(d.name, "t");
     std::strcpy(d.units, "C");

@@ -70,7 +70,7 @@ std::string captured(F f)
 
 TEST(VarTable, InitCopyAndAccessors)
 {
-    VAR_data d;
+    VAR_data d{};
     std::memset(&d, 0x55, sizeof d);
     VAR_data_init(&d);
     EXPECT_STREQ(d.name, "");
@@ -85,14 +85,14 @@ TEST(VarTable, InitCopyAndAccessors)
     EXPECT_EQ(d.tstat, 0);
     EXPECT_EQ(d.lstat, 0);
 
-    VAR_data src;
+    VAR_data src{};
     VAR_data_init(&src);
     std::strcpy(src.name, "t");
     std::strcpy(src.units, "C");
     std::strcpy(src.format, "co=2");
     src.time = 12;
     src.flag = 10;
-    VAR_data dst;
+    VAR_data dst{};
     VAR_copy(&dst, &src);
     EXPECT_STREQ(dst.name, "t");
     EXPECT_EQ(dst.time, 12);

@@ -90,7 +90,7 @@ inline Rgb colours(const IMG_report &img)
     out.width = img.width;
     out.height = img.height;
     out.px.resize(3 * static_cast<size_t>(img.width) * img.height);
-    IMG_channels ch;
+    IMG_channels ch{};
     if (img.color_type == 0) IMG_channel_setup(&img, &ch);
     const uint32_t masks[3] = {img.red, img.grn, img.blu};
     for (int y = 0; y < img.height; y++)
@@ -122,7 +122,7 @@ inline long differ(const Rgb &a, const Rgb &b)
 
 // Owns a record for the length of a test.
 struct Image {
-    IMG_report r;
+    IMG_report r{};
     Image() { IMG_init(&r); }
     ~Image() { IMG_free(&r); }
     IMG_report *operator->() { return &r; }

@@ -165,7 +165,7 @@ TEST(AttributeStrings, ItemsFillTheBundle)
         {"", {M, F, F, F, M, M, M}},
     };
     for (const auto &r : rows) {
-        Gattribs a;
+        Gattribs a{};
         ATTRIB_init(&a);
         ATTRIB_parse(r.str, &a);
         EXPECT_EQ(a.color, r.want.color) << r.str;
@@ -179,7 +179,7 @@ TEST(AttributeStrings, ItemsFillTheBundle)
 
     // Items change only what they name; "fM" unsets the fill; a huge
     // style number saturates instead of overflowing.
-    Gattribs a;
+    Gattribs a{};
     ATTRIB_init(&a);
     a.fill_pat = 5;
     a.width = 2;
@@ -195,7 +195,7 @@ TEST(AttributeStrings, GetParsesDefaultThenResourceAndUpdateSkipsMissing)
     zemtest::write_file(dir + "/zem.clr", "black 0 0 0\nwhite 1 1 1\n");
     RES_put("file_path", dir.c_str());
     CLR_read_table(nullptr);
-    Gattribs a;
+    Gattribs a{};
     ATTRIB_init(&a);
     EXPECT_EQ(ATTRIB_get("color_text", "white", &a), 0);
     EXPECT_EQ(a.color, 1);
@@ -205,7 +205,7 @@ TEST(AttributeStrings, GetParsesDefaultThenResourceAndUpdateSkipsMissing)
     EXPECT_EQ(a.color, 0);
     EXPECT_FLOAT_EQ(a.width, 2);
 
-    Gattribs b;
+    Gattribs b{};
     ATTRIB_init(&b);
     b.style = 3;
     b.color = -1;

@@ -304,7 +304,7 @@ TEST(ImageRecord, CopyDuplicatesThePixelArrayExactly)
     for (int h : {1, 3}) {
         Image src;
         grey_image(src.get(), 10, h, 10, [](int x, int y) { return x + 10 * y; });
-        IMG_report dst;
+        IMG_report dst{};
         ASSERT_EQ(IMG_copy(&dst, src.get()), 0);
         ASSERT_NE(dst.data, src->data);
         EXPECT_EQ(0, memcmp(dst.data, src->data, static_cast<size_t>(10 * h)));

@@ -46,7 +46,7 @@ TEST(Layer, PanelFitsTheBox)
         Glim box = {0.1f, 0.1f, 0.1f, 0.1f};
         ASSERT_EQ(GPH_reset(&ws, &type, r.asp, &box), 0);
         EXPECT_FLOAT_EQ(GPH_get_vert_win_size(), 0.8f);
-        Glim view, win;
+        Glim view{}, win{};
         GPH_get_view(2, &view);
         GPH_get_win(3, &win);
         for (const Glim &g : {box, view, win}) {
@@ -61,7 +61,7 @@ TEST(Layer, PanelFitsTheBox)
     testing::internal::CaptureStderr();
     for (Glim margins : {Glim{0.6f, 0.6f, 0.1f, 0.1f}, Glim{0.1f, 0.1f, nan, 0.1f}}) {
         EXPECT_EQ(GPH_panel(&ws, &type, 1, &margins), -1);
-        Glim view;
+        Glim view{};
         GPH_get_view(2, &view);
         EXPECT_NEAR(view.y_min, 0.2f, 1e-5);
     }
@@ -72,7 +72,7 @@ TEST(Layer, PanelFitsTheBox)
 TEST(Layer, AttributesAndShapesAsRecorded)
 {
     OPEN_OR_SKIP();
-    Gattribs a;
+    Gattribs a{};
     ATTRIB_init(&a);
     GPH_text_attr(&a, 0.02f);
     ASSERT_NE(last_of(57), nullptr);

@@ -316,7 +316,7 @@ TEST(PostScript, RasterRowsAreClippedAndPaddedToTheViewport)
     // 575 points to the NDC unit: a viewport 120 points wide and 3 high
     Glim vp = {100.5f / 575.0f, 218.6f / 575.0f, 300.5f / 575.0f, 301.6f / 575.0f};
     gset_vp(0, &vp);
-    Grectangle g;
+    Grectangle g{};
     gget_gviewport(&g);
     ASSERT_EQ(g.width, 120);
     ASSERT_EQ(g.height, 3);

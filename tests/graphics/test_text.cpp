@@ -273,7 +273,7 @@ TEST(TextPixels, LongGlyphDrawsInJoinedRuns)
     draw(100, 100, "z");
     Pixels text = lit_white();
     gclear_ws(1, GALWAYS);
-    Gpt pts[36];
+    Gpt pts[36]{};
     for (int i = 0; i < 36; i++) pts[i] = {100.0f + 3 * i, 100.0f + 35 + (i % 2 ? 10 : 0)};
     gpolyline(36, pts);
     EXPECT_EQ(text, lit_white());

@@ -96,7 +96,7 @@ TEST(Transforms, BadNumbersAndZeroExtentsAreRefused)
     EXPECT_EQ(gset_ws_win(1, &flat), -1);
     EXPECT_EQ(gset_ws_vp(1, &flat), -1);
     Gint err = 0;
-    Gtran tran;
+    Gtran tran{};
     EXPECT_EQ(ginq_norm_tran(6, &err, &tran), -1);
     std::string err_text = testing::internal::GetCapturedStderr();
     EXPECT_NE(err_text.find("gsel_norm_tran: invalid transformation number: 6\n"), std::string::npos);
@@ -123,7 +123,7 @@ TEST(Transforms, SizeChangeKeepsTransformsAndOpeningResetsThem)
     gsel_norm_tran(3);
     gset_win_size(1000, 400);   // kind 10
     Gint err, cur;
-    Gtran tran;
+    Gtran tran{};
     ginq_cur_norm_tran_num(&err, &cur);
     EXPECT_EQ(cur, 3);
     ginq_norm_tran(3, &err, &tran);
@@ -137,7 +137,7 @@ TEST(Transforms, SizeChangeKeepsTransformsAndOpeningResetsThem)
     ginq_norm_tran(3, &err, &tran);
     EXPECT_EQ(tran.win.x_min, 0);
 
-    Gdsp_size size;
+    Gdsp_size size{};
     ginq_disp_space_size(WIN, &err, &size);
     EXPECT_EQ(size.ras_size.x_coord, 1000);
     EXPECT_EQ(size.coord_size.y, 399);

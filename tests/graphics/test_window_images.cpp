@@ -234,7 +234,7 @@ TEST(WindowCapture, DumpTextsAndTheFittedDomain)
     EXPECT_EQ(plain->domain.proj, MISSING);
 
     // A map whose nx equals the width but whose ny differs.
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     dom.proj = PROJ_latlon;
     dom.clat = 60;

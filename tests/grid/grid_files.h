@@ -46,7 +46,7 @@ inline int read_example(const std::string &name, GRD_report *grid, GRD_info *inf
 // A domain from its string.
 inline Domain domain_of(const char *str)
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     DOM_decode(str, &d);
     return d;

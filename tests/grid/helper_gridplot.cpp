@@ -31,10 +31,10 @@ int main(int argc, char **argv)
     GRD_in_file();
     char file[FILE_NAME_LEN] = "";
     FILE_get_file("Enter the grid filename: ", file);
-    Date file_date;
+    Date file_date{};
     FILE_get_date(&file_date);
     GRD_set_date(&file_date);
-    Domain domain;
+    Domain domain{};
     DOM_init(&domain);
     RES_getval("plot_domain", &domain, CV_domain);
     if (domain.proj == MISSING && GRD_get_file_domain(file, &domain) != 1) {

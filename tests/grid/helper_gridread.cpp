@@ -38,24 +38,24 @@ int main(int argc, char **argv)
 
     // the name whole: the library refuses one too long for its buffers
     std::string name = argv[dd + 1];
-    GRD_report grid;
+    GRD_report grid{};
     std::memset(&grid, 0, sizeof grid);
     GRD_init(&grid);
     DOM_init(&grid.domain);
-    GRD_info info;
+    GRD_info info{};
     std::memset(&info, 0, sizeof info);
     DATE_init(&info.date);
     int type = 0;
     if (GRD_read_file(name.data(), &grid, &info, &type) != 1) return 1;
 
     if (dd + 2 < argc) {
-        Domain dom;
+        Domain dom{};
         DOM_init(&dom);
         if (DOM_decode(argv[dd + 2], &dom) < 1) {
             GRD_free(&grid);
             return 1;
         }
-        GRD_report out;
+        GRD_report out{};
         std::memset(&out, 0, sizeof out);
         const int r = GRD_remap(&out, &dom, &grid);
         GRD_free(&grid);

@@ -600,7 +600,7 @@ TEST(ForeignCdf, HeaderReadFillsTheWholeRecord)
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.file);
-        GRD_info info;
+        GRD_info info{};
         std::memset(&info, 0x5A, sizeof info);
         const int fd = open_cdf(zemtest::fixture(r.file), &info);
         ASSERT_GE(fd, 0);

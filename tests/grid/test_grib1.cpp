@@ -861,7 +861,7 @@ TEST(Grib1Definition, NetcdfUnitNames)
 
 TEST(Grib1Definition, PredefinedGrids)
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     GRIB_set_domain(211, &d);
     EXPECT_EQ(d.proj, PROJ_lamb);

@@ -23,7 +23,7 @@ using namespace gribtest;
 
 GRD_report empty_report()
 {
-    GRD_report r;
+    GRD_report r{};
     std::memset(&r, 0, sizeof r);
     DOM_init(&r.domain);
     r.time = r.ltype = r.level = r.var = MISSING;
@@ -33,7 +33,7 @@ GRD_report empty_report()
 // Results of one product: the record and the data decoder's answer
 // (1 done, 0 refused; -1 when values were not asked for).
 struct Decoded {
-    GRD_report rep;
+    GRD_report rep{};
     int gds = 1;
     int ds = -1;
     std::vector<float> values;
@@ -961,7 +961,7 @@ TEST(Grib2Product, NothingInheritedFromThePreviousProduct)
     member.extra = Bytes("\x03\x05\x14", 3);   // positive perturbation 5 of 20
     Bytes sec = g2b::pds(member);
     GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep);
-    GribEns e;
+    GribEns e{};
     EXPECT_EQ(GRIB2_get_ens(&e), 1);
     EXPECT_EQ(e.ens_type, 3);
     EXPECT_EQ(e.ens_id, 5);
@@ -1041,7 +1041,7 @@ TEST(Grib2Read, FieldsOfOneMessageInAnyOrderGiveTheirOwnValues)
     int type = GFILE_grib;
     const int fd = GRD_open(path.c_str(), 0, &type);
     ASSERT_GE(fd, 0);
-    GRD_info info;
+    GRD_info info{};
     ASSERT_EQ(GRD_getinfo(fd, &info), 0);
     GRD_report rep = empty_report();
     // 10u and 10v share a message; read them forwards, backwards, and again
@@ -1063,7 +1063,7 @@ TEST(Grib2Read, GfsSoundingFieldThroughTheReader)
     int type = GFILE_grib;
     const int fd = GRD_open((examples + "gfs.t12z.pgrbf120.2p5deg.grib2").c_str(), 0, &type);
     ASSERT_GE(fd, 0);
-    GRD_info info;
+    GRD_info info{};
     ASSERT_EQ(GRD_getinfo(fd, &info), 0);
     GRD_report rep = empty_report();
     // a header scan to product 100, then the values
@@ -1174,7 +1174,7 @@ TEST(Grib2Product, ProbabilityLimitsAndKinds)
         const Bytes sec = g2b::pds(p);
         GRD_report rep = empty_report();
         ASSERT_EQ(GRIB2_pds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), 0, &rep), 1);
-        GribEns e;
+        GribEns e{};
         EXPECT_EQ(GRIB2_get_ens(&e), 1) << c.what;
         EXPECT_EQ(rep.var, c.var) << c.what;
         EXPECT_STREQ(rep.units, "%") << c.what;
@@ -1255,7 +1255,7 @@ TEST(Grib2Read, RefusedProductHoldsNoValuesAndTheScanGoesOn)
     int type = GFILE_grib;
     const int fd = GRD_open((examples + "ecmwf_tigge.grb").c_str(), 0, &type);
     ASSERT_GE(fd, 0);
-    GRD_info info;
+    GRD_info info{};
     ASSERT_EQ(GRD_getinfo(fd, &info), 0);
     GRD_report rep = empty_report();
     rep.grid = static_cast<float *>(std::malloc(sizeof(float)));

@@ -27,7 +27,7 @@ using g2b::Bytes;
 std::vector<float> decode(const Bytes &msg)
 {
     RES_put("file_path", ZEM_SOURCE_DIR "/data");
-    GRD_report rep;
+    GRD_report rep{};
     std::memset(&rep, 0, sizeof rep);
     DOM_init(&rep.domain);
     std::vector<float> out;

@@ -209,7 +209,7 @@ TEST(GribEdgeLabels, WarnedOncePerProductAndOpening)
 TEST(GribEdgeLabels, LabelsOfLengths)
 {
     use_tables(examples);
-    Date d;
+    Date d{};
     DATE_init(&d);
     d.year = 2008, d.month = 2, d.day = 6, d.hour = 12, d.min = 0;
     const struct {

@@ -190,7 +190,7 @@ TEST(GribNames, SelectedByName)
         EXPECT_STREQ(VAR_abbr(abbr, g.r.var), c.abbr);
     }
     // the word alone, as the request parser hands it over
-    VAR_data d;
+    VAR_data d{};
     VAR_data_init(&d);
     EXPECT_EQ(VAR_dec_var("4lftx", &d), 630);
     EXPECT_EQ(VAR_dec_var("+u-gwd", &d), 616);

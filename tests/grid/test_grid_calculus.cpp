@@ -307,7 +307,7 @@ TEST(Calculus, CoriolisCombinations)
     lam.r.domain.plon = -100;
     lam.r.domain.param[0] = lam.r.domain.param[1] = 25;
     lam.r.domain.param[2] = 1;
-    Domain before;
+    Domain before{};
     DOM_init(&before);
     before.proj = PROJ_latlon;
     before.clat = 1;

@@ -284,14 +284,14 @@ TEST(GridReadCheck, TheQuestionTakesAnEmptyAnswerAsNo)
 
 TEST(GridFileDomain, DomainOfTheFirstGridOfAFileOrADate)
 {
-    Domain eta;
+    Domain eta{};
     use_tables(examples);
     std::string msg = captured([&] { EXPECT_EQ(GRD_get_file_domain((examples + "eta.grb").c_str(), &eta), 1); });
     EXPECT_NE(msg.find("Getting domain from grid file:" + examples + "eta.grb"), std::string::npos);
     EXPECT_EQ(eta.proj, PROJ_lamb);
     EXPECT_EQ(eta.nx, 93);
     EXPECT_NEAR(eta.clat, 40.6058f, 1e-3f);
-    Domain none;
+    Domain none{};
     msg = captured([&] { EXPECT_EQ(GRD_get_file_domain("/no/such.grb", &none), -1); });
     EXPECT_NE(msg.find("GRD_get_file_domain: Unable to open grid file:/no/such.grb"), std::string::npos);
 
@@ -306,8 +306,8 @@ TEST(GridFileDomain, DomainOfTheFirstGridOfAFileOrADate)
     RES_put("grid_path", fix.c_str());
     RES_put("model", "etamos");
     GRD_in_file();
-    Domain mos;
-    Date date;
+    Domain mos{};
+    Date date{};
     DATE_init(&date);
     captured([&] { EXPECT_EQ(GRD_get_file_date_domain(&date, &mos), 1); });
     EXPECT_EQ(mos.nx, 93);

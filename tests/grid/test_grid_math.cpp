@@ -562,7 +562,7 @@ TEST(GridMath, WindComponentsSpeedAndDirection)
 TEST(GridMath, DirectionsTurnedByTheProjection)
 {
     use_data_tables();
-    Domain caller;
+    Domain caller{};
     DOM_init(&caller);
     caller.proj = PROJ_latlon;
     caller.clat = -33;

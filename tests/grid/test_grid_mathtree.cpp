@@ -186,7 +186,7 @@ TEST(GridMathTree, RequestOnAFileThroughTheDatedSearch)
         parse("24:p500:sub(avort(u,v),rvort(u,v))", plot_type);
         std::string conv = "@" + eta;
         FILE_set_name(conv.data());
-        Date date;
+        Date date{};
         DATE_init(&date);
         ASSERT_EQ(GRD_search_file_date(&date), 1);
         const GRD_report *f = GRD_get_grid(0);

@@ -28,7 +28,7 @@ void start_request(const std::string &dir, const std::string &extra, const char 
 
 Date no_date()
 {
-    Date d;
+    Date d{};
     DATE_init(&d);
     return d;
 }

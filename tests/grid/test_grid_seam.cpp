@@ -21,7 +21,7 @@ constexpr int GH500 = 99, T500 = 100, U500 = 103, V500 = 104;
 
 Domain latlon(int nx, float dx, int proj = PROJ_latlon)
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     d.proj = proj;
     d.nx = nx;
@@ -142,7 +142,7 @@ TEST(GridSeam, ColumnsThatGoRoundTheCircle)
 {
     const struct {
         const char *what;
-        Domain dom;
+        Domain dom{};
         int want;
     } rows[] = {
         {"gfs.grb: 144 steps of 2.5", latlon(144, 2.5f), 144},

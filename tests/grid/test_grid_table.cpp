@@ -11,7 +11,7 @@ namespace {
 
 GRD_report described_record()
 {
-    GRD_report g;
+    GRD_report g{};
     std::memset(&g, 0, sizeof g);
     GRD_init(&g);
     DOM_init(&g.domain);
@@ -53,7 +53,7 @@ TEST(GridRecord, AllocRefusesUnusableSizes)
 // code of it may be what the memory held before.
 TEST(GridRecord, InitEmptiesAllButDateAndDomain)
 {
-    GRD_report g;
+    GRD_report g{};
     std::memset(&g, 0xC4, sizeof g);
     g.date.year = 2011;
     g.domain.nx = 4;
@@ -78,7 +78,7 @@ TEST(GridRecord, CopyMoveAndDescription)
     b.grid[0] = 42;
 
     // GRD_copy shares the array.
-    GRD_report a;
+    GRD_report a{};
     GRD_copy(&a, &b);
     EXPECT_EQ(a.grid, b.grid);
     EXPECT_EQ(a.var, 7);
@@ -97,7 +97,7 @@ TEST(GridRecord, CopyMoveAndDescription)
     EXPECT_EQ(c.grid, a.grid);
 
     // GRD_copy_info: description and domain, no array; info and codes kept.
-    GRD_report d;
+    GRD_report d{};
     std::memset(&d, 0, sizeof d);
     GRD_init(&d);
     std::strcpy(d.info, "mine");
@@ -137,11 +137,11 @@ TEST(GridRecord, CopyMoveAndDescription)
 
 TEST(GridRecord, FileHeaderForANewFile)
 {
-    GRD_info info;
+    GRD_info info{};
     std::strcpy(info.datim, "kept");
     info.grid_type = 1;
     Date date = {2011, 1, 10, 10, 1, 12, 0, 0};
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     dom.nx = 144;
     dom.ny = 73;
@@ -208,7 +208,7 @@ TEST(GridTable, SlotSettersAndEmptying)
     GRD_free(&b);
 
     // a slot with a domain gets values; an unusable domain gets none
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     dom.nx = 3;
     dom.ny = 2;
@@ -258,7 +258,7 @@ TEST(GridTable, DomainRefinedByTheFactor)
     };
     for (const Row &r : rows) {
         GRD_set_grid_factor(r.factor);
-        Domain dom;
+        Domain dom{};
         DOM_init(&dom);
         dom.nx = r.nx;
         dom.ny = r.ny;
@@ -267,7 +267,7 @@ TEST(GridTable, DomainRefinedByTheFactor)
         GRD_get_grid(1)->source = 5;
         GRD_get_grid(1)->version = 3;
         GRD_set_grid_domain(1, &dom);
-        Domain got;
+        Domain got{};
         GRD_get_grid_domain(1, &got);
         SCOPED_TRACE(r.factor);
         EXPECT_EQ(got.nx, r.want_nx);
@@ -282,7 +282,7 @@ TEST(GridTable, DomainRefinedByTheFactor)
 
 TEST(GridTable, DataDate)
 {
-    Date got;
+    Date got{};
     GRD_get_date(&got);
     EXPECT_EQ(got.year, 0);
     EXPECT_EQ(got.hour, 0);
@@ -293,7 +293,7 @@ TEST(GridTable, DataDate)
     EXPECT_EQ(got.hour, 12);
     // null: the date of the last file name
     GRD_set_date(nullptr);
-    Date from_name;
+    Date from_name{};
     FILE_get_date(&from_name);
     GRD_get_date(&got);
     EXPECT_EQ(got.year, from_name.year);

@@ -170,11 +170,11 @@ TEST(GridPlot, EachFrameShowsItsTime)
 {
     if (!ready() || !zemtest::have("pngtopnm")) GTEST_SKIP();
     if (!xtest::server().ok()) GTEST_SKIP() << "no X server";
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     ASSERT_EQ(GRD_get_file_domain(SAFRICA.c_str(), &dom), 1);
     MAP_domain(&dom);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     float x = 0, y = 0;
     ASSERT_EQ(MAP_tran(-26.14f, 28.25f, &x, &y), 1);
@@ -252,7 +252,7 @@ TEST(GridPlot, EtaFillLinesBarAndLabels)
     std::vector<std::string> view_texts;
     int bars = 0, dates = 0, staffs = 0;
     std::string off_sixth;   // staffs at other points
-    Domain eta;
+    Domain eta{};
     DOM_init(&eta);
     char dom[80] = "lamb:90:-95:25:25,40.6058,-100.5546,93,65,0.81271,0.81271";
     DOM_decode(dom, &eta);

@@ -10,7 +10,7 @@ namespace {
 
 GRD_report grid_of(int time, int ltype, int level, int var, int type)
 {
-    GRD_report g;
+    GRD_report g{};
     std::memset(&g, 0, sizeof g);
     GRD_init(&g);
     g.time = time;
@@ -23,7 +23,7 @@ GRD_report grid_of(int time, int ltype, int level, int var, int type)
 
 TEST(SearchKey, SetParamsLeavesUnusedCodesMissing)
 {
-    VAR_data key;
+    VAR_data key{};
     std::memset(&key, 0, sizeof key);
     std::strcpy(key.units, "m");
     GRD_set_params(&key, 12, 100, 500, 7);
@@ -56,7 +56,7 @@ TEST(SearchKey, MatchingRule)
         {12, 100, 500, 7, 211,       12, 100, 500, 7, 3,  0, "grid type filter not met"},
     };
     for (const Row &r : rows) {
-        VAR_data key;
+        VAR_data key{};
         std::memset(&key, 0, sizeof key);
         GRD_set_params(&key, r.ktime, r.kltype, r.klevel, r.kvar);
         const GRD_report g = grid_of(r.time, r.ltype, r.level, r.var, r.type);
@@ -66,7 +66,7 @@ TEST(SearchKey, MatchingRule)
 
 TEST(SearchKey, AnyOfFiveCodesAndNone)
 {
-    VAR_data key;
+    VAR_data key{};
     std::memset(&key, 0, sizeof key);
     GRD_set_params(&key, MISSING, MISSING, MISSING, 33);
     key.var[3] = 34;
@@ -87,7 +87,7 @@ TEST(SearchKey, AnyOfFiveCodesAndNone)
 
 TEST(SearchKey, TraceAtTheTopDebugBit)
 {
-    VAR_data key;
+    VAR_data key{};
     std::memset(&key, 0, sizeof key);
     GRD_set_params(&key, 12, 100, 500, 7);
     const GRD_report g = grid_of(12, 100, 500, 7, 3);

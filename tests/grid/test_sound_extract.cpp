@@ -24,7 +24,7 @@ constexpr float M = static_cast<float>(MISSING);
 // A 3 by 2 grid: row 0 holds 1 2 3, row 1 holds 4 5 6.
 struct SmallGrid {
     float values[6] = {1, 2, 3, 4, 5, 6};
-    GRD_report rec;
+    GRD_report rec{};
     SmallGrid()
     {
         GRD_init(&rec);
@@ -64,7 +64,7 @@ TEST(GridValue, FourCornerValuesMeetAtTheCellCentre)
 {
     // Corner values 1, 2, 3, 4 (A, B, C, D) at (0.5, 0.5) give 2.5.
     float v[4] = {1, 2, 3, 4};
-    GRD_report rec;
+    GRD_report rec{};
     GRD_init(&rec);
     DOM_init(&rec.domain);
     rec.domain.nx = rec.domain.ny = 2;
@@ -110,7 +110,7 @@ TEST(GridValue, ReadoutByProjectionCoordinates)
 
     // The same point in the coordinates of another domain; that domain
     // is current again afterwards.
-    Domain other;
+    Domain other{};
     DOM_init(&other);
     other.proj = PROJ_latlon;
     other.clat = 45;
@@ -154,7 +154,7 @@ Sounding extract(const std::string &path, float lat, float lon)
     int type = 0;
     const int fd = GRD_open(path.c_str(), 0, &type);
     if (fd < 0) return s;
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(fd, &info);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -726,7 +726,7 @@ TEST_F(SoundFixture, CallersDomainStaysCurrent)
         {"too few grids", model, 6, 40, -90, 0},
         {"outside the grid", file("sfc970.zgrd"), 12, 10, 10, 0},
     };
-    Domain us;
+    Domain us{};
     ASSERT_EQ(DOM_decode("us", &us), 2);
     for (const auto &r : runs) {
         SCOPED_TRACE(r.what);
@@ -741,7 +741,7 @@ TEST_F(SoundFixture, CallersDomainStaysCurrent)
         EXPECT_EQ(x1, x0);
         EXPECT_EQ(y1, y0);
 
-        Domain none;
+        Domain none{};
         DOM_init(&none);
         MAP_domain(&none);
         extract(r.file, r.lat, r.lon);

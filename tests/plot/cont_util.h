@@ -326,7 +326,7 @@ inline float edge_value(const Field &f, Gpt p)
 // below them.
 struct Mark {
     std::string kind, value;
-    Gpt at;
+    Gpt at{};
 };
 inline std::vector<Mark> marks(const std::vector<Rec> &recs)
 {
@@ -343,7 +343,7 @@ inline std::vector<Mark> marks(const std::vector<Rec> &recs)
 struct TextBox {
     std::string text;
     int tran;
-    Glim box, frame;
+    Glim box{}, frame{};
 };
 
 // Every text of a text metafile, laid out by the kernel with the
@@ -363,7 +363,7 @@ inline std::vector<TextBox> meta_text_boxes(const std::string &path)
         w >> key;
         if (key == "WIN" || key == "VP") {
             int t;
-            Glim l;
+            Glim l{};
             w >> t >> l.x_min >> l.y_min >> l.x_max >> l.y_max;
             if (t < 0 || t > 3) continue;
             if (key == "WIN") gset_win(t, &l);
@@ -381,7 +381,7 @@ inline std::vector<TextBox> meta_text_boxes(const std::string &path)
             Gtext_align a = {static_cast<Gtext_hor>(h), static_cast<Gtext_ver>(v)};
             gset_text_align(&a);
         } else if (key == "TE_FNT") {
-            Gfontprec f;
+            Gfontprec f{};
             w >> f.font >> f.prec;
             gset_fontprec(&f);
         } else if (key == "TE_EXP" || key == "TE_SPC" || key == "TE_CSPC") {
@@ -395,7 +395,7 @@ inline std::vector<TextBox> meta_text_boxes(const std::string &path)
             if (!text.empty()) text.erase(0, 1);
             Gpt p = {0, 0};
             std::sscanf(pos.c_str(), "%f,%f", &p.x, &p.y);
-            Glim b;
+            Glim b{};
             if (ginq_text_extent(p.x, p.y, text.c_str(), &b) != 0) continue;
             Glim box = {ndc(b.x_min, tran, true), ndc(b.x_max, tran, true), ndc(b.y_min, tran, false),
                         ndc(b.y_max, tran, false)};

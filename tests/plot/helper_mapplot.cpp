@@ -15,7 +15,7 @@ int main(int argc, char **argv)
         RES_help_print(nullptr, RES_dravik_keyed, RES_dravik_positional);
         return 0;
     }
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     RES_getval("plot_domain", &dom, CV_domain);
     if (dom.proj == MISSING) {

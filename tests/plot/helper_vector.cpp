@@ -66,7 +66,7 @@ int main(int argc, char **argv)
 
     const char *form = RES_get("plot_format");
     VECT_set_format(FLAG_get(FL_plot_type), form ? form : "");
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     RES_getval("plot_domain", &dom, CV_domain);
     if (dom.proj == MISSING) dom = u.domain;

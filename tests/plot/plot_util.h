@@ -56,7 +56,7 @@ inline void draw(int type, const char *params = "")
     THERM_plot_param();
     HODO_plot_param();
     FLAG_set(FL_plot_type, type);
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     THERM_plot(&dom);
 }
@@ -118,7 +118,7 @@ inline std::vector<std::string> texts(const std::vector<Rec> &all, const std::st
 // with recording off).
 struct TextBox {
     std::string text, stage;
-    Glim box;
+    Glim box{};
 };
 
 inline std::vector<TextBox> text_boxes()
@@ -161,7 +161,7 @@ inline std::vector<TextBox> text_boxes()
         case 50: {
             const Gpt *p = reinterpret_cast<const Gpt *>(it.data.data());
             const char *t = it.data.data() + sizeof(Gpt);
-            Glim b;
+            Glim b{};
             if (ginq_text_extent(p->x, p->y, t, &b) != 0) break;
             Glim ndc = {xW_trans(b.x_min, tran, 0), xW_trans(b.x_max, tran, 0), yW_trans(b.y_min, tran, 0),
                         yW_trans(b.y_max, tran, 0)};

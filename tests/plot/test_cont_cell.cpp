@@ -45,7 +45,7 @@ TEST(ContCell, LabelCrossings)
     for (const Crossing &r : rows) {
         load(r.z, r.level);
         int a = -1, b = -1;
-        Gpt pa, pb;
+        Gpt pa{}, pb{};
         bool two = cont::label_crossing(r.level, &a, &b, &pa, &pb);
         EXPECT_EQ(two, r.list.size() == 2) << r.name;
         if (r.list.size() == 2) {
@@ -70,7 +70,7 @@ TEST(ContCell, SegmentsOfTiesAndSaddles)
         {"saddle at 6: C0 and C3 cut off", {10, 0, 0, 10}, 6, {{{0.6f, 1}, {1, 0.6f}}, {{0.4f, 0}, {0, 0.4f}}}},
     };
     for (const Row &r : rows) {
-        Domain dom;
+        Domain dom{};
         DOM_init(&dom);
         dom.proj = PROJ_latlon;
         dom.clat = dom.clon = 0;
@@ -295,7 +295,7 @@ TEST(ContCell, BandsOfOneCell)
 // sides, a fill across it twice; a Lambert fill with a jump is dropped.
 TEST(ContCell, WorldEdgeIsSplit)
 {
-    Domain ll;
+    Domain ll{};
     DOM_init(&ll);
     ll.proj = PROJ_latlon;
     ll.clat = 0;
@@ -308,7 +308,7 @@ TEST(ContCell, WorldEdgeIsSplit)
     CONT_init();
     CONT_set_fill_colors("2,3", 1);
     cont::set_band(0);
-    Gpt p;
+    Gpt p{};
     cont::int_xy(&p, 179, 0, -179, 0, 0.5f);
     EXPECT_FLOAT_EQ(p.x, -180);
     Gpt seg[2] = {{179, 10}, {-179, 10}};

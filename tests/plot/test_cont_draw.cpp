@@ -188,7 +188,7 @@ TEST(ContDraw, HighsAndLows)
         std::vector<float> values;
         int radius;
         std::vector<std::string> marks;   // texts in drawing order
-        Gpt at;                           // where the first mark stands
+        Gpt at{}; // where the first mark stands
     };
     const Row rows[] = {
         {"a peak", 5, 5, {1, 1, 1, 1, 1, 1, 2, 2, 2, 1, 1, 2, 9, 2, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1}, 2, {"H", "9.00"}, {2, 2}},

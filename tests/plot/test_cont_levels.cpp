@@ -32,7 +32,7 @@ std::string warnings_of(void (*act)())
 
 int band(float v)
 {
-    Gattribs a;
+    Gattribs a{};
     CONT_get_fill_attrib(v, &a);
     return a.color;
 }
@@ -168,7 +168,7 @@ TEST(ContLevels, BandOfAValue)
     fresh("1-8");
     CONT_set_intrvl(0);
     st.cbase = 0;
-    Gattribs a;
+    Gattribs a{};
     CONT_get_fill_attrib(12, &a);
     EXPECT_EQ(a.color, M);
     // cut-offs

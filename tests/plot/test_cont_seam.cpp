@@ -42,7 +42,7 @@ Glim map_window(const std::string &path)
         std::istringstream words(line);
         std::string key;
         int t = -1;
-        Glim l;
+        Glim l{};
         if (words >> key >> t >> l.x_min >> l.y_min >> l.x_max >> l.y_max && key == "WIN" && t == 2) w = l;
     }
     return w;
@@ -58,20 +58,20 @@ bool inside(const Glim &w, float x, float y, float margin = 0)
 void use_map(const char *domain)
 {
     RES_put("file_path", zemtest::data_path("").c_str());
-    Domain d;
+    Domain d{};
     ASSERT_EQ(DOM_decode(domain, &d), 1) << domain;
     MAP_domain(&d);
 }
 
 // gfs.grb's 500 hPa heights as the library reads them.
 struct Heights {
-    GRD_report g;
+    GRD_report g{};
     Heights()
     {
         RES_put("file_path", zemtest::data_path("").c_str());
         GRD_init(&g);
         int type = 0, fd = GRD_open(GFS_GRB.c_str(), 0, &type);
-        GRD_info info;
+        GRD_info info{};
         int num = 99;
         if (fd >= 0 && GRD_getinfo(fd, &info) == 0) GRD_read(fd, &g, 0, &num);
         if (fd >= 0) GRD_close(fd);
@@ -82,7 +82,7 @@ struct Heights {
     // is current again afterwards.
     float at(float x, float y) const
     {
-        Domain map;
+        Domain map{};
         MAP_get_domain(&map);
         float lat, lon, gx = MISSING, gy = MISSING;
         MAP_untran(x, y, &lat, &lon);
@@ -102,7 +102,7 @@ struct Heights {
 struct Fills {
     struct Ring {
         std::vector<Gpt> pts;
-        Glim box;
+        Glim box{};
     };
     std::vector<std::vector<Ring>> sets;   // a fill's rings
 
@@ -256,7 +256,7 @@ TEST(ContSeam, StripAtTheMapsEdgeHoldsTheLinesOfTheStripMidMap)
     const struct {
         const char *what;
         const char *domain;
-        Glim strip;
+        Glim strip{};
     } views[] = {
         {"at the edge", maps[2].domain, {177.5f, 180, -75, 75}},
         {"mid-map", "ll,0,0,145,61,2.5,2.5", {-2.5f, 0, -75, 75}},
@@ -389,7 +389,7 @@ std::vector<Rec> draw_globe(int type, Grid &g)
     g.rep.domain.dy = 30;
     g.rep.domain.clat = 15;
     g.rep.domain.clon = 180;
-    Domain map;
+    Domain map{};
     DOM_init(&map);
     map.proj = PROJ_latlon;
     map.clat = 15;

@@ -182,9 +182,9 @@ TEST(ContWindow, RedrawAndResizeGiveTheSamePicture)
     int type = 0, fd = GRD_open("output.grd", 0, &type);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(type, GFILE_text);
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(fd, &info);
-    GRD_report g;
+    GRD_report g{};
     GRD_init(&g);
     int num = 0;
     ASSERT_EQ(GRD_read(fd, &g, 0, &num), 0);
@@ -216,9 +216,9 @@ TEST(ContWindow, FlashBlinksTheBand)
     RES_put("plot_param", "bar");
     PLT_param_decode();
     int type = 0, fd = GRD_open(ETA.c_str(), 0, &type);
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(fd, &info);
-    GRD_report grid;
+    GRD_report grid{};
     GRD_init(&grid);
     int num = 104;
     ASSERT_EQ(GRD_read(fd, &grid, 0, &num), 0);
@@ -233,7 +233,7 @@ TEST(ContWindow, FlashBlinksTheBand)
     ASSERT_GT(cont::st.bar_inc, 0);
     float mid_x = xW_trans(bar.x_min + 2.5f * cont::st.bar_inc, 1, 2);
     float mid_y = yW_trans((bar.y_min + bar.y_max) / 2, 1, 2);
-    Glim box;
+    Glim box{};
     PLT_get_view(&box);
 
     auto colour_records = []() {
@@ -247,7 +247,7 @@ TEST(ContWindow, FlashBlinksTheBand)
     CONT_callback(EV_key, away, xW_trans(box.x_max - 0.01f, 1, 2), yW_trans(box.y_max - 0.01f, 1, 2));
     EXPECT_EQ(colour_records().size(), before);
 
-    Gattribs band;
+    Gattribs band{};
     CONT_get_fill_attrib(5110, &band);
     ASSERT_EQ(band.color, CLR_get_ind("Blue"));
     char key[] = "f-Alt";

@@ -81,11 +81,11 @@ Drawn draw(const char *request, int save, bool batch = false)
     int type = 0;
     source_fd = RAW_open(zemtest::fixture("calc/prmsl.raw").c_str(), 0, &type);
     EXPECT_GE(source_fd, 0);
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(source_fd, &info);
     saving = save;
     read_calls = 0;
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     char text[80];
     std::snprintf(text, sizeof text, "%s", ETA_DOMAIN);
@@ -95,7 +95,7 @@ Drawn draw(const char *request, int save, bool batch = false)
     testing::internal::CaptureStdout();
     metatest::open_meta_plot("data.meta", DOM_aspect(&dom));
     MAP_setup(&dom);
-    RAW_report report;
+    RAW_report report{};
     DATA_info data{};
     data.date = info.date;
     data.model = MISSING;
@@ -135,9 +135,9 @@ std::map<std::string, std::array<float, 3>> stations(const std::string &path)
     int type = 0;
     const int fd = RAW_open(path.c_str(), 0, &type);
     if (fd < 0) return out;
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(fd, &info);
-    RAW_report r;
+    RAW_report r{};
     for (int n = 0; RAW_read(fd, &r, 10, &n) >= 0; n++) out[r.id] = {r.lat, r.lon, r.value[0]};
     RAW_close(fd);
     return out;

@@ -196,9 +196,9 @@ TEST(DiagramEvents, SwitchToTheHodographAndBack)
             key_output("n-Alt", 0, 500);
             EXPECT_EQ(FLAG_get(FL_plot_type), want) << c.from;
             EXPECT_EQ(PLT_get_zoom(), 0);
-            Domain dom;
+            Domain dom{};
             MAP_get_domain(&dom);
-            Domain def;
+            Domain def{};
             THERM_default_domain(want, &def);
             EXPECT_EQ(dom.proj, def.proj) << c.from;
         }

@@ -17,7 +17,7 @@ const MAP_limits BOX = {0.05f, 0.05f + 1.1f * 0.6f, 0.07f, 0.07f + 0.6f};
 
 void make_current(int plot_type, const MAP_limits &box = BOX)
 {
-    Domain dom;
+    Domain dom{};
     THERM_default_domain(plot_type, &dom);
     MAP_limits view = box;
     MAP_set_view(&view);
@@ -32,7 +32,7 @@ Frac place(float t, float p)
 {
     float x = 0, y = 0;
     EXPECT_EQ(MAP_tran(t, p, &x, &y), 1);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     return {x, y, (x - lim.x_min) / (lim.x_max - lim.x_min), (y - lim.y_min) / (lim.y_max - lim.y_min)};
 }
@@ -107,7 +107,7 @@ TEST(DiagramGeometry, DefaultDomains)
         {12, PROJ_skewt, -50, 1050, 100, -950, 12, 11},   // any other type: the skew-T
     };
     for (const Case &c : cases) {
-        Domain d;
+        Domain d{};
         THERM_default_domain(c.type, &d);
         EXPECT_EQ(d.proj, c.proj);
         EXPECT_EQ(d.clat, c.clat);
@@ -138,7 +138,7 @@ int record_zoom(Domain *dom)
 // of a box given as fractions of the current limits.
 std::vector<float> corners(float f0x, float f0y, float f1x, float f1y)
 {
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     float w = lim.x_max - lim.x_min, h = lim.y_max - lim.y_min;
     std::vector<float> out;
@@ -153,7 +153,7 @@ std::vector<float> corners(float f0x, float f0y, float f1x, float f1y)
 
 void drag_box(float f0x, float f0y, float f1x, float f1y)
 {
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     float w = lim.x_max - lim.x_min, h = lim.y_max - lim.y_min;
     PLT_plot_zoom("B1-P-Shft", lim.x_min + f0x * w, lim.y_min + f0y * h);
@@ -196,7 +196,7 @@ TEST(DiagramZoom, SkewTBoxWidthAndPressureRange)
     make_current(62);
     std::vector<float> c = corners(0.2f, 0.3f, 0.6f, 0.7f);
     drag_box(0.2f, 0.3f, 0.6f, 0.7f);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_domain(&zoomed);
     make_current(62);
     MAP_get_limits(&lim);
@@ -209,7 +209,7 @@ TEST(DiagramZoom, TwoZoomsAndUnzoomRestoreTheDomain)
 {
     PLT_set_zoom_func(record_zoom);
     make_current(64);
-    Domain first;
+    Domain first{};
     MAP_get_domain(&first);
     drag_box(0.1f, 0.1f, 0.9f, 0.9f);
     MAP_domain(&zoomed);

@@ -9,7 +9,7 @@ namespace {
 
 Date date_of(int y, int mo, int d, int h, int mi)
 {
-    Date date;
+    Date date{};
     DATE_init(&date);
     date.year = y;
     date.month = mo;

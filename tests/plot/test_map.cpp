@@ -70,7 +70,7 @@ std::string binary_db(const std::vector<Seg> &segs, bool end = true)
 // A domain from its domain string.
 Domain domain(const char *str)
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     char buf[200];
     std::snprintf(buf, sizeof(buf), "%s", str);
@@ -406,7 +406,7 @@ TEST(MapDatabase, HatterasVertexOnEtaDomain)
     ASSERT_EQ(MAP_tran(35.2401f, -75.5441f, &x, &y), 1);
     EXPECT_NEAR(x, 17.903, 0.001);
     EXPECT_NEAR(y, -123.895, 0.001);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     EXPECT_NEAR((x - lim.x_min) / (lim.x_max - lim.x_min), 0.8047, 1e-4);
     EXPECT_NEAR((y - lim.y_min) / (lim.y_max - lim.y_min), 0.4050, 1e-4);

@@ -133,7 +133,7 @@ TEST(MapPlot, WordsDrawMarksCirclesTextsAndTheMapAgain)
     EXPECT_NE(err.find("maps"), std::string::npos) << err;            // a data file
     EXPECT_NE(err.find("Invalid radius"), std::string::npos) << err;
     // the circles: 49 points about their centres (map pieces aside)
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     char buf[100];
     std::snprintf(buf, sizeof(buf), "%s", ETA.c_str());

@@ -25,7 +25,7 @@ std::string dump_name(int *kind)
 
 Glim panel()
 {
-    Glim lim;
+    Glim lim{};
     GPH_get_view_size(&lim);
     return lim;
 }
@@ -150,7 +150,7 @@ TEST(PlotParams, FullMarginsAndLabelsInside)
 {
     PLT_set_view_offsets(0.05f, 0.15f, 0.05f, 0.04f);
     decode("full");
-    Glim m;
+    Glim m{};
     PLT_get_view_offsets(&m);
     EXPECT_EQ(m.x_min, 0);
     EXPECT_EQ(m.x_max, 0);
@@ -165,7 +165,7 @@ TEST(PanelLayout, Cases)
 {
     struct Case {
         const char *text;
-        Glim want;     // x_min, x_max, y_min, y_max before any opening (largest view 1 x 1)
+        Glim want{}; // x_min, x_max, y_min, y_max before any opening (largest view 1 x 1)
     } cases[] = {
         {"3x2+2+1",             {2.0f / 3, 1, 0, 0.5f}},
         {"2x2+1+0",             {0.5f, 1, 0.5f, 1}},

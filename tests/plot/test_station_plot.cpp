@@ -126,7 +126,7 @@ void run_cases(const std::vector<Case> &cases)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string domain = c.domain ? c.domain : ETA;
-        Domain dom;
+        Domain dom{};
         DOM_init(&dom);
         char buf[100];
         std::snprintf(buf, sizeof buf, "%s", domain.c_str());
@@ -203,7 +203,7 @@ TEST(StationPlot, LabelsApartAndThinnedAtPriorityThree)
 {
     if (!has_driver()) GTEST_SKIP();
     zemtest::enter_scratch_dir();
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     char buf[100];
     std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
@@ -245,7 +245,7 @@ TEST(StationPlot, RedrawDrawsTheSameLabels)
     for (const char *n : {"sao.cty", "zem.map"})
         std::filesystem::create_symlink(zemtest::data_path(n), n);
     RES_put("stat_prior", "3");
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     char buf[100];
     std::snprintf(buf, sizeof buf, "%s", ETA.c_str());

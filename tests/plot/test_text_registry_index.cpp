@@ -17,7 +17,7 @@ namespace {
 // The box of a text as the registry sees it: in transform 0.
 bool box_of(float x, float y, const char *text, Glim *ndc)
 {
-    Glim b;
+    Glim b{};
     if (ginq_text_extent(x, y, text, &b) != 0) return false;
     *ndc = {xW_trans(b.x_min, 1, 0), xW_trans(b.x_max, 1, 0), yW_trans(b.y_min, 1, 0), yW_trans(b.y_max, 1, 0)};
     if (ndc->x_min > ndc->x_max) std::swap(ndc->x_min, ndc->x_max);
@@ -63,7 +63,7 @@ TEST(TextRegistryIndex, ThousandsOfTextsAnsweredAsOneByOne)
         float x = place(rng), y = place(rng);
         if (pick(rng) < 4) (pick(rng) % 2 ? x : y) = pick(rng) % 2 ? nan : inf;
         const float gap = gaps[pick(rng) % std::size(gaps)];
-        Glim box;
+        Glim box{};
         const bool boxed = box_of(x, y, text, &box);
         if (pick(rng) % 3 == 0) {
             const int want = boxed && clears_every(written, box, 0.2f);

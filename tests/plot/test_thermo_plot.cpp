@@ -310,12 +310,12 @@ TEST(ThermoPlot, OpenWithADumpDoesNotHold)
     plottest::set_sounding(plottest::sample());
     RES_put("plot_param", "gif,nodata");
     FLAG_set(FL_plot_type, 62);
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     THERM_plot(&dom);
     EXPECT_TRUE(std::filesystem::exists(dir + "/zem.gif"));
     EXPECT_EQ(gchk_graphics(), 0);
-    Glim m;
+    Glim m{};
     PLT_get_view_offsets(&m);
     EXPECT_FLOAT_EQ(m.x_max, 0.04f);
     EXPECT_FLOAT_EQ(m.x_min, 0.05f);
@@ -348,7 +348,7 @@ TEST(PlotLabels, ResourceItemsOverlaysAndFullLabels)
     PLT_param_decode();
     PLT_set_view_offsets(0.05f, 0.15f, 0.05f, 0.04f);
     plottest::draw(62);
-    Glim box;
+    Glim box{};
     PLT_get_view(&box);
     for (const Rec &r : plottest::of(plottest::records(), 50, "Labels")) {
         EXPECT_GT(r.pts[0].y, box.y_min) << r.text;
@@ -412,7 +412,7 @@ TEST(ThermoPlot, ResizeKeepsTheSkewTIsothermsAt45Degrees)
     ASSERT_EQ(gget_window_width(), 900);
     EXPECT_FALSE(plottest::of(plottest::records(), 30, "Thermo Diagram").empty());   // redrawn
     EXPECT_NEAR(isotherm_slope(), 1, 0.01);
-    Glim box;
+    Glim box{};
     PLT_get_view(&box);
     EXPECT_NEAR((box.x_max - box.x_min) / (box.y_max - box.y_min), 1.1, 1e-3);
 }
@@ -458,9 +458,9 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
     plottest::set_sounding(plottest::sample());
     plottest::draw(65);
     auto all = plottest::records();
-    Glim view;
+    Glim view{};
     PLT_get_view(&view);
-    MAP_limits lim;
+    MAP_limits lim{};
     MAP_get_limits(&lim);
     // the pressure of a label's anchor (transform 1) on its edge
     auto pressure_at = [&](float x2, float y2) {
@@ -663,7 +663,7 @@ TEST(ThermoPlot, RotatedTephigramKeepsTheSameHeightsOnEveryDevice)
             RES_put("device", ((ps ? "p," : "m,") + file).c_str());
             RES_put("plot_param", "");
             FLAG_set(FL_plot_type, 65);
-            Domain dom;
+            Domain dom{};
             DOM_init(&dom);
             THERM_plot(&dom);
             EXPECT_EQ(heights_of_file(file, ps), labels) << (ps ? "PostScript" : "metafile");

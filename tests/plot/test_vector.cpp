@@ -552,7 +552,7 @@ TEST(VectorPlot, DriverLabelsAndEtaOnLatLon)
     float x, y, lat, lon;
     MAP_grid_tran(74, 64 - 26, &x, &y);
     MAP_untran(x, y, &lat, &lon);
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     char buf[60];
     std::snprintf(buf, sizeof(buf), "%s", ll);

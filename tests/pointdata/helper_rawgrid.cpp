@@ -30,10 +30,10 @@ int main(int argc, char **argv)
 
     int gtype = 0, num = 0;
     const int gfd = GRD_open(argv[2], 0, &gtype);
-    GRD_report head;
+    GRD_report head{};
     std::memset(&head, 0, sizeof head);
     GRD_init(&head);
-    GRD_info ginfo;
+    GRD_info ginfo{};
     std::memset(&ginfo, 0, sizeof ginfo);
     if (gfd < 0 || GRD_getinfo(gfd, &ginfo) != 0 || GRD_read(gfd, &head, 1, &num) != 0) {
         std::fprintf(stderr, "helper_rawgrid: no grid in %s\n", argv[2]);

@@ -12,7 +12,7 @@
 int main(int argc, char **argv)
 {
     RES_init(argc, argv, RES_dravik_keyed, RES_dravik_positional);
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     RES_getval("plot_domain", &dom, CV_domain);
     if (dom.proj == MISSING) {

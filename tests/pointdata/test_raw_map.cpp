@@ -96,7 +96,7 @@ TEST(RawMap, PlotsTheValuesOfEveryNthRecord)
     zemtest::enter_scratch_dir();
     const std::vector<Record> records = file_records();
     ASSERT_EQ(records.size(), 2855u);
-    Domain dom;
+    Domain dom{};
     DOM_init(&dom);
     char text[100];
     std::snprintf(text, sizeof text, "%s", ETA.substr(1, ETA.size() - 2).c_str());

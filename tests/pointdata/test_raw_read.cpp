@@ -359,7 +359,7 @@ TEST(RawRead, SoundingFileRoundTrip)
     const std::vector<UPA_level> orig = snd;
     const int n = static_cast<int>(snd.size());
     THERM_set_id("KDEN", MISSING);
-    Date date;
+    Date date{};
     DATE_init(&date);
     date.year = 2011;
     date.month = 1;

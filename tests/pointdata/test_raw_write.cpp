@@ -44,9 +44,9 @@ std::vector<std::string> read_back(const char *name)
     int type = 0;
     const int fd = RAW_open(name, 0, &type);
     if (fd < 0) return out;
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(fd, &info);
-    RAW_report r;
+    RAW_report r{};
     int n = 0;
     for (int got; (got = RAW_read(fd, &r, 1, &n)) != -1; n++) {
         if (got == 0) continue;
@@ -104,7 +104,7 @@ TEST(RawWrite, HeaderWithFieldsReadsBack)
     EXPECT_STREQ(RAW_get_field_name(in, 11), "wind_speed");
     EXPECT_STREQ(RAW_get_field_name(in, 7), "id");
     EXPECT_STREQ(RAW_get_field_name(in, 8), "lat");
-    RAW_report got;
+    RAW_report got{};
     int n = 0;
     EXPECT_EQ(RAW_read(in, &got, 10, &n), 0);
     EXPECT_FLOAT_EQ(got.value[0], 5556.1f);
@@ -234,7 +234,7 @@ TEST(RawWrite, BlanksInWordsKeepTheColumns)
     int type = 0;
     const int in = RAW_open("b.raw", 0, &type);
     RAW_getinfo(in, &info);
-    RAW_report got;
+    RAW_report got{};
     int n = 0;
     RAW_read(in, &got, "v", &n);
     EXPECT_STREQ(got.id, "NEW_YORK");
@@ -343,7 +343,7 @@ TEST(RawWrite, EtaHeightsReadAndWrittenBack)
     int type = 0;
     const int in = RAW_open(fixture.c_str(), 0, &type);
     ASSERT_GE(in, 0);
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(in, &info);
     EXPECT_STREQ(info.datim, "1200Z  9 DEC 04");
     EXPECT_EQ(info.date.day, 9);
@@ -356,7 +356,7 @@ TEST(RawWrite, EtaHeightsReadAndWrittenBack)
     RAW_set_field_fmt(out, 10, RAW_get_field_fmt(in, 10));
     RAW_putinfo(out, &info);
     int count = 0;
-    RAW_report r;
+    RAW_report r{};
     std::vector<float> by_code;
     for (int n = 0; RAW_read(in, &r, 10, &n) != -1; n++, count++) {
         RAW_write(out, &r, 1, nullptr);

@@ -151,7 +151,7 @@ TEST(DataPlotOutput, PlainEntriesOneLinePerStation)
     VAR_process("temp:C:value:%.1f,hght,wind(u,v)");
     Domain d = make_domain(PROJ_latlon, 40, -100, 41, 21, 1, 1);
     MAP_domain(&d);
-    Date date;
+    Date date{};
     DATE_init(&date);
     date.year = 2024, date.month = 1, date.day = 5, date.hour = 12, date.min = 0;
     testing::internal::CaptureStdout();
@@ -166,7 +166,7 @@ TEST(DataPlotOutput, PlainEntriesOneLinePerStation)
         std::snprintf(loc.id, sizeof loc.id, "%s", s.id);
         MAP_tran(s.lat, s.lon, &loc.x, &loc.y);
         EXPECT_EQ(RAW_save_station(&loc), 0);
-        RAW_data v;
+        RAW_data v{};
         RAW_data_init(&v);
         v.type = PLOT_value;
         v.value[0] = s.t;
@@ -191,7 +191,7 @@ TEST(DataPlotOutput, PlainEntriesOneLinePerStation)
     // read back: two fields at entries 3 and 4
     int type = 0;
     const int fd = RAW_open((dir + "/temp_out.raw").c_str(), 0, &type);
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(fd, &info);
     EXPECT_EQ(RAW_get_num_field(fd), 5);
     EXPECT_STREQ(RAW_get_field_name(fd, 11), "hght");
@@ -200,7 +200,7 @@ TEST(DataPlotOutput, PlainEntriesOneLinePerStation)
 
     // nothing open: the calls refuse
     CTY_locate loc = {};
-    RAW_data v;
+    RAW_data v{};
     RAW_data_init(&v);
     EXPECT_EQ(RAW_save_station(&loc), -1);
     EXPECT_EQ(RAW_save_data(&v), -1);
@@ -228,7 +228,7 @@ TEST(DataPlotOutput, ExistingFileInBatchModeIsKept)
     FLAG_set_batch(1);
     VAR_reset();   // an earlier request in the same program would name the file
     VAR_process("temp");
-    Date date;
+    Date date{};
     DATE_init(&date);
     testing::internal::CaptureStderr();
     EXPECT_EQ(RAW_date_open(&date), 0);

@@ -27,7 +27,7 @@ void open_plot(const char *file = "out.meta")
     ASSERT_TRUE(metatest::open(file));
     PLT_text_clear();
     CLR_read_table(nullptr);
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     char dom[] = "ll,40,-100,61,41,1,1";
     DOM_decode(dom, &d);
@@ -46,7 +46,7 @@ std::vector<Rec> close_plot(const char *file = "out.meta")
 RAW_data value(int type, const char *format, const char *text, float v0, float v1 = M, float x = 100,
                float y = 100)
 {
-    RAW_data d;
+    RAW_data d{};
     const float v[2] = {v0, v1};
     RAW_set(&d, x, y, type, format, text, v);
     return d;
@@ -134,7 +134,7 @@ TEST(PlotFormat, Items)
     };
     testing::internal::CaptureStderr();
     for (const Case &c : cases) {
-        RAW_attribs a;
+        RAW_attribs a{};
         RAW_init_attrib(&a);
         EXPECT_EQ(RAW_parse_format(&a, c.fmt), c.type) << c.fmt;
         EXPECT_FLOAT_EQ(a.x, c.x) << c.fmt;
@@ -151,7 +151,7 @@ TEST(PlotFormat, Items)
         EXPECT_EQ(a.skip, c.skip) << c.fmt;
     }
     // texts past their members are cut, with a message
-    RAW_attribs a;
+    RAW_attribs a{};
     RAW_init_attrib(&a);
     const std::string longer(500, 'f');
     RAW_parse_format(&a, ("%" + longer + ":sf=" + longer).c_str());
@@ -534,7 +534,7 @@ TEST(StationModel, LimitsAndSwitches)
     EXPECT_EQ(RAW_plot_data(&neg), -1);
     EXPECT_EQ(RAW_plot_data(&pos), 0);
     EXPECT_EQ(RAW_plot_data(&wind), 0);
-    Gattribs band15, band25;
+    Gattribs band15{}, band25{};
     ATTRIB_init(&band15);
     ATTRIB_init(&band25);
     CONT_get_fill_attrib(15, &band15);

@@ -27,7 +27,7 @@ const char *US = "ll,38,-96,61,27,1,1";   // 126 W - 66 W, 25 N - 51 N
 // The map of the plots, 1 degree a grid cell.
 Domain us_domain()
 {
-    Domain d;
+    Domain d{};
     DOM_init(&d);
     char dom[40];
     std::snprintf(dom, sizeof dom, "%s", US);
@@ -61,13 +61,13 @@ float plot_airports(const std::string &device, const std::set<std::string> &only
     int type = 0;
     const int fd = RAW_open(zemtest::fixture("pointdata/airports.raw").c_str(), 0, &type);
     EXPECT_GE(fd, 0);
-    RAW_info info;
+    RAW_info info{};
     RAW_getinfo(fd, &info);
-    RAW_report r;
+    RAW_report r{};
     int n = 0;
     for (int got; (got = RAW_read(fd, &r, 1, &n)) != -1; n++) {
         if (got == 0 || r.lat == -9999 || (!only.empty() && !only.count(r.id))) continue;
-        RAW_data v;
+        RAW_data v{};
         float x, y;
         MAP_tran(r.lat, r.lon, &x, &y);
         RAW_set(&v, x, y, PLOT_data, r.format, r.data, r.value);

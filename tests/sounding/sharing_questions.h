@@ -39,18 +39,18 @@ inline std::vector<std::pair<std::string, Question>> questions()
     static const WIND storm = {240, 25};
     auto wind_layer = [](Levels &s, float depth, bool hel) {
         if (hel) {
-            HELICITY_params hp;
+            HELICITY_params hp{};
             int r = helicity(s.data(), count(s), HGHT, s[0].h, s[0].h + depth, &storm, &hp);
             return bytes(hp) + bytes(r);
         }
-        SHEAR_params sp;
+        SHEAR_params sp{};
         int r = shear_layer(s.data(), count(s), HGHT, s[0].h, s[0].h + depth, nullptr, &sp);
         return bytes(sp) + bytes(r);
     };
     auto parcel = [](Levels &s, float thick) {
-        UPA_level start;
+        UPA_level start{};
         UPA_level_init(&start);
-        PARCEL_params pp;
+        PARCEL_params pp{};
         parcel_calc(s.data(), count(s), &start, PRES, s[0].p, thick, &pp);
         return bytes(pp) + bytes(start);
     };
@@ -77,12 +77,12 @@ inline std::vector<std::pair<std::string, Question>> questions()
                                                lifted_index(s.data(), count(s), PRES, s[0].p, 100, 700)});
          }},
         {"shear", [](Levels &s) {
-             SHEAR_params sp;
+             SHEAR_params sp{};
              int r = shear_layer(s.data(), count(s), HGHT, s[0].h, s[0].h + 3000, nullptr, &sp);
              return bytes(sp) + bytes(r);
          }},
         {"helicity", [](Levels &s) {
-             HELICITY_params hp;
+             HELICITY_params hp{};
              int r = helicity(s.data(), count(s), HGHT, s[0].h, s[0].h + 3000, &storm, &hp);
              return bytes(hp) + bytes(r);
          }},

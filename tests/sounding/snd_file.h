@@ -20,7 +20,7 @@ inline std::vector<UPA_level> read(const std::string &path)
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream row(line);
-        UPA_level l;
+        UPA_level l{};
         if (row >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd) out.push_back(l);
     }
     return out;

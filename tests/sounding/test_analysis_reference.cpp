@@ -37,14 +37,14 @@ float to_celsius(float k) { return miss(k) ? M : static_cast<float>(k - KELVIN);
 
 UPA_level at(Levels &s, int n, int coord, float value, int *ind = nullptr)
 {
-    UPA_level l;
+    UPA_level l{};
     int i = UPA_interp(s.data(), n, coord, value, &l);
     if (ind) *ind = i;
     return l;
 }
 
 struct Start {
-    UPA_level env, par;
+    UPA_level env{}, par{};
     int ind = 0;
     float plcl = M, tlcl = M;
 };
@@ -114,7 +114,7 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
     out.plcl = sp.plcl;
     out.tlcl = sp.tlcl;
     float theta_p = fin(pot_temp(sp.tlcl, sp.plcl));
-    UPA_level lcl_env;
+    UPA_level lcl_env{};
     int sidx = UPA_interp(s.data(), n, PRES, sp.plcl, &lcl_env);
     if (!miss(sp.env.t) && sp.env.t - sp.par.t > 0) out.cap = sp.env.t - sp.par.t;
     auto add_energy = [&out](float e) {
@@ -127,12 +127,12 @@ int plain_parcel(Levels &s, UPA_level *blev, int coord, float bottom, float thic
     auto raise_cap = [&out](const UPA_level &E, const UPA_level &P) {
         if (!miss(E.p) && E.p > 500 && !miss(E.t) && !miss(P.t) && E.t - P.t > out.cap) out.cap = E.t - P.t;
     };
-    UPA_level top_lev;
+    UPA_level top_lev{};
     UPA_level_init(&top_lev);
     top_lev.p = sp.plcl;
     UPA_level start_env = sp.env;
     start_env.p = sp.par.p;
-    UPA_walk_point pts[UPA_MAX_LEVELS + 2];
+    UPA_walk_point pts[UPA_MAX_LEVELS + 2]{};
     int npts = sp.plcl < sp.par.p ? UPA_layer_walk(s.data(), n, &start_env, sp.ind, &top_lev, sidx, 2, pts) : 0;
     UPA_level P1 = sp.par, E1 = sp.env;
     for (int i = 1; i < npts; i++) {
@@ -580,7 +580,7 @@ std::string parcel_mismatch(Levels &buf, const Levels &s)
 {
     UPA_new_sounding();
     for (const Choice &c : choices) {
-        UPA_level start;
+        UPA_level start{};
         UPA_level_init(&start);
         if (c.given && c.dp >= 0 && !s.empty()) {
             start = s[0];
@@ -592,7 +592,7 @@ std::string parcel_mismatch(Levels &buf, const Levels &s)
         for (int round = 0; round < 2; round++) {
             buf = s;
             UPA_level got_start = start, want_start = start;
-            PARCEL_params got, want;
+            PARCEL_params got{}, want{};
             std::string got_text, want_text;
             int rg = traced_run(got_text, [&] {
                 return parcel_calc(buf.data(), static_cast<int>(buf.size()), c.given ? &got_start : nullptr, PRES,
@@ -653,8 +653,8 @@ std::string wind_mismatch(Levels &buf, const Levels &s, bool shear_first)
         for (float d : depths) {
             std::string got_text, want_text;
             float top = miss(h0) ? M : h0 + std::fabs(d);
-            HELICITY_params gh, wh;
-            SHEAR_params gs, ws;
+            HELICITY_params gh{}, wh{};
+            SHEAR_params gs{}, ws{};
             auto hel = [&] {
                 int rg = traced_run(got_text, [&] { return helicity(buf.data(), n, HGHT, h0, top, &storm, &gh); });
                 int rw = traced_run(want_text, [&] { return plain_helicity(copy, HGHT, h0, top, &storm, &wh); });
@@ -844,12 +844,12 @@ TEST(AnalysisReference, LevelScansEqualThePlainOnes)
         Levels &s = all[i];
         int n = static_cast<int>(s.size());
         float want = plain_precip_water(s);
-        THETAE_params want_te;
+        THETAE_params want_te{};
         int want_r = plain_thetae_index(s, &want_te);
         for (int round = 0; round < 2; round++) {
             float got = precip_water(s.data(), n);
             ASSERT_TRUE(same_bits(got, want)) << "sounding " << i << ": " << got << " against " << want;
-            THETAE_params got_te;
+            THETAE_params got_te{};
             int got_r = thetae_index(s.data(), n, &got_te);
             ASSERT_TRUE(got_r == want_r && same_bits(got_te, want_te)) << "sounding " << i << " theta-e index";
             float frz = freezing_level(s.data(), n), want_frz = plain_freezing_level(s);

@@ -412,7 +412,7 @@ TEST(LevelInterpReference, PressuresChangedInPlaceAndArraysTakingTurns)
     std::vector<float> values = {990, 900, 875.5f, 700, 512, 300, 150};
     auto check = [&](std::vector<UPA_level> &lev, const char *what) {
         for (float v : values) {
-            UPA_level got, want;
+            UPA_level got{}, want{};
             std::vector<UPA_level> copy = lev;
             int gi = UPA_interp(lev.data(), n, 100, v, &got);
             int wi = reference_interp(copy.data(), n, 100, &v, &want, 1);
@@ -457,7 +457,7 @@ std::vector<UPA_level> random_column(Lcg &rng, int n)
     std::vector<UPA_level> col;
     float p = 900 + 200 * rng.unit(), h = 300 * rng.unit() - 50, t = 35 * rng.unit() - 5;
     for (int k = 0; k < n; k++) {
-        UPA_level l;
+        UPA_level l{};
         l.p = odd_member(rng, p);
         float u = rng.unit();
         if (u < 0.02f) l.p = u < 0.01f ? 0 : -5;
@@ -827,7 +827,7 @@ TEST(LevelInterpReference, LayerMeansOnAwkwardColumnsGiveTheTrapezoidBits)
         for (const Layer &ly : layers_of(col, rng)) {
             SCOPED_TRACE("column " + std::to_string(c) + ", coordinate " + std::to_string(ly.coord) + " "
                          + std::to_string(ly.bottom) + "-" + std::to_string(ly.top));
-            WIND got, want;
+            WIND got{}, want{};
             int gi = layer_wind_mean(col.data(), num, ly.coord, ly.bottom, ly.top, &got);
             int wi = plain_wind_mean(col, ly.coord, ly.bottom, ly.top, &want);
             EXPECT_EQ(gi, wi);

@@ -169,7 +169,7 @@ TEST(LayerWindMean, ResultsAndMeans)
         }
     }
     // With winds only at 1000 and 850 the mean is that of the one piece.
-    WIND w;
+    WIND w{};
     layer_wind_mean(low_winds.data(), 5, 100, 1000, 500, &w);
     EXPECT_NEAR(w.spd, 15, 1e-3);
     float u1, v1, u2, v2, dir, spd;
@@ -189,7 +189,7 @@ TEST(ConvectiveCondensation, CrossingOfTheMixingRatioLine)
     EXPECT_NEAR(w, mixr(5, 1000), 1e-5) << "thickness 0: the bottom's own mixing ratio";
     ASSERT_GT(p, 500);
     ASSERT_LT(p, 700);
-    UPA_level env;
+    UPA_level env{};
     UPA_interp(drier.data(), 5, 100, p, &env);
     EXPECT_NEAR(temp_on_mixrat(w, p), env.t + 273.15, 0.05) << "the line meets the temperature curve";
 
@@ -363,7 +363,7 @@ TEST(LevelQuantities, MaximumTemperatureAndStepEnergy)
 
 TEST(ThetaeIndex, FallingLayers)
 {
-    THETAE_params tp;
+    THETAE_params tp{};
     // Moist air warming upward: theta-e rises at every level, so no layer
     // falls and there is no index (not 0 over a layer without a top).
     std::vector<UPA_level> rising = {L(1000, 0, 10, 8), L(900, 900, 12, 8), L(800, 1900, 14, 8), L(700, 3000, 16, 8)};

@@ -41,7 +41,7 @@ TEST(LevelInterp, PressureCoordinateTable)
         const char *what;
         float value;
         int index;
-        UPA_level want;
+        UPA_level want{};
     } rows[] = {
         {"within e^0.01 below the first level copies it", 1005, 0, s[0]},
         {"further below is wholly missing", 1020, 0, L(M, M, M, M, M, M)},
@@ -56,7 +56,7 @@ TEST(LevelInterp, PressureCoordinateTable)
         {"negative pressure", -5, 4, L(M, M, M, M, M, M)},
     };
     for (Row &r : rows) {
-        UPA_level got;
+        UPA_level got{};
         int ind = UPA_interp(s.data(), 4, 100, r.value, &got);
         EXPECT_EQ(ind, r.index) << r.what;
         if (r.value == 600) {
@@ -80,7 +80,7 @@ TEST(LevelInterp, ValueOnALevelKeepsMembersKnownOnlyThere)
 {
     // A dew point reported at the surface only, and a one-level sounding.
     std::vector<UPA_level> s = {L(1000, 100, 20, 15, 180, 5), L(850, 1500, 10, M, M, M)};
-    UPA_level got;
+    UPA_level got{};
     UPA_interp(s.data(), 2, 100, 1000, &got);
     expect_level(got, s[0], "the surface level itself");
     UPA_interp(s.data(), 1, 103, 100, &got);
@@ -99,7 +99,7 @@ TEST(LevelInterp, DirectionTakesTheShortWayEitherSide)
     };
     for (const Row &r : rows) {
         std::vector<UPA_level> s = {L(1000, 0, 0, 0, r.lower, 10), L(900, 1000, 0, 0, r.upper, 10)};
-        UPA_level got;
+        UPA_level got{};
         UPA_interp(s.data(), 2, 103, 500, &got);
         EXPECT_NEAR(got.dir, r.want, 1e-3) << r.lower << " to " << r.upper;
     }
@@ -108,7 +108,7 @@ TEST(LevelInterp, DirectionTakesTheShortWayEitherSide)
 TEST(LevelInterp, HeightCoordinateToleranceAndWidePressureGaps)
 {
     std::vector<UPA_level> s = base_sounding();
-    UPA_level got;
+    UPA_level got{};
     EXPECT_EQ(UPA_interp(s.data(), 4, 103, 98, &got), 0);
     expect_level(got, s[0], "3 m below the first level copies it");
     UPA_interp(s.data(), 4, 103, 96, &got);
@@ -138,7 +138,7 @@ TEST(LevelInterp, ThetaCoordinateFillsTemperaturesInPlace)
 {
     std::vector<UPA_level> s = {L(1000, 0, 20, 10, M, M), L(900, M, M, M, M, M), L(800, M, 4, M, M, M)};
     float theta0 = pot_temp(293.15f, 1000);
-    UPA_level got;
+    UPA_level got{};
     EXPECT_EQ(UPA_interp(s.data(), 3, 113, theta0 - 0.5f, &got), 0);
     EXPECT_EQ(got.p, 1000) << "1 K tolerance below the first level";
     EXPECT_NEAR(s[1].t, 12, 1e-4) << "the middle temperature filled linearly in pressure";
@@ -153,7 +153,7 @@ TEST(LevelInterp, SeveralValuesReturnTheLastSearchedIndex)
 {
     std::vector<UPA_level> s = base_sounding();
     float values[3] = {900, 600, M};
-    UPA_level out[3];
+    UPA_level out[3]{};
     EXPECT_EQ(UPA_interp_levels(s.data(), 4, 100, values, out, 3), 3);
     EXPECT_NEAR(out[0].p, 900, 0);
     EXPECT_NEAR(out[1].p, 600, 0);
@@ -417,13 +417,13 @@ TEST(CurrentSounding, SurfaceCoordinateLevelCodesAndLayerWind)
 
     // The surface coordinate gives the surface level whatever value is asked for.
     for (float v : {M, 0.f, 300.f, 950.f}) {
-        UPA_level got;
+        UPA_level got{};
         EXPECT_EQ(UPA_interp(s.data(), n, 1, v, &got), 1) << v;
         expect_level(got, sfc, "surface coordinate");
     }
     // and so for every value asked of one call
     const float vals[3] = {M, 300, 950};
-    UPA_level three[3];
+    UPA_level three[3]{};
     UPA_level_init(&three[1]);
     UPA_level_init(&three[2]);
     UPA_interp_levels(s.data(), n, 1, vals, three, 3);
@@ -443,7 +443,7 @@ TEST(CurrentSounding, SurfaceCoordinateLevelCodesAndLayerWind)
 
     var.ltype = 101;
     var.level = 95070; // 950-700 hPa
-    WIND w, want;
+    WIND w{}, want{};
     EXPECT_EQ(UPA_calc_wind_layer(&var, &w), 0);
     layer_wind_mean(s.data(), n, 101, 950, 700, &want);
     EXPECT_EQ(w.dir, want.dir);

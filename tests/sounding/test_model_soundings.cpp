@@ -58,7 +58,7 @@ bool analyse(const ModelPoint &pt, const char *par, std::vector<UPA_level> &leve
     float sfcp = M;
     const int fd = GRD_open(path.c_str(), 0, &type);
     if (fd < 0) return false;
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(fd, &info);
     const int got = GRD_get_sound(fd, pt.lat, pt.lon, levels.data(), &num, &sfcp);
     GRD_close(fd);

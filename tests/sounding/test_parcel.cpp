@@ -48,7 +48,7 @@ int dry_trace_lines(UPA_level *lev, int num, float bottom)
 {
     MESS_set(1, 0x40000000);
     testing::internal::CaptureStdout();
-    PARCEL_params pp;
+    PARCEL_params pp{};
     parcel_calc(lev, num, nullptr, 100, bottom, 0, &pp);
     std::string out = testing::internal::GetCapturedStdout();
     MESS_set(9, 0x40000000);
@@ -71,9 +71,9 @@ TEST(ParcelCalc, SurfaceParcelOnAnUnstableSounding)
 {
     std::vector<UPA_level> s = around_parcel([](float) { return -8.0f; }, 20);
     int n = static_cast<int>(s.size());
-    UPA_level start;
+    UPA_level start{};
     UPA_level_init(&start);
-    PARCEL_params pp;
+    PARCEL_params pp{};
     ASSERT_EQ(parcel_calc(s.data(), n, &start, 100, 1000, 0, &pp), 1);
     float plcl = lcl_pres(298.15f, 293.15f, 1000);
     EXPECT_FLOAT_EQ(pp.plcl, plcl);
@@ -106,7 +106,7 @@ TEST(ParcelCalc, EquilibriumLevelAtTheTopOfTheHighestPositiveLayer)
     auto warm_all = [](float) { return -2.0f; };
     std::vector<UPA_level> twice = around_parcel(stable_mid), once = around_parcel(stable_all),
                            open_top = around_parcel(warm_top), open_all = around_parcel(warm_all);
-    PARCEL_params a, b, c, d;
+    PARCEL_params a{}, b{}, c{}, d{};
     parcel_calc(twice.data(), static_cast<int>(twice.size()), nullptr, 100, 1000, 0, &a);
     parcel_calc(once.data(), static_cast<int>(once.size()), nullptr, 100, 1000, 0, &b);
     parcel_calc(open_top.data(), static_cast<int>(open_top.size()), nullptr, 100, 1000, 0, &c);
@@ -139,7 +139,7 @@ TEST(ParcelCalc, EquilibriumLevelAtTheTopOfTheHighestPositiveLayer)
 TEST(ParcelCalc, ColdParcelHasNoFreeConvection)
 {
     std::vector<UPA_level> s = around_parcel([](float) { return 5.0f; });
-    PARCEL_params pp;
+    PARCEL_params pp{};
     ASSERT_EQ(parcel_calc(s.data(), static_cast<int>(s.size()), nullptr, 100, 1000, 0, &pp), 1);
     EXPECT_EQ(pp.lfc, -1);
     EXPECT_EQ(pp.Bplus, 0);
@@ -173,12 +173,12 @@ TEST(ParcelCalc, GivenStartLevelAndMixedLayer)
     std::vector<UPA_level> s = around_parcel([](float) { return -2.0f; }, 20);
     int n = static_cast<int>(s.size());
     UPA_level given = L(850, M, 18, 12);
-    PARCEL_params pp;
+    PARCEL_params pp{};
     ASSERT_EQ(parcel_calc(s.data(), n, &given, 103, 1000, 0, &pp), 1);
     EXPECT_FLOAT_EQ(pp.plcl, lcl_pres(291.15f, 285.15f, 850)) << "a start with a pressure is used as given";
     EXPECT_EQ(given.t, 18);
 
-    UPA_level mixed;
+    UPA_level mixed{};
     UPA_level_init(&mixed);
     parcel_calc(s.data(), n, &mixed, 100, 1000, 100, &pp);
     float w, o;
@@ -209,7 +209,7 @@ TEST(ParcelCalc, StartWithoutTemperatureOrMoistureGivesNothing)
         {"no bottom", &s, n, M, 0},
     };
     for (const Row &r : rows) {
-        PARCEL_params pp;
+        PARCEL_params pp{};
         std::fill_n(&pp.Satad, 12, 123.0f);
         EXPECT_EQ(parcel_calc(r.lev->data(), r.num, nullptr, 100, r.bottom, r.thick, &pp), 0) << r.what;
         const float *f = &pp.Satad;
@@ -225,7 +225,7 @@ TEST(StabilityIndices, CapStrengthAndLiftedIndex)
 {
     std::vector<UPA_level> warm = around_parcel([](float) { return -3.0f; });
     int n = static_cast<int>(warm.size());
-    PARCEL_params pp;
+    PARCEL_params pp{};
     parcel_calc(warm.data(), n, nullptr, 100, 1000, 0, &pp);
     EXPECT_EQ(pp.cap, 0) << "parcel warmer than the environment everywhere";
     EXPECT_NEAR(cap_strength(warm.data(), n, 100, 1000, 0), 0, 1e-4)
@@ -334,7 +334,7 @@ std::vector<UPA_level> read_sounding(const std::string &path)
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
-        UPA_level l;
+        UPA_level l{};
         f >> l.p >> l.h >> l.t >> l.td >> l.dir >> l.spd;
         s.push_back(l);
     }
@@ -371,9 +371,9 @@ TEST(RealSoundings, AgreeWithTheIndependentCheck)
         ASSERT_EQ(want.size(), 11u) << name;
         int n = static_cast<int>(s.size());
         float ps = s[0].p;
-        UPA_level start;
+        UPA_level start{};
         UPA_level_init(&start);
-        PARCEL_params pp;
+        PARCEL_params pp{};
         ASSERT_EQ(parcel_calc(s.data(), n, &start, 100, ps, 100, &pp), 1) << name;
         struct Row {
             const char *key;

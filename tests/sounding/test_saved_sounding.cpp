@@ -44,7 +44,7 @@ TEST(SavedSounding, NamedAndDatedByItsValidTime)
     int type = 0;
     const int fd = GRD_open((dir + "/two.grb").c_str(), 0, &type);
     ASSERT_GE(fd, 0);
-    GRD_info info;
+    GRD_info info{};
     GRD_getinfo(fd, &info);
     // as dravik does: the date of the file's name first (this one carries
     // none), the station once

@@ -117,7 +117,7 @@ TEST(ThermState, HandOverKeepsArraysAndInterpolatesTheSurface)
 TEST(ThermState, StormMotionRightOfTheMeanWind)
 {
     struct Row {
-        WIND mean, storm;
+        WIND mean{}, storm{};
     } rows[] = {
         {{335, 40}, {5, 30}}, {{330, 40}, {360, 30}}, {{340, 20}, {10, 15}}, {{0, 10}, {30, 7.5f}},
         {{180, 0}, {210, 0}}, {{M, 10}, {M, M}},      {{200, M}, {M, M}},
@@ -346,7 +346,7 @@ TEST(ThermState, WindFillFromTheWindLevels)
     UPA_calc_wind(t.data(), 4, w.data(), 2);
     EXPECT_EQ(t[0].dir, 90);
     EXPECT_EQ(t[0].spd, 5);
-    UPA_level at700;
+    UPA_level at700{};
     UPA_interp(w.data(), 2, 100, 700, &at700);
     EXPECT_FLOAT_EQ(t[1].dir, at700.dir);
     EXPECT_FLOAT_EQ(t[1].spd, at700.spd);

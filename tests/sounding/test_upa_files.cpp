@@ -25,7 +25,7 @@ namespace {
 constexpr float M = static_cast<float>(MISSING);
 
 struct Report {
-    UPA_report r;
+    UPA_report r{};
     Report() { UPA_initialize(&r); }
 };
 
@@ -371,7 +371,7 @@ TEST(UpaFiles, HeaderReadIsWholeAndCopiesIntoAWrite)
     } rows[] = {{"stamped.nc", "24030512"}, {zemtest::fixture("upa/ats.upa4"), ""}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.file);
-        UPA_info info;
+        UPA_info info{};
         std::memset(&info, 0x5A, sizeof info);
         int type = 0;
         const int fd = UPA_open(r.file.c_str(), 0, &type);

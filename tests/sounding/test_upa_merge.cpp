@@ -18,7 +18,7 @@ constexpr float M = static_cast<float>(MISSING);
 const std::string HELPER = ZEM_BINARY_DIR "/helper_upa";
 
 struct Report {
-    UPA_report r;
+    UPA_report r{};
     Report() { UPA_initialize(&r); }
 };
 
@@ -41,7 +41,7 @@ Report with_slots(std::vector<UPA_sig_level> sig)
 
 TEST(UpaMerge, TemperatureLevels)
 {
-    UPA_level out[UPA_MAX_LEVELS];
+    UPA_level out[UPA_MAX_LEVELS]{};
     int ind[UPA_MAN_SLOTS];
     // the surface begins the levels once; a significant level at a
     // mandatory pressure gives way to the mandatory level; a missing slot
@@ -91,7 +91,7 @@ TEST(UpaMerge, TemperatureLevels)
 
 TEST(UpaMerge, WindLevels)
 {
-    UPA_level out[UPA_MAX_LEVELS];
+    UPA_level out[UPA_MAX_LEVELS]{};
     int ind[UPA_MAN_SLOTS];
     Report a = with_slots({{1000, 25, 15}});
     a.r.man[5].h = M;   // placed at its standard-atmosphere height
@@ -191,7 +191,7 @@ TEST(UpaMerge, OpeningSetsTheLabels)
     EXPECT_NE(out.find("Date: 12Z  5 MAR 24\n"), std::string::npos);
     EXPECT_STREQ(UPA_get_datim(), "12Z  5 MAR 24");
     EXPECT_STREQ(PLT_get_label(2, PLT_get_overlay()), "12Z  5 MAR 24");
-    Date d;
+    Date d{};
     UPA_get_date(&d);
     EXPECT_EQ(d.month, 3);
     UPA_close_file();

@@ -52,7 +52,7 @@ TEST(StormHelicity, CircularHodographMatchesTheDiscreteSum)
     WIND storm = {240, 20};
     double r_kt = 15, step = 9;
     std::vector<UPA_level> s = circle(storm, r_kt, step, 3000);
-    HELICITY_params hp;
+    HELICITY_params hp{};
     ASSERT_EQ(helicity(s.data(), static_cast<int>(s.size()), 103, 0, 3000, &storm, &hp), 1);
     double r = r_kt * KT;
     double per_step = r * r * std::sin(step * M_PI / 180);
@@ -77,7 +77,7 @@ TEST(StormHelicity, EnergyHelicityIndex)
     double r_kt = std::sqrt(200 / (20 * std::sin(step * M_PI / 180))) / KT;
     std::vector<UPA_level> s = circle(storm, r_kt, step, 3000);
     int n = static_cast<int>(s.size());
-    HELICITY_params hp;
+    HELICITY_params hp{};
     helicity(s.data(), n, 103, 0, 2000, &storm, &hp);
     EXPECT_NEAR(hp.pos_hel, 200, 0.2);
     EXPECT_NEAR(energy_helicity(s.data(), n, 100, 1000, &storm, 2000), 2.5, 0.003);
@@ -95,7 +95,7 @@ TEST(StormHelicity, LayersThatCannotBeComputedOrEndEarly)
     std::vector<UPA_level> high = winds(5200, 3000, veer, spd);
     std::vector<UPA_level> short_winds = winds(0, 2000, veer, spd);
     WIND calm = {0, 0}, none = {M, M};
-    HELICITY_params hp;
+    HELICITY_params hp{};
     EXPECT_EQ(helicity(high.data(), n, 103, 5200, 8200, &calm, &hp), 0);
     expect_all_missing(hp, "first level above 5000 m");
     EXPECT_EQ(helicity(s.data(), n, 103, 0, 3000, &none, &hp), 0);
@@ -107,7 +107,7 @@ TEST(StormHelicity, LayersThatCannotBeComputedOrEndEarly)
     ASSERT_EQ(helicity(s.data(), n, 103, 0, 3000, &calm, &hp), 1);
     EXPECT_GT(hp.tot_hel, 0) << "veering with height, storm at rest";
 
-    HELICITY_params cut, full;
+    HELICITY_params cut{}, full{};
     int m = static_cast<int>(short_winds.size());
     EXPECT_EQ(helicity(short_winds.data(), m, 103, 0, 3000, &calm, &cut), 0) << "top above the winds";
     EXPECT_EQ(helicity(short_winds.data(), m, 103, 0, 2000, &calm, &full), 1);
@@ -124,7 +124,7 @@ TEST(StormHelicity, NorthernTurnWrapsToPositive)
 {
     std::vector<UPA_level> s = {{1000, 0, 10, 5, 350, 20}, {990, 100, 10, 5, 10, 20}};
     WIND calm = {0, 0};
-    HELICITY_params hp;
+    HELICITY_params hp{};
     helicity(s.data(), 2, 103, 0, 100, &calm, &hp);
     EXPECT_NEAR(hp.dir_shr, 20, 1e-3);
     EXPECT_GT(hp.pos_hel, 0);
@@ -146,7 +146,7 @@ TEST(LayerShear, VeeringBackingAndSpeedShear)
     };
     for (const Row &r : rows) {
         std::vector<UPA_level> s = {{1000, 0, 10, 5, r.dir0, r.spd0}, {940, 500, 10, 5, r.dir1, r.spd1}};
-        SHEAR_params sh;
+        SHEAR_params sh{};
         ASSERT_EQ(shear_layer(s.data(), 2, 103, 0, 500, nullptr, &sh), 1) << r.what;
         float u0, v0, u1, v1;
         wind2vect(r.dir0, r.spd0 * KT, &u0, &v0);
@@ -164,7 +164,7 @@ TEST(LayerShear, LayersThatCannotBeComputedOrEndEarly)
     std::vector<UPA_level> s = winds(0, 2000, veer, spd);
     std::vector<UPA_level> high = winds(5200, 2000, veer, spd);
     int n = static_cast<int>(s.size());
-    SHEAR_params a, b;
+    SHEAR_params a{}, b{};
     EXPECT_EQ(shear_layer(high.data(), n, 103, 5200, 7200, nullptr, &a), 0);
     EXPECT_EQ(a.pos_shr, M);
     EXPECT_EQ(a.neg_shr, M);
@@ -185,7 +185,7 @@ TEST(BulkRichardson, ShearOfTheMeanWindsAndTheNumber)
     auto spd = [](float h) { return 10 + h / 200; };
     std::vector<UPA_level> s = winds(200, 6500, veer, spd);
     int n = static_cast<int>(s.size());
-    WIND low, deep;
+    WIND low{}, deep{};
     layer_wind_mean(s.data(), n, 103, 200, 700, &low);
     layer_wind_mean(s.data(), n, 103, 200, 6200, &deep);
     float u1, v1, u2, v2;
