@@ -1,11 +1,14 @@
 /* core_int.h - inside the library: what its modules ask of the core
  * services beyond the installed face (output opening for message files,
- * file names as messages show them, ending the message files). */
+ * file names as messages show them, ending the message files, the words
+ * of a table line). */
 #ifndef CORE_INT_H
 #define CORE_INT_H
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /* Ends the message files as every output ends (kept whole, or taken back
  * and reported) before the run's status is taken; 0, or -1 when one
@@ -36,5 +39,12 @@ int FILE_out_fileno(FILE *fp);
 /* Outputs of this process still being written (core/outfile.cpp); a run
  * ending with one did not write it whole. */
 int FILE_out_unfinished();
+
+/* The first most blank-separated words of a line of a table (fewer when
+ * it holds fewer), and in *rest (when given) the text after them without
+ * its leading and trailing blanks: a free-text field at the end of the
+ * line.  Blanks are space, tab, carriage return, vertical tab and form
+ * feed; a NUL byte is none (the caller names it as damage). */
+std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest);
 
 #endif

@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -1300,6 +1301,10 @@ int ZEM_share(int mode)
  * Naming conventions and keys
  * ==================================================================== */
 
+/* Longest line of the naming-convention file read: its three names at
+ * their longest and a size. */
+constexpr int NAME_CONV_LINE_LEN = 3 * FILE_NAME_LEN + 32;
+
 int FILE_set_name(char *type)
 {
     if (!keys_fresh) {
@@ -1343,26 +1348,44 @@ int FILE_set_name(char *type)
     MESS_print(DBG_conv, "Opening name convention file: %s\n", conv);
     st.model_ext[0] = '\0';
 
-    char line[FGETLINE_LEN + 1];
-    while (fgetline(fp, line) >= 0) {
+    /* A line is the data name, the template, and optionally the header
+     * template and the minimum size, wholly a number; one of fewer or
+     * more words, with a NUL byte or a size cut or garbled ("10O"), or
+     * longer than any line of those, is named and passed over. */
+    std::vector<char> buf(NAME_CONV_LINE_LEN + 2);
+    char *line = buf.data();
+    int len;
+    for (long line_no = 1; (len = fget_cutline(fp, line, NAME_CONV_LINE_LEN + 1)) >= 0; line_no++) {
         if (line[0] == '#') continue;
-        /* words as long as the line: a longer template is refused whole */
-        char name[FGETLINE_LEN + 1], tmpl[FGETLINE_LEN + 1], hdr[FGETLINE_LEN + 1];
-        static_assert(FGETLINE_LEN == 160, "the widths below");
+        const std::string_view text(line, static_cast<size_t>(len));
+        const std::vector<std::string_view> w = text_fields(text, SIZE_MAX, nullptr);
+        if (w.empty()) continue;  /* a blank line */
         int size = 0;
-        int got = std::sscanf(line, "%160s %160s %160s %d", name, tmpl, hdr, &size);
-        if (got < 1) continue;  /* a blank line */
-        bool exact = stricmp(name, type) == 0;
-        if (!exact && !starts_with_i(type, name)) continue;
+        std::string what;
+        if (len > NAME_CONV_LINE_LEN)
+            what = "Line longer than " + std::to_string(NAME_CONV_LINE_LEN) + " characters";
+        else if (text.find('\0') != std::string_view::npos)
+            what = "NUL byte in the line";
+        else if (w.size() < 2 || w.size() > 4)
+            what = "Line of " + std::to_string(w.size()) + (w.size() == 1 ? " field" : " fields") + ", not 2 to 4";
+        else if (w.size() == 4 && !token_int(w[3], &size))
+            what = "Bad minimum size: " + std::string(w[3]);
+        if (!what.empty()) {
+            input_damaged("FILE_set_name", conv, line_no, what.c_str());
+            continue;
+        }
+        const std::string name(w[0]), tmpl(w[1]), hdr(w.size() >= 3 ? w[2] : std::string_view());
+        bool exact = stricmp(name.c_str(), type) == 0;
+        if (!exact && !starts_with_i(type, name.c_str())) continue;
         /* a template that can name a command is taken only from a table
          * no one else could have written */
-        if (got >= 2 && (std::strchr(tmpl, '|') || (got >= 3 && std::strchr(hdr, '|'))) &&
+        if ((tmpl.find('|') != std::string::npos || hdr.find('|') != std::string::npos) &&
             refused_command(fp, conv, line))
             continue;
 
-        copy_name(st.tmpl, got >= 2 ? tmpl : "");
-        copy_name(st.hdr_tmpl, got >= 3 && hdr[0] != '-' ? hdr : "");
-        st.min_size = got >= 4 ? size : 0;
+        copy_name(st.tmpl, tmpl);
+        copy_name(st.hdr_tmpl, hdr[0] != '-' ? hdr : "");
+        st.min_size = size;
         std::fclose(fp);
         if (exact) {
             MESS_print(DBG_conv, "File name match for: %s\n", type);
@@ -1370,7 +1393,7 @@ int FILE_set_name(char *type)
         }
         const char *under = std::strrchr(type, '_');
         strntcpy(st.model_ext, under ? under + 1 : "", EXT_LEN);
-        MESS_print(DBG_conv, "File name partial match for: %s-%s ext: %s\n", type, name,
+        MESS_print(DBG_conv, "File name partial match for: %s-%s ext: %s\n", type, name.c_str(),
                    st.model_ext);
         return 1;
     }

@@ -5,6 +5,7 @@
  * float into a two-digit code, and the WMO-number table of pseudo station
  * identifiers.  The only state is the byte-order switch. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <cctype>
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -398,6 +400,24 @@ bool token_int(std::string_view text, int *value)
     if (ec != std::errc() || p != end) return false;
     *value = v;
     return true;
+}
+
+std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest)
+{
+    constexpr std::string_view blanks = " \t\r\v\f";
+    std::vector<std::string_view> words;
+    size_t at = line.find_first_not_of(blanks);
+    while (at != std::string_view::npos && words.size() < most) {
+        size_t end = line.find_first_of(blanks, at);
+        if (end == std::string_view::npos) end = line.size();
+        words.push_back(line.substr(at, end - at));
+        at = line.find_first_not_of(blanks, end);
+    }
+    if (rest) {
+        *rest = at == std::string_view::npos ? std::string_view() : line.substr(at);
+        rest->remove_suffix(rest->size() - (rest->find_last_not_of(blanks) + 1));
+    }
+    return words;
 }
 
 long fline_number(FILE *f, long offset)

@@ -31,3 +31,9 @@ printf 'K C -27 3.15\nF C *0.5555556x-17.777778\ntoo short\nK\0 C -273.15\nC F *
 # description, a display number garbled, then a whole line
 printf 'us\nus    Contiguous_US          1\nne    New England            1 ps:-76,42,-76,25,17,0.9,0.9\nat    Atlantic               1x ps:-82,37,-82,25,17,0.9,0.9\nse    Southeastern           1 ps:-88,31,-88,25,17,1.1,1.1\n' \
     > "$corpus/domain/damaged_regions"
+# variable, centre and model tables (the target reads the input as each):
+# a NUL byte in a code, codes split by a blank, a record cut before its
+# description, a model number garbled or split, a centre number garbled,
+# then whole lines of each
+printf '11 t Temperature\n1\0002 vtemp Virtual temperature\n1 2 vtemp Virtual temperature\n12 vtemp\n7:8x4 MESO\n7: 84 MESO\n8x NWSTG\n7:96 GFS\n98 ECMWF\n7 z Geopotential height\n' \
+    > "$corpus/var_files/damaged_lines"

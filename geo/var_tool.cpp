@@ -6,6 +6,7 @@
  * the hook to the request parser's current default entry. */
 #include "zem.h"
 #include "zemgrd.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,8 +45,10 @@ constexpr size_t VAR_RECORDS_MAX = 749;   /* the table keeps 750 slots, one ends
 std::vector<VarDesc> var_list;
 bool var_loaded = false;
 
-/* "mod_name.lup", opened on the first model lookup and kept open. */
+/* "mod_name.lup", opened on the first model lookup and kept open, and
+ * its path (for naming a damaged line). */
 FilePtr mfile;
+std::string mpath;
 
 /* The last model answer: model number, centre (-1 for a line serving every
  * centre, or none yet) and name (cut to VAR_MODEL_LEN - 1). */
@@ -486,23 +490,78 @@ void trim_tail(std::string &s)
 /* Tables larger than this are not variable tables. */
 constexpr std::streamoff TABLE_MAX_BYTES = 4 * 1024 * 1024;
 
-/* Reads "variable.lup" text: per record two blank-separated words, then the
- * rest of the line (a record lacking it takes the next line). */
-int parse_varfile(std::istream &in)
+/* Why a line of a table is damaged before its fields are read: a NUL
+ * byte in it; empty when it has none. */
+std::string nul_in(std::string_view line)
 {
-    std::string codes, abbr;
-    while (var_list.size() < VAR_RECORDS_MAX && in >> codes) {
-        if (!(in >> abbr)) break;   /* fewer than two fields: no record */
-        in >> std::ws;
-        std::string desc;
-        std::getline(in, desc);
-        trim_tail(desc);
+    return line.find('\0') == std::string_view::npos ? std::string() : "NUL byte in the line";
+}
+
+/* The model word of "mod_name.lup": "centre:model" or "model", each
+ * wholly a number (src stays -1 without a centre). */
+bool model_number(std::string_view word, int *src, int *mod)
+{
+    const size_t colon = word.find(':');
+    if (colon == std::string_view::npos) return token_int(word, mod);
+    return token_int(word.substr(0, colon), src) && token_int(word.substr(colon + 1), mod);
+}
+
+/* Longest line of "mod_name.lup" read. */
+constexpr int MODEL_LINE_LEN = 80;
+
+/* What a table line of too few fields is said to be. */
+std::string fields_of(size_t got, size_t needed)
+{
+    return fmt("Line of %zu field%s, not %zu", got, got == 1 ? "" : "s", needed);
+}
+
+/* The codes field of "variable.lup": one to five whole numbers joined by
+ * commas ("33,34"); false (codes untouched) for anything else. */
+bool read_codes(std::string_view field, int codes[5])
+{
+    int got[5];
+    size_t n = 0;
+    for (;;) {
+        const size_t comma = field.find(',');
+        if (n == 5 || !token_int(field.substr(0, comma), &got[n])) return false;
+        n++;
+        if (comma == std::string_view::npos) break;
+        field.remove_prefix(comma + 1);
+    }
+    for (size_t i = 0; i < 5; i++) codes[i] = i < n ? got[i] : MISSING;
+    return true;
+}
+
+/* Reads "variable.lup" text: per line the codes, the abbreviation and the
+ * description (the rest of the line); blank lines are skipped.  A line
+ * not of those fields, or whose codes are not wholly numbers, or whose
+ * abbreviation is one, is named with the table (path) and its line and
+ * passed over: codes cut ("63" for "638") or split by a blank ("10 3
+ * swper") would name another variable, and a record lacking its
+ * description would take the next record's line. */
+int parse_varfile(std::istream &in, const std::string &path)
+{
+    std::string line;
+    for (long line_no = 1; var_list.size() < VAR_RECORDS_MAX && std::getline(in, line); line_no++) {
+        std::string_view desc;
+        const std::vector<std::string_view> w = text_fields(line, 2, &desc);
+        if (w.empty()) continue;
         VarDesc d;
-        for (int &v : d.ind) v = MISSING;
-        std::sscanf(codes.c_str(), "%d,%d,%d,%d,%d", &d.ind[0], &d.ind[1], &d.ind[2], &d.ind[3],
-                    &d.ind[4]);
-        d.abbr = abbr.substr(0, ABBR_MAX);
-        d.name = desc.substr(0, DESC_MAX);
+        int number = 0;
+        std::string what = nul_in(line);
+        if (what.empty() && (w.size() < 2 || desc.empty()))
+            what = fields_of(w.size() + !desc.empty(), 3);
+        else if (what.empty() && !read_codes(w[0], d.ind))
+            what = "Bad codes: " + std::string(w[0]);
+        else if (what.empty() && token_int(w[1], &number))
+            what = "Abbreviation is a number: " + std::string(w[1]);
+        if (!what.empty()) {
+            input_damaged("VAR_read_varfile", path.c_str(), line_no, what.c_str());
+            continue;
+        }
+        d.abbr = std::string(w[1].substr(0, ABBR_MAX));
+        d.name = std::string(desc.substr(0, DESC_MAX));
+        trim_tail(d.name);
         try {
             var_list.push_back(std::move(d));
         } catch (const std::bad_alloc &) {
@@ -1096,7 +1155,7 @@ int VAR_read_varfile(void)
         MESS_print(WARN_TABLE, "VAR_read_varfile: File too large: %s\n", path.c_str());
         return 0;
     }
-    return parse_varfile(in);
+    return parse_varfile(in, path);
 }
 
 int VAR_search_var_num(const char *str)
@@ -1216,13 +1275,24 @@ char *VAR_source(char *str, int source)
     }
     if (!str) return nullptr;
     str[0] = '\0';
+    /* a line is the centre number and its name; one whose first word is
+     * no whole number ("7x", or "7" with its name lost) is named and
+     * passed over, lines beginning with '#' are comments */
     std::string line;
-    while (std::getline(in, line)) {
+    for (long line_no = 1; std::getline(in, line); line_no++) {
+        std::string_view name;
+        const std::vector<std::string_view> w = text_fields(line, 1, &name);
+        if (w.empty() || w[0][0] == '#') continue;
         int num = 0;
-        char name[41] = "";
-        if (std::sscanf(line.c_str(), "%d %40[^\n]", &num, name) < 1) continue;
+        std::string what = nul_in(line);
+        if (what.empty() && !token_int(w[0], &num)) what = "Not a number: " + std::string(w[0]);
+        else if (what.empty() && name.empty()) what = fields_of(1, 2);
+        if (!what.empty()) {
+            input_damaged("VAR_source", path.c_str(), line_no, what.c_str());
+            continue;
+        }
         if (num != source) continue;
-        std::string s(name);
+        std::string s(name.substr(0, VAR_SOURCE_LEN - 1));
         trim_tail(s);
         put_text(str, VAR_SOURCE_LEN, s);
         break;
@@ -1245,6 +1315,7 @@ char *VAR_model(char *str, int rmod)
             FILE_table_missing("VAR_model: Unable to open file", path.c_str());
             return nullptr;
         }
+        mpath = path;
         cache_mod = -1;
         cache_src = -1;
         cache_name.clear();
@@ -1262,30 +1333,29 @@ char *VAR_model(char *str, int rmod)
 
     str[0] = '\0';
     std::rewind(mfile.get());
-    /* lines of up to 80 characters; a longer line is read in pieces */
-    char line[82];
-    while (std::fgets(line, sizeof line, mfile.get())) {
-        if (line[0] == '#') continue;
-        std::string text(line);
-        trim_tail(text);
-        if (string_is_blank(text.c_str()) || text.empty()) break;
-        std::vector<char> name(text.size() + 1, '\0');
-        int a = 0, b = 0, src = -1, mod;
-        int n = std::sscanf(text.c_str(), "%d:%d %[^\n]", &a, &b, name.data());
-        if (n == 3) {
-            src = a;
-            mod = b;
-        } else if (n == 1 && std::sscanf(text.c_str(), "%d %[^\n]", &a, name.data()) == 2) {
-            mod = a;
-        } else {
+    /* lines of up to 80 characters (the rest of a longer one is dropped,
+     * its name being cut sooner); a line whose model number is not whole
+     * ("7:9x6", "7: 96") or that has no name is named and passed over */
+    char line[MODEL_LINE_LEN + 1];
+    int len;
+    for (long line_no = 1; (len = fget_cutline(mfile.get(), line, MODEL_LINE_LEN)) >= 0; line_no++) {
+        const std::string_view text(line, static_cast<size_t>(len));
+        std::string_view name;
+        const std::vector<std::string_view> w = text_fields(text, 1, &name);
+        if (!w.empty() && w[0][0] == '#') continue;
+        std::string what = nul_in(text);
+        if (what.empty() && string_is_blank(line)) break;
+        int src = -1, mod = 0;
+        if (what.empty() && !model_number(w[0], &src, &mod)) what = "Not a model number: " + std::string(w[0]);
+        else if (what.empty() && name.empty()) what = fields_of(1, 2);
+        if (!what.empty()) {
+            input_damaged("VAR_model", mpath.c_str(), line_no, what.c_str());
             continue;
         }
         if (mod != model || (src != -1 && src != centre)) continue;
-        std::string s(name.data());
-        trim_tail(s);
         cache_mod = mod;
         cache_src = src;
-        cache_name = s.substr(0, VAR_MODEL_LEN - 1);
+        cache_name = std::string(name.substr(0, VAR_MODEL_LEN - 1));
         put_text(str, VAR_MODEL_LEN, cache_name);
         return str;
     }

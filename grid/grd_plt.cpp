@@ -5,13 +5,16 @@
 #include "zemgrd.h"
 #include "zemcty.h"
 #include "zemresrc.h"
+#include "core_int.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -129,87 +132,141 @@ std::string cut_name(const std::string &name, const char *what)
     return name.substr(0, NAME_KEEP);
 }
 
-/* One word of the model table with the line it stands on. */
-struct TableWord {
-    std::string text;
-    int line;
+/* One piece of a mosaic: its file-name convention and, when its name
+ * gives one, the grid type its grids must have. */
+struct TablePiece {
+    std::string name;
+    bool typed = false;
+    int type = MISSING;
 };
 
-/* The words of the model table, in order. */
-std::vector<TableWord> table_words(FILE *fp)
+/* One entry of the model table: the model name, the mosaic size in
+ * pieces and the pieces. */
+struct TableEntry {
+    std::string model;
+    int cols = 1, rows = 1;
+    std::vector<TablePiece> pieces;
+};
+
+/* What the model table holds: its first word (the default model name,
+ * even a comment word; empty when its line is damaged) and its entries. */
+struct ModelTable {
+    std::string first;
+    std::vector<TableEntry> entries;
+};
+
+/* Longest line of the model table read whole. */
+constexpr int MODEL_LINE_LEN = 1024;
+
+/* The mosaic size word "<columns>x<rows>", each wholly a number above 0. */
+bool read_size(std::string_view word, TableEntry &e)
 {
-    std::vector<TableWord> words;
-    char line[FGETLINE_LEN + 1];
-    int lineno = 0;
-    while (fgetline(fp, line) >= 0) {
-        std::istringstream in(line);
-        std::string w;
-        while (in >> w) words.push_back({w, lineno});
-        lineno++;
-    }
-    return words;
+    const size_t x = word.find('x');
+    return x != std::string_view::npos && token_int(word.substr(0, x), &e.cols) &&
+           token_int(word.substr(x + 1), &e.rows) && e.cols > 0 && e.rows > 0;
 }
 
-/* Fills the piece table from a mosaic size word ("%dx%d") and a piece
- * list; numbers that cannot be read stay 1. */
-void read_pieces(const std::string &size, const std::string &list, int grid_type)
+/* The piece list: names joined by ',', each not empty and with its grid
+ * type after a '#' wholly a number (a list cut after a ',' or a type
+ * garbled is not one). */
+bool read_piece_list(std::string_view list, TableEntry &e)
 {
-    spec_nx = spec_ny = 1;
-    int cols = 1, rows = 1;
-    int got = sscanf(size.c_str(), "%dx%d", &cols, &rows);
-    if (got >= 1 && cols > 0) spec_nx = cols;
-    if (got >= 2 && rows > 0) spec_ny = rows;
+    for (;;) {
+        const size_t comma = list.find(',');
+        const std::string_view piece = list.substr(0, comma);
+        const size_t hash = piece.find('#');
+        TablePiece p{std::string(piece.substr(0, hash)), hash != std::string_view::npos, MISSING};
+        if (p.name.empty() || (p.typed && !token_int(piece.substr(hash + 1), &p.type))) return false;
+        e.pieces.push_back(std::move(p));
+        if (comma == std::string_view::npos) return true;
+        list.remove_prefix(comma + 1);
+    }
+}
 
-    int total = 0;
-    char **pieces = nullptr;
-    parse_string(list.c_str(), ',', &total, &pieces);
-    int count = total;
+/* Why the words of a table line are no entry, or empty when they are one
+ * (then in e).  An entry is a line of three words: a line cut or with a
+ * blank put in would shift the words of every entry after it, and a size
+ * or grid type cut or garbled would give another mosaic. */
+std::string table_entry(std::string_view line, const std::vector<std::string_view> &words, TableEntry &e)
+{
+    if (line.find('\0') != std::string_view::npos) return "NUL byte in the line";
+    if (words.size() != 3) return "Entry of " + std::to_string(words.size()) + " words, not 3";
+    if (!read_size(words[1], e)) return "Bad mosaic size: " + std::string(words[1]);
+    if (!read_piece_list(words[2], e)) return "Bad piece list: " + std::string(words[2]);
+    e.model = std::string(words[0]);
+    return "";
+}
+
+/* Reads the model table (path): a word beginning with '#' begins a
+ * comment that runs to the end of its line.  A damaged line is named
+ * with the table and its line and passed over. */
+ModelTable read_table(FILE *fp, const char *path)
+{
+    ModelTable table;
+    bool first_seen = false;
+    std::vector<char> buf(MODEL_LINE_LEN + 2);
+    int len;
+    for (long line_no = 1; (len = fget_cutline(fp, buf.data(), MODEL_LINE_LEN + 1)) >= 0; line_no++) {
+        const std::string_view line(buf.data(), static_cast<size_t>(len));
+        std::vector<std::string_view> words = text_fields(line, SIZE_MAX, nullptr);
+        if (words.empty()) continue;
+        const bool first = !first_seen;
+        first_seen = true;
+        if (first) table.first = std::string(words[0]);
+        const auto comment = std::find_if(words.begin(), words.end(),
+                                          [](std::string_view w) { return w[0] == '#'; });
+        /* the part past what was kept is the comment's, if there is one */
+        const bool cut = len > MODEL_LINE_LEN && comment == words.end();
+        words.erase(comment, words.end());
+        if (words.empty()) continue;
+        TableEntry e;
+        const std::string what =
+            cut ? "Line longer than " + std::to_string(MODEL_LINE_LEN) + " characters" : table_entry(line, words, e);
+        if (what.empty()) {
+            table.entries.push_back(std::move(e));
+            continue;
+        }
+        input_damaged("GRD_in_file", path, line_no, what.c_str());
+        if (first) table.first.clear();
+    }
+    return table;
+}
+
+/* Fills the piece table from an entry. */
+void read_pieces(const TableEntry &e, int grid_type)
+{
+    spec_nx = e.cols;
+    spec_ny = e.rows;
+    int count = static_cast<int>(e.pieces.size());
     if (count > GRD_SPEC_MAX) {
         MESS_print(M_warn, "GRD_in_file: only the first %d of %d pieces are used\n", GRD_SPEC_MAX, count);
         count = GRD_SPEC_MAX;
     }
     int x = 0, y = 0;
     for (int k = 0; k < count; k++) {
-        std::string name = pieces[k];
-        int type = grid_type;
-        size_t hash = name.find('#');
-        if (hash != std::string::npos) {
-            type = atoi(name.c_str() + hash + 1);
-            name.erase(hash);
-        }
+        const TablePiece &p = e.pieces[static_cast<size_t>(k)];
         GRD_spec &s = grid_spec[k];
         s.x = x;
         s.y = y;
-        s.type = type;
-        snprintf(s.name, sizeof s.name, "%s", cut_name(name, "Piece").c_str());
+        s.type = p.typed ? p.type : grid_type;
+        snprintf(s.name, sizeof s.name, "%s", cut_name(p.name, "Piece").c_str());
         if (++x >= spec_nx) {
             x = 0;
             y++;
         }
     }
-    free_parsed_array(total, pieces);
     nspec = count;
     if (nspec > 0) select_convention(grid_spec[0].name);
 }
 
 /* Searches the model table for the model name: true when an entry matched. */
-bool search_table(const std::vector<TableWord> &words, int grid_type)
+bool search_table(const ModelTable &table, int grid_type)
 {
-    size_t k = 0;
-    while (k < words.size()) {
-        const TableWord &w = words[k];
-        if (w.text[0] == '#') {   /* a comment runs to the end of its line */
-            while (k < words.size() && words[k].line == w.line) k++;
-            continue;
-        }
-        if (stricmp(w.text.c_str(), model_name.c_str()) == 0) {
-            std::string size = k + 1 < words.size() ? words[k + 1].text : "";
-            std::string list = k + 2 < words.size() ? words[k + 2].text : "";
-            read_pieces(size, list, grid_type);
+    for (const TableEntry &e : table.entries)
+        if (stricmp(e.model.c_str(), model_name.c_str()) == 0) {
+            read_pieces(e, grid_type);
             return true;
         }
-        k += 3;
-    }
     return false;
 }
 
@@ -253,10 +310,10 @@ void input_words(const char *resource, bool conv)
     free_parsed_array(count, words);
 }
 
-/* Opens a table under the file_path resource. */
-FilePtr open_table(const char *name)
+/* Opens a table under the file_path resource (its full name into path,
+ * of FILE_NAME_LEN). */
+FilePtr open_table(const char *name, char *path)
 {
-    char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), name, path);
     return FilePtr(FILE_open(path, "r"));
 }
@@ -275,12 +332,13 @@ int GRD_in_file()
 {
     in_format = MISSING;
     set_model("ngm");
-    FilePtr table = open_table("model.lup");
-    std::vector<TableWord> words;
-    if (table) {
-        words = table_words(table.get());
+    char path[FILE_NAME_LEN];
+    FilePtr fp = open_table("model.lup", path);
+    ModelTable table;
+    if (fp) {
+        table = read_table(fp.get(), path);
         /* the first word is the default model name, even a comment word */
-        if (!words.empty()) set_model(cut_name(words[0].text, "Model"));
+        if (!table.first.empty()) set_model(cut_name(table.first, "Model"));
     }
 
     int grid_type = MISSING;
@@ -291,7 +349,7 @@ int GRD_in_file()
     if (model) {
         set_model(cut_name(model, "Model"));
         nspec = 0;
-        if (table) matched = search_table(words, grid_type);
+        if (fp) matched = search_table(table, grid_type);
     }
     if (!matched) builtin_model();
 
@@ -443,10 +501,10 @@ int GRD_set_prompt_time(int val)
 int GRD_read_time_menu()
 {
     time_init = true;
-    char prog[KEY_LEN], name[FILE_NAME_LEN];
+    char prog[KEY_LEN], name[FILE_NAME_LEN], path[FILE_NAME_LEN];
     RES_get_progname(prog);
     snprintf(name, sizeof name, "%s.tim", prog);
-    FilePtr fp = open_table(name);
+    FilePtr fp = open_table(name, path);
     if (!fp) return 0;
     for (int r = 1; r < TIM_ROWS; r++) tim_menu[r] = MENU_item{nullptr, nullptr, 0, {0}};
     /* rows 1 to 38 are filled so that one row is left to end the menu */

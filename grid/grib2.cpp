@@ -5,6 +5,7 @@
  * map and the ensemble state; each decoder reads what earlier ones left. */
 #include "grd_seam.h"
 #include "grib_labels.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -490,7 +492,40 @@ int GribParam_init(GribParam *param)
 
 namespace {
 
-/* Reads the table at `path` into the cache; 0 when it cannot be opened. */
+/* Longest line of the parameter table read (the rest of a longer one,
+ * in its long name, is dropped). */
+constexpr int PARAM_LINE_LEN = 200;
+
+/* Why a line of the parameter table is no row, or empty when it is one
+ * (then in row): it holds the centre, discipline, category and number,
+ * each wholly a number, the name (no number) and the units, each one word
+ * no longer than its field, and the long name (the rest of the line).  A
+ * number cut or split by a blank ("0 0 1 9 2 vis") would give another
+ * parameter. */
+std::string param_row(std::string_view line, GribParam *row)
+{
+    if (line.find('\0') != std::string_view::npos) return "NUL byte in the line";
+    std::string_view lname;
+    const std::vector<std::string_view> w = text_fields(line, 6, &lname);
+    const size_t got = w.size() + !lname.empty();
+    if (got < 7) return "Line of " + std::to_string(got) + " fields, not 7";
+    int *const numbers[] = {&row->src, &row->disc, &row->cat, &row->param};
+    for (size_t i = 0; i < 4; i++)
+        if (!token_int(w[i], numbers[i])) return "Not a number: " + std::string(w[i]);
+    int number = 0;
+    if (token_int(w[4], &number)) return "Name is a number: " + std::string(w[4]);
+    if (w[4].size() >= sizeof row->name) return "Name longer than 19 characters: " + std::string(w[4]);
+    if (w[5].size() >= sizeof row->units) return "Units longer than 29 characters: " + std::string(w[5]);
+    snprintf(row->name, sizeof row->name, "%.*s", static_cast<int>(w[4].size()), w[4].data());
+    snprintf(row->units, sizeof row->units, "%.*s", static_cast<int>(w[5].size()), w[5].data());
+    snprintf(row->lname, sizeof row->lname, "%.*s", static_cast<int>(lname.size()), lname.data());
+    return "";
+}
+
+/* Reads the table at `path` into the cache; 0 when it cannot be opened.
+ * Lines whose first word begins with '#' are comments, blank lines are
+ * passed over, and a damaged line is named with the table and its line
+ * and passed over. */
 int load_table(const std::string &path)
 {
     if (table_read && path == table_path) return 1;
@@ -502,15 +537,17 @@ int load_table(const std::string &path)
         FILE_table_missing(nullptr, path.c_str());   /* tried once a run */
         return 0;
     }
-    char line[201];
-    GribParam row;
-    GribParam_init(&row);
-    while (fgetnline(in.get(), line, sizeof line) >= 0) {
-        if (line[0] == '#') continue;
-        /* members a line does not supply keep the previous line's values */
-        if (std::sscanf(line, "%d %d %d %d %19s %29s %79[^\n]", &row.src, &row.disc, &row.cat, &row.param,
-                        row.name, row.units, row.lname) < 4) continue;
-        table_rows.push_back(row);
+    char line[PARAM_LINE_LEN + 1];
+    int len;
+    for (long line_no = 1; (len = fget_cutline(in.get(), line, PARAM_LINE_LEN)) >= 0; line_no++) {
+        const std::string_view text(line, static_cast<size_t>(len));
+        const std::vector<std::string_view> first = text_fields(text, 1, nullptr);
+        if (first.empty() || first[0][0] == '#') continue;
+        GribParam row;
+        GribParam_init(&row);
+        const std::string what = param_row(text, &row);
+        if (what.empty()) table_rows.push_back(row);
+        else input_damaged("GRIB_get_ver2_param", path.c_str(), line_no, what.c_str());
     }
     table_path = path;
     table_read = 1;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include "testutil.h"
 #include "zem.h"
+#include "core/child_run.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -276,6 +278,62 @@ TEST(NameConv, ShippedTableServesTheGridInput)
     char hdr[FILE_NAME_LEN];
     EXPECT_EQ(FILE_hdr_set_date(&d, hdr), 1);
     EXPECT_STREQ(hdr, "/data/eta_24051012.grb.idx");
+
+    // a name no line serves reads every line, and nothing is named
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        const int found = set_name("no_such_data");
+        std::printf("%d %s\n", found, current_conv().tmpl.c_str());
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "0 no_such_data\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A line of the naming-convention file is the data name, the template and
+// optionally the header template and the minimum size, wholly a number: a
+// NUL byte in the size, a size split by a blank or with a letter in it, a
+// line cut to its data name or longer than any convention is named with
+// the file and its line each time a selection reads past it, and passed
+// over (a later line serves the name); the run ends with the
+// damaged-input status.
+TEST(NameConv, DamagedLinesAreNamedAndPassedOver)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line;
+        const char *named;   // after "line 2: "; null for a whole line
+        const char *grib;    // template, header template and size of grib_eta
+    } rows[] = {
+        {"grib_ %e_%y.grb %e.idx 100", nullptr, "%e_%y.grb,%e.idx,100"},
+        {"grib_ %e_%y.grb %e.idx", nullptr, "%e_%y.grb,%e.idx,0"},
+        {"grib_ %e_%y.grb", nullptr, "%e_%y.grb,,0"},
+        {"#grib_ %e_%y.grb %e.idx 100", nullptr, "%y.grb,,0"},
+        {"grib_ %e_%y.grb %e.idx 1" + nul + "0", "NUL byte in the line", "%y.grb,,0"},
+        {"grib_ %e_%y.grb %e.idx 10 0", "Line of 5 fields, not 2 to 4", "%y.grb,,0"},
+        {"grib_ %e_%y.grb %e.idx 1O0", "Bad minimum size: 1O0", "%y.grb,,0"},
+        {"grib_", "Line of 1 field, not 2 to 4", "%y.grb,,0"},
+        {"grib_ %e_%y.grb %e.idx 100" + std::string(500, ' ') + "x", "Line longer than 512 characters", "%y.grb,,0"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::string dir = zemtest::enter_scratch_dir();
+        zemtest::write_file(dir + "/name_conv", "upa %y.upa - 0\n" + row.line + "\ngrib %y.grb - 0\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&dir]() -> std::string {
+            RES_put("file_path", dir.c_str());
+            for (const char *name : {"upa", "grib_eta", "grd"}) {
+                set_name(name);
+                const Conv c = current_conv();
+                std::printf("%s: %s,%s,%d\n", name, c.tmpl.c_str(), c.hdr.c_str(), FILE_get_min_size());
+            }
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, zemtest::cat("upa: %y.upa,,0\ngrib_eta: ", row.grib, "\ngrd: grd,,0\n"));
+        const std::string named =
+            row.named ? zemtest::cat("FILE_set_name: ", dir, "/name_conv: line 2: ", row.named, "\n") : "";
+        EXPECT_EQ(r.err, named + named);
+        EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
+    }
 }
 
 // A template that can name a command ('|') is obeyed only from a table no

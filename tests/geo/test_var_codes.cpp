@@ -2,10 +2,12 @@
 // defaults, layer packing, variable words with ensemble and probability
 // forms, the lookup tables, plot-type words, and the grid-math vocabulary.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include "testutil.h"
 #include "zem.h"
 #include "zemgrd.h"
+#include "../core/child_run.h"
 
 namespace {
 
@@ -400,9 +402,9 @@ TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)
 
 TEST(VarTable, RecordsAbbreviationsAndMissingFile)
 {
-    // a record lacking its description takes the next line; blank lines
-    // are skipped; codes not given stay missing
-    tables_in_scratch("\n1,2 pq\nPressure pair\r\n\n52 RH Relative humidity   \n");
+    // blank lines are skipped; codes not given stay missing; carriage
+    // returns and blanks end no description
+    tables_in_scratch("\n1,2 pq Pressure pair\r\n\n52 RH Relative humidity   \n");
     EXPECT_EQ(VAR_search_var_num("pq"), 1);
     EXPECT_EQ(VAR_search_var_num("rh"), 52);
     EXPECT_EQ(VAR_search_var_num("nope"), 0);
@@ -449,11 +451,95 @@ TEST(VarTable, ShippedTablesHoldTheCommonVariables)
     EXPECT_STREQ(VAR_source(name, 7), "US National Weather Service - NCEP");
     char model[VAR_MODEL_LEN];
     EXPECT_STREQ(VAR_model(model, 7096), "GFS");
+
+    // every line of the three tables is whole: codes no line has are
+    // looked for through them all, and nothing is named
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        char text[VAR_MODEL_LEN + VAR_SOURCE_LEN];
+        std::printf("%d [%s]", VAR_search_var_num("wstrm"), VAR_source(text, 255));
+        std::printf(" [%s]\n", VAR_model(text, 7999));
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "333 [] []\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A line of the variable, centre or model table is whole or named: a NUL
+// byte in a number, a number with a letter in it or split by a blank, a
+// field missing.  The damaged line (the second) is named with the table
+// and its line each time a lookup reads past it, it answers nothing, the
+// lines around it still serve, and the run ends with the damaged-input
+// status.  A variable record cut before its description takes nothing of
+// the next line.
+TEST(VarTables, DamagedLinesAreNamedAndPassedOver)
+{
+    struct Table {
+        const char *file, *func, *before, *after;
+        int namings;                 // how often the lookups read past line 2
+        std::string (*lookups)();    // the answers of lines 1, 3 and 2
+    };
+    const Table variable = {"variable.lup", "VAR_read_varfile", "11 t Temperature", "7 z Geopotential height", 1, [] {
+        return zemtest::cat(std::to_string(VAR_search_var_num("t")), " ", std::to_string(VAR_search_var_num("z")),
+                            " ", std::to_string(VAR_search_var_num("vtemp")));
+    }};
+    const Table source = {"source.lup", "VAR_source", "7 NCEP", "98 ECMWF", 2, [] {
+        char a[VAR_SOURCE_LEN], b[VAR_SOURCE_LEN], c[VAR_SOURCE_LEN];
+        return zemtest::cat(VAR_source(a, 7), " ", VAR_source(b, 98), " ", VAR_source(c, 8));
+    }};
+    const Table models = {"mod_name.lup", "VAR_model", "7:96 GFS", "89 NMM", 2, [] {
+        char a[VAR_MODEL_LEN], b[VAR_MODEL_LEN], c[VAR_MODEL_LEN];
+        return zemtest::cat(VAR_model(a, 7096), " ", VAR_model(b, 89), " ", VAR_model(c, 7084));
+    }};
+    const std::string nul(1, '\0');
+    const struct {
+        const Table &table;
+        std::string line;
+        const char *named;   // after "line 2: "; null for a whole line
+        const char *found;   // the answers of lines 1, 3 and 2
+    } rows[] = {
+        {variable, "12 vtemp Virtual temperature", nullptr, "11 7 12"},
+        {variable, "12,13 vtemp Virtual temperature", nullptr, "11 7 12"},
+        {variable, "1" + nul + "2 vtemp Virtual temperature", "NUL byte in the line", "11 7 0"},
+        {variable, "1 2 vtemp Virtual temperature", "Abbreviation is a number: 2", "11 7 0"},
+        {variable, "1x vtemp Virtual temperature", "Bad codes: 1x", "11 7 0"},
+        {variable, "12, vtemp Virtual temperature", "Bad codes: 12,", "11 7 0"},
+        {variable, "1,2,3,4,5,6 vtemp Virtual temperature", "Bad codes: 1,2,3,4,5,6", "11 7 0"},
+        {variable, "12 vtemp", "Line of 2 fields, not 3", "11 7 0"},
+        {variable, "12", "Line of 1 field, not 3", "11 7 0"},
+        {source, "8 NWSTG", nullptr, "NCEP ECMWF NWSTG"},
+        {source, "  # 8 NWSTG", nullptr, "NCEP ECMWF "},
+        {source, "8" + nul + " NWSTG", "NUL byte in the line", "NCEP ECMWF "},
+        {source, "8x NWSTG", "Not a number: 8x", "NCEP ECMWF "},
+        {source, "8", "Line of 1 field, not 2", "NCEP ECMWF "},
+        {models, "7:84 MESO", nullptr, "GFS NMM MESO"},
+        {models, "# 7:84 MESO", nullptr, "GFS NMM "},
+        {models, "7:8" + nul + "4 MESO", "NUL byte in the line", "GFS NMM "},
+        {models, "7: 84 MESO", "Not a model number: 7:", "GFS NMM "},
+        {models, "7:8x4 MESO", "Not a model number: 7:8x4", "GFS NMM "},
+        {models, "7:84", "Line of 1 field, not 2", "GFS NMM "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(zemtest::cat(row.table.file, ": ", row.line));
+        const std::string dir = zemtest::enter_scratch_dir(), path = zemtest::cat(dir, "/", row.table.file);
+        zemtest::write_file(path, zemtest::cat(row.table.before, "\n", row.line, "\n", row.table.after, "\n"));
+        zemtest::ChildResult r = zemtest::run_in_child("", [&row, &dir]() -> std::string {
+            RES_put("file_path", dir.c_str());
+            std::printf("%s\n", row.table.lookups().c_str());
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, zemtest::cat(row.found, "\n"));
+        std::string named;
+        for (int i = 0; row.named && i < row.table.namings; i++)
+            named += zemtest::cat(row.table.func, ": ", path, ": line 2: ", row.named, "\n");
+        EXPECT_EQ(r.err, named);
+        EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
+    }
 }
 
 TEST(VarSource, CentreNamesFromTheTable)
 {
-    tables_in_scratch(nullptr, "# centres\n7 NCEP  \r\n98   ECMWF\nxx junk\n");
+    tables_in_scratch(nullptr, "# centres\n7 NCEP  \r\n98   ECMWF\n");
     char name[VAR_SOURCE_LEN] = "old";
     EXPECT_STREQ(VAR_source(name, 7), "NCEP");
     EXPECT_STREQ(VAR_source(name, 98), "ECMWF");

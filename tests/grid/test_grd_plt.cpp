@@ -8,6 +8,7 @@
 #include "zemresrc.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -65,9 +66,12 @@ const InFileCase in_file_cases[] = {
     {nullptr,              nullptr, nullptr,      "cdf",   "grib_ngm",   2,       0, 12, "ngm"},
     // input takes whole words only
     {nullptr,              nullptr, nullptr,      "cdfx",  "grib_ngm",   2,       0, MISSING, "ngm"},
-    // comments skip their line; an entry is three words
+    // comments skip their line; an entry is three words on one line (the
+    // words of one spread over lines are damaged lines, and no entry)
     {"ngm 1x1 n # eta 1x1 e\nmos 2x1 p,q\n", "mos", nullptr, nullptr, "p", MISSING, 2, MISSING, "mos"},
-    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "p", MISSING, 2, MISSING, "MOS"},
+    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "grib_MOS", MISSING, 0, MISSING, "MOS"},
+    // a damaged first line names no default model
+    {"eta 1 x1 a\nmos 1x1 m\n", nullptr, nullptr, nullptr, "grib_ngm", 2, 0, MISSING, "ngm"},
 };
 
 TEST(GridInputSetup, ModelTableBuiltinModelsAndInputWords)
@@ -121,9 +125,9 @@ TEST(GridInputSetup, OverlongTablesAreCutWithWarnings)
     auto r = run_in_child("", []() {
         std::string dir = zemtest::enter_scratch_dir();
         start_run(dir);
-        // 13 pieces, one name of 25 characters, a size word that does not read
+        // 13 pieces in one column, one name of 25 characters
         zemtest::write_file(dir + "/model.lup",
-                            "ngm 1x1 n\nbig zz p0123456789abcdefghijklmn,b,c,d,e,f,g,h,i,j,k,l,m\n");
+                            "ngm 1x1 n\nbig 1x13 p0123456789abcdefghijklmn,b,c,d,e,f,g,h,i,j,k,l,m\n");
         RES_put("model", "big");
         GRD_in_file();
         int n = 0, nx = 0, ny = 0;
@@ -131,10 +135,73 @@ TEST(GridInputSetup, OverlongTablesAreCutWithWarnings)
         return std::to_string(n) + " " + std::to_string(nx) + "x" + std::to_string(ny) + " " + s[0].name + " "
                + std::to_string(s[11].x) + "," + std::to_string(s[11].y) + " " + s[11].name;
     });
-    // a size that cannot be read stays 1 by 1: every piece is a row of its own
-    EXPECT_EQ(r.result, "12 1x1 p0123456789abcdefgh 0,11 l");
+    // every piece is a row of its own
+    EXPECT_EQ(r.result, "12 1x13 p0123456789abcdefgh 0,11 l");
     EXPECT_NE(r.err.find("only the first 12 of 13 pieces"), std::string::npos);
     EXPECT_NE(r.err.find("Piece name cut to 19 characters"), std::string::npos);
+}
+
+// An entry of the model table is one line of three words, its mosaic size
+// two whole numbers above 0 joined by 'x' and each grid type of its pieces
+// wholly a number: a NUL byte in a number, a number split by a blank or
+// with a letter in it, a line cut before its pieces or after a ',' is
+// named with the table and its line each time the table is read, and
+// passed over (its model is not a mosaic); the entries around it still
+// serve, and the run ends with the damaged-input status.  The shipped
+// table reads with no message.
+TEST(GridInputSetup, DamagedModelTableLinesAreNamed)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line;
+        const char *named;   // after "line 2: "; null for a whole line
+    } rows[] = {
+        {"quad 2x2 a,b#212,c,d", nullptr},
+        {"quad 2x2 a,b#212,c,d # the pieces", nullptr},
+        {"quad 2x" + nul + "2 a,b#212,c,d", "NUL byte in the line"},
+        {"quad 2x2 a,b#21 2,c,d", "Entry of 4 words, not 3"},
+        {"quad 2 x2 a,b#212,c,d", "Entry of 4 words, not 3"},
+        {"quad 2x2 a,b#2l2,c,d", "Bad piece list: a,b#2l2,c,d"},
+        {"quad 2x2 a,b#,c,d", "Bad piece list: a,b#,c,d"},
+        {"quad 2x2 a,b#212,", "Bad piece list: a,b#212,"},
+        {"quad 2xZ a,b#212,c,d", "Bad mosaic size: 2xZ"},
+        {"quad 2 a,b#212,c,d", "Bad mosaic size: 2"},
+        {"quad 0x2 a,b#212,c,d", "Bad mosaic size: 0x2"},
+        {"quad 2x2", "Entry of 2 words, not 3"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::string dir = zemtest::enter_scratch_dir();
+        zemtest::write_file(dir + "/model.lup", "gfs 1x1 g\n" + row.line + "\nmos 2x1 p,q#5\n");
+        zemtest::write_file(dir + "/name_conv", "# no conventions: a name is its own template\n");
+        auto r = run_in_child("", [&dir]() -> std::string {
+            for (const char *model : {"quad", "mos"}) {
+                start_run(dir);
+                RES_put("model", model);
+                GRD_in_file();
+                int n = 0;
+                const GRD_spec *s = GRD_get_spec(&n, nullptr, nullptr);
+                std::printf("%s: %d %s %d\n", model, n, current_template().c_str(), n > 1 ? s[1].type : 0);
+            }
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, row.named ? "quad: 0 grib_quad 0\nmos: 2 p 5\n" : "quad: 4 a 212\nmos: 2 p 5\n");
+        char path[FILE_NAME_LEN];
+        FILE_add_path((dir + "/").c_str(), "model.lup", path);
+        const std::string named = row.named ? zemtest::cat("GRD_in_file: ", path, ": line 2: ", row.named, "\n") : "";
+        EXPECT_EQ(r.err, named + named);
+        EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
+    }
+
+    auto r = run_in_child("", []() -> std::string {
+        start_run(zemtest::data_path(""));
+        GRD_in_file();
+        std::printf("%s %s\n", VAR_get_model_str(), current_template().c_str());
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "gfs %G/%e_%y%m%d%h.grb\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 // ---- Station prompt ----

@@ -5,6 +5,7 @@
 #include "testutil.h"
 #include "zemgrd.h"
 #include "grid/grib_examples.h"
+#include "core/child_run.h"
 
 #include <array>
 #include <cctype>
@@ -1017,6 +1018,60 @@ TEST(Grib2Product, ParameterTableRows)
     RES_put("file_path", "/nonexistent_zem_dir");
     EXPECT_EQ(GRIB_get_ver2_param(7, 0, 2, 2).ind, MISSING);
     RES_put("file_path", zemtest::data_path("").c_str());
+}
+
+// A line of the parameter table holds its four numbers, each wholly a
+// number, a name that is no number, the units and the long name: a NUL
+// byte in a number, a number split by a blank ("0 0 2 2" become "0 0 2 2
+// 2") or with a letter in it, a line cut or a name past its field is
+// named with the table and its line when the table is read, and passed
+// over (the parameter it meant has no row); the lines around it still
+// serve, and the run ends with the damaged-input status.  The shipped
+// table reads with no message.
+TEST(Grib2Product, DamagedParameterTableLinesAreNamed)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line;
+        const char *named;   // after "line 2: "; null for a whole line or a comment
+    } rows[] = {
+        {"0 0 2 2 u m/s u-component of wind", nullptr},
+        {"  # 0 0 2 2 u m/s u-component of wind", nullptr},   // no row, no damage
+        {"0 0 2" + nul + "2 u m/s u-component of wind", "NUL byte in the line"},
+        {"0 0 2 2 2 u m/s u-component of wind", "Name is a number: 2"},
+        {"0 0 2 2x u m/s u-component of wind", "Not a number: 2x"},
+        {"0 0 2. 2 u m/s u-component of wind", "Not a number: 2."},
+        {"0 0 2 2 u m/s", "Line of 6 fields, not 7"},
+        {"0 0 2", "Line of 3 fields, not 7"},
+        {"0 0 2 2 u_component_of_the_wind m/s u-component of wind",
+         "Name longer than 19 characters: u_component_of_the_wind"},
+        {"0 0 2 2 u metres_per_second_of_the_wind_speed u-component of wind",
+         "Units longer than 29 characters: metres_per_second_of_the_wind_speed"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::string dir = zemtest::enter_scratch_dir(), path = dir + "/grib2_var.lup";
+        zemtest::write_file(path, "0 0 0 0 t K Temperature\n" + row.line + "\n0 0 3 5 z gpm Geopotential height\n");
+        zemtest::write_file(dir + "/variable.lup", "11 t Temperature\n7 z Geopotential height\n33 u U-component of wind\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&dir]() -> std::string {
+            RES_put("file_path", dir.c_str());
+            std::printf("%s %s [%s %s]\n", GRIB_get_ver2_param(7, 0, 0, 0).name, GRIB_get_ver2_param(7, 0, 3, 5).name,
+                        GRIB_get_ver2_param(7, 0, 2, 2).name, GRIB_get_ver2_param(7, 0, 2, 2).units);
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, row.named || row.line[2] == '#' ? "t z [ ]\n" : "t z [u m/s]\n");
+        EXPECT_EQ(r.err, row.named ? zemtest::cat("GRIB_get_ver2_param: ", path, ": line 2: ", row.named, "\n") : "");
+        EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
+    }
+
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        RES_put("file_path", zemtest::data_path("").c_str());
+        std::printf("%s\n", GRIB_get_ver2_param(7, 0, 0, 0).name);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "t\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 // ---- through the grid reader ----
