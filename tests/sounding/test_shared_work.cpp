@@ -24,15 +24,15 @@ const float DEPTHS[] = {500, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 6000};
 
 // Every answer that shares work, for the layers from the first level up.
 struct Answers {
-    HELICITY_params hel[std::size(DEPTHS)]{}, hel_slow[std::size(DEPTHS)]{};
-    SHEAR_params shear[std::size(DEPTHS)]{};
+    HELICITY_params hel[std::size(DEPTHS)], hel_slow[std::size(DEPTHS)];
+    SHEAR_params shear[std::size(DEPTHS)];
     int hel_r[std::size(DEPTHS)], shear_r[std::size(DEPTHS)];
     float wbz, energy_hel, cap, li, li300, li700, tt, k, sweat, ei;
     float ccl, ccl_w, mean_w, mean_o;
-    WIND wind6{}, wind05{}, wind6_again{};
+    WIND wind6, wind05, wind6_again;
     int wind_r;
-    THETAE_params thetae{};
-    PARCEL_params parcel{};
+    THETAE_params thetae;
+    PARCEL_params parcel;
 };
 
 // fresh: the shared work is dropped before each question.
