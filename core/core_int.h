@@ -47,4 +47,15 @@ int FILE_out_unfinished();
  * feed; a NUL byte is none (the caller names it as damage). */
 std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest);
 
+/* The fields of a line of outside text, checked: the words text_fields
+ * gives (at most most, and the rest of the line in *rest when rest is
+ * given), and in *what why the line is damaged, or empty when it is not:
+ * a NUL byte in it ("NUL byte in the line"), fewer than least words, or,
+ * without rest, more than most ("Line of 2 fields, not 3", "Line of 8
+ * fields, not 3 to 7").  A reader names a damaged line with
+ * input_damaged and passes it over; an empty line gives no words and no
+ * damage, for the reader to skip or refuse. */
+std::vector<std::string_view> line_fields(std::string_view line, size_t least, size_t most, std::string_view *rest,
+                                          std::string *what);
+
 #endif

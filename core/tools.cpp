@@ -420,6 +420,22 @@ std::vector<std::string_view> text_fields(std::string_view line, size_t most, st
     return words;
 }
 
+std::vector<std::string_view> line_fields(std::string_view line, size_t least, size_t most, std::string_view *rest,
+                                          std::string *what)
+{
+    std::vector<std::string_view> words = text_fields(line, rest ? most : SIZE_MAX, rest);
+    std::string why;
+    if (line.find('\0') != std::string_view::npos) {
+        why = "NUL byte in the line";
+    } else if (!words.empty() && (words.size() < least || words.size() > most)) {
+        const size_t got = words.size();
+        why = "Line of " + std::to_string(got) + (got == 1 ? " field, not " : " fields, not ") + std::to_string(least);
+        if (most != least) why += most == SIZE_MAX ? " or more" : " to " + std::to_string(most);
+    }
+    if (what) *what = std::move(why);
+    return words;
+}
+
 long fline_number(FILE *f, long offset)
 {
     if (!f || offset < 0) return 0;

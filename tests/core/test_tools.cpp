@@ -10,6 +10,7 @@
 #include <cctype>
 #include "core/child_run.h"
 #include "zem.h"
+#include "core_int.h"
 
 namespace {
 
@@ -327,6 +328,43 @@ TEST(Tools, NumbersAreWholeTokens)
     float lat = 0;
     EXPECT_TRUE(token_float(std::string_view(line).substr(5, 5), &lat));
     EXPECT_FLOAT_EQ(lat, 37.62f);
+}
+
+// The fields of a line of outside text are counted where they are split,
+// and a line that is not what its reader needs says why in one wording.
+TEST(Tools, LineFieldsAreCountedAndDamageNamed)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        size_t least, most;
+        bool with_rest;
+        size_t words;
+        const char *what, *rest;
+    } rows[] = {
+        {"1 2 vtemp", 3, 3, false, 3, "", ""},
+        {"  1\t2  vtemp \r", 3, 3, false, 3, "", ""},
+        {"1 2", 3, 3, false, 2, "Line of 2 fields, not 3", ""},
+        {"1 2 3 4", 3, 3, false, 4, "Line of 4 fields, not 3", ""},
+        {"x", 2, 7, false, 1, "Line of 1 field, not 2 to 7", ""},
+        {"a b c d e f g h", 2, 7, false, 8, "Line of 8 fields, not 2 to 7", ""},
+        {"a", 2, SIZE_MAX, false, 1, "Line of 1 field, not 2 or more", ""},
+        {"", 3, 3, false, 0, "", ""},
+        {"   \t", 3, 3, false, 0, "", ""},
+        {"1 2\0 x"s, 3, 3, false, 3, "NUL byte in the line", ""},
+        {"990 myvar My own variable (units) ", 2, 2, true, 2, "", "My own variable (units)"},
+        {"990", 2, 2, true, 1, "Line of 1 field, not 2", ""},
+    };
+    for (const auto &r : rows) {
+        std::string_view rest = "untouched";
+        std::string what = "untouched";
+        const std::vector<std::string_view> w = line_fields(r.line, r.least, r.most, r.with_rest ? &rest : nullptr, &what);
+        EXPECT_EQ(w.size(), r.words) << r.line;
+        EXPECT_EQ(what, r.what) << r.line;
+        if (r.with_rest) {
+            EXPECT_EQ(rest, r.rest) << r.line;
+        }
+    }
 }
 
 TEST(Tools, LineNumbersOfOffsets)
