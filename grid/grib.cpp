@@ -313,10 +313,12 @@ int read_header_text(FILE *f, int c, std::string &out)
 
 void set_header(std::string_view text)
 {
-    /* up to a NUL in it, cut to the header's room */
+    /* up to a NUL in it, cut to the header's room; the rest cleared, as
+     * the 18 characters handed out of a shorter header would otherwise
+     * carry those of a longer one before it */
     const size_t n = strnlen(text.data(), std::min(text.size(), sizeof(wmo_header) - 1));
+    std::memset(wmo_header, 0, sizeof(wmo_header));
     std::memcpy(wmo_header, text.data(), n);
-    wmo_header[n] = '\0';
 }
 
 /* How far a question about the file's length reaches, b octets from a:

@@ -162,24 +162,32 @@ TEST(GribStream, SearchFindsProductAfterDecoys)
 }
 
 // An own header line loses its last three characters; a line of three or
-// fewer leaves an empty header, not a cut before the text.
+// fewer leaves an empty header, not a cut before the text.  The 18
+// characters handed out hold nothing of the longer header found before.
 TEST(GribStream, ShortOwnHeaderLines)
 {
     zemtest::enter_scratch_dir();
     const std::string p1 = zemtest::read_file(examples + "regular_latlon_surface.grib1");
+    zemtest::write_file("raw.grib", p1);
     const struct {
         const char *line;
         const char *header;
     } cases[] = {{"** A\n", ""}, {"** AB\n", ""}, {"** ABC\n", ""}, {"** ABCD\n", "A"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
+        int raw = open_grib("raw.grib");
+        ASSERT_GE(raw, 0);
+        ASSERT_EQ(GRIB_header(raw), 1);
+        EXPECT_EQ(wmo_header(), "GRIB01 KXXX 010000");
+        GRD_close(raw);
         zemtest::write_file("h.grib", c.line + p1);
         int fd = open_grib("h.grib");
         ASSERT_GE(fd, 0);
         ASSERT_EQ(GRIB_header(fd), 1);
         EXPECT_EQ(GRD_get_gfile(fd)->itype, 1);
-        const std::string h = wmo_header();
-        EXPECT_EQ(h.substr(0, h.find('\0')), c.header);
+        std::string expect = c.header;
+        expect.resize(18, '\0');
+        EXPECT_EQ(wmo_header(), expect);
         GRD_close(fd);
     }
 }
