@@ -947,36 +947,39 @@ TEST(UpaFiles, EveryKindOfDamageIsNamed)
                       {"a group more", {7, "Word longer than 2 characters: 845"}},
                       {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
     };
-    const auto read = [](const std::string &file) {
-        return zemtest::run_in_child("", [&]() -> std::string {
-            std::printf("%zu\n", read_all(file).size());
-            ZEM_exit(0);
-        });
-    };
+    // one child per form: the whole file first (its status still 0), then
+    // each damaged text, its messages caught one by one
     for (const Form &form : forms) {
         SCOPED_TRACE(form.file);
         const std::string whole = zemtest::read_file(zemtest::fixture(std::string("upa/") + form.file));
-        zemtest::ChildResult clean = read(zemtest::fixture(std::string("upa/") + form.file));
-        EXPECT_EQ(clean.status, 0) << clean.err;
-        EXPECT_EQ(clean.err, "");
-        EXPECT_EQ(clean.out, "1\n");
+        std::vector<std::string> texts, want;
         for (const auto &kind : kinds) {
-            SCOPED_TRACE(kind.what);
             const int line = kind.where == -1 ? form.sig_line : form.line;
-            zemtest::write_file("u", on_line(whole, line, kind.change));
+            texts.push_back(on_line(whole, line, kind.change));
             int at = line;
             std::string named = kind.named;
             if (named == "%") std::tie(at, named) = shifted.at(form.file).at(kind.what);
-            zemtest::ChildResult r = read("u");
-            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-            EXPECT_EQ(r.err, "UPA_read: u: line " + std::to_string(at) + ": report 0 (ATS): " + named + "\n");
+            want.push_back("UPA_read: u: line " + std::to_string(at) + ": report 0 (ATS): " + named + "\n");
         }
         // the date line with a NUL byte
         const int date_line = form.line - 1;
-        zemtest::write_file("u", on_line(whole, date_line, swap(" MAR", std::string("\0MAR", 4))));
-        zemtest::ChildResult r = read("u");
+        texts.push_back(on_line(whole, date_line, swap(" MAR", std::string("\0MAR", 4))));
+        want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": NUL byte in the line\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            const size_t n = read_all(zemtest::fixture(std::string("upa/") + form.file)).size();
+            std::printf("whole %zu %d\n", n, ZEM_get_status());
+            for (const std::string &text : texts) {
+                zemtest::write_file("u", text);
+                testing::internal::CaptureStderr();
+                read_all("u");
+                std::printf("%s", testing::internal::GetCapturedStderr().c_str());
+            }
+            ZEM_exit(0);
+        });
         EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-        EXPECT_EQ(r.err, "UPA_getinfo: u: line " + std::to_string(date_line) + ": NUL byte in the line\n");
+        std::string expected = "whole 1 0\n";
+        for (const std::string &w : want) expected += w;
+        EXPECT_EQ(r.out, expected);
     }
 }
 
