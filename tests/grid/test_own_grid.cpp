@@ -531,20 +531,22 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         zemtest::write_file("d.grd", row.text);
-        for (int rep_type : {0, 1}) {
-            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        // the values read, then their headers alone: one child for both
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            for (int rep_type : {0, 1}) {
                 const int fd = open_read("d.grd");
                 Rec g;
                 int n = 0;
                 for (int num = n; GRD_read(fd, &g.r, rep_type, &num) == 0; num = ++n) {}
                 std::printf("%d records\n", n);
                 GRD_close(fd);
-                ZEM_exit(0);
-            });
-            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-            EXPECT_EQ(r.out, std::to_string(row.records) + " records\n");
-            EXPECT_EQ(r.err, "GRD_read: d.grd: " + row.named + "\n");
-        }
+            }
+            ZEM_exit(0);
+        });
+        const std::string named = "GRD_read: d.grd: " + row.named + "\n";
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_EQ(r.out, std::to_string(row.records) + " records\n" + std::to_string(row.records) + " records\n");
+        EXPECT_EQ(r.err, named + named);
     }
 
     // written by the library, text and binary: whole, and read back whole
