@@ -439,4 +439,34 @@ TEST(RawRead, SoundingFileEdges)
     EXPECT_STREQ(THERM_get_id(), "EDGE");
 }
 
+// A sounding file's value that is not a number is a damaged line, named
+// with its line, and the load ends 13.
+TEST(RawRead, SoundingFileGarbledValuesAreDamage)
+{
+    zemtest::enter_scratch_dir();
+    const std::string head = "ZEMRAW\n12Z 10 JAN 11\n!SNDG Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
+    const struct {
+        const char *row, *what;
+    } rows[] = {
+        {"   1  850 1500  O20.5  10.0  270  25", "line 6: Not a number: O20.5"},
+        {"   1  850 1500  20,5  10.0  270  25", "line 6: Not a number: 20,5"},
+        {"   1  850 1500  20.5  10.0  270", "line 6: Line of 6 fields, not 7"},
+    };
+    for (const auto &r : rows) {
+        zemtest::write_file("g.raw", head + " SFC 1000  100  25.0  15.0  180  10\n" + r.row +
+                                         "\n   2  500 5600 -10.0 -20.0  270  40\n\n");
+        int st = 0;
+        const std::string helper = zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa");
+        const std::string out = zemtest::run(helper + " g.raw 2>&1", &st);
+        EXPECT_EQ(WEXITSTATUS(st), ZEM_STATUS_DAMAGED) << r.row << "\n" << out;
+        EXPECT_NE(out.find(r.what), std::string::npos) << r.row << "\n" << out;
+    }
+    // the clean file loads with status 0
+    zemtest::write_file("g.raw", head + " SFC 1000  100  25.0  15.0  180  10\n   1  850 1500  20.5  10.0  270  25\n"
+                                        "   2  500 5600 -10.0 -20.0  270  40\n\n");
+    int st = 0;
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa") + " g.raw 2>&1", &st);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
+}
+
 } // namespace
