@@ -136,6 +136,15 @@ bool read_line(FILE *f, std::string &line)
     return true;
 }
 
+/* The n fields of a line of a record that must hold them all: an empty
+ * line is damaged as a short one is. */
+std::vector<std::string_view> exact_fields(std::string_view line, size_t n, std::string *what)
+{
+    std::vector<std::string_view> w = line_fields(line, n, n, nullptr, what);
+    if (what->empty() && w.size() != n) *what = "Line of 0 fields, not " + std::to_string(n);
+    return w;
+}
+
 bool is_space(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -275,7 +284,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     /* the token and clat clon dx dy nx ny, or the bare clat clon dx nx ny */
     const size_t fields = pt ? 7 : 5;
     std::string what;
-    const std::vector<std::string_view> w = line_fields(text, fields, fields, nullptr, &what);
+    const std::vector<std::string_view> w = exact_fields(text, fields, &what);
     if (!what.empty()) {
         bad_record("%s", what.c_str());
         return -1;
@@ -453,7 +462,7 @@ int read_external_values(FILE *f, GRD_report *grd)
         return -1;
     }
     std::string what;
-    const std::vector<std::string_view> w = line_fields(line, 5, 5, nullptr, &what);
+    const std::vector<std::string_view> w = exact_fields(line, 5, &what);
     if (!what.empty()) {
         bad_record("%s", what.c_str());
         return -1;
@@ -535,7 +544,7 @@ int read_descriptor(FILE *f, GRD_report *grd)
     const std::string_view codes = std::string_view(line).substr(0, colon);
     std::string what;
     line_fields(line, 0, SIZE_MAX, nullptr, &what);   /* a NUL byte anywhere in it */
-    const std::vector<std::string_view> w = what.empty() ? line_fields(codes, 8, 8, nullptr, &what)
+    const std::vector<std::string_view> w = what.empty() ? exact_fields(codes, 8, &what)
                                                          : std::vector<std::string_view>();
     if (!what.empty()) {
         bad_record("%s", what.c_str());

@@ -513,6 +513,8 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
          "line 647: record 80 at byte " + std::to_string(hgt250) + ": Line of 1 field, not 2"},
         {"a value split on the last line", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 3 1\n5\n6\n7 1\n",
          1, "line 14: record 1 at byte 66: Line of 2 fields, not 1"},
+        {"descriptor codes missing before the units", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n:g\nLL 0 0 1 1 2 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Line of 0 fields, not 8"},
         {"a code missing", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0\nLL 0 0 1 1 2 1\n5\n6\n", 1,
          "line 10: record 1 at byte 66: Line of 7 fields, not 8"},
         {"units of two words", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1:g pm\nLL 0 0 1 1 2 1\n5\n6\n", 1,
