@@ -313,10 +313,12 @@ int read_header_text(FILE *f, int c, std::string &out)
 
 void set_header(std::string_view text)
 {
-    /* up to a NUL in it, cut to the header's room */
+    /* up to a NUL in it, cut to the header's room; the rest cleared, as
+     * the 18 characters handed out of a shorter header would otherwise
+     * carry those of a longer one before it */
     const size_t n = strnlen(text.data(), std::min(text.size(), sizeof(wmo_header) - 1));
+    std::memset(wmo_header, 0, sizeof(wmo_header));
     std::memcpy(wmo_header, text.data(), n);
-    wmo_header[n] = '\0';
 }
 
 /* How far a question about the file's length reaches, b octets from a:
@@ -784,14 +786,17 @@ int GRIB_header_old_zem(int grd_fd)
         c = std::getc(f);
     }
     if (c < '0' || c > '9') return c == EOF ? -1 : fail();
+    /* saturates past any file's end: where the product ends is judged
+     * against the file (GRIB_next) */
+    constexpr long LEN_CAP = LONG_MAX / 4;
     long len = 0;
     while (c >= '0' && c <= '9') {
-        if (len < GRIB_MAX_PRODUCT * 10) len = len * 10 + (c - '0');
+        len = len > (LEN_CAP - 9) / 10 ? LEN_CAP : len * 10 + (c - '0');
         c = std::getc(f);
     }
     while (c != EOF && c != '\n') c = std::getc(f);
     if (c == EOF) return -1;
-    grid_size = std::ftell(f) + (neg ? -len : len);
+    grid_size = neg ? std::ftell(f) - len : reach_of(std::ftell(f), static_cast<uint64_t>(len));
     c = std::getc(f);
     if (c != SOH) return fail();
     c = skip_space(f);
@@ -867,7 +872,11 @@ long GRIB_next(int grd_fd, int where)
          * after its indicator */
         end = p;
     } else if (itype == 3) {
-        if (grid_size < 0 || grid_size - p > GRIB_MAX_PRODUCT) return -1;
+        /* a record whose product ends past the end of the file gives it
+         * no end (a file that cannot tell its length is taken at its word) */
+        if (grid_size < 0 || grid_size == LONG_MAX) return -1;
+        const long flen = GRD_stream_length(f, grid_size);
+        if (flen >= 0 && grid_size > flen) return -1;
         end = grid_size + 1;
         if (end <= p) {
             /* a length that ends the product before its indicator would
@@ -962,8 +971,13 @@ char GRIB_get_type(int grd_fd)
 
 namespace {
 
-/* Reads the product (or message) beginning at pos into *out; the copy's
- * length, or -1. */
+/* Octets a copy takes per read from a stream that cannot tell its length:
+ * a stated length no file holds costs no more memory than what arrives. */
+constexpr long COPY_STEP = 1L << 20;
+
+/* Reads the product (or message) beginning at pos into *out: *size and the
+ * result are the octets copied (those of its end a cut file lacks are not
+ * part of it), or -1. */
 int copy_product(int grd_fd, FILE *f, long pos, char **out, int *size)
 {
     if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
@@ -973,24 +987,35 @@ int copy_product(int grd_fd, FILE *f, long pos, char **out, int *size)
     const GRD_file *gf = GRD_get_gfile(grd_fd);
     if (gf && gf->itype == 4 && product_at > pos) pos = product_at;
     const long end = GRIB_next(grd_fd, 1);
-    const long len = end - pos;
-    if (end < 0 || len <= 0 || len > GRIB_MAX_PRODUCT) return -1;
-    if (std::fseek(f, pos, SEEK_SET) != 0) return -1;
+    /* the copy's length is an int */
+    if (end <= pos || end - pos > INT_MAX) return -1;
+    const long flen = GRD_stream_length(f, end);
+    const long len = (flen >= 0 ? std::min(end, flen) : end) - pos;
+    if (len <= 0 || std::fseek(f, pos, SEEK_SET) != 0) return -1;
+    /* the caller's buffer holds *size octets */
+    if (*out && *size < len) return -1;
     std::unique_ptr<char, FreeDel> own;
     char *buf = *out;
-    if (!buf) {
-        own.reset(static_cast<char *>(std::malloc(static_cast<size_t>(len))));
-        if (!own) return -1;
-        buf = own.get();
-    } else if (*size < len) {
-        /* the caller's buffer holds *size octets */
-        return -1;
+    long have = 0;
+    while (have < len) {
+        long room = len;
+        if (!*out) {
+            room = flen >= 0 ? len : std::min(len, have + COPY_STEP);
+            char *grown = static_cast<char *>(std::realloc(own.get(), static_cast<size_t>(room)));
+            if (!grown) return -1;
+            (void)own.release();
+            own.reset(grown);
+            buf = grown;
+        }
+        const size_t want = static_cast<size_t>(room - have);
+        const size_t got = std::fread(buf + have, 1, want, f);
+        have += static_cast<long>(got);
+        if (got < want) break;
     }
-    const size_t n = std::fread(buf, 1, static_cast<size_t>(len), f);
-    if (n == 0) return -1;
+    if (have == 0) return -1;
     if (own) *out = own.release();
-    *size = static_cast<int>(len);
-    return static_cast<int>(n);
+    *size = static_cast<int>(have);
+    return static_cast<int>(have);
 }
 
 }  // namespace

@@ -393,12 +393,21 @@ const char *const member_prefix[] = {"", "Ens[%d] ", "Ens[-%d] ", "Ens[+%d] ", "
 
 /* ---- product definition ---- */
 
+/* The time code of a range of a TIME_ kind (0: a forecast time `end`) in
+ * the product's unit, MISSING when a code cannot hold it.  A reserved or
+ * missing unit gives no length at all: not an analysis, but a time the
+ * labels count in that unit. */
+int time_code(int unit, int kind, long long start, long long end)
+{
+    if (GRIB_time_ed1(unit, 0).form == GTIME_unknown) return GRIB_time_in_unit(kind, unit, start, end);
+    return GRIB_time_code(kind, GRIB_time_ed1(unit, start), GRIB_time_ed1(unit, end));
+}
+
 /* The forecast time code of one time in the product's unit (the field of
- * a code: up to 999), MISSING when a code cannot hold it. */
+ * a code: up to 999). */
 int time_field(int unit, long long value)
 {
-    const GribTime t = GRIB_time_ed1(unit, value);
-    return GRIB_time_code(0, t, t);
+    return time_code(unit, 0, value, value);
 }
 
 void decode_time(const unsigned char *b, GRD_report *grd)
@@ -408,9 +417,7 @@ void decode_time(const unsigned char *b, GRD_report *grd)
     switch (range) {
     case 0: grd->time = time_field(unit, rp1); break;
     case 1: grd->time = 0; break;
-    case 2: case 3: case 4: case 5:
-        grd->time = GRIB_time_code(range, GRIB_time_ed1(unit, rp1), GRIB_time_ed1(unit, rp2));
-        break;
+    case 2: case 3: case 4: case 5: grd->time = time_code(unit, range, rp1, rp2); break;
     case 10: grd->time = time_field(unit, rp1 * 256 + rp2); break;
     case 113: case 118: case 123: {
         /* the first forecast time and the span of the N products */

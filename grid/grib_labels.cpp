@@ -14,11 +14,15 @@
 namespace {
 
 /* The time of the product in hand where its time code could not hold it
- * (held false): the range kind (0 a forecast time) and its two ends. */
+ * (held false): the range kind (0 a forecast time) and its two ends; with
+ * a unit no table gives a length to, that unit and the ends as counts of
+ * it (unit -1: the ends are times). */
 struct LostTime {
     bool lost = false;
     int kind = 0;
     GribTime start{GTIME_unknown, 0}, end{GTIME_unknown, 0};
+    int unit = -1;
+    long long first = 0, last = 0;
 };
 LostTime lost_time;
 /* The level text of the product in hand where its level code says
@@ -156,6 +160,14 @@ std::string length_words(GribTime t)
     return buf;
 }
 
+/* A count of a unit no table gives a length to: "3 (time unit 15)". */
+std::string unit_words(long long count, int unit)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld (time unit %d)", count, unit);
+    return buf;
+}
+
 const char *kind_word(int kind)
 {
     for (const KindWord &k : kind_words)
@@ -166,6 +178,13 @@ const char *kind_word(int kind)
 /* The time of a range or forecast in words, for the warning. */
 std::string time_words(int kind, GribTime start, GribTime end)
 {
+    if (lost_time.unit >= 0) {
+        if (kind == 0) return "a forecast time of " + unit_words(lost_time.last, lost_time.unit);
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%lld-%s %s", lost_time.first,
+                      unit_words(lost_time.last, lost_time.unit).c_str(), kind_word(kind));
+        return buf;
+    }
     if (kind == 0) return "a forecast time of " + length_words(end);
     GribTime a = start, b = end;
     common_form(a, b);
@@ -246,11 +265,26 @@ int GRIB_time_code(int kind, GribTime start, GribTime end)
     }
     if (code >= 0 && code <= INT_MAX) return static_cast<int>(code);
     /* the labels say the time the code cannot, and the reader says so */
+    lost_time = LostTime{};
     lost_time.lost = true;
     lost_time.kind = kind;
     lost_time.start = start;
     lost_time.end = end;
     GRIB_note_label((time_words(kind, start, end) + ": no time code holds it (time code missing)").c_str());
+    return MISSING;
+}
+
+int GRIB_time_in_unit(int kind, int unit, long long start, long long end)
+{
+    /* not an analysis: a time whose length is not known */
+    lost_time = LostTime{};
+    lost_time.lost = true;
+    lost_time.kind = kind;
+    lost_time.unit = unit;
+    lost_time.first = start;
+    lost_time.last = end;
+    const std::string words = time_words(kind, lost_time.start, lost_time.end);
+    GRIB_note_label((words + ": no time code holds it (time code missing)").c_str());
     return MISSING;
 }
 
@@ -276,6 +310,11 @@ std::string GRIB_label_time(int time)
         return buf;
     }
     if (lost_time.kind == 0) return std::string();
+    if (lost_time.unit >= 0) {
+        /* the length of the range, as a time code's text gives it */
+        const long long n = lost_time.last - lost_time.first;
+        return unit_words(n < 0 ? -n : n, lost_time.unit) + " " + kind_word(lost_time.kind) + " ";
+    }
     GribTime a = lost_time.start, b = lost_time.end;
     common_form(a, b);
     const GribTime length{a.form, b.value - a.value};
@@ -302,6 +341,18 @@ int GRIB_datim(GRD_report *grd)
     const int mod = model < INT_MIN || model > INT_MAX ? MISSING : static_cast<int>(model);
     if (!lost_time.lost)
         return DATE_make_label_for_time(grd->time, mod, &grd->date, grd->datim, static_cast<int>(sizeof grd->datim));
+    if (lost_time.unit >= 0) {
+        /* no valid time to give: the time in its unit from the run's time */
+        char name[VAR_MODEL_LEN] = "";
+        if (!VAR_model(name, mod)) name[0] = '\0';
+        char label[DATE_LABEL_LEN];
+        DATE_make_label(&grd->date, label);
+        /* model names are at most nine characters, as in the other labels */
+        const std::string text = unit_words(lost_time.last, lost_time.unit) + " " + std::string(name).substr(0, 9) +
+                                 " from " + label;
+        std::snprintf(grd->datim, sizeof grd->datim, "%s", text.c_str());
+        return 0;
+    }
     GribTime end = lost_time.end;
     if (end.form == GTIME_days) end = in_seconds(end);
     return DATE_make_label_for_length(end.value, end.form == GTIME_months, mod, &grd->date, grd->datim,

@@ -28,6 +28,12 @@ GribTime GRIB_time_add(GribTime start, GribTime length);
  * time and a warning naming the product, for one the code cannot hold. */
 int GRIB_time_code(int kind, GribTime start, GribTime end);
 
+/* The time code of a time in a unit no code table gives a length to (a
+ * reserved or missing unit of edition 1): none.  As for a time the codes
+ * cannot hold, the labels say the time, counted in that unit, and a
+ * warning names the product.  kind and the ends as for GRIB_time_code. */
+int GRIB_time_in_unit(int kind, int unit, long long start, long long end);
+
 /* Makes the units of a parameter (a buffer of `size`) those of its
  * accumulation: a rate summed over the time range is an amount ("W/m^2"
  * becomes "J/m^2", "kg/m^2/s" "kg/m^2"); other units stay; 0. */

@@ -283,7 +283,7 @@ int GRIB_get_max_bad();
  * is refused).  data_ptr designates the block in hand: the search leaves
  * the indicator section there, 40 octets into the buffer. */
 constexpr int GRIB_DATA_LEN = 1000;
-constexpr long GRIB_MAX_PRODUCT = 2000000;   /* longest edition 0/1 product, copy */
+constexpr long GRIB_MAX_PRODUCT = 0xFFFFFF;   /* longest edition 1 product: its 24-bit length */
 unsigned char *GRIB_get_data(long need);
 unsigned char *GRIB_get_data_ptr();
 int GRIB_move_data_ptr(int n);
@@ -302,7 +302,8 @@ int GRIB_get_discipline();
 int GRIB_get_WMO_header(int grd_fd, char *header);  /* 18 characters, no NUL */
 char GRIB_get_type(int grd_fd);
 /* Copy of the current product with its wrapping.  *data null: allocated
- * (caller frees with free()); else *size holds the caller's capacity. */
+ * (caller frees with free()); else *size holds the caller's capacity.
+ * *size and the result become the octets copied, or the result is -1. */
 int GRIB_get_raw(int grd_fd, char **data, int *size);
 
 /* For the section decoders: a fault they found in the product in hand

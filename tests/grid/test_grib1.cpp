@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -392,6 +393,26 @@ TEST(Grib1Decode, ProductsEqualEccodes)
         SCOPED_TRACE(path);
         compare_with_eccodes(path, decode_file(path));
     }
+}
+
+// A quarter-degree global field of 2,076,564 octets, past the 2,000,000
+// a reader once took for the longest edition 1 product, reads whole,
+// every value ecCodes'.  Made at test time, too large to keep
+// (tests/fixtures/grib1/README): gfs.grb's 500 hPa height through cdo.
+TEST(Grib1Decode, ProductBeyondTwoMillionOctets)
+{
+    if (!have_tool("cdo") || !have_tool("grib_copy") || !have_tool("grib_get_data") ||
+        !std::ifstream(examples + "gfs.grb").good())
+        GTEST_SKIP() << "cdo, ecCodes tools or python-grib-doc examples missing";
+    zemtest::enter_scratch_dir();
+    run("grib_copy -w shortName=gh,typeOfLevel=isobaricInhPa,level=500 " + zemtest::shell_word(examples + "gfs.grb") +
+        " h500.grb2 && cdo -s -f grb -b P16 remapbil,r1440x721 h500.grb2 q.grb 2>/dev/null");
+    ASSERT_EQ(zemtest::read_file("q.grb").size(), 2076564u);
+    const auto ours = decode_file("q.grb");
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].rep.level, 500);
+    EXPECT_EQ(ours[0].rep.time, 72);
+    compare_with_eccodes("q.grb", ours);
 }
 
 TEST(Grib1Decode, PolarStereographicCodesAndDomain)

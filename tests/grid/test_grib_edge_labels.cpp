@@ -126,12 +126,29 @@ std::string expected_warning(const EdgeCase &c)
     return w;
 }
 
-std::string ecc(const std::string &keys, const std::string &path)
+// What ecCodes gives for keys of the first product, steps in step_units.
+std::string ecc(const std::string &keys, const std::string &path, const char *step_units = "m")
 {
-    std::string out = gribtest::run("grib_get -s stepUnits=m -w count=1 -p " + keys + " " +
-                                    zemtest::shell_word(path) + " 2>/dev/null");
+    std::string out = gribtest::run(std::string("grib_get -s stepUnits=") + step_units + " -w count=1 -p " + keys +
+                                    " " + zemtest::shell_word(path) + " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
+}
+
+// Product 0 of a file read as a header read (its result), with the
+// messages the read gave.
+int read_first(const std::string &path, Rec &r, std::string &messages)
+{
+    int type = 0;
+    const int fd = GRD_open(path.c_str(), 0, &type);
+    if (fd < 0) return -2;
+    GRD_info info{};
+    DATE_init(&info.date);
+    GRD_getinfo(fd, &info);
+    int n = 0, res = -1;
+    messages = captured([&] { res = GRD_read(fd, &r.r, 1, &n); });
+    GRD_close(fd);
+    return res;
 }
 
 } // namespace
@@ -150,17 +167,9 @@ TEST(GribEdgeLabels, TimesLevelsAndEnsembleProductsAsEcCodesReadsThem)
         EXPECT_EQ(derived.empty() ? "-" : derived, c.derived);
 
         use_tables(examples);
-        int type = 0;
-        const int fd = GRD_open(path.c_str(), 0, &type);
-        ASSERT_GE(fd, 0);
-        GRD_info info{};
-        DATE_init(&info.date);
-        GRD_getinfo(fd, &info);
         Rec r;
-        int n = 0, res = -1;
-        const std::string messages = captured([&] { res = GRD_read(fd, &r.r, 1, &n); });
-        GRD_close(fd);
-        ASSERT_EQ(res, 0);
+        std::string messages;
+        ASSERT_EQ(read_first(path, r, messages), 0);
         EXPECT_EQ(r.r.var, c.var);
         EXPECT_EQ(r.r.time, c.time);
         EXPECT_EQ(r.r.ltype, c.ltype);
@@ -173,6 +182,104 @@ TEST(GribEdgeLabels, TimesLevelsAndEnsembleProductsAsEcCodesReadsThem)
         } else {
             EXPECT_NE(messages.find("GRD_read: " + path + ": product 0: " + warning + "\n"), std::string::npos)
                 << messages;
+        }
+    }
+}
+
+// Every time unit octet of edition 1 (0-255) under a time range: the unit
+// read, or for one the code tables leave reserved (8, 9, 15-253) or
+// missing (255) a time counted in that unit, named in a warning and never
+// an analysis.  Each product is the fixture g1_fc_4x3h.grib1 with its unit,
+// P1, P2 and time range indicator (definition octets 18-21) set, as
+// grib_set sets them; where ecCodes gives the range (stepRange in the step
+// unit named) it is checked.  "{u}" stands for the unit.
+namespace {
+
+struct UnitCase {
+    int first, last;   // the units the row holds for
+    int range, p1, p2;
+    const char *ecc_units, *ecc_range;   // null: ecCodes cannot give the range
+    int time;
+    const char *info, *datim, *warning;
+};
+
+const char *const SFC_T = "Surface Temperature (K)";
+
+const UnitCase unit_cases[] = {
+    {0, 0, 4, 3, 9, "m", "3-9", MISSING, "6 min acc ", "9 min  valid 1209Z WED  6 FEB 08", "3-9 min acc"},
+    {1, 1, 4, 3, 9, "h", "3-9", 4003009, "6 hour acc ", "9 hour  valid 21Z WED  6 FEB 08", ""},
+    {2, 2, 4, 3, 9, "D", "3-9", 4803809, "6 day acc ", "9 day  valid 12Z FRI 15 FEB 08", ""},
+    {3, 3, 4, 3, 9, "M", "3-9", 4903909, "6 month acc ", "9 month  valid 12Z THU  6 NOV 08", ""},
+    // years, decades, normals and centuries: months past what a code holds
+    {4, 4, 4, 3, 9, "Y", "3-9", MISSING, "72 month acc ", "108 month  valid 12Z MON  6 FEB 17", "36-108 month acc"},
+    {5, 5, 4, 3, 9, "10Y", "3-9", MISSING, "720 month acc ", "1080 month  valid 12Z THU  6 FEB 98",
+     "360-1080 month acc"},
+    {6, 6, 4, 3, 9, "30Y", "3-9", MISSING, "2160 month acc ", "3240 month ", "1080-3240 month acc"},
+    {7, 7, 4, 3, 9, "C", "3-9", MISSING, "7200 month acc ", "10800 month ", "3600-10800 month acc"},
+    {8, 9, 4, 3, 9, nullptr, nullptr, MISSING, "6 (time unit {u}) acc ", "9 (time unit {u})  from 1200Z  6 FEB 08",
+     "3-9 (time unit {u}) acc"},
+    {10, 10, 4, 3, 9, "h", "9-27", 4009027, "18 hour acc ", "27 hour  valid 15Z THU  7 FEB 08", ""},
+    {11, 11, 4, 3, 9, "h", "18-54", 4018054, "36 hour acc ", "54 hour  valid 18Z FRI  8 FEB 08", ""},
+    {12, 12, 4, 3, 9, "h", "36-108", 4036108, "72 hour acc ", "4.5 day  valid 0Z MON 11 FEB 08", ""},
+    {13, 13, 4, 3, 9, "m", "45-135", MISSING, "90 min acc ", "135 min  valid 1415Z WED  6 FEB 08", "45-135 min acc"},
+    {14, 14, 4, 3, 9, "m", "90-270", MISSING, "3 hour acc ", "270 min  valid 1630Z WED  6 FEB 08", "90-270 min acc"},
+    {15, 253, 4, 3, 9, nullptr, nullptr, MISSING, "6 (time unit {u}) acc ",
+     "9 (time unit {u})  from 1200Z  6 FEB 08", "3-9 (time unit {u}) acc"},
+    {254, 254, 4, 3, 9, "s", "3-9", MISSING, "6 s acc ", "9 s  valid 12Z WED  6 FEB 08", "3-9 s acc"},
+    {255, 255, 4, 3, 9, nullptr, nullptr, MISSING, "6 (time unit {u}) acc ",
+     "9 (time unit {u})  from 1200Z  6 FEB 08", "3-9 (time unit {u}) acc"},
+    // a forecast time, one of 16 bits (indicator 10) and an initialised
+    // analysis, which has no time to count
+    {15, 15, 0, 3, 0, nullptr, nullptr, MISSING, "", "3 (time unit 15)  from 1200Z  6 FEB 08",
+     "a forecast time of 3 (time unit 15)"},
+    {255, 255, 0, 3, 0, nullptr, nullptr, MISSING, "", "3 (time unit 255)  from 1200Z  6 FEB 08",
+     "a forecast time of 3 (time unit 255)"},
+    {9, 9, 10, 3, 9, nullptr, nullptr, MISSING, "", "777 (time unit 9)  from 1200Z  6 FEB 08",
+     "a forecast time of 777 (time unit 9)"},
+    {255, 255, 1, 3, 9, nullptr, nullptr, 0, "", "Analysis for 1200Z  6 FEB 08", ""},
+};
+
+std::string with_unit(std::string text, int unit)
+{
+    for (size_t at; (at = text.find("{u}")) != std::string::npos;) text.replace(at, 3, std::to_string(unit));
+    return text;
+}
+
+} // namespace
+
+TEST(GribEdgeLabels, Edition1TimeUnits)
+{
+    use_tables(examples);
+    const std::string base = zemtest::read_file(zemtest::fixture("grib_labels/g1_fc_4x3h.grib1"));
+    ASSERT_GT(base.size(), 28u);
+    const std::string dir = zemtest::enter_scratch_dir();
+    const bool have_ecc = gribtest::have_tool("grib_get");
+    for (const UnitCase &c : unit_cases) {
+        for (int unit = c.first; unit <= c.last; unit++) {
+            SCOPED_TRACE("unit " + std::to_string(unit) + ", indicator " + std::to_string(c.range));
+            // definition octets 18-21 follow the 8 octets of the indicator
+            std::string product = base;
+            product[25] = static_cast<char>(unit);
+            product[26] = static_cast<char>(c.p1);
+            product[27] = static_cast<char>(c.p2);
+            product[28] = static_cast<char>(c.range);
+            const std::string path = dir + "/unit.grib1";
+            zemtest::write_file(path, product);
+            if (have_ecc && c.ecc_units) {
+                EXPECT_EQ(ecc("stepRange", path, c.ecc_units), c.ecc_range);
+            }
+            Rec r;
+            std::string messages;
+            ASSERT_EQ(read_first(path, r, messages), 0);
+            EXPECT_EQ(r.r.time, c.time);
+            EXPECT_EQ(r.r.info, with_unit(c.info, unit) + SFC_T);
+            EXPECT_EQ(r.r.datim, with_unit(c.datim, unit));
+            const std::string warning = with_unit(c.warning, unit);
+            if (warning.empty()) {
+                EXPECT_EQ(messages.find("GRD_read:"), std::string::npos) << messages;
+            } else {
+                EXPECT_EQ(messages, "GRD_read: " + path + ": product 0: " + warning + NO_CODE + "\n");
+            }
         }
     }
 }

@@ -162,24 +162,32 @@ TEST(GribStream, SearchFindsProductAfterDecoys)
 }
 
 // An own header line loses its last three characters; a line of three or
-// fewer leaves an empty header, not a cut before the text.
+// fewer leaves an empty header, not a cut before the text.  The 18
+// characters handed out hold nothing of the longer header found before.
 TEST(GribStream, ShortOwnHeaderLines)
 {
     zemtest::enter_scratch_dir();
     const std::string p1 = zemtest::read_file(examples + "regular_latlon_surface.grib1");
+    zemtest::write_file("raw.grib", p1);
     const struct {
         const char *line;
         const char *header;
     } cases[] = {{"** A\n", ""}, {"** AB\n", ""}, {"** ABC\n", ""}, {"** ABCD\n", "A"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
+        int raw = open_grib("raw.grib");
+        ASSERT_GE(raw, 0);
+        ASSERT_EQ(GRIB_header(raw), 1);
+        EXPECT_EQ(wmo_header(), "GRIB01 KXXX 010000");
+        GRD_close(raw);
         zemtest::write_file("h.grib", c.line + p1);
         int fd = open_grib("h.grib");
         ASSERT_GE(fd, 0);
         ASSERT_EQ(GRIB_header(fd), 1);
         EXPECT_EQ(GRD_get_gfile(fd)->itype, 1);
-        const std::string h = wmo_header();
-        EXPECT_EQ(h.substr(0, h.find('\0')), c.header);
+        std::string expect = c.header;
+        expect.resize(18, '\0');
+        EXPECT_EQ(wmo_header(), expect);
         GRD_close(fd);
     }
 }
@@ -189,24 +197,26 @@ struct LengthCase {
     long end;   // what GRIB_next gives with the stream after the indicator
 };
 
-// Stored lengths that cannot be right (edition 1 below 8 or above
-// 2,000,000, edition 2 below 16), that run past the end of the file or
-// that do not end at "7777" answer with the offset after the indicator,
-// so stepping goes on with a search from there instead of losing the
-// products after it.
+// Stored lengths that cannot be right (edition 1 below 8, edition 2
+// below 16), that run past the end of the file or that do not end at
+// "7777" answer with the offset after the indicator, so stepping goes on
+// with a search from there instead of losing the products after it.
+// Every length edition 1's 24 bits hold is followed when the file holds
+// the product.
 TEST(GribStream, ProductLengthsInvalidAndValid)
 {
     zemtest::enter_scratch_dir();
     const LengthCase cases[] = {
         {ed1_product(0, 40), 8},
         {ed1_product(7, 40), 8},
-        {ed1_product(2000001, 40), 8},
+        {ed1_product(2000001, 40), 8},         // past the end of the file
         {ed1_product(0xFFFFFF, 40), 8},
         {ed1_product(8, 40), 8},
         {ended(ed1_product(40, 32)), 40},
         {ed1_product(40, 32), 8},              // no "7777" where it ends
         {ended(ed1_product(30, 32)), 8},       // "7777" further on than its length
-        {ed1_product(2000000, 40), 8},         // past the end of the file
+        {ended(ed1_product(2000001, 2000001 - 8)), 2000001},
+        {ended(ed1_product(0xFFFFFF, 0xFFFFFF - 8)), 0xFFFFFF},
         {ed2_indicator(0) + std::string(40, '\x55'), 16},
         {ed2_indicator(15) + std::string(40, '\x55'), 16},
         {ed2_indicator(1ULL << 62) + std::string(40, '\x55'), 16},
@@ -234,35 +244,43 @@ TEST(GribStream, ProductLengthsInvalidAndValid)
 }
 
 // The old own wrapping gives the product's length on its first line: the
-// end lies one octet after it; lengths that end before the indicator go
-// on after it, and lengths beyond 2,000,000 octets have no end.
+// end lies one octet after it, however long the product; lengths that end
+// before the indicator go on after it, and lengths that end past the end
+// of the file have no end.
 TEST(GribStream, OldOwnWrappingLengths)
 {
     zemtest::enter_scratch_dir();
     const std::string wrap = "\x01\r\r\n001\r\r\nYUXX KOLD 021200\r\r\n";
-    const std::string product = ended(ed1_product(40, 32));
-    const long body = static_cast<long>(wrap.size() + product.size());
+    const std::string small = ended(ed1_product(40, 32));
+    const std::string big = ended(ed1_product(2500000, 2500000 - 8));
+    const long body = static_cast<long>(wrap.size() + small.size());
+    const long big_body = static_cast<long>(wrap.size() + big.size());
     struct {
         std::string length;
-        long end;   // -2: the offset after the indicator
+        const std::string &product;
+        long end;   // -2: the offset after the indicator, -3: one after the stated end
     } cases[] = {
-        {std::to_string(body), -3},
-        {"-5", -2},
-        {"0", -2},
-        {"-50", -1},   // before the start of the file
-        {"3000000", -1},
+        {std::to_string(body), small, -3},
+        {std::to_string(big_body), big, -3},
+        {"-5", small, -2},
+        {"0", small, -2},
+        {"-50", small, -1},   // before the start of the file
+        {std::to_string(body + 2), small, -1},
+        {"3000000", big, -1},
+        {"99999999999999999999999999", small, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         const std::string line = "GRIB: " + c.length + "\n";
-        zemtest::write_file("o.grib", line + wrap + product + "\n");
+        zemtest::write_file("o.grib", line + wrap + c.product + "\n");
         int fd = open_grib("o.grib");
         ASSERT_GE(fd, 0);
         ASSERT_EQ(GRIB_header(fd), 1);
         EXPECT_EQ(GRD_get_gfile(fd)->itype, 3);
         EXPECT_EQ(wmo_header(), std::string("YUXX KOLD 021200\0\0", 18));
         const long after = tell(fd);
-        const long expect = c.end == -3 ? static_cast<long>(line.size()) + body + 1 : c.end == -2 ? after : -1;
+        long expect = c.end == -2 ? after : -1;
+        if (c.end == -3) expect = static_cast<long>(line.size()) + std::stol(c.length) + 1;
         EXPECT_EQ(GRIB_next(fd, 1), expect);
         GRD_close(fd);
     }
@@ -446,6 +464,36 @@ TEST(GribStream, ProductCopiesWithWrapping)
         size = static_cast<int>(c.len);
         EXPECT_EQ(GRIB_get_raw(fd, &p, &size), c.len);
         EXPECT_EQ(std::string(buf.data(), c.len), whole.substr(c.pos, c.len));
+        GRD_close(fd);
+    }
+}
+
+// A copy holds a product of any length edition 1 allows, raw or in the
+// old own wrapping, and never more than the file holds: an own bulletin
+// whose file ends before its trailer octet is copied as far as it goes,
+// its size and the result alike.
+TEST(GribStream, ProductCopiesOfAnyLength)
+{
+    zemtest::enter_scratch_dir();
+    const std::string big = ended(ed1_product(2500000, 2500000 - 8));
+    const std::string wrap = "\x01\r\r\n001\r\r\nYUXX KOLD 021200\r\r\n";
+    const std::string files[] = {
+        big,
+        "GRIB: " + std::to_string(wrap.size() + big.size()) + "\n" + wrap + big + "\n",
+        "** YUXX KOLD 021200 AB\n" + big,
+    };
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file.substr(0, 6));
+        zemtest::write_file("c.grib", file);
+        int fd = open_grib("c.grib");
+        ASSERT_GE(fd, 0);
+        GRD_set_cur_pos(fd, 0);
+        char *copy = nullptr;
+        int size = 0;
+        ASSERT_EQ(GRIB_get_raw(fd, &copy, &size), static_cast<int>(file.size()));
+        EXPECT_EQ(size, static_cast<int>(file.size()));
+        EXPECT_TRUE(std::string(copy, size) == file);
+        std::free(copy);
         GRD_close(fd);
     }
 }
