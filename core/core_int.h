@@ -26,11 +26,23 @@ std::string FILE_shown_name(const char *name);
 FILE *FILE_out_open_quiet(const char *file, const char *access, const char **refusal);
 
 /* Whether an output of this name would be refused by FILE_out_open
- * before anything is opened or made (a link or a named pipe of another
- * user, a folder, a write-protected file, a line break): -1, reported as
- * FILE_out_open reports it, or 0.  For a writer that must look into the
+ * before anything is opened or made (a file, link or named pipe of
+ * another user in a sticky folder, a folder, a write-protected file, a
+ * line break): -1, reported as FILE_out_open reports it, or 0.  The same
+ * judgement as FILE_out_open's.  For a writer that must look into the
  * file before opening it as an output. */
 int FILE_out_refused(const char *file);
+
+/* Follows the links that a file name (after '~' expansion) is, as the
+ * outputs follow them, for a reader of files that steer a run (a
+ * defaults file): *path becomes the file they lead to, to be opened
+ * without following a link put there meanwhile, unless *magic (a
+ * descriptor's link of /proc that names no path: only opening the link
+ * reaches it).  0 when followed; 1 when the kernel's rule for sticky
+ * folders anyone may write keeps one of them from the runner (it belongs
+ * to neither the runner nor its folder's owner); -1 with errno set when
+ * they cannot be followed (a loop). */
+int FILE_follow_links(const char *file, std::string *path, bool *magic);
 
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */

@@ -2,11 +2,13 @@
  * selected "name value" lines, evaluates DEF/UNDEF/IF/ELIF/ELSE/END over
  * the tag list, and matches name patterns against the program's
  * qualified resource names.  Only a file of the user's own (or root's)
- * that no one else may write is read, and a value naming a pipe only when
- * its folder is such too.  State: the open file with its name and trust,
+ * that no one else may write, reached through no link of another user in
+ * a sticky folder, is read, and a value naming a pipe only when its
+ * folder is such too.  State: the open file with its name and trust,
  * the program name and title, the tags and the open IF blocks of one
  * configuration read. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -208,27 +210,33 @@ bool block_directive(const std::string &word, const char *value_at)
 
 /* Opens a defaults file for reading without waiting on it: a named pipe
  * at a name the path tries (the working folder's zem.cfg too) would hold
- * every run before it prints anything.  Null with errno set; *special
- * set when the name is neither a regular file nor a folder, which is not
- * read. */
-FILE *open_defaults(const std::string &name, bool *special)
+ * every run before it prints anything.  Null with errno set; *refused
+ * set to why a name that is there is not read: it is neither a regular
+ * file nor a folder, or it is reached through a link that another user
+ * put in a sticky folder anyone may write (the rule the outputs keep),
+ * which would let that user choose the file. */
+FILE *open_defaults(const std::string &name, const char **refused)
 {
-    *special = false;
+    *refused = nullptr;
     if (FILE_is_stdio(name.c_str()) || name[0] == '|') return FILE_open(name.c_str(), "r");
-    std::string path = name;
-    if (name[0] == '~') {
-        char home[FILE_NAME_LEN];
-        if (name.size() >= sizeof home || FILE_add_user_path(name.c_str(), home) != 0) {
-            errno = ENAMETOOLONG;
-            return nullptr;
-        }
-        path = home;
+    /* a folder named with a final '/' is a link still, to be judged */
+    std::string link = name;
+    while (link.size() > 1 && link.back() == '/') link.pop_back();
+    std::string path;
+    bool magic = false;
+    const int links = FILE_follow_links(link.c_str(), &path, &magic);
+    if (links > 0) {
+        *refused = "it is a link of another user in a sticky folder that anyone may write";
+        errno = EACCES;
+        return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (links < 0) return nullptr;
+    if (link.size() < name.size()) path += '/';
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | (magic ? 0 : O_NOFOLLOW));
     if (fd < 0) return nullptr;
     struct stat sb;
     if (fstat(fd, &sb) != 0 || !(S_ISREG(sb.st_mode) || S_ISDIR(sb.st_mode))) {
-        *special = true;
+        *refused = "it is not a regular file";
         close(fd);
         errno = EINVAL;
         return nullptr;
@@ -249,11 +257,13 @@ int DEF_open(const char *filename)
     /* one open tells a missing entry (the usual case for most of the
      * path), a file and a directory apart */
     errno = 0;
-    bool special = false;
-    def_file.reset(open_defaults(name, &special));
+    const char *refused = nullptr;
+    def_file.reset(open_defaults(name, &refused));
     struct stat sb;
+    /* a folder that is searchable, not listable, fails the open; one
+     * reached through a refused link is not looked into */
     const bool is_dir = def_file ? fstat(fileno(def_file.get()), &sb) == 0 && S_ISDIR(sb.st_mode)
-                                 : errno == EACCES && FILE_is_dir(name.c_str());   /* searchable, not listable */
+                                 : !refused && errno == EACCES && FILE_is_dir(name.c_str());
     if (is_dir) {
         def_file.reset();
         std::string dir = name;
@@ -262,14 +272,14 @@ int DEF_open(const char *filename)
         for (const char *cand : candidates) {
             name = dir + cand;
             if (FILE_exist(name.c_str())) {
-                def_file.reset(open_defaults(name, &special));
+                def_file.reset(open_defaults(name, &refused));
                 break;
             }
         }
     }
     def_name = name;
-    if (special) {
-        MESS_print(M_warn, "Defaults file %s is not read: it is not a regular file\n", name.c_str());
+    if (refused) {
+        MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), refused);
         return -1;
     }
     if (!def_file) return -1;

@@ -3,7 +3,9 @@
  * its final name and renamed into place once every write and the close
  * succeeded, so an existing good file is never left half-overwritten; an
  * output that cannot be written that way (its folder takes no new file,
- * the file is write-protected) is refused before the old file is touched;
+ * the file is write-protected), or that the kernel's rules for sticky
+ * folders keep from the runner (another user's file, pipe or link
+ * there), is refused before the old file is touched;
  * a failed output is removed (an appended file cut back to its earlier
  * length, a pipe or device reported with what it took before), named in
  * a message with the reason, and the run's status records the failure.
@@ -34,6 +36,16 @@ enum class Kind {
     append,    /* the final file, written at its end; cut back on failure */
     pipe,      /* a shell command reading the output */
     stream,    /* standard output or a device: nothing to remove */
+};
+
+/* What an output's name leads to, once judged. */
+enum class Found {
+    refused,   /* not to be opened: errno set, the refusal noted */
+    stdio,     /* standard output */
+    command,   /* a shell command after the '|' */
+    nothing,   /* no file yet at the path */
+    file,      /* a regular file */
+    special,   /* a device or named pipe, written as it is */
 };
 
 /* Longest base name a folder holds: the temporary name adds a suffix. */
@@ -306,48 +318,69 @@ int kept_by_sticky_rule(const std::string &dir, uid_t owner)
     return shared && owner != geteuid() && owner != dsb.st_uid ? 1 : 0;
 }
 
-/* Follows the links that the final name of an output is: a link keeps
- * pointing where it did, so its target is what is written, also a target
- * that does not exist yet.  The output's file is renamed over its name,
- * which never follows a link; so the kernel's rule for links in sticky
- * folders that anyone may write (a link there is followed only when it
- * belongs to the runner or to the folder's owner) is applied here.  The
- * folders on the way are the kernel's to follow.  False with errno set
- * (and the refusal noted) when a link is not to be followed. */
-bool follow_links(Output &out)
+/* Follows the links that the final name path is, to the file they lead
+ * to, also one that does not exist yet.  An output's file is renamed
+ * over its name, which never follows a link; so the kernel's rule for
+ * links in sticky folders that anyone may write (a link there is
+ * followed only when it belongs to the runner or to the folder's owner)
+ * is applied here, to each link of a chain.  The folders on the way are
+ * the kernel's to follow.  magic: the path became a descriptor's link of
+ * /proc that names no path.  False with errno set (and *kept set when
+ * that rule refused a link) when a link is not to be followed. */
+bool follow_links(std::string &path, bool &magic, bool *kept)
 {
     for (int hops = 0;; hops++) {
         struct stat lsb;
-        if (lstat(out.path.c_str(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) return true;
+        if (lstat(path.c_str(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) return true;
         if (hops == MAX_LINKS) {
             errno = ELOOP;
             return false;
         }
-        const std::string dir = folder_part(out.path);
-        const int kept = kept_by_sticky_rule(dir, lsb.st_uid);
-        if (kept < 0) return false;
-        if (kept) {
-            out.refusal = "a link of another user in a sticky folder that anyone may write";
+        const std::string dir = folder_part(path);
+        const int refused = kept_by_sticky_rule(dir, lsb.st_uid);
+        if (refused < 0) return false;
+        if (refused) {
+            if (kept) *kept = true;
             errno = EACCES;
             return false;
         }
         std::vector<char> target(PATH_MAX);
-        const ssize_t n = readlink(out.path.c_str(), target.data(), target.size() - 1);
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size() - 1);
         if (n < 0) return false;
         const std::string to(target.data(), static_cast<size_t>(n));
         /* a descriptor's link (/dev/stdout leads to one) to a pipe or
          * socket names no path: only opening the link reaches it */
         if (dir.rfind("/proc/", 0) == 0 && (to.empty() || to[0] != '/')) {
-            out.magic = true;
+            magic = true;
             return true;
         }
-        out.path = !to.empty() && to[0] == '/' ? to : dir + to;
+        path = !to.empty() && to[0] == '/' ? to : dir + to;
     }
 }
 
+/* Whether the kernel's rule for sticky folders that anyone may write
+ * keeps the runner from the file sb at the output's path, as it refuses
+ * another user's file there to an open that may create it: that user
+ * would take the whole output (a named pipe), read what is appended or
+ * hold the file replaced.  True with errno set (and the refusal noted
+ * when the rule refuses it). */
+bool kept_from(Output &out, const struct stat &sb)
+{
+    const int kept = kept_by_sticky_rule(folder_part(out.path), sb.st_uid);
+    if (kept > 0) {
+        out.refusal = S_ISREG(sb.st_mode)
+                          ? "a file of another user in a sticky folder that anyone may write"
+                          : "a named pipe or device of another user in a sticky folder that anyone may write";
+        errno = EACCES;
+    }
+    return kept != 0;
+}
+
 /* Whether the descriptor fd, opened without waiting, is the file sb
- * described (any regular file for a null sb): its waiting is then turned
- * back on.  Else it is closed, with errno set and the refusal noted. */
+ * described (for a null sb, a regular file that the sticky-folder rule
+ * leaves to the runner: one put at the name meanwhile is judged too): its
+ * waiting is then turned back on.  Else it is closed, with errno set and
+ * the refusal noted. */
 bool still_the_same(Output &out, int fd, const struct stat *sb)
 {
     struct stat now;
@@ -359,6 +392,14 @@ bool still_the_same(Output &out, int fd, const struct stat *sb)
         close(fd);
         out.refusal = "the file changed while it was opened";
         errno = EAGAIN;
+        return false;
+    }
+    /* a file of another user put at the name meanwhile is judged as one
+     * found there; one of the runner's may be the file just made */
+    if (!sb && now.st_uid != geteuid() && kept_from(out, now)) {
+        const int why = errno;
+        close(fd);
+        errno = why;
         return false;
     }
     out.dev = now.st_dev;
@@ -382,56 +423,75 @@ int open_special(Output &out, const struct stat &sb, bool append)
 }
 
 /* What stands at an output's final name, its links followed, once the
- * checks that keep the name from being opened are passed: 0 nothing, 1 a
- * regular file, 2 a device or named pipe to open as it is (sb describes
- * what is there); -1 with errno set (and the refusal noted) for a
- * folder, a write-protected file, or a device or named pipe of another
- * user in a sticky folder that anyone may write, which the kernel
- * refuses to an open that may create the file: that user would take the
- * whole output. */
-int check_name(Output &out, struct stat &sb)
+ * checks that keep the name from being opened are passed (sb describes
+ * what is there); refused with errno set (and the refusal noted) for a
+ * folder, a write-protected file, or a file, device or named pipe of
+ * another user in a sticky folder that anyone may write. */
+Found check_name(Output &out, struct stat &sb)
 {
-    if (!follow_links(out)) return -1;
+    bool kept = false;
+    if (!follow_links(out.path, out.magic, &kept)) {
+        if (kept) out.refusal = "a link of another user in a sticky folder that anyone may write";
+        return Found::refused;
+    }
     const bool exists = (out.magic ? stat(out.path.c_str(), &sb) : lstat(out.path.c_str(), &sb)) == 0;
-    if (!exists) return 0;
+    if (!exists) return Found::nothing;
     if (S_ISDIR(sb.st_mode)) {
         errno = EISDIR;
-        return -1;
+        return Found::refused;
     }
     out.existed = true;
-    if (out.magic || !S_ISREG(sb.st_mode)) {
+    const bool special = out.magic || !S_ISREG(sb.st_mode);
+    if (special) {
         out.kind = Kind::stream;
-        const int kept = kept_by_sticky_rule(folder_part(out.path), sb.st_uid);
-        if (kept < 0) return -1;
-        if (kept) {
-            out.refusal = "a named pipe or device of another user in a sticky folder that anyone may write";
-            errno = EACCES;
-            return -1;
-        }
-        return 2;
-    }
-    if (write_protected(out.path, sb)) {
+    } else if (write_protected(out.path, sb)) {
         out.refusal = "the file is write-protected";
         errno = EACCES;
-        return -1;
+        return Found::refused;
     }
-    return 1;
+    if (kept_from(out, sb)) return Found::refused;
+    return special ? Found::special : Found::file;
 }
 
-/* Opens the file of a new or replaced output: the descriptor, or -1 with
- * errno set (and the refusal noted) before the final file is touched. */
-int open_file(Output &out, bool append)
+/* Judges the name of an output, for every opener and for a writer that
+ * asks before it opens, in one place: a standard-stream name and a
+ * '|' command are taken as they are, any other name is expanded and
+ * what stands there judged (folders: its missing folders are made first,
+ * as an opening makes them).  The path and what it found go into out. */
+Found judge_name(Output &out, const char *file, bool folders, struct stat &sb)
 {
-    std::vector<char> dir(out.path.begin(), out.path.end());
-    dir.push_back('\0');
-    FILE_make_dir(dir.data(), 1);
+    out.name = file ? file : "";
+    if (!file) {
+        errno = EINVAL;
+        return Found::refused;
+    }
+    /* a name holding a line break would be another name wherever names
+     * are kept one a line, as inputs refuse it; a command's would run
+     * a second command */
+    if (std::strchr(file, '\n')) {
+        out.refusal = "the name holds a line break";
+        errno = EINVAL;
+        return Found::refused;
+    }
+    if (FILE_is_stdio(file)) return Found::stdio;
+    if (file[0] == '|') return Found::command;
+    if (!expanded(file, out.path)) {
+        errno = ENAMETOOLONG;
+        return Found::refused;
+    }
+    if (folders) {
+        std::vector<char> dir(out.path.begin(), out.path.end());
+        dir.push_back('\0');
+        FILE_make_dir(dir.data(), 1);
+    }
+    return check_name(out, sb);
+}
 
-    struct stat sb;
-    const int found = check_name(out, sb);
-    if (found < 0) return -1;
-    /* the links are followed: a link put in their place meanwhile is not */
-    if (found == 2) return open_special(out, sb, append);
-    const bool exists = found == 1;
+/* Opens the file of a new or replaced output, found there (sb) or not:
+ * the descriptor, or -1 with errno set (and the refusal noted) before
+ * the final file is touched. */
+int open_file(Output &out, const struct stat &sb, bool exists, bool append)
+{
     if (append) {
         out.kind = Kind::append;
         out.start = exists ? sb.st_size : 0;
@@ -452,30 +512,32 @@ int open_file(Output &out, bool append)
 
 void register_cleanup();
 
-/* Opens an output by name; false with errno set when it cannot be made. */
+/* Opens an output by name; false with errno set (and the refusal noted)
+ * when it cannot be made. */
 bool start(Output &out, const char *file, bool append)
 {
-    out.name = file;
     out.owner = getpid();
-    if (FILE_is_stdio(file)) {
+    struct stat sb;
+    const Found found = judge_name(out, file, true, sb);
+    switch (found) {
+    case Found::refused: return false;
+    case Found::stdio:
         std::fflush(stdout);
         out.kind = Kind::stream;
         out.fd = dup(STDOUT_FILENO);
-        return out.fd >= 0;
-    }
-    if (file[0] == '|') {
+        break;
+    case Found::command:
         std::fflush(nullptr);
         out.kind = Kind::pipe;
         out.cmd = popen(file + 1, "w");
         if (!out.cmd) return false;
         out.fd = fileno(out.cmd);
-        return true;
+        break;
+    /* the links are followed: a link put in their place meanwhile is not */
+    case Found::special: out.fd = open_special(out, sb, append); break;
+    case Found::nothing:
+    case Found::file: out.fd = open_file(out, sb, found == Found::file, append); break;
     }
-    if (!expanded(file, out.path)) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    out.fd = open_file(out, append);
     return out.fd >= 0;
 }
 
@@ -649,12 +711,8 @@ Output *open_output(const char *file, bool append, bool quiet = false, const cha
     }
     auto out = std::make_unique<Output>();
     out->quiet = quiet;
-    /* a name holding a line break would be another name wherever names
-     * are kept one a line, as inputs refuse it */
-    const bool line_break = std::strchr(file, '\n') != nullptr;
-    if (line_break) out->refusal = "the name holds a line break";
-    if (line_break || !start(*out, file, append)) {
-        const int why = line_break ? EINVAL : errno;
+    if (!start(*out, file, append)) {
+        const int why = errno;
         if (refusal) *refusal = out->refusal;
         if (!quiet) report_refusal(file, *out, why);
         ZEM_set_status(ZEM_STATUS_OUTPUT);
@@ -767,26 +825,26 @@ int FILE_out_end(const char *temp, int err)
 
 int FILE_out_refused(const char *file)
 {
-    if (file && (FILE_is_stdio(file) || file[0] == '|')) return 0;
     Output out;
-    out.name = file ? file : "";
-    int why = 0;
     struct stat sb;
-    if (!file) {
-        why = EINVAL;
-    } else if (std::strchr(file, '\n')) {
-        out.refusal = "the name holds a line break";
-        why = EINVAL;
-    } else if (!expanded(file, out.path)) {
-        why = ENAMETOOLONG;
-    } else if (check_name(out, sb) < 0) {
-        why = errno;
-    }
-    if (!why) return 0;
+    if (judge_name(out, file, false, sb) != Found::refused) return 0;
+    const int why = errno;
     report_refusal(file ? file : "", out, why);
     ZEM_set_status(ZEM_STATUS_OUTPUT);
     errno = why;
     return -1;
+}
+
+int FILE_follow_links(const char *file, std::string *path, bool *magic)
+{
+    *magic = false;
+    if (!file || !expanded(file, *path)) {
+        errno = file ? ENAMETOOLONG : EINVAL;
+        return -1;
+    }
+    bool kept = false;
+    if (follow_links(*path, *magic, &kept)) return 0;
+    return kept ? 1 : -1;
 }
 
 int FILE_out_fileno(FILE *fp)

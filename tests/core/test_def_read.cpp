@@ -33,6 +33,7 @@ protected:
         ASSERT_FALSE(dir.empty());
         RES_setCL(1, argv);
         DEF_prog();
+        DEF_name(nullptr);   // a title an earlier test set would qualify every name
         DEF_clr_tag();
     }
 
@@ -388,6 +389,67 @@ TEST_F(DefRead, OnlyTheUsersOwnFilesAreRead)
         CaptureStderr();
         EXPECT_EQ(read_all("etc"), c.lines);
         EXPECT_EQ(GetCapturedStderr(), c.warning ? c.warning : "");
+    }
+}
+
+// A defaults file reached through a link that another user put in a
+// sticky folder anyone may write is not read, as the outputs refuse such
+// a link: that user would choose which of the runner's files steers the
+// run.  One warning names it; each link of a chain is judged, and so is a
+// link to a folder named as the entry.  The runner's link there, the
+// folder owner's and one in a folder that is not sticky are followed.
+// The link lies in etc and leads to to/zem.cfg, the runner's own file;
+// links of another owner need root, who alone can give one away.
+TEST_F(DefRead, LinksOfOtherUsersInStickyFoldersAreNotFollowed)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made by root";
+    const uid_t OTHER = 4321;   // a user with no account: only its number matters
+    const struct {
+        const char *what;
+        mode_t dir_mode;      // of etc
+        uid_t dir_owner;
+        uid_t link_owner;
+        uid_t hop_owner;      // of a link etc/hop that the first leads through, or 0 for none
+        bool to_folder;       // the link is etc/conf to the folder "to", and the entry names it
+        const char *warned;   // the name the warning gives, or null when the file is read
+    } cases[] = {
+        {"another user's link as zem.cfg", 01777, 0, OTHER, 0, false, "etc/zem.cfg"},
+        {"another user's link to a folder", 01777, 0, OTHER, 0, true, "etc/conf"},
+        {"the runner's link to another user's link", 01777, 0, 0, OTHER, false, "etc/zem.cfg"},
+        {"the runner's link", 01777, 0, 0, 0, false, nullptr},
+        {"the folder owner's link", 01777, OTHER, OTHER, 0, false, nullptr},
+        {"another user's link, folder not sticky", 0777, 0, OTHER, 0, false, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("etc");
+        std::filesystem::remove_all("to");
+        std::filesystem::create_directory("etc");
+        std::filesystem::create_directory("to");
+        zemtest::write_file("to/zem.cfg", "dravik.time 12\n");
+        ASSERT_EQ(chmod("to/zem.cfg", 0644), 0);
+        const std::string link = c.to_folder ? "etc/conf" : "etc/zem.cfg";
+        if (c.hop_owner) {
+            std::filesystem::create_symlink(dir + "/to/zem.cfg", "etc/hop");
+            ASSERT_EQ(lchown("etc/hop", c.hop_owner, c.hop_owner), 0);
+            std::filesystem::create_symlink("hop", link);
+        } else {
+            std::filesystem::create_symlink(dir + (c.to_folder ? "/to" : "/to/zem.cfg"), link);
+        }
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+        ASSERT_EQ(chmod("etc", c.dir_mode), 0);
+        ASSERT_EQ(chown("etc", c.dir_owner, c.dir_owner), 0);
+        CaptureStderr();
+        const Lines lines = read_all(c.to_folder ? "etc/conf" : "etc");
+        const std::string said = GetCapturedStderr();
+        if (c.warned) {
+            EXPECT_EQ(lines, Lines{});
+            EXPECT_EQ(said, zemtest::cat("Defaults file ", c.warned, " is not read: it is a link of another user in a "
+                                         "sticky folder that anyone may write\n"));
+        } else {
+            EXPECT_EQ(lines, (Lines{{"dravik.time", "12"}}));
+            EXPECT_EQ(said, "");
+        }
     }
 }
 

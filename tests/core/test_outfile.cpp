@@ -340,6 +340,10 @@ TEST(OutFile, StreamsPipesLinksAndModes)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string(1500, 'x'));
 
+    r = write_output("/dev/stdout", "a", 1200);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(1200, 'x'));
+
     r = write_output("|cat > " + dir + "/piped", "w", 2500);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(zemtest::read_file(dir + "/piped"), std::string(2500, 'x'));
@@ -517,6 +521,90 @@ TEST(OutFile, WritersWithStreamsOfTheirOwnKeepTheLinkRule)
     }
 }
 
+// In a sticky folder that anyone may write, a file of another user takes
+// no output, appended or replaced, as the kernel refuses it to an open
+// that may create it: else that user reads the plot or the tables
+// appended to a file planted there for them, or holds the replaced file.
+// Refused, the output is named with the reason, fails the run and leaves
+// the file as it was; a point-data append does not even cut it and mend
+// it again.  The runner's own file there, the folder owner's, one in a
+// folder that is not sticky and a new file are written.
+TEST(OutFile, AnotherUsersFileInASharedStickyFolderTakesNoOutput)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user can only be made by root";
+    constexpr uid_t NO_FILE = static_cast<uid_t>(-1);
+    enum Writer { REPLACE, APPEND, RAW_APPEND };
+    // a point-data file as written, so that the point-data append takes it
+    const std::string earlier = "ZEMRAW\n\n\nX 1 1 5\n\n";
+    const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    const struct {
+        const char *what;
+        mode_t dir_mode;
+        uid_t dir_owner;
+        uid_t file_owner;   // NO_FILE: none there yet
+        bool written;
+    } cases[] = {
+        {"another user's file", 01777, 0, NOBODY, false},
+        {"the runner's file", 01777, 0, 0, true},
+        {"the folder owner's file", 01777, NOBODY, NOBODY, true},
+        {"another user's file, folder not sticky", 0777, 0, NOBODY, true},
+        {"no file yet, another user's folder", 01777, NOBODY, NO_FILE, true},
+    };
+    for (const auto &c : cases) {
+        for (Writer w : {REPLACE, APPEND, RAW_APPEND}) {
+            if (w == RAW_APPEND && c.file_owner == NO_FILE) continue;   // a point-data append needs its file
+            SCOPED_TRACE(zemtest::cat(c.what, ", writer ", std::to_string(static_cast<int>(w))));
+            const std::string dir = zemtest::enter_scratch_dir();
+            const std::string shared = dir + "/shared", name = shared + "/planted";
+            fs::create_directory(shared);
+            ASSERT_EQ(chmod(shared.c_str(), c.dir_mode), 0);
+            ASSERT_EQ(chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
+            if (c.file_owner != NO_FILE) {
+                zemtest::write_file(name, earlier);
+                ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+                ASSERT_EQ(chown(name.c_str(), c.file_owner, c.file_owner), 0);
+                ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), past, 0), 0);
+            }
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                if (w == RAW_APPEND) {
+                    int type = 1;
+                    const int fd = RAW_open(name.c_str(), 2, &type);
+                    if (fd >= 0) RAW_close(fd);
+                    ZEM_exit(0);
+                }
+                FILE *f = FILE_out_open(name.c_str(), w == APPEND ? "a" : "w");
+                if (!f) ZEM_exit(0);
+                std::fputs(std::string(100, 'x').c_str(), f);
+                FILE_out_close(f);
+                ZEM_exit(0);
+            });
+            EXPECT_EQ(listing(shared), std::vector<std::string>{"planted"});
+            const std::string now = zemtest::read_file(name);
+            if (!c.written) {
+                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+                EXPECT_EQ(r.err, "Unable to create " + name + ": Permission denied (a file of another user in a "
+                                 "sticky folder that anyone may write); the earlier file is kept\n");
+                EXPECT_EQ(now, earlier);
+                struct stat sb;
+                ASSERT_EQ(stat(name.c_str(), &sb), 0);
+                EXPECT_EQ(sb.st_mtim.tv_sec, past[1].tv_sec);
+                EXPECT_EQ(sb.st_mtim.tv_nsec, 0);
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string before = c.file_owner == NO_FILE ? "" : earlier;
+            if (w == REPLACE) {
+                EXPECT_EQ(now, std::string(100, 'x'));
+            } else if (w == APPEND) {
+                EXPECT_EQ(now, before + std::string(100, 'x'));
+            } else {
+                // appended to with nothing, the file reads as before
+                EXPECT_EQ(now.substr(0, 12), earlier.substr(0, 12));
+            }
+        }
+    }
+}
+
 // A named pipe or device standing at an output's name is written as it
 // is, but opened without waiting: a pipe that no one reads fails the run
 // instead of holding it.  As the kernel rules for a file it would create,
@@ -614,27 +702,41 @@ TEST(OutFile, NamedPipesAndDevicesAtTheName)
 
 // An output name holding a line break is refused as an input name is,
 // for every kind of output: nothing is made and the run fails.  The
-// message shows the line break as "\n", so that it stays one line.
+// message shows the line break as "\n", so that it stays one line.  A
+// point-data file appended to, which the append looks into and cuts
+// before it opens the output, is refused before it is touched.
 TEST(OutFile, NamesWithALineBreakAreRefused)
 {
-    enum Opener { STREAM, APPEND, BY_NAME };
+    enum Opener { STREAM, APPEND, BY_NAME, RAW_APPEND };
+    // a point-data file as written: it ends with an empty line, which an
+    // append drops first
+    const std::string earlier = "ZEMRAW\n\n\nX 1 1 5\n\n";
     const struct {
         const char *name;     // in the scratch folder unless a command
         Opener opener;
+        bool exists;          // a point-data file is there (earlier)
     } cases[] = {
-        {"new\nline.ps", STREAM},
-        {"new\nline.ps", APPEND},
-        {"new\nline.nc", BY_NAME},
-        {"|cat > made\ntouch made2", STREAM},
+        {"new\nline.ps", STREAM, false},
+        {"new\nline.ps", APPEND, false},
+        {"new\nline.nc", BY_NAME, false},
+        {"|cat > made\ntouch made2", STREAM, false},
+        {"old\nline.raw", RAW_APPEND, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(FILE_shown_name(c.name));
         const std::string dir = zemtest::enter_scratch_dir();
         const std::string name = c.name[0] == '|' ? c.name : dir + "/" + c.name;
+        if (c.exists) zemtest::write_file(name, earlier);
         zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
             if (c.opener == BY_NAME) {
                 const char *temp = FILE_out_begin(name.c_str());
                 if (temp) FILE_out_end(temp, 0);
+                ZEM_exit(0);
+            }
+            if (c.opener == RAW_APPEND) {
+                int type = 1;
+                const int fd = RAW_open(name.c_str(), 2, &type);
+                if (fd >= 0) RAW_close(fd);
                 ZEM_exit(0);
             }
             FILE *f = FILE_out_open(name.c_str(), c.opener == APPEND ? "a" : "w");
@@ -644,7 +746,12 @@ TEST(OutFile, NamesWithALineBreakAreRefused)
         EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
         EXPECT_EQ(r.err, "Unable to create " + FILE_shown_name(name.c_str()) +
                              ": Invalid argument (the name holds a line break)\n");
-        EXPECT_EQ(listing(dir), std::vector<std::string>{});
+        if (c.exists) {
+            EXPECT_EQ(listing(dir), std::vector<std::string>{c.name});
+            EXPECT_EQ(zemtest::read_file(name), earlier);
+        } else {
+            EXPECT_EQ(listing(dir), std::vector<std::string>{});
+        }
     }
 }
 

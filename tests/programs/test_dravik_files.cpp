@@ -352,6 +352,49 @@ TEST(DravikFiles, NoCommandRunsFromAnotherUsersDefaultsFile)
     }
 }
 
+// Another user's link called zem.cfg in a shared sticky folder, leading
+// to a defaults file that the runner keeps elsewhere, steers no run
+// there: that user would pick which of the runner's files sets the run,
+// such as one that sends the plot over a file of the runner's.  It is
+// not read, one warning names it, and the runner's file stays as it was;
+// the runner's own link there is read and obeyed.
+TEST(DravikFiles, AnotherUsersLinkAsDefaultsFileIsNotRead)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user can only be made by root";
+    const uid_t NOBODY = 65534;
+    for (uid_t link_owner : {NOBODY, uid_t{0}}) {
+        SCOPED_TRACE(link_owner ? "another user's link" : "the runner's link");
+        const std::string scratch = zemtest::enter_scratch_dir();
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        const std::string shared = scratch + "/shared", own = scratch + "/own";
+        fs::create_directory(shared);
+        fs::create_directory(own);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        zemtest::write_file(own + "/important.txt", "precious\n");
+        zemtest::write_file(own + "/skewt.cfg", "*.device p," + own + "/important.txt\n");
+        ASSERT_EQ(chmod((own + "/skewt.cfg").c_str(), 0644), 0);
+        fs::create_symlink(own + "/skewt.cfg", shared + "/zem.cfg");
+        ASSERT_EQ(lchown((shared + "/zem.cfg").c_str(), link_owner, link_owner), 0);
+        std::vector<std::string> arg_text = {DRAVIK}, args = model_args({"-ba", "-pl", "skewt"});
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<std::string> env_text = dravik_env(true, "");
+        std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+        zemtest::ChildResult r =
+            zemtest::run_in_child("", [&]() -> std::string { exec_dravik(shared, argv, envp); });
+        const std::string important = zemtest::read_file(own + "/important.txt");
+        if (link_owner) {
+            EXPECT_EQ(important, "precious\n");
+            EXPECT_EQ(count_of(r.err, "Defaults file ./zem.cfg is not read: it is a link of another user in a sticky "
+                                      "folder that anyone may write\n"), 1u) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(important.rfind("%!PS", 0), 0u);
+            EXPECT_EQ(r.err.find("Defaults file"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(fs::is_symlink(shared + "/zem.cfg"), true);
+    }
+}
+
 // A named pipe called zem.cfg in the working folder (anyone may leave
 // one in a shared folder) holds no run: it is not read, one warning
 // names it, and the run goes on to its tables.  A run held by the pipe

@@ -363,39 +363,50 @@ TEST(DravikOutputs, TablesOnAFullOutputFailTheRun)
     }
 }
 
-// Another user's named pipe or link at an output's name in a sticky
-// folder that anyone may write takes none of dravik's outputs, as the
-// kernel refuses them to an open that may create the file: else that
-// user receives the whole plot or the tables, or sends them over a file
-// of the runner's.  Refused, the output is named with the reason and the
-// run fails; nothing reaches the pipe's reader (the test, holding its
-// reading end open without waiting), and the linked file stays as it
-// was.  A run held by a pipe ends by an alarm, a safety net only.
-TEST(DravikOutputs, AnotherUsersPipeOrLinkInASharedFolderTakesNoOutput)
+// Another user's named pipe, link or file at an output's name in a
+// sticky folder that anyone may write takes none of dravik's outputs,
+// replaced or appended, as the kernel refuses them to an open that may
+// create the file: else that user receives the whole plot or the tables,
+// sends them over a file of the runner's, or reads them in a file planted
+// for them.  Refused, the output is named with the reason and the run
+// fails; nothing reaches the pipe's reader (the test, holding its
+// reading end open without waiting), and the linked or planted file
+// stays as it was.  A run held by a pipe ends by an alarm, a safety net
+// only.
+TEST(DravikOutputs, AnotherUsersFilePipeOrLinkInASharedFolderTakesNoOutput)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "a pipe or link of another user can only be made by root";
+    if (geteuid() != 0) GTEST_SKIP() << "a file, pipe or link of another user can only be made by root";
     const std::string pipe_refused = "Permission denied (a named pipe or device of another user in a sticky folder "
                                      "that anyone may write)\n";
     const std::string link_refused = "Permission denied (a link of another user in a sticky folder that anyone may "
                                      "write)\n";
+    const std::string file_refused = "Permission denied (a file of another user in a sticky folder that anyone may "
+                                     "write)";
+    enum Planted { PIPE, LINK, REGULAR };   // a link leads to the runner's file
     const struct {
         const char *what;
-        bool pipe;                       // else a link to the runner's file
+        Planted planted;
         std::vector<std::string> more;   // "NAME" stands for the planted name
         int status;
         std::string says;                // before the reason; the name follows
-        const std::string &reason;
+        std::string reason;
     } cases[] = {
-        {"plot to a pipe", true, {"-pl", "skewt", "-de", "p,NAME"}, 4, "Unable to create ", pipe_refused},
-        {"appended plot to a pipe", true, {"-pl", "skewt", "-de", "p,+NAME"}, 4, "Unable to create ", pipe_refused},
-        {"message file to a pipe", true, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
+        {"plot to a pipe", PIPE, {"-pl", "skewt", "-de", "p,NAME"}, 4, "Unable to create ", pipe_refused},
+        {"appended plot to a pipe", PIPE, {"-pl", "skewt", "-de", "p,+NAME"}, 4, "Unable to create ", pipe_refused},
+        {"message file to a pipe", PIPE, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
          "Cannot open message file ", pipe_refused},
-        {"rewritten message file through a link", false, {"-pl", "none", "-me", "out2,-fi=NAME"}, ZEM_STATUS_OUTPUT,
+        {"rewritten message file through a link", LINK, {"-pl", "none", "-me", "out2,-fi=NAME"}, ZEM_STATUS_OUTPUT,
          "Cannot open message file ", link_refused},
-        {"appended message file through a link", false, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
+        {"appended message file through a link", LINK, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
          "Cannot open message file ", link_refused},
+        {"plot over a file", REGULAR, {"-pl", "skewt", "-de", "p,NAME"}, 4, "Unable to create ",
+         file_refused + "; the earlier file is kept\n"},
+        {"appended plot to a file", REGULAR, {"-pl", "skewt", "-de", "p,+NAME"}, 4, "Unable to create ",
+         file_refused + "; the earlier file is kept\n"},
+        {"appended message file to a file", REGULAR, {"-pl", "none", "-me", "out2,fi=NAME"}, ZEM_STATUS_OUTPUT,
+         "Cannot open message file ", file_refused + "\n"},
     };
-    const std::string earlier = "export PATH\n";
+    const std::string earlier = "export PATH\n", planted = "left for the runner\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = zemtest::enter_scratch_dir();
@@ -404,14 +415,18 @@ TEST(DravikOutputs, AnotherUsersPipeOrLinkInASharedFolderTakesNoOutput)
         zemtest::write_file(victim, earlier);
         fs::create_directory(shared);
         ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-        if (c.pipe) {
+        if (c.planted == PIPE) {
             ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
-            ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+        } else if (c.planted == REGULAR) {
+            zemtest::write_file(name, planted);
         } else {
             fs::create_symlink(victim, name);
         }
+        if (c.planted != LINK) {
+            ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+        }
         ASSERT_EQ(lchown(name.c_str(), NOBODY, NOBODY), 0);
-        const int reader = c.pipe ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const int reader = c.planted == PIPE ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         std::vector<std::string> more = {"-ba"};
         for (std::string a : c.more) {
             const size_t at = a.find("NAME");
@@ -436,6 +451,9 @@ TEST(DravikOutputs, AnotherUsersPipeOrLinkInASharedFolderTakesNoOutput)
         EXPECT_EQ(count_of(r.err, c.says + name + ": " + c.reason), 1u) << r.err;
         EXPECT_EQ(got, "");
         EXPECT_EQ(zemtest::read_file(victim), earlier);
+        if (c.planted == REGULAR) {
+            EXPECT_EQ(zemtest::read_file(name), planted);
+        }
         EXPECT_EQ(listing(shared), std::vector<std::string>{"planted"});
     }
 }
