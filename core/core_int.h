@@ -1,7 +1,7 @@
 /* core_int.h - inside the library: what its modules ask of the core
  * services beyond the installed face (output opening for message files,
- * file names as messages show them, ending the message files, the words
- * of a table line). */
+ * file names as messages show them, ending the message files, the lines
+ * and words of outside text, the configured domain). */
 #ifndef CORE_INT_H
 #define CORE_INT_H
 
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zem.h"
 
 /* Ends the message files as every output ends (kept whole, or taken back
  * and reported) before the run's status is taken; 0, or -1 when one
@@ -59,15 +61,46 @@ int FILE_out_unfinished();
  * feed; a NUL byte is none (the caller names it as damage). */
 std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest);
 
+/* token_float for a number that has no missing spelling but -9999 (a
+ * position, a spacing, a size): false also for NaN, infinity and a number
+ * no float holds, which token_float gives as MISSING. */
+bool token_finite(std::string_view text, float *value);
+
 /* The fields of a line of outside text, checked: the words text_fields
  * gives (at most most, and the rest of the line in *rest when rest is
  * given), and in *what why the line is damaged, or empty when it is not:
- * a NUL byte in it ("NUL byte in the line"), fewer than least words, or,
+ * a NUL byte in it ("NUL byte in the line"), fewer than least fields, or,
  * without rest, more than most ("Line of 2 fields, not 3", "Line of 8
- * fields, not 3 to 7").  A reader names a damaged line with
- * input_damaged and passes it over; an empty line gives no words and no
- * damage, for the reader to skip or refuse. */
+ * fields, not 3 to 7").  With rest, a rest that is not empty counts as
+ * one field more: a line that must end in free text asks for least =
+ * most + 1 ("Line of 6 fields, not 7").  A reader names a damaged line
+ * with input_damaged and passes it over; an empty line gives no words and
+ * no damage, for the reader to skip or refuse. */
 std::vector<std::string_view> line_fields(std::string_view line, size_t least, size_t most, std::string_view *rest,
                                           std::string *what);
+
+/* The same for a reader that keeps at most longest characters of a line
+ * (fget_textline keeps one more, to tell): a longer line is damaged too
+ * ("Line longer than 255 characters"), since what was cut off may be a
+ * field or part of a number. */
+std::vector<std::string_view> line_fields(std::string_view line, size_t longest, size_t least, size_t most,
+                                          std::string_view *rest, std::string *what);
+
+/* The next line of outside text into line, its newline consumed (a last
+ * line without one included): at most longest + 1 of its characters, so
+ * that line_fields can tell a line longer than longest; false at the end
+ * of the file. */
+bool fget_textline(FILE *f, std::string &line, size_t longest);
+
+/* A line of a table whose comments are words beginning with '#' that run
+ * to the end of the line: the text before its comment (all of it when it
+ * has none, nothing for a line that is all comment). */
+std::string_view uncommented(std::string_view line);
+
+/* The domain string of a resource of the domain or region configuration
+ * decoded into domain (DOM_decode's result): an invalid one ends the run
+ * with status 43 after "Invalid domain", as a run must not draw another
+ * domain than the one configured. */
+int RES_decode_domain(const char *text, Domain *domain);
 
 #endif

@@ -1302,8 +1302,8 @@ int ZEM_share(int mode)
  * ==================================================================== */
 
 /* Longest line of the naming-convention file read: its three names at
- * their longest and a size. */
-constexpr int NAME_CONV_LINE_LEN = 3 * FILE_NAME_LEN + 32;
+ * their longest and a size; a longer one is damaged. */
+constexpr size_t NAME_CONV_LINE_LEN = 3 * FILE_NAME_LEN + 32;
 
 int FILE_set_name(char *type)
 {
@@ -1352,24 +1352,14 @@ int FILE_set_name(char *type)
      * template and the minimum size, wholly a number; one of fewer or
      * more words, with a NUL byte or a size cut or garbled ("10O"), or
      * longer than any line of those, is named and passed over. */
-    std::vector<char> buf(NAME_CONV_LINE_LEN + 2);
-    char *line = buf.data();
-    int len;
-    for (long line_no = 1; (len = fget_cutline(fp, line, NAME_CONV_LINE_LEN + 1)) >= 0; line_no++) {
+    std::string line;
+    for (long line_no = 1; fget_textline(fp, line, NAME_CONV_LINE_LEN); line_no++) {
         if (line[0] == '#') continue;
-        const std::string_view text(line, static_cast<size_t>(len));
-        const std::vector<std::string_view> w = text_fields(text, SIZE_MAX, nullptr);
-        if (w.empty()) continue;  /* a blank line */
-        int size = 0;
         std::string what;
-        if (len > NAME_CONV_LINE_LEN)
-            what = "Line longer than " + std::to_string(NAME_CONV_LINE_LEN) + " characters";
-        else if (text.find('\0') != std::string_view::npos)
-            what = "NUL byte in the line";
-        else if (w.size() < 2 || w.size() > 4)
-            what = "Line of " + std::to_string(w.size()) + (w.size() == 1 ? " field" : " fields") + ", not 2 to 4";
-        else if (w.size() == 4 && !token_int(w[3], &size))
-            what = "Bad minimum size: " + std::string(w[3]);
+        const std::vector<std::string_view> w = line_fields(line, NAME_CONV_LINE_LEN, 2, 4, nullptr, &what);
+        if (w.empty() && what.empty()) continue;  /* a blank line */
+        int size = 0;
+        if (what.empty() && w.size() == 4 && !token_int(w[3], &size)) what = "Bad minimum size: " + std::string(w[3]);
         if (!what.empty()) {
             input_damaged("FILE_set_name", conv, line_no, what.c_str());
             continue;
@@ -1380,7 +1370,7 @@ int FILE_set_name(char *type)
         /* a template that can name a command is taken only from a table
          * no one else could have written */
         if ((tmpl.find('|') != std::string::npos || hdr.find('|') != std::string::npos) &&
-            refused_command(fp, conv, line))
+            refused_command(fp, conv, line.c_str()))
             continue;
 
         copy_name(st.tmpl, tmpl);

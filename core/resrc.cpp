@@ -17,6 +17,10 @@
 
 namespace {
 
+/* Exit status of a run whose domain or region configuration holds an
+ * invalid domain string. */
+constexpr int STATUS_INVALID_DOMAIN = 43;
+
 /* One stored resource.  has_data false means the resource was given
  * without a value; index is the option-table row or MISSING. */
 struct Resource {
@@ -492,6 +496,17 @@ int RES_set_device(const char *str)
     return type;
 }
 
+int RES_decode_domain(const char *text, Domain *domain)
+{
+    /* the decoder records its result in FL_domain */
+    const int result = DOM_decode(text, domain);
+    if (result == -1) {
+        MESS_print(M_error, "Invalid domain\n");
+        ZEM_exit(STATUS_INVALID_DOMAIN);
+    }
+    return result;
+}
+
 int RES_conv_data(const char *data, void *out, DEF_convert cvt)
 {
     if (cvt == CV_batch) {
@@ -516,9 +531,7 @@ int RES_conv_data(const char *data, void *out, DEF_convert cvt)
     if (convert_state(data, cvt)) return 1;
     if (!out) return 0;
     if (cvt == CV_region || cvt == CV_domain) {
-        /* The decoder records its result in FL_domain; the record is kept
-         * whatever the result. */
-        DOM_decode(data, static_cast<Domain *>(out));
+        RES_decode_domain(data, static_cast<Domain *>(out));
         return 1;
     }
     convert_into(data, out, cvt);

@@ -7,6 +7,7 @@
 #include "zem.h"
 #include "core_int.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -370,23 +371,47 @@ std::string_view unsigned_plus(std::string_view text)
 
 } // namespace
 
-bool token_float(std::string_view text, float *value)
+namespace {
+
+/* A whole token as a float: 1 a finite number, 0 a number no float
+ * holds (NaN, infinity, out of range), -1 no number. */
+int token_value(std::string_view text, float *value)
 {
     text = unsigned_plus(text);
-    if (text.empty() || !value) return false;
+    if (text.empty()) return -1;
     const char *end = text.data() + text.size();
     float v = 0;
     auto [p, ec] = std::from_chars(text.data(), end, v);
-    if (p != end) return false;
+    if (p != end) return -1;
     if (ec == std::errc::result_out_of_range) {
-        /* a number all the same: one too small for a float is (nearly)
-         * 0, one too large is none a float holds */
+        /* one too small for a float is (nearly) 0, one too large is none
+         * a float holds */
         const double d = std::strtod(std::string(text).c_str(), nullptr);
-        *value = std::fabs(d) < 1 ? static_cast<float>(d) : static_cast<float>(MISSING);
-        return true;
+        if (std::fabs(d) >= 1) return 0;
+        *value = static_cast<float>(d);
+        return 1;
     }
-    if (ec != std::errc()) return false;
-    *value = std::isfinite(v) ? v : static_cast<float>(MISSING);
+    if (ec != std::errc()) return -1;
+    if (!std::isfinite(v)) return 0;
+    *value = v;
+    return 1;
+}
+
+} // namespace
+
+bool token_float(std::string_view text, float *value)
+{
+    if (!value) return false;
+    const int got = token_value(text, value);
+    if (got == 0) *value = static_cast<float>(MISSING);
+    return got >= 0;
+}
+
+bool token_finite(std::string_view text, float *value)
+{
+    float v = 0;
+    if (!value || token_value(text, &v) != 1) return false;
+    *value = v;
     return true;
 }
 
@@ -402,9 +427,15 @@ bool token_int(std::string_view text, int *value)
     return true;
 }
 
+namespace {
+
+/* What separates the words of a line of outside text. */
+constexpr std::string_view blanks = " \t\r\v\f";
+
+} // namespace
+
 std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest)
 {
-    constexpr std::string_view blanks = " \t\r\v\f";
     std::vector<std::string_view> words;
     size_t at = line.find_first_not_of(blanks);
     while (at != std::string_view::npos && words.size() < most) {
@@ -420,20 +451,49 @@ std::vector<std::string_view> text_fields(std::string_view line, size_t most, st
     return words;
 }
 
-std::vector<std::string_view> line_fields(std::string_view line, size_t least, size_t most, std::string_view *rest,
-                                          std::string *what)
+std::vector<std::string_view> line_fields(std::string_view line, size_t longest, size_t least, size_t most,
+                                          std::string_view *rest, std::string *what)
 {
     std::vector<std::string_view> words = text_fields(line, rest ? most : SIZE_MAX, rest);
     std::string why;
+    /* the free text after most words is one field more */
+    const size_t got = words.size() + (rest && !rest->empty() ? 1 : 0);
+    const size_t upto = rest ? std::max(least, most) : most;
     if (line.find('\0') != std::string_view::npos) {
         why = "NUL byte in the line";
-    } else if (!words.empty() && (words.size() < least || words.size() > most)) {
-        const size_t got = words.size();
+    } else if (line.size() > longest) {
+        /* before the fields: those the cut lost are not the line's fault */
+        why = "Line longer than " + std::to_string(longest) + " characters";
+    } else if (got > 0 && (got < least || (!rest && got > most))) {
         why = "Line of " + std::to_string(got) + (got == 1 ? " field, not " : " fields, not ") + std::to_string(least);
-        if (most != least) why += most == SIZE_MAX ? " or more" : " to " + std::to_string(most);
+        if (upto != least) why += upto == SIZE_MAX ? " or more" : " to " + std::to_string(upto);
     }
     if (what) *what = std::move(why);
     return words;
+}
+
+std::vector<std::string_view> line_fields(std::string_view line, size_t least, size_t most, std::string_view *rest,
+                                          std::string *what)
+{
+    return line_fields(line, SIZE_MAX, least, most, rest, what);
+}
+
+bool fget_textline(FILE *f, std::string &line, size_t longest)
+{
+    line.clear();
+    if (!f) return false;
+    int c = std::getc(f);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(f))
+        if (line.size() <= longest) line.push_back(static_cast<char>(c));
+    return true;
+}
+
+std::string_view uncommented(std::string_view line)
+{
+    for (size_t at = line.find('#'); at != std::string_view::npos; at = line.find('#', at + 1))
+        if (at == 0 || blanks.find(line[at - 1]) != std::string_view::npos) return line.substr(0, at);
+    return line;
 }
 
 long fline_number(FILE *f, long offset)

@@ -4,6 +4,7 @@
  * Keeps the last pair converted through the table with its factors, so a
  * run of values of one pair reads the table once. */
 #include "zem.h"
+#include "core_int.h"
 
 #include <cctype>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,9 +23,9 @@ constexpr M_type TRACE = 0x40000000;
 /* Name of the unit table, joined with the resource file_path. */
 constexpr const char *UNIT_TABLE = "units.lup";
 
-/* Longest table line kept, far past the three words of an entry (at most
- * 14, 14 and 39 characters); the rest of a longer line is dropped. */
-constexpr int TABLE_LINE_LEN = 255;
+/* Longest table line read, far past the three words of an entry (at most
+ * 14, 14 and 39 characters) and their comment; a longer one is damaged. */
+constexpr size_t TABLE_LINE_LEN = 255;
 
 /* The last pair converted through the table (after '_' became blank) and
  * its factors; changed only when the table has been consulted. */
@@ -33,9 +35,6 @@ double cached_ifac = 1, cached_scale = 1, cached_offset = 0, cached_ofac = 1;
  * the pair's entry is damaged (no value converts through it). */
 bool cached_listed = false;
 bool cached_damaged = false;
-
-/* Set once the missing table has been reported, so a run warns only once. */
-bool warned_missing = false;
 
 /* A unit text taken apart: its factor and the name that follows it. */
 struct Unit {
@@ -123,59 +122,55 @@ Unit split_factor(const std::string &text, const char *tag)
     return unit;
 }
 
+bool is_sign(char c) { return c == '+' || c == '-'; }
+
+/* A number of a conversion: wholly one, kept in double precision. */
+bool conversion_number(std::string_view text, double &value)
+{
+    float whole;
+    if (!token_finite(text, &whole)) return false;
+    value = std::strtod(std::string(text).c_str(), nullptr);
+    return true;
+}
+
 /* Reads "*scale", then "+offset" or "-offset", each optional; false
  * (scale and offset untouched) unless the whole word is that: a garbled
- * entry ("*1.8x" or "-27 3.15") would convert to other values. */
-bool read_conversion(const std::string &conv, double &scale, double &offset)
+ * entry ("*1.8x", "-273,15") would convert to other values. */
+bool read_conversion(std::string_view conv, double &scale, double &offset)
 {
-    const char *s = conv.c_str();
-    const char *end = s + conv.size();
     double sc = 1, of = 0;
-    if (*s == '*') {
-        const size_t n = number_length(s + 1);
-        if (n == 0) return false;
-        sc = std::strtod(std::string(s + 1, n).c_str(), nullptr);
-        s += 1 + n;
+    size_t at = 0;
+    if (!conv.empty() && conv[0] == '*') {
+        /* the scale runs to the sign of the offset: a sign that is neither
+         * its own nor its exponent's */
+        at = 2;
+        while (at < conv.size() && !(is_sign(conv[at]) && conv[at - 1] != 'e' && conv[at - 1] != 'E')) at++;
+        if (!conversion_number(conv.substr(1, at - 1), sc)) return false;
+    } else if (conv.empty()) {
+        return false;
     }
-    if (*s == '+' || *s == '-') {
-        const char sign = *s;
-        const size_t n = s[1] == '+' || s[1] == '-' ? 0 : number_length(s + 1);
-        if (n == 0) return false;
-        of = std::strtod(std::string(s + 1, n).c_str(), nullptr);
-        if (sign == '-') of = -of;
-        s += 1 + n;
+    if (at < conv.size()) {
+        const std::string_view number = conv.substr(at + 1);
+        if (!is_sign(conv[at]) || number.empty() || is_sign(number[0]) || !conversion_number(number, of))
+            return false;
+        if (conv[at] == '-') of = -of;
     }
-    if (s != end || s == conv.c_str() || !std::isfinite(sc) || !std::isfinite(of)) return false;
     scale = sc;
     offset = of;
     return true;
 }
 
-/* Splits a table line into its words; a word beginning with '#' ends the line. */
-std::vector<std::string> table_words(const char *line)
-{
-    std::vector<std::string> words;
-    const char *p = line;
-    for (;;) {
-        while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
-        if (!*p || *p == '#') break;
-        const char *start = p;
-        while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
-        words.emplace_back(start, static_cast<size_t>(p - start));
-    }
-    return words;
-}
-
 /* What the unit table says of a pair. */
 enum class Entry { absent, listed, damaged };
 
-/* Looks the pair up in the unit table.  A pair the table does not list,
- * or a table that cannot be opened, keeps scale 1 and offset 0, so the
- * factors alone convert; the missing table is reported once per run
- * (giving 0 for every value would silently zero converted heights).  A
- * damaged line met on the way (an entry not of three words, a conversion
- * not wholly one) is named with the table and its line; when it is the
- * pair's own entry the pair converts nothing. */
+/* Looks the pair up in the unit table.  A pair the table does not list
+ * keeps scale 1 and offset 0, so the factors alone convert.  A table that
+ * cannot be opened or holds no entry would convert every pair so (a
+ * temperature in K as one in C), so it is named once a run and the run
+ * ends with the damaged-input status.  A damaged line met on the way (an
+ * entry not of three words, a conversion not wholly one) is named with
+ * the table and its line; when it is the pair's own entry the pair
+ * converts nothing. */
 Entry look_up(const std::string &iname, const std::string &oname, double &scale, double &offset)
 {
     scale = 1;
@@ -185,24 +180,20 @@ Entry look_up(const std::string &iname, const std::string &oname, double &scale,
     if (FILE_table_absent(path)) return Entry::absent;
     FilePtr fp(FILE_open(path, "r"));
     if (!fp) {
-        if (!warned_missing) MESS_print(M_warn, "Unable to open units file: %s\n", path);
-        warned_missing = true;
-        FILE_table_missing(nullptr, path);   /* tried once a run */
+        FILE_table_missing("UNIT_cvt: Unable to open units file", path);
+        ZEM_set_status(ZEM_STATUS_DAMAGED);
         return Entry::absent;
     }
-    char line[TABLE_LINE_LEN + 1];
-    int len;
-    double sc = 1, of = 0;
-    for (long line_no = 1; (len = fget_cutline(fp.get(), line, TABLE_LINE_LEN)) >= 0; line_no++) {
-        const std::vector<std::string> w = table_words(line);
-        const bool pair = w.size() >= 2 && same_text(w[0], iname) && same_text(w[1], oname);
+    std::string line;
+    bool any = false;  /* an entry or a damaged line seen */
+    for (long line_no = 1; fget_textline(fp.get(), line, TABLE_LINE_LEN); line_no++) {
         std::string what;
-        if (std::strlen(line) != static_cast<size_t>(len))
-            what = "NUL byte in the line";
-        else if (!w.empty() && w.size() != 3)
-            what = "Entry of " + std::to_string(w.size()) + " words, not 3";
-        else if (!w.empty() && !read_conversion(w[2], sc, of))
-            what = "Bad conversion: " + w[2];
+        const std::vector<std::string_view> w = line_fields(uncommented(line), TABLE_LINE_LEN, 3, 3, nullptr, &what);
+        if (w.empty() && what.empty()) continue;
+        any = true;
+        const bool pair = w.size() >= 2 && same_text(std::string(w[0]), iname) && same_text(std::string(w[1]), oname);
+        double sc = 1, of = 0;
+        if (what.empty() && !read_conversion(w[2], sc, of)) what = "Bad conversion: " + std::string(w[2]);
         if (!what.empty()) {
             input_damaged("UNIT_cvt", path, line_no, what.c_str());
             if (pair) return Entry::damaged;
@@ -211,8 +202,13 @@ Entry look_up(const std::string &iname, const std::string &oname, double &scale,
         if (!pair) continue;
         scale = sc;
         offset = of;
-        MESS_print(TRACE, "%s %s %s %f %f\n", w[0].c_str(), w[1].c_str(), w[2].c_str(), scale, offset);
+        const std::string a(w[0]), b(w[1]), conv(w[2]);
+        MESS_print(TRACE, "%s %s %s %f %f\n", a.c_str(), b.c_str(), conv.c_str(), scale, offset);
         return Entry::listed;
+    }
+    if (!any) {
+        input_damaged("UNIT_cvt", path, 0, "No entries in the table");
+        FILE_table_missing(nullptr, path);   /* not read again */
     }
     return Entry::absent;
 }

@@ -42,8 +42,13 @@ void use_as_text(const std::string &text)
     DEF_cmp("time", text.c_str());
     DEF_valid(text.c_str());
 
+    Domain probe{};
+    /* a configured domain that is no domain ends the run (the domain
+     * target reads those) */
+    const bool ends_run = DOM_decode(text.c_str(), &probe) == -1;
     for (int cvt = CV_none; cvt <= CV_help; cvt++) {
         if (cvt == CV_mess) continue;   /* would change where output goes */
+        if ((cvt == CV_region || cvt == CV_domain) && ends_run) continue;
         union {
             int i;
             short s;

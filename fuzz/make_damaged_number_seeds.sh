@@ -48,3 +48,22 @@ printf 'us\nus    Contiguous_US          1\nne    New England            1 ps:-7
 # then whole lines of each
 printf '11 t Temperature\n1\0002 vtemp Virtual temperature\n1 2 vtemp Virtual temperature\n12 vtemp\n7:8x4 MESO\n7: 84 MESO\n8x NWSTG\n7:96 GFS\n98 ECMWF\n7 z Geopotential height\n' \
     > "$corpus/var_files/damaged_lines"
+# domain strings whose numbers are not whole items: a letter for a digit,
+# two points, an eighth item that shifts the rest, a blank in a number
+printf 'ps:-9O,43,-93,25,17,1.1,1.1\nps:-93,43,-93,25,17,1..1,1.1\nps:-93,43,-93,25,17,1.1,1.1,1.1\n40,-100,1 .2\nmw Midwestern 1 ps:-9O,43,-93,25,17,1.1,1.1\n' \
+    > "$corpus/domain/whole_numbers"
+# unit table: a line longer than any entry, a conversion with an exponent
+# and an offset, a comment after an entry, an entry cut
+printf 'K C -273.15 # kelvin\nP Q *1e-2-1\nK F *1.8-459.67%0300d\nK\n' 0 > "$corpus/units/long_and_cut"
+# variable table: a record whose description is on the next lines (past a
+# blank one), a line longer than any record, a record cut by the end
+printf '11 t Temperature\n990 myvar\n\nMy own variable (units)\n12 vtemp %01100d\n7 z' 0 > "$corpus/var_files/next_line_description"
+# station database: a line longer than any station line
+printf 'Madison              WI US KMSN      6      43.13   -89.33   264 72641     5%01000d\nToronto              ON CA CYYZ      3      43.68   -79.63   173 71624     8\n' 0 \
+    > "$corpus/cty/long_line"
+# model, parameter and naming tables: an entry spread over lines, one
+# with a blank in its size, one cut by the end; a parameter number with a
+# decimal comma; a minimum size garbled
+mkdir -p "$corpus/lookup_tables"
+printf 'gfs\n1x1 grib_gfs\nquad 2 x2 a,b#212,c,d\nmos 2x1 p,q#5\n0 0 2,5 2 u m/s u wind\ngrib_ %%e_%%y.grb - 1O0\nquad 2x2' \
+    > "$corpus/lookup_tables/damaged_lines"

@@ -7,10 +7,8 @@
  * the conditions on point records read. */
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,8 +54,8 @@ long city_line = 0;
 constexpr long LINE_BYTES = 59;
 constexpr int MAX_STATIONS = 4000;
 
-/* Longest line kept; the rest of a longer line is skipped, so a damaged
- * file cannot grow the buffer without bound. */
+/* Longest line read: a station line is under a tenth of it, and a longer
+ * one (named as damaged) cannot grow the buffer without bound. */
 constexpr size_t MAX_LINE = 1024;
 
 /* Widths of the text fields (their buffers hold one more), and of the
@@ -72,57 +70,12 @@ constexpr int NUM_FIELDS = 10;
 
 constexpr float FMISS = static_cast<float>(MISSING);
 
-/* Reads one line into line, without its newline; false at end of file. */
-bool read_line(FILE *f, std::string &line)
-{
-    char buf[MAX_LINE + 1];
-    int n = fget_cutline(f, buf, static_cast<int>(MAX_LINE));
-    if (n < 0) return false;
-    line.assign(buf, static_cast<size_t>(n));
-    return true;
-}
-
-/* Splits a line into blank-separated words (spaces, tabs, carriage returns). */
-std::vector<std::string_view> split_words(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::strchr(" \t\r\f\v", line[i])) i++;
-        size_t start = i;
-        while (i < line.size() && !std::strchr(" \t\r\f\v", line[i])) i++;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 /* Copies a word into a buffer of width + 1 bytes, cut at the width. */
 void copy_field(char *dst, std::string_view word, int width)
 {
     size_t n = std::min(word.size(), static_cast<size_t>(width));
     std::memcpy(dst, word.data(), n);
     dst[n] = '\0';
-}
-
-/* Whole-word number conversions: false when the word is not one number. */
-bool to_float(std::string_view word, float *value)
-{
-    if (word.find('\0') != std::string_view::npos) return false;
-    std::string text(word);
-    char *end = nullptr;
-    float v = std::strtof(text.c_str(), &end);
-    /* "nan" and "inf" convert, but are no position or height. */
-    if (end == text.c_str() || *end || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
-
-bool to_int(std::string_view word, int *value)
-{
-    const char *first = word.data(), *last = word.data() + word.size();
-    if (first < last && *first == '+') first++;
-    auto [end, ec] = std::from_chars(first, last, *value);
-    return ec == std::errc() && end == last && first < last;
 }
 
 /* Decodes the priority token: "3", "*3", "3*" or "*3*", nothing else
@@ -153,14 +106,14 @@ int decode_record(const std::vector<std::string_view> &words, CTY_data *city)
         case 2: copy_field(city->region, w, REGION_W); break;
         case 3: copy_field(city->id, w, ID_W); break;
         case 4: ok = decode_prior(w, city); break;
-        case 5: ok = to_float(w, &city->lat); break;
-        case 6: ok = to_float(w, &city->lon); break;
+        case 5: ok = token_finite(w, &city->lat); break;
+        case 6: ok = token_finite(w, &city->lon); break;
         case 7:
-            ok = to_float(w, &city->el);
+            ok = token_finite(w, &city->el);
             if (ok && city->el > MAX_ELEV) city->el = FMISS;
             break;
-        case 8: ok = to_int(w, &city->wmo); break;
-        case 9: ok = to_int(w, &city->num); break;
+        case 8: ok = token_int(w, &city->wmo); break;
+        case 9: ok = token_int(w, &city->num); break;
         }
         if (!ok) return i;
     }
@@ -186,15 +139,11 @@ void clear_record(CTY_data *city)
  * become "43.13 8 -89.33") would give another position. */
 int station_line(const std::string &line, CTY_data *city, const char *func, const char *name, long line_no)
 {
-    const std::vector<std::string_view> words = split_words(line);
-    if (words.empty()) return 0;
-    clear_record(city);
     std::string what;
-    if (line.find('\0') != std::string::npos) {
-        what = "NUL byte in the line";
-    } else if (words.size() != NUM_FIELDS) {
-        what = "Station line of " + std::to_string(words.size()) + " fields, not " + std::to_string(NUM_FIELDS);
-    } else {
+    const std::vector<std::string_view> words = line_fields(line, MAX_LINE, NUM_FIELDS, NUM_FIELDS, nullptr, &what);
+    if (words.empty() && what.empty()) return 0;
+    clear_record(city);
+    if (what.empty()) {
         const int n = decode_record(words, city);
         if (n == NUM_FIELDS) return 1;
         what = "Bad field " + std::to_string(n + 1) + ": " + std::string(words[static_cast<size_t>(n)]);
@@ -305,14 +254,14 @@ template <typename T> bool compare(T have, Cmp cmp, T want)
 bool float_test(float have, Cmp cmp, const std::string &value)
 {
     float want;
-    if (have == FMISS || !to_float(value, &want)) return false;
+    if (have == FMISS || !token_finite(value, &want)) return false;
     return compare(have, cmp, want);
 }
 
 bool int_test(int have, Cmp cmp, const std::string &value)
 {
     int want;
-    if (have == MISSING || !to_int(value, &want)) return false;
+    if (have == MISSING || !token_int(value, &want)) return false;
     return compare(have, cmp, want);
 }
 
@@ -354,7 +303,7 @@ bool word_passes(const std::vector<std::string> &words, size_t &k, const CTY_dat
             float lat, lon, range;
             const std::string &lon_word = words[++k];
             const std::string &range_word = words[++k];
-            if (!to_float(value, &lat) || !to_float(lon_word, &lon) || !to_float(range_word, &range))
+            if (!token_finite(value, &lat) || !token_finite(lon_word, &lon) || !token_finite(range_word, &range))
                 return false;
             if (city->lat == FMISS || city->lon == FMISS) return false;
             return calc_earth_dist(lat, lon, city->lat, city->lon) <= range;
@@ -446,7 +395,7 @@ void load_lookup()
         return;
     }
     std::string line;
-    for (long line_no = 1; read_line(f.get(), line); line_no++) {
+    for (long line_no = 1; fget_textline(f.get(), line, MAX_LINE); line_no++) {
         CTY_data city;
         if (station_line(line, &city, "CTY_report_cmp", filename, line_no) == 1)
             lookup.by_id.emplace(upper(city.id), city);
@@ -524,7 +473,7 @@ int CTY_read(int, CTY_data *city)
      * skipped. */
     std::string line;
     do {
-        if (!read_line(city_file.get(), line)) return -1;
+        if (!fget_textline(city_file.get(), line, MAX_LINE)) return -1;
         city_line++;
     } while (station_line(line, city, "CTY_read", city_name.c_str(), city_line) != 1);
     return NUM_FIELDS;

@@ -3,17 +3,16 @@
  * region names) into Domain records and back, and keeps the region menu
  * read from the region file "zem.reg" with the built-in regions, the region
  * prompt switch and the nesting depth of region look-ups. */
-#include <cerrno>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zem.h"
 #include "zemcty.h"
+#include "core_int.h"
 
 namespace {
 
@@ -142,66 +141,60 @@ bool missing(float v) { return v == FMISS; }
 
 /* ---- item conversion ---- */
 
-/* A number item: the leading number of the text, trailing characters
- * ignored; an empty item leaves the member missing.  Values that are no
- * finite number fail, so no NaN or infinity enters a domain. */
+/* A number item: the whole item a finite number ("-9O", "1..1" or
+ * "40.5x" is none, where its leading digits would give another domain);
+ * an empty item leaves the member missing. */
 bool float_item(const char *text, float *value)
 {
-    if (!*text) return true;
-    char *end = nullptr;
-    float v = std::strtof(text, &end);
-    if (end == text || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
+    return !*text || token_finite(text, value);
 }
 
-/* A count item: the leading integer; one beyond the int range fails. */
+/* A count item: the whole item an integer ("17.5" is none). */
 bool int_item(const char *text, int *value)
 {
-    if (!*text) return true;
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    *value = static_cast<int>(v);
-    return true;
+    return !*text || token_int(text, value);
 }
 
-/* An origin field: its number, 0 when it holds none. */
-float origin_field(const char *text)
+/* An origin field: its number, 0 when it is empty. */
+bool origin_field(const std::string &text, float *value)
 {
-    float v = std::strtof(text, nullptr);
-    return std::isfinite(v) ? v : 0.0f;
+    if (text.empty()) {
+        *value = 0;
+        return true;
+    }
+    return token_finite(text, value);
 }
 
-/* Projection item: word[:e]:plat:plon:param0:...:param3, or word:plon. */
+/* Projection parameters after the origin. */
+constexpr size_t PROJ_PARAMS = 4;
+
+/* Projection item: word[:e]:plat:plon:param0:...:param3, or word:plon;
+ * every field given wholly a number, an empty parameter left missing. */
 bool proj_item(const char *text, Domain *d)
 {
     int argc = 0;
     char **argv = nullptr;
     if (parse_string(text, ':', &argc, &argv) != 0) return false;
-    int code = DOM_proj_str(argv[0]);
+    const std::vector<std::string> fields(argv, argv + argc);
+    free_parsed_array(argc, argv);
+    int code = DOM_proj_str(fields[0].c_str());
     if (code == -1) {
         d->proj = PROJ_pstereo;
-        free_parsed_array(argc, argv);
         return false;
     }
     d->proj = code;
-    int fields = argc - 1;
-    if (fields == 1) {
-        d->plon = origin_field(argv[1]);
-    } else if (fields >= 2) {
-        int i = 1;
-        if (std::strcmp(argv[i], "e") == 0) {
-            d->ellipse = 1;
-            i++;
-        }
-        if (i < argc) d->plat = origin_field(argv[i++]);
-        if (i < argc) d->plon = origin_field(argv[i++]);
-        for (int p = 0; p < 4 && i < argc; p++, i++)
-            if (*argv[i]) d->param[p] = std::strtof(argv[i], nullptr);
+    if (fields.size() == 2) return origin_field(fields[1], &d->plon);
+    size_t i = 1;
+    if (i < fields.size() && fields[i] == "e") {
+        d->ellipse = 1;
+        i++;
     }
-    free_parsed_array(argc, argv);
+    if (i < fields.size() && !origin_field(fields[i++], &d->plat)) return false;
+    if (i < fields.size() && !origin_field(fields[i++], &d->plon)) return false;
+    /* a field past the last parameter is none of the item's */
+    if (fields.size() - i > PROJ_PARAMS) return false;
+    for (size_t p = 0; i < fields.size(); p++, i++)
+        if (!fields[i].empty() && !token_finite(fields[i], &d->param[p])) return false;
     return true;
 }
 
@@ -240,26 +233,111 @@ bool nested_decode(const char *domstr, Domain *d)
     return result != -1;
 }
 
+/* ---- region file ---- */
+
+/* Opens a region file along file_path (its full name into path, of
+ * FILE_NAME_LEN).  Names of pipes and standard
+ * streams are refused: a domain string read from a data file must not
+ * run a command or read the terminal. */
+FilePtr open_region_file(const char *file, char *path)
+{
+    FilePtr fp;
+    FILE_add_path(RES_get("file_path"), file ? file : "", path);
+    if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));
+    if (!fp) MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
+    return fp;
+}
+
+/* Fields of a region line: the answer word, the description, the display
+ * number and the domain string. */
+constexpr size_t REGION_FIELDS = 4;
+
+/* The words of a region line, false for a line passed over: a comment,
+ * a blank line, or a damaged one, which is named with the file (path)
+ * and its line for the reader func.  A line holds a domain string alone
+ * or the four fields, the display number wholly a number and the domain
+ * string one that fits: a line cut before its domain string would give
+ * the domain string "us", a blank put into a description or a domain
+ * string would shift or cut it, and a domain string cut to fit is
+ * another domain. */
+bool region_words(const std::string &line, std::vector<std::string_view> &words, const char *func, const char *path,
+                  long line_no)
+{
+    words.clear();
+    if (!line.empty() && line[0] == '#') return false;
+    const size_t least = text_fields(line, 2, nullptr).size() < 2 ? 1 : REGION_FIELDS;
+    std::string what;
+    words = line_fields(line, LINE_LEN, least, REGION_FIELDS, nullptr, &what);
+    int show = 0;
+    if (what.empty() && words.size() == REGION_FIELDS && !token_int(words[2], &show))
+        what = "Not a number: " + std::string(words[2]);
+    if (what.empty() && !words.empty() && words.back().size() >= static_cast<size_t>(DOM_STR_LEN))
+        what = "Domain string longer than " + std::to_string(DOM_STR_LEN - 1) + " characters";
+    if (what.empty()) return !words.empty();
+    input_damaged(func, path, line_no, what.c_str());
+    words.clear();
+    return false;
+}
+
+/* Where a region of a region file was found. */
+struct RegionLine {
+    char path[FILE_NAME_LEN];  /* the file along file_path */
+    long line_no;
+};
+
+/* DOM_search_file, telling where the domain string stands. */
+int search_region(const char *file, const char *str, char *domstr, RegionLine *at)
+{
+    FilePtr fp = open_region_file(file, at->path);
+    if (!fp) return 0;
+    std::string line;
+    std::vector<std::string_view> words;
+    for (at->line_no = 1; fget_textline(fp.get(), line, LINE_LEN); at->line_no++) {
+        /* an empty or blank line ends the regions of the file */
+        if (line[0] != '#' && text_fields(line, 1, nullptr).empty()) return 0;
+        if (!region_words(line, words, "DOM_search_file", at->path, at->line_no)) continue;
+        const std::string_view *found = nullptr;
+        if (words.size() < REGION_FIELDS) found = &words[0];
+        else if (!str || stricmp(str, std::string(words[0]).c_str()) == 0) found = &words[3];
+        if (!found) continue;
+        snprintf(domstr, DOM_STR_LEN, "%.*s", static_cast<int>(found->size()), found->data());
+        return 1;
+    }
+    return 0;
+}
+
+/* Decodes the domain string of a region of a region file into d: 1, 0
+ * when the file has no such region (with builtin also when its domain
+ * string is its own name, which stands for the built-in region of that
+ * name), -1 when it is no domain, which is named with the file and its
+ * line. */
+int decode_region(const char *file, const char *name, Domain *d, bool builtin)
+{
+    char domstr[DOM_STR_LEN];
+    RegionLine at{};
+    if (!search_region(file, name, domstr, &at)) return 0;
+    if (builtin && stricmp(domstr, name) == 0) return 0;
+    if (nested_decode(domstr, d)) return 1;
+    input_damaged("DOM_decode", at.path, at.line_no, ("Invalid domain string: " + std::string(domstr)).c_str());
+    return -1;
+}
+
 /* Region item: "fi:" file, file ':' name, file ':' (load the menu), or a
  * name in "zem.reg" or built in.  A region that is found nowhere fails,
  * so an unknown name is invalid instead of a half-filled domain. */
 bool region_item(const char *text, Domain *d)
 {
     if (std::strncmp(text, "id:", 3) == 0) return false;
-    char domstr[DOM_STR_LEN];
-    if (std::strncmp(text, "fi:", 3) == 0)
-        return DOM_search_file(text + 3, nullptr, domstr) && nested_decode(domstr, d);
+    if (std::strncmp(text, "fi:", 3) == 0) return decode_region(text + 3, nullptr, d, false) == 1;
 
     const char *colon = std::strchr(text, ':');
     if (colon) {
         std::string file(text, static_cast<size_t>(colon - text));
         if (!colon[1]) return DOM_read_menu(file.c_str()) == 1;
-        return DOM_search_file(file.c_str(), colon + 1, domstr) && nested_decode(domstr, d);
+        return decode_region(file.c_str(), colon + 1, d, false) == 1;
     }
-    /* A line whose domain string is its own name stands for the built-in
-     * region of that name. */
-    if (DOM_search_file("zem.reg", text, domstr) && stricmp(domstr, text) != 0)
-        return nested_decode(domstr, d);
+    const int found = decode_region("zem.reg", text, d, true);
+    if (found != 0) return found == 1;
     if (DOM_get_def_region(text, d)) return true;
     DOM_init(d);
     return false;
@@ -344,85 +422,16 @@ float domain_height(const Domain *d)
     return static_cast<float>((d->ny - 1.0) * d->dy);
 }
 
-/* ---- region file ---- */
-
-/* Opens a region file along file_path (its full name into path, of
- * FILE_NAME_LEN).  Names of pipes and standard
- * streams are refused: a domain string read from a data file must not
- * run a command or read the terminal. */
-FilePtr open_region_file(const char *file, char *path)
-{
-    FilePtr fp;
-    FILE_add_path(RES_get("file_path"), file ? file : "", path);
-    if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));
-    if (!fp) MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
-    return fp;
-}
-
-/* One line without its newline and carriage return, cut at LINE_LEN;
- * false at the end of the file. */
-bool read_region_line(FILE *fp, std::string &line)
-{
-    char buf[LINE_LEN + 1];
-    int n = fget_cutline(fp, buf, static_cast<int>(LINE_LEN));
-    if (n < 0) return false;
-    line.assign(buf, static_cast<size_t>(n));
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
-/* The blank-separated words of a line. */
-std::vector<std::string> line_words(const std::string &line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') i++;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
-/* Whether the words of a region line make one: a domain string alone,
- * or the answer word, the description, a display number wholly a number
- * and the domain string.  A line cut or with a blank put in would give
- * another region ("us Contiguous_US 1" cut before its domain string is
- * taken as the domain string "us").  A damaged line is named with the
- * file (path) and its line number. */
-bool whole_region_line(const std::string &line, const std::vector<std::string> &words, const char *path,
-                       long line_no)
-{
-    int show;
-    std::string what;
-    if (line.find('\0') != std::string::npos) what = "NUL byte in the line";
-    else if (words.size() != 1 && words.size() != 4)
-        what = "Region line of " + std::to_string(words.size()) + " words, not 4";
-    else if (words.size() == 4 && !token_int(words[2], &show)) what = "Not a number: " + words[2];
-    if (what.empty()) return true;
-    input_damaged("DOM_read_region", path, line_no, what.c_str());
-    return false;
-}
-
-/* Region lines the menu and the listing read: not comments, not blank,
- * not damaged (those are named). */
-bool is_region_line(const std::string &line, std::vector<std::string> &words, const char *path, long line_no)
-{
-    if (!line.empty() && line[0] == '#') return false;
-    words = line_words(line);
-    return !words.empty() && whole_region_line(line, words, path, line_no);
-}
-
-/* Fills menu row i from a region line; false when the line is hidden
- * (display number 0) or cannot be a menu row. */
-bool fill_menu_row(int i, const std::vector<std::string> &words)
+/* Fills menu row i from the words of a region line; false when the line
+ * is hidden (display number 0) or cannot be a menu row. */
+bool fill_menu_row(int i, const std::vector<std::string_view> &words)
 {
     int show = 0;
-    if (words.size() < 3 || words[0].size() > ABBR_LEN || !token_int(words[2], &show) || show == 0) return false;
+    if (words.size() < REGION_FIELDS || words[0].size() > ABBR_LEN || !token_int(words[2], &show) || show == 0)
+        return false;
 
-    snprintf(menu_abbrs[i], sizeof menu_abbrs[i], "%s", words[0].c_str());
-    snprintf(menu_names[i], sizeof menu_names[i], "%s", words[1].c_str());
+    snprintf(menu_abbrs[i], sizeof menu_abbrs[i], "%.*s", static_cast<int>(words[0].size()), words[0].data());
+    snprintf(menu_names[i], sizeof menu_names[i], "%.*s", static_cast<int>(words[1].size()), words[1].data());
     fill_string(menu_names[i], '_', ' ');
     MENU_item &row = reg_menu[i];
     row = MENU_item{};
@@ -434,12 +443,13 @@ bool fill_menu_row(int i, const std::vector<std::string> &words)
 }
 
 /* Reads the configured domain resource into domain when it is set:
- * 1 with *result DOM_decode's result, 0 when unset. */
+ * 1 with *result DOM_decode's result, 0 when unset.  An invalid one ends
+ * the run. */
 bool decode_resource(const char *name, Domain *domain, int *result)
 {
     const char *text = RES_get(name);
     if (!text) return false;
-    *result = DOM_decode(text, domain);
+    *result = RES_decode_domain(text, domain);
     return true;
 }
 
@@ -567,11 +577,9 @@ int DOM_read_menu(const char *file)
 
     int i = 1;
     std::string line;
-    std::vector<std::string> words;
-    for (long line_no = 1; i < FILE_ROWS && read_region_line(fp.get(), line); line_no++) {
-        if (!is_region_line(line, words, path, line_no)) continue;
-        if (fill_menu_row(i, words)) i++;
-    }
+    std::vector<std::string_view> words;
+    for (long line_no = 1; i < FILE_ROWS && fget_textline(fp.get(), line, LINE_LEN); line_no++)
+        if (region_words(line, words, "DOM_read_menu", path, line_no) && fill_menu_row(i, words)) i++;
     num_regs = i;
     reg_menu[i] = MENU_item{};
     return 1;
@@ -579,31 +587,8 @@ int DOM_read_menu(const char *file)
 
 int DOM_search_file(const char *file, const char *str, char *domstr)
 {
-    if (!domstr) return 0;
-    char path[FILE_NAME_LEN];
-    FilePtr fp = open_region_file(file, path);
-    if (!fp) return 0;
-    std::string line;
-    for (long line_no = 1; read_region_line(fp.get(), line); line_no++) {
-        if (!line.empty() && line[0] == '#') continue;
-        std::vector<std::string> words = line_words(line);
-        /* An empty or blank line ends the regions of the file. */
-        if (words.empty()) return 0;
-        if (!whole_region_line(line, words, path, line_no)) continue;
-        const std::string *found = nullptr;
-        if (words.size() < 4) found = &words[0];
-        else if (!str || stricmp(str, words[0].c_str()) == 0) found = &words[3];
-        if (!found) continue;
-        /* A domain string that does not fit is refused, not cut into a
-         * different domain. */
-        if (found->size() >= static_cast<size_t>(DOM_STR_LEN)) {
-            MESS_print(M_warn, "DOM_search_file: Domain string too long: %s\n", found->c_str());
-            return 0;
-        }
-        snprintf(domstr, DOM_STR_LEN, "%s", found->c_str());
-        return 1;
-    }
-    return 0;
+    RegionLine at{};
+    return domstr ? search_region(file, str, domstr, &at) : 0;
 }
 
 int DOM_print_file(const char *file)
@@ -613,10 +598,11 @@ int DOM_print_file(const char *file)
     if (!fp) return 0;
     MESS_print(M_print, " Abbr    Description\n");
     std::string line;
-    std::vector<std::string> words;
-    for (long line_no = 1; read_region_line(fp.get(), line); line_no++) {
-        if (!is_region_line(line, words, path, line_no)) continue;
-        MESS_print(M_print, "%-8s %-50s\n", words[0].c_str(), words.size() > 1 ? words[1].c_str() : "");
+    std::vector<std::string_view> words;
+    for (long line_no = 1; fget_textline(fp.get(), line, LINE_LEN); line_no++) {
+        if (!region_words(line, words, "DOM_print_file", path, line_no)) continue;
+        const std::string abbr(words[0]), desc(words.size() > 1 ? words[1] : std::string_view());
+        MESS_print(M_print, "%-8s %-50s\n", abbr.c_str(), desc.c_str());
     }
     return 0;
 }
@@ -660,10 +646,6 @@ int DOM_prompt_region(Domain *domain, int flag)
     if (result == MISSING && decode_resource("region", domain, &result)) decoded = true;
     if (decoded) {
         prompt_region = 0;
-        if (result == -1) {
-            MESS_print(M_error, "Invalid domain\n");
-            ZEM_exit(43);
-        }
         if (result > 0) return result;
     }
 

@@ -24,10 +24,8 @@
 
 namespace {
 
-/* Trace bit of this module's debug messages, and the warning bit of its
- * table messages (so a missing table can be silenced on its own). */
+/* Trace bit of this module's debug messages. */
 constexpr M_type TRACE = 0x40000000;
-constexpr M_type WARN_TABLE = 0x40;
 
 /* One record of "variable.lup". */
 struct VarDesc {
@@ -490,13 +488,6 @@ void trim_tail(std::string &s)
 /* Tables larger than this are not variable tables. */
 constexpr std::streamoff TABLE_MAX_BYTES = 4 * 1024 * 1024;
 
-/* Why a line of a table is damaged before its fields are read: a NUL
- * byte in it; empty when it has none. */
-std::string nul_in(std::string_view line)
-{
-    return line.find('\0') == std::string_view::npos ? std::string() : "NUL byte in the line";
-}
-
 /* The model word of "mod_name.lup": "centre:model" or "model", each
  * wholly a number (src stays -1 without a centre). */
 bool model_number(std::string_view word, int *src, int *mod)
@@ -506,14 +497,11 @@ bool model_number(std::string_view word, int *src, int *mod)
     return token_int(word.substr(0, colon), src) && token_int(word.substr(colon + 1), mod);
 }
 
-/* Longest line of "mod_name.lup" read. */
-constexpr int MODEL_LINE_LEN = 80;
-
-/* What a table line of too few fields is said to be. */
-std::string fields_of(size_t got, size_t needed)
-{
-    return fmt("Line of %zu field%s, not %zu", got, got == 1 ? "" : "s", needed);
-}
+/* Longest line of the variable, centre and model tables read: far past
+ * any of their lines (codes, an abbreviation and a description of at
+ * most 49 characters; a number and a name of at most 40); a longer one is
+ * damaged. */
+constexpr size_t TABLE_LINE_LEN = 1024;
 
 /* The codes field of "variable.lup": one to five whole numbers joined by
  * commas ("33,34"); false (codes untouched) for anything else. */
@@ -532,31 +520,51 @@ bool read_codes(std::string_view field, int codes[5])
     return true;
 }
 
-/* Reads "variable.lup" text: per line the codes, the abbreviation and the
- * description (the rest of the line); blank lines are skipped.  A line
- * not of those fields, or whose codes are not wholly numbers, or whose
- * abbreviation is one, is named with the table (path) and its line and
- * passed over: codes cut ("63" for "638") or split by a blank ("10 3
- * swper") would name another variable, and a record lacking its
- * description would take the next record's line. */
-int parse_varfile(std::istream &in, const std::string &path)
+/* The description of a record that lacks it on its own line: the next
+ * line that is not blank, whole, or false (with *what and *line_no
+ * saying why and where, or *what empty at the end of the table). */
+bool next_description(std::istream &in, std::string &text, std::string_view *desc, long *line_no,
+                      std::string *what)
 {
-    std::string line;
+    while (std::getline(in, text)) {
+        ++*line_no;
+        line_fields(text, TABLE_LINE_LEN, 0, 0, desc, what);
+        if (!what->empty()) return false;
+        if (!desc->empty()) return true;
+    }
+    return false;
+}
+
+/* Reads "variable.lup" text: per record the codes, the abbreviation and
+ * the description (the rest of the line, or the next line that is not
+ * blank when the line ends after the abbreviation); blank lines are
+ * skipped.  A record not of those fields, or whose codes are not wholly
+ * numbers, or whose abbreviation is one, is named with the table (path)
+ * and its line and passed over: codes cut ("63" for "638") or split by a
+ * blank ("10 3 swper") would name another variable.  *seen tells whether
+ * the table held a record or a damaged line at all. */
+int parse_varfile(std::istream &in, const std::string &path, bool *seen)
+{
+    std::string line, next;
     for (long line_no = 1; var_list.size() < VAR_RECORDS_MAX && std::getline(in, line); line_no++) {
         std::string_view desc;
-        const std::vector<std::string_view> w = text_fields(line, 2, &desc);
-        if (w.empty()) continue;
+        std::string what;
+        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 2, &desc, &what);
+        if (w.empty() && what.empty()) continue;
+        *seen = true;
+        long named_line = line_no;
+        if (what.empty() && desc.empty() && !next_description(in, next, &desc, &line_no, &what)) {
+            if (what.empty()) line_fields(line, 3, 2, &desc, &what);  /* the table ends: the record is cut */
+            else named_line = line_no;
+        }
         VarDesc d;
         int number = 0;
-        std::string what = nul_in(line);
-        if (what.empty() && (w.size() < 2 || desc.empty()))
-            what = fields_of(w.size() + !desc.empty(), 3);
-        else if (what.empty() && !read_codes(w[0], d.ind))
+        if (what.empty() && !read_codes(w[0], d.ind))
             what = "Bad codes: " + std::string(w[0]);
         else if (what.empty() && token_int(w[1], &number))
             what = "Abbreviation is a number: " + std::string(w[1]);
         if (!what.empty()) {
-            input_damaged("VAR_read_varfile", path.c_str(), line_no, what.c_str());
+            input_damaged("VAR_read_varfile", path.c_str(), named_line, what.c_str());
             continue;
         }
         d.abbr = std::string(w[1].substr(0, ABBR_MAX));
@@ -1143,7 +1151,10 @@ int VAR_read_varfile(void)
     if (FILE_table_absent(path.c_str())) return 0;
     std::ifstream in(path);
     if (!in) {
+        /* without its variables no grid of a GRIB edition 2 file and no
+         * variable word is known: the run cannot be what was asked */
         FILE_table_missing("VAR_read_varfile: Unable to open file", path.c_str());
+        ZEM_set_status(ZEM_STATUS_DAMAGED);
         return 0;
     }
     var_list.clear();
@@ -1152,10 +1163,13 @@ int VAR_read_varfile(void)
     std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > TABLE_MAX_BYTES) {
-        MESS_print(WARN_TABLE, "VAR_read_varfile: File too large: %s\n", path.c_str());
+        input_damaged("VAR_read_varfile", path.c_str(), 0, "File too large");
         return 0;
     }
-    return parse_varfile(in, path);
+    bool seen = false;
+    const int read = parse_varfile(in, path, &seen);
+    if (!seen) input_damaged("VAR_read_varfile", path.c_str(), 0, "No entries in the table");
+    return read;
 }
 
 int VAR_search_var_num(const char *str)
@@ -1281,12 +1295,11 @@ char *VAR_source(char *str, int source)
     std::string line;
     for (long line_no = 1; std::getline(in, line); line_no++) {
         std::string_view name;
-        const std::vector<std::string_view> w = text_fields(line, 1, &name);
+        std::string what;
+        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 1, &name, &what);
         if (w.empty() || w[0][0] == '#') continue;
         int num = 0;
-        std::string what = nul_in(line);
         if (what.empty() && !token_int(w[0], &num)) what = "Not a number: " + std::string(w[0]);
-        else if (what.empty() && name.empty()) what = fields_of(1, 2);
         if (!what.empty()) {
             input_damaged("VAR_source", path.c_str(), line_no, what.c_str());
             continue;
@@ -1333,21 +1346,17 @@ char *VAR_model(char *str, int rmod)
 
     str[0] = '\0';
     std::rewind(mfile.get());
-    /* lines of up to 80 characters (the rest of a longer one is dropped,
-     * its name being cut sooner); a line whose model number is not whole
-     * ("7:9x6", "7: 96") or that has no name is named and passed over */
-    char line[MODEL_LINE_LEN + 1];
-    int len;
-    for (long line_no = 1; (len = fget_cutline(mfile.get(), line, MODEL_LINE_LEN)) >= 0; line_no++) {
-        const std::string_view text(line, static_cast<size_t>(len));
+    /* a line whose model number is not whole ("7:9x6", "7: 96") or that
+     * has no name is named and passed over */
+    std::string line;
+    for (long line_no = 1; fget_textline(mfile.get(), line, TABLE_LINE_LEN); line_no++) {
         std::string_view name;
-        const std::vector<std::string_view> w = text_fields(text, 1, &name);
+        std::string what;
+        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 1, &name, &what);
         if (!w.empty() && w[0][0] == '#') continue;
-        std::string what = nul_in(text);
-        if (what.empty() && string_is_blank(line)) break;
+        if (w.empty() && what.empty()) break;  /* a blank line ends the table */
         int src = -1, mod = 0;
         if (what.empty() && !model_number(w[0], &src, &mod)) what = "Not a model number: " + std::string(w[0]);
-        else if (what.empty() && name.empty()) what = fields_of(1, 2);
         if (!what.empty()) {
             input_damaged("VAR_model", mpath.c_str(), line_no, what.c_str());
             continue;

@@ -7,7 +7,6 @@
 #include "zemresrc.h"
 #include "core_int.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -149,14 +148,16 @@ struct TableEntry {
 };
 
 /* What the model table holds: its first word (the default model name,
- * even a comment word; empty when its line is damaged) and its entries. */
+ * even a comment word; empty when its entry or line is damaged) and its
+ * entries. */
 struct ModelTable {
     std::string first;
     std::vector<TableEntry> entries;
 };
 
-/* Longest line of the model table read whole. */
-constexpr int MODEL_LINE_LEN = 1024;
+/* Longest line of the model table read: an entry of twelve pieces is a
+ * third of it; a longer line is damaged. */
+constexpr size_t MODEL_LINE_LEN = 1024;
 
 /* The mosaic size word "<columns>x<rows>", each wholly a number above 0. */
 bool read_size(std::string_view word, TableEntry &e)
@@ -183,51 +184,82 @@ bool read_piece_list(std::string_view list, TableEntry &e)
     }
 }
 
-/* Why the words of a table line are no entry, or empty when they are one
- * (then in e).  An entry is a line of three words: a line cut or with a
- * blank put in would shift the words of every entry after it, and a size
- * or grid type cut or garbled would give another mosaic. */
-std::string table_entry(std::string_view line, const std::vector<std::string_view> &words, TableEntry &e)
+/* One word of the model table: its text, its line, and the stretch of
+ * whole lines it stands in (a damaged line ends one). */
+struct TableWord {
+    std::string text;
+    long line;
+    int stretch;
+};
+
+/* Why three words are no entry, or empty when they are one (then in e):
+ * a size or grid type cut or garbled would give another mosaic. */
+std::string table_entry(const TableWord *w, TableEntry &e)
 {
-    if (line.find('\0') != std::string_view::npos) return "NUL byte in the line";
-    if (words.size() != 3) return "Entry of " + std::to_string(words.size()) + " words, not 3";
-    if (!read_size(words[1], e)) return "Bad mosaic size: " + std::string(words[1]);
-    if (!read_piece_list(words[2], e)) return "Bad piece list: " + std::string(words[2]);
-    e.model = std::string(words[0]);
+    if (!read_size(w[1].text, e)) return "Bad mosaic size: " + w[1].text;
+    if (!read_piece_list(w[2].text, e)) return "Bad piece list: " + w[2].text;
+    e.model = w[0].text;
     return "";
 }
 
-/* Reads the model table (path): a word beginning with '#' begins a
- * comment that runs to the end of its line.  A damaged line is named
- * with the table and its line and passed over. */
+/* The words of the model table (path) in order, and in *first the first
+ * word of the table as it stands (left empty when its line is damaged).
+ * A word beginning with '#' begins a comment that runs to the end of its
+ * line.  A line with a NUL byte or longer than any of a table is named
+ * and its words left out, ending a stretch. */
+std::vector<TableWord> model_words(FILE *fp, const char *path, std::string *first, long *first_line)
+{
+    std::vector<TableWord> words;
+    std::string line, what;
+    int stretch = 0;
+    for (long line_no = 1; fget_textline(fp, line, MODEL_LINE_LEN); line_no++) {
+        const std::vector<std::string_view> head = text_fields(line, 1, nullptr);
+        const bool first_here = *first_line == 0 && !head.empty();
+        if (first_here) *first_line = line_no;
+        const std::vector<std::string_view> w = line_fields(uncommented(line), MODEL_LINE_LEN, 0, SIZE_MAX, nullptr, &what);
+        if (!what.empty()) {
+            input_damaged("GRD_in_file", path, line_no, what.c_str());
+            stretch++;
+            continue;
+        }
+        if (first_here) *first = head[0];
+        for (std::string_view word : w) words.push_back({std::string(word), line_no, stretch});
+    }
+    return words;
+}
+
+/* Reads the model table (path): a sequence of words, each entry three of
+ * them wherever the lines break.  A damaged entry is named with the table
+ * and the line of its first word and passed over, and the entries go on
+ * from the next line: a word put in or lost spoils no entry of the lines
+ * after it.  An entry cut by the end of the table or by a damaged line is
+ * no entry either.  A damaged first entry names no default model. */
 ModelTable read_table(FILE *fp, const char *path)
 {
     ModelTable table;
-    bool first_seen = false;
-    std::vector<char> buf(MODEL_LINE_LEN + 2);
-    int len;
-    for (long line_no = 1; (len = fget_cutline(fp, buf.data(), MODEL_LINE_LEN + 1)) >= 0; line_no++) {
-        const std::string_view line(buf.data(), static_cast<size_t>(len));
-        std::vector<std::string_view> words = text_fields(line, SIZE_MAX, nullptr);
-        if (words.empty()) continue;
-        const bool first = !first_seen;
-        first_seen = true;
-        if (first) table.first = std::string(words[0]);
-        const auto comment = std::find_if(words.begin(), words.end(),
-                                          [](std::string_view w) { return w[0] == '#'; });
-        /* the part past what was kept is the comment's, if there is one */
-        const bool cut = len > MODEL_LINE_LEN && comment == words.end();
-        words.erase(comment, words.end());
-        if (words.empty()) continue;
+    long first_line = 0;
+    const std::vector<TableWord> words = model_words(fp, path, &table.first, &first_line);
+    size_t i = 0;
+    while (i < words.size()) {
+        const TableWord &w = words[i];
+        size_t n = 1;
+        while (n < 3 && i + n < words.size() && words[i + n].stretch == w.stretch) n++;
+        std::string what;
         TableEntry e;
-        const std::string what =
-            cut ? "Line longer than " + std::to_string(MODEL_LINE_LEN) + " characters" : table_entry(line, words, e);
-        if (what.empty()) {
+        if (n == 3 && (what = table_entry(&words[i], e)).empty()) {
             table.entries.push_back(std::move(e));
+            i += 3;
             continue;
         }
-        input_damaged("GRD_in_file", path, line_no, what.c_str());
-        if (first) table.first.clear();
+        if (n < 3 && i + n == words.size()) {
+            what = "Entry cut short:";
+            for (size_t k = 0; k < n; k++) what += " " + words[i + k].text;
+        }
+        /* a stretch ended by a damaged line: that line is named */
+        if (!what.empty()) input_damaged("GRD_in_file", path, w.line, what.c_str());
+        if (i == 0 && w.line == first_line && w.text == table.first) table.first.clear();
+        /* on from the first word of a later line */
+        do i++; while (i < words.size() && words[i].line == w.line);
     }
     return table;
 }

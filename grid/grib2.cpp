@@ -492,9 +492,14 @@ int GribParam_init(GribParam *param)
 
 namespace {
 
-/* Longest line of the parameter table read (the rest of a longer one,
- * in its long name, is dropped). */
-constexpr int PARAM_LINE_LEN = 200;
+/* Longest line of the parameter table read: far past its four numbers,
+ * name, units and long name of at most 79 characters; a longer one is
+ * damaged. */
+constexpr size_t PARAM_LINE_LEN = 1024;
+
+/* Fields of a row: centre, discipline, category, number, name and units,
+ * then the long name (the rest of the line). */
+constexpr size_t PARAM_WORDS = 6;
 
 /* Why a line of the parameter table is no row, or empty when it is one
  * (then in row): it holds the centre, discipline, category and number,
@@ -504,11 +509,10 @@ constexpr int PARAM_LINE_LEN = 200;
  * parameter. */
 std::string param_row(std::string_view line, GribParam *row)
 {
-    if (line.find('\0') != std::string_view::npos) return "NUL byte in the line";
     std::string_view lname;
-    const std::vector<std::string_view> w = text_fields(line, 6, &lname);
-    const size_t got = w.size() + !lname.empty();
-    if (got < 7) return "Line of " + std::to_string(got) + " fields, not 7";
+    std::string what;
+    const std::vector<std::string_view> w = line_fields(line, PARAM_LINE_LEN, PARAM_WORDS + 1, PARAM_WORDS, &lname, &what);
+    if (!what.empty()) return what;
     int *const numbers[] = {&row->src, &row->disc, &row->cat, &row->param};
     for (size_t i = 0; i < 4; i++)
         if (!token_int(w[i], numbers[i])) return "Not a number: " + std::string(w[i]);
@@ -537,15 +541,13 @@ int load_table(const std::string &path)
         FILE_table_missing(nullptr, path.c_str());   /* tried once a run */
         return 0;
     }
-    char line[PARAM_LINE_LEN + 1];
-    int len;
-    for (long line_no = 1; (len = fget_cutline(in.get(), line, PARAM_LINE_LEN)) >= 0; line_no++) {
-        const std::string_view text(line, static_cast<size_t>(len));
-        const std::vector<std::string_view> first = text_fields(text, 1, nullptr);
+    std::string line;
+    for (long line_no = 1; fget_textline(in.get(), line, PARAM_LINE_LEN); line_no++) {
+        const std::vector<std::string_view> first = text_fields(line, 1, nullptr);
         if (first.empty() || first[0][0] == '#') continue;
         GribParam row;
         GribParam_init(&row);
-        const std::string what = param_row(text, &row);
+        const std::string what = param_row(line, &row);
         if (what.empty()) table_rows.push_back(row);
         else input_damaged("GRIB_get_ver2_param", path.c_str(), line_no, what.c_str());
     }

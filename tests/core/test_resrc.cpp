@@ -1,6 +1,7 @@
 // Resource store, conversions, option table and help texts.
 #include <gtest/gtest.h>
 #include "testutil.h"
+#include "core/child_run.h"
 #include "zemresrc.h"
 
 #include <cstdlib>
@@ -355,9 +356,18 @@ TEST(ResConvert, DomainKindsDecodeTheDomainString)
     EXPECT_EQ(dom.clat, 40.0f);
     EXPECT_EQ(dom.nx, 25);
     EXPECT_EQ(FLAG_get(FL_domain), 1);
-    // An invalid text still counts as converted; the decoder records -1.
-    EXPECT_EQ(RES_conv_data("foo,bar,baz", &dom, CV_region), 1);
-    EXPECT_EQ(FLAG_get(FL_domain), -1);
+    // A configured domain that is no domain ends the run: a plot of
+    // another domain than the one asked for would pass for it.
+    for (const DEF_convert cvt : {CV_domain, CV_region}) {
+        zemtest::ChildResult r = zemtest::run_in_child("", [cvt]() -> std::string {
+            Domain d{};
+            RES_conv_data("ps:-9O,43,-93,25,17,1.1,1.1", &d, cvt);
+            return "converted";
+        });
+        EXPECT_EQ(r.status, 43);
+        EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain\n");
+        EXPECT_EQ(r.result, "");
+    }
 }
 
 // ---- Conversions into program state ----

@@ -289,29 +289,34 @@ TEST(Tools, EveryPrefixedNumberReadsBack)
 
 // A number of a text file is the whole word or none: a cut or garbled
 // number ("10%5.91", "11775" cut to "11" is caught elsewhere) is refused,
-// never read as its leading digits.
+// never read as its leading digits.  A finite number (a position, a size)
+// is also no NaN, infinity or number a float cannot hold.
 TEST(Tools, NumbersAreWholeTokens)
 {
     const struct {
         const char *text;
-        bool is_float, is_int;
+        bool is_float, is_int, is_finite;
         float value;
     } rows[] = {
-        {"1025.91", true, false, 1025.91f}, {"-7", true, true, -7},      {"+12", true, true, 12},
-        {".5", true, false, 0.5f},          {"1e3", true, false, 1000},  {"0", true, true, 0},
-        {"10%5.91", false, false, 0},       {"12abc", false, false, 0},  {"1,2", false, false, 0},
-        {" 5", false, false, 0},            {"5 ", false, false, 0},     {"", false, false, 0},
-        {"-", false, false, 0},             {"+", false, false, 0},      {"+-5", false, false, 0},
-        {"1e", false, false, 0},            {"0x10", false, false, 0},   {"abc", false, false, 0},
+        {"1025.91", true, false, true, 1025.91f}, {"-7", true, true, true, -7},       {"+12", true, true, true, 12},
+        {".5", true, false, true, 0.5f},          {"1e3", true, false, true, 1000},   {"0", true, true, true, 0},
+        {"10%5.91", false, false, false, 0},      {"12abc", false, false, false, 0},  {"1,2", false, false, false, 0},
+        {" 5", false, false, false, 0},           {"5 ", false, false, false, 0},     {"", false, false, false, 0},
+        {"-", false, false, false, 0},            {"+", false, false, false, 0},      {"+-5", false, false, false, 0},
+        {"1e", false, false, false, 0},           {"0x10", false, false, false, 0},   {"abc", false, false, false, 0},
+        {"1..1", false, false, false, 0},         {"-9O", false, false, false, 0},    {"1.1.", false, false, false, 0},
+        {"-9999", true, true, true, MISSING},
         // numbers all the same, but no value a float holds
-        {"1e60", true, false, MISSING},     {"nan", true, false, MISSING}, {"-inf", true, false, MISSING},
-        {"1e-60", true, false, 0},          {"99999999999", true, false, 99999999999.0f},
+        {"1e60", true, false, false, MISSING},    {"nan", true, false, false, MISSING},
+        {"-inf", true, false, false, MISSING},    {"1e-60", true, false, true, 0},
+        {"99999999999", true, false, true, 99999999999.0f},
     };
     for (const auto &r : rows) {
-        float f = 42;
+        float f = 42, g = 42;
         int i = 42;
         EXPECT_EQ(token_float(r.text, &f), r.is_float) << r.text;
         EXPECT_EQ(token_int(r.text, &i), r.is_int) << r.text;
+        EXPECT_EQ(token_finite(r.text, &g), r.is_finite) << r.text;
         if (r.is_float) {
             EXPECT_FLOAT_EQ(f, r.value) << r.text;
         } else {
@@ -322,6 +327,7 @@ TEST(Tools, NumbersAreWholeTokens)
         } else {
             EXPECT_EQ(i, 42) << r.text << ": the value stays";
         }
+        EXPECT_FLOAT_EQ(g, r.is_finite ? r.value : 42) << r.text;
     }
     // a view of part of a line
     const std::string line = "KSFO 37.62 -122.37";
@@ -331,40 +337,80 @@ TEST(Tools, NumbersAreWholeTokens)
 }
 
 // The fields of a line of outside text are counted where they are split,
-// and a line that is not what its reader needs says why in one wording.
+// and a line that is not what its reader needs says why in one wording: a
+// NUL byte first, then a line longer than its reader keeps (a cut may
+// have lost fields), then the count.  A line that ends in free text
+// counts it as one field.
 TEST(Tools, LineFieldsAreCountedAndDamageNamed)
 {
     using namespace std::string_literals;
+    const std::string long_line = "K C -273.15" + std::string(250, ' ') + "x";
     const struct {
         std::string line;
-        size_t least, most;
+        size_t longest, least, most;
         bool with_rest;
         size_t words;
         const char *what, *rest;
     } rows[] = {
-        {"1 2 vtemp", 3, 3, false, 3, "", ""},
-        {"  1\t2  vtemp \r", 3, 3, false, 3, "", ""},
-        {"1 2", 3, 3, false, 2, "Line of 2 fields, not 3", ""},
-        {"1 2 3 4", 3, 3, false, 4, "Line of 4 fields, not 3", ""},
-        {"x", 2, 7, false, 1, "Line of 1 field, not 2 to 7", ""},
-        {"a b c d e f g h", 2, 7, false, 8, "Line of 8 fields, not 2 to 7", ""},
-        {"a", 2, SIZE_MAX, false, 1, "Line of 1 field, not 2 or more", ""},
-        {"", 3, 3, false, 0, "", ""},
-        {"   \t", 3, 3, false, 0, "", ""},
-        {"1 2\0 x"s, 3, 3, false, 3, "NUL byte in the line", ""},
-        {"990 myvar My own variable (units) ", 2, 2, true, 2, "", "My own variable (units)"},
-        {"990", 2, 2, true, 1, "Line of 1 field, not 2", ""},
+        {"1 2 vtemp", SIZE_MAX, 3, 3, false, 3, "", ""},
+        {"  1\t2  vtemp \r", SIZE_MAX, 3, 3, false, 3, "", ""},
+        {"1 2", SIZE_MAX, 3, 3, false, 2, "Line of 2 fields, not 3", ""},
+        {"1 2 3 4", SIZE_MAX, 3, 3, false, 4, "Line of 4 fields, not 3", ""},
+        {"x", SIZE_MAX, 2, 7, false, 1, "Line of 1 field, not 2 to 7", ""},
+        {"a b c d e f g h", SIZE_MAX, 2, 7, false, 8, "Line of 8 fields, not 2 to 7", ""},
+        {"a", SIZE_MAX, 2, SIZE_MAX, false, 1, "Line of 1 field, not 2 or more", ""},
+        {"", SIZE_MAX, 3, 3, false, 0, "", ""},
+        {"   \t", SIZE_MAX, 3, 3, false, 0, "", ""},
+        {"1 2\0 x"s, SIZE_MAX, 3, 3, false, 3, "NUL byte in the line", ""},
+        {"990 myvar My own variable (units) ", SIZE_MAX, 2, 2, true, 2, "", "My own variable (units)"},
+        {"990", SIZE_MAX, 2, 2, true, 1, "Line of 1 field, not 2", ""},
+        // free text the line must end in: one field more than its words
+        {"0 0 2 2 u m/s u wind", SIZE_MAX, 7, 6, true, 6, "", "u wind"},
+        {"0 0 2 2 u m/s", SIZE_MAX, 7, 6, true, 6, "Line of 6 fields, not 7", ""},
+        {"0 0 2", SIZE_MAX, 7, 6, true, 3, "Line of 3 fields, not 7", ""},
+        // a line longer than its reader keeps
+        {long_line, 255, 3, 3, false, 4, "Line longer than 255 characters", ""},
+        {long_line.substr(0, 255), 255, 3, 3, false, 3, "", ""},
+        {long_line + '\0', 255, 3, 3, false, 4, "NUL byte in the line", ""},
     };
     for (const auto &r : rows) {
         std::string_view rest = "untouched";
         std::string what = "untouched";
-        const std::vector<std::string_view> w = line_fields(r.line, r.least, r.most, r.with_rest ? &rest : nullptr, &what);
+        std::string_view *rest_p = r.with_rest ? &rest : nullptr;
+        const std::vector<std::string_view> w = r.longest == SIZE_MAX
+                                                    ? line_fields(r.line, r.least, r.most, rest_p, &what)
+                                                    : line_fields(r.line, r.longest, r.least, r.most, rest_p, &what);
         EXPECT_EQ(w.size(), r.words) << r.line;
         EXPECT_EQ(what, r.what) << r.line;
         if (r.with_rest) {
             EXPECT_EQ(rest, r.rest) << r.line;
         }
     }
+}
+
+// Lines of outside text are read whole, their newline consumed: a line
+// longer than its reader keeps comes back one character longer than that,
+// for line_fields to tell, and the rest of it is no line of its own.
+// Comments of the tables that have them are cut off before the fields.
+TEST(Tools, TextLinesAreReadWholeAndCommentsCut)
+{
+    FilePtr f = stream_of("one\n\nthree four\r\n" + std::string(10, 'x') + "tail\nlast");
+    std::vector<std::string> lines;
+    std::string line;
+    while (fget_textline(f.get(), line, 12)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "three four\r", "xxxxxxxxxxtai", "last"}));
+    EXPECT_FALSE(fget_textline(nullptr, line, 12));
+
+    const struct {
+        const char *line, *kept;
+    } rows[] = {
+        {"K C -273.15 # kelvin", "K C -273.15 "},
+        {"# a whole comment", ""},
+        {"gfs 1x1 g\t#x", "gfs 1x1 g\t"},
+        {"a#b c", "a#b c"},
+        {"", ""},
+    };
+    for (const auto &r : rows) EXPECT_EQ(uncommented(r.line), r.kept) << r.line;
 }
 
 TEST(Tools, LineNumbersOfOffsets)

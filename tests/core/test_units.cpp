@@ -2,9 +2,11 @@
 // cache, the missing table, and the label editors.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include "testutil.h"
 #include "zem.h"
+#include "core/child_run.h"
 
 namespace {
 
@@ -103,7 +105,9 @@ TEST(Units, TableEntriesScaleAndOffset)
         "Q  R  +5\n"
         "x_y z *2\n"
         "#K F *100\n"
-        "K  F  *1.8-459.67\n");
+        "K  F  *1.8-459.67\n"
+        "P  Q  *1e-2-1\n"
+        "S  T  *-2\n");
     const Conversion rows[] = {
         {300,  "K",      "C",     26.85f},
         {100,  "C",      "F",     212},
@@ -113,6 +117,8 @@ TEST(Units, TableEntriesScaleAndOffset)
         {3,    "x y",    "z",     6},          // blanks of a name are '_' in the table
         {3,    "X_Y",    "Z",     6},
         {3,    "C",      "K",     3},          // unlisted pair: factors only
+        {500,  "P",      "Q",     4},          // the exponent's sign is no offset
+        {3,    "S",      "T",     -6},
     };
     expect_conversions(rows, 1e-4f);
 }
@@ -137,9 +143,9 @@ TEST(Units, DamagedTableLinesAreNamed)
     const auto named = [&path](int line, const char *what) {
         return zemtest::cat("UNIT_cvt: ", path, ": line ", std::to_string(line), ": ", what, "\n");
     };
-    const std::string nul = named(2, "NUL byte in the line"), four = named(3, "Entry of 4 words, not 3"),
-                      two = named(4, "Entry of 2 words, not 3"),
-                      garbled = named(5, "Bad conversion: *0.5555556x-17.777778"), split = named(6, "Entry of 4 words, not 3");
+    const std::string nul = named(2, "NUL byte in the line"), four = named(3, "Line longer than 255 characters"),
+                      two = named(4, "Line of 2 fields, not 3"),
+                      garbled = named(5, "Bad conversion: *0.5555556x-17.777778"), split = named(6, "Line of 4 fields, not 3");
     const struct {
         float value;
         const char *in, *out;
@@ -180,17 +186,33 @@ TEST(Units, OnePairIsReadFromTheTableOnce)
     EXPECT_NEAR(UNIT_cvt(300, "K", "C"), 100, 1e-4f);
 }
 
-TEST(Units, MissingTableConvertsByFactorsAndWarnsOnce)
+// A table that is missing or holds no entry would convert every pair by
+// its factors alone (a temperature in K kept as one in C): it is named
+// once, the factors still convert (a missing value is never 0), and the
+// run ends with the damaged-input status.
+TEST(Units, MissingOrEmptyTableIsNamedOnceAndConvertsByFactors)
 {
-    const std::string table = table_in_scratch(nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_FLOAT_EQ(UNIT_cvt(1500, "gpm", "m"), 1500);       // not 0
-    EXPECT_FLOAT_EQ(UNIT_cvt(1600, "gpm", "m"), 1600);
-    EXPECT_FLOAT_EQ(UNIT_cvt(3, "100 Pa", "mb"), 300);
-    EXPECT_FLOAT_EQ(UNIT_cvt(7, "1e-3 kg", "g"), 0.007f);
-    EXPECT_FLOAT_EQ(UNIT_cvt(-9999, "gpm", "ft"), -9999);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Unable to open units file: " + table + "\n");
+    const struct {
+        const char *table;   // null: no file
+        const char *said;    // after the path
+    } rows[] = {
+        {nullptr, " (point file_path at the folder of the tables: -fp <folder> or zemfile=<folder>)\n"},
+        {"", ": No entries in the table\n"},
+        {"# only comments\n\n   # and blanks\n", ": No entries in the table\n"},
+    };
+    for (const auto &row : rows) {
+        const std::string table = table_in_scratch(row.table);
+        zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+            std::printf("%g %g %g %g %g %g\n", UNIT_cvt(1500, "gpm", "m"), UNIT_cvt(1600, "gpm", "m"),
+                        UNIT_cvt(3, "100 Pa", "mb"), UNIT_cvt(7, "1e-3 kg", "g"), UNIT_cvt(-9999, "gpm", "ft"),
+                        UNIT_cvt(300, "K", "C"));
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, "1500 1600 300 0.007 -9999 300\n") << (row.table ? row.table : "(none)");
+        const std::string head = row.table ? "UNIT_cvt: " : "UNIT_cvt: Unable to open units file: ";
+        EXPECT_EQ(r.err, head + table + row.said) << (row.table ? row.table : "(none)");
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    }
 }
 
 // Whether a pair converts or would only be relabelled: the same unit, a

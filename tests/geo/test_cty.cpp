@@ -97,7 +97,7 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
     EXPECT_EQ(r.out, "KLONGIDEN 10\nKMSN 10\n");
     const std::string named = "CTY_read: " + file + ": line ";
-    EXPECT_EQ(r.err, named + "2: Bad field 5: x\n" + named + "4: Station line of 6 fields, not 10\n" + named +
+    EXPECT_EQ(r.err, named + "2: Bad field 5: x\n" + named + "4: Line of 6 fields, not 10\n" + named +
                          "6: Bad field 6: north\n" + named + "7: Bad field 6: nan\n");
 
     testing::internal::CaptureStderr();
@@ -138,8 +138,8 @@ TEST(CtyRead, StationLinesHoldTenWholeFields)
     } rows[] = {
         {"whole", good, nullptr},
         {"both priority marks", changed(" 6 ", "*6*"), nullptr},
-        {"the longitude cut to -89", good.substr(0, good.find("-89.33") + 3), "Station line of 7 fields, not 10"},
-        {"a blank become 8", changed("6      43.13", "6   8  43.13"), "Station line of 11 fields, not 10"},
+        {"the longitude cut to -89", good.substr(0, good.find("-89.33") + 3), "Line of 7 fields, not 10"},
+        {"a blank become 8", changed("6      43.13", "6   8  43.13"), "Line of 11 fields, not 10"},
         {"a NUL byte for a point", changed("43.13", std::string("43\0" "13", 5)), "NUL byte in the line"},
         {"a priority of two digits", changed(" 6 ", "58 "), "Bad field 5: 58"},
         {"a priority of two marks after", changed(" 6  ", " 6**"), "Bad field 5: 6**"},

@@ -94,7 +94,7 @@ TEST(DomainString, ItemPatternsAndTheirDefaults)
         {"hodo,0,0,50,50",                 make_domain(23, 0, 0, 25, 17, 50, 50)},
         {"zoom,30,-90",                    make_domain(50, 30, -90, 25, 17, 1, 1)},
         {"size,640,480",                   make_domain(51, M, M, 640, 480, M, M)},
-        {"SIZE,640.7,480x",                make_domain(51, M, M, 640, 480, M, M)},
+        {"SIZE,640.7,480",                 make_domain(51, M, M, 640, 480, M, M)},
         {"sizes,3.7,4.2",                  make_domain(51, M, M, 3, 4, M, M)},
         {"ps,-100,40,-100,61,41,1,1",      with_origin(make_domain(1, 40, -100, 61, 41, 1, 1), M, -100)},
         // six items with a word first: proj, plon, clat, clon, dx, dy in that order
@@ -124,10 +124,10 @@ TEST(DomainString, ProjectionItemFields)
         {"ps:60:-100:60,40,-100,25,17,1.2,1.2",     60, -100, {60, M, M, M}, 0},
         {"ps:-100,40,-100,25,17,1.2,1.2",           M, -100,  {M, M, M, M},  0},
         {"ps:e:0:-75,40,-100,25,17,1.2,1.2",        0, -75,   {M, M, M, M},  1},
-        {"lamb:40:-100::33:1:2:9,40,-100,5,5,1,1",  40, -100, {M, 33, 1, 2}, 0},
-        // origin fields are read without a check: empty or not a number is 0
+        {"lamb:40:-100::33:1:2,40,-100,5,5,1,1",    40, -100, {M, 33, 1, 2}, 0},
+        // an empty origin field is 0
         {"ps::-100,40,-100,25,17,1.2,1.2",          0, -100,  {M, M, M, M},  0},
-        {"ps:abc:nan:7,40,-100,25,17,1.2,1.2",      0, 0,     {7, M, M, M},  0},
+        {"ps:e:::7,40,-100,25,17,1.2,1.2",          0, 0,     {7, M, M, M},  1},
     };
     for (const Case &c : cases) {
         Domain d{};
@@ -154,6 +154,17 @@ TEST(DomainString, InvalidStringsWarnAndLeaveAnEmptyRecord)
         "40,-100,25,99999999999",   // a count beyond the int range
         "40,-100,1,2,3,4,5,6,7",    // too many items
         "bogus:1:2,40,-100,25,17,1,1",
+        // a number is the whole item or field, never its leading digits
+        "ps:-9O,43,-93,25,17,1.1,1.1",
+        "ps:-93,43,-93,25,17,1..1,1.1",
+        "ps:-93,43,-93,25,17,1.1,1.1,1.1",   // ny 1.1: the eighth item shifted them all
+        "40,-100,25.5,17",
+        "40x,-100",
+        "ps:abc:-100,40,-100,25,17,1.2,1.2",
+        "ps:60:-100:60:x,40,-100,25,17,1.2,1.2",
+        "ps:60:-100:1:2:3:4:5,40,-100,25,17,1.2,1.2",   // a fifth parameter
+        "SIZE,640.7,480x",
+        "40,-100,1 .2",
     };
     for (const char *text : cases) {
         Domain d{};

@@ -104,10 +104,11 @@ TEST(RegionFile, SearchByNameFirstLineBlankLinesAndBareDomainLines)
     EXPECT_EQ(found, 0);
 
     // a domain string that does not fit is refused rather than cut
-    region_dir("big Big 1 " + std::string(90, '1') + "\n");
+    const std::string dir = region_dir("big Big 1 " + std::string(90, '1') + "\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(search("zem.reg", "big", &found), "");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "DOM_search_file: " + dir + "/zem.reg: line 1: Domain string longer than 79 characters\n");
 }
 
 // A region line holds a domain string alone or its four words, the
@@ -126,10 +127,11 @@ TEST(RegionFile, DamagedLinesAreNamedAndPassedOver)
                                                    "shown  Display_garbled        1x 40,-100\n"
                                                    "nul    With_a_NUL             1 40") +
                                        '\0' + ",-100\nok     Whole_region           1 ll,40,-95,61,31,1,1\n");
-    const std::string named = "DOM_read_region: " + dir + "/zem.reg: line ";
-    const std::string said = named + "2: Region line of 3 words, not 4\n" + named +
-                             "3: Region line of 5 words, not 4\n" + named + "4: Region line of 5 words, not 4\n" +
-                             named + "5: Not a number: 1x\n" + named + "6: NUL byte in the line\n";
+    const auto said = [&dir](const char *func) {
+        const std::string named = zemtest::cat(func, ": ", dir, "/zem.reg: line ");
+        return named + "2: Line of 3 fields, not 4\n" + named + "3: Line of 5 fields, not 4\n" + named +
+               "4: Line of 5 fields, not 4\n" + named + "5: Not a number: 1x\n" + named + "6: NUL byte in the line\n";
+    };
     zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
         int found = 0;
         std::string out = search("zem.reg", "ok", &found) + "|" + search("zem.reg", "cut", &found) + "|";
@@ -140,7 +142,7 @@ TEST(RegionFile, DamagedLinesAreNamedAndPassedOver)
     });
     EXPECT_EQ(r.out, "ll,40,-95,61,31,1,1||Whole region\n");
     EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
-    EXPECT_EQ(r.err, said + said + said);
+    EXPECT_EQ(r.err, said("DOM_search_file") + said("DOM_search_file") + said("DOM_read_menu"));
 }
 
 TEST(RegionFile, ListingShowsAbbreviationsAndDescriptions)

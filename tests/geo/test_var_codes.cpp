@@ -402,9 +402,10 @@ TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)
 
 TEST(VarTable, RecordsAbbreviationsAndMissingFile)
 {
-    // blank lines are skipped; codes not given stay missing; carriage
-    // returns and blanks end no description
-    tables_in_scratch("\n1,2 pq Pressure pair\r\n\n52 RH Relative humidity   \n");
+    // a record lacking its description takes the next line that is not
+    // blank; blank lines are skipped; codes not given stay missing;
+    // carriage returns and blanks end no description
+    tables_in_scratch("\n1,2 pq\r\n\nPressure pair\r\n\n52 RH Relative humidity   \n990 myvar\nMy own variable");
     EXPECT_EQ(VAR_search_var_num("pq"), 1);
     EXPECT_EQ(VAR_search_var_num("rh"), 52);
     EXPECT_EQ(VAR_search_var_num("nope"), 0);
@@ -416,6 +417,9 @@ TEST(VarTable, RecordsAbbreviationsAndMissingFile)
     EXPECT_STREQ(d.name, "Pressure pair");
     EXPECT_EQ(VAR_dec_var("52", &d), 52);
     EXPECT_STREQ(d.name, "Relative humidity");
+    EXPECT_EQ(VAR_dec_var("myvar", &d), 990);
+    EXPECT_EQ(VAR_dec_var("990", &d), 990);
+    EXPECT_STREQ(d.name, "My own variable");
 }
 
 TEST(VarTable, MissingTableFindsNothingAndIsLookedForOncePerFolder)
@@ -470,8 +474,8 @@ TEST(VarTable, ShippedTablesHoldTheCommonVariables)
 // field missing.  The damaged line (the second) is named with the table
 // and its line each time a lookup reads past it, it answers nothing, the
 // lines around it still serve, and the run ends with the damaged-input
-// status.  A variable record cut before its description takes nothing of
-// the next line.
+// status.  A variable record that ends after its abbreviation takes the
+// next line as its description, whatever that line holds.
 TEST(VarTables, DamagedLinesAreNamedAndPassedOver)
 {
     struct Table {
@@ -505,8 +509,8 @@ TEST(VarTables, DamagedLinesAreNamedAndPassedOver)
         {variable, "1x vtemp Virtual temperature", "Bad codes: 1x", "11 7 0"},
         {variable, "12, vtemp Virtual temperature", "Bad codes: 12,", "11 7 0"},
         {variable, "1,2,3,4,5,6 vtemp Virtual temperature", "Bad codes: 1,2,3,4,5,6", "11 7 0"},
-        {variable, "12 vtemp", "Line of 2 fields, not 3", "11 7 0"},
-        {variable, "12", "Line of 1 field, not 3", "11 7 0"},
+        {variable, "12 vtemp", nullptr, "11 0 12"},
+        {variable, "12", "Line of 1 field, not 2", "11 7 0"},
         {source, "8 NWSTG", nullptr, "NCEP ECMWF NWSTG"},
         {source, "  # 8 NWSTG", nullptr, "NCEP ECMWF "},
         {source, "8" + nul + " NWSTG", "NUL byte in the line", "NCEP ECMWF "},

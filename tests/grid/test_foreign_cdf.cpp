@@ -894,6 +894,7 @@ void write_dims_file(const char *path, const char *var, const std::vector<const 
 TEST(ForeignCdf, FilesWhoseGridsCannotBeLabelledAreRefused)
 {
     zemtest::enter_scratch_dir();
+    RES_put("file_path", ZEM_SOURCE_DIR "/data/");   // the variables the labels need
     const struct {
         const char *var;
         std::vector<const char *> dims;

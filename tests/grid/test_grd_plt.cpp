@@ -66,10 +66,12 @@ const InFileCase in_file_cases[] = {
     {nullptr,              nullptr, nullptr,      "cdf",   "grib_ngm",   2,       0, 12, "ngm"},
     // input takes whole words only
     {nullptr,              nullptr, nullptr,      "cdfx",  "grib_ngm",   2,       0, MISSING, "ngm"},
-    // comments skip their line; an entry is three words on one line (the
-    // words of one spread over lines are damaged lines, and no entry)
+    // comments skip their line; an entry is three words wherever the
+    // lines break
     {"ngm 1x1 n # eta 1x1 e\nmos 2x1 p,q\n", "mos", nullptr, nullptr, "p", MISSING, 2, MISSING, "mos"},
-    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "grib_MOS", MISSING, 0, MISSING, "MOS"},
+    {"ngm 1x1\nn mos\n2x1\np,q\n", "MOS", nullptr, nullptr, "p", MISSING, 2, MISSING, "MOS"},
+    {"gfs\n1x1 grib_gfs\n", nullptr, nullptr, nullptr, "grib_gfs", MISSING, 0, MISSING, "gfs"},
+    {"gfs\n1x1 grib_gfs\n", "gfs", nullptr, nullptr, "grib_gfs", MISSING, 1, MISSING, "gfs"},
     // a damaged first line names no default model
     {"eta 1 x1 a\nmos 1x1 m\n", nullptr, nullptr, nullptr, "grib_ngm", 2, 0, MISSING, "ngm"},
 };
@@ -141,38 +143,48 @@ TEST(GridInputSetup, OverlongTablesAreCutWithWarnings)
     EXPECT_NE(r.err.find("Piece name cut to 19 characters"), std::string::npos);
 }
 
-// An entry of the model table is one line of three words, its mosaic size
-// two whole numbers above 0 joined by 'x' and each grid type of its pieces
-// wholly a number: a NUL byte in a number, a number split by a blank or
-// with a letter in it, a line cut before its pieces or after a ',' is
-// named with the table and its line each time the table is read, and
-// passed over (its model is not a mosaic); the entries around it still
-// serve, and the run ends with the damaged-input status.  The shipped
-// table reads with no message.
+// An entry of the model table is three words wherever the lines break,
+// its mosaic size two whole numbers above 0 joined by 'x' and each grid
+// type of its pieces wholly a number.  A line with a NUL byte or longer
+// than any of a table, an entry whose size or piece list is cut or
+// garbled, an entry cut by the end of the table is named with the table
+// and the line of its first word each time the table is read, and passed
+// over (its model is not a mosaic); the entries go on from the next line,
+// so those of the lines after a word put in or lost still serve, and the
+// run ends with the damaged-input status.  The shipped table reads with
+// no message.
 TEST(GridInputSetup, DamagedModelTableLinesAreNamed)
 {
-    const std::string nul(1, '\0');
+    const std::string nul(1, '\0'), mos = "mos: 2 p 5\n", no_quad = "quad: 0 grib_quad 0\n";
     const struct {
-        std::string line;
-        const char *named;   // after "line 2: "; null for a whole line
+        std::string lines;   // between "gfs 1x1 g" and "mos 2x1 p,q#5"
+        const char *named;   // after "line "; null for a whole table
+        std::string out;     // quad's and mos's pieces
     } rows[] = {
-        {"quad 2x2 a,b#212,c,d", nullptr},
-        {"quad 2x2 a,b#212,c,d # the pieces", nullptr},
-        {"quad 2x" + nul + "2 a,b#212,c,d", "NUL byte in the line"},
-        {"quad 2x2 a,b#21 2,c,d", "Entry of 4 words, not 3"},
-        {"quad 2 x2 a,b#212,c,d", "Entry of 4 words, not 3"},
-        {"quad 2x2 a,b#2l2,c,d", "Bad piece list: a,b#2l2,c,d"},
-        {"quad 2x2 a,b#,c,d", "Bad piece list: a,b#,c,d"},
-        {"quad 2x2 a,b#212,", "Bad piece list: a,b#212,"},
-        {"quad 2xZ a,b#212,c,d", "Bad mosaic size: 2xZ"},
-        {"quad 2 a,b#212,c,d", "Bad mosaic size: 2"},
-        {"quad 0x2 a,b#212,c,d", "Bad mosaic size: 0x2"},
-        {"quad 2x2", "Entry of 2 words, not 3"},
+        {"quad 2x2 a,b#212,c,d", nullptr, "quad: 4 a 212\n" + mos},
+        {"quad 2x2 a,b#212,c,d # the pieces", nullptr, "quad: 4 a 212\n" + mos},
+        {"quad\n  2x2\n\na,b#212,c,d", nullptr, "quad: 4 a 212\n" + mos},
+        {"quad 2x" + nul + "2 a,b#212,c,d", "2: NUL byte in the line", no_quad + mos},
+        {"quad 2x2 a,b#212,c,d" + std::string(1020, ' ') + "x", "2: Line longer than 1024 characters", no_quad + mos},
+        {"quad 2 x2 a,b#212,c,d", "2: Bad mosaic size: 2", no_quad + mos},
+        {"quad 2,5x2 a,b#212,c,d", "2: Bad mosaic size: 2,5x2", no_quad + mos},
+        {"quad 2xZ a,b#212,c,d", "2: Bad mosaic size: 2xZ", no_quad + mos},
+        {"quad 0x2 a,b#212,c,d", "2: Bad mosaic size: 0x2", no_quad + mos},
+        {"quad 2x2 a,b#2l2,c,d", "2: Bad piece list: a,b#2l2,c,d", no_quad + mos},
+        {"quad 2x2 a,b#,c,d", "2: Bad piece list: a,b#,c,d", no_quad + mos},
+        {"quad 2x2 a,b#212,", "2: Bad piece list: a,b#212,", no_quad + mos},
+        // a blank put into a piece list, a word too many: the entry that
+        // takes the next line's first words is named, that line still serves
+        {"quad 2x2 a,b#21 2,c,d", "2: Bad mosaic size: mos", "quad: 2 a 21\n" + mos},
+        {"quad 2x2 a,b#212,c,d extra", "2: Bad mosaic size: mos", "quad: 4 a 212\n" + mos},
+        // a line cut: its model takes the next entry's name as its piece,
+        // and the table ends inside an entry
+        {"quad 2x2", "3: Entry cut short: 2x1 p,q#5", "quad: 1 mos 0\nmos: 0 grib_mos 0\n"},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.line);
+        SCOPED_TRACE(row.lines);
         const std::string dir = zemtest::enter_scratch_dir();
-        zemtest::write_file(dir + "/model.lup", "gfs 1x1 g\n" + row.line + "\nmos 2x1 p,q#5\n");
+        zemtest::write_file(dir + "/model.lup", "gfs 1x1 g\n" + row.lines + "\nmos 2x1 p,q#5\n");
         zemtest::write_file(dir + "/name_conv", "# no conventions: a name is its own template\n");
         auto r = run_in_child("", [&dir]() -> std::string {
             for (const char *model : {"quad", "mos"}) {
@@ -185,10 +197,10 @@ TEST(GridInputSetup, DamagedModelTableLinesAreNamed)
             }
             ZEM_exit(0);
         });
-        EXPECT_EQ(r.out, row.named ? "quad: 0 grib_quad 0\nmos: 2 p 5\n" : "quad: 4 a 212\nmos: 2 p 5\n");
+        EXPECT_EQ(r.out, row.out);
         char path[FILE_NAME_LEN];
         FILE_add_path((dir + "/").c_str(), "model.lup", path);
-        const std::string named = row.named ? zemtest::cat("GRD_in_file: ", path, ": line 2: ", row.named, "\n") : "";
+        const std::string named = row.named ? zemtest::cat("GRD_in_file: ", path, ": line ", row.named, "\n") : "";
         EXPECT_EQ(r.err, named + named);
         EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
     }
