@@ -335,10 +335,10 @@ int DATA_plot_raw(int ind, DATA_info *data)
     std::vector<float> x, y;
     std::vector<RAW_data> values;
     std::vector<int> of, entry;   /* each value's station and request entry */
-    CTY_locate stat;
+    CTY_locate stat{};
     for (int got; (got = data->read_report(data->report, &stat)) >= 0;) {
         if (got == 0) continue;
-        RAW_data value;
+        RAW_data value{};
         RAW_data_init(&value);
         value.x = stat.x;
         value.y = stat.y;
@@ -374,9 +374,9 @@ int DATA_plot_raw(int ind, DATA_info *data)
         RAW_save_station(&at);
         if (plt_dist >= 10) MAP_draw_circle(at.x, at.y, 1.852f * plt_dist);
         if (plt_site) {
-            RAW_data site;
-            site.type = PLOT_mark;
+            RAW_data site{};
             RAW_data_init(&site);
+            site.type = PLOT_mark;
             site.x = at.x;
             site.y = at.y;
             std::snprintf(site.data, sizeof site.data, "plus");

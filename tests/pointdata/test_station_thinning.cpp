@@ -125,7 +125,6 @@ void plot_data(const std::vector<Station> &stations, bool covers)
     size_t report = 0;
     DATA_info data{};
     data.model = MISSING;
-    data.domain = map_domain();
     data.report = &report;
     data.rewind = src_rewind;
     data.read_report = src_read;
