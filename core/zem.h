@@ -1196,6 +1196,10 @@ int PLT_text_fits(float x, float y, const char *text, const Glim *frame, float g
 int PLT_text_count(void);
 int PLT_text_hold(float x, float y, const char *text);
 int PLT_text_drop(int count);
+/* A shape that takes room among the texts (a station's sky-cover circle):
+ * PLT_box_hold takes the place of box (current transform) as
+ * PLT_text_hold takes a text's; PLT_text_drop gives it back. */
+int PLT_box_hold(const Glim *box);
 int PLT_set_dump(int type, const char *filename);
 int PLT_get_dump(char *filename);      /* filename: PLT_DUMP_LEN; returns the kind */
 int PLT_dump(int frame);

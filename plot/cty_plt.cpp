@@ -4,11 +4,10 @@
  * by the domain's priority limit, an identifier list and the station
  * number; identifier words may move or relabel a station, or place one
  * the database lacks.  The station thinning keeps the best station of
- * each cell.  State: the plot parameters read so far. */
+ * each cell whose label finds room.  State: the plot parameters read so
+ * far. */
 #include "zemdata.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,25 +118,25 @@ void plot_station(float lat, float lon, const std::string &text, const Gattribs 
     stations->push_back(s);
 }
 
-/* Draws the stations the thinning keeps, best priority first (the
- * database's order among equals), so that where two labels would meet
- * the more important station keeps its own. */
+/* Draws the stations as one-value station models: best priority first
+ * (the database's order among equals), so that where two labels would
+ * meet the more important station keeps its own, and a station whose
+ * label is crowded out leaves its thinning cell to the next. */
 void draw_stations(std::vector<Station> *stations)
 {
-    std::stable_sort(stations->begin(), stations->end(), [](const Station &a, const Station &b) {
-        return (a.prior == MISSING ? INT_MAX : a.prior) < (b.prior == MISSING ? INT_MAX : b.prior);
-    });
     const size_t n = stations->size();
+    std::vector<RAW_data> values(n);
     std::vector<float> x(n), y(n);
-    std::vector<int> prior(n), keep(n);
+    std::vector<int> of(n), prior(n);
     for (size_t i = 0; i < n; i++) {
-        x[i] = (*stations)[i].value.x;
-        y[i] = (*stations)[i].value.y;
+        values[i] = (*stations)[i].value;
+        x[i] = values[i].x;
+        y[i] = values[i].y;
+        of[i] = static_cast<int>(i);
         prior[i] = (*stations)[i].prior;
     }
-    RAW_thin_stations(static_cast<int>(n), x.data(), y.data(), prior.data(), keep.data());
-    for (size_t i = 0; i < n; i++)
-        if (keep[i]) RAW_plot_data(&(*stations)[i].value);
+    const int num = static_cast<int>(n);
+    RAW_plot_stations(num, values.data(), of.data(), num, x.data(), y.data(), prior.data(), nullptr);
 }
 
 std::vector<IdWord> identifier_words()

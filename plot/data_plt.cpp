@@ -325,28 +325,24 @@ int DATA_plot_raw(int ind, DATA_info *data)
 
     Gattribs attr = bundle_of(VAR_get_type(ind));
     RAW_plot_init(&attr, scale);
-    MAP_plot_grid_init();
     gset_fill_print_solid(1);
     data->rewind();
-    const int text_size = CTY_get_data_size();
-    CTY_locate stat;
+    /* Every station's model is read first: the thinning and the room its
+     * texts find choose the stations drawn, in the order the source gives
+     * them (a station crowded out leaves its cell to the next), and the
+     * stations drawn are the ones saved and given a readout text. */
+    std::vector<CTY_locate> stats;
+    std::vector<float> x, y;
+    std::vector<RAW_data> values;
+    std::vector<int> of, entry;   /* each value's station and request entry */
+    CTY_locate stat{};
     for (int got; (got = data->read_report(data->report, &stat)) >= 0;) {
-        if (got == 0 || !MAP_plot_grid(stat.x, stat.y)) continue;
-        RAW_data value;
+        if (got == 0) continue;
+        RAW_data value{};
         RAW_data_init(&value);
         value.x = stat.x;
         value.y = stat.y;
-        char *text = text_size > 0 ? static_cast<char *>(CTY_get_data(stat.id)) : nullptr;
-        RAW_save_station(&stat);
-        if (plt_dist >= 10) MAP_draw_circle(stat.x, stat.y, 1.852f * plt_dist);
-        if (plt_site) {
-            RAW_data site = value;
-            site.type = PLOT_mark;
-            std::snprintf(site.data, sizeof site.data, "plus");
-            RAW_plot_data(&site);
-        }
         int last_type = MISSING;
-        std::vector<RAW_data> model;   /* drawn whole or not at all */
         for (int k = ind; k <= end; k++) {
             if (!VAR_is_type_PLOT(k)) continue;
             const int type = VAR_get_type(k);
@@ -355,11 +351,41 @@ int DATA_plot_raw(int ind, DATA_info *data)
             value.type = type;
             data->get_data(data->report, VAR_get_var(k), &value);
             std::snprintf(value.format, sizeof value.format, "%s", VAR_get_format(k));
-            RAW_save_data(&value);
-            RAW_set_var_string(VAR_get_var(k), &value, text, text_size);
-            model.push_back(value);
+            values.push_back(value);
+            of.push_back(static_cast<int>(stats.size()));
+            entry.push_back(k);
         }
-        RAW_plot_model(model.data(), static_cast<int>(model.size()));
+        stats.push_back(stat);
+        x.push_back(stat.x);
+        y.push_back(stat.y);
+    }
+    std::vector<int> keep(stats.size());
+    std::vector<RAW_data> drawn = values;   /* the drawing may rewrite a value's text */
+    RAW_plot_stations(static_cast<int>(drawn.size()), drawn.data(), of.data(), static_cast<int>(stats.size()),
+                      x.data(), y.data(), nullptr, keep.data());
+
+    const int text_size = CTY_get_data_size();
+    for (size_t i = 0, s = 0; s < stats.size(); s++) {
+        const size_t first = i;
+        while (i < values.size() && of[i] == static_cast<int>(s)) i++;
+        if (!keep[s]) continue;
+        const CTY_locate &at = stats[s];
+        char *text = text_size > 0 ? static_cast<char *>(CTY_get_data(at.id)) : nullptr;
+        RAW_save_station(&at);
+        if (plt_dist >= 10) MAP_draw_circle(at.x, at.y, 1.852f * plt_dist);
+        if (plt_site) {
+            RAW_data site{};
+            RAW_data_init(&site);
+            site.type = PLOT_mark;
+            site.x = at.x;
+            site.y = at.y;
+            std::snprintf(site.data, sizeof site.data, "plus");
+            RAW_plot_data(&site);
+        }
+        for (size_t v = first; v < i; v++) {
+            RAW_save_data(&values[v]);
+            RAW_set_var_string(VAR_get_var(entry[v]), &values[v], text, text_size);
+        }
         RAW_save_end();
     }
     gset_fill_print_solid(0);

@@ -54,8 +54,9 @@ int code = 0;                          /* 1 while a zoom box is dragged */
 int bar = 0;                           /* 1 once the colour bar was claimed */
 
 /* Boxes (in normalized device coordinates) of the texts written through
- * PLT_text_put since the drawing began (PLT_open, PLT_reset) or the last
- * PLT_text_clear. */
+ * PLT_text_put, and of the shapes that take room among them
+ * (PLT_box_hold), since the drawing began (PLT_open, PLT_reset) or the
+ * last PLT_text_clear. */
 std::vector<Glim> text_boxes;
 /* The same boxes by the cells of a coarse grid over the unit square that
  * they cover (those beyond it in the cells of its edge), so that a text
@@ -543,19 +544,26 @@ int PLT_text_clear(void)
     return 0;
 }
 
+/* A box of the current transform turned into transform 0, where every
+ * text is compared whatever transform it was written in. */
+static Glim ndc_box(const Glim &box)
+{
+    Gint err = 0, tran = 0;
+    ginq_cur_norm_tran_num(&err, &tran);
+    Glim ndc = {xW_trans(box.x_min, tran, 0), xW_trans(box.x_max, tran, 0), yW_trans(box.y_min, tran, 0),
+                yW_trans(box.y_max, tran, 0)};
+    if (ndc.x_min > ndc.x_max) std::swap(ndc.x_min, ndc.x_max);
+    if (ndc.y_min > ndc.y_max) std::swap(ndc.y_min, ndc.y_max);
+    return ndc;
+}
+
 /* The box of a text at (x, y) in the current transform and alignment,
- * turned into transform 0, where every text is compared whatever
- * transform it was written in; false when it has no extent. */
+ * in transform 0; false when it has no extent. */
 static bool text_box(float x, float y, const char *text, Glim *ndc)
 {
     Glim box;
-    Gint err = 0, tran = 0;
     if (!text || ginq_text_extent(x, y, text, &box) != 0) return false;
-    ginq_cur_norm_tran_num(&err, &tran);
-    *ndc = {xW_trans(box.x_min, tran, 0), xW_trans(box.x_max, tran, 0), yW_trans(box.y_min, tran, 0),
-            yW_trans(box.y_max, tran, 0)};
-    if (ndc->x_min > ndc->x_max) std::swap(ndc->x_min, ndc->x_max);
-    if (ndc->y_min > ndc->y_max) std::swap(ndc->y_min, ndc->y_max);
+    *ndc = ndc_box(box);
     return true;
 }
 
@@ -669,6 +677,15 @@ int PLT_text_hold(float x, float y, const char *text)
 {
     Glim ndc;
     if (!text_box(x, y, text, &ndc) || !clears_all(ndc, TEXT_GAP)) return 0;
+    register_box(ndc);
+    return 1;
+}
+
+int PLT_box_hold(const Glim *box)
+{
+    if (!box) return 0;
+    const Glim ndc = ndc_box(*box);
+    if (!clears_all(ndc, TEXT_GAP)) return 0;
     register_box(ndc);
     return 1;
 }

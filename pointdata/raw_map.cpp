@@ -198,7 +198,7 @@ struct FileStations {
     void draw()
     {
         RAW_plot_stations(static_cast<int>(values.size()), values.data(), of.data(), static_cast<int>(x.size()),
-                          x.data(), y.data(), prior.data());
+                          x.data(), y.data(), prior.data(), nullptr);
     }
 };
 

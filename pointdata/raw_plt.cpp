@@ -4,12 +4,13 @@
  * plot_format, con_base and con_interval; each value drawn starts from a
  * copy of it, takes its own attributes and plot format, and is drawn at
  * its station as a number, text, marker, sky cover, barb, arrow, track,
- * symbol or line, its texts kept clear of the drawing's other texts.
+ * symbol or line, its texts and sky-cover circles kept clear of the
+ * drawing's other texts.
  * Plot formats and texts come from users and files: number formats go
  * through the checked formatting of raw_format.cpp, fixed texts are drawn
  * as they are, and every text is bounded by its member.  State: the plot
- * record, the current record, the station-to-station polyline and the
- * pending "post" line. */
+ * record, the current record, the station-to-station polyline, the
+ * pending "post" line and whether kept station models are being drawn. */
 #include "zemraw.h"
 
 #include <algorithm>
@@ -40,6 +41,10 @@ RAW_attribs cur = plot_rec;          /* the value being drawn */
 /* The latest station position first, the one before it second. */
 Gpt pts[2] = {{FMISS, FMISS}, {FMISS, FMISS}};
 bool post_pending = false;
+
+/* True while RAW_plot_stations draws the models it kept: their texts and
+ * circles hold their places already, and are drawn as they are. */
+bool placed = false;
 
 /* Messages about plot formats, once per distinct text (a file repeats the
  * same format for every record); a long run of bad texts stops adding. */
@@ -586,9 +591,34 @@ bool value_text(const RAW_data &data, int type, char *text, int size)
     return text[0] != '\0';
 }
 
+/* The sky-cover circle a value drawn as type draws, as the drawing
+ * chooses it (a fixed text, a marker other than the station circle, a
+ * line or a bar comes first): its cover code and radius; false when it
+ * draws none. */
+bool value_circle(const RAW_data &data, int type, char *cover, float *rad)
+{
+    *rad = MAP_get_vert() * cur.scale * 0.01f;
+    if (cur.text[0]) return false;
+    if (cur.marker && (data.data[0] || data.value[0] != FMISS)) {
+        *cover = '0';
+        return cur.marker == 1001;
+    }
+    *cover = data.data[0];
+    return !cur.line && cur.bar == MISSING && type == PLOT_cloud;
+}
+
+/* The place a circle takes among the texts (PLT_box_hold): 1 taken. */
+int hold_circle(Gpt at, float rad)
+{
+    const Glim box = {at.x - rad, at.x + rad, at.y - rad, at.y + rad};
+    return PLT_box_hold(&box);
+}
+
 /* Whether every text of a station's values takes its place inside the
- * frame, clear of the texts drawn before and of each other: their places
- * are taken (PLT_text_hold), and given back when one does not fit. */
+ * frame, clear of the texts drawn before and of each other, and every
+ * sky-cover circle clear of them too (a circle over a neighbour's number
+ * hides it as a text would): their places are taken (PLT_text_hold,
+ * PLT_box_hold), and given back when one does not fit. */
 bool model_fits(const std::vector<const RAW_data *> &model)
 {
     Glim frame;
@@ -596,10 +626,16 @@ bool model_fits(const std::vector<const RAW_data *> &model)
     const int mark = PLT_text_count();
     for (const RAW_data *v : model) {
         int type;
-        char text[RAW_TEXT_LEN];
-        if (!value_attribs(*v, &type) || !value_text(*v, type, text, sizeof text)) continue;
+        char text[RAW_TEXT_LEN], cover;
+        float rad;
+        if (!value_attribs(*v, &type)) continue;
         const Gpt p = value_point(*v);
-        if (!PLT_text_fits(p.x, p.y, text, &frame, 0) || !PLT_text_hold(p.x, p.y, text)) {
+        bool fits = true;
+        if (value_text(*v, type, text, sizeof text))
+            fits = PLT_text_fits(p.x, p.y, text, &frame, 0) && PLT_text_hold(p.x, p.y, text);
+        else if (value_circle(*v, type, &cover, &rad))
+            fits = hold_circle(p, rad);
+        if (!fits) {
             PLT_text_drop(mark);
             return false;
         }
@@ -651,22 +687,28 @@ int RAW_plot_data(RAW_data *data)
 
     /* texts go through the drawing's text registry: one that would cover
      * a text already drawn (another station's label or value) is left
-     * out, and so is one the frame would cut */
-    char text[RAW_TEXT_LEN] = "";
+     * out, and so is one the frame would cut; a sky-cover circle is drawn
+     * and takes its place there when it is clear, so that later texts
+     * keep off it */
+    char text[RAW_TEXT_LEN] = "", cover;
+    float rad;
     if (value_text(*data, type, text, sizeof text)) {
-        Glim frame;
-        PLT_get_view(&frame);
-        if (PLT_text_fits(xp, yp, text, &frame, 0)) PLT_text_put(xp, yp, text);
+        if (placed) {
+            GPH_pprint(&at, text);
+        } else {
+            Glim frame;
+            PLT_get_view(&frame);
+            if (PLT_text_fits(xp, yp, text, &frame, 0)) PLT_text_put(xp, yp, text);
+        }
         if (type == PLOT_value && v0 != FMISS && !cur.text[0] && cur.format[0] == '%' &&
             (cur.format[1] == 'z' || cur.format[1] == 'Z'))
             strntcpy(data->data, text, sizeof data->data - 1);
+    } else if (value_circle(*data, type, &cover, &rad)) {
+        WX_cloud(xp, yp, rad, cover);
+        if (!placed) hold_circle(at, rad);
     } else if (cur.marker && (data->data[0] || v0 != FMISS)) {
-        if (cur.marker == 1001) {
-            WX_cloud(xp, yp, s * 0.01f, '0');
-        } else {
-            gset_marker_type(cur.marker);
-            GPH_mark(xp, yp);
-        }
+        gset_marker_type(cur.marker);
+        GPH_mark(xp, yp);
     } else if (cur.line) {
         segment(pts[1], pts[0]);
     } else if (cur.bar != MISSING) {
@@ -681,9 +723,6 @@ int RAW_plot_data(RAW_data *data)
             }
             break;
         }
-        case PLOT_cloud:
-            WX_cloud(xp, yp, s * 0.01f, data->data[0]);
-            break;
         case PLOT_cbarb:
             if (v1 == 0) WX_cloud(xp, yp, s * 0.013f, '0');
             else if (v0 >= 0) WIND_barb_map(xp, yp, v0, v1, s * 0.05f, s * 0.01f);
@@ -731,35 +770,23 @@ int RAW_plot_data(RAW_data *data)
     return 0;
 }
 
-int RAW_plot_model(RAW_data *values, int num)
-{
-    if (!values || num <= 0 || !drawing_values()) return -1;
-    std::vector<const RAW_data *> model;
-    for (int i = 0; i < num; i++) model.push_back(&values[i]);
-    const int mark = PLT_text_count();
-    if (!model_fits(model)) return -1;
-    /* the places are given back for the drawing to take them again */
-    PLT_text_drop(mark);
-    for (int i = 0; i < num; i++) RAW_plot_data(&values[i]);
-    return 0;
-}
-
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
-                      const int *prior)
+                      const int *prior, int *keep)
 {
+    if (keep)
+        for (int k = 0; k < num; k++) keep[k] = 0;
     if (!values || !of || !x || !y || nval <= 0 || num <= 0 || !drawing_values()) return 0;
     std::vector<std::vector<const RAW_data *>> models(static_cast<size_t>(num));
     for (int i = 0; i < nval; i++)
         if (of[i] >= 0 && of[i] < num) models[static_cast<size_t>(of[i])].push_back(&values[i]);
     /* the models claim their places in the thinning's order, and a model
-     * claims its thinning cell only once its texts have their places: a
-     * station crowded out leaves its cell to the next of that cell that
-     * fits, not empty.  A model whose cell is taken gives its places back.
-     * Then every place is given back and the kept ones are drawn in the
-     * values' order, which station-to-station lines follow. */
-    std::vector<int> keep(static_cast<size_t>(num), 0);
+     * claims its thinning cell only once its texts and circles have their
+     * places: a station crowded out leaves its cell to the next of that
+     * cell that fits, not empty.  A model whose cell is taken gives its
+     * places back.  The kept ones are then drawn in the values' order,
+     * which station-to-station lines follow, on the places they hold. */
+    std::vector<int> kept(static_cast<size_t>(num), 0);
     MAP_plot_grid_init();
-    const int mark = PLT_text_count();
     int drawn = 0;
     for (int k : claim_order(num, prior)) {
         const int before = PLT_text_count();
@@ -768,27 +795,15 @@ int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const 
             PLT_text_drop(before);
             continue;
         }
-        keep[static_cast<size_t>(k)] = 1;
+        kept[static_cast<size_t>(k)] = 1;
         drawn++;
     }
-    PLT_text_drop(mark);
+    placed = true;
     for (int i = 0; i < nval; i++)
-        if (of[i] >= 0 && of[i] < num && keep[static_cast<size_t>(of[i])]) RAW_plot_data(&values[i]);
+        if (of[i] >= 0 && of[i] < num && kept[static_cast<size_t>(of[i])]) RAW_plot_data(&values[i]);
+    placed = false;
+    if (keep) std::copy(kept.begin(), kept.end(), keep);
     return drawn;
-}
-
-int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep)
-{
-    if (num <= 0 || !x || !y || !keep) return 0;
-    /* cells are claimed best priority first, so a cell keeps its most
-     * important station whatever order the stations came in */
-    MAP_plot_grid_init();
-    int kept = 0;
-    for (int i : claim_order(num, prior)) {
-        keep[i] = MAP_plot_grid(x[i], y[i]);
-        kept += keep[i];
-    }
-    return kept;
 }
 
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size)

@@ -234,27 +234,21 @@ int RAW_print(M_type level, const RAW_data *data);
 /* Draws one value at its station; -1 when data drawing is off, the plot
  * type is none or the value lies outside the limits.  A text that would
  * cover one already drawn in this drawing (PLT_text_put), or that the
- * plot's frame would cut, is left out. */
+ * plot's frame would cut, is left out; a sky-cover circle is drawn, and
+ * takes its place among the texts when it is clear of them. */
 int RAW_plot_data(RAW_data *data);
-/* The values of one station drawn as a station model: whole, or not at
- * all (-1) when one of its texts would be left out, as RAW_plot_data
- * leaves a text out. */
-int RAW_plot_model(RAW_data *values, int num);
 /* nval values of num stations (of[i] the station of value i, at x[i],
- * y[i] with priority prior[i]) drawn as station models, whole or not at
- * all: in RAW_thin_stations's order, a model that would cover one ranked
- * before it is left out, and each thinning cell is held by the first of
- * its stations whose model is drawn.  The values are drawn in their
- * order; returns the number of stations drawn. */
+ * y[i] with priority prior[i]; null: none) drawn as station models,
+ * whole or not at all.  The stations claim their places best priority
+ * first (-9999 after every other), the earlier among equals: a model
+ * whose texts or sky-cover circles would meet those drawn or claimed
+ * before it, or whose texts the frame would cut, is left out, and the
+ * thinning of plot parameter plt_grid gives each of its cells to the
+ * first of its stations whose model is drawn (none off the grid).  The
+ * values are drawn in their order; keep (null: not wanted) gets 1 for
+ * each station drawn, 0 for the rest.  Returns the number drawn. */
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
-                      const int *prior);
-/* The thinning of plot parameter plt_grid over num stations at projection
- * points x, y of the current domain: keep[i] 1 for the stations that hold
- * a thinning cell, the one of best priority (smallest; -9999 none, after
- * every other) in each, the earlier among equals; 0 for the rest and for
- * stations off the grid.  Without thinning every station is kept.
- * Returns the number kept. */
-int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep);
+                      const int *prior, int *keep);
 /* A station's readout text of name=value pairs across the plotted
  * variables, in the caller's block of size characters. */
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);

@@ -143,6 +143,18 @@ inline bool boxes_meet(const Glim &a, const Glim &b)
     return across > 0 && rows > 0.1f * std::min(a.y_max - a.y_min, b.y_max - b.y_min);
 }
 
+// Whether a box (a text's, a sky-cover circle's) would take its place
+// beside one drawn, as the plots keep texts apart: side by side a fifth
+// of its height between them, one above the other a tenth of the lower
+// one's height shared at most.
+inline bool too_close(const Glim &a, const Glim &b)
+{
+    const float ha = a.y_max - a.y_min, hb = b.y_max - b.y_min;
+    const float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
+    const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
+    return across > -0.2f * ha && rows > 0.1f * std::min(ha, hb);
+}
+
 // The first pair of texts of one transform whose boxes meet, as
 // "text (stage) over text (stage)"; empty when there is none.
 inline std::string texts_that_meet(const std::vector<TextBox> &boxes, int tran)

@@ -7,8 +7,9 @@
 // grid and labels kept apart.
 #include "meta_read.h"
 #include "testutil.h"
-#include "zem.h"
+#include "zemdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -234,6 +235,87 @@ TEST(StationPlot, LabelsApartAndThinnedAtPriorityThree)
             EXPECT_LT(d.texts.size(), unthinned);
         }
     }
+}
+
+// The station plot at priority 3 on eta's domain with cells of three
+// grid spacings: a cell whose first station's label is crowded out goes
+// to the next of its stations whose label finds room, so that no cell is
+// left empty while the label of one of its stations, drawn alone, would
+// lie inside the map clear of every label drawn.  Las Vegas (KLAS) is the
+// next station of such a cell.
+TEST(StationPlot, CrowdedOutLabelLeavesItsCellToTheNext)
+{
+    zemtest::enter_scratch_dir();
+    std::filesystem::create_symlink(zemtest::data_path("sao.cty"), "sao.cty");
+    Domain dom{};
+    DOM_init(&dom);
+    char buf[100];
+    std::snprintf(buf, sizeof buf, "%s", ETA.c_str());
+    DOM_decode(buf, &dom);
+    const int prior = DOM_get_prior();
+    // The stations of the identifier list (all when empty) to a metafile.
+    auto plot = [&dom](const char *meta, const std::string &ids, int grid) {
+        RES_put("identifier", ids.c_str());
+        testing::internal::CaptureStdout();
+        metatest::open_meta_plot(meta, DOM_aspect(&dom));
+        MAP_setup(&dom);
+        DOM_set_prior(3);
+        MAP_set_plot_limit(grid);
+        CTY_plot();
+        MAP_set_plot_limit(0);
+        PLT_close();
+        testing::internal::GetCapturedStdout();
+    };
+    plot("all.meta", "", -3);
+    std::set<std::string> drawn;
+    std::vector<Glim> labels;
+    for (const metatest::TextBox &t : metatest::text_boxes("all.meta"))
+        if (t.tran == 2) {
+            drawn.insert(t.text);
+            labels.push_back(t.box);
+        }
+    EXPECT_EQ(drawn.count("KLAS"), 1u);
+
+    // the stations of priority 3 or better on the grid, by cell
+    MAP_domain(&dom);
+    std::map<std::pair<int, int>, std::vector<std::string>> cells;
+    int num = 0;
+    const int fd = CTY_open_file("sao.cty", &num);
+    ASSERT_NE(fd, -1);
+    CTY_data data;
+    while (CTY_read(fd, &data) > 0) {
+        float x, y, gx, gy;
+        if (data.prior > 3 || MAP_tran(data.lat, data.lon, &x, &y) == 0 || x == MISSING ||
+            MAP_grid_untran(x, y, &gx, &gy) != 0 || gx < 0 || gx > dom.nx - 1 || gy < 0 || gy > dom.ny - 1)
+            continue;
+        cells[{static_cast<int>(gx / 3), static_cast<int>(gy / 3)}].push_back(data.id);
+    }
+    CTY_close(fd);
+    int empty = 0;
+    std::string fitting;   // stations of empty cells whose labels would fit
+    for (const auto &[cell, ids] : cells) {
+        if (std::any_of(ids.begin(), ids.end(), [&drawn](const std::string &id) { return drawn.count(id) > 0; }))
+            continue;
+        empty++;
+        for (const std::string &id : ids) {
+            plot("alone.meta", id, 0);
+            const std::vector<metatest::Meta> alone = metatest::read_meta("alone.meta");
+            const metatest::Meta *win = metatest::window_of(alone, 2);
+            ASSERT_NE(win, nullptr);
+            for (const metatest::TextBox &t : metatest::text_boxes("alone.meta")) {
+                if (t.tran != 2) continue;
+                const bool inside = t.box.x_min >= win->nums[1] && t.box.x_max <= win->nums[3] &&
+                                    t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4];
+                if (inside && std::none_of(labels.begin(), labels.end(),
+                                           [&t](const Glim &b) { return metatest::too_close(t.box, b); }))
+                    fitting += id + " ";
+            }
+        }
+    }
+    RES_put("identifier", "");
+    DOM_set_prior(prior);
+    EXPECT_GT(empty, 0);   // the north-east's crowd leaves cells empty
+    EXPECT_EQ(fitting, "");
 }
 
 // A redraw (a zoom, a resize) starts a new drawing: the station plot

@@ -674,14 +674,16 @@ TEST(StationModel, TextsKeepClearOfTextsDrawn)
 }
 
 // The station thinning on the test map (1 degree a grid cell, 130 W to
-// 70 W, 60 N to 20 N): one station a cell, the best priority (the
-// smallest number; none after any), the first among equals; cells of
-// half a spacing (2) and of two spacings (-2); none off the grid; all
-// without thinning.
+// 70 W, 60 N to 20 N), of stations drawn as markers, which take no room
+// among the texts: one station a cell, the best priority (the smallest
+// number; none after any), the first among equals; cells of half a
+// spacing (2) and of two spacings (-2); none off the grid; all without
+// thinning.
 TEST(StationThinning, BestPriorityOfEachCell)
 {
     zemtest::enter_scratch_dir();
     open_plot();
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
     struct Station {
         float lat, lon;
         int prior;
@@ -705,13 +707,18 @@ TEST(StationThinning, BestPriorityOfEachCell)
     for (const Case &c : cases) {
         const size_t n = c.stations.size();
         std::vector<float> x(n), y(n);
-        std::vector<int> prior(n), keep(n, -1);
+        std::vector<int> prior(n), keep(n, -1), of(n);
+        std::vector<RAW_data> marks(n);
         for (size_t i = 0; i < n; i++) {
             MAP_tran(c.stations[i].lat, c.stations[i].lon, &x[i], &y[i]);
             prior[i] = c.stations[i].prior;
+            marks[i] = value(PLOT_mark, "", "plus", M, M, x[i], y[i]);
+            of[i] = static_cast<int>(i);
         }
         MAP_set_plot_limit(c.limit);
-        const int kept = RAW_thin_stations(static_cast<int>(n), x.data(), y.data(), prior.data(), keep.data());
+        const int num = static_cast<int>(n);
+        const int kept = RAW_plot_stations(num, marks.data(), of.data(), num, x.data(), y.data(), prior.data(),
+                                           keep.data());
         EXPECT_EQ(keep, c.keep) << c.what;
         EXPECT_EQ(kept, std::count(c.keep.begin(), c.keep.end(), 1)) << c.what;
     }

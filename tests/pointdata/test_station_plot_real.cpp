@@ -313,18 +313,6 @@ Drawn drawn_in(const std::string &meta)
     return d;
 }
 
-// Whether a text box would take its place beside one drawn, as the
-// plots keep texts apart: side by side a fifth of its height between
-// them, one above the other a tenth of the lower one's height shared at
-// most.
-bool too_close(const Glim &a, const Glim &b)
-{
-    const float ha = a.y_max - a.y_min, hb = b.y_max - b.y_min;
-    const float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
-    const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
-    return across > -0.2f * ha && rows > 0.1f * std::min(ha, hb);
-}
-
 }  // namespace
 
 // The file plot with the thinning grid of three grid spacings: at most
@@ -374,47 +362,82 @@ TEST(StationPlotReal, FilePlotKeepsOneStationACell)
 // A cell of the thinning grid whose first station is crowded out goes to
 // the next of its stations whose model fits: no cell of stations is left
 // empty while one of them would fit whole beside what is drawn (inside
-// the map, every number clear of every text drawn).  Whether a station
-// fits is found from its model drawn alone and the texts of the plot.
+// the map, every number and its sky-cover circle clear of every text and
+// circle drawn).  Whether a station fits is found from its model drawn
+// alone and the texts and circles of the plot (a circle of a hundredth of
+// the map's height around each station drawn).
 TEST(StationPlotReal, CrowdedOutStationLeavesItsCellToTheNext)
 {
     zemtest::enter_scratch_dir();
     const std::vector<Place> all = places();
     file_plot("file.meta", -3);
     const Drawn d = drawn_in("file.meta");
-    const std::vector<metatest::TextBox> boxes = metatest::text_boxes("file.meta");
-    std::map<std::pair<int, int>, std::vector<std::string>> cells;   // the stations of each cell
+    const float rad = 0.01f * MAP_get_vert();
+    auto circle = [rad](float x, float y) { return Glim{x - rad, x + rad, y - rad, y + rad}; };
+    std::vector<Glim> taken;   // the texts and circles of the plot
+    for (const metatest::TextBox &b : metatest::text_boxes("file.meta"))
+        if (b.tran == 2) taken.push_back(b.box);
+    std::map<std::pair<int, int>, std::vector<const Place *>> cells;   // the stations of each cell
     std::set<std::pair<int, int>> held;
     for (const Place &a : all) {
+        if (near_any(d.starts, a.x, a.y)) taken.push_back(circle(a.x, a.y));
         if (!a.on_grid) continue;
-        cells[a.cell].push_back(a.id);
+        cells[a.cell].push_back(&a);
         if (near_any(d.starts, a.x, a.y)) held.insert(a.cell);
     }
+    auto clear = [&taken](const Glim &box) {
+        return std::none_of(taken.begin(), taken.end(), [&box](const Glim &b) { return metatest::too_close(box, b); });
+    };
     int empty = 0;
     std::string fitting;   // stations of empty cells that would fit
-    for (const auto &[cell, ids] : cells) {
+    for (const auto &[cell, stations] : cells) {
         if (held.count(cell)) continue;
         empty++;
-        for (const std::string &id : ids) {
-            plot_airports("m,alone.meta", {id});
+        for (const Place *a : stations) {
+            plot_airports("m,alone.meta", {a->id});
             const std::vector<Meta> alone = metatest::read_meta("alone.meta");
             const Meta *win = metatest::window_of(alone, 2);
             ASSERT_NE(win, nullptr);
             int numbers = 0;
-            bool fits = true;
+            bool fits = clear(circle(a->x, a->y));
             for (const metatest::TextBox &t : metatest::text_boxes("alone.meta")) {
                 if (t.tran != 2) continue;
                 numbers++;
                 fits = fits && t.box.x_min >= win->nums[1] && t.box.x_max <= win->nums[3] &&
-                       t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4];
-                for (const metatest::TextBox &b : boxes)
-                    fits = fits && (b.tran != 2 || !too_close(t.box, b.box));
+                       t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4] && clear(t.box);
             }
-            if (numbers == 3 && fits) fitting += id + " ";
+            if (numbers == 3 && fits) fitting += a->id + " ";
         }
     }
     EXPECT_GT(empty, 0);   // the north-east's crowd leaves cells empty
     EXPECT_EQ(fitting, "");
+}
+
+// A station's sky-cover circle takes room as its numbers do: in the file
+// plot, with and without thinning, no number meets the circle of a
+// station drawn.  KMBS's circle would stand on KFNT's temperature (-5),
+// drawn first: KMBS is left out.
+TEST(StationPlotReal, SkyCoverCirclesKeepClearOfNumbers)
+{
+    zemtest::enter_scratch_dir();
+    const std::vector<Place> all = places();
+    for (int grid : {-3, 0}) {
+        SCOPED_TRACE(grid);
+        file_plot("file.meta", grid);
+        const Drawn d = drawn_in("file.meta");
+        const float rad = 0.01f * MAP_get_vert();
+        const std::vector<metatest::TextBox> texts = metatest::text_boxes("file.meta");
+        std::set<std::string> drawn;
+        for (const Place &a : all) {
+            if (!near_any(d.starts, a.x, a.y)) continue;
+            drawn.insert(a.id);
+            const Glim circle = {a.x - rad, a.x + rad, a.y - rad, a.y + rad};
+            for (const metatest::TextBox &t : texts)
+                EXPECT_FALSE(t.tran == 2 && metatest::boxes_meet(t.box, circle)) << a.id << " over " << t.text;
+        }
+        EXPECT_EQ(drawn.count("KFNT"), 1u);
+        EXPECT_EQ(drawn.count("KMBS"), 0u);
+    }
 }
 
 // Two stations of the same values 1.3 degrees apart, whose temperatures
