@@ -667,13 +667,11 @@ int entry_type(const char *str, const VAR_data *data)
     return data->type == MISSING ? def_type : data->type;
 }
 
-/* Member numbers are one octet in both GRIB editions; a larger one would
- * overflow the member code. */
-constexpr int MEMBER_MAX = 255;
-
 /* Reads the member part of "ens[" [sign] digits "]" name, from after the
  * '['; a word without a sign is a control member ('c').  False when no
- * member number in range stands before the ']'. */
+ * member number stands before the ']', or one past what a member code
+ * holds: its code would be another member's (ens[+12] is the code of
+ * member -32), so the word is refused with a message. */
 bool read_member(const char *s, char *c, int *member, std::string *name)
 {
     *c = 'c';
@@ -683,7 +681,11 @@ bool read_member(const char *s, char *c, int *member, std::string *name)
     if (s == digits || *s != ']') return false;
     int m = 0;
     const auto [end, ec] = std::from_chars(digits, s, m);
-    if (ec != std::errc() || end != s || m > MEMBER_MAX) return false;
+    if (ec != std::errc() || end != s || m >= GRIB_MEMBERS_CODED) {
+        MESS_print(M_warn, "VAR_dec_var: Member %.*s: no member code holds numbers past %d\n",
+                   static_cast<int>(s - digits), digits, GRIB_MEMBERS_CODED - 1);
+        return false;
+    }
     *member = m;
     *name = s + 1;
     return true;

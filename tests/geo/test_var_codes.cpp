@@ -359,13 +359,18 @@ TEST(VarDecVar, AWordIsACodeOnlyWhenWhollyANumber)
         {"2t2", 0, MISSING, MISSING},
         {"-5", 0, MISSING, MISSING},
         {"99999999999", 0, MISSING, MISSING},
-        // member numbers of any length, with or without a sign
+        // member numbers with or without a sign
         {"ens[12]t", 19300011, MISSING, MISSING},
         {"ens[c12]t", 19300011, MISSING, MISSING},
         {"ens[-12]t", 19332011, MISSING, MISSING},
-        {"ens[+255]t", 19595011, MISSING, MISSING},
+        {"ens[+19]t", 19359011, MISSING, MISSING},
         {"ens[007]t", 19300011, MISSING, MISSING},
-        // past one octet, or no number: no member
+        // past 19 the code would be another member's (+20 is member 0 of
+        // the next kind), or no number: no member
+        {"ens[+20]t", 0, MISSING, MISSING},
+        {"ens[-32]t", 0, MISSING, MISSING},
+        {"ens[c20]t", 0, MISSING, MISSING},
+        {"ens[+255]t", 0, MISSING, MISSING},
         {"ens[256]t", 0, MISSING, MISSING},
         {"ens[-2200000]t", 0, MISSING, MISSING},
         {"ens[-2147483648]t", 0, MISSING, MISSING},
