@@ -330,6 +330,8 @@ TEST(GridPlot, EntriesThatSelectNothingDrawNothing)
         {"time:500:t[kt:cf:in=2]", 10, "GRD_search: Unable to convert K to kt\n"},
         {"time:500:t:nan:cf", 10, "GRD_search: Unable to convert K to nan\n"},
         {"time:500:12abc[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
+        // a level word the 2 m temperature's own level contradicts
+        {"time:500:2t[:cf]", 10, "VAR_process_var: Level word contradicts the level of 2t in time:500:2t"},
         // brackets of a member word are escaped: they would open a parameter block
         {"time:500:ens\\[12\\]t[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
         // the operands are read; the result is not drawn relabelled
