@@ -369,6 +369,52 @@ TEST(GridPlot, WindOnlyDataPlotIsDated)
     }
 }
 
+// A units word on a vector converts its speeds through the unit table, as
+// on a scalar, or refuses them: no m/s drawn relabelled, and one time with
+// no grid ends with 10.  eta.grb's fastest 250 hPa wind is 78.16 m/s
+// (grib_get_data of its u and v: 281.38 km/h, 174.84 mph).
+TEST(GridPlot, VectorUnitsConvertOrRefuse)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *request;
+        int status;
+        std::vector<std::string> texts;   // the entry's texts when drawn
+        const char *refusal;
+    } cases[] = {
+        {"time:p250:wind<u,v>[km/h:vect]", 0, {"250 mb Wind (km/h)", "MAX: 281.4 km/h"}, nullptr},
+        {"time:p250:wind(u,v)[mph]", 0, {"250 mb Wind (mph)", "MAX: 174.8 mph"}, nullptr},
+        {"time:p250:wind<u,v>[furlongs:vect]", 10, {}, "Unable to convert m/s to furlongs\n"},
+        {"time:p250:wind<u,v>[C:barb]", 10, {}, "Unable to convert m/s to C\n"},
+        {"time:p250:wind(u,v)[furlongs]", 10, {}, "Unable to convert m/s to furlongs\n"},
+        // beside an entry drawn (u: grib_get min -12, max 75), the refused
+        // vector is drawn as a missing grid is: nothing, and no label in
+        // units it never took
+        {"time:p250:u[:ln],time:p250:wind<u,v>[furlongs:vect]", 0,
+         {"250 mb U-component of wind (m/s)", "INTERVAL:   7.0", "LO: -12.0  HI:  75.0"},
+         "Unable to convert m/s to furlongs\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        std::filesystem::remove("w.meta");
+        PlotRun r = gridplot(std::string("-ft h24 -va '") + c.request + "' -de m,w.meta", "", false, ETA);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.refusal) {
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        }
+        if (c.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists("w.meta"));
+            continue;
+        }
+        std::vector<std::string> texts;
+        for (const metatest::Meta &rec : metatest::read_meta("w.meta"))
+            if (rec.key == "TE" && rec.tran == 1 && rec.text.find(" valid ") == std::string::npos)
+                texts.push_back(rec.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 namespace {
 
 // helper_gridplot holding its looping window of two times; ended when the
