@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ bool full_warned = false;
  * level: the request is refused as a whole, since its entries (and those
  * that inherit the level) would otherwise select any level. */
 bool level_refused = false;
+
+/* Set for an entry whose level a level word of its own text said (or of
+ * the macro it expands): a variable word naming another level of its own
+ * ("2t", "10u") contradicts it, and the request is refused as above. */
+bool level_said[VAR_MAX_ENTRIES];
 
 /* Function depth (grid-function argument lists) and group/vector depth of
  * the text being parsed; raised and lowered around each recursive parse. */
@@ -696,7 +702,8 @@ int VAR_process_var(const char *str, int flag)
 {
     if (!str) return 0;
     if (table_full()) return 0;
-    VAR_data &d = vars[varnum];
+    const int slot = varnum;
+    VAR_data &d = vars[slot];
     std::string text = unescape(str);
     cut_text(text, VAR_ENTRY_TEXT_MAX, "VAR_process_var");
     std::vector<std::string> items = split(text, ':');
@@ -724,6 +731,7 @@ int VAR_process_var(const char *str, int flag)
                            text.c_str());
                 level_refused = true;
             }
+            level_said[slot] = true;
             k = 2;
         } else {
             if (d.time == MISSING) d.tstat = VAR_dec_time("", &d.time);
@@ -731,9 +739,18 @@ int VAR_process_var(const char *str, int flag)
         }
 
         const std::string &word = items[k++];
+        /* a word of a level of its own sets it; replacing a level that a
+         * level word said (not "any level") would answer with another field */
+        const auto decode = [&](const char *w) {
+            const int ltype = d.ltype, level = d.level;
+            VAR_dec_var(w, &d);
+            if (!level_said[slot] || ltype == MISSING || (d.ltype == ltype && d.level == level)) return;
+            MESS_print(WARN, "VAR_process_var: Level word contradicts the level of %s in %s\n", w, text.c_str());
+            level_refused = true;
+        };
         if (!word.empty() && word[0] == '+') {
             d.flag = decode_flag();
-            VAR_dec_var(word.c_str() + 1, &d);
+            decode(word.c_str() + 1);
         } else if (flag == 1 && word != d.name) {
             strntcpy(d.name, word.c_str(), sizeof d.name - 1);
             int type = VAR_dec_type(word.c_str());
@@ -747,15 +764,15 @@ int VAR_process_var(const char *str, int flag)
                     /* a macro chain as deep as the default stack is not expanded further */
                     MESS_print(WARN, "VAR_process_var: macros nested too deep: %s\n", word.c_str());
                     d.flag = plain_flag();
-                    VAR_dec_var(word.c_str(), &d);
+                    decode(word.c_str());
                 }
             } else {
                 d.flag = plain_flag();
-                VAR_dec_var(word.c_str(), &d);
+                decode(word.c_str());
             }
         } else {
             d.flag = decode_flag();
-            VAR_dec_var(word.c_str(), &d);
+            decode(word.c_str());
         }
         if (k < items.size()) VAR_dec_units(items[k++].c_str(), &d);
     }
@@ -837,6 +854,7 @@ int VAR_setup(const char *filename, const char *var_str)
     plevel = vlevel = 0;
     full_warned = false;
     level_refused = false;
+    std::fill(std::begin(level_said), std::end(level_said), false);
     for (VAR_default &b : base) b = VAR_default{MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
     base_ind = -1;
     VAR_set_default_func(current_default);

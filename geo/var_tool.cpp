@@ -153,6 +153,51 @@ bool time_number(const char *text, int *value, const char **end)
     return true;
 }
 
+/* Units of the number of a time word, as seconds per unit, and what
+ * is added (".5day" and "e" add half a day).  No unit word is hours; the
+ * GRIB labels name lengths in "hour", "min" and "s", so those read back.
+ * A word of another unit (months, weeks, years ...) is no time: read as
+ * hours, as it once was, it selected another field. */
+struct TimeUnitWord {
+    const char *word;
+    long long seconds, add;
+};
+constexpr long long HOUR_S = 3600, DAY_S = 86400;
+const TimeUnitWord time_unit_words[] = {
+    {"",      HOUR_S, 0}, {"h",   HOUR_S, 0}, {"hr",  HOUR_S, 0}, {"hour", HOUR_S, 0},
+    {"hours", HOUR_S, 0}, {"min", 60,     0}, {"s",   1,      0}, {"d",    DAY_S,  0},
+    {"day",   DAY_S,  0}, {"e",   DAY_S,  DAY_S / 2},           {".5day", DAY_S, DAY_S / 2},
+};
+
+const TimeUnitWord *time_unit(const std::string &word)
+{
+    for (const TimeUnitWord &u : time_unit_words)
+        if (same_word(word, u.word)) return &u;
+    return nullptr;
+}
+
+/* Hours held by a time field, and days (800 + n) past them, as the GRIB
+ * decoders write them. */
+constexpr long long FIELD_HOURS_MAX = 799, FIELD_DAYS_MAX = 99, FIELD_DAYS = 800;
+
+/* The fields of a time code for two times in seconds (a forecast time is
+ * both): whole hours up to 799, else, when both are whole days, 800 + the
+ * days, as the GRIB decoders code a product of such times; false when the
+ * code cannot hold them, so the word would select another time. */
+bool time_fields(long long s1, long long s2, int *f1, int *f2)
+{
+    if (s1 < 0 || s2 < 0 || s1 % HOUR_S || s2 % HOUR_S) return false;
+    long long a = s1 / HOUR_S, b = s2 / HOUR_S;
+    if (a > FIELD_HOURS_MAX || b > FIELD_HOURS_MAX) {
+        if (a % 24 || b % 24 || a / 24 > FIELD_DAYS_MAX || b / 24 > FIELD_DAYS_MAX) return false;
+        a = FIELD_DAYS + a / 24;
+        b = FIELD_DAYS + b / 24;
+    }
+    *f1 = static_cast<int>(a);
+    *f2 = static_cast<int>(b);
+    return true;
+}
+
 /* Marks a range that cannot be packed. */
 constexpr int BAD_RANGE = INT_MIN;
 
@@ -630,13 +675,11 @@ int entry_type(const char *str, const VAR_data *data)
     return data->type == MISSING ? def_type : data->type;
 }
 
-/* Member numbers are one octet in both GRIB editions; a larger one would
- * overflow the member code. */
-constexpr int MEMBER_MAX = 255;
-
 /* Reads the member part of "ens[" [sign] digits "]" name, from after the
  * '['; a word without a sign is a control member ('c').  False when no
- * member number in range stands before the ']'. */
+ * member number stands before the ']', or one past what a member code
+ * holds: its code would be another member's (ens[+12] is the code of
+ * member -32), so the word is refused with a message. */
 bool read_member(const char *s, char *c, int *member, std::string *name)
 {
     *c = 'c';
@@ -646,7 +689,11 @@ bool read_member(const char *s, char *c, int *member, std::string *name)
     if (s == digits || *s != ']') return false;
     int m = 0;
     const auto [end, ec] = std::from_chars(digits, s, m);
-    if (ec != std::errc() || end != s || m > MEMBER_MAX) return false;
+    if (ec != std::errc() || end != s || m >= GRIB_MEMBERS_CODED) {
+        MESS_print(M_warn, "VAR_dec_var: Member %.*s: no member code holds numbers past %d\n",
+                   static_cast<int>(s - digits), digits, GRIB_MEMBERS_CODED - 1);
+        return false;
+    }
     *member = m;
     *name = s + 1;
     return true;
@@ -997,7 +1044,6 @@ int VAR_dec_time(const char *str, int *time)
     if (b.size() > TIME_PART_MAX || kw.size() > TIME_PART_MAX) return 0;
     bool length = count >= 2, range = count == 3;
     int kind = range ? time_kind(kw) : 0;
-    auto ranged = [&](int h) { return range ? time_range(kind, h - n, h) : h; };
 
     if (same_word(b, "time")) {
         int t = 0;
@@ -1014,26 +1060,32 @@ int VAR_dec_time(const char *str, int *time)
     if (same_word(b, "init") || same_word(b, "in")) return store_time(time, 0, 2);
     char c = static_cast<char>(std::tolower(static_cast<unsigned char>(b[0])));
     bool digit1 = b.size() > 1 && std::isdigit(static_cast<unsigned char>(b[1]));
-    int h = 0;
-    const char *unit = nullptr;
-    if (c == 'h' && digit1) {
-        if (!time_number(b.c_str() + 1, &h, nullptr)) return 0;
-        return store_time(time, ranged(h), 2);
+    int v = 0;
+    const char *end = nullptr;
+    long long seconds = 0;
+    if ((c == 'h' || c == 'd' || c == 'e') && digit1) {
+        /* the number ends the word: "h12min" is no hour 12 */
+        if (!time_number(b.c_str() + 1, &v, &end) || *end) return 0;
+        seconds = c == 'h' ? v * HOUR_S : v * DAY_S + (c == 'e' ? DAY_S / 2 : 0);
+        range = range && c == 'h';   /* a day form ignores a range suffix */
+    } else if (std::isdigit(static_cast<unsigned char>(b[0]))) {
+        if (!time_number(b.c_str(), &v, &end)) return 0;
+        const TimeUnitWord *u = time_unit(end);
+        if (!u) {
+            MESS_print(TRACE, "Time: %s: unit %s unknown\n", str, end);
+            return 0;
+        }
+        seconds = v * u->seconds + u->add;
+    } else {
+        return 0;
     }
-    if ((c == 'd' || c == 'e') && digit1) {
-        if (!time_number(b.c_str() + 1, &h, nullptr)) return 0;
-        return store_time(time, h * 24 + (c == 'e' ? 12 : 0), 2);
+    /* a range's length is in hours */
+    int f1 = 0, f2 = 0;
+    if (!time_fields(range ? seconds - n * HOUR_S : seconds, seconds, &f1, &f2)) {
+        MESS_print(TRACE, "Time: %s: no time code holds it\n", str);
+        return 0;
     }
-    if (std::isdigit(static_cast<unsigned char>(b[0]))) {
-        if (!time_number(b.c_str(), &h, &unit)) return 0;
-        std::string u(unit);
-        if (same_word(u, "day") || same_word(u, "d"))
-            h *= 24;
-        else if (same_word(u, ".5day") || same_word(u, "e"))
-            h = h * 24 + 12;
-        return store_time(time, ranged(h), 2);
-    }
-    return 0;
+    return store_time(time, range ? time_range(kind, f1, f2) : f2, 2);
 }
 
 int VAR_dec_level(const char *str, int *ltype, int *level)

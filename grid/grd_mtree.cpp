@@ -2,7 +2,8 @@
  * The parsed request is a tree in prefix order (flag = kind + 10 * depth);
  * GRD_calc_var evaluates its function entries into the grid table from
  * the deepest level up, each with the operands GRD_find_param_grids
- * gathers from the entries after it.  No state of its own. */
+ * gathers from the entries after it, then converts the components of its
+ * vectors to their units.  No state of its own. */
 #include "zemgrd.h"
 
 #include <algorithm>
@@ -59,6 +60,28 @@ void finish_slot(GRD_report *g, const char *units)
         return;
     }
     DATE_make_label_for_time(g->time, g->model, &g->date, g->datim, sizeof g->datim);
+}
+
+/* A vector's units are had as a scalar's are: both components converted
+ * through the unit table, or both dropped when it cannot convert them (a
+ * relabelled pair would draw its m/s values as the units asked).  The
+ * components are those the vector plot draws: after a vector entry, or
+ * the arguments of a plotting function of vector type. */
+void vector_units(int ind)
+{
+    const char *units = VAR_get_units(ind);
+    if (!units[0]) return;
+    const bool vect = VAR_is_plot_VECT(ind);
+    const bool plot_func = VAR_is_plot_FUNC(ind) && GRD_is_plot_func(VAR_get_name(ind));
+    if (!VAR_is_type_VECT(ind) || (!vect && !plot_func)) return;
+    GRD_report *parts[3] = {};
+    GRD_find_param_grids(ind + 1, 2, plot_func ? 1 : 0, parts, nullptr);
+    if (!parts[0] || !parts[1] || !parts[0]->grid || !parts[1]->grid) return;
+    if (GRD_convert_units(parts[0], units, "GRD_calc_var") == 0 &&
+        GRD_convert_units(parts[1], units, "GRD_calc_var") == 0)
+        return;
+    GRD_free(parts[0]);
+    GRD_free(parts[1]);
 }
 
 } // namespace
@@ -156,5 +179,6 @@ int GRD_calc_var()
             }
         }
     }
+    for (int j = 0; j < n; j++) vector_units(j);
     return 1;
 }

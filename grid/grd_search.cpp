@@ -81,6 +81,24 @@ bool set_variable(VAR_data *params, const std::string &word)
     return params->var[0] > 0;
 }
 
+/* The variable word after the level word: false when the word names no
+ * parameter (why says so) or names a level of its own ("2t", "10u")
+ * other than the one the level word said, which it would otherwise
+ * replace ("any level" it narrows). */
+bool set_variable_at(VAR_data *params, const std::string &word, bool level_given, std::string *why)
+{
+    const int ltype = params->ltype, level = params->level;
+    if (!set_variable(params, word)) {
+        *why = "Variable word names no parameter";
+        return false;
+    }
+    if (level_given && ltype != MISSING && (params->ltype != ltype || params->level != level)) {
+        *why = "Level word contradicts the level of " + word;
+        return false;
+    }
+    return true;
+}
+
 /* The time and level words of the '-' and '+' forms; an empty word leaves
  * the key's any-value.  Why a word is refused (it is no time or no level,
  * and the key would select any), or empty. */
@@ -124,8 +142,8 @@ int parse_short(const char *str, VAR_data *params)
         if (rest[k] == ' ' || rest[k] == '\t') return malformed(params, str, "Not three two-character words");
     const std::string why = set_time_level(params, std::string(rest.substr(0, 2)), std::string(rest.substr(2, 2)));
     if (!why.empty()) return malformed(params, str, why.c_str());
-    if (!set_variable(params, std::string(rest.substr(4, 2))))
-        return malformed(params, str, "Variable word names no parameter");
+    std::string bad;
+    if (!set_variable_at(params, std::string(rest.substr(4, 2)), true, &bad)) return malformed(params, str, bad.c_str());
     if (rest.size() > 6) set_units(params, rest.substr(7));
     return -1;
 }
@@ -154,8 +172,9 @@ int parse_plus(const char *str, VAR_data *params, int *type)
     words.resize(PLUS_WORDS);
     const std::string why = set_time_level(params, words[0], words[1]);
     if (!why.empty()) return malformed(params, str, why.c_str());
-    if (!words[2].empty() && !set_variable(params, words[2]))
-        return malformed(params, str, "Variable word names no parameter");
+    std::string bad;
+    if (!words[2].empty() && !set_variable_at(params, words[2], !words[1].empty(), &bad))
+        return malformed(params, str, bad.c_str());
     set_units(params, words[3]);
     if (grid_type != MISSING) *type = grid_type;
     return -1;

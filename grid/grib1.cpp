@@ -1006,16 +1006,26 @@ int GRIB_set_var(GRD_report *grd)
         grd->var = MISSING;
     } else if (ens.ens == 1 && ens.ens_prod == 1 && !prob) {
         level_label();
+        std::string member;   /* the member in words, as its title says it */
         if (ens.ens_type >= 1 && ens.ens_type <= 5) {
             std::snprintf(buf, sizeof buf, member_prefix[ens.ens_type], ens.ens_id);
             info += buf;
+            member.assign(buf, std::strlen(buf) - 1);
+        } else {
+            std::snprintf(buf, sizeof buf, "Ens type %d[%d]", ens.ens_type, ens.ens_id);
+            member = buf;
         }
         info += VAR_str(text, grd->var, grd->units);
         /* an edition 2 member of unknown kind (-9999) has no member code, nor
          * has a parameter of more than three digits; a plain or garbled code
-         * would let requests take it for another field */
+         * would let requests take it for another field.  A member number
+         * past what the code holds would read as another member's (-32 as
+         * +12): titled, with no code */
         const long long code = grd->var + 19280000LL + ens.ens_type * 20000LL + ens.ens_id * 1000LL;
-        const bool known = grd->var >= 0 && grd->var <= 999 && ens.ens_type >= 0 && ens.ens_id >= 0;
+        const bool known = grd->var >= 0 && grd->var <= 999 && ens.ens_type >= 0 && ens.ens_id >= 0 &&
+                           ens.ens_id < GRIB_MEMBERS_CODED;
+        if (ens.ens_id >= GRIB_MEMBERS_CODED)
+            GRIB_note_label((member + ": no ensemble code holds it (variable code missing)").c_str());
         grd->var = known && code <= INT_MAX ? static_cast<int>(code) : MISSING;
     } else if (ens.ens == 1 && ens.ens_prod == MISSING && !prob) {
         /* an ensemble product of unknown kind is neither a member, a mean

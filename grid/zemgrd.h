@@ -359,6 +359,9 @@ typedef struct {
 /* Edition 2 members and derived forecasts that no ensemble code holds
  * (a multi-model member, an ensemble maximum ...): titled, with no code. */
 constexpr int GRIB_ENS_UNCODED = 100;
+/* Member numbers a member code holds (0-19): the code adds number * 1000
+ * to kind * 20000, so member 20 of one kind would be member 0 of the next. */
+constexpr int GRIB_MEMBERS_CODED = 20;
 /* Makes an edition 2 product's ensemble state the one GRIB_set_var reads; 0. */
 int GRIB_set_ens(const GribEns *ens);
 /* Ensemble and probability variable codes and the info label; 0. */

@@ -4,8 +4,8 @@
  * with the map underlay and overlay kept right around filled contours,
  * one colour bar and vector legend per frame and each entry's label
  * stacked into the corner-label overlays.  State: the request's fill and
- * map use, the per-frame switches and the attribute bundles of point
- * values. */
+ * map use, the per-frame switches, whether the last vector was drawn and
+ * the attribute bundles of point values. */
 #include "zemdata.h"
 
 #include <cstring>
@@ -18,6 +18,7 @@ int fill = 0;                  /* filled contours drawn: plain map items go over
 int map = 0;                   /* 1 the request holds a map entry, -1 a panel entry and no map entry */
 int bar = 0, vbar = 0;         /* the colour bar, the vector legend drawn in this frame */
 int vfunc = 0;                 /* nesting depth while a plot function's components are fetched */
+bool vect_drawn = false;       /* the last vector entry's pair was drawn (DATA_plot_vect) */
 int panel = 0;                 /* panels started in this frame */
 Gattribs data_attr, wind_attr, cld_attr, wx_attr;   /* point values, winds, sky cover, weather */
 float scale = 1;               /* point-data size scale */
@@ -55,7 +56,10 @@ void entry_label(int ind)
 {
     if (!VAR_is_LABEL(ind)) return;
     char label[VAR_FORM_LABEL_LEN];
-    if (VAR_is_type_VECT(ind) || PLT_get_label_type() < 0) VAR_make_var_form_datatype(ind, label);
+    /* a vector not drawn is labelled as an empty grid is: with nothing,
+     * not with units its values never took */
+    if (VAR_is_type_VECT(ind) && !vect_drawn) label[0] = '\0';
+    else if (VAR_is_type_VECT(ind) || PLT_get_label_type() < 0) VAR_make_var_form_datatype(ind, label);
     else std::snprintf(label, sizeof label, "%s", GRD_get_grid_info(ind));
     PLT_label_up_left(label);
     next_overlay();
@@ -213,18 +217,23 @@ int DATA_plot_vect(int ind, DATA_info *data, char *units, const char *form)
     VECT_set_format(VAR_get_type(ind), form);
     GRD_report *grids[3] = {nullptr, nullptr, nullptr};
     const int last = GRD_find_param_grids(ind, 2, vfunc, grids, nullptr);
+    vect_drawn = false;
     /* a request with one component ("wind<u>") has no second grid: the
      * units are left alone and the vector plot refuses the pair */
     if (grids[0] && grids[1] && units) {
         if (units[0]) {
-            GRD_units(grids[0], units);
-            GRD_units(grids[1], units);
+            /* units the table cannot convert would only relabel the pair:
+             * it is not drawn (a pair without values is refused below) */
+            const bool values = grids[0]->grid && grids[1]->grid;
+            if (values && (GRD_convert_units(grids[0], units, "DATA_plot_vect") != 0 ||
+                           GRD_convert_units(grids[1], units, "DATA_plot_vect") != 0))
+                return last;
         } else {
             std::snprintf(units, sizeof(VAR_data{}.units), "%s", grids[0]->units);
         }
     }
     VECT_plot_setup(data->plot, ind, grids[0], grids[1], &data->domain, data->callback);
-    VECT_draw(grids[0], grids[1]);
+    vect_drawn = VECT_draw(grids[0], grids[1]) == 0;
     return last;
 }
 

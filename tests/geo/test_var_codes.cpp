@@ -81,6 +81,37 @@ TEST(VarTime, WordsDecodeToCodesAndStatuses)
         {"1234567890h", MISSING, 4242, 0},
         {"12-6averagetime", MISSING, 4242, 0},
         {"d99999999999", MISSING, 4242, 0},
+        // a unit the time code knows is converted exactly: minutes and
+        // seconds of whole hours, the length words of the GRIB labels
+        {"120min", MISSING, 2, 2},
+        {"7200s", MISSING, 2, 2},
+        {"12hr", MISSING, 12, 2},
+        {"12HOURS", MISSING, 12, 2},
+        {"180min-1avg", MISSING, range(3, 2, 3), 2},
+        // any other unit, or a time no code holds, is no time: it was
+        // read as hours and selected the field of that hour
+        {"24min", MISSING, 4242, 0},
+        {"24s", MISSING, 4242, 0},
+        {"24m", MISSING, 4242, 0},
+        {"24w", MISSING, 4242, 0},
+        {"24y", MISSING, 4242, 0},
+        {"24mo", MISSING, 4242, 0},
+        {"12.5", MISSING, 4242, 0},
+        {"h24x", MISSING, 4242, 0},
+        {"h12min", MISSING, 4242, 0},
+        {"d2x", MISSING, 4242, 0},
+        // past 799 hours the code counts days (800 + n), as the GRIB
+        // decoders code such a product; hours that are no whole day there
+        // are no time rather than a code read as days or months
+        {"799", MISSING, 799, 2},
+        {"816", MISSING, 834, 2},
+        {"34d", MISSING, 834, 2},
+        {"d99", MISSING, 899, 2},
+        {"840-24acc", MISSING, range(4, 834, 835), 2},
+        {"800", MISSING, 4242, 0},
+        {"40day", MISSING, 840, 2},
+        {"100d", MISSING, 4242, 0},
+        {"820-24acc", MISSING, 4242, 0},
     };
     for (const TimeCase &c : cases) {
         reset_flags();
@@ -328,13 +359,18 @@ TEST(VarDecVar, AWordIsACodeOnlyWhenWhollyANumber)
         {"2t2", 0, MISSING, MISSING},
         {"-5", 0, MISSING, MISSING},
         {"99999999999", 0, MISSING, MISSING},
-        // member numbers of any length, with or without a sign
+        // member numbers with or without a sign
         {"ens[12]t", 19300011, MISSING, MISSING},
         {"ens[c12]t", 19300011, MISSING, MISSING},
         {"ens[-12]t", 19332011, MISSING, MISSING},
-        {"ens[+255]t", 19595011, MISSING, MISSING},
+        {"ens[+19]t", 19359011, MISSING, MISSING},
         {"ens[007]t", 19300011, MISSING, MISSING},
-        // past one octet, or no number: no member
+        // past 19 the code would be another member's (+20 is member 0 of
+        // the next kind), or no number: no member
+        {"ens[+20]t", 0, MISSING, MISSING},
+        {"ens[-32]t", 0, MISSING, MISSING},
+        {"ens[c20]t", 0, MISSING, MISSING},
+        {"ens[+255]t", 0, MISSING, MISSING},
         {"ens[256]t", 0, MISSING, MISSING},
         {"ens[-2200000]t", 0, MISSING, MISSING},
         {"ens[-2147483648]t", 0, MISSING, MISSING},

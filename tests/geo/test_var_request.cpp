@@ -375,6 +375,36 @@ TEST(VarRequest, ALevelWordThatIsNoLevelRefusesTheRequest)
                                                {"z", 0, ANY, 12, 100, 850, 7, nullptr, nullptr}});
 }
 
+// A variable word of a level of its own (2t, 10u) sets that level.  A
+// level word of its entry, or of the macro the word expands, that says
+// another refuses the request: replaced, it would answer with another
+// field.  A level the entry inherits, or "any level", is no contradiction.
+TEST(VarRequest, ALevelWordContradictingTheWordsOwnLevelRefusesTheRequest)
+{
+    setup_scratch("my2t Two_metre_t 1 2t\n");
+    ASSERT_EQ(VAR_open_file("req.var"), 1);
+    const struct {
+        const char *request, *word;
+    } refused[] = {
+        {"12:p850:10u", "10u"}, {"12:500:2t[:cf]", "2t"}, {"12:sfc:2t", "2t"},
+        {"t,12:p850:+10u", "10u"}, {"12:a2:10u", "10u"}, {"12:p850:my2t", "2t"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.request);
+        const std::string said = captured([&] { EXPECT_EQ(VAR_setup(nullptr, r.request), 0); });
+        EXPECT_EQ(VAR_get_num(), 0);
+        EXPECT_NE(said.find(std::string("VAR_process_var: Level word contradicts the level of ") + r.word),
+                  std::string::npos) << said;
+    }
+    constexpr int AGL = 105;
+    expect_entries("12:a10:10u", {{"10u", 0, ANY, 12, AGL, 10, 33, nullptr, nullptr}});
+    expect_entries("12:miss:2t", {{"2t", 0, ANY, 12, AGL, 2, 11, nullptr, nullptr}});
+    expect_entries("12:p850:avg(t,2t)", {{"avg", 2, ANY, 12, 100, 850, ANY, nullptr, nullptr},
+                                         {"t", 10, ANY, 12, 100, 850, 11, nullptr, nullptr},
+                                         {"2t", 10, ANY, 12, AGL, 2, 11, nullptr, nullptr}});
+    expect_entries("my2t", {{"2t", 0, ANY, 0, AGL, 2, 11, nullptr, nullptr}});
+}
+
 TEST(VarRequest, MacrosFromTheVariableFile)
 {
     const std::string dir = setup_scratch(

@@ -100,6 +100,10 @@ TEST(GridSelection, MalformedTextsWarnAndMatchNothing)
         "+h24:foo:hh", "+h24:500x:hh", "+h24:hPa:hh", "+foo:500:hh", "-00x5hh",
         // a variable word that names no parameter ("PR" is not the short word "pr")
         "+h12:p500:PR", "+h24:500:12abc", "-00p51x", "+h24:500:#5",
+        // a time word of a unit the code has not, or of a time it cannot hold
+        "+24min:500:hh", "+24mo:500:hh", "+800:500:hh", "-2mp5hh",
+        // a level word that another level of the variable word contradicts
+        "+h24:p850:10u", "+h24:sfc:2t", "-00p52t",
     };
     for (const char *t : texts) {
         SCOPED_TRACE(t);
@@ -243,6 +247,23 @@ TEST(GridReadFile, SelectionWordsChooseTheFieldTheyNameOrNothing)
         {gfs + "+h120::10u", 33, AGL, 10, 19.93f, -20.04f, nullptr},
         {gfs + "+h120::10v", 34, AGL, 10, 22.85f, -22.63f, nullptr},
         {gfs + "+h120::2t:C", 11, AGL, 2, 42.05f, -51.55f, nullptr},
+        // the level word the word's own agrees with, or "any level"
+        {gfs + "+h120:a10:10u", 33, AGL, 10, 19.93f, -20.04f, nullptr},
+        {gfs + "+h120:10m_ag:10u", 33, AGL, 10, 19.93f, -20.04f, nullptr},
+        {gfs + "+h120:miss:10u", 33, AGL, 10, 19.93f, -20.04f, nullptr},
+        // a level word it contradicts: not the 10 m wind, nor the 850 mb one
+        {gfs + "+h120:p850:10u", 0, 0, 0, 0, 0, "GRD_parse_params: Level word contradicts the level of 10u"},
+        {gfs + "+h120:sfc:2t", 0, 0, 0, 0, 0, "GRD_parse_params: Level word contradicts the level of 2t"},
+        // the time a word says, in hours, or none: not the 24 hour field
+        {"eta.grb+1440min:500:t", 11, 100, 500, 269, 235, nullptr},
+        {"eta.grb+86400s:500:t", 11, 100, 500, 269, 235, nullptr},
+        {"eta.grb+1d:500:t", 11, 100, 500, 269, 235, nullptr},
+        {"eta.grb+24min:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24min"},
+        {"eta.grb+24s:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24s"},
+        {"eta.grb+24m:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24m"},
+        {"eta.grb+24w:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24w"},
+        {"eta.grb+24y:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24y"},
+        {"eta.grb+24mo:500:t", 0, 0, 0, 0, 0, "GRD_parse_params: Time word not understood: 24mo"},
         // a whole number is a code: 2 is the mean-sea-level pressure
         {gfs + "+h120::2", 2, MISSING, MISSING, 105156, 96473.9f, nullptr},
         // units after the file name may hold '/'

@@ -330,6 +330,8 @@ TEST(GridPlot, EntriesThatSelectNothingDrawNothing)
         {"time:500:t[kt:cf:in=2]", 10, "GRD_search: Unable to convert K to kt\n"},
         {"time:500:t:nan:cf", 10, "GRD_search: Unable to convert K to nan\n"},
         {"time:500:12abc[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
+        // a level word the 2 m temperature's own level contradicts
+        {"time:500:2t[:cf]", 10, "VAR_process_var: Level word contradicts the level of 2t in time:500:2t"},
         // brackets of a member word are escaped: they would open a parameter block
         {"time:500:ens\\[12\\]t[:cf]", 10, "GRD_search_file_date: grid not found in file: 0 "},
         // the operands are read; the result is not drawn relabelled
@@ -364,6 +366,52 @@ TEST(GridPlot, WindOnlyDataPlotIsDated)
         const std::vector<std::string> want = {"250 mb Wind (kt)", "24 hour MESO-ETA valid 12Z THU  9 DEC 04",
                                                "MAX: 151.9 kt"};
         EXPECT_EQ(texts, want);
+    }
+}
+
+// A units word on a vector converts its speeds through the unit table, as
+// on a scalar, or refuses them: no m/s drawn relabelled, and one time with
+// no grid ends with 10.  eta.grb's fastest 250 hPa wind is 78.16 m/s
+// (grib_get_data of its u and v: 281.38 km/h, 174.84 mph).
+TEST(GridPlot, VectorUnitsConvertOrRefuse)
+{
+    if (!ready() || !std::filesystem::exists(ETA)) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *request;
+        int status;
+        std::vector<std::string> texts;   // the entry's texts when drawn
+        const char *refusal;
+    } cases[] = {
+        {"time:p250:wind<u,v>[km/h:vect]", 0, {"250 mb Wind (km/h)", "MAX: 281.4 km/h"}, nullptr},
+        {"time:p250:wind(u,v)[mph]", 0, {"250 mb Wind (mph)", "MAX: 174.8 mph"}, nullptr},
+        {"time:p250:wind<u,v>[furlongs:vect]", 10, {}, "Unable to convert m/s to furlongs\n"},
+        {"time:p250:wind<u,v>[C:barb]", 10, {}, "Unable to convert m/s to C\n"},
+        {"time:p250:wind(u,v)[furlongs]", 10, {}, "Unable to convert m/s to furlongs\n"},
+        // beside an entry drawn (u: grib_get min -12, max 75), the refused
+        // vector is drawn as a missing grid is: nothing, and no label in
+        // units it never took
+        {"time:p250:u[:ln],time:p250:wind<u,v>[furlongs:vect]", 0,
+         {"250 mb U-component of wind (m/s)", "INTERVAL:   7.0", "LO: -12.0  HI:  75.0"},
+         "Unable to convert m/s to furlongs\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.request);
+        std::filesystem::remove("w.meta");
+        PlotRun r = gridplot(std::string("-ft h24 -va '") + c.request + "' -de m,w.meta", "", false, ETA);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.refusal) {
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        }
+        if (c.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists("w.meta"));
+            continue;
+        }
+        std::vector<std::string> texts;
+        for (const metatest::Meta &rec : metatest::read_meta("w.meta"))
+            if (rec.key == "TE" && rec.tran == 1 && rec.text.find(" valid ") == std::string::npos)
+                texts.push_back(rec.text);
+        EXPECT_EQ(texts, c.texts);
     }
 }
 

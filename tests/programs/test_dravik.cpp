@@ -166,9 +166,14 @@ TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
     EXPECT_EQ(none.out.find("Reading from grid file"), std::string::npos);
     DravikRun one = run_dravik({"-ba", "-id", "40,-90", "-ft", "h12", "-pl", "none", literal("sound/sfc970.zgrd")});
     EXPECT_EQ(one.status, 0) << one.err;
-    // a time resource that names no time ends the loop without a sounding,
-    // and the run says it made nothing
-    for (const char *time : {"soon", "h-6", "xyz", ""}) {
+    // a time in another unit is that time: 720 minutes are hour 12
+    DravikRun minutes =
+        run_dravik({"-ba", "-id", "40,-90", "-ft", "720min", "-pl", "none", literal("sound/sfc970.zgrd")});
+    EXPECT_EQ(minutes.status, 0) << minutes.err;
+    // a time resource that names no time (12 minutes no hour holds, a unit
+    // no time code has) ends the loop without a sounding, and the run says
+    // it made nothing
+    for (const char *time : {"soon", "h-6", "xyz", "", "12min", "12mo", "12w"}) {
         DravikRun bad = run_dravik({"-id", "40,-90", "-ft", time, "-pl", "none", literal("sound/sfc970.zgrd")});
         EXPECT_EQ(bad.status, 10) << time;
         EXPECT_NE(bad.err.find("Not a forecast time"), std::string::npos) << time << "\n" << bad.err;
