@@ -20,6 +20,17 @@ printf 'A sub B = out\n miss=0,outmiss\nZEMRAW\n1200Z  9 DEC 04\n!pressures\nid 
 # upper-air form 4: a wind group with a NUL byte in place of a digit
 python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(t.replace(b"30513", b"305\x003", 1))' \
     "$fixtures/upa/ats.upa4" > "$corpus/upa_read/nul_group"
+# the calculator on inputs it cannot compute with: a decimal comma, a
+# letter O for a zero, a station without its value, a line past 399
+# characters
+printf 'A sub B = out\n\nZEMRAW\n1200Z  9 DEC 04\n!pressures\nid lat lon\np:Pressure_(hPa):\n$\nKBNA  36.12  -86.68 1010.82\nKDTW  42.23  -83.33 1014.23\nKPHX  33.43 -112.05 1023.43\n%%%%\nZEMRAW\n1200Z  9 DEC 04\n!surface\nid lat lon\nsp:Surface_pressure_(hPa):\n$\nKBNA  36.12  -86.68 988,45\nKDTW  42.23  -83.33 O81.67\nKPHX  33.43 -112.05\nKORD  41.98  -87.92 988.90%0400d\n' 0 \
+    > "$corpus/raw_math/uncomputable_values"
+# own text grid: a NUL byte in a date line, a line of values far too long
+printf 'ZEMGRID\n12Z 10\0JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n12Z 10 JAN 11\n2-B\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n%s\n6\n' \
+    "$(printf '5 %.0s' $(seq 3000))" > "$corpus/grid/damaged_lines"
+# upper-air short form: a NUL byte in the date line, a group more
+printf '12Z  5\0MAR 24\nATS 99999 99999 99999 99999 99999 99999 70317 12075 33015 50601 08780 30516 12345\n' \
+    > "$corpus/upa_read/damaged_lines"
 # station database: a longitude cut to "-89", a blank become "8", a NUL
 # byte for a point, a priority of two digits, then a whole line
 printf 'P<9\nMadison              WI US KMSN      6      43.13   -89\nMadison              WI US KMSN      6   8  43.13   -89.33   264 72641     5\nMadison              WI US KMSN      6      43\00013   -89.33   264 72641     5\nMadison              WI US KMSN      58     43.13   -89.33   264 72641     5\nToronto              ON CA CYYZ      3      43.68   -79.63   173 71624     8\n' \

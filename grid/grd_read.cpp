@@ -4,6 +4,7 @@
  * the GRID text code are read and written here.  State: the slot table
  * (each record keeping where its file's scan stands), the value format
  * and the GRID-code message offsets of each slot. */
+#include "core_int.h"
 #include "nclib.h"
 #include "zemgrd.h"
 
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -134,6 +136,15 @@ bool read_line(FILE *f, std::string &line)
     return true;
 }
 
+/* The n fields of a line of a record that must hold them all: an empty
+ * line is damaged as a short one is. */
+std::vector<std::string_view> exact_fields(std::string_view line, size_t n, std::string *what)
+{
+    std::vector<std::string_view> w = line_fields(line, n, n, nullptr, what);
+    if (what->empty() && w.size() != n) *what = "Line of 0 fields, not " + std::to_string(n);
+    return w;
+}
+
 bool is_space(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -242,21 +253,6 @@ const ProjToken proj_tokens[] = {
     {"ME", PROJ_merc},
 };
 
-/* Splits a text at blanks into words. */
-std::vector<std::string> split_words(const std::string &text)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) i++;
-        size_t j = i;
-        while (j < text.size() && !is_space(text[j])) j++;
-        if (j > i) words.emplace_back(text.substr(i, j - i));
-        i = j;
-    }
-    return words;
-}
-
 /* Numbers after the ':' of a projection token, up to an empty one
  * ("LC:" gives none); false when one is not wholly a number (a garbled
  * parameter would give another projection). */
@@ -275,22 +271,33 @@ bool token_params(const char *token, std::vector<float> &vals)
     return true;
 }
 
-/* Decodes a projection token and the rest of its line into dom.
- * 0, or -1 with a warning when the line is not a usable projection. */
-int decode_projection(const char *token, const std::string &rest, int version, Domain *dom)
+/* Decodes a projection line (its token first) into dom.  0, or -1 with
+ * the fault noted when the line is not a usable projection: a field too
+ * few or too many (a number cut off or split by a blank), or one that is
+ * not wholly a number. */
+int decode_projection(const std::string &text, int version, Domain *dom)
 {
-    std::vector<std::string> w = split_words(rest);
+    const std::string token(text.substr(0, text.find_first_of(" \t\r\v\f")));
     const ProjToken *pt = nullptr;
     for (const ProjToken &t : proj_tokens)
-        if (std::strncmp(token, t.word, 2) == 0) pt = &t;
+        if (token.compare(0, 2, t.word) == 0) pt = &t;
+    /* the token and clat clon dx dy nx ny, or the bare clat clon dx nx ny */
+    const size_t fields = pt ? 7 : 5;
+    std::string what;
+    const std::vector<std::string_view> w = exact_fields(text, fields, &what);
+    if (!what.empty()) {
+        bad_record("%s", what.c_str());
+        return -1;
+    }
 
     float clat, clon, dx, dy;
     int nx, ny;
     if (pt) {
         std::vector<float> par;
-        if (w.size() != 6 || !token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
-            !token_float(w[3], &dy) || !token_int(w[4], &nx) || !token_int(w[5], &ny) || !token_params(token, par)) {
-            bad_record("Bad projection line: %s %s", token, rest.c_str());
+        if (!token_float(w[1], &clat) || !token_float(w[2], &clon) || !token_float(w[3], &dx) ||
+            !token_float(w[4], &dy) || !token_int(w[5], &nx) || !token_int(w[6], &ny) ||
+            !token_params(token.c_str(), par)) {
+            bad_record("Bad projection line: %s", text.c_str());
             return -1;
         }
         dom->proj = pt->proj;
@@ -306,10 +313,9 @@ int decode_projection(const char *token, const std::string &rest, int version, D
             dom->plon = par[0];
         }
     } else {
-        /* bare polar stereographic form: clat clon dx nx ny */
-        if (!token_float(token, &clat) || w.size() != 4 || !token_float(w[0], &clon) || !token_float(w[1], &dx) ||
-            !token_int(w[2], &nx) || !token_int(w[3], &ny)) {
-            bad_record("Bad projection line: %s %s", token, rest.c_str());
+        if (!token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
+            !token_int(w[3], &nx) || !token_int(w[4], &ny)) {
+            bad_record("Bad projection line: %s", text.c_str());
             return -1;
         }
         dom->proj = PROJ_pstereo;
@@ -321,7 +327,7 @@ int decode_projection(const char *token, const std::string &rest, int version, D
         return -1;
     }
     if (clat == MISSING || clon == MISSING || dx == MISSING || dy == MISSING) {
-        bad_record("Bad projection line: %s %s", token, rest.c_str());
+        bad_record("Bad projection line: %s", text.c_str());
         return -1;
     }
     if (version == 1) clon = -clon;   /* version 1 keeps west longitudes positive */
@@ -336,65 +342,91 @@ int decode_projection(const char *token, const std::string &rest, int version, D
     return 0;
 }
 
-/* Whether the rest of the current line holds only white space; the line
- * and its newline are consumed. */
-bool blank_rest(FILE *f)
+/* Passes over the rest of the current line and its newline. */
+void skip_rest(FILE *f)
 {
     int c;
-    bool blank = true;
-    while ((c = std::getc(f)) != EOF && c != '\n')
-        if (!is_space(c)) blank = false;
-    return blank;
+    while ((c = std::getc(f)) != EOF && c != '\n') {}
 }
 
 /* A word as a message shows it, a NUL byte written "\0". */
-std::string shown_word(const char *word, int len)
+std::string shown_word(std::string_view word)
 {
     std::string s;
-    for (int i = 0; i < len; i++) s += word[i] ? std::string(1, word[i]) : std::string("\\0");
+    for (char c : word) s += c ? std::string(1, c) : std::string("\\0");
     return s;
 }
 
-/* Reads n text values into vals (null: skip them).  -1 with a warning
- * when they end early or a word is not a number.  With whole_lines the
- * values are a record's: every line of them holds as many as the first
- * (the last line may hold fewer) and the last one ends its line, so a
- * value split by a blank ("10363" damaged to "103 3"), which would shift
- * every value after it, is found on its own line.  An external value
- * file may be laid out in any way and go on after the grid's values. */
-int read_text_values(FILE *f, float *vals, long n, const char *name, bool whole_lines)
+/* A value word as a number; false (the fault noted) when it is none. */
+bool value_word(std::string_view word, const char *name, float *v)
+{
+    if (token_float(word, v)) return true;
+    bad_record("Bad value in %s: %s", name, shown_word(word).c_str());
+    return false;
+}
+
+/* Reads n values of an external value file into vals: words laid out in
+ * any way, the file going on after them.  -1 with the fault noted when
+ * they end early or a word is not a number. */
+int read_text_values(FILE *f, float *vals, long n, const char *name)
 {
     char word[WORD_LEN];
-    long per_line = 0, on_line = 0;   /* values on the first line, on the current one */
     for (long i = 0; i < n; i++) {
-        int newlines = 0;
-        int len = read_word(f, word, &newlines);
+        const int len = read_word(f, word);
         if (len < 0) {
             bad_record("%s ends after %ld of %ld values", name, i, n);
             return -1;
         }
-        float v;
-        if (len >= WORD_LEN || !token_float(std::string_view(word, static_cast<size_t>(len)), &v)) {
-            bad_record("Bad value in %s: %s", name, shown_word(word, std::min(len, WORD_LEN - 1)).c_str());
+        if (len >= WORD_LEN) {
+            bad_record("Bad value in %s: %s...", name, shown_word(word).c_str());
             return -1;
         }
-        if (whole_lines && newlines > 0 && on_line > 0) {
-            if (per_line == 0) per_line = on_line;
-            if (on_line != per_line) {
-                bad_record("A line of %ld values in %s where the first holds %ld", on_line, name, per_line);
-                return -1;
-            }
-            on_line = 0;
-        }
-        on_line++;
-        if (vals) vals[i] = v;
+        if (!value_word(std::string_view(word, static_cast<size_t>(len)), name, &vals[i])) return -1;
     }
-    /* the rest of the last value's line */
-    if (!whole_lines) {
-        blank_rest(f);
-    } else if (!blank_rest(f) || (per_line > 0 && on_line > per_line)) {
-        bad_record("More values on the last line of %s than on the first", name);
-        return -1;
+    skip_rest(f);
+    return 0;
+}
+
+/* One whole line without its newline (consumed), NUL bytes kept; false
+ * at the end of the file. */
+bool read_value_line(FILE *f, std::string &line)
+{
+    line.clear();
+    int c;
+    while ((c = std::getc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+    return c != EOF || !line.empty();
+}
+
+/* Reads the n text values of a record into vals (null: skip them).  -1
+ * with the fault noted when they end early, a word is not a number, or a
+ * line holds another count than the first (the last may hold what is
+ * left): a value split by a blank ("10363" damaged to "103 3") or lost
+ * would shift every value after it.  Blank lines are passed over. */
+int read_record_values(FILE *f, float *vals, long n, const char *name)
+{
+    std::string line, what;
+    long got = 0, per_line = 0;   /* values read; on the first line */
+    while (got < n) {
+        if (!read_value_line(f, line)) {
+            bad_record("%s ends after %ld of %ld values", name, got, n);
+            return -1;
+        }
+        const long left = n - got;
+        const long want = std::min(per_line, left);
+        const std::vector<std::string_view> words = per_line ? line_fields(line, want, want, nullptr, &what)
+                                                             : line_fields(line, 1, left, nullptr, &what);
+        if (!what.empty()) {
+            bad_record("%s", what.c_str());
+            return -1;
+        }
+        if (words.empty()) continue;
+        if (per_line == 0) per_line = static_cast<long>(words.size());
+        for (std::string_view word : words) {
+            float v;
+            if (!value_word(word, name, &v)) return -1;
+            if (vals) vals[got] = v;
+            got++;
+        }
     }
     return 0;
 }
@@ -429,18 +461,23 @@ int read_external_values(FILE *f, GRD_report *grd)
         bad_record("Missing external value line");
         return -1;
     }
-    std::vector<std::string> w = split_words(line);
+    std::string what;
+    const std::vector<std::string_view> w = exact_fields(line, 5, &what);
+    if (!what.empty()) {
+        bad_record("%s", what.c_str());
+        return -1;
+    }
     long offset = 0;
     int cols = 0, rows = 0;
-    const auto whole_offset = [&offset](const std::string &t) {
+    const auto whole_offset = [&offset](std::string_view t) {
         auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), offset);
         return ec == std::errc() && p == t.data() + t.size();
     };
-    if (w.size() < 5 || !whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
+    if (!whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
         bad_record("Bad external value line: %s", line.c_str());
         return -1;
     }
-    const std::string &name = w[1];
+    const std::string name(w[1]);
     /* a plain file only: no command, standard stream or device */
     struct stat st;
     FilePtr ext;
@@ -461,8 +498,8 @@ int read_external_values(FILE *f, GRD_report *grd)
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
-    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str(), false)
-                             : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
+    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str())
+                   : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
     if (res < 0) return -1;
     for (int i = 0; i < ny; i++) {
         int row = rows == 1 ? i : ny - 1 - i;
@@ -503,30 +540,33 @@ int read_descriptor(FILE *f, GRD_report *grd)
         bad_record("Missing descriptor line");
         return -1;
     }
-    std::string codes = line, units;
-    size_t colon = line.find(':');
+    const size_t colon = line.find(':');
+    const std::string_view codes = std::string_view(line).substr(0, colon);
+    std::string what;
+    line_fields(line, 0, SIZE_MAX, nullptr, &what);   /* a NUL byte anywhere in it */
+    const std::vector<std::string_view> w = what.empty() ? exact_fields(codes, 8, &what)
+                                                         : std::vector<std::string_view>();
+    if (!what.empty()) {
+        bad_record("%s", what.c_str());
+        return -1;
+    }
+    std::string units;
     if (colon != std::string::npos) {
-        codes = line.substr(0, colon);
-        std::vector<std::string> u = split_words(line.substr(colon + 1));
+        const std::vector<std::string_view> u = text_fields(std::string_view(line).substr(colon + 1), SIZE_MAX, nullptr);
         if (u.size() > 1) {
             bad_record("Units of more than one word in the descriptor line: %s", line.c_str());
             return -1;
         }
         if (!u.empty()) units = u[0];
     }
-    std::vector<std::string> w = split_words(codes);
-    if (w.size() != 8) {
-        bad_record("Descriptor line of %d codes, not 8: %s", static_cast<int>(w.size()), codes.c_str());
-        return -1;
-    }
     int *fields[] = {&grd->source, &grd->version, &grd->model, &grd->type,
                      &grd->ltype,  &grd->level,   &grd->time,  &grd->var};
-    for (size_t k = 0; k < 8 && k < w.size(); k++) {
+    for (size_t k = 0; k < 8; k++) {
         int v;
         /* a code that is not wholly a number is a garbled record, whose
          * grid would be found as another field */
         if (!token_int(w[k], &v)) {
-            bad_record("Bad code in the descriptor line: %s", w[k].c_str());
+            bad_record("Bad code in the descriptor line: %s", std::string(w[k]).c_str());
             return -1;
         }
         *fields[k] = v;
@@ -564,11 +604,23 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     }
     char datim[50];
     copy_text(datim, sizeof(datim), line.c_str());
+    /* a NUL byte would cut the date label or the description short */
+    std::string what;
+    line_fields(line, 0, SIZE_MAX, nullptr, &what);
+    if (!what.empty()) {
+        bad_record("%s", what.c_str());
+        return -1;
+    }
 
     if (!read_line(f, line)) {
         /* a blank last line ends a file; a date line alone is a cut record */
         if (datim[std::strspn(datim, " \t")] != '\0')
             bad_record("Record ends after its date line");
+        return -1;
+    }
+    line_fields(line, 0, SIZE_MAX, nullptr, &what);
+    if (!what.empty()) {
+        bad_record("%s", what.c_str());
         return -1;
     }
     int version;
@@ -595,27 +647,37 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     }
     if (gf->type == GFILE_text4) {
         std::getc(f);   /* the newline after the domain string */
-        if (std::strlen(word) != static_cast<size_t>(len) || DOM_decode(word, &grd->domain) != 1 ||
-            !size_ok(grd->domain.nx, grd->domain.ny)) {
+        /* a NUL byte would end the string early: "...,0.9,0.9" read as 0 */
+        line_fields(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))), 1, 1, nullptr, &what);
+        if (!what.empty()) {
+            bad_record("%s", what.c_str());
+            return -1;
+        }
+        if (len >= WORD_LEN || DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
             bad_record("Bad domain string: %s", word);
             DOM_init(&grd->domain);
             return -1;
         }
     } else {
         if (word[0] == ':') {
+            line_fields(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))), 1, 1, nullptr, &what);
+            if (!what.empty()) {
+                bad_record("%s", what.c_str());
+                return -1;
+            }
             copy_text(grd->units, sizeof(grd->units), word + 1);
             if ((len = read_word(f, word)) < 0) {
                 bad_record("Record ends before its projection");
                 return -1;
             }
         }
-        read_line(f, line);
-        /* a NUL byte would end the token early: "259.9" read as 25 */
-        if (std::strlen(word) != static_cast<size_t>(len)) {
-            bad_record("Bad projection line: %s", word);
+        if (len >= WORD_LEN) {
+            bad_record("Bad projection line: %s...", word);
             return -1;
         }
-        if (decode_projection(word, line, version, &grd->domain) < 0) return -1;
+        /* the whole line, NUL bytes kept: one would end the token early */
+        read_value_line(f, line);
+        if (decode_projection(std::string(word, static_cast<size_t>(len)) + line, version, &grd->domain) < 0) return -1;
     }
 
     const long n = static_cast<long>(grd->domain.nx) * grd->domain.ny;
@@ -631,7 +693,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
                 res = room_for(f, n * 4 + 1) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
             }
         } else {
-            res = read_text_values(f, nullptr, n, "grid record", true);
+            res = read_record_values(f, nullptr, n, "grid record");
         }
         if (res < 0) {
             bad_record("Record ends before its values");
@@ -658,7 +720,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             res = -1;
         }
     } else {
-        res = read_text_values(f, grd->grid, n, "grid record", true);
+        res = read_record_values(f, grd->grid, n, "grid record");
     }
     if (res < 0 || !whole_last_line(f)) {
         drop_values(grd);
@@ -675,23 +737,18 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
 void name_record(int grd_fd, GRD_file *gf, int num)
 {
     const char *name = gfile_name[grd_fd].c_str();
-    if (gfile_seq[grd_fd]) {
-        MESS_print(M_warn, "GRD_read: %s: record %d: %s\n", name, num, record_fault.c_str());
-    } else {
+    std::string what = "record " + std::to_string(num);
+    long line = 0;
+    if (!gfile_seq[grd_fd]) {
         std::vector<long> &named = named_records[grd_fd];
         if (std::find(named.begin(), named.end(), gf->cur_pos) != named.end()) return;
         named.push_back(gf->cur_pos);
         /* the line of the last character read, where the fault was seen */
         const long at = std::ftell(gf->file);
-        const long line = fline_number(gf->file, at > 0 ? at - 1 : 0);
-        if (line > 0)
-            MESS_print(M_warn, "GRD_read: %s: line %ld: record %d at byte %ld: %s\n", name, line, num, gf->cur_pos,
-                       record_fault.c_str());
-        else
-            MESS_print(M_warn, "GRD_read: %s: record %d at byte %ld: %s\n", name, num, gf->cur_pos,
-                       record_fault.c_str());
+        line = fline_number(gf->file, at > 0 ? at - 1 : 0);
+        what += " at byte " + std::to_string(gf->cur_pos);
     }
-    ZEM_set_status(ZEM_STATUS_DAMAGED);
+    input_damaged("GRD_read", name, line, (what + ": " + record_fault).c_str());
 }
 
 /* own_record for record number num, which is named when it is damaged. */

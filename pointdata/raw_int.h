@@ -9,4 +9,9 @@
  * file are not whole. */
 bool RAW_damaged(int raw_fd);
 
+/* The slot's values are computed with (the calculator, the gridding): a
+ * value read that is not one number, nor "-", is a damaged line of its
+ * file, named as the reader names one. */
+void RAW_numbers_only(int raw_fd);
+
 #endif

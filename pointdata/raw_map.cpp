@@ -338,6 +338,7 @@ int RAW_grid_file(const char *file, int label)
     if (!file) return 0;
     FileRef s(file);
     if (!s.open()) return 0;
+    RAW_numbers_only(s.fd);
     IdList ids;
     std::memset(&info, 0, sizeof info);
     RAW_getinfo(s.fd, &info);

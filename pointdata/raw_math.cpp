@@ -109,6 +109,7 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
     if (f->fd < 0) return false;
     if (field) f->name = field;
     if (fmt) f->fmt = fmt;
+    if (mode == 0) RAW_numbers_only(f->fd);
     if (mode == 0 && info) {
         std::memset(info, 0, sizeof *info);
         RAW_getinfo(f->fd, info);

@@ -13,11 +13,13 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,11 @@ bool append_dropped[RAW_MAX_FILES];
  * whether reading it has named one (RAW_damaged). */
 std::string slot_name[RAW_MAX_FILES];
 bool slot_damaged[RAW_MAX_FILES];
+/* Slots whose values are computed with (RAW_numbers_only), the offset of
+ * the record line each slot read last and the last line it named. */
+bool numbers_only[RAW_MAX_FILES];
+long line_start[RAW_MAX_FILES];
+long named_line[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
 char line[RAW_LINE_LEN + 1] = "";
@@ -59,33 +66,36 @@ bool copy_cut(char *dst, size_t size, const char *src, size_t len)
 {
     const bool cut = len > size - 1;
     if (cut) len = size - 1;
-    std::memcpy(dst, src, len);
+    if (len > 0) std::memcpy(dst, src, len);
     dst[len] = '\0';
     return cut;
 }
 
-/* One line of at most len characters; a longer line is cut and its rest
- * passed over (cut set); ended is false for a last line without its
- * newline.  A NUL byte is kept as a blank and counted in nul (a record
- * holding one is damaged: "42\0.23" would read as 42 and 23).  -1 at the
- * end of the file. */
-int read_line(FILE *fp, char *buf, int len, bool *cut, bool *ended, int *nul = nullptr)
+/* One line, its NUL bytes kept (a record holding one is damaged:
+ * "42\0.23" would read as 42 and 23), at most len characters of it; a
+ * longer line is cut and its rest passed over (cut set); ended is false
+ * for a last line without its newline.  -1 at the end of the file. */
+int read_line(FILE *fp, std::string &text, size_t len, bool *cut, bool *ended)
 {
     *cut = false;
     *ended = true;
-    if (nul) *nul = 0;
+    text.clear();
     int c = std::getc(fp);
     if (c == EOF) return -1;
-    int n = 0;
-    while (c != EOF && c != '\n') {
-        if (c == '\0' && nul) ++*nul;
-        if (n < len) buf[n++] = static_cast<char>(c == '\0' ? ' ' : c);
+    for (; c != EOF && c != '\n'; c = std::getc(fp)) {
+        if (text.size() < len) text += static_cast<char>(c);
         else *cut = true;
-        c = std::getc(fp);
     }
-    buf[n] = '\0';
     *ended = c == '\n';
-    return n;
+    return static_cast<int>(text.size());
+}
+
+/* A line as a C text: a NUL byte becomes a blank (the line is named
+ * damaged for it all the same). */
+void as_text(const std::string &text, char *buf)
+{
+    for (size_t i = 0; i < text.size(); i++) buf[i] = text[i] ? text[i] : ' ';
+    buf[text.size()] = '\0';
 }
 
 /* Names a damaged line of the slot's file that begins at offset start
@@ -99,6 +109,9 @@ void damaged(int fd, FILE *fp, long start, const std::string &what)
 }
 
 constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
+/* Field-list lines are read whole up to this length: 75 entries of a
+ * name, info and format fit many times over. */
+constexpr size_t LIST_LINE_LEN = 1 << 16;
 
 /* Removes trailing blanks, tabs and carriage returns. */
 void trim_end(char *s)
@@ -173,36 +186,46 @@ std::string_view value_text(std::string_view token)
     return eq == std::string_view::npos ? text : text.substr(eq + 1);
 }
 
-/* What is damaged in the current record line of file f, empty when
- * nothing: a location word that is no number (or "-"), a location cut to
- * one word, a value that is not wholly a number where it begins as one,
- * or more values than the field list has columns, unless given by name
- * (a value split by a blank, "1018.58" become "1018 .58", shifts every
- * column after it).  A file without a field list has neither a fixed
- * location nor a column count. */
-std::string line_fault(const RAW_file *f)
+/* Whether a value token gives its value by name ("t=12:fm"). */
+bool by_name(std::string_view token)
 {
-    int s = 0, l = 0;
-    if (!word_at(0, &s, &l)) return "";
-    int p = s + l;
-    const int places = f->field_off == 3 ? 2 : f->field_off == 2 ? 1 : 0;
-    for (int k = 0; k < places; k++, p = s + l) {
-        if (!word_at(p, &s, &l)) {
-            /* an identifier alone is a record without location */
-            if (k == 0) break;
-            return "Record without its longitude";
-        }
+    return token.substr(0, token.find(':')).find('=') != std::string_view::npos;
+}
+
+/* What is damaged in a record line of file f (text, its NUL bytes kept;
+ * the current line holds it as a C text), empty when nothing: a NUL
+ * byte, a field too few or too many for the field list (a value split by
+ * a blank, "1018.58" become "1018 .58", shifts every column after it; a
+ * location cut short), a location word that is no number (or "-"), or a
+ * value that is not wholly a number where it begins as one.  Values given
+ * by name may follow the columns.  A record may end before its last
+ * values (they read as missing), but not for a slot whose values are
+ * computed with: there a line cut before its value would drop the
+ * station without a word.  A file without a field list has neither a
+ * fixed location nor a column count. */
+std::string line_fault(int fd, const RAW_file *f, const std::string &text)
+{
+    std::string what;
+    const std::vector<std::string_view> words = text_fields(text, SIZE_MAX, nullptr);
+    if (f->num_field > 0) {
+        const size_t columns = static_cast<size_t>(f->num_field);
+        const size_t head = static_cast<size_t>(std::clamp(f->field_off, 1, f->num_field));
+        size_t named = 0;
+        for (size_t i = columns; i < words.size(); i++)
+            if (by_name(words[i])) named++;
+        line_fields(text, numbers_only[fd] ? columns : head, columns + named, nullptr, &what);
+    } else {
+        line_fields(text, 0, SIZE_MAX, nullptr, &what);
+    }
+    if (!what.empty()) return what;
+    const size_t places = f->field_off == 3 ? 2 : f->field_off == 2 ? 1 : 0;
+    for (size_t k = 1; k <= places && k < words.size(); k++) {
         float v;
-        const std::string w = word_text(s, l);
+        const std::string w(words[k]);
         if (!number_word(w, &v)) return "Not a number: " + w;
     }
-    const int columns = f->num_field > 0 ? f->num_field - f->field_off : INT_MAX;
-    for (int column = 0; word_at(p, &s, &l); p = s + l, column++) {
-        const std::string_view w(line + s, static_cast<size_t>(l));
-        if (!whole_value(value_text(w))) return "Not a number: " + std::string(w);
-        if (column >= columns && w.find('=') == std::string_view::npos)
-            return "More values than the " + std::to_string(columns) + " fields: " + std::string(w);
-    }
+    for (size_t k = places + 1; k < words.size(); k++)
+        if (!whole_value(value_text(words[k]))) return "Not a number: " + std::string(words[k]);
     return "";
 }
 
@@ -272,13 +295,34 @@ bool nth_word(int pos, int n, int *s, int *l)
     return true;
 }
 
+/* A value of a slot whose values are computed with: one number or "-"
+ * (or empty: a token of a format alone).  Text, and two numbers ("988,45"
+ * is a pressure written with a decimal comma as often as a pair), cannot
+ * be computed with: the line is named damaged, once. */
+void need_number(int fd, RAW_file *f, std::string_view token)
+{
+    if (!numbers_only[fd]) return;
+    const std::string_view text = value_text(token);
+    float v;
+    const char c = text.empty() ? '-' : text[0];
+    const bool numeric = c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c));
+    if (text.empty() || text == "-" ||
+        (numeric && text.find(',') == std::string_view::npos && token_float(text, &v)))
+        return;
+    if (named_line[fd] == line_start[fd]) return;
+    named_line[fd] = line_start[fd];
+    damaged(fd, f->file, line_start[fd], "Not a number: " + std::string(token));
+}
+
 int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *name, int pos)
 {
     int s = 0, l = 0, index = -1;
     bool found = false, after_eq = false;
+    bool value = true;   /* false for the identifier and the location */
     if (!name && selector == 2) {
         found = word_at(f->field_ind[0], &s, &l);
         index = 0;
+        value = false;
     } else if (!name) {
         index = f->field_off + selector - 10;
         found = selector >= 10 && nth_word(pos, selector - 10, &s, &l);
@@ -289,10 +333,12 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
         if (entry >= 0) {
             index = entry;
             const int k = entry - f->field_off;
+            value = k >= 0;
             if (k >= 0) found = nth_word(pos, k, &s, &l);
             else if (entry < 3) found = word_at(f->field_ind[entry], &s, &l);
         } else if (stricmp(name, "id") == 0) {
             index = 0;
+            value = false;
             found = word_at(f->field_ind[0], &s, &l);
         } else {
             const size_t nl = std::strlen(name);
@@ -307,6 +353,7 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
     if (found) {
         std::string tok = word_text(s, l);
         if (after_eq) tok = tok.substr(std::strlen(name) + 1);
+        if (value) need_number(fd, f, tok);
         RAW_dec_line(fd, index, r, tok.c_str());
     }
     return 0;
@@ -413,6 +460,8 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
     slot_damaged[fd] = false;
+    numbers_only[fd] = false;
+    line_start[fd] = named_line[fd] = -1;
     slot_name[fd] = std_name || stdn ? "standard input" : name;
     append_name[fd] = f_access == 2 ? name : "";
     append_dropped[fd] = dropped;
@@ -426,17 +475,23 @@ int RAW_getinfo(int fd, RAW_info *info)
     if (!headed(f)) return -1;
     if (f->access != 0) return 0;
     bool cut, ended = true;
+    std::string text;
     char buf[RAW_LINE_LEN + 1];
     /* a header line without its newline is a file cut short: the header
      * is kept as far as it goes and the file named once */
     bool whole = true;
     auto header_line = [&]() {
         const long start = std::ftell(f->file);
-        const int n = whole ? read_line(f->file, buf, RAW_LINE_LEN, &cut, &ended) : -1;
-        if (n < 0) buf[0] = '\0';
+        const int n = whole ? read_line(f->file, text, RAW_LINE_LEN, &cut, &ended) : -1;
+        if (n < 0) text.clear();
+        as_text(text, buf);
+        std::string what;
+        line_fields(text, 0, SIZE_MAX, nullptr, &what);
         if (n >= 0 && !ended) {
             damaged(fd, f->file, start, NO_NEWLINE);
             whole = false;
+        } else if (!what.empty()) {
+            damaged(fd, f->file, start, what);
         }
     };
     header_line();   /* the magic */
@@ -453,49 +508,47 @@ int RAW_getinfo(int fd, RAW_info *info)
     if (info->info[0] != '!') return 0;
     std::memmove(info->info, info->info + 1, std::strlen(info->info));
 
-    /* the field list: words up to one beginning with '$', over lines */
+    /* the field list: words up to one beginning with '$' (or the 75th),
+     * over lines; the rest of the line that ends it is passed over */
     int n = 0;
-    bool cut_any = false, closed = !whole;
-    while (n < RAW_MAX_FIELDS && whole) {
-        int c;
-        do c = std::getc(f->file);
-        while (c != EOF && std::isspace(c));
-        if (c == EOF) break;
-        std::string w;
-        while (c != EOF && !std::isspace(c)) {
-            if (w.size() < 400) w += static_cast<char>(c);
-            c = std::getc(f->file);
+    bool cut_any = false, closed = false;
+    long start = std::ftell(f->file);
+    while (whole && !closed && n < RAW_MAX_FIELDS) {
+        start = std::ftell(f->file);
+        if (read_line(f->file, text, LIST_LINE_LEN, &cut, &ended) < 0) break;
+        std::string what;
+        const std::vector<std::string_view> words = line_fields(text, 0, SIZE_MAX, nullptr, &what);
+        if (cut) what = "Line of more than " + std::to_string(LIST_LINE_LEN) + " characters";
+        if (!what.empty()) damaged(fd, f->file, start, what);
+        for (size_t i = 0; i < words.size() && !closed && n < RAW_MAX_FIELDS; i++) {
+            const std::string_view w = words[i];
+            if (w[0] == '$') {
+                closed = true;
+                break;
+            }
+            const size_t c1 = w.find(':');
+            const std::string_view nm = w.substr(0, c1);
+            std::string_view inf, fmt;
+            if (c1 != std::string_view::npos) {
+                const size_t c2 = w.find(':', c1 + 1);
+                inf = w.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
+                if (c2 != std::string_view::npos) fmt = w.substr(c2 + 1);
+            }
+            cut_any |= copy_cut(f->field[n], sizeof f->field[n], nm.data(), nm.size());
+            cut_any |= copy_cut(f->field_info[n], sizeof f->field_info[n], inf.data(), inf.size());
+            cut_any |= copy_cut(f->field_fmt[n], sizeof f->field_fmt[n], fmt.data(), fmt.size());
+            fill_string(f->field_info[n], '_', ' ');
+            n++;
         }
-        if (c != EOF) std::ungetc(c, f->file);
-        if (w[0] == '$') {
-            closed = true;
-            break;
-        }
-        const size_t c1 = w.find(':');
-        const std::string nm = w.substr(0, c1);
-        std::string inf, fmt;
-        if (c1 != std::string::npos) {
-            const size_t c2 = w.find(':', c1 + 1);
-            inf = w.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
-            if (c2 != std::string::npos) fmt = w.substr(c2 + 1);
-        }
-        cut_any |= copy_cut(f->field[n], sizeof f->field[n], nm.c_str(), nm.size());
-        cut_any |= copy_cut(f->field_info[n], sizeof f->field_info[n], inf.c_str(), inf.size());
-        cut_any |= copy_cut(f->field_fmt[n], sizeof f->field_fmt[n], fmt.c_str(), fmt.size());
-        fill_string(f->field_info[n], '_', ' ');
-        n++;
+        if (!ended) break;
     }
     if (cut_any) warn_cut(fd, "A field text");
     if (whole) {
-        int c;
-        while ((c = std::getc(f->file)) != EOF && c != '\n') {}
-        /* the list ends at its '$' (or its 75th word) and a newline; the
-         * line named is that of its last character */
-        const long last = std::ftell(f->file) - 1;
-        if (c == EOF && (closed || n == RAW_MAX_FIELDS))
-            damaged(fd, f->file, last, NO_NEWLINE);
-        else if (c == EOF)
-            damaged(fd, f->file, last, "The field list ends without its $: the file is cut short");
+        /* the list ends at its '$' (or its 75th word) and a newline */
+        if (!closed && n < RAW_MAX_FIELDS)
+            damaged(fd, f->file, std::ftell(f->file) - 1, "The field list ends without its $: the file is cut short");
+        else if (!ended)
+            damaged(fd, f->file, start, NO_NEWLINE);
     }
     f->num_field = n;
     if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
@@ -588,13 +641,11 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
     }
     while (!by_value || f->ind == 0) {
         bool cut, ended;
-        int nul = 0;
+        std::string text;
         const long start = std::ftell(f->file);
-        const int n = read_line(f->file, line, RAW_LINE_LEN, &cut, &ended, &nul);
-        if (n < 0) return -1;
-        if (cut) warn_cut(fd, "A record line");
-        const size_t len = std::strlen(line);
-        if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
+        if (read_line(f->file, text, RAW_LINE_LEN, &cut, &ended) < 0) return -1;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        as_text(text, line);
         if (!line[0]) return -1;
         /* a damaged line is named and passed over; a last line without its
          * newline ends the data, its last number perhaps cut ("1018.58"
@@ -603,7 +654,11 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
             damaged(fd, f->file, start, NO_NEWLINE);
             return -1;
         }
-        const std::string fault = nul ? "NUL byte in the record" : line_fault(f);
+        line_start[fd] = start;
+        /* a line past the format's length would be read cut, its last
+         * number perhaps with it */
+        const std::string fault =
+            cut ? "Line of more than " + std::to_string(RAW_LINE_LEN) + " characters" : line_fault(fd, f, text);
         if (fault.empty()) break;
         damaged(fd, f->file, start, fault);
     }
@@ -626,6 +681,7 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
         f->cur_field++;
     }
     const std::string tok = word_text(s, l);
+    need_number(fd, f, tok);
     RAW_dec_line(fd, f->cur_field, r, tok.c_str());
     r->type = f->cur_field;
     f->ind = s + l;
@@ -645,6 +701,11 @@ int RAW_read(int fd, RAW_report *report, const char *name, int *statnum)
 bool RAW_damaged(int fd)
 {
     return slot_of(fd) && slot_damaged[fd];
+}
+
+void RAW_numbers_only(int fd)
+{
+    if (slot_of(fd)) numbers_only[fd] = true;
 }
 
 int RAW_close(int fd)
@@ -813,7 +874,9 @@ std::string value_text(const RAW_report *r, int type, const std::string &number)
         return unpadded(buf) + "," + unpadded(second);
     }
     default:
-        return "";
+        /* no text of its own: a value in its column all the same, so that
+         * the columns after it keep their places */
+        return "-";
     }
 }
 
@@ -895,7 +958,9 @@ int RAW_write(int fd, RAW_report *r, int mode, int *statnum)
         /* an identifier that is empty would make the location the
          * identifier */
         std::fputs(r->id[0] ? one_word(r->id).c_str() : "-", f->file);
+        /* under a field list every record holds the location columns */
         if (r->lat != FMISS) std::fprintf(f->file, " %6.2f %7.2f", r->lat, r->lon);
+        else if (f->num_field > 0) std::fputs(" - -", f->file);
     }
     int wrote = 0;
     if (mode == 1 || mode == 4) {

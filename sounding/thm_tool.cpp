@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include "zemraw.h"
+#include "raw_int.h"
 #include "zemupa.h"
 
 namespace {
@@ -1052,6 +1053,9 @@ int THERM_read_raw(const char *filename)
         MESS_print(M_error, "Unable to open file:%s\n", filename ? filename : "");
         ZEM_exit(10);
     }
+    /* every column of a sounding is a number or "-": a garbled one
+     * ("O20.5") is a damaged line, never a level silently missing */
+    RAW_numbers_only(fd);
     RAW_info info;
     info.cmdline = nullptr;
     DATE_init(&info.date);

@@ -7,12 +7,14 @@
  * report number and offset with the fault of the report being read and
  * the reports named damaged, the netCDF record count, variable ids and
  * longitude-sign marker, and the encoders' group text. */
+#include "core_int.h"
 #include "zemcdf.h"
 #include "zemupa.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -130,34 +132,24 @@ int peek()
 }
 
 /* The next blank-delimited word, at most max characters; false at the
- * end of the stream.  A longer word is a fault (its rest is passed over,
- * so the words after it keep their places), and so is a word the end of
- * the file cuts: every writer ends its lines with a newline.  A NUL byte
- * belongs to its word and makes it a fault ("30513" damaged inside
- * would otherwise read as two words). */
+ * end of the stream.  A word holding a NUL byte is a fault ("30513"
+ * damaged inside would otherwise read as two words), and so is a longer
+ * word (its rest is passed over, so the words after it keep their
+ * places) and a word the end of the file cuts: every writer ends its
+ * lines with a newline. */
 bool token(char *buf, int max)
 {
     if (peek() == EOF) return false;
-    int n = 0, c = EOF;
-    bool nul = false;
-    while (n < max && (c = std::getc(cvt_file)) != EOF) {
-        if (std::isspace(c)) break;
-        if (c == '\0') nul = true;
-        buf[n++] = static_cast<char>(c == '\0' ? '@' : c);
-    }
+    std::string word;
+    int c;
+    while ((c = std::getc(cvt_file)) != EOF && !std::isspace(c)) word += static_cast<char>(c);
+    std::string what;
+    line_fields(word, 0, SIZE_MAX, nullptr, &what);
+    if (!what.empty()) fault(what);
+    const size_t n = std::min(word.size(), static_cast<size_t>(max));
+    for (size_t i = 0; i < n; i++) buf[i] = word[i] ? word[i] : '@';
     buf[n] = '\0';
-    if (n == max) {
-        c = std::getc(cvt_file);
-        if (c != EOF && !std::isspace(c)) {
-            std::string word(buf);
-            for (; c != EOF && !std::isspace(c); c = std::getc(cvt_file)) {
-                nul = nul || c == '\0';
-                word += static_cast<char>(c == '\0' ? '@' : c);
-            }
-            fault("Word longer than " + std::to_string(max) + " characters: " + word);
-        }
-    }
-    if (nul) fault(std::string("NUL byte in a word: ") + buf);
+    if (word.size() > n) fault("Word longer than " + std::to_string(max) + " characters: " + word);
     if (c == EOF) fault(NO_NEWLINE);
     else std::ungetc(c, cvt_file);
     return true;
@@ -368,21 +360,31 @@ void skip_after_man()
     }
 }
 
-/* Passes over one whole record from its station token. */
+/* Passes over one whole record from its station token by the lines the
+ * form gives it, whatever its words hold: a record with a word too many
+ * or too few ends where its lines end, and the next one is read from its
+ * own station token.  Form 3 has a line more when its fourth holds levels
+ * above 10 hPa (groups beginning with '-'). */
 void skip_record()
 {
     switch (file_type) {
     case UFILE_short: skip_lines(5); break;
     case UFILE_long: skip_lines(7); break;
     case UFILE_text: {
-        UPA_report *scratch = new UPA_report;
-        UPA_initialize(scratch);
-        bool no925;
-        if (station_token(scratch)) {
-            man_block(scratch, &no925);
-            skip_after_man();
+        skip_lines(3);
+        /* the fourth line: the last mandatory triples and the levels
+         * above 10 hPa, when there are any (blank lines are not counted) */
+        peek();
+        std::string line;
+        int c;
+        while ((c = std::getc(cvt_file)) != EOF && c != '\n') line += static_cast<char>(c);
+        if (c == EOF) {
+            if (!line.empty()) fault(NO_NEWLINE);
+            break;
         }
-        delete scratch;
+        bool above = false;
+        for (const std::string_view w : text_fields(line, SIZE_MAX, nullptr)) above = above || w[0] == '-';
+        skip_lines(above ? 9 : 8);
         break;
     }
     default: skip_past('$'); break;
@@ -632,6 +634,9 @@ int read_level(UPA_report *r, int rep_type)
  * goes on to the reports after it. */
 void damaged_report(UPA_report *r, int rep_type, int k)
 {
+    /* the words of a damaged record may have been counted wrong: the next
+     * report begins where the record's lines end */
+    if (std::fseek(cvt_file, cur_pos, SEEK_SET) == 0) skip_record();
     if (std::find(named_reports.begin(), named_reports.end(), cur_pos) == named_reports.end()) {
         named_reports.push_back(cur_pos);
         const std::string what = "report " + std::to_string(k) + " (" + r->id + "): " + read_fault;
@@ -1613,9 +1618,13 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         std::rewind(cvt_file);
         if (own_text(file_type)) skip_rest();
         /* a longer date line is cut to what the label holds */
-        if (fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1) < 0) info->datim[0] = '\0';
-        else if (std::feof(cvt_file))
-            input_damaged("UPA_getinfo", file_name.c_str(), own_text(file_type) ? 2 : 1, NO_NEWLINE);
+        const int n = fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1);
+        std::string what;
+        /* a NUL byte would cut the date label short */
+        if (n > 0) line_fields(std::string_view(info->datim, static_cast<size_t>(n)), 0, SIZE_MAX, nullptr, &what);
+        if (n < 0) info->datim[0] = '\0';
+        else if (std::feof(cvt_file)) what = NO_NEWLINE;
+        if (!what.empty()) input_damaged("UPA_getinfo", file_name.c_str(), own_text(file_type) ? 2 : 1, what.c_str());
         stat_num = 0;
         cur_pos = -1;
         wsstrip_string(info->datim);

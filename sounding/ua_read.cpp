@@ -7,8 +7,6 @@
 #include "zemupa.h"
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,16 +90,6 @@ int show_level_row(const char *rule)
     }
     free_parsed_array(nalt, alts);
     return shown ? 1 : 0;
-}
-
-/* A number of digits without overflow; MISSING when it is none. */
-int digits_number(const char *s)
-{
-    char *end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s, &end, 10);
-    if (end == s || errno == ERANGE || v < INT_MIN || v > INT_MAX) return MISSING;
-    return static_cast<int>(v);
 }
 
 } // namespace
@@ -197,7 +185,9 @@ int UPA_list_stations(void)
 int UPA_get_station(const char *id, UPA_report *report)
 {
     if (!id || !report) return 0;
-    const int wmo = std::isdigit(static_cast<unsigned char>(id[0])) ? digits_number(id) : MISSING;
+    /* a station number is wholly digits: "7225O" is no number 7225 */
+    int wmo = MISSING;
+    if (!std::isdigit(static_cast<unsigned char>(id[0])) || !token_int(id, &wmo)) wmo = MISSING;
     MESS_print(M_mess, "Searching for %s...\n", id);
     UPA_report *r = new UPA_report;
     UPA_initialize(r);

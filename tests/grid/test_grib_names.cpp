@@ -3,7 +3,9 @@
 // the short names ecCodes gives the same fields, and selection and saving
 // by name.  Every field of the sample files that ecCodes names, and every
 // row of the parameter table, titled by name in the units ecCodes gives;
-// the level and the units of accumulations in TIGGE's titles.
+// the level and the units of accumulations in TIGGE's titles.  Every WMO
+// parameter ecCodes names titled by its name, in ecCodes' words and units
+// but for the differences listed, and selected by its short name.
 #include <gtest/gtest.h>
 #include "grid/grid_files.h"
 
@@ -149,12 +151,12 @@ TEST(GribNames, TitlesOfTheParametersOnceTakenForOthers)
         EXPECT_EQ(eta[c.product].info, c.info) << c.product;
     }
     // a parameter no table names has a code of its own, titled by it
-    const int own = GRIB_get_ver2_param(7, 0, 0, 12).ind;   // heat index
-    EXPECT_EQ(own, GRIB2_OWN_CODE_BASE + 12);
-    EXPECT_NE(GRIB_get_ver2_param(7, 0, 1, 12).ind, own);
-    EXPECT_NE(GRIB_get_ver2_param(7, 2, 0, 12).ind, own);
+    const int own = GRIB_get_ver2_param(7, 0, 0, 192).ind;   // a local number
+    EXPECT_EQ(own, GRIB2_OWN_CODE_BASE + 192);
+    EXPECT_NE(GRIB_get_ver2_param(7, 0, 1, 192).ind, own);
+    EXPECT_NE(GRIB_get_ver2_param(7, 2, 0, 192).ind, own);
     char text[VAR_TEXT_LEN];
-    EXPECT_STREQ(VAR_str(text, own, "K"), "v1000000012 (K)");
+    EXPECT_STREQ(VAR_str(text, own, "K"), "v1000000192 (K)");
     // the old composite codes of saved files are no longer read as the
     // parameter their last digits name
     EXPECT_STREQ(VAR_str(text, 7006, nullptr), "v7006");
@@ -248,8 +250,9 @@ std::vector<std::string> ecc_key(const std::string &key, const std::string &path
 }
 
 // ecCodes' units in the spelling of the tables (one word): "kg m**-2
-// s**-1" as "kg/m^2/s", "s**-1" as "/s", "K m**2" as "K*m^2"; the words
-// that differ by a table.
+// s**-1" as "kg/m^2/s", "s**-1" as "/s", "K m**2" as "K*m^2", "m**2/3" as
+// "m^(2/3)"; the words that differ by a table.  A code table's values are
+// codes ("code"), but for the yes or no of code table 4.222, a fraction.
 std::string units_spelled(const std::string &ec)
 {
     const struct {
@@ -257,9 +260,13 @@ std::string units_spelled(const std::string &ec)
     } words[] = {
         {"(0 - 1)", "fraction"}, {"(Code table 4.222)", "fraction"}, {"Proportion", "fraction"},
         {"Fraction", "fraction"}, {"Degree true", "deg"},            {"~", "-"},
+        {"Numeric", "-"},         {"dimensionless", "-"},            {"day", "d"},
     };
     for (const auto &w : words)
         if (ec == w.ec) return w.ours;
+    std::string lower = ec;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("code table") != std::string::npos) return "code";
     std::istringstream in(ec);
     std::string num, den;
     for (std::string tok; in >> tok;) {
@@ -269,6 +276,10 @@ std::string units_spelled(const std::string &ec)
             continue;
         }
         const std::string base = tok.substr(0, pow);
+        if (tok.find('/', pow) != std::string::npos) {
+            num += (num.empty() ? "" : "*") + base + "^(" + tok.substr(pow + 2) + ")";
+            continue;
+        }
         const int n = std::stoi(tok.substr(pow + 2));
         const int mag = n < 0 ? -n : n;
         const std::string term = base + (mag == 1 ? "" : "^" + std::to_string(mag));
@@ -352,6 +363,162 @@ TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
     EXPECT_GE(named, 1200);
 }
 
+namespace {
+
+// One message for every parameter of disciplines 0, 1, 2 and 10,
+// categories 0-22 and numbers 0-40 that ecCodes names, at 500 hPa
+// (fixtures/grib_params/make_wmo_params.sh).
+const std::string wmo_params = "wmo_params.grib2";
+
+// A name in words alike but for case and hyphens ("U component of wind"
+// and "u-component of wind").
+std::string plain_words(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        const char l = c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (l == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += l;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// What our titles say where ecCodes says otherwise.
+struct Differs {
+    Param param;
+    const char *ours, *ecc;
+};
+
+// Names (the description of the parameter's variable record) that are
+// not ecCodes' in other words.
+const Differs name_differs[] = {
+    // the variable table's names, kept: those of edition 1's table 2 and
+    // of NCEP's numbers of the same quantity
+    {{0, 0, 10}, "Latent heat flux", "Latent heat net flux"},
+    {{0, 1, 9}, "Large scale precipitation", "Large scale precipitation (non-convective)"},
+    {{0, 1, 10}, "Convective precipitation", "Convective precipitation (water)"},
+    {{0, 1, 13}, "Water equivalent of accumulated snow depth",
+     "Water equivalent of accumulated snow depth (deprecated)"},
+    {{0, 2, 8}, "Pressure vertical velocity", "Vertical velocity"},
+    {{0, 2, 12}, "Relative vorticity", "Vorticity (relative)"},
+    {{0, 2, 13}, "Relative divergence", "Divergence"},
+    {{0, 2, 27}, "U-component of storm motion", "U-component storm motion"},
+    {{0, 2, 28}, "V-component of storm motion", "V-component storm motion"},
+    {{0, 3, 1}, "Pressure reduced to mean sea level", "Pressure reduced to MSL"},
+    {{0, 3, 6}, "Geometric height", "Geometrical height"},
+    {{0, 3, 18}, "Planetary boundary layer height", "Boundary layer height"},
+    {{0, 4, 1}, "Net short-wave radiation flux (top)", "Net short-wave radiation flux (top of atmosphere)"},
+    {{0, 4, 9}, "Net short-wave radiation flux (surface)", "Net short wave radiation flux"},
+    {{0, 5, 1}, "Net long-wave radiation flux (top)", "Net long wave radiation flux (top of atmosphere)"},
+    {{0, 5, 5}, "Net long-wave radiation flux (surface)", "Net long wave radiation flux"},
+    {{0, 6, 24}, "Sunshine duration", "Sunshine"},
+    {{0, 7, 0}, "Parcel lifted index (to 500 mb)", "Parcel lifted index (to 500 hPa)"},
+    {{0, 7, 1}, "Best lifted index (to 500 mb)", "Best lifted index (to 500 hPa)"},
+    {{0, 14, 1}, "Ozone mixing ratio", "Ozone mass mixing ratio"},
+    {{2, 0, 5}, "Water run-off", "Water runoff"},
+    {{2, 0, 22}, "Soil moisture content", "Soil moisture"},
+    {{10, 0, 3}, "Significant height of wind waves and swell", "Significant height of combined wind waves and swell"},
+    {{10, 1, 0}, "Direction of current", "Current direction"},
+    {{10, 1, 1}, "Speed of current", "Current speed"},
+    // the WMO table's words, where ecCodes has its own
+    {{0, 0, 14}, "Minimum dewpoint depression", "Minimum dew point depression"},
+    {{0, 1, 39}, "Per cent frozen precipitation", "Percent frozen precipitation"},
+    {{0, 15, 3}, "Vertically integrated liquid water (VIL)", "Vertically-integrated liquid"},
+    {{0, 19, 22}, "Clear air turbulence (CAT)", "Relative clear air turbulence (RCAT)"},
+    {{0, 19, 23}, "Supercooled large droplet probability", "Supercooled large droplet probability (see Note 4)"},
+    {{0, 20, 0}, "Mass density (concentration)", "Mass density"},
+    {{0, 20, 1}, "Column-integrated mass density", "Total column vertically-integrated mass density"},
+    {{0, 20, 2}, "Mass mixing ratio (mass fraction in air)", "Mass mixing ratio"},
+    {{0, 20, 6}, "Surface dry deposition mass flux", "Dry deposition mass flux"},
+    {{0, 20, 7}, "Surface wet deposition mass flux", "Wet deposition mass flux"},
+    {{1, 0, 4}, "Snow water equivalent per cent of normal", "Snow water equivalent percent of normal"},
+    {{2, 0, 14}, "Blackadar's mixing length scale", "Blackadar mixing length scale"},
+    {{2, 0, 19}, "Temperature parameter in canopy", "Temperature parameter in canopy conductance"},
+    {{2, 0, 34}, "Surface water runoff", "Surface runoff"},
+    {{2, 0, 38}, "Soil volumetric ice content (water equivalent)", "Volumetric soil ice"},
+    {{2, 3, 23}, "Liquid water in snow pack", "Liquid water content in snow pack"},
+    {{2, 3, 28}, "Snow temperature", "Temperature of snow layer"},
+    {{2, 5, 0}, "Glacier cover", "Glacier mask"},
+    {{2, 6, 4}, "Vertical-to-horizontal area fraction", "Vertical-to-horizontal area ratio"},
+    {{10, 0, 14}, "Mean direction of combined wind waves and swell", "Mean wave direction"},
+    {{10, 0, 15}, "Mean period of combined wind waves and swell", "Mean wave period"},
+    // ecCodes has the two the other way round
+    {{2, 0, 20}, "Humidity parameter in canopy conductance", "Soil moisture parameter in canopy conductance"},
+    {{2, 0, 21}, "Soil moisture parameter in canopy conductance", "Humidity parameter in canopy conductance"},
+    // the WMO table's words in the 49 characters of a variable record:
+    // the closing remark left out, or fewer words
+    {{0, 3, 31}, "Unbalanced component of log of surface pressure",
+     "Unbalanced component of logarithm of surface pressure"},
+    {{0, 18, 6}, "Time-integr. air conc. of caesium pollutant",
+     "Time-integrated air concentration of caesium pollutant"},
+    {{0, 18, 7}, "Time-integr. air conc. of iodine pollutant", "Time-integrated air concentration of iodine pollutant"},
+    {{0, 18, 8}, "Time-integr. air conc. of radioactive pollutant",
+     "Time-integrated air concentration of radioactive pollutant"},
+    {{0, 20, 9}, "Wet deposition by large-scale precip. mass flux",
+     "Wet deposition mass flux by large-scale precipitation"},
+    {{0, 20, 10}, "Wet deposition by convective precip. mass flux",
+     "Wet deposition mass flux by convective precipitation"},
+    {{1, 0, 0}, "Flash flood guidance",
+     "Flash flood guidance (Encoded as an accumulation over a floating subinterval of time between the ref"},
+    {{1, 0, 1}, "Flash flood runoff", "Flash flood runoff (Encoded as an accumulation over a floating subinterval of time)"},
+    {{1, 1, 0}, "Conditional per cent precip. amount fractile",
+     "Conditional percent precipitation amount fractile for an overall period (Encoded as an accumulation)"},
+    {{1, 1, 1}, "Per cent precipitation in a sub-period",
+     "Percent precipitation in a sub-period of an overall period (Encoded as per cent accumulation over th"},
+    {{1, 2, 10}, "Shape factor of thermocline temperature profile", "Lake shape factor"},
+    {{2, 3, 11}, "Volumetric transpiration stress-onset", "Volumetric transpiration stress-onset (soil moisture)"},
+    {{2, 3, 13}, "Volumetric direct evaporation cease", "Volumetric direct evaporation cease (soil moisture)"},
+    {{2, 4, 5}, "Forest Fire Weather Index", "Forest fire weather index (as defined by the Canadian Forest Service)"},
+    {{2, 4, 6}, "Fine Fuel Moisture Code", "Fine fuel moisture code (as defined by the Canadian Forest Service)"},
+    {{2, 4, 7}, "Duff Moisture Code", "Duff moisture code (as defined by the Canadian Forest Service)"},
+    {{2, 4, 8}, "Drought Code", "Drought code (as defined by the Canadian Forest Service)"},
+    {{2, 4, 9}, "Initial Fire Spread Index", "Initial fire spread index (as defined by the Canadian Forest Service)"},
+    {{2, 4, 10}, "Fire Buildup Index", "Fire buildup index (as defined by the Canadian Forest Service)"},
+    {{2, 4, 11}, "Fire Daily Severity Rating", "Fire daily severity rating (as defined by the Canadian Forest Service)"},
+    {{2, 4, 13}, "Drought factor", "Drought factor (as defined by the Australian forest service)"},
+    {{2, 4, 14}, "Rate of spread", "Rate of spread (as defined by the Australian forest service)"},
+    {{2, 4, 15}, "Fire danger index", "Fire danger index (as defined by the Australian forest service)"},
+    {{2, 4, 16}, "Spread component",
+     "Spread component (as defined by the U.S Forest Service National Fire-Danger Rating System)"},
+    {{2, 4, 17}, "Burning index", "Burning index (as defined by the U.S Forest Service National Fire-Danger Rating System)"},
+    {{2, 4, 18}, "Ignition component",
+     "Ignition component (as defined by the U.S Forest Service National Fire-Danger Rating System)"},
+    {{2, 4, 19}, "Energy release component",
+     "Energy release component (as defined by the U.S Forest Service National Fire-Danger Rating System)"},
+};
+
+// Units in the tables' spelling that are not ecCodes' units spelled so:
+// the kept row's (sunshine in seconds), and the WMO table's where ecCodes
+// gives none, another or a slip (liquid water per metre).
+const Differs units_differ[] = {
+    {{0, 6, 24}, "s", "Numeric"},
+    {{0, 6, 32}, "-", "(0 - 1)"},
+    {{0, 15, 3}, "kg/m^2", "kg m**-1"},
+    {{2, 3, 0}, "code", "~"},
+    {{2, 3, 24}, "K/day", "K"},
+};
+
+// The listed difference of a parameter, or null.
+template <size_t N>
+const Differs *listed(const Differs (&table)[N], const Param &p)
+{
+    for (const Differs &x : table)
+        if (x.param == p) return &x;
+    return nullptr;
+}
+
+// Parameters that share one variable code: one quantity by two numbers
+// (the edition 2 tables moved it), so that one request word finds it by
+// either.
+const std::set<std::set<Param>> same_quantity = {
+    {{0, 4, 0}, {0, 4, 9}},    // net short-wave radiation flux
+    {{0, 5, 0}, {0, 5, 5}},    // net long-wave radiation flux
+    {{2, 0, 2}, {2, 3, 18}},   // soil temperature
+};
+
+} // namespace
+
 // Every row of the edition 2 parameter table, a product made of it with
 // grib_filter: ours names it by the row's name (never a number), in the
 // units ecCodes gives the parameter where it names it.
@@ -401,7 +568,8 @@ TEST(GribNames, EveryParameterTableRowIsNamedInEcCodesUnits)
         // ecCodes reads 0 6 24 as the number "suns" outside the ensemble
         // products that give it as a sunshine duration in seconds (TIGGE's)
         if (names[i] == "unknown" || names[i] == "suns") continue;
-        EXPECT_EQ(ours[i].units, units_spelled(units[i]));
+        const Differs *unit = r.src == 0 ? listed(units_differ, {r.disc, r.cat, r.num}) : nullptr;
+        EXPECT_EQ(ours[i].units, unit ? unit->ours : units_spelled(units[i]));
         compared++;
     }
     EXPECT_GE(compared, 130);
@@ -453,5 +621,103 @@ TEST(GribNames, TiggeTitlesSayTheLevelAndTheUnitsOfTheProcessing)
         EXPECT_EQ(ec[c.product], c.ecc);
         EXPECT_EQ(ours[c.product].info, std::string(c.info).substr(0, held));
         EXPECT_EQ(ours[c.product].units, c.units);
+    }
+}
+
+// Over every WMO parameter ecCodes names: ours is titled by its name
+// (never a number), in ecCodes' words and units but for the differences
+// listed, and its short name selects it; two parameters share a code only
+// where they are one quantity.
+TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
+{
+    if (!gribtest::have_tool("grib_get")) GTEST_SKIP() << "ecCodes tools missing";
+    const std::string path = zemtest::fixture("grib_params/" + wmo_params);
+    use_tables(zemtest::fixture("grib_params"));
+    // three runs of grib_get over the file: names and units hold blanks
+    const std::vector<std::string> params = ecc_key("discipline,parameterCategory,parameterNumber", path),
+                                   names = ecc_key("name", path), units = ecc_key("units", path);
+    std::vector<Product> ours;
+    captured([&] { ours = header_scan(path, GFILE_grib); });
+    ASSERT_EQ(params.size(), 357u);
+    ASSERT_EQ(names.size(), params.size());
+    ASSERT_EQ(units.size(), params.size());
+    ASSERT_EQ(ours.size(), params.size());
+    std::map<int, std::set<Param>> params_of;
+    std::set<Param> differing;
+    int names_differ = 0, units_differ_seen = 0;
+    for (size_t i = 0; i < ours.size(); i++) {
+        std::istringstream in(params[i]);
+        int d = -1, c = -1, n = -1;
+        in >> d >> c >> n;
+        const Param p{d, c, n};
+        const Product &f = ours[i];
+        SCOPED_TRACE(params[i] + " (" + names[i] + ", " + units[i] + "): " + f.info);
+        EXPECT_FALSE(titled_by_number(f.info));
+        char desc[VAR_TEXT_LEN];
+        VAR_str(desc, f.var, nullptr);
+        EXPECT_NE(f.info.find(desc), std::string::npos) << desc;
+        if (const Differs *named = listed(name_differs, p)) {
+            EXPECT_STREQ(desc, named->ours);
+            EXPECT_EQ(names[i], named->ecc);
+            names_differ++;
+        } else {
+            EXPECT_EQ(plain_words(desc), plain_words(names[i]));
+        }
+        if (const Differs *unit = listed(units_differ, p)) {
+            EXPECT_EQ(f.units, unit->ours);
+            EXPECT_EQ(units[i], unit->ecc);
+            units_differ_seen++;
+        } else {
+            EXPECT_EQ(f.units, units_spelled(units[i]));
+        }
+        // the short name selects this parameter's code
+        EXPECT_NE(VAR_abbr(desc, f.var)[0], '\0');
+        EXPECT_EQ(VAR_search_var_num(desc), f.var) << desc;
+        params_of[f.var].insert(p);
+    }
+    // every listed difference is one of the file's
+    EXPECT_EQ(names_differ, static_cast<int>(std::size(name_differs)));
+    EXPECT_EQ(units_differ_seen, static_cast<int>(std::size(units_differ)));
+    for (const auto &[var, ps] : params_of) {
+        if (ps.size() > 1) {
+            EXPECT_TRUE(same_quantity.count(ps)) << "code " << var << " stands for " << ps.size();
+        }
+    }
+}
+
+// The parameters once titled by their codes ("500 mb v1000001033"): by
+// name in titles, and selected by their names; a quantity the variable
+// table named before keeps its code (NCEP's categorical rain and storm
+// motion, edition 1's wave spectra).
+TEST(GribNames, WmoParametersSelectedAndTitledByName)
+{
+    const struct {
+        const char *word;
+        int var;
+        const char *info;
+    } cases[] = {
+        {"crain", 604, "500 mb Categorical rain (fraction)"},                        // 0 1 33
+        {"csnow", 607, "500 mb Categorical snow (fraction)"},                        // 0 1 36
+        {"ustm", 612, "500 mb U-component of storm motion (m/s)"},                   // 0 2 27
+        {"ugust", 1000002023, "500 mb u-component of wind (gust) (m/s)"},            // 0 2 23
+        {"hpbl", 618, "500 mb Planetary boundary layer height (m)"},                 // 0 3 18
+        {"tke", 1000019011, "500 mb Turbulent kinetic energy (J/kg)"},               // 0 19 11
+        {"dis", 1001000007, "500 mb Discharge from rivers or streams (m^3/s)"},      // 1 0 7
+        {"ssw", 1002000003, "500 mb Soil moisture content (kg/m^2)"},                // 2 0 3
+        {"wvsp1", 28, "500 mb Wave spectra (1) (-)"},                                // 10 0 0
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        use_tables(zemtest::fixture("grib_params"));
+        char name[FILE_NAME_LEN];
+        std::snprintf(name, sizeof name, "%s+h0:p500:%s", wmo_params.c_str(), c.word);
+        Rec g;
+        GRD_info info{};
+        int type = 0;
+        std::string messages = captured([&] { EXPECT_EQ(GRD_read_file(name, &g.r, &info, &type), 1); });
+        EXPECT_EQ(g.r.var, c.var) << messages;
+        EXPECT_STREQ(g.r.info, c.info);
+        char abbr[VAR_TEXT_LEN];
+        EXPECT_STREQ(VAR_abbr(abbr, g.r.var), c.word);
     }
 }

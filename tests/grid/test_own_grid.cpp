@@ -464,8 +464,9 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
 
 // A text grid cut inside its last number ("11775" cut to "11"), or whose
 // last line lost its newline, or with a number or code garbled inside a
-// record (a NUL byte in a value included), a value split by a blank
-// ("10363" become "103 3", a line of values longer than the others), or a
+// record (a NUL byte in a value or the date line included, a decimal
+// comma), a value split by a blank ("10363" become "103 3", a line of
+// values longer than the others), a line of values far too long, or a
 // descriptor or projection line with a word more or less: the record is
 // named with the file and the line, is not read, and the run ends with
 // the damaged-input status; the records before it read as ever.  The
@@ -486,6 +487,8 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
     split.replace(whole.find("10363\n", hgt250), 5, "103 3");
     nul.replace(t256, 6, std::string("25\0" ".53", 6));
     const std::string rec = "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6\n";
+    std::string many = "5";   // a line of 3000 values
+    for (int i = 1; i < 3000; i++) many += " 5";
     const struct {
         const char *what;
         std::string text;
@@ -501,42 +504,51 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
         {"a code garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 5o0 0 1\nLL 0 0 1 1 2 1\n5\n6\n", 1,
          "line 10: record 1 at byte 66: Bad code in the descriptor line: 5o0"},
         {"a size garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1x\n5\n6\n", 1,
-         "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1x"},
+         "line 11: record 1 at byte 66: Bad projection line: LL 0 0 1 1 2 1x"},
         {"a parameter garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nPS:-8O 0 0 1 1 2 1\n5\n6\n",
-         1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O  0 0 1 1 2 1"},
+         1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O 0 0 1 1 2 1"},
         {"a NUL byte in 256.53", nul, 51,
-         "line 414: record 51 at byte " + std::to_string(rec45) + ": Bad value in grid record: 25\\0.53"},
+         "line 414: record 51 at byte " + std::to_string(rec45) + ": NUL byte in the line"},
         {"10363 split by a blank", split, 80,
-         "line 648: record 80 at byte " + std::to_string(hgt250) +
-             ": A line of 1 values in grid record where the first holds 2"},
+         "line 647: record 80 at byte " + std::to_string(hgt250) + ": Line of 1 field, not 2"},
         {"a value split on the last line", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 3 1\n5\n6\n7 1\n",
-         1, "line 14: record 1 at byte 66: More values on the last line of grid record than on the first"},
+         1, "line 14: record 1 at byte 66: Line of 2 fields, not 1"},
+        {"descriptor codes missing before the units", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n:g\nLL 0 0 1 1 2 1\n5\n6\n", 1,
+         "line 10: record 1 at byte 66: Line of 0 fields, not 8"},
         {"a code missing", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0\nLL 0 0 1 1 2 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Descriptor line of 7 codes, not 8: 7 2 96 1 100 500 0"},
+         "line 10: record 1 at byte 66: Line of 7 fields, not 8"},
         {"units of two words", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1:g pm\nLL 0 0 1 1 2 1\n5\n6\n", 1,
          "line 10: record 1 at byte 66: Units of more than one word in the descriptor line: 7 2 96 1 100 500 0 1:g pm"},
         {"a projection number more", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1 1\n5\n6\n",
-         1, "line 11: record 1 at byte 66: Bad projection line: LL  0 0 1 1 2 1 1"},
+         1, "line 11: record 1 at byte 66: Line of 8 fields, not 7"},
         {"a bare projection cut", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n1-A\n60 105 1.905 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Bad projection line: 60  105 1.905 1"},
+         "line 10: record 1 at byte 66: Line of 4 fields, not 5"},
+        {"a decimal comma", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6,5\n", 1,
+         "line 13: record 1 at byte 66: Bad value in grid record: 6,5"},
+        {"a NUL byte in the date line", "ZEMGRID\n" + rec + std::string("12Z 10\0JAN 11\n", 14) + rec.substr(14), 1,
+         "line 8: record 1 at byte 66: NUL byte in the line"},
+        {"a value line of 3000 values", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n" +
+             many + "\n6\n", 1, "line 12: record 1 at byte 66: Line of 3000 fields, not 1 to 2"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         zemtest::write_file("d.grd", row.text);
-        for (int rep_type : {0, 1}) {
-            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        // the values read, then their headers alone: one child for both
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            for (int rep_type : {0, 1}) {
                 const int fd = open_read("d.grd");
                 Rec g;
                 int n = 0;
                 for (int num = n; GRD_read(fd, &g.r, rep_type, &num) == 0; num = ++n) {}
                 std::printf("%d records\n", n);
                 GRD_close(fd);
-                ZEM_exit(0);
-            });
-            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-            EXPECT_EQ(r.out, std::to_string(row.records) + " records\n");
-            EXPECT_EQ(r.err, "GRD_read: d.grd: " + row.named + "\n");
-        }
+            }
+            ZEM_exit(0);
+        });
+        const std::string named = "GRD_read: d.grd: " + row.named + "\n";
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_EQ(r.out, std::to_string(row.records) + " records\n" + std::to_string(row.records) + " records\n");
+        EXPECT_EQ(r.err, named + named);
     }
 
     // written by the library, text and binary: whole, and read back whole

@@ -9,6 +9,7 @@
 #include "zem.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -394,6 +395,48 @@ TEST(RawMath, DamagedInputWritesNothing)
         EXPECT_NE(r.err.find("RAW_read: D: line 8: Not a number: 81x.47\n"), std::string::npos) << cmd << "\n" << r.err;
         EXPECT_EQ(zemtest::read_file("out"), "earlier\n") << cmd;
     }
+}
+
+// Each kind of damage in B's lines (KBNA's surface pressure 988.45 and
+// KDTW's 981.67, KPHX's line) fails the command that reads B: the line
+// is named with the file and what is wrong, nothing is written (an
+// earlier file of the output's name stays as it was), and the run ends
+// with the damaged-input status.  A decimal comma and a letter O for a
+// zero are refused as well: the calculator computes with one number per
+// value, where they once gave 988 (A - B 22.82 for 22.37) or dropped the
+// station.  B whole gives KBNA's 22.37.
+TEST(RawMath, EveryKindOfDamageWritesNothing)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    const std::string whole = zemtest::read_file(fixture_b);
+    const struct {
+        const char *what, *from;
+        std::string to, named;   // the change; after "RAW_read: D: "
+    } rows[] = {
+        {"a NUL byte in a number", "988.45", std::string("988\0" "45", 6), "line 23: NUL byte in the line"},
+        {"a blank inside a number", "988.45", "988 .45", "line 23: Line of 5 fields, not 4"},
+        {"a decimal comma", "988.45", "988,45", "line 23: Not a number: 988,45"},
+        {"a letter inside a number", "988.45", "98l.45", "line 23: Not a number: 98l.45"},
+        {"a letter O for a zero", "981.67", "O81.67", "line 24: Not a number: O81.67"},
+        {"a line cut before its value", "-112.05 982.80", "-112.05", "line 14: Line of 3 fields, not 4"},
+        {"a field more", "988.45", "988.45 7", "line 23: Line of 5 fields, not 4"},
+        {"a very long line", "988.45", "988.45" + std::string(400, ' '), "line 23: Line of more than 399 characters"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string bad = whole;
+        ASSERT_NE(bad.find(row.from), std::string::npos);
+        zemtest::write_file("D", bad.replace(bad.find(row.from), std::strlen(row.from), row.to));
+        zemtest::write_file("out", "earlier\n");
+        MathRun r = rawmath("A sub D = out");
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_NE(r.err.find("RAW_read: D: " + row.named + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(zemtest::read_file("out"), "earlier\n");
+    }
+    MathRun r = rawmath("A sub B = out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(std::stod(records("out")["KBNA"]), 22.37, 0.005);
 }
 
 // Refused commands end with status 1 and their message.

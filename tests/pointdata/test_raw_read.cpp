@@ -156,16 +156,6 @@ TEST(RawRead, RecordsAndTokens)
     EXPECT_EQ(v[0].v0, M);
     EXPECT_EQ(v[1].v0, 5);
 
-    // a line past 399 characters is cut, its rest passed over
-    std::string longline = "W 1 2 " + std::string(500, '9') + " 8\n";
-    zemtest::write_file("w", "ZEMRAW\nd\n!w\nid lat lon a b $\n" + longline + "X 3 4 6\n");
-    testing::internal::CaptureStderr();
-    v = read_all("w", 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cut"), std::string::npos);
-    ASSERT_EQ(v.size(), 2u);
-    EXPECT_EQ(v[1].id, "X");
-    EXPECT_EQ(v[1].v0, 6);
-
     // a WMO number that no int holds
     zemtest::write_file("n", "ZEMRAW\nd\n!n\nid lat lon a $\n99999999999 1 2 3\n72201X 1 2 3\n");
     fd = RAW_open("n", 0, &type);
@@ -183,10 +173,12 @@ TEST(RawRead, RecordsAndTokens)
 // become "10%5.91", a NUL byte for the point of "42.23", "45.82" become
 // "45.,2" as a latitude), split by a blank ("1025 .91", one value more
 // than the field list has) or cut inside its last number ("1018.58" cut
-// to "10"), or a record without its longitude: the line is named with the
+// to "10"), a record without its longitude, a value more, or a line past
+// the format's 399 characters: the line is named with the
 // file and its number, passed over (a cut last line ends the data), and
 // the run ends with the damaged-input status; every other record reads as
-// in the whole file, by every selector.  A header cut short is named too.
+// in the whole file, by every selector.  A header cut short, or holding a
+// NUL byte, is named too.
 TEST(RawRead, CutOrGarbledNumbersAreDamage)
 {
     zemtest::enter_scratch_dir();
@@ -215,12 +207,16 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
         {"a location garbled", whole.substr(0, fields) + "KXYZ 4O -100 1000\n" + whole.substr(fields), "KXYZ",
          "line 7: Not a number: 4O"},
         {"a NUL byte in a latitude", changed("42.23", std::string("42\0" "23", 5)), "KDTW",
-         "line 24: NUL byte in the record"},
+         "line 24: NUL byte in the line"},
         {"a latitude garbled to a pair", changed("45.82", "45.,2"), "KBIL", "line 37: Not a number: 45.,2"},
-        {"a value split by a blank", changed("1025.91", "1025 .91"), "KSFO",
-         "line 12: More values than the 1 fields: .91"},
+        {"a value split by a blank", changed("1025.91", "1025 .91"), "KSFO", "line 12: Line of 5 fields, not 3 to 4"},
         {"a record without its longitude", whole.substr(0, fields) + "KXYZ 40\n" + whole.substr(fields), "KXYZ",
-         "line 7: Record without its longitude"},
+         "line 7: Line of 2 fields, not 3 to 4"},
+        {"a value more", changed("1010.82", "1010.82 7"), "KBNA", "line 23: Line of 5 fields, not 3 to 4"},
+        {"a line past 399 characters", changed("1010.82", "1010.82" + std::string(400, ' ')), "KBNA",
+         "line 23: Line of more than 399 characters"},
+        {"a NUL byte in the date line", changed("DEC", std::string("D\0C", 3)), nullptr,
+         "line 2: NUL byte in the line"},
         {"the date line cut", whole.substr(0, 12), "*", "line 2: Last line has no newline: the file is cut short"},
         {"the field list cut", whole.substr(0, fields - 4), "*",
          "line 5: The field list ends without its $: the file is cut short"},
@@ -441,6 +437,36 @@ TEST(RawRead, SoundingFileEdges)
     EXPECT_EQ(THERM_get_trop()->p, 200);
     EXPECT_EQ(THERM_get_trop()->h, 12000);
     EXPECT_STREQ(THERM_get_id(), "EDGE");
+}
+
+// A sounding file's value that is not a number is a damaged line, named
+// with its line, and the load ends 13.
+TEST(RawRead, SoundingFileGarbledValuesAreDamage)
+{
+    zemtest::enter_scratch_dir();
+    const std::string head = "ZEMRAW\n12Z 10 JAN 11\n!SNDG Sounding\n Lev   P     H     T     Td    Dir Spd $\n";
+    const struct {
+        const char *row, *what;
+    } rows[] = {
+        {"   1  850 1500  O20.5  10.0  270  25", "line 6: Not a number: O20.5"},
+        {"   1  850 1500  20,5  10.0  270  25", "line 6: Not a number: 20,5"},
+        {"   1  850 1500  20.5  10.0  270", "line 6: Line of 6 fields, not 7"},
+    };
+    for (const auto &r : rows) {
+        zemtest::write_file("g.raw", head + " SFC 1000  100  25.0  15.0  180  10\n" + r.row +
+                                         "\n   2  500 5600 -10.0 -20.0  270  40\n\n");
+        int st = 0;
+        const std::string helper = zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa");
+        const std::string out = zemtest::run(helper + " g.raw 2>&1", &st);
+        EXPECT_EQ(WEXITSTATUS(st), ZEM_STATUS_DAMAGED) << r.row << "\n" << out;
+        EXPECT_NE(out.find(r.what), std::string::npos) << r.row << "\n" << out;
+    }
+    // the clean file loads with status 0
+    zemtest::write_file("g.raw", head + " SFC 1000  100  25.0  15.0  180  10\n   1  850 1500  20.5  10.0  270  25\n"
+                                        "   2  500 5600 -10.0 -20.0  270  40\n\n");
+    int st = 0;
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa") + " g.raw 2>&1", &st);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << out;
 }
 
 } // namespace

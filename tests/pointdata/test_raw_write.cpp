@@ -164,7 +164,7 @@ TEST(RawWrite, ValueTextByTypeAndFormat)
         {PLOT_wbarb, 270, 15.5f, "", "%.1f:wbarb", "270.0,15.5", false},
         {PLOT_wbarb, 270, 15.5f, "", "%.1f", "270.0", false},        // '%' makes it a value
         {PLOT_vect, M, 4, "", "", "-", false},
-        {PLOT_line, 1, 2, "pre", "", "", false},
+        {PLOT_line, 1, 2, "pre", "", "-", false},
         {PLOT_value, 1.5f, M, "", "%s", "1.500000", true},
         {PLOT_value, 1.5f, M, "", "%n", "1.500000", true},
         {PLOT_value, 1.5f, M, "", "%d%d", "1.500000", true},

@@ -160,3 +160,35 @@ TEST(RawGrid, FieldByNameAndMissingFile)
     EXPECT_NE(status, 0);
     EXPECT_NE(zemtest::read_file("err.txt").find("RAW_file_open: Unable to open file:none.raw\n"), std::string::npos);
 }
+
+// A station's height garbled in one of the ways the gridding computes
+// nothing from (CMFM's 5464.2 with a decimal comma, a letter for a digit,
+// a NUL byte, or its line cut before it): the line is named with the
+// file, and no grid is made of the file.
+TEST(RawGrid, DamagedFileGivesNoGrid)
+{
+    zemtest::enter_scratch_dir();
+    const std::string whole = zemtest::read_file(zemtest::fixture("pointdata/eta_gh500.raw"));
+    const struct {
+        const char *what;
+        std::string from, to, named;
+    } rows[] = {
+        {"a decimal comma", "5464.2", "5464,2", "Not a number: 5464,2"},
+        {"a letter for a digit", "5464.2", "S464.2", "Not a number: S464.2"},
+        {"a NUL byte", "5464.2", std::string("5464\0" "2", 6), "NUL byte in the line"},
+        {"the line cut before the height", "-71.15 5464.2", "-71.15", "Line of 3 fields, not 4"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string bad = whole;
+        ASSERT_NE(bad.find(row.from), std::string::npos);
+        zemtest::write_file("g.raw", bad.replace(bad.find(row.from), row.from.size(), row.to));
+        int status = -1;
+        const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                                                 " g.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(zemtest::read_file("err.txt"), "RAW_read: g.raw: line 10: " + row.named + "\n");
+    }
+}

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -41,11 +42,14 @@ int main(int argc, char **argv)
     }
     if (!UPA_open_file(file)) return -1;
     if (argc > 2) RES_put("identifier", argv[2]);
-    UPA_report *report = new UPA_report{};
+    // the report is large: on the heap, and released on every way out
+    std::unique_ptr<UPA_report> held(new UPA_report{});
+    UPA_report *report = held.get();
     UPA_initialize(report);
     UPA_prompt_station(report);
     if (!UPA_merge_report(report)) {
         std::fprintf(stderr, "No levels to merge for %s\n", report->id);
+        UPA_close_file();
         return ZEM_get_status() ? ZEM_get_status() : 10;
     }
     THERM_set_id(report->id, report->wmo);
@@ -54,6 +58,5 @@ int main(int argc, char **argv)
     THERM_set_date(&date);
     THERM_print_sounding(report->id, report->lat, report->lon);
     UPA_close_file();
-    delete report;
     return ZEM_get_status();
 }

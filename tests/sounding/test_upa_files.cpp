@@ -10,10 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 #include "core/child_run.h"
@@ -781,7 +784,8 @@ TEST(UpaFiles, Form5Tokens)
 
 // Text forms cut inside a group ("30513" cut to "305" changed the winds
 // between 372 and 338 hPa), or with a group, number or word garbled (a
-// NUL byte in it included, which once split it in two): the
+// NUL byte in it included, which once split it in two), or a group more
+// or less (whose shifted words once made reports of groups after it): the
 // report is named with the file, the line and the fault, its levels are
 // passed over (its station kept), the reports after it read as in the
 // whole file, and the run ends with the damaged-input status.
@@ -814,14 +818,19 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
          "line 20: report 0 (ATS): Word longer than 5 characters: 305133"},
         {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: 8l7"},
         {"form 4 wind group with a NUL byte", twice(upa4, 2, "30513", std::string("305\0" "3", 5)), 2,
-         "line 20: report 0 (ATS): NUL byte in a word: 305@3"},
+         "line 20: report 0 (ATS): NUL byte in the line"},
         {"form 5 latitude with a NUL byte", twice(upa5, 2, "00001:ATS", std::string("00001:ATS:4\0" ".5:-80", 18)), 2,
-         "line 3: report 0 (ATS): NUL byte in a word: 00001:ATS:4@.5:-80"},
+         "line 3: report 0 (ATS): NUL byte in the line"},
         {"form 4 without its $", upa4.substr(0, upa4.rfind('$')) + "\n", 1,
          "line 22: report 0 (ATS): Record ends without its $: the file is cut short"},
         {"form 5 latitude garbled", twice(upa5, 2, "00001:ATS", "00001:ATS:4x.5:-80"), 2,
          "line 3: report 0 (ATS): Not a number: 4x.5"},
         {"short form count garbled", twice(shrt, 1, "14 845", "1a 845"), 2, "line 3: report 0 (ATS): Not a number: 1a"},
+        // a word too many or too few shifts the words after it: the next
+        // report is read from its own line all the same
+        {"short form with a group more", twice(shrt, 1, "30516\n", "30516 12345\n"), 2,
+         "line 3: report 0 (ATS): Not a coded group: 845"},
+        {"form 3 with a group less", twice(upa3, 2, " 30516\n", "\n"), 2, "line 7: report 0 (ATS): Not a coded group: 845"},
     };
     const std::vector<Report> want = read_all(zemtest::fixture("upa/ats.upa4"));
     ASSERT_EQ(want.size(), 1u);
@@ -871,6 +880,107 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZEM_STATUS_DAMAGED) << said;
     EXPECT_NE(said.find("UPA_read: " + cut + ": line 13: report 0 (ATS): Last line has no newline"), std::string::npos)
         << said;
+}
+
+// Every text form with each kind of damage in its first record line (a
+// NUL byte, a blank or a letter inside a group, a decimal comma in a
+// significant pressure, the line cut by its last group, a group more, a
+// line of two thousand groups), and the date line with a NUL byte: the
+// file and the line are named with the fault, and the run ends with the
+// damaged-input status; each form whole reads with status 0.
+TEST(UpaFiles, EveryKindOfDamageIsNamed)
+{
+    zemtest::enter_scratch_dir();
+    struct Form {
+        const char *file;
+        int line;          // the first record line
+        int sig_line;      // the line of the first significant entry, "845 21468"
+    };
+    const Form forms[] = {
+        {"ats.short", 2, 3}, {"ats.long", 2, 4}, {"ats.upa3", 3, 7}, {"ats.upa4", 3, 7}, {"ats.upa5", 3, 7},
+    };
+    // what each kind does to the first record line (where -1: to the
+    // significant entry's line) and the fault named there; "%" where the
+    // shifted words give a fault of their own in each form (below)
+    const auto on_line = [](const std::string &text, int line, const std::function<std::string(std::string)> &f) {
+        size_t at = 0;
+        for (int i = 1; i < line; i++) at = text.find('\n', at) + 1;
+        const size_t end = text.find('\n', at);
+        return text.substr(0, at) + f(text.substr(at, end - at)) + text.substr(end);
+    };
+    const auto swap = [](const std::string &from, const std::string &to) {
+        return [from, to](std::string l) { return l.replace(l.find(from), from.size(), to); };
+    };
+    const struct {
+        const char *what;
+        std::function<std::string(std::string)> change;
+        int where;
+        std::string named;   // the fault; "%" for the form's own word
+    } kinds[] = {
+        {"a NUL byte in a group", swap("70317", std::string("703\0" "17", 6)), 0, "NUL byte in the line"},
+        {"a blank inside a group", swap("70317", "703 17"), 0, "Not a coded group: 703"},
+        {"a letter in a group", swap("70317", "7O317"), 0, "Not a coded group: 7O317"},
+        {"a decimal comma", swap("845 ", "84,5 "), -1, "Word longer than 3 characters: 84,5"},
+        {"the line cut by a group", [](std::string l) { return l.substr(0, l.rfind(' ')); }, 0, "%"},
+        {"a group more", [](std::string l) { return l + " 12345"; }, 0, "%"},
+        {"a very long line", [](std::string l) {
+             for (int i = 0; i < 2000; i++) l += " 12345";
+             return l;
+         }, 0, "%"},
+    };
+    // the fault a shifted line gives in each form: the next line's first
+    // word taken as a group (coded forms), or a group as a shorter word
+    const std::map<std::string, std::map<std::string, std::pair<int, std::string>>> shifted = {
+        {"ats.short", {{"the line cut by a group", {3, "Not a coded group: 14"}},
+                       {"a group more", {3, "Not a coded group: 845"}},
+                       {"a very long line", {2, "Word longer than 3 characters: 12345"}}}},
+        {"ats.long", {{"the line cut by a group", {4, "Not a coded group: 21"}},
+                      {"a group more", {4, "Not a coded group: 845"}},
+                      {"a very long line", {2, "Word longer than 3 characters: 12345"}}}},
+        {"ats.upa3", {{"the line cut by a group", {7, "Not a coded group: 845"}},
+                      {"a group more", {8, "Word longer than 2 characters: 10582"}},
+                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
+        {"ats.upa4", {{"the line cut by a group", {7, "Not a coded group: 845"}},
+                      {"a group more", {7, "Word longer than 2 characters: 845"}},
+                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
+        {"ats.upa5", {{"the line cut by a group", {7, "Not a coded group: 845"}},
+                      {"a group more", {7, "Word longer than 2 characters: 845"}},
+                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
+    };
+    // one child per form: the whole file first (its status still 0), then
+    // each damaged text, its messages caught one by one
+    for (const Form &form : forms) {
+        SCOPED_TRACE(form.file);
+        const std::string whole = zemtest::read_file(zemtest::fixture(std::string("upa/") + form.file));
+        std::vector<std::string> texts, want;
+        for (const auto &kind : kinds) {
+            const int line = kind.where == -1 ? form.sig_line : form.line;
+            texts.push_back(on_line(whole, line, kind.change));
+            int at = line;
+            std::string named = kind.named;
+            if (named == "%") std::tie(at, named) = shifted.at(form.file).at(kind.what);
+            want.push_back("UPA_read: u: line " + std::to_string(at) + ": report 0 (ATS): " + named + "\n");
+        }
+        // the date line with a NUL byte
+        const int date_line = form.line - 1;
+        texts.push_back(on_line(whole, date_line, swap(" MAR", std::string("\0MAR", 4))));
+        want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": NUL byte in the line\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            const size_t n = read_all(zemtest::fixture(std::string("upa/") + form.file)).size();
+            std::printf("whole %zu %d\n", n, ZEM_get_status());
+            for (const std::string &text : texts) {
+                zemtest::write_file("u", text);
+                testing::internal::CaptureStderr();
+                read_all("u");
+                std::printf("%s", testing::internal::GetCapturedStderr().c_str());
+            }
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        std::string expected = "whole 1 0\n";
+        for (const std::string &w : want) expected += w;
+        EXPECT_EQ(r.out, expected);
+    }
 }
 
 TEST(UpaFiles, ReportPrinting)
