@@ -21,8 +21,8 @@ float GRD_wrap_x(float gx, int turn, int nx);
 /* The latitude of row `row` (0 the first stored, the northernmost) of a
  * latitude-longitude domain, from its centre and step.  A row that lies
  * within the rounding of stored latitudes of a pole is the pole: exactly
- * 90 or -90.  The calculus leaves such a row out and the plots place its
- * points on the pole. */
+ * 90 or -90.  The calculus leaves such a row out, the plots place its
+ * points on the pole and a value read at the pole is the row's. */
 double GRD_row_lat(const Domain *dom, int row);
 
 /* Keeps the current map domain while it lives and makes it current again

@@ -470,6 +470,7 @@ float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, flo
     } else {
         MAP_grid_untran(*x, *y, &gx, &gy);
     }
+    gy = onto_pole_row(grid->domain, gy);
     *x = gx;
     *y = gy;
     return GRD_get_value(grid, gx, gy);

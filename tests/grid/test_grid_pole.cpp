@@ -1,7 +1,7 @@
 // Rows at a pole: a latitude-longitude row whose latitude lies within the
 // rounding of stored latitudes of +-90 is the pole.  The calculus leaves
 // it out (it has no x spacing), the plot positions put its points on the
-// pole and a remap reads it there.  First the rows of domains as the
+// pole, and a readout or a remap at the pole reads it.  First the rows of domains as the
 // readers give them; then the rows next to both poles of grids of 1/3,
 // 1/4, 5/6 and 1/12 degree from pole to pole made by cdo, in both
 // editions (tests/fixtures/pole/make_fixtures.sh), against numpy's
@@ -131,12 +131,13 @@ const Diff diffs[] = {
 // Each pole row of each grid is the pole: every difference but dy leaves
 // it missing where numpy finds no x spacing, the rows beside it equal
 // numpy's differences, and on a polar stereographic map of that pole all
-// its points lie on the pole, where a remap reads its values.  Before,
+// its points lie on the pole, where a readout and a remap read its
+// values.  Before,
 // every pole row short of the pole (all but the 1/4 degree ones and the
 // 5/6 degree GRIB 2 one) was an ordinary row: the 1/3 degree GRIB 2 row at
 // 89.99982 gave a vorticity of 40420 (1e-5/s) against 25.7 beside it, the
 // GRIB 1 rows placed at 89.999 by their increment 4000 to 7000, and a
-// remap had no value at the pole.
+// readout and a remap had no value at the pole.
 TEST_P(PoleRowFixture, PoleRowsAreThePole)
 {
     use_data_tables();
@@ -194,15 +195,21 @@ TEST_P(PoleRowFixture, PoleRowsAreThePole)
         std::free(x);
         std::free(y);
 
-        // a remap onto that map reads the pole row at the pole (which
-        // longitude the map gives its pole, a row round the globe holds)
+        // a value read out at the pole of that map, and a remap onto it,
+        // read the pole row there (which longitude the map gives its pole,
+        // a row round the globe holds)
         if (!p.turn) continue;
+        const float *row = u.r.grid + static_cast<size_t>(pole_row) * nx;
+        const auto [lo, hi] = std::minmax_element(row, row + nx);
+        float px = 0, py = 0;
+        const float at = GRD_get_value_domain(&u.r, &map, &px, &py);
+        EXPECT_EQ(py, static_cast<float>(pole_row));
+        EXPECT_GE(at, *lo);
+        EXPECT_LE(at, *hi);
         Domain three = map;
         three.nx = three.ny = 3;
         Rec remapped;
         ASSERT_EQ(GRD_remap(&remapped.r, &three, &u.r), 0);
-        const float *row = u.r.grid + static_cast<size_t>(pole_row) * nx;
-        const auto [lo, hi] = std::minmax_element(row, row + nx);
         EXPECT_GE(remapped.r.grid[4], *lo);
         EXPECT_LE(remapped.r.grid[4], *hi);
     }
