@@ -33,9 +33,6 @@ float finite_or_missing(double v)
     return std::isfinite(f) ? f : MISS;
 }
 
-/* A row this close to a pole, in steps of latitude, is at it. */
-constexpr double POLE_NEAR = 1e-4;
-
 bool usable_spacing(double s) { return std::isfinite(s) && s != 0 && s != MISSING; }
 
 /* The spacings of a grid in 100 km, fixed from its domain.  On a
@@ -47,13 +44,11 @@ struct Spacing {
     bool latlon;
     double dy = 0;        /* y spacing, 100 km */
     double dx = 0;        /* x spacing off latitude-longitude, 100 km */
-    double latmin = 0;    /* latitude of the last (southernmost) row */
 
     explicit Spacing(const Domain &d) : dom(d), latlon(d.proj == PROJ_latlon)
     {
         if (latlon) {
             dy = KM100_PER_DEG * d.dy;
-            latmin = d.clat - static_cast<double>(d.dy) * (d.ny - 1) / 2.0;
         } else {
             dx = d.dx;
             dy = d.dy;
@@ -64,17 +59,12 @@ struct Spacing {
         }
     }
 
-    double row_lat(int r) const { return latmin + static_cast<double>(dom.ny - 1 - r) * dom.dy; }
+    double row_lat(int r) const { return GRD_row_lat(&dom, r); }
 
     /* A latitude-longitude row at a pole has no x spacing: also a row that
-     * misses the pole by the rounding of its step (+-89.9999978 on a 5/6
-     * degree grid), whose tiny spacing would blow the differences up. */
-    bool pole_row(int r) const
-    {
-        if (!latlon) return false;
-        const double near = usable_spacing(dom.dy) ? POLE_NEAR * std::fabs(static_cast<double>(dom.dy)) : 0;
-        return std::fabs(90.0 - std::fabs(row_lat(r))) <= near;
-    }
+     * misses the pole by the rounding of stored latitudes (89.99982 on a
+     * 1/3 degree grid), whose tiny spacing would blow the differences up. */
+    bool pole_row(int r) const { return latlon && std::fabs(row_lat(r)) == 90; }
 
     double x_at(int r) const
     {

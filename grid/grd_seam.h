@@ -1,7 +1,8 @@
 /* grd_seam.h - between the grid modules and the contour drawing (not
  * installed): the one wrap of a column across the seam of a grid whose
- * columns go round the circle (GRD_circle_columns gives how many do), and
- * the guard that puts the current map domain back (grd_tool.cpp). */
+ * columns go round the circle (GRD_circle_columns gives how many do), the
+ * one decision whether a row is a pole, and the guard that puts the
+ * current map domain back (grd_tool.cpp). */
 #ifndef GRD_SEAM_H
 #define GRD_SEAM_H
 
@@ -16,6 +17,13 @@ int GRD_wrap_column(int col, int turn, int nx);
  * whole turn on, one past a repeated last column a turn back; others are
  * kept (a coordinate between the last column and the first stays there). */
 float GRD_wrap_x(float gx, int turn, int nx);
+
+/* The latitude of row `row` (0 the first stored, the northernmost) of a
+ * latitude-longitude domain, from its centre and step.  A row that lies
+ * within the rounding of stored latitudes of a pole is the pole: exactly
+ * 90 or -90.  The calculus leaves such a row out, the plots place its
+ * points on the pole and a value read at the pole is the row's. */
+double GRD_row_lat(const Domain *dom, int row);
 
 /* Keeps the current map domain while it lives and makes it current again
  * when it ends, however the scope is left. */

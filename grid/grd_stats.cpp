@@ -221,16 +221,22 @@ int GRD_proj_XY(GRD_report *grid, Domain *domain, float **grdx, float **grdy)
     MAP_domain(&gdom);
     float xc, yc;
     MAP_tran(d.clat, d.clon, &xc, &yc);
-    const double x0 = xc - d.dx * (d.nx - 1) / 2.0, y0 = yc - d.dy * (d.ny - 1) / 2.0;
+    const double dx = d.dx, dy = d.dy;
+    const double x0 = xc - dx * (d.nx - 1) / 2.0, y0 = yc - dy * (d.ny - 1) / 2.0;
     float *lat = *grdx, *lon = *grdy;
     size_t k = 0;
-    for (int j = d.ny - 1; j >= 0; j--)
+    for (int j = d.ny - 1; j >= 0; j--) {
+        /* a latitude-longitude row stands at its latitude: the rows' steps
+         * summed from a step kept in single precision put the north row
+         * of a 1/3 degree grid past the pole, where it has no position */
+        const double row_lat = d.proj == PROJ_latlon ? GRD_row_lat(&d, d.ny - 1 - j) : MISSING;
         for (int i = 0; i < d.nx; i++, k++) {
             lat[k] = lon[k] = FMISS;
-            if (xc != FMISS)
-                MAP_untran(static_cast<float>(x0 + i * static_cast<double>(d.dx)),
-                           static_cast<float>(y0 + j * static_cast<double>(d.dy)), &lat[k], &lon[k]);
+            if (xc == FMISS) continue;
+            MAP_untran(static_cast<float>(x0 + i * dx), static_cast<float>(y0 + j * dy), &lat[k], &lon[k]);
+            if (row_lat != MISSING && !missing(lat[k])) lat[k] = static_cast<float>(row_lat);
         }
+    }
     if (domain) MAP_domain(domain);
     for (k = 0; k < n; k++) {
         float x = FMISS, y = FMISS;

@@ -5,6 +5,7 @@
  * search keys, and the sounding extraction with its spacing. */
 #include "grd_seam.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -330,6 +331,29 @@ int GRD_test(const GRD_report *grid, const VAR_data *params, int type)
 
 namespace {
 
+/* How far from a pole a stored row at it can lie.  GRIB 1 keeps
+ * millidegrees (half of one off), and a producer that derives the far
+ * pole from an increment kept to the microdegree is off by up to half a
+ * microdegree a step (540 steps of 0.333333 end at 89.99982): 21600 steps
+ * on a global grid of 1/120 degree, whose rows cut out near the pole keep
+ * that latitude. */
+constexpr double POLE_SLIP = 0.5e-3 + 21600 * 0.5e-6;
+
+/* Never a quarter of a step: rows that lie half a step off the pole (the
+ * cell centres of a grid, 89.875 on a 1/4 degree one) have none at it. */
+constexpr double POLE_STEP_SHARE = 0.25;
+
+/* A row coordinate a little past a first or last row that is a pole is
+ * on that row: the point lies between the row and the pole, which the row
+ * stands for (a row stored at 89.99982 holds the values at 90 N). */
+float onto_pole_row(const Domain &d, float gy)
+{
+    if (d.proj != PROJ_latlon || !(gy < 0 || gy > d.ny - 1)) return gy;
+    const int row = gy < 0 ? 0 : d.ny - 1;
+    const bool near = std::fabs(gy - static_cast<float>(row)) <= POLE_STEP_SHARE;
+    return near && std::fabs(GRD_row_lat(&d, row)) == 90 ? static_cast<float>(row) : gy;
+}
+
 /* Bilinear readout of an nx by ny grid whose point (col, row) is at(col,
  * row); at is asked only for points of the grid.  Sounding extraction
  * reads through it the few points a point read gave. */
@@ -362,6 +386,7 @@ float seam_bilinear(const Domain &d, float gx, float gy, At at)
 {
     const int turn = GRD_circle_columns(&d);
     gx = GRD_wrap_x(gx, turn, d.nx);
+    gy = onto_pole_row(d, gy);
     const float xlast = static_cast<float>(d.nx - 1);
     if (turn == d.nx && gx > xlast && gx < xlast + 1) {
         const float a = bilinear(d.nx, d.ny, xlast, gy, at), b = bilinear(d.nx, d.ny, 0, gy, at);
@@ -384,6 +409,18 @@ int GRD_circle_columns(const Domain *dom)
     if (std::fabs(dom->nx * step - 360.0) < tol) return dom->nx;
     if (dom->nx > 2 && std::fabs((dom->nx - 1) * step - 360.0) < tol) return dom->nx - 1;
     return 0;
+}
+
+double GRD_row_lat(const Domain *dom, int row)
+{
+    if (!dom) return MISSING;
+    const double dy = dom->dy;
+    const double lat = dom->clat + dy * ((dom->ny - 1) / 2.0 - row);
+    if (dom->proj != PROJ_latlon || !std::isfinite(lat)) return lat;
+    const bool step_ok = std::isfinite(dy) && dy != 0 && dy != MISSING;
+    const double tol = step_ok ? std::min(POLE_SLIP, POLE_STEP_SHARE * std::fabs(dy)) : 0;
+    if (std::fabs(90.0 - std::fabs(lat)) <= tol) return lat < 0 ? -90.0 : 90.0;
+    return lat;
 }
 
 int GRD_wrap_column(int col, int turn, int nx)
@@ -433,6 +470,7 @@ float GRD_get_value_domain(const GRD_report *grid, Domain *domain, float *x, flo
     } else {
         MAP_grid_untran(*x, *y, &gx, &gy);
     }
+    gy = onto_pole_row(grid->domain, gy);
     *x = gx;
     *y = gy;
     return GRD_get_value(grid, gx, gy);
@@ -604,6 +642,7 @@ float sound_value(const Domain &d, At at, float x, float y, bool *outside)
     if (gy < 0 && gy > -ON_EDGE) gy = 0;
     if (gx > xlast && gx < xlast + ON_EDGE) gx = xlast;
     if (gy > ylast && gy < ylast + ON_EDGE) gy = ylast;
+    gy = onto_pole_row(d, gy);
     if (gy < 0 || gy > ylast) return miss;
     /* a grid whose columns go round the circle has its seam past the last
      * column (or on it, when the last repeats the first) */

@@ -23,7 +23,8 @@ Positions and spacings always come from ecCodes.
 Distances are in units of 100 km (1.11195 per degree of latitude), so a
 derivative of a wind in m/s is in 1e-5 s^-1, the unit of the Coriolis
 parameter 14.584 sin(lat).  On latitude-longitude grids the x spacing is
-1.11195 dx cos(lat) per row and a pole row has none; on map projections
+1.11195 dx cos(lat) per row and a pole row (one within the rounding of
+a stored latitude of the pole) has none; on map projections
 the spacing is the grid length of the file.  Along the rows of a
 latitude-longitude grid whose columns go round the circle (Ni steps make
 360 degrees, or Ni - 1 with the first column repeated) the differences
@@ -72,6 +73,16 @@ def field(path, prod):
     return lat, lon, val
 
 
+def pole_rows(row_lat, dlat):
+    """The rows at a pole: within the rounding of a stored latitude of it.
+    GRIB 1 keeps the millidegree (half of one off); a far pole derived
+    from an increment kept to the microdegree is off by half a microdegree
+    a step, over up to the 21600 steps of a 1/120 degree grid; yet no row
+    a quarter of a step off is at it (cell centres lie half a step off)."""
+    tol = min(0.5e-3 + 21600 * 0.5e-6, 0.25 * dlat)
+    return np.abs(90 - np.abs(row_lat)) <= tol
+
+
 def spacing(path, prod, lat):
     """x spacing per row (ny, 1), the y spacing, in 100 km, and the
     columns that go round the circle (0: the rows have edges); the rows
@@ -94,7 +105,7 @@ def spacing(path, prod, lat):
         turn = ni if abs(ni * dlon - 360) < 0.5 * dlon else ni - 1 if abs((ni - 1) * dlon - 360) < 0.5 * dlon else 0
         row_lat = lat[:, :1]
         sx = KM100_PER_DEG * dlon * np.cos(np.radians(row_lat))
-        sx[np.abs(row_lat) == 90] = np.nan
+        sx[pole_rows(row_lat, dlat)] = np.nan
         return sx, KM100_PER_DEG * dlat, turn
     g = grib_get(path, prod, ["DxInMetres", "DyInMetres"])
     ny = lat.shape[0]

@@ -10,6 +10,7 @@
 #include "testutil.h"
 #include "zemgrd.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -130,6 +131,15 @@ inline bool write_values(const std::string &path, std::initializer_list<const GR
         ok = ok && std::fwrite(g->grid, sizeof(float), n, f) == n;
     }
     return std::fclose(f) == 0 && ok;
+}
+
+// The name of a test case of a fixture file: its name with every
+// character but letters and digits made '_'.
+inline std::string case_name(std::string file)
+{
+    for (char &c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return file;
 }
 
 // A computed field equals the reference within rel times the reference's

@@ -6,7 +6,6 @@
 // same way.  A grid short of the circle keeps its edges.
 #include "math_fixtures.h"
 
-#include <cctype>
 #include <fstream>
 #include <functional>
 
@@ -296,12 +295,7 @@ TEST_P(GlobalGridSeam, EveryDifferenceAgainstNumpy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GlobalGridSeam, testing::ValuesIn(global_grids),
-                         [](const testing::TestParamInfo<GlobalGrid> &info) {
-                             std::string name = info.param.file;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<GlobalGrid> &info) { return case_name(info.param.file); });
 
 // A GRIB 2 row from 0 E to 360 E (0 E again) takes its step from the
 // increment Di; without one no step can be found and the grid is refused

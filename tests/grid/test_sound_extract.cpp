@@ -315,6 +315,33 @@ TEST_F(SoundFixture, TooFewGrids)
     }
 }
 
+// The fixture's grids moved onto the two rows of a 1/12 degree grid next
+// to a pole, its pole row stored a millidegree short of it (89.999, as
+// GRIB 1 keeps the pole of such a grid): a station at the pole lies on
+// that row and gets the fixture's sounding.  Before, it lay 0.012 rows
+// past the grid's edge and was "outside the grid".
+TEST_F(SoundFixture, StationAtAPoleRowStoredShortOfThePole)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string text = zemtest::read_file(file("sfc970.zgrd"));
+    const std::string domain = "LL 40 -90 1 1 2 2";
+    const struct {
+        const char *what;
+        const char *rows;   // centre 0.0416665 from the pole row, step 0.083333
+        float lat;
+    } poles[] = {{"north", "LL 89.957333 -90 1 0.083333 2 2", 90}, {"south", "LL -89.957333 -90 1 0.083333 2 2", -90}};
+    for (const auto &p : poles) {
+        std::string moved = text;
+        int n = 0;
+        for (size_t at = moved.find(domain); at != std::string::npos; at = moved.find(domain, at), n++)
+            moved.replace(at, domain.size(), p.rows);
+        ASSERT_GT(n, 50);
+        const std::string path = dir + "/" + p.what + ".zgrd";
+        zemtest::write_file(path, moved);
+        expect_fixture_sounding(extract(path, p.lat, -90.0f), false, 970, SFC_T, p.what);
+    }
+}
+
 TEST_F(SoundFixture, GridTypeResourceFilters)
 {
     // The fixture's grids are of grid number 3.

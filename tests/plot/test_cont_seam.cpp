@@ -4,7 +4,8 @@
 // latitude-longitude map around Greenwich) and on a world map whose edge
 // it is.  Lines run on through the cells between 357.5 E and 360 E, on
 // their levels; the bands' fills cover every point of the map once, and
-// Ghostscript paints every pixel of the plot.
+// Ghostscript paints every pixel of the plot.  Fills of global grids of
+// every step reach the pole.
 #include "cont_util.h"
 #include "graphics/image_util.h"
 
@@ -478,4 +479,55 @@ TEST(ContSeam, SmallGlobeOnAWorldMap)
         EXPECT_TRUE(west && east) << "a line ends at the seam";
     }
     EXPECT_EQ(through, 6) << "the levels 5 to 30";
+}
+
+// The cap round the north pole on the polar stereographic map,
+// filled from global grids whose rows run from pole to pole by 1/3, 1/4,
+// 5/6 and 1/12 degree, their step kept in single precision as a reader
+// keeps it (180 / 540 as 0.33333334); 12 columns of 30 degrees stand for
+// a whole row, values only north of 85 N.  Every point within 0.6 of the
+// pole is filled once.  Before, the north rows of the 1/3 and the 1/12
+// degree grids fell past the pole (at 90.0000076), where they have no
+// position: white discs of radius 0.346 and 0.087 were left round it.
+TEST(ContSeam, CapRoundThePoleFilled)
+{
+    for (int ny : {541, 721, 217, 2161}) {
+        SCOPED_TRACE(std::to_string(ny) + " rows");
+        std::vector<float> v;
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < GX; i++) {
+                const double lat = -90 + 180.0 * j / (ny - 1), lon = 30.0 * i;
+                v.push_back(lat < 85 ? M : static_cast<float>(5000 + 3 * lat + std::cos(lon * DEG_TO_RAD)));
+            }
+        Grid g(GX, ny, v);
+        g.rep.domain.dx = 30;
+        g.rep.domain.dy = 180.0f / static_cast<float>(ny - 1);
+        g.rep.domain.clat = 0;
+        g.rep.domain.clon = 165;
+        Domain map{};
+        ASSERT_EQ(DOM_decode("ps:0,90,0,41,41,0.05,0.05", &map), 1);
+        MetaPlot plot(&map);
+        ASSERT_TRUE(plot.ok());
+        CONT_init();
+        CONT_set_fill_colors("1-8", 1);
+        CONT_set_type(PLOT_fcont);
+        CONT_set_intrvl(1);
+        CONT_set_range(5271, 5254);
+        CONT_set_cont_ext(g.get());
+        CONT_draw_contour(g.get());
+        const Fills fills(of_kind(plot.records(), 'F', 2));
+        ASSERT_FALSE(fills.empty());
+        int bare = 0, twice = 0, n = 0;
+        for (float x = -0.6f; x <= 0.6f; x += 0.0173f)
+            for (float y = -0.6f; y <= 0.6f; y += 0.0191f) {
+                if (x * x + y * y > 0.36f) continue;
+                const int c = fills.count(x, y);
+                bare += c == 0;
+                twice += c > 1;
+                n++;
+            }
+        EXPECT_GT(n, 3000);
+        EXPECT_EQ(bare, 0);
+        EXPECT_EQ(twice, 0);
+    }
 }
