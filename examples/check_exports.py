@@ -67,7 +67,6 @@ probe = [
     "    template <class R> static constexpr int take(R (*)(A...)) { return 0; }",
     "    template <class R> static constexpr int take_v(R (*)(A..., ...)) { return 0; }",
     "};",
-    "void probe() {",
 ]
 line_of = {}
 for mangled, plain in sorted(every.items()):
@@ -89,9 +88,11 @@ for mangled, plain in sorted(every.items()):
     elif VARIABLE.match(plain):
         text = f"(void)&{plain};"
     if text:
-        probe.append(text)
+        # a function of its own each: the compiler names an undeclared
+        # name once per function, so an overload's second probe in a shared
+        # one would pass for declared
+        probe.append(f"void probe_{len(probe)}() {{ {text} }}")
         line_of[len(probe)] = mangled
-probe.append("}")
 
 src = os.path.join(scratch.name, "probe.cpp")
 with open(src, "w") as f:
