@@ -212,10 +212,10 @@ long inflate_body(FILE *ifile, unsigned char *data, long size)
         MESS_print(M_trace, "Inflate+ %d = %d %ld = %d %ld - %ld %ld\n", status, zs.avail_in, zs.total_in,
                    zs.avail_out, zs.total_out, decoded, size);
         long produced = ZBLOCK_OUT - static_cast<long>(zs.avail_out);
-        /* a stream asking for a dictionary, or one that neither reads nor
-         * writes, would be called again on the same bytes for ever */
-        const bool moved = produced > 0 || zs.avail_in != avail - pos;
-        if ((status != Z_OK && status != Z_STREAM_END) || (status == Z_OK && !moved)) {
+        /* a stream asking for a dictionary (Z_NEED_DICT), or one that can
+         * make no progress on the bytes it has (Z_BUF_ERROR), would be
+         * called again on the same bytes for ever */
+        if (status != Z_OK && status != Z_STREAM_END) {
             inflateEnd(&zs);
             return -1;
         }

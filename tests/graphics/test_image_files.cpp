@@ -255,6 +255,38 @@ TEST(OwnFormat, ShortBodiesAreZeroedWithAWarning)
     IMG_set_sleep(nullptr);
 }
 
+// Decoding stops once the image is whole: what follows its last stream
+// (a stream more, bytes of no stream, another file appended) is never
+// read, waited for, or taken as damage.
+TEST(OwnFormat, CompressedBodyEndsWhenTheImageIsWhole)
+{
+    zemtest::enter_scratch_dir();
+    IMG_set_sleep(count_wait);
+    Image full;
+    grey_image(full.get(), 120, 100, 120, [](int x, int y) { return 1 + (x * y) % 250; });
+    ASSERT_EQ(IMG_write("z.img", full.get(), 1), 1);
+    const std::string z = zemtest::read_file("z.img");
+    const std::string extra = body_of(z).substr(0, 200);   /* the first stream's start again */
+    struct { const char *name; std::string tail; } rows[] = {
+        {"a stream more", extra},
+        {"bytes of no stream", std::string(64, '\x5A')},
+        {"a NUL byte", std::string(1, '\0')},
+        {"another image", z},
+    };
+    for (const auto &r : rows) {
+        zemtest::write_file("t.img", z + r.tail);
+        waits = 0;
+        Image img;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(IMG_read("t.img", img.get(), 0), 1) << r.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << r.name;
+        EXPECT_EQ(waits, 0) << r.name;
+        ASSERT_NE(img->data, nullptr) << r.name;
+        EXPECT_EQ(0, memcmp(img->data, full->data, 120 * 100)) << r.name;
+    }
+    IMG_set_sleep(nullptr);
+}
+
 TEST(OwnFormat, BadInputIsRefusedWithAMessage)
 {
     zemtest::enter_scratch_dir();
