@@ -770,6 +770,39 @@ int RAW_plot_data(RAW_data *data)
     return 0;
 }
 
+int RAW_plot_model(RAW_data *values, int num)
+{
+    if (!values || num <= 0 || !drawing_values()) return -1;
+    std::vector<const RAW_data *> model;
+    for (int i = 0; i < num; i++) model.push_back(&values[i]);
+    if (!model_fits(model)) return -1;
+    /* drawn on the places the check took */
+    placed = true;
+    for (int i = 0; i < num; i++) RAW_plot_data(&values[i]);
+    placed = false;
+    return 0;
+}
+
+int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep)
+{
+    if (num <= 0 || !x || !y || !keep) return 0;
+    /* cells are claimed best priority first, so a cell keeps its most
+     * important station whatever order the stations came in */
+    MAP_plot_grid_init();
+    int kept = 0;
+    for (int i : claim_order(num, prior)) {
+        keep[i] = MAP_plot_grid(x[i], y[i]);
+        kept += keep[i];
+    }
+    return kept;
+}
+
+int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
+                      const int *prior)
+{
+    return RAW_plot_stations(nval, values, of, num, x, y, prior, nullptr);
+}
+
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
                       const int *prior, int *keep)
 {

@@ -237,6 +237,10 @@ int RAW_print(M_type level, const RAW_data *data);
  * plot's frame would cut, is left out; a sky-cover circle is drawn, and
  * takes its place among the texts when it is clear of them. */
 int RAW_plot_data(RAW_data *data);
+/* The values of one station drawn as a station model: whole, or not at
+ * all (-1) when one of its texts would be left out, as RAW_plot_data
+ * leaves a text out, or one of its sky-cover circles would cover a text. */
+int RAW_plot_model(RAW_data *values, int num);
 /* nval values of num stations (of[i] the station of value i, at x[i],
  * y[i] with priority prior[i]; null: none) drawn as station models,
  * whole or not at all.  The stations claim their places best priority
@@ -249,6 +253,18 @@ int RAW_plot_data(RAW_data *data);
  * each station drawn, 0 for the rest.  Returns the number drawn. */
 int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
                       const int *prior, int *keep);
+/* The same without keep. */
+int RAW_plot_stations(int nval, RAW_data *values, const int *of, int num, const float *x, const float *y,
+                      const int *prior);
+/* The thinning of plot parameter plt_grid alone over num stations at
+ * projection points x, y of the current domain: keep[i] 1 for the
+ * stations that hold a thinning cell, the one of best priority (smallest;
+ * -9999 none, after every other) in each, the earlier among equals; 0 for
+ * the rest and for stations off the grid.  Without thinning every station
+ * is kept.  Returns the number kept.  The station plots thin with
+ * RAW_plot_stations, which also leaves a crowded-out station's cell to
+ * the next. */
+int RAW_thin_stations(int num, const float *x, const float *y, const int *prior, int *keep);
 /* A station's readout text of name=value pairs across the plotted
  * variables, in the caller's block of size characters. */
 int RAW_set_var_string(const VAR_data *var, const RAW_data *data, char *str, int size);

@@ -619,6 +619,31 @@ TEST(StationModel, Lines)
     EXPECT_FLOAT_EQ(recs[3].pts[1].x, 20);
 }
 
+// One station model drawn by itself, whole or not at all: beside a model
+// drawn before it, it draws nothing, not even its barb; a row higher it
+// is drawn whole.
+TEST(StationModel, OneModelWholeOrNothing)
+{
+    zemtest::enter_scratch_dir();
+    auto model = [](float x, float y) {
+        std::vector<RAW_data> v = {value(PLOT_value, "ul:%.0f", "", -3, M, x, y),
+                                   value(PLOT_value, "ur:%.0f", "", 1013, M, x, y),
+                                   value(PLOT_wbarb, "", "", 270, 25, x, y)};
+        return RAW_plot_model(v.data(), static_cast<int>(v.size()));
+    };
+    open_plot();
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    EXPECT_EQ(model(100, 100), 0);
+    const size_t alone = close_plot().size();
+    zemtest::enter_scratch_dir();
+    open_plot();
+    ASSERT_EQ(RAW_plot_init(nullptr, 1), 0);
+    EXPECT_EQ(model(100, 100), 0);
+    EXPECT_EQ(model(104, 100), -1);
+    EXPECT_EQ(model(100, 100 + 0.06f * V), 0);
+    EXPECT_EQ(close_plot().size(), 2 * alone);
+}
+
 // A station model's texts keep clear of the texts drawn before them in
 // the drawing: a second model 4 units beside the first loses its three
 // numbers (its barb is drawn all the same), a third a row of models
@@ -721,6 +746,10 @@ TEST(StationThinning, BestPriorityOfEachCell)
                                            keep.data());
         EXPECT_EQ(keep, c.keep) << c.what;
         EXPECT_EQ(kept, std::count(c.keep.begin(), c.keep.end(), 1)) << c.what;
+        // the thinning alone, kept for the library's callers, agrees
+        std::vector<int> alone(n, -1);
+        EXPECT_EQ(RAW_thin_stations(num, x.data(), y.data(), prior.data(), alone.data()), kept) << c.what;
+        EXPECT_EQ(alone, c.keep) << c.what;
     }
     MAP_set_plot_limit(0);
     close_plot();
