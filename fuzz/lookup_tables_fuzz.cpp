@@ -13,14 +13,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "fuzz_check.h"
 #include "zemgrd.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 /* The scratch directory, made once per process and removed (empty by
  * then) when the process ends; each input's tables are written to a

@@ -31,7 +31,7 @@ constexpr int DESC_LEN = 20;
 /* An answer word longer than a menu answer (19) could not be typed or
  * read back, so such a region stays out of the menu. */
 constexpr int ABBR_LEN = 19;
-/* Region-file lines are read up to 500 characters; the rest is ignored. */
+/* Longest region-file line read; a longer one is damaged. */
 constexpr size_t LINE_LEN = 500;
 /* Region look-ups nest when a region's domain string names another region
  * or file; deeper chains are taken as a loop. */

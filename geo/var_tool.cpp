@@ -1066,7 +1066,8 @@ int VAR_dec_time(const char *str, int *time)
     if ((c == 'h' || c == 'd' || c == 'e') && digit1) {
         /* the number ends the word: "h12min" is no hour 12 */
         if (!time_number(b.c_str() + 1, &v, &end) || *end) return 0;
-        seconds = c == 'h' ? v * HOUR_S : v * DAY_S + (c == 'e' ? DAY_S / 2 : 0);
+        const TimeUnitWord *u = time_unit(std::string(1, c));
+        seconds = v * u->seconds + u->add;
         range = range && c == 'h';   /* a day form ignores a range suffix */
     } else if (std::isdigit(static_cast<unsigned char>(b[0]))) {
         if (!time_number(b.c_str(), &v, &end)) return 0;

@@ -153,14 +153,13 @@ bool is_space(int c)
 /* Reads one whitespace-separated word into buf (WORD_LEN bytes).  An
  * overlong word is consumed whole and comes back cut, marked by a length
  * of WORD_LEN.  A NUL byte stays inside the word (the length counts it),
- * so a damaged word is never taken for the part before it.  newlines, when
- * given, counts the line ends passed before the word.  -1 at end of file. */
-int read_word(FILE *f, char *buf, int *newlines = nullptr)
+ * so a damaged word is never taken for the part before it.  -1 at end of
+ * file. */
+int read_word(FILE *f, char *buf)
 {
     int c;
-    if (newlines) *newlines = 0;
-    while ((c = std::getc(f)) != EOF && is_space(c))
-        if (c == '\n' && newlines) ++*newlines;
+    while ((c = std::getc(f)) != EOF && is_space(c)) {
+    }
     if (c == EOF) return -1;
     int n = 0;
     bool cut = false;
@@ -220,6 +219,17 @@ __attribute__((format(printf, 1, 2))) void bad_record(const char *format, ...)
     vformat_text(text, sizeof text, format, args);
     va_end(args);
     record_fault = text;
+}
+
+/* False, the record named damaged, when text holds a NUL byte: it would
+ * cut a label, a word or a number short. */
+bool whole_text(std::string_view text)
+{
+    std::string what;
+    line_fields(text, 0, SIZE_MAX, nullptr, &what);
+    if (what.empty()) return true;
+    bad_record("%s", what.c_str());
+    return false;
 }
 
 /* Big-endian 4-octet float into host order. */
@@ -387,16 +397,6 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
     return 0;
 }
 
-/* One whole line without its newline (consumed), NUL bytes kept; false
- * at the end of the file. */
-bool read_value_line(FILE *f, std::string &line)
-{
-    line.clear();
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-    return c != EOF || !line.empty();
-}
-
 /* Reads the n text values of a record into vals (null: skip them).  -1
  * with the fault noted when they end early, a word is not a number, or a
  * line holds another count than the first (the last may hold what is
@@ -407,7 +407,7 @@ int read_record_values(FILE *f, float *vals, long n, const char *name)
     std::string line, what;
     long got = 0, per_line = 0;   /* values read; on the first line */
     while (got < n) {
-        if (!read_value_line(f, line)) {
+        if (!fget_textline(f, line, SIZE_MAX)) {
             bad_record("%s ends after %ld of %ld values", name, got, n);
             return -1;
         }
@@ -542,10 +542,9 @@ int read_descriptor(FILE *f, GRD_report *grd)
     }
     const size_t colon = line.find(':');
     const std::string_view codes = std::string_view(line).substr(0, colon);
+    if (!whole_text(line)) return -1;
     std::string what;
-    line_fields(line, 0, SIZE_MAX, nullptr, &what);   /* a NUL byte anywhere in it */
-    const std::vector<std::string_view> w = what.empty() ? exact_fields(codes, 8, &what)
-                                                         : std::vector<std::string_view>();
+    const std::vector<std::string_view> w = exact_fields(codes, 8, &what);
     if (!what.empty()) {
         bad_record("%s", what.c_str());
         return -1;
@@ -605,12 +604,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     char datim[50];
     copy_text(datim, sizeof(datim), line.c_str());
     /* a NUL byte would cut the date label or the description short */
-    std::string what;
-    line_fields(line, 0, SIZE_MAX, nullptr, &what);
-    if (!what.empty()) {
-        bad_record("%s", what.c_str());
-        return -1;
-    }
+    if (!whole_text(line)) return -1;
 
     if (!read_line(f, line)) {
         /* a blank last line ends a file; a date line alone is a cut record */
@@ -618,11 +612,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             bad_record("Record ends after its date line");
         return -1;
     }
-    line_fields(line, 0, SIZE_MAX, nullptr, &what);
-    if (!what.empty()) {
-        bad_record("%s", what.c_str());
-        return -1;
-    }
+    if (!whole_text(line)) return -1;
     int version;
     char info[70];
     split_version(line, &version, info, sizeof(info));
@@ -648,11 +638,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     if (gf->type == GFILE_text4) {
         std::getc(f);   /* the newline after the domain string */
         /* a NUL byte would end the string early: "...,0.9,0.9" read as 0 */
-        line_fields(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))), 1, 1, nullptr, &what);
-        if (!what.empty()) {
-            bad_record("%s", what.c_str());
-            return -1;
-        }
+        if (!whole_text(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))))) return -1;
         if (len >= WORD_LEN || DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
             bad_record("Bad domain string: %s", word);
             DOM_init(&grd->domain);
@@ -660,11 +646,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         }
     } else {
         if (word[0] == ':') {
-            line_fields(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))), 1, 1, nullptr, &what);
-            if (!what.empty()) {
-                bad_record("%s", what.c_str());
-                return -1;
-            }
+            if (!whole_text(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))))) return -1;
             copy_text(grd->units, sizeof(grd->units), word + 1);
             if ((len = read_word(f, word)) < 0) {
                 bad_record("Record ends before its projection");
@@ -676,7 +658,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             return -1;
         }
         /* the whole line, NUL bytes kept: one would end the token early */
-        read_value_line(f, line);
+        fget_textline(f, line, SIZE_MAX);
         if (decode_projection(std::string(word, static_cast<size_t>(len)) + line, version, &grd->domain) < 0) return -1;
     }
 
