@@ -61,11 +61,6 @@ int FILE_out_unfinished();
  * feed; a NUL byte is none (the caller names it as damage). */
 std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest);
 
-/* token_float for a number that has no missing spelling but -9999 (a
- * position, a spacing, a size): false also for NaN, infinity and a number
- * no float holds, which token_float gives as MISSING. */
-bool token_finite(std::string_view text, float *value);
-
 /* The fields of a line of outside text, checked: the words text_fields
  * gives (at most most, and the rest of the line in *rest when rest is
  * given), and in *what why the line is damaged, or empty when it is not:
@@ -91,6 +86,82 @@ std::vector<std::string_view> line_fields(std::string_view line, size_t longest,
  * that line_fields can tell a line longer than longest; false at the end
  * of the file. */
 bool fget_textline(FILE *f, std::string &line, size_t longest);
+
+/* Where the defaults line DEF_get gave last stands ("zem.cfg line 4"),
+ * and which variable DEF_env found its value in last ("environment
+ * variable zemidentifier"): the origin of a resource stored from them. */
+std::string DEF_origin();
+std::string DEF_env_origin();
+
+/* Where the value of a resource came from, for a message that refuses
+ * it: "the command line", "zem.cfg line 4", "environment variable
+ * zemtime", "loop window 3"; empty when the program set it (RES_put, the
+ * set command) or the resource is not stored. */
+std::string RES_origin(const char *name);
+
+/* A refused value's place for the end of a message: " (zem.cfg line 4)",
+ * or empty when the resource has no origin. */
+std::string RES_origin_note(const char *name);
+
+/* One piece of outside text being read (a table, a defaults or menu file,
+ * a grid, point-data or upper-air text, an answer typed at a prompt): the
+ * stream, the name its messages show, the reader's name, the line last
+ * read with its number and the longest line its reader keeps.  Every
+ * reader of outside text reads through one, so that one set of rules
+ * holds everywhere: a NUL byte, a line longer than the reader keeps and a
+ * last line without its newline are damage, named "func: name: line N:
+ * what" with status 13; a carriage return before a line end is dropped;
+ * a number is a whole token and finite.  Open one with text_open. */
+struct TextSource {
+    FILE *f = nullptr;          /* the stream, not owned */
+    std::string name;           /* as messages show it */
+    std::string func;           /* the reader, first in its messages */
+    size_t longest = 0;         /* longest line kept */
+    long line_no = 0;           /* the line last read, 1 the first */
+    std::string line;           /* its text, without the newline and a CR before it */
+    long damaged = 0;           /* damage named so far */
+    size_t word_at = 0;         /* where text_word goes on in line */
+    bool words_begun = false;   /* text_word has read a line */
+};
+
+/* Starts reading f as name (FILE_shown_name's form is taken) for the
+ * reader func, keeping lines of at most longest characters. */
+void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_t longest);
+
+/* The next line into t.line: 1 a whole line; 0 the end of the text (a
+ * read error is named first); -1 a damaged line, already named and
+ * counted (a NUL byte in it, longer than t.longest, or a last line
+ * without its newline), which the reader passes over.  t.line then holds
+ * what was kept of it. */
+int text_line(TextSource &t);
+
+/* The next blank-separated word of the text, across lines (a line end is
+ * a blank like any other; comments are the caller's), in *word, a view
+ * into t.line valid until the next call: 1 a word, t.line_no its line;
+ * 0 the end of the text; -1 a damaged line, named and passed over, for a
+ * reader of records over several lines to drop the record it holds. */
+int text_word(TextSource &t, std::string_view *word);
+
+/* Whether t's word (*word's start) is the first of its line. */
+bool text_word_first(const TextSource &t, std::string_view word);
+
+/* The fields of t.line (or of text, a part of it such as its text before
+ * a comment), as line_fields counts them: true with the words (and the
+ * free text after most of them in *rest when rest is given); false when
+ * the count is wrong, named as damage.  An empty line gives true and no
+ * words. */
+bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most,
+                 std::vector<std::string_view> *words, std::string_view *rest = nullptr);
+
+/* A whole-token finite number of t's text (token_float, token_int): true
+ * with the value; false, named as damage ("Not a number: \"12,5\""), when
+ * the word is not one. */
+bool text_float(TextSource &t, std::string_view word, float *value);
+bool text_int(TextSource &t, std::string_view word, int *value);
+
+/* Names damage of t's line last read ("func: name: line N: what", status
+ * 13) and counts it; -1. */
+int text_damaged(TextSource &t, const std::string &what);
 
 /* A line of a table whose comments are words beginning with '#' that run
  * to the end of the line: the text before its comment (all of it when it

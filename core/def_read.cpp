@@ -34,6 +34,13 @@ constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
  * its name and why a pipe may not be named in it (null: it may). */
 FilePtr def_file;
 std::string def_name;
+
+/* Lines read from the defaults file so far: where the value DEF_get gave
+ * last stands, for naming it when it is refused. */
+long def_line = 0;
+
+/* The name of the variable DEF_env found its value in last. */
+std::string env_found;
 const char *def_pipe_refusal = nullptr;
 
 /* The program name from the command line ("Zem" until DEF_prog). */
@@ -278,6 +285,7 @@ int DEF_open(const char *filename)
         }
     }
     def_name = name;
+    def_line = 0;
     if (refused) {
         MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), refused);
         return -1;
@@ -307,6 +315,7 @@ int DEF_get(char *resrc, char *value)
     char line[LINE_MAX_LEN + 1];
     std::string name;
     while (fget_cutline(def_file.get(), line, LINE_MAX_LEN) >= 0) {
+        def_line++;
         if (!line[0] || line[0] == '#') continue;
         const char *value_at = nullptr;
         split_line(line, &name, &value_at);
@@ -407,8 +416,19 @@ int DEF_env(const char *resrc, const char *env, char *value)
         if (name.empty()) continue;
         if (const char *text = std::getenv(name.c_str())) {
             std::snprintf(value, DEF_VALUE_LEN, "%s", text);
+            env_found = name;
             return 1;
         }
     }
     return 0;
+}
+
+std::string DEF_origin()
+{
+    return FILE_shown_name(def_name.c_str()) + " line " + std::to_string(def_line);
+}
+
+std::string DEF_env_origin()
+{
+    return "environment variable " + env_found;
 }

@@ -29,12 +29,17 @@ struct Resource {
     bool has_data;
     std::string data;
     DEF_convert cvt;
+    std::string origin;  /* where the value came from (RES_origin) */
 };
 
 /* The resource list in the order names were first stored; entries are
  * never removed, so texts handed out stay valid until their value is
  * replaced.  Filled by RES_init and the set command. */
 std::vector<std::unique_ptr<Resource>> resources;
+
+/* Where the values stored now come from: set by each configuration
+ * source while RES_decode reads it, empty for the program's own. */
+std::string origin_now;
 
 /* The command line remembered by RES_setCL (the caller's vector). */
 int clargc = 0;
@@ -56,7 +61,7 @@ Resource *find_resource(const char *name)
 Resource *add_resource(int index, const char *name, DEF_convert cvt)
 {
     try {
-        resources.push_back(std::make_unique<Resource>(Resource{index, name, false, std::string(), cvt}));
+        resources.push_back(std::make_unique<Resource>(Resource{index, name, false, std::string(), cvt, std::string()}));
         return resources.back().get();
     } catch (...) {
         return nullptr;
@@ -91,6 +96,7 @@ int RES_new(int index, const char *name, const char *data, DEF_convert cvt)
     set_text(res, data);
     res->index = index;
     res->cvt = cvt;
+    res->origin = origin_now;
     return 0;
 }
 
@@ -111,6 +117,18 @@ int RES_append(int index, const char *name, const char *data, DEF_convert cvt)
         return -1;
     }
     return 0;
+}
+
+std::string RES_origin(const char *name)
+{
+    const Resource *res = find_resource(name);
+    return res ? res->origin : std::string();
+}
+
+std::string RES_origin_note(const char *name)
+{
+    const std::string origin = RES_origin(name);
+    return origin.empty() ? origin : " (" + origin + ")";
 }
 
 int RES_put(const char *name, const char *value)
@@ -861,15 +879,18 @@ void read_defaults_file(const char *entry, RES_defobj *table)
         for (int r = 0; table[r].def; r++) {
             if (!has_name(&table[r]) || !DEF_cmp(table[r].def, name)) continue;
             MESS_print(0x80000000, "RESRC: %s=%s\n", name, value);
+            origin_now = DEF_origin();
             RES_new(r, table[r].def, value, table[r].cvt);
             matched = true;
         }
         if (!matched && DEF_valid(name)) {
             char last[KEY_LEN];
             DEF_parse_name(name, last);
+            origin_now = DEF_origin();
             RES_new(MISSING, last, value, CV_string);
         }
     }
+    origin_now.clear();
     DEF_close();
 }
 
@@ -910,7 +931,9 @@ bool query_window(const char *number, RES_defobj *table, Window *win)
             size_t len = std::strlen(item);
             /* Replies end in a newline, which is not part of the value. */
             if (item[len - 1] == '\n') item[len - 1] = '\0';
+            origin_now = std::string("loop window ") + number;
             RES_new(r, table[r].def, item, table[r].cvt);
+            origin_now.clear();
             got = true;
         }
         if (status < 0) {
@@ -1044,7 +1067,11 @@ int RES_decode(const char *progname, const char *cls, int argc, char **argv, RES
     RES_setCL(argc, argv);
     DEF_prog();
 
-    if (const char *env = std::getenv("zemdefault")) RES_new(MISSING, "default", env, CV_string);
+    if (const char *env = std::getenv("zemdefault")) {
+        origin_now = "environment variable zemdefault";
+        RES_new(MISSING, "default", env, CV_string);
+        origin_now.clear();
+    }
     read_title_and_path(argc, argv);
 
     const char *path = RES_get("default");
@@ -1071,11 +1098,15 @@ int RES_decode(const char *progname, const char *cls, int argc, char **argv, RES
 
     char value[DEF_VALUE_LEN];
     for (int r = 0; def_table[r].def; r++)
-        if (has_name(&def_table[r]) && DEF_env(def_table[r].def, def_table[r].env, value))
+        if (has_name(&def_table[r]) && DEF_env(def_table[r].def, def_table[r].env, value)) {
+            origin_now = DEF_env_origin();
             RES_new(r, def_table[r].def, value, def_table[r].cvt);
+        }
 
     std::vector<std::string> unknown;
+    origin_now = "the command line";
     read_command_line(argc, argv, def_table, win, &unknown);
+    origin_now.clear();
 
     if (win.conn != MISSING) {
         char item[MQ_TEXT_LEN];

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -374,7 +375,7 @@ std::string_view unsigned_plus(std::string_view text)
 namespace {
 
 /* A whole token as a float: 1 a finite number, 0 a number no float
- * holds (NaN, infinity, out of range), -1 no number. */
+ * holds (NaN, infinity, out of range), -1 no number at all. */
 int token_value(std::string_view text, float *value)
 {
     text = unsigned_plus(text);
@@ -400,14 +401,6 @@ int token_value(std::string_view text, float *value)
 } // namespace
 
 bool token_float(std::string_view text, float *value)
-{
-    if (!value) return false;
-    const int got = token_value(text, value);
-    if (got == 0) *value = static_cast<float>(MISSING);
-    return got >= 0;
-}
-
-bool token_finite(std::string_view text, float *value)
 {
     float v = 0;
     if (!value || token_value(text, &v) != 1) return false;
@@ -521,6 +514,138 @@ int input_damaged(const char *func, const char *name, long line, const char *wha
         MESS_print(M_warn, "%s: %s: %s\n", func ? func : "", name ? name : "", what ? what : "");
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return -1;
+}
+
+/* ---- One piece of outside text ---- */
+
+void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_t longest)
+{
+    t = TextSource{};
+    t.f = f;
+    t.name = FILE_shown_name(name ? name : "");
+    t.func = func ? func : "";
+    t.longest = longest;
+}
+
+int text_damaged(TextSource &t, const std::string &what)
+{
+    t.damaged++;
+    return input_damaged(t.func.c_str(), t.name.c_str(), t.line_no, what.c_str());
+}
+
+int text_line(TextSource &t)
+{
+    t.line.clear();
+    t.word_at = 0;
+    if (!t.f) return 0;
+    int c = std::getc(t.f);
+    if (c == EOF) {
+        if (std::ferror(t.f)) {
+            const int err = errno;
+            std::clearerr(t.f);
+            t.line_no++;
+            text_damaged(t, std::string("Read error: ") + std::strerror(err));
+        }
+        return 0;
+    }
+    t.line_no++;
+    bool nul = false;
+    /* one more than longest is kept, to tell a longer line */
+    for (; c != EOF && c != '\n'; c = std::getc(t.f)) {
+        if (c == '\r') {
+            /* a line ended by CR LF is the line */
+            const int next = std::getc(t.f);
+            if (next == '\n') {
+                c = next;
+                break;
+            }
+            if (next != EOF) std::ungetc(next, t.f);
+        }
+        if (c == '\0') nul = true;
+        if (t.line.size() <= t.longest) t.line.push_back(static_cast<char>(c));
+    }
+    const bool cut_short = c == EOF;
+    if (cut_short && std::ferror(t.f)) {
+        const int err = errno;
+        std::clearerr(t.f);
+        text_damaged(t, std::string("Read error: ") + std::strerror(err));
+        return -1;
+    }
+    if (nul) return text_damaged(t, "NUL byte in the line");
+    if (t.line.size() > t.longest) return text_damaged(t, "Line longer than " + std::to_string(t.longest) + " characters");
+    /* the text may have been cut inside the line */
+    if (cut_short) return text_damaged(t, "Last line without its newline");
+    return 1;
+}
+
+int text_word(TextSource &t, std::string_view *word)
+{
+    for (;;) {
+        if (t.words_begun && t.word_at < t.line.size()) {
+            const std::string_view rest = std::string_view(t.line).substr(t.word_at);
+            const size_t at = rest.find_first_not_of(blanks);
+            if (at != std::string_view::npos) {
+                size_t end = rest.find_first_of(blanks, at);
+                if (end == std::string_view::npos) end = rest.size();
+                if (word) *word = rest.substr(at, end - at);
+                t.word_at += end;
+                return 1;
+            }
+        }
+        t.words_begun = true;
+        const int got = text_line(t);
+        if (got <= 0) {
+            t.word_at = t.line.size();
+            return got;
+        }
+    }
+}
+
+bool text_word_first(const TextSource &t, std::string_view word)
+{
+    const std::string_view line = t.line;
+    if (word.data() < line.data() || word.data() > line.data() + line.size()) return false;
+    return line.find_first_not_of(blanks) == static_cast<size_t>(word.data() - line.data());
+}
+
+bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most,
+                 std::vector<std::string_view> *words, std::string_view *rest)
+{
+    std::string what;
+    std::vector<std::string_view> got = line_fields(text, least, most, rest, &what);
+    if (words) *words = std::move(got);
+    if (what.empty()) return true;
+    text_damaged(t, what);
+    return false;
+}
+
+namespace {
+
+/* A word as a message quotes it: cut, with its control bytes shown as
+ * '?', so that the message stays one short line. */
+std::string quoted_word(std::string_view word)
+{
+    constexpr size_t SHOWN = 40;
+    std::string q = "\"";
+    for (char c : word.substr(0, SHOWN)) q += static_cast<unsigned char>(c) < ' ' ? '?' : c;
+    if (word.size() > SHOWN) q += "...";
+    return q + "\"";
+}
+
+} // namespace
+
+bool text_float(TextSource &t, std::string_view word, float *value)
+{
+    if (token_float(word, value)) return true;
+    text_damaged(t, "Not a number: " + quoted_word(word));
+    return false;
+}
+
+bool text_int(TextSource &t, std::string_view word, int *value)
+{
+    if (token_int(word, value)) return true;
+    text_damaged(t, "Not a whole number: " + quoted_word(word));
+    return false;
 }
 
 /* ---- Interpolation and packing ---- */

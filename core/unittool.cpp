@@ -128,7 +128,7 @@ bool is_sign(char c) { return c == '+' || c == '-'; }
 bool conversion_number(std::string_view text, double &value)
 {
     float whole;
-    if (!token_finite(text, &whole)) return false;
+    if (!token_float(text, &whole)) return false;
     value = std::strtod(std::string(text).c_str(), nullptr);
     return true;
 }

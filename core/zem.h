@@ -233,11 +233,12 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
  * (string holds len + 1); the characters kept, -1 at end of file. */
 int fget_cutline(FILE *ifile, char *string, int len);
 
-/* Numbers of text files: true when the whole text is one number (a sign,
- * digits, a point, an exponent; no blank or other character before or
- * after it).  token_float gives MISSING for a number no float holds, for
- * NaN and for infinity.  A text that is not wholly a number gives false
- * and leaves the value as it was. */
+/* Numbers of text files: true when the whole text is one finite number
+ * (a sign, digits, a point, an exponent; no blank or other character
+ * before or after it).  NaN, infinity and a number no float holds are no
+ * number in outside text: a format's own missing-value marker (-9999) is
+ * a number like any other.  A text that is not wholly a number gives
+ * false and leaves the value as it was. */
 bool token_float(std::string_view text, float *value);
 bool token_int(std::string_view text, int *value);
 /* Line number (from 1) of an offset of a stream that can be positioned,

@@ -872,7 +872,9 @@ int own_write(GRD_file *gf, GRD_report *grd)
     } else {
         const char *fmt = format[0] ? format : "%14.8e";
         for (long i = 0; i < n; i++) {
-            std::fprintf(f, fmt, grd->grid[i]);
+            /* NaN or infinity is no number the text reads back: missing */
+            const float v = std::isfinite(grd->grid[i]) ? grd->grid[i] : static_cast<float>(MISSING);
+            std::fprintf(f, fmt, v);
             std::fputc('\n', f);
         }
     }

@@ -7,6 +7,7 @@
 #include "loop_window_server.h"
 #include "testutil.h"
 #include "zemresrc.h"
+#include "core_int.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ void init_dravik(const std::vector<std::string> &args)
 std::string probe(const std::string &key)
 {
     if (key[0] == '#') return std::to_string(FLAG_get(std::atoi(key.c_str() + 1)));
+    if (key.rfind("@origin:", 0) == 0) return RES_origin(key.c_str() + 8);
     if (key == "@mess") {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(MESS_get()));
@@ -178,6 +180,27 @@ TEST_F(Config, LaterSourcesOverrideEarlierOnes)
         Pairs got = configure(c.env, c.args, {"time"});
         EXPECT_EQ(got, (Pairs{{"time", c.time}})) << describe(c.args) << " env " << c.env.size();
     }
+}
+
+// A refused value is named with where it came from: each source stores
+// its values with their origin, the later source's origin with its value.
+TEST_F(Config, ValuesKeepTheirOrigin)
+{
+    zemtest::write_file("zem.cfg", "# times\n\ndravik.time 06\ndravik.identifier 40,-90\ndravik.plot_param tline=5\n");
+    struct Case {
+        Pairs env;
+        std::vector<std::string> args;
+        Pairs checks;
+    } cases[] = {
+        {{}, {}, {{"@origin:time", "./zem.cfg line 3"}, {"@origin:identifier", "./zem.cfg line 4"},
+                  {"@origin:plot_param", "./zem.cfg line 5"}, {"@origin:device", ""}}},
+        {{{"zemtime", "12"}}, {}, {{"@origin:time", "environment variable zemtime"}}},
+        {{{"zemtime", "12"}}, {"-ft", "18", "-pd", "x"}, {{"@origin:time", "the command line"},
+                                                          {"@origin:plot_domain", "the command line"},
+                                                          {"@origin:identifier", "./zem.cfg line 4"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(configure(c.env, c.args, keys_of(c.checks)), c.checks) << describe(c.args);
 }
 
 TEST_F(Config, WildcardLineSetsEveryPathResource)

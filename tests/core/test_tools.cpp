@@ -289,45 +289,35 @@ TEST(Tools, EveryPrefixedNumberReadsBack)
 
 // A number of a text file is the whole word or none: a cut or garbled
 // number ("10%5.91", "11775" cut to "11" is caught elsewhere) is refused,
-// never read as its leading digits.  A finite number (a position, a size)
-// is also no NaN, infinity or number a float cannot hold.
+// never read as its leading digits, and so is NaN, infinity or a number a
+// float cannot hold.  The format's missing-value marker is a number.
 TEST(Tools, NumbersAreWholeTokens)
 {
     const struct {
         const char *text;
-        bool is_float, is_int, is_finite;
+        bool is_float, is_int;
         float value;
     } rows[] = {
-        {"1025.91", true, false, true, 1025.91f}, {"-7", true, true, true, -7},       {"+12", true, true, true, 12},
-        {".5", true, false, true, 0.5f},          {"1e3", true, false, true, 1000},   {"0", true, true, true, 0},
-        {"10%5.91", false, false, false, 0},      {"12abc", false, false, false, 0},  {"1,2", false, false, false, 0},
-        {" 5", false, false, false, 0},           {"5 ", false, false, false, 0},     {"", false, false, false, 0},
-        {"-", false, false, false, 0},            {"+", false, false, false, 0},      {"+-5", false, false, false, 0},
-        {"1e", false, false, false, 0},           {"0x10", false, false, false, 0},   {"abc", false, false, false, 0},
-        {"1..1", false, false, false, 0},         {"-9O", false, false, false, 0},    {"1.1.", false, false, false, 0},
-        {"-9999", true, true, true, MISSING},
+        {"1025.91", true, false, 1025.91f}, {"-7", true, true, -7},    {"+12", true, true, 12},
+        {".5", true, false, 0.5f},          {"1e3", true, false, 1000}, {"0", true, true, 0},
+        {"10%5.91", false, false, 0},       {"12abc", false, false, 0}, {"1,2", false, false, 0},
+        {" 5", false, false, 0},            {"5 ", false, false, 0},    {"", false, false, 0},
+        {"-", false, false, 0},             {"+", false, false, 0},     {"+-5", false, false, 0},
+        {"1e", false, false, 0},            {"0x10", false, false, 0},  {"abc", false, false, 0},
+        {"1..1", false, false, 0},          {"-9O", false, false, 0},   {"1.1.", false, false, 0},
+        {"-9999", true, true, MISSING},
         // numbers all the same, but no value a float holds
-        {"1e60", true, false, false, MISSING},    {"nan", true, false, false, MISSING},
-        {"-inf", true, false, false, MISSING},    {"1e-60", true, false, true, 0},
-        {"99999999999", true, false, true, 99999999999.0f},
+        {"1e60", false, false, 0},          {"1e999", false, false, 0}, {"nan", false, false, 0},
+        {"NaN", false, false, 0},           {"-inf", false, false, 0},  {"infinity", false, false, 0},
+        {"1e-60", true, false, 0},          {"99999999999", true, false, 99999999999.0f},
     };
     for (const auto &r : rows) {
-        float f = 42, g = 42;
+        float f = 42;
         int i = 42;
         EXPECT_EQ(token_float(r.text, &f), r.is_float) << r.text;
         EXPECT_EQ(token_int(r.text, &i), r.is_int) << r.text;
-        EXPECT_EQ(token_finite(r.text, &g), r.is_finite) << r.text;
-        if (r.is_float) {
-            EXPECT_FLOAT_EQ(f, r.value) << r.text;
-        } else {
-            EXPECT_EQ(f, 42) << r.text << ": the value stays";
-        }
-        if (r.is_int) {
-            EXPECT_EQ(i, static_cast<int>(r.value)) << r.text;
-        } else {
-            EXPECT_EQ(i, 42) << r.text << ": the value stays";
-        }
-        EXPECT_FLOAT_EQ(g, r.is_finite ? r.value : 42) << r.text;
+        EXPECT_FLOAT_EQ(f, r.is_float ? r.value : 42) << r.text << ": a refused text leaves the value";
+        EXPECT_EQ(i, r.is_int ? static_cast<int>(r.value) : 42) << r.text;
     }
     // a view of part of a line
     const std::string line = "KSFO 37.62 -122.37";
@@ -434,4 +424,56 @@ TEST(Tools, DamagedInputIsNamedAndEndsTheRun13)
     });
     EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
     EXPECT_EQ(r.err, "RAW_read: obs.raw: line 12: Not a number: 10%5.91\nUPA_getinfo: a.upa: cut\n");
+}
+
+// Every reader of outside text reads it through one TextSource: a CR
+// before the newline is dropped; a NUL byte, a line longer than the
+// reader keeps and a last line without its newline are damage, named with
+// the reader, the file and the line, counted, and passed over; words run
+// across lines; numbers are whole finite tokens or named damage.
+TEST(Tools, TextSourceReadsLinesWordsAndNumbersUnderOneSetOfRules)
+{
+    using namespace std::string_literals;
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        FilePtr f = stream_of("one\r\n\ntwo\0x\n"s + std::string(13, 'x') + "\n1234567890 2\r\nend\r"s);
+        TextSource t{};
+        text_open(t, f.get(), "dir/tab\nle.lup", "TAB_read", 12);
+        std::vector<std::string> got;
+        for (int res; (res = text_line(t)) != 0;) got.push_back(std::to_string(res) + ":" + std::to_string(t.line_no) + ":" + t.line);
+        EXPECT_EQ(got, (std::vector<std::string>{"1:1:one", "1:2:", "-1:3:two\0x"s, "-1:4:xxxxxxxxxxxxx",
+                                                 "1:5:1234567890 2", "-1:6:end\r"}));
+        EXPECT_EQ(t.damaged, 3);
+
+        // words across lines, damage between them
+        FilePtr g = stream_of("KSFO 37.6\n  -122.4 nan\n\0\n\t4 1,5\n"s);
+        text_open(t, g.get(), "sao.cty", "CTY_read", 80);
+        std::vector<std::string> words;
+        std::string_view w;
+        for (int res; (res = text_word(t, &w)) != 0;)
+            words.push_back(res < 0 ? "<damaged " + std::to_string(t.line_no) + ">"
+                                    : std::string(w) + "@" + std::to_string(t.line_no) + (text_word_first(t, w) ? "^" : ""));
+        EXPECT_EQ(words, (std::vector<std::string>{"KSFO@1^", "37.6@1", "-122.4@2^", "nan@2", "<damaged 3>", "4@4^", "1,5@4"}));
+        float v = 7;
+        int n = 7;
+        EXPECT_TRUE(text_float(t, "-122.4", &v));
+        EXPECT_FLOAT_EQ(v, -122.4f);
+        EXPECT_FALSE(text_float(t, "nan", &v));
+        EXPECT_FALSE(text_int(t, "1,5", &n));
+        EXPECT_EQ(n, 7);
+
+        std::vector<std::string_view> fields;
+        t.line = "a b c";
+        EXPECT_TRUE(text_fields(t, t.line, 3, 3, &fields));
+        EXPECT_EQ(fields.size(), 3u);
+        EXPECT_FALSE(text_fields(t, t.line, 4, 4, &fields));
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.err, "TAB_read: dir/tab\\nle.lup: line 3: NUL byte in the line\n"
+                     "TAB_read: dir/tab\\nle.lup: line 4: Line longer than 12 characters\n"
+                     "TAB_read: dir/tab\\nle.lup: line 6: Last line without its newline\n"
+                     "CTY_read: sao.cty: line 3: NUL byte in the line\n"
+                     "CTY_read: sao.cty: line 4: Not a number: \"nan\"\n"
+                     "CTY_read: sao.cty: line 4: Not a whole number: \"1,5\"\n"
+                     "CTY_read: sao.cty: line 4: Line of 3 fields, not 4\n");
 }

@@ -285,15 +285,17 @@ TEST(OwnRead, DamagedRecordsEndTheScan)
     }
 }
 
-TEST(OwnRead, NotFiniteValuesBecomeMissing)
+// NaN, infinity and a number no float holds are no number of a text grid:
+// damage, as any garbled value; a NaN pattern of a binary grid is missing.
+TEST(OwnRead, NotFiniteValuesAreDamageInTextMissingInBinary)
 {
     zemtest::enter_scratch_dir();
-    zemtest::write_file("n.grd", "ZEMGRID\n12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11\n"
-                                 "LL 0 0 1 1 5 1\nnan\ninf\n-inf\n1e39\n+2.5\n");
-    Rec g;
-    ASSERT_EQ(read_product("n.grd", 0, &g.r), 0);
-    const float expect[5] = {-9999, -9999, -9999, -9999, 2.5};
-    for (int i = 0; i < 5; i++) EXPECT_FLOAT_EQ(g.r.grid[i], expect[i]) << i;
+    for (const char *bad : {"nan", "inf", "-inf", "1e39"}) {
+        zemtest::write_file("n.grd", std::string("ZEMGRID\n12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11\n"
+                                                 "LL 0 0 1 1 2 1\n+2.5\n") + bad + "\n");
+        Rec g;
+        EXPECT_EQ(read_product("n.grd", 0, &g.r), -1) << bad;
+    }
 
     // binary values: a NaN pattern is missing too
     unsigned char rec[9] = {0x7f, 0xc0, 0, 0, 0x40, 0x20, 0, 0, '\n'};
