@@ -106,10 +106,10 @@ int decode_record(const std::vector<std::string_view> &words, CTY_data *city)
         case 2: copy_field(city->region, w, REGION_W); break;
         case 3: copy_field(city->id, w, ID_W); break;
         case 4: ok = decode_prior(w, city); break;
-        case 5: ok = token_finite(w, &city->lat); break;
-        case 6: ok = token_finite(w, &city->lon); break;
+        case 5: ok = token_float(w, &city->lat); break;
+        case 6: ok = token_float(w, &city->lon); break;
         case 7:
-            ok = token_finite(w, &city->el);
+            ok = token_float(w, &city->el);
             if (ok && city->el > MAX_ELEV) city->el = FMISS;
             break;
         case 8: ok = token_int(w, &city->wmo); break;
@@ -254,7 +254,7 @@ template <typename T> bool compare(T have, Cmp cmp, T want)
 bool float_test(float have, Cmp cmp, const std::string &value)
 {
     float want;
-    if (have == FMISS || !token_finite(value, &want)) return false;
+    if (have == FMISS || !token_float(value, &want)) return false;
     return compare(have, cmp, want);
 }
 
@@ -303,7 +303,7 @@ bool word_passes(const std::vector<std::string> &words, size_t &k, const CTY_dat
             float lat, lon, range;
             const std::string &lon_word = words[++k];
             const std::string &range_word = words[++k];
-            if (!token_finite(value, &lat) || !token_finite(lon_word, &lon) || !token_finite(range_word, &range))
+            if (!token_float(value, &lat) || !token_float(lon_word, &lon) || !token_float(range_word, &range))
                 return false;
             if (city->lat == FMISS || city->lon == FMISS) return false;
             return calc_earth_dist(lat, lon, city->lat, city->lon) <= range;

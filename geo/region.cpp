@@ -146,7 +146,7 @@ bool missing(float v) { return v == FMISS; }
  * an empty item leaves the member missing. */
 bool float_item(const char *text, float *value)
 {
-    return !*text || token_finite(text, value);
+    return !*text || token_float(text, value);
 }
 
 /* A count item: the whole item an integer ("17.5" is none). */
@@ -162,7 +162,7 @@ bool origin_field(const std::string &text, float *value)
         *value = 0;
         return true;
     }
-    return token_finite(text, value);
+    return token_float(text, value);
 }
 
 /* Projection parameters after the origin. */
@@ -194,7 +194,7 @@ bool proj_item(const char *text, Domain *d)
     /* a field past the last parameter is none of the item's */
     if (fields.size() - i > PROJ_PARAMS) return false;
     for (size_t p = 0; i < fields.size(); p++, i++)
-        if (!fields[i].empty() && !token_finite(fields[i], &d->param[p])) return false;
+        if (!fields[i].empty() && !token_float(fields[i], &d->param[p])) return false;
     return true;
 }
 
