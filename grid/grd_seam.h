@@ -14,8 +14,10 @@
 int GRD_wrap_column(int col, int turn, int nx);
 
 /* A column coordinate brought into such a row: one before the first is a
- * whole turn on, one past a repeated last column a turn back; others are
- * kept (a coordinate between the last column and the first stays there). */
+ * whole turn on, one a whole turn on or past a repeated last column a turn
+ * back; others are kept (a coordinate between the last column and the
+ * first stays there).  One a hair before the first column that would
+ * round to a whole turn is the first column.  MISSING stays MISSING. */
 float GRD_wrap_x(float gx, int turn, int nx);
 
 /* The latitude of row `row` (0 the first stored, the northernmost) of a

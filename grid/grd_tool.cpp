@@ -432,10 +432,18 @@ int GRD_wrap_column(int col, int turn, int nx)
 
 float GRD_wrap_x(float gx, int turn, int nx)
 {
-    if (turn <= 0) return gx;
-    if (gx < 0) gx += static_cast<float>(turn);
-    if (turn < nx && gx > static_cast<float>(nx - 1)) gx -= static_cast<float>(turn);
-    return gx;
+    if (turn <= 0 || gx == static_cast<float>(MISSING)) return gx;
+    /* the turn is added in double: in single precision a coordinate a
+     * hundred-thousandth of a step west of the first column became turn
+     * itself, past the last column of a row that does not repeat it */
+    double g = gx;
+    if (g < 0)
+        g += turn;
+    else if (g > nx - 1 && g >= turn)
+        g -= turn;
+    const float w = static_cast<float>(g);
+    /* a point that still rounds to a whole turn on is the first column */
+    return turn == nx && w >= static_cast<float>(turn) ? 0.0f : w;
 }
 
 float GRD_get_value(const GRD_report *grid, float gx, float gy)

@@ -646,8 +646,10 @@ void latlon_grid(const unsigned char *b, Domain *dom)
     MESS_print(DEBUG_DUMP, "Res/comp flag: %X\n", b[17]);
     MESS_print(DEBUG_DUMP, "Grid locate: %3.2f N, %3.2f E\n", la1, lo1);
     const int nx = dom->nx, ny = dom->ny;
-    /* spacing of the longitudes, for grids that give no usable increment */
-    const double span = lo2 >= lo1 ? lo2 - lo1 : lo2 - lo1 + 360.0;
+    /* spacing of the longitudes, for grids that give no usable increment;
+     * a row of several columns that ends at its first longitude ends a
+     * whole turn on (the 360 E column kept as 0, as cdo writes it) */
+    const double span = lo2 > lo1 ? lo2 - lo1 : lo2 - lo1 + 360.0;
     const double dlon = nx > 1 ? span / (nx - 1) : MISSING;
     double dx, dy;
     if (b[17] & 0x80) {
