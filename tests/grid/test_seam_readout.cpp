@@ -68,7 +68,11 @@ std::vector<float> calc_values(const std::string &file, const std::vector<TabPoi
     std::string cmd = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridcalc") + " -fp " +
                       zemtest::shell_word(zemtest::data_path("")) + " -gp " + zemtest::shell_word(dir) +
                       " -ba -- val " + zemtest::shell_word(file + "+h72:500:z");
-    for (const TabPoint &p : pts) cmd += " " + zemtest::shell_word("ll=" + p.lat + "," + p.lon);
+    for (const TabPoint &p : pts) {
+        // appended in steps: a literal + a temporary trips GCC's -Wrestrict
+        cmd += ' ';
+        cmd += zemtest::shell_word("ll=" + p.lat + "," + p.lon);
+    }
     *out = zemtest::run(cmd + " 2>&1");
     std::vector<float> got;
     std::istringstream lines(*out);
