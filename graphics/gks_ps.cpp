@@ -562,7 +562,11 @@ int gps_open_ws(int argc, char **argv)
     }
     free_parsed_array(envc, envv);
 
-    gset_xsize(static_cast<int>(72 * (w - 0.5f)), static_cast<int>(72 * (h - 0.5f)));
+    /* Paper sizes are given landscape, longer side first; a portrait page
+     * stands the other way up, and a drawing area laid across it would
+     * run off its right edge. */
+    const float across = pr_port ? h : w, up = pr_port ? w : h;
+    gset_xsize(static_cast<int>(72 * (across - 0.5f)), static_cast<int>(72 * (up - 0.5f)));
     gset_xoff(0, 0);
     gps_set_size(w, h);
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +25,29 @@ constexpr M_type M_debugd = 0x10000000;
 constexpr float KELVIN = 273.15f;
 /* Index loops stop here at the latest, whatever a spacing makes of them. */
 constexpr int MAX_LINES = 5000;
+/* The axis labels' height, as a share of the vertical window size. */
+constexpr float AXIS_TEXT = 0.02f;
+/* The second row under the frame (mixing ratios, "mb") hangs this many
+ * text heights below it, a little apart from the first row so that a
+ * descender above and a tall letter below stay clear. */
+constexpr float ROW2_DROP = 1.25f;
+/* A row hung by its top reaches down 160 font units to the foot of its
+ * descenders, where a text height is the 105 from base to cap line. */
+constexpr float GLYPH_DEPTH = 160.0f / 105.0f;
+/* The margin under the frame holds both rows, descenders included, with
+ * a quarter of a text height to spare: it is a share of the panel, the
+ * whole view, whose height is the vertical window size on every device,
+ * so the rows stay on the page whatever the device's shape. */
+constexpr float BOTTOM_MARGIN = AXIS_TEXT * (ROW2_DROP + GLYPH_DEPTH + 0.25f);
+constexpr float TOP_MARGIN = 0.04f;
+/* Room a text fitted to a margin leaves at the view's edge, in text
+ * heights: its strokes' width reaches a little past its glyphs' cells. */
+constexpr float STROKE_PAD = 0.1f;
+/* The vertical window size of dravik's default page (landscape letter,
+ * 756 by 576 points): the values panel's texts and the offsets in the
+ * margins were sized for a frame that tall and keep their sizes on the
+ * default window too. */
+constexpr float DEFAULT_VIEW = 576.0f / 756.0f;
 
 int therm_type = 62;                   /* diagram the hodograph switch returns to */
 int data = 9;                          /* values panel: 0 none, 1-2 short, above 2 full */
@@ -265,6 +289,26 @@ bool text_in_view(float x, float y, const char *text)
     return put;
 }
 
+/* The vertical window size the frame stands for: that of a view whose
+ * whole height the frame and its margins take.  It is the vertical
+ * window size itself on a view at least as wide as the frame's shape
+ * asks, and less on a narrower one (a portrait page, a tall window),
+ * whose side margins, shares of its width, are narrower too: texts sized
+ * by it keep to the margins on every device. */
+float frame_view()
+{
+    Glim box;
+    PLT_get_view(&box);
+    const float whole = GPH_get_vert_win_size();
+    const float v = (box.y_max - box.y_min) / (1 - BOTTOM_MARGIN - TOP_MARGIN);
+    return v > 0 && std::isfinite(v) ? std::min(v, whole) : whole;
+}
+
+/* The share of their sizes that texts and offsets sized for the default
+ * page keep: all on the default page and window, less on a smaller
+ * frame. */
+float default_share() { return std::min(1.0f, frame_view() / DEFAULT_VIEW); }
+
 /* A label at a diagram point, in transform 1; only inside the limits. */
 void label_at(const Gpt &pt, float y1, const char *text, bool use_y1)
 {
@@ -338,17 +382,27 @@ struct Texts {
  * that holds the mixing ratios on the other diagrams. */
 void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
 {
-    float height = 0.02f * GPH_get_vert_win_size();
+    float height = AXIS_TEXT * frame_view();
+    const float off = 0.01f * default_share();   /* labels of the left axis from the frame */
+    if (tx.pres.color >= 0) {
+        /* the pressures ("%4.0f": four figures, or a blank and three)
+         * take no more than the margin's room */
+        GPH_text_attr(&tx.pres, height);
+        Glim panel;
+        GPH_get_view_size(&panel);
+        float wide = 0;
+        for (const char *p : {"1000", " 900"}) wide = std::max(wide, gtext_width(p, height));
+        const float room = box.x_min - panel.x_min - off - STROKE_PAD * height;
+        if (wide > room && room > 0) height *= room / wide;
+    }
     const bool teph = MAP_get_proj() == PROJ_teph;
-    /* second row below the box, a little apart from the first so that a
-     * descender above and a tall letter below stay clear */
-    const float row2 = box.y_min - 1.25f * height;
+    const float row2 = box.y_min - ROW2_DROP * height;
     char text[32];
     if (tx.pres.color >= 0) {
         GPH_text_attr(&tx.pres, height);
         GPH_text_align(GRIGHT_HOR, GTOP_VERT);
         /* under the pressure column, clear of the temperature row */
-        text_in_view(box.x_min - 0.01f, row2, "mb");
+        text_in_view(box.x_min - off, row2, "mb");
         GPH_text_align(GRIGHT_HOR, GHALF_VERT);
         MAP_limits lim;
         MAP_get_limits(&lim);
@@ -360,7 +414,7 @@ void draw_labels(const Extent &e, const Texts &tx, const Glim &box)
             Gpt pt;
             if (edge_point(p, e.tl2, lim.x_min, &pt) && MAP_in_domain(pt.x, pt.y)) {
                 const float y1 = yW_trans(pt.y, 2, 1);
-                text_in_view(box.x_min - 0.01f, y1, text);
+                text_in_view(box.x_min - off, y1, text);
                 if (box.y_max > box.y_min) axis_rows.push_back((y1 - box.y_min) / (box.y_max - box.y_min));
             } else if (MAP_get_proj() == PROJ_rteph && p <= 1050) {
                 /* the rotated tephigram's lower isobars leave through the
@@ -591,7 +645,8 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
     const bool rteph = MAP_get_proj() == PROJ_rteph;
     const float box_h = box.y_max - box.y_min;
     float last_frac = MISSING;
-    GPH_text_attr(&wind, 0.012f);
+    const float share = default_share();
+    GPH_text_attr(&wind, 0.012f * share);
     GPH_text_align(GLEFT_HOR, GHALF_VERT);
     for (int hpa = 1000; hpa >= 50; hpa -= 50) {
         UPA_level res;
@@ -603,7 +658,7 @@ void draw_heights(UPA_level *sm, int num, const Extent &e, const Glim &box, cons
             continue;
         char text[32];
         std::snprintf(text, sizeof(text), "%.0f m", res.h);
-        float x1 = box.x_min + 0.01f, y1 = yW_trans(pt.y, 2, 1);
+        float x1 = box.x_min + 0.01f * share, y1 = yW_trans(pt.y, 2, 1);
         const float frac = box_h > 0 ? (y1 - box.y_min) / box_h : 0;
         if (rteph && ((known(last_frac) && std::fabs(frac - last_frac) < HEIGHT_STEP) || beside_axis_label(frac)))
             continue;
@@ -675,15 +730,10 @@ const PanelRow panel_wind[] = {
 #undef ROW
 #undef ROW_NONE
 
-/* Writes the panel rows downwards from (x, y). */
+/* The panel's rows from the top down; an empty one is a row left blank. */
 struct Panel {
-    float x, y;
-    void text(const char *s)
-    {
-        Gpt pt = {x, y};
-        GPH_pprint(&pt, s);
-        y -= 0.0185f;
-    }
+    std::vector<std::string> lines;
+    void text(const char *s) { lines.emplace_back(s); }
     void value(const char *format, float v)
     {
         if (v == MISSING || !std::isfinite(v)) return;
@@ -877,7 +927,7 @@ int THERM_plot(Domain *domain)
     } else {
         THERM_plot_param();
         HODO_plot_param();
-        PLT_set_view_offsets(0.05f, data != 0 ? 0.15f : 0.04f, 0.05f, 0.04f);
+        PLT_set_view_offsets(0.05f, data != 0 ? 0.15f : 0.04f, BOTTOM_MARGIN, TOP_MARGIN);
         PLT_open(aspect);
         PLT_set_zoom_func(THERM_plot);
         PLT_set_resize_func(THERM_plot);
@@ -1022,13 +1072,12 @@ int THERM_plot_values(void)
     gsel_norm_tran(1);
     Glim box;
     PLT_get_view(&box);
-    Glim clear = {box.x_max + 0.05f, 1, 0, 1};
+    const float share = default_share();
+    Glim clear = {box.x_max + 0.05f * share, 1, 0, 1};
     gclear_region(&clear);
-    GPH_text_attr(&attr, 0.0135f);
-    GPH_text_align(GLEFT_HOR, GTOP_VERT);
 
     const THERM_values *v = THERM_get_values();
-    Panel panel = {box.x_max + 0.05f, box.y_max};
+    Panel panel;
     if (v->wmo != MISSING) {
         char s[40];
         std::snprintf(s, sizeof(s), "WMO:%5d", v->wmo);
@@ -1066,9 +1115,29 @@ int THERM_plot_values(void)
             std::snprintf(s, sizeof(s), "STM:%1.0f/%1.0f", storm.dir, storm.spd);
             panel.text(s);
         } else {
-            panel.y -= 0.0185f;
+            panel.text("");
         }
         panel.rows(panel_wind, static_cast<int>(std::size(panel_wind)), v);
+    }
+    /* the rows keep the sizes made for the default page on a frame as
+     * large, and shrink with a smaller one and to the room on the right */
+    float height = 0.0135f * share, step = 0.0185f * share;
+    GPH_text_attr(&attr, height);
+    GPH_text_align(GLEFT_HOR, GTOP_VERT);
+    Glim view;
+    GPH_get_view_size(&view);
+    float wide = 0;
+    for (const std::string &line : panel.lines) wide = std::max(wide, gtext_width(line.c_str(), height));
+    const float room = view.x_max - clear.x_min - STROKE_PAD * height;
+    if (wide > room && room > 0) {
+        height *= room / wide;
+        step *= room / wide;
+        GPH_text_attr(&attr, height);
+    }
+    Gpt at = {clear.x_min, box.y_max};
+    for (const std::string &line : panel.lines) {
+        if (!line.empty()) GPH_pprint(&at, line.c_str());
+        at.y -= step;
     }
     /* the panel alone is copied to the window, so a redraw after an edit
      * leaves the rest (and the lines of a finished drag) as shown */

@@ -614,11 +614,36 @@ int hold_circle(Gpt at, float rad)
     return PLT_box_hold(&box);
 }
 
+/* The room a blank takes between two words of a text in the current
+ * text attributes, in world units. */
+float blank_width()
+{
+    Glim joined, apart;
+    if (ginq_text_extent(0, 0, "ii", &joined) != 0 || ginq_text_extent(0, 0, "i i", &apart) != 0) return 0;
+    const float w = (apart.x_max - apart.x_min) - (joined.x_max - joined.x_min);
+    return std::isfinite(w) ? std::fabs(w) : 0;
+}
+
+/* The place a text of a station takes among the texts, when it lies
+ * inside the frame and clear of them: its box with half a blank added at
+ * either end, so that two stations' texts side by side stand a blank
+ * apart at least, as two words do; a letter's gap apart they would read
+ * as one ("CWCO" and "KGTB" as "CWCOKGTB").  1 taken. */
+int hold_text(Gpt at, const char *text, const Glim &frame)
+{
+    Glim box;
+    if (!PLT_text_fits(at.x, at.y, text, &frame, 0) || ginq_text_extent(at.x, at.y, text, &box) != 0) return 0;
+    const float half = 0.5f * blank_width();
+    box.x_min -= half;
+    box.x_max += half;
+    return PLT_box_hold(&box);
+}
+
 /* Whether every text of a station's values takes its place inside the
  * frame, clear of the texts drawn before and of each other, and every
  * sky-cover circle clear of them too (a circle over a neighbour's number
- * hides it as a text would): their places are taken (PLT_text_hold,
- * PLT_box_hold), and given back when one does not fit. */
+ * hides it as a text would): their places are taken (hold_text,
+ * hold_circle), and given back when one does not fit. */
 bool model_fits(const std::vector<const RAW_data *> &model)
 {
     Glim frame;
@@ -632,7 +657,7 @@ bool model_fits(const std::vector<const RAW_data *> &model)
         const Gpt p = value_point(*v);
         bool fits = true;
         if (value_text(*v, type, text, sizeof text))
-            fits = PLT_text_fits(p.x, p.y, text, &frame, 0) && PLT_text_hold(p.x, p.y, text);
+            fits = hold_text(p, text, frame);
         else if (value_circle(*v, type, &cover, &rad))
             fits = hold_circle(p, rad);
         if (!fits) {
@@ -698,7 +723,7 @@ int RAW_plot_data(RAW_data *data)
         } else {
             Glim frame;
             PLT_get_view(&frame);
-            if (PLT_text_fits(xp, yp, text, &frame, 0)) PLT_text_put(xp, yp, text);
+            if (hold_text(at, text, frame)) GPH_pprint(&at, text);
         }
         if (type == PLOT_value && v0 != FMISS && !cur.text[0] && cur.format[0] == '%' &&
             (cur.format[1] == 'z' || cur.format[1] == 'Z'))

@@ -91,11 +91,13 @@ inline const Meta *window_of(const std::vector<Meta> &m, int tran)
 }
 
 // One text of a metafile and the rectangle its glyphs cover, in the world
-// coordinates of the transform it was written in.
+// coordinates of the transform it was written in, with the room a blank
+// takes between two words in its attributes.
 struct TextBox {
     std::string text, stage;
     int tran = 0;
     Glim box{};
+    float blank = 0;
 };
 
 // The texts of a metafile laid out by the kernel with the text attributes
@@ -124,7 +126,10 @@ inline std::vector<TextBox> text_boxes(const std::string &path)
             Gtext_align a = {static_cast<Gtext_hor>(r.nums[0]), static_cast<Gtext_ver>(r.nums[1])};
             gset_text_align(&a);
         } else if (r.key == "TE" && !r.pts.empty()) {
-            TextBox t{r.text, r.stage, r.tran, {}};
+            TextBox t{r.text, r.stage, r.tran, {}, 0};
+            Glim joined{}, apart{};
+            if (ginq_text_extent(0, 0, "ii", &joined) == 0 && ginq_text_extent(0, 0, "i i", &apart) == 0)
+                t.blank = (apart.x_max - apart.x_min) - (joined.x_max - joined.x_min);
             if (ginq_text_extent(r.pts[0].first, r.pts[0].second, r.text.c_str(), &t.box) == 0) out.push_back(t);
         }
     }
@@ -153,6 +158,13 @@ inline bool too_close(const Glim &a, const Glim &b)
     const float across = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min);
     const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
     return across > -0.2f * ha && rows > 0.1f * std::min(ha, hb);
+}
+
+// The room a station's text takes among the others: its box with half a
+// blank at either end, so that two of them stand a blank apart at least.
+inline Glim spaced(const TextBox &t)
+{
+    return {t.box.x_min - 0.5f * t.blank, t.box.x_max + 0.5f * t.blank, t.box.y_min, t.box.y_max};
 }
 
 // The first pair of texts of one transform whose boxes meet, as

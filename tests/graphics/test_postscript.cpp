@@ -88,7 +88,7 @@ TEST(PostScript, PrologueAndTrailerFollowOrientationAndEps)
          {"BoundingBox", " scale\n"}, "%%End of plot\nsaveobj restore\nshowpage\nend\n%%EOF\n"},
         {"p.ps,eps", {"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 36 0 613 756\n", "90 rotate\n0. inch -8.50 inch translate\n"},
          {"30 dict begin", "saveobj"}, "%%End of plot\nshowpage\n%%EOF\n"},
-        {"p.ps,port,eps", {"%%BoundingBox: 0 0 756 576\n"}, {"translate", "30 dict begin", "rotate"},
+        {"p.ps,port,eps", {"%%BoundingBox: 0 0 576 756\n"}, {"translate", "30 dict begin", "rotate"},
          "%%End of plot\nshowpage\n%%EOF\n"},
         {"p.ps,port", {".25 inch .25 inch translate\n"}, {"rotate"}, "saveobj restore\nshowpage\nend\n%%EOF\n"},
         {"p.ps,scale=0.5", {"0.50 0.50 scale\n%%Begin plot\n"}, {}, "%%EOF\n"},
@@ -128,10 +128,11 @@ TEST(PostScript, OpeningNamesPaperAndVariables)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating: zem.ps\nCreated Postscript file\n");
     EXPECT_TRUE(card::contains(zemtest::read_file("zem.ps"), ".25 inch -8.25 inch translate"));
 
+    // a portrait page stands the paper's shorter side across
     ASSERT_EQ(card::open(PS, "a4.ps,port,a4"), 0);
     gget_win_size(&w, &h);
-    EXPECT_EQ(w, static_cast<int>(72 * (11.69f - 0.5f)));
-    EXPECT_EQ(h, static_cast<int>(72 * (8.26f - 0.5f)));
+    EXPECT_EQ(w, static_cast<int>(72 * (8.26f - 0.5f)));
+    EXPECT_EQ(h, static_cast<int>(72 * (11.69f - 0.5f)));
     gclose_ws(1);
     EXPECT_TRUE(card::contains(zemtest::read_file("a4.ps"), ".25 inch .25 inch translate"));
     gps_set_orient(0);
@@ -431,16 +432,22 @@ TEST(PostScript, CardRendersWithGhostscript)
     }
 }
 
-TEST(PostScript, LandscapeFrameSitsOnTheDefaultPage)
+// The frame of the drawing area lies a quarter inch inside the letter
+// page's edges, the page turned for landscape or standing for portrait.
+TEST(PostScript, FrameSitsOnTheDefaultPageEitherWayUp)
 {
     if (!card::have("gs")) GTEST_SKIP() << "no Ghostscript";
     zemtest::enter_scratch_dir();
-    ASSERT_TRUE(card::make(PS, "frame.ps"));
-    Box b = gs_bbox("frame.ps");
-    EXPECT_NEAR(b.x0, 18, 1);
-    EXPECT_NEAR(b.y0, 18, 1);
-    EXPECT_NEAR(b.x1, 594, 1);
-    EXPECT_NEAR(b.y1, 774, 1);
+    for (const char *conn : {"frame.ps", "frame.ps,port"}) {
+        SCOPED_TRACE(conn);
+        ASSERT_TRUE(card::make(PS, conn));
+        Box b = gs_bbox("frame.ps");
+        EXPECT_NEAR(b.x0, 18, 1);
+        EXPECT_NEAR(b.y0, 18, 1);
+        EXPECT_NEAR(b.x1, 594, 1);
+        EXPECT_NEAR(b.y1, 774, 1);
+        gps_set_orient(0);
+    }
 }
 
 TEST(PostScript, EpsBoxHoldsTheDrawing)

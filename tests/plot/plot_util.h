@@ -7,9 +7,11 @@
 
 #include "graphics/xtest.h"   // first: gtest before the X headers
 #include "sounding/therm_sample.h"
+#include "zemgrd.h"
 #include "zemupa.h"
 
 #include <cmath>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +61,36 @@ inline void draw(int type, const char *params = "")
     Domain dom{};
     DOM_init(&dom);
     THERM_plot(&dom);
+}
+
+// A point of a model file and its forecast hour.
+struct ModelPoint {
+    std::string file;
+    int hour;
+    float lat, lon;
+};
+
+// Makes the sounding of a model file at a point current, as dravik hands
+// it over; false when the file is not installed or has none there.
+inline bool model_sounding(const ModelPoint &pt)
+{
+    if (!std::ifstream(pt.file)) return false;
+    FLAG_set(FL_time, pt.hour);
+    std::vector<UPA_level> lev(UPA_MAX_LEVELS, UPA_level{});
+    int type = 0, num = 0;
+    float sfcp = M;
+    const int fd = GRD_open(pt.file.c_str(), 0, &type);
+    if (fd < 0) return false;
+    GRD_info info{};
+    GRD_getinfo(fd, &info);
+    const int got = GRD_get_sound(fd, pt.lat, pt.lon, lev.data(), &num, &sfcp);
+    GRD_close(fd);
+    if (got != 1 || num <= 0) return false;
+    lev.resize(static_cast<size_t>(num));
+    levels() = lev;
+    THERM_set_data(sfcp, levels().data(), num, levels().data(), num);
+    THERM_calc();
+    return true;
 }
 
 struct Rec {

@@ -237,6 +237,40 @@ TEST(StationPlot, LabelsApartAndThinnedAtPriorityThree)
     }
 }
 
+// Labels side by side stand a blank apart at least, as two words of one
+// text do: a letter's gap apart two read as one word ("CWCO" and "KGTB"
+// as "CWCOKGTB").  Where the stations crowd closest: every station of
+// priority 5 or better, with and without cells of half a grid spacing,
+// whose cells are filled by the next station when the first is crowded
+// out.
+TEST(StationPlot, LabelsSideBySideStandABlankApart)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    for (const char *args : {"-pr 5 -pp plt_grid=-2", "-pr 5"}) {
+        SCOPED_TRACE(args);
+        Drawn d = stations(args);
+        ASSERT_EQ(d.status, 0) << d.err;
+        ASSERT_GT(d.texts.size(), 150u);
+        std::vector<metatest::TextBox> labels;
+        for (const metatest::TextBox &t : metatest::text_boxes("s.meta"))
+            if (t.tran == 2) labels.push_back(t);
+        ASSERT_EQ(labels.size(), d.texts.size());
+        int pairs = 0;
+        for (size_t i = 0; i < labels.size(); i++)
+            for (size_t j = i + 1; j < labels.size(); j++) {
+                const Glim &a = labels[i].box, &b = labels[j].box;
+                const float rows = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min);
+                if (rows <= 0.1f * std::min(a.y_max - a.y_min, b.y_max - b.y_min)) continue;
+                pairs++;
+                const float gap = std::max(a.x_min - b.x_max, b.x_min - a.x_max);
+                EXPECT_GE(gap, 0.999f * std::max(labels[i].blank, labels[j].blank))
+                    << labels[i].text << " and " << labels[j].text;
+            }
+        EXPECT_GT(pairs, 100);   // rows hold many labels side by side
+    }
+}
+
 // The station plot at priority 3 on eta's domain with cells of three
 // grid spacings: a cell whose first station's label is crowded out goes
 // to the next of its stations whose label finds room, so that no cell is
@@ -272,7 +306,7 @@ TEST(StationPlot, CrowdedOutLabelLeavesItsCellToTheNext)
     for (const metatest::TextBox &t : metatest::text_boxes("all.meta"))
         if (t.tran == 2) {
             drawn.insert(t.text);
-            labels.push_back(t.box);
+            labels.push_back(metatest::spaced(t));
         }
     EXPECT_EQ(drawn.count("KLAS"), 1u);
 
@@ -307,7 +341,7 @@ TEST(StationPlot, CrowdedOutLabelLeavesItsCellToTheNext)
                 const bool inside = t.box.x_min >= win->nums[1] && t.box.x_max <= win->nums[3] &&
                                     t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4];
                 if (inside && std::none_of(labels.begin(), labels.end(),
-                                           [&t](const Glim &b) { return metatest::too_close(t.box, b); }))
+                                           [&t](const Glim &b) { return metatest::too_close(metatest::spaced(t), b); }))
                     fitting += id + " ";
             }
         }

@@ -556,36 +556,6 @@ TEST(ThermoPlot, TephigramAxesAndRotatedTephigramFrame)
 
 namespace {
 
-// A point of a model file whose sounding goes on the rotated tephigram.
-struct ModelPoint {
-    std::string file;
-    int hour;
-    float lat, lon;
-};
-
-// Makes the sounding of a model file at a point current, as dravik hands
-// it over; false when the file is not installed or has none there.
-bool model_sounding(const ModelPoint &pt)
-{
-    if (!std::ifstream(pt.file)) return false;
-    FLAG_set(FL_time, pt.hour);
-    std::vector<UPA_level> lev(UPA_MAX_LEVELS, UPA_level{});
-    int type = 0, num = 0;
-    float sfcp = M;
-    const int fd = GRD_open(pt.file.c_str(), 0, &type);
-    if (fd < 0) return false;
-    GRD_info info{};
-    GRD_getinfo(fd, &info);
-    const int got = GRD_get_sound(fd, pt.lat, pt.lon, lev.data(), &num, &sfcp);
-    GRD_close(fd);
-    if (got != 1 || num <= 0) return false;
-    lev.resize(static_cast<size_t>(num));
-    plottest::levels() = lev;
-    THERM_set_data(sfcp, plottest::levels().data(), num, plottest::levels().data(), num);
-    THERM_calc();
-    return true;
-}
-
 bool is_height(const std::string &t)
 {
     return t.size() > 2 && std::isdigit(static_cast<unsigned char>(t[0])) && t.substr(t.size() - 2) == " m";
@@ -634,6 +604,8 @@ TEST(ThermoPlot, RotatedTephigramKeepsTheSameHeightsOnEveryDevice)
     if (!plottest::open_plot()) GTEST_SKIP() << "no X server";
     const std::string eta = gribtest::examples + "eta.grb";
     const std::string gfs = zemtest::fixture("model/gfs_11011012.grb");
+    using plottest::model_sounding;
+    using plottest::ModelPoint;
     const ModelPoint points[] = {
         {eta, 24, 32.8f, -117.7f}, {eta, 24, 27.5f, -100}, {eta, 24, 30, -100},  {eta, 24, 32.8f, -110},
         {eta, 24, 35, -105},       {eta, 24, 45, -90},     {eta, 24, 40, -90},   {gfs, 120, -60, 40},

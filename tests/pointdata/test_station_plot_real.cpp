@@ -353,8 +353,9 @@ TEST(StationPlotReal, FilePlotKeepsOneStationACell)
             EXPECT_LT(occupied.size(), all.size());
         } else {
             // the north-east's models crowd each other: some are left out
+            // (63 of the 130, numbers side by side a blank apart)
             EXPECT_LT(drawn_count, static_cast<int>(all.size()));
-            EXPECT_GT(drawn_count, static_cast<int>(all.size()) / 2);
+            EXPECT_GT(drawn_count, static_cast<int>(all.size()) / 3);
         }
     }
 }
@@ -376,7 +377,7 @@ TEST(StationPlotReal, CrowdedOutStationLeavesItsCellToTheNext)
     auto circle = [rad](float x, float y) { return Glim{x - rad, x + rad, y - rad, y + rad}; };
     std::vector<Glim> taken;   // the texts and circles of the plot
     for (const metatest::TextBox &b : metatest::text_boxes("file.meta"))
-        if (b.tran == 2) taken.push_back(b.box);
+        if (b.tran == 2) taken.push_back(metatest::spaced(b));
     std::map<std::pair<int, int>, std::vector<const Place *>> cells;   // the stations of each cell
     std::set<std::pair<int, int>> held;
     for (const Place &a : all) {
@@ -404,7 +405,7 @@ TEST(StationPlotReal, CrowdedOutStationLeavesItsCellToTheNext)
                 if (t.tran != 2) continue;
                 numbers++;
                 fits = fits && t.box.x_min >= win->nums[1] && t.box.x_max <= win->nums[3] &&
-                       t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4] && clear(t.box);
+                       t.box.y_min >= win->nums[2] && t.box.y_max <= win->nums[4] && clear(metatest::spaced(t));
             }
             if (numbers == 3 && fits) fitting += a->id + " ";
         }

@@ -330,10 +330,10 @@ TEST(DravikEvents, PngDumpOfTheRunCommand)
     ASSERT_EQ(system(cmd.c_str()), 0) << zemtest::read_file(dir + "/out");
     ASSERT_TRUE(std::filesystem::exists(dir + "/skewt.png"));
     EXPECT_EQ(xtest::run("identify -format '%wx%h' " + dir + "/skewt.png"), "640x512");
-    // the plot box of a 640 x 512 window (0.8 high in its coordinates),
-    // 639 pixels to the unit
+    // the plot box of a 640 x 512 window (0.8 high in its coordinates,
+    // 0.0605 of it under the box, 0.04 over it), 639 pixels to the unit
     float frac_x = (26.80f + 50) / 100, frac_y = (std::log(1050.0f) - std::log(525.0f)) / std::log(10.5f);
-    float ndc_x = 0.05f + frac_x * 0.8f, ndc_y = 0.040364f + frac_y * 0.727272f;
+    float ndc_x = 0.054210f + frac_x * 0.791581f, ndc_y = 0.048381f + frac_y * 0.719619f;
     int px = static_cast<int>(std::lround(ndc_x * 639)), py = static_cast<int>(std::lround(511 - ndc_y * 639));
     std::string pixels = xtest::run("convert " + dir + "/skewt.png -crop 3x3+" + std::to_string(px - 1) + "+" +
                                     std::to_string(py - 1) + " txt:- 2>/dev/null");
