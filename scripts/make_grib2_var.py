@@ -66,7 +66,7 @@ RECORDS_MAX = 1999
 
 # A grid's title (69 characters) holds the level, the description and the
 # units: a description and its units leave room for a level text as long
-# as "Surface ", so that such a title is never cut.
+# as "Surface ", so that such a title is whole.
 TITLE_MAX = 69
 LEVEL_ROOM = len("Surface ")
 
@@ -108,12 +108,10 @@ RENAMED = {
     (2, 0, 21): "rcsol",
 }
 
-# Long names that do not fit a variable record (or, with their units, a
-# title) even without their closing remark, in fewer words.
+# Long names that do not fit a variable record (nor, with their units, a
+# title) even without their closing remarks and with shorter words, in
+# fewer words.
 SHORTENED = {
-    (0, 0, 24): "Temp. tendency by short-wave radiation, clear sky",
-    (0, 0, 25): "Temp. tendency by long-wave radiation, clear sky",
-    (0, 1, 108): "Specific humidity tendency by parameterization",
     (0, 1, 109): "Liquid water coating on hail, per volume of air",
     (0, 1, 110): "Liquid water coating on hail, per mass moist air",
     (0, 1, 111): "Liquid water coating on hail, per mass dry air",
@@ -123,66 +121,58 @@ SHORTENED = {
     (0, 1, 115): "Liquid water coating on snow, per volume of air",
     (0, 1, 116): "Liquid water coating on snow, per mass moist air",
     (0, 1, 117): "Liquid water coating on snow, per mass dry air",
-    (0, 1, 119): "Unbalanced comp. of spec. cloud liquid water",
-    (0, 1, 120): "Unbalanced comp. of spec. cloud ice water",
-    (0, 1, 127): "Ice pellets (non-water equiv.) precip. rate",
-    (0, 1, 151): "Column integr. northward water vapour mass flux",
-    (0, 1, 152): "Column integr. eastward cloud liquid mass flux",
-    (0, 1, 153): "Column integr. northward cloud liquid mass flux",
-    (0, 1, 160): "Column integr. div. of water vapour mass flux",
-    (0, 1, 161): "Column integr. div. of cloud liquid mass flux",
-    (0, 1, 162): "Column integr. div. of cloud ice mass flux",
-    (0, 2, 36): "Rossby wave envelope amplitude, meridional wind",
     (0, 3, 31): "Unbalanced component of log of surface pressure",
     (0, 4, 15): "Upward UV radiation from the Earth's surface",
     (0, 6, 29): "Number of cloud ice particles per mass of air",
-    (0, 16, 2): "Equiv. radar reflectivity, parameterized conv.",
-    (0, 18, 6): "Time-integr. air conc. of caesium pollutant",
-    (0, 18, 7): "Time-integr. air conc. of iodine pollutant",
-    (0, 18, 8): "Time-integr. air conc. of radioactive pollutant",
-    (0, 20, 9): "Wet deposition by large-scale precip. mass flux",
-    (0, 20, 10): "Wet deposition by convective precip. mass flux",
-    (0, 20, 66): "Col.-integr. in-cloud scavenging rate by precip.",
-    (0, 20, 67): "Col.-integr. below-cloud scavenging by precip.",
-    (0, 20, 68): "Col.-integr. release from evaporating precip.",
     (0, 20, 69): "Col.-integr. in-cloud scav. by large-sc. precip.",
     (0, 20, 70): "Col.-integr. below-cloud scav., large-sc. precip.",
     (0, 20, 71): "Col.-integr. release, evap. large-scale precip.",
-    (0, 20, 72): "Col.-integr. in-cloud scav. by conv. precip.",
     (0, 20, 73): "Col.-integr. below-cloud scav. by conv. precip.",
     (0, 20, 74): "Col.-integr. release, evap. convective precip.",
-    (0, 21, 14): "Div. of column integr. potential energy flux",
-    (0, 21, 15): "Div. of column integr. water potential en. flux",
-    (0, 21, 16): "Div. of column integr. kinetic energy flux",
-    (0, 21, 18): "Div. of column integr. water enthalpy flux",
     (1, 1, 0): "Conditional per cent precip. amount fractile",
     (1, 1, 1): "Per cent precipitation in a sub-period",
     (1, 2, 10): "Shape factor of thermocline temperature profile",
-    (1, 2, 11): "Attenuation coefficient of water for solar rad.",
     (3, 1, 98): "Correlation of MPE rain rates, IR and microwave",
     (3, 1, 99): "Standard deviation of MPE rain rates, IR and MW",
-    (3, 3, 0): "Probability of marginal visual flight rules",
-    (3, 3, 1): "Probability of low instrument flight rules",
-    (3, 3, 2): "Probability of instrument flight rules",
-    (3, 4, 5): "Volcanic ash effective absorption opt. depth rat.",
-    (3, 5, 4): "Estimated bias of sea-surface temperature",
     (3, 5, 5): "Estimated standard deviation of sea surface temp.",
-    (10, 0, 43): "Kurtosis of sea-surface elevation due to waves",
     (10, 2, 10): "Zonal comp. of vert. integr. ice internal press.",
     (10, 2, 11): "Merid. comp. of vert. integr. ice internal press.",
-    (10, 3, 19): "Sea surface height tendency by parameterization",
     (10, 4, 12): "Shape factor of thermocline temperature profile",
-    (10, 4, 13): "Attenuation coefficient of water for solar rad.",
-    (10, 4, 34): "Sea water temp. tendency by Newtonian relaxation",
-    (10, 4, 35): "Sea water salinity tendency, Newtonian relaxation",
-    (10, 4, 36): "Sea water temp. tendency by parameterization",
-    (10, 4, 37): "Sea water salinity tendency by parameterization",
-    (10, 4, 38): "Eastward sea water velocity tendency by param.",
-    (10, 4, 39): "Northward sea water velocity tendency by param.",
-    (10, 4, 40): "Sea water temp. tendency by bias correction",
-    (10, 4, 41): "Sea water salinity tendency by bias correction",
     (20, 1, 2): "Plasmodium falciparum entomological inoc. rate",
 }
+
+# Words a long name too long for its record is written with, each the
+# word's first letters, tried in this order until the name fits: the
+# commonest long words of the table first.
+ABBREVIATIONS = (
+    ("integrated", "integr."), ("temperature", "temp."), ("precipitation", "precip."),
+    ("parameterization", "param."), ("parameterized", "param."), ("component", "comp."),
+    ("radiation", "rad."), ("concentration", "conc."), ("coefficient", "coeff."),
+    ("equivalent", "equiv."), ("divergence", "div."), ("column", "col."),
+    ("specific", "spec."), ("tendency", "tend."), ("vertically", "vert."),
+    ("horizontal", "horiz."), ("meridional", "merid."), ("convective", "conv."),
+    ("deviation", "dev."), ("probability", "prob."), ("maximum", "max."),
+    ("minimum", "min."), ("direction", "dir."), ("velocity", "vel."),
+    ("moisture", "moist."), ("deposition", "depos."), ("distribution", "distr."),
+    ("diffusion", "diff."), ("frequency", "freq."), ("partition", "part."),
+    ("significant", "signif."), ("scavenging", "scav."), ("evaporating", "evap."),
+    ("evaporation", "evap."), ("large-scale", "large-sc."), ("reflectivity", "refl."),
+    ("fraction", "frac."), ("effective", "eff."), ("standard", "stand."),
+    ("northward", "north."), ("eastward", "east."), ("atmosphere", "atm."),
+    ("condensate", "cond."), ("mixing", "mix."), ("surface", "surf."),
+    ("potential", "pot."), ("dissipation", "dissip."), ("production", "prod."),
+    ("destruction", "destr."), ("relaxation", "relax."), ("correction", "corr."),
+    ("salinity", "salin."), ("absorption", "absorp."), ("encountering", "enc."),
+    ("conditions", "cond."), ("instrument", "instr."), ("pressure", "press."),
+    ("internal", "int."), ("vector", "vect."), ("reproductive", "reprod."),
+    ("conductance", "conduct."), ("parameter", "param."), ("liquid", "liq."),
+    ("content", "cont."), ("unbalanced", "unbal."), ("available", "avail."),
+    ("droplets", "drop."), ("density", "dens."), ("chemical", "chem."),
+    ("kinematic", "kinem."), ("emission", "emiss."), ("amplitude", "ampl."),
+    ("function", "func."), ("envelope", "env."), ("thermocline", "thermocl."),
+    ("attenuation", "atten."), ("estimated", "est."), ("correlation", "corr."),
+    ("concentration", "conc."), ("time-integrated", "time-integr."),
+)
 
 # Unit words of the WMO table in the tables' spelling; a code table's
 # values are codes, except the yes/no of code table 4.222, which NCEP's
@@ -334,12 +324,26 @@ def fitted(text, limit):
     return text
 
 
+def abbreviated(text, long_word, short_word):
+    """text with every whole word long_word written short_word, its first
+    letter's case kept."""
+    def short(m):
+        return (short_word[0].upper() if m.group(0)[0].isupper() else short_word[0]) + short_word[1:]
+    return re.sub(r"(?<!\w)%s(?!\w)" % re.escape(long_word), short, text, flags=re.IGNORECASE)
+
+
 def described(key, lname, limit):
     """The description of a parameter's record: its words in SHORTENED, or
-    its long name without closing remarks until it fits."""
+    its long name without closing remarks, then with shorter words, until
+    it fits."""
     if key in SHORTENED:
         return SHORTENED[key]
-    return fitted(lname, limit)
+    text = fitted(lname, limit)
+    for long_word, short_word in ABBREVIATIONS:
+        if len(text) <= limit:
+            break
+        text = abbreviated(text, long_word, short_word)
+    return text
 
 
 def quantity(name):
