@@ -70,6 +70,9 @@ RECORDS_MAX = 1999
 TITLE_MAX = 69
 LEVEL_ROOM = len("Surface ")
 
+# The tables made, in the order they are put in place.
+TABLES = ("grib2_var.lup", "variable.lup")
+
 MARKER = "# WMO code table 4.2, version %d: made by scripts/make_grib2_var.py" % TABLES_VERSION
 MARKER_START = "# WMO code table 4.2, version "
 
@@ -468,10 +471,6 @@ def put_together(folder, texts):
     """Writes every (name, text) to a temporary file in folder, then
     renames them all into place; when a rename fails, the tables already
     renamed are put back as they were."""
-    for name, _ in texts:
-        why = writable(os.path.join(folder, name))
-        if why:
-            die(why)
     temps = []
     try:
         for name, text in texts:
@@ -508,8 +507,15 @@ def main():
     if len(sys.argv) not in (3, 4):
         die("usage: make_grib2_var.py FROM_DIR TO_DIR [DEFINITIONS_DIR]")
     defs = sys.argv[3] if len(sys.argv) == 4 else DEFINITIONS
+    # an output that cannot be written is refused before the work
+    if not os.path.isdir(sys.argv[2]):
+        die("cannot write the tables in %s: not a folder" % sys.argv[2])
+    for name in TABLES:
+        why = writable(os.path.join(sys.argv[2], name))
+        if why:
+            die(why)
     grib, variables = make(sys.argv[1], defs)
-    put_together(sys.argv[2], [("grib2_var.lup", grib), ("variable.lup", variables)])
+    put_together(sys.argv[2], list(zip(TABLES, (grib, variables))))
 
 
 if __name__ == "__main__":
