@@ -440,10 +440,10 @@ const Differs name_differs[] = {
     {{2, 3, 23}, "Liquid water in snow pack", "Liquid water content in snow pack"},
     {{2, 3, 28}, "Snow temperature", "Temperature of snow layer"},
     {{2, 5, 0}, "Glacier cover", "Glacier mask"},
-    {{20, 1, 8}, "Anopheles vector number", "Anopheles vector density"},
     {{2, 6, 4}, "Vertical-to-horizontal area fraction", "Vertical-to-horizontal area ratio"},
     {{10, 0, 14}, "Mean direction of combined wind waves and swell", "Mean wave direction"},
     {{10, 0, 15}, "Mean period of combined wind waves and swell", "Mean wave period"},
+    {{20, 1, 8}, "Anopheles vector number", "Anopheles vector density"},
     // ecCodes has the two the other way round
     {{2, 0, 20}, "Humidity parameter in canopy conductance", "Soil moisture parameter in canopy conductance"},
     {{2, 0, 21}, "Soil moisture parameter in canopy conductance", "Humidity parameter in canopy conductance"},
@@ -522,10 +522,12 @@ std::map<Param, WmoParam> wmo_table()
     std::map<Param, WmoParam> out;
     const std::string folder = "/usr/share/eccodes/definitions/grib2/tables/30";
     for (const auto &e : fs::directory_iterator(folder)) {
-        int d = -1, c = -1;
-        char tail[16] = "";
+        // "4.2.<discipline>.<category>.table"
         const std::string file = e.path().filename().string();
-        if (std::sscanf(file.c_str(), "4.2.%d.%d.%15s", &d, &c, tail) != 3 || std::string(tail) != "table") continue;
+        const size_t dot = file.find('.', 4);
+        if (file.rfind("4.2.", 0) != 0 || dot == std::string::npos || file.find(".table", dot + 1) == std::string::npos)
+            continue;
+        const int d = std::stoi(file.substr(4, dot - 4)), c = std::stoi(file.substr(dot + 1));
         std::istringstream in(zemtest::read_file(e.path().string()));
         for (std::string line; std::getline(in, line);) {
             std::istringstream words(line);
