@@ -36,7 +36,7 @@ struct VarDesc {
 
 constexpr size_t DESC_MAX = 49;
 constexpr size_t ABBR_MAX = 9;
-constexpr size_t VAR_RECORDS_MAX = 749;   /* the table keeps 750 slots, one ends it */
+constexpr size_t VAR_RECORDS_MAX = 1999;   /* every WMO parameter has a record; the generator checks the count */
 
 /* The variable table; filled by VAR_read_varfile, never reloaded once its
  * file was opened (var_loaded). */

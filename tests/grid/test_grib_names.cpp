@@ -3,14 +3,16 @@
 // the short names ecCodes gives the same fields, and selection and saving
 // by name.  Every field of the sample files that ecCodes names, and every
 // row of the parameter table, titled by name in the units ecCodes gives;
-// the level and the units of accumulations in TIGGE's titles.  Every WMO
-// parameter ecCodes names titled by its name, in ecCodes' words and units
-// but for the differences listed, and selected by its short name.
+// the level and the units of accumulations in TIGGE's titles.  Every
+// parameter of the WMO table titled by its name, in ecCodes' words and
+// units (the table's where ecCodes names none) but for the differences
+// listed, coded alone and selected by its short name.
 #include <gtest/gtest.h>
 #include "grid/grid_files.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -261,6 +263,8 @@ std::string units_spelled(const std::string &ec)
         {"(0 - 1)", "fraction"}, {"(Code table 4.222)", "fraction"}, {"Proportion", "fraction"},
         {"Fraction", "fraction"}, {"Degree true", "deg"},            {"~", "-"},
         {"Numeric", "-"},         {"dimensionless", "-"},            {"day", "d"},
+        {"Degree", "deg"},        {"Degree N", "deg"},               {"Degree E", "deg"},
+        {"Number m**-2", "/m^2"}, {"Person m**-2", "person/m^2"},   {"Bites per day per person", "/d/person"},
     };
     for (const auto &w : words)
         if (ec == w.ec) return w.ours;
@@ -365,9 +369,8 @@ TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
 
 namespace {
 
-// One message for every parameter of disciplines 0, 1, 2 and 10,
-// categories 0-22 and numbers 0-40 that ecCodes names, at 500 hPa
-// (fixtures/grib_params/make_wmo_params.sh).
+// One message for every parameter of the WMO code table 4.2 (version 30),
+// at 500 hPa (fixtures/grib_params/make_wmo_params.sh).
 const std::string wmo_params = "wmo_params.grib2";
 
 // A name in words alike but for case and hyphens ("U component of wind"
@@ -409,10 +412,7 @@ const Differs name_differs[] = {
     {{0, 3, 6}, "Geometric height", "Geometrical height"},
     {{0, 3, 18}, "Planetary boundary layer height", "Boundary layer height"},
     {{0, 4, 1}, "Net short-wave radiation flux (top)", "Net short-wave radiation flux (top of atmosphere)"},
-    {{0, 4, 9}, "Net short-wave radiation flux (surface)", "Net short wave radiation flux"},
     {{0, 5, 1}, "Net long-wave radiation flux (top)", "Net long wave radiation flux (top of atmosphere)"},
-    {{0, 5, 5}, "Net long-wave radiation flux (surface)", "Net long wave radiation flux"},
-    {{0, 6, 24}, "Sunshine duration", "Sunshine"},
     {{0, 7, 0}, "Parcel lifted index (to 500 mb)", "Parcel lifted index (to 500 hPa)"},
     {{0, 7, 1}, "Best lifted index (to 500 mb)", "Best lifted index (to 500 hPa)"},
     {{0, 14, 1}, "Ozone mixing ratio", "Ozone mass mixing ratio"},
@@ -443,6 +443,7 @@ const Differs name_differs[] = {
     {{2, 6, 4}, "Vertical-to-horizontal area fraction", "Vertical-to-horizontal area ratio"},
     {{10, 0, 14}, "Mean direction of combined wind waves and swell", "Mean wave direction"},
     {{10, 0, 15}, "Mean period of combined wind waves and swell", "Mean wave period"},
+    {{20, 1, 8}, "Anopheles vector number", "Anopheles vector density"},
     // ecCodes has the two the other way round
     {{2, 0, 20}, "Humidity parameter in canopy conductance", "Soil moisture parameter in canopy conductance"},
     {{2, 0, 21}, "Soil moisture parameter in canopy conductance", "Humidity parameter in canopy conductance"},
@@ -489,14 +490,14 @@ const Differs name_differs[] = {
 };
 
 // Units in the tables' spelling that are not ecCodes' units spelled so:
-// the kept row's (sunshine in seconds), and the WMO table's where ecCodes
-// gives none, another or a slip (liquid water per metre).
+// the WMO table's where ecCodes gives none, another or a slip (liquid
+// water per metre).
 const Differs units_differ[] = {
-    {{0, 6, 24}, "s", "Numeric"},
     {{0, 6, 32}, "-", "(0 - 1)"},
     {{0, 15, 3}, "kg/m^2", "kg m**-1"},
     {{2, 3, 0}, "code", "~"},
     {{2, 3, 24}, "K/day", "K"},
+    {{0, 191, 3}, "d", "Integer"},   // the days the WMO table counts
 };
 
 // The listed difference of a parameter, or null.
@@ -508,13 +509,231 @@ const Differs *listed(const Differs (&table)[N], const Param &p)
     return nullptr;
 }
 
-// Parameters that share one variable code: one quantity by two numbers
-// (the edition 2 tables moved it), so that one request word finds it by
-// either.
-const std::set<std::set<Param>> same_quantity = {
-    {{0, 4, 0}, {0, 4, 9}},    // net short-wave radiation flux
-    {{0, 5, 0}, {0, 5, 5}},    // net long-wave radiation flux
-    {{2, 0, 2}, {2, 3, 18}},   // soil temperature
+// The WMO table ecCodes ships, the one the tables are made from: the
+// parameter's words and units as its line gives them ("Specific number
+// concentration of rain (kg-1)").
+struct WmoParam {
+    std::string name, units;
+};
+
+std::map<Param, WmoParam> wmo_table()
+{
+    namespace fs = std::filesystem;
+    std::map<Param, WmoParam> out;
+    const std::string folder = "/usr/share/eccodes/definitions/grib2/tables/30";
+    for (const auto &e : fs::directory_iterator(folder)) {
+        // "4.2.<discipline>.<category>.table"
+        const std::string file = e.path().filename().string();
+        const size_t dot = file.find('.', 4);
+        if (file.rfind("4.2.", 0) != 0 || dot == std::string::npos || file.find(".table", dot + 1) == std::string::npos)
+            continue;
+        const int d = std::stoi(file.substr(4, dot - 4)), c = std::stoi(file.substr(dot + 1));
+        std::istringstream in(zemtest::read_file(e.path().string()));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            int n = -1, again = -1;
+            std::string text;
+            if (line.empty() || line[0] == '#' || !(words >> n >> again)) continue;
+            std::getline(words >> std::ws, text);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            if (text == "Reserved" || text == "Missing") continue;
+            // the units: the last parenthesis, its own ones inside it
+            WmoParam p{text, ""};
+            if (!text.empty() && text.back() == ')') {
+                int depth = 0;
+                for (size_t i = text.size(); i-- > 0;) {
+                    depth += text[i] == ')' ? 1 : text[i] == '(' ? -1 : 0;
+                    if (depth == 0) {
+                        p.units = text.substr(i + 1, text.size() - i - 2);
+                        p.name = text.substr(0, i);
+                        while (!p.name.empty() && p.name.back() == ' ') p.name.pop_back();
+                        break;
+                    }
+                }
+            }
+            out[{d, c, n}] = p;
+        }
+    }
+    return out;
+}
+
+// A name without its closing remarks ("Drought code (as defined by the
+// Canadian Forest Service)"), one at a time: every form it may be cut to.
+std::vector<std::string> cut_forms(std::string name)
+{
+    std::vector<std::string> out{name};
+    while (!name.empty() && name.back() == ')') {
+        // the parenthesis the last one closes, its own ones inside it
+        size_t open = name.size() - 1;
+        for (int depth = 0; open-- > 0;) {
+            if (name[open] == ')') depth++;
+            if (name[open] == '(' && depth-- == 0) break;
+        }
+        if (open == std::string::npos) break;
+        name.erase(open);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        out.push_back(name);
+    }
+    return out;
+}
+
+// The WMO table's units as ecCodes writes units ("kg m-2 s-1" as
+// "kg m**-2 s**-1", "J/kg" as "J kg**-1", "m2/3 s-1" as "m**2/3 s**-1"),
+// so that they are spelled as ecCodes' are.
+std::string ecc_notation(const std::string &wmo)
+{
+    std::string out;
+    std::istringstream in(wmo);
+    auto add = [&](const std::string &atom, const std::string &power) {
+        out += (out.empty() ? "" : " ") + atom + (power.empty() || power == "1" ? "" : "**" + power);
+    };
+    for (std::string token; in >> token;) {
+        size_t at = 0;
+        for (bool below = false; at <= token.size(); below = true) {
+            size_t slash = token.find('/', at);
+            std::string part = token.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+            const size_t digit = part.find_first_of("-0123456789");
+            std::string atom = part.substr(0, digit), power = digit == std::string::npos ? "" : part.substr(digit);
+            // a fraction of a power: "m2/3"
+            if (!below && slash != std::string::npos && !power.empty() && slash + 1 < token.size() &&
+                std::isdigit(static_cast<unsigned char>(token[slash + 1]))) {
+                power += token.substr(slash);
+                slash = std::string::npos;
+            }
+            if (below) power = power.empty() ? "-1" : power[0] == '-' ? power.substr(1) : "-" + power;
+            if (!atom.empty()) add(atom, power);
+            if (slash == std::string::npos) break;
+            at = slash + 1;
+        }
+    }
+    return out;
+}
+
+// Unit texts of the WMO table that are words, in the tables' spelling,
+// where ecCodes names no parameter that has them.
+const struct {
+    const char *wmo, *ours;
+} wmo_unit_words[] = {
+    {"Numeric", "-"},
+    {"numeric", "-"},
+    {"Proportion", "fraction"},
+    {"Code table 4.222", "fraction"},   // yes or no, as NCEP's rows give it
+    {"%", "%"},
+    {"-", "-"},
+    {"deg", "deg"},
+    {"deg N", "deg"},   // latitude and longitude: degrees
+    {"deg E", "deg"},
+    {"degree true", "deg"},
+    {"pH", "pH"},
+    {"CCITT IA5", "CCITTIA5"},                // a text's characters, as ecCodes writes it
+    {"Bites per day per person", "/d/person"},
+    {"Person m-2", "person/m^2"},
+    {"Number m-2", "/m^2"},
+    {"(m2 s sr eV)-1", "/m^2/s/sr/eV"},
+    {"(m2 s sr )-1", "/m^2/s/sr"},
+    {"(m2 s sr)-1", "/m^2/s/sr"},
+    // per energy per nucleon, without the '^' that would not leave the
+    // units within the 14 characters a grid keeps
+    {"(m2 s sr eV/nuc)-1", "nuc/m2/s/sr/eV"},
+};
+
+// The WMO table's units in the tables' spelling.
+std::string wmo_units_spelled(const std::string &wmo)
+{
+    for (const auto &w : wmo_unit_words)
+        if (wmo == w.wmo) return w.ours;
+    if (wmo.rfind("Code table", 0) == 0) return "code";
+    return units_spelled(ecc_notation(wmo));
+}
+
+// Parameters ecCodes names none of whose line gives no units: optical
+// thicknesses and the Angstrom coefficient, which are numbers.
+const std::set<Param> wmo_without_units = {{3, 1, 20}, {3, 1, 21}, {3, 1, 22}, {3, 1, 23}};
+
+// The words of a name, and its commas, parentheses and hyphens, each a
+// token of its own; a word cut short keeps its full stop ("temp.").
+std::vector<std::string> name_tokens(const std::string &name)
+{
+    std::vector<std::string> out;
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) out.push_back(word);
+        word.clear();
+    };
+    for (char ch : name) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (c == ' ') {
+            flush();
+        } else if (c == ',' || c == '(' || c == ')' || c == '-') {
+            flush();
+            out.emplace_back(1, c);
+        } else {
+            word += c;
+            if (c == '.') flush();
+        }
+    }
+    flush();
+    return out;
+}
+
+// A name made of another's words with some cut to their first letters and
+// a full stop ("Col.-integr. release rate from evap. precip."), in order,
+// none left out.
+bool cut_words_of(const std::string &ours, const std::string &full)
+{
+    const std::vector<std::string> a = name_tokens(ours), b = name_tokens(full);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i] == b[i]) continue;
+        const std::string stem = a[i].substr(0, a[i].size() - 1);
+        if (a[i].back() != '.' || stem.empty() || b[i].size() <= stem.size() || b[i].compare(0, stem.size(), stem) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A title's name from a reference name, as the tables may write it to fit
+// a variable record and a title: the name, without its closing remarks,
+// its long words cut.
+bool fitted_from(const std::string &ours, const std::string &reference)
+{
+    for (const std::string &form : cut_forms(reference))
+        if (plain_words(form) == plain_words(ours) || cut_words_of(ours, form)) return true;
+    return false;
+}
+
+// Names of parameters ecCodes names none of that are not the WMO table's
+// words (the second text), even fitted.
+const Differs wmo_name_differs[] = {
+    // the variable table's names, kept: those of edition 1's table 2
+    {{0, 0, 7}, "Dew point depression", "Dewpoint depression (or deficit)"},
+    {{0, 0, 11}, "Sensible heat flux", "Sensible heat net flux"},
+    {{2, 0, 0}, "Land cover (land 1, sea 0)", "Land cover (0 = sea, 1 = land)"},
+    {{10, 2, 0}, "Ice cover (ice 1, no ice 0)", "Ice cover"},
+    // fewer words, to fit the 49 characters of a variable record and, with
+    // the units, a title
+    {{0, 1, 109}, "Liquid water coating on hail, per volume of air", ""},
+    {{0, 1, 110}, "Liquid water coating on hail, per mass moist air", ""},
+    {{0, 1, 111}, "Liquid water coating on hail, per mass dry air", ""},
+    {{0, 1, 112}, "Liquid water on graupel, per volume of air", ""},
+    {{0, 1, 113}, "Liquid water on graupel, per mass of moist air", ""},
+    {{0, 1, 114}, "Liquid water on graupel, per mass of dry air", ""},
+    {{0, 1, 115}, "Liquid water coating on snow, per volume of air", ""},
+    {{0, 1, 116}, "Liquid water coating on snow, per mass moist air", ""},
+    {{0, 1, 117}, "Liquid water coating on snow, per mass dry air", ""},
+    {{0, 4, 15}, "Upward UV radiation from the Earth's surface", ""},
+    {{0, 6, 29}, "Number of cloud ice particles per mass of air", ""},
+    {{0, 20, 69}, "Col.-integr. in-cloud scav. by large-sc. precip.", ""},
+    {{0, 20, 70}, "Col.-integr. below-cloud scav., large-sc. precip.", ""},
+    {{0, 20, 71}, "Col.-integr. release, evap. large-scale precip.", ""},
+    {{0, 20, 73}, "Col.-integr. below-cloud scav. by conv. precip.", ""},
+    {{0, 20, 74}, "Col.-integr. release, evap. convective precip.", ""},
+    {{3, 1, 98}, "Correlation of MPE rain rates, IR and microwave", ""},
+    {{3, 1, 99}, "Standard deviation of MPE rain rates, IR and MW", ""},
+    {{3, 5, 5}, "Estimated standard deviation of sea surface temp.", ""},
+    {{10, 2, 10}, "Zonal comp. of vert. integr. ice internal press.", ""},
+    {{10, 2, 11}, "Merid. comp. of vert. integr. ice internal press.", ""},
+    {{10, 4, 12}, "Shape factor of thermocline temperature profile", ""},
 };
 
 } // namespace
@@ -565,9 +784,7 @@ TEST(GribNames, EveryParameterTableRowIsNamedInEcCodesUnits)
         EXPECT_FALSE(titled_by_number(ours[i].info));
         char desc[VAR_TEXT_LEN];
         EXPECT_NE(ours[i].info.find(VAR_str(desc, ours[i].var, nullptr)), std::string::npos) << desc;
-        // ecCodes reads 0 6 24 as the number "suns" outside the ensemble
-        // products that give it as a sunshine duration in seconds (TIGGE's)
-        if (names[i] == "unknown" || names[i] == "suns") continue;
+        if (names[i] == "unknown") continue;
         const Differs *unit = r.src == 0 ? listed(units_differ, {r.disc, r.cat, r.num}) : nullptr;
         EXPECT_EQ(ours[i].units, unit ? unit->ours : units_spelled(units[i]));
         compared++;
@@ -599,14 +816,16 @@ TEST(GribNames, TiggeTitlesSayTheLevelAndTheUnitsOfTheProcessing)
          "Whole atms Ens[0] Convective available potential energy (J/kg)", "J/kg"},
         {6,  "mn2t6 heightAboveGround min K", "6 hour min 2 m AG Ens[0] Temperature (K)", "K"},
         {11, "sf surface accum kg m**-2",
-         "120 hour acc Surface Ens[0] Snowfall rate water equivalent (kg/m^2)", "kg/m^2"},
+         "120 hour acc Surface Ens[0] Total snowfall rate water equivalent (kg/m^2)", "kg/m^2"},
         {13, "slhf surface accum J m**-2", "120 hour acc Surface Ens[0] Latent heat flux (J/m^2)", "J/m^2"},
         {16, "sshf surface accum J m**-2", "120 hour acc Surface Ens[0] Sensible heat flux (J/m^2)", "J/m^2"},
-        {17, "ssr surface accum J m**-2",
-         "120 hour acc Surface Ens[0] Net short-wave radiation flux (surface) (J/m^2)", "J/m^2"},
-        {19, "str surface accum J m**-2",
-         "120 hour acc Surface Ens[0] Net long-wave radiation flux (surface) (J/m^2)", "J/m^2"},
-        {20, "sund surface accum s", "120 hour acc Surface Ens[0] Sunshine duration (s)", "s"},
+        {17, "ssr surface accum J m**-2", "120 hour acc Surface Ens[0] Net short-wave radiation flux (J/m^2)",
+         "J/m^2"},
+        {19, "str surface accum J m**-2", "120 hour acc Surface Ens[0] Net long-wave radiation flux (J/m^2)",
+         "J/m^2"},
+        // the WMO table's sunshine, a number, that ecCodes takes for its
+        // duration where it is summed up at the ground
+        {20, "sund surface accum s", "120 hour acc Surface Ens[0] Sunshine (-)", "-"},
         {21, "tcc entireAtmosphere instant %", "Whole atms Ens[0] Total cloud cover (%)", "%"},
         {22, "tcw entireAtmosphere instant kg m**-2", "Whole atms Ens[0] Total column water (kg/m^2)", "kg/m^2"},
         {23, "tp surface accum kg m**-2", "120 hour acc Surface Ens[0] Total precipitation rate (kg/m^2)",
@@ -624,13 +843,16 @@ TEST(GribNames, TiggeTitlesSayTheLevelAndTheUnitsOfTheProcessing)
     }
 }
 
-// Over every WMO parameter ecCodes names: ours is titled by its name
-// (never a number), in ecCodes' words and units but for the differences
-// listed, and its short name selects it; two parameters share a code only
-// where they are one quantity.
+// Over every parameter of the WMO table: ours is titled by its name (never
+// a number, never cut), in ecCodes' words and units (where ecCodes names
+// none, the table's) but for the differences listed; its short name
+// selects it, and no other parameter has its code.  A name may be the
+// reference's fitted to a variable record and a title (fitted_from).
 TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
 {
     if (!gribtest::have_tool("grib_get")) GTEST_SKIP() << "ecCodes tools missing";
+    const std::map<Param, WmoParam> table = wmo_table();
+    if (table.empty()) GTEST_SKIP() << "ecCodes' definitions missing";
     const std::string path = zemtest::fixture("grib_params/" + wmo_params);
     use_tables(zemtest::fixture("grib_params"));
     // three runs of grib_get over the file: names and units hold blanks
@@ -638,13 +860,13 @@ TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
                                    names = ecc_key("name", path), units = ecc_key("units", path);
     std::vector<Product> ours;
     captured([&] { ours = header_scan(path, GFILE_grib); });
-    ASSERT_EQ(params.size(), 357u);
+    ASSERT_EQ(params.size(), 1052u);
+    ASSERT_EQ(params.size(), table.size());
     ASSERT_EQ(names.size(), params.size());
     ASSERT_EQ(units.size(), params.size());
     ASSERT_EQ(ours.size(), params.size());
-    std::map<int, std::set<Param>> params_of;
-    std::set<Param> differing;
-    int names_differ = 0, units_differ_seen = 0;
+    std::map<int, Param> param_of;
+    int names_differ = 0, units_differ_seen = 0, shortened = 0, unnamed = 0, fitted = 0;
     for (size_t i = 0; i < ours.size(); i++) {
         std::istringstream in(params[i]);
         int d = -1, c = -1, n = -1;
@@ -655,46 +877,78 @@ TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
         EXPECT_FALSE(titled_by_number(f.info));
         char desc[VAR_TEXT_LEN];
         VAR_str(desc, f.var, nullptr);
-        EXPECT_NE(f.info.find(desc), std::string::npos) << desc;
-        if (const Differs *named = listed(name_differs, p)) {
-            EXPECT_STREQ(desc, named->ours);
-            EXPECT_EQ(names[i], named->ecc);
-            names_differ++;
+        // the level and the whole name, then the units as far as the label
+        // maker's variable text holds them; name and units leave a grid's
+        // title room for a level as long as "Surface "
+        const std::string named = std::string(desc) + " (" + f.units + ")";
+        EXPECT_EQ(f.info.rfind(std::string("500 mb ") + desc, 0), 0u);
+        EXPECT_EQ(("500 mb " + named).rfind(f.info, 0), 0u);
+        EXPECT_LE(std::strlen("Surface ") + named.size(), sizeof(GRD_report{}.info) - 1);
+        const auto wmo = table.find(p);
+        ASSERT_NE(wmo, table.end());
+        if (names[i] == "unknown") {
+            // the WMO table's words, their closing remark left out, or fewer
+            unnamed++;
+            const bool table_words = fitted_from(desc, wmo->second.name);
+            if (const Differs *cut = listed(wmo_name_differs, p)) {
+                EXPECT_STREQ(desc, cut->ours) << wmo->second.name;
+                if (*cut->ecc) {
+                    EXPECT_EQ(wmo->second.name, cut->ecc);
+                }
+                EXPECT_FALSE(table_words);
+                shortened++;
+            } else {
+                EXPECT_TRUE(table_words) << wmo->second.name;
+            }
+            EXPECT_EQ(units[i], "unknown");
+            if (wmo_without_units.count(p)) EXPECT_EQ(f.units, "-");
+            else EXPECT_EQ(f.units, wmo_units_spelled(wmo->second.units)) << wmo->second.units;
         } else {
-            EXPECT_EQ(plain_words(desc), plain_words(names[i]));
+            if (const Differs *named = listed(name_differs, p)) {
+                EXPECT_STREQ(desc, named->ours);
+                EXPECT_EQ(names[i], named->ecc);
+                names_differ++;
+            } else if (plain_words(desc) != plain_words(names[i])) {
+                EXPECT_TRUE(fitted_from(desc, names[i]) || fitted_from(desc, wmo->second.name)) << desc;
+                fitted++;
+            }
+            if (const Differs *unit = listed(units_differ, p)) {
+                EXPECT_EQ(f.units, unit->ours);
+                EXPECT_EQ(units[i], unit->ecc);
+                units_differ_seen++;
+            } else {
+                EXPECT_EQ(f.units, units_spelled(units[i]));
+            }
         }
-        if (const Differs *unit = listed(units_differ, p)) {
-            EXPECT_EQ(f.units, unit->ours);
-            EXPECT_EQ(units[i], unit->ecc);
-            units_differ_seen++;
-        } else {
-            EXPECT_EQ(f.units, units_spelled(units[i]));
-        }
-        // the short name selects this parameter's code
+        // the short name selects this parameter's code, which is its alone
         EXPECT_NE(VAR_abbr(desc, f.var)[0], '\0');
         EXPECT_EQ(VAR_search_var_num(desc), f.var) << desc;
-        params_of[f.var].insert(p);
+        const auto [other, alone] = param_of.emplace(f.var, p);
+        EXPECT_TRUE(alone) << "code " << f.var << " is also " << std::get<0>(other->second) << "/"
+                           << std::get<1>(other->second) << "/" << std::get<2>(other->second) << "'s";
     }
     // every listed difference is one of the file's
     EXPECT_EQ(names_differ, static_cast<int>(std::size(name_differs)));
     EXPECT_EQ(units_differ_seen, static_cast<int>(std::size(units_differ)));
-    for (const auto &[var, ps] : params_of) {
-        if (ps.size() > 1) {
-            EXPECT_TRUE(same_quantity.count(ps)) << "code " << var << " stands for " << ps.size();
-        }
-    }
+    EXPECT_EQ(shortened, static_cast<int>(std::size(wmo_name_differs)));
+    EXPECT_EQ(unnamed, 586);
+    EXPECT_GT(fitted, 0);
 }
 
 // The parameters once titled by their codes ("500 mb v1000001033"): by
 // name in titles, and selected by their names; a quantity the variable
 // table named before keeps its code (NCEP's categorical rain and storm
-// motion, edition 1's wave spectra).
+// motion, edition 1's wave spectra).  Two parameters once given one code,
+// both in the file, each selected by its own word: the code stays the
+// parameter's it first named.  A parameter ecCodes names none of is
+// selected by the word made of its numbers, or by its code.
 TEST(GribNames, WmoParametersSelectedAndTitledByName)
 {
     const struct {
         const char *word;
         int var;
         const char *info;
+        const char *abbr = nullptr;   // null: the word
     } cases[] = {
         {"crain", 604, "500 mb Categorical rain (fraction)"},                        // 0 1 33
         {"csnow", 607, "500 mb Categorical snow (fraction)"},                        // 0 1 36
@@ -705,6 +959,28 @@ TEST(GribNames, WmoParametersSelectedAndTitledByName)
         {"dis", 1001000007, "500 mb Discharge from rivers or streams (m^3/s)"},      // 1 0 7
         {"ssw", 1002000003, "500 mb Soil moisture content (kg/m^2)"},                // 2 0 3
         {"wvsp1", 28, "500 mb Wave spectra (1) (-)"},                                // 10 0 0
+        {"clwc", 1000001083, "500 mb Specific cloud liquid water content (kg/kg)"},  // 0 1 83
+        {"cswc", 1000001086, "500 mb Specific snow water content (kg/kg)"},          // 0 1 86
+        {"uvi", 1000004051, "500 mb UV index (-)"},                                  // 0 4 51
+        {"utci", 1020000000, "500 mb Universal thermal climate index (K)"},          // 20 0 0
+        {"mrt", 1020000001, "500 mb Mean radiant temperature (K)"},                  // 20 0 1
+        {"wbgt", 1020000002, "500 mb Wet-bulb globe temperature (K)"},               // 20 0 2
+        {"nswrs", 111, "500 mb Net short-wave radiation flux (surface) (W/m^2)"},    // 0 4 0
+        {"nswrf", 639, "500 mb Net short-wave radiation flux (W/m^2)"},              // 0 4 9
+        {"nlwrs", 112, "500 mb Net long-wave radiation flux (surface) (W/m^2)"},     // 0 5 0
+        {"nlwrf", 640, "500 mb Net long-wave radiation flux (W/m^2)"},               // 0 5 5
+        {"srweq", 64, "500 mb Snowfall rate water equivalent (kg/m^2/s)"},           // 0 1 12
+        {"tsrwe", 641, "500 mb Total snowfall rate water equivalent (kg/m^2/s)"},    // 0 1 53
+        // 0 1 13: the label maker's 49 characters of name and units cut it
+        {"weasd", 65, "500 mb Water equivalent of accumulated snow depth (kg/m^"},
+        {"sd", 643, "500 mb Snow depth water equivalent (kg/m^2)"},                  // 0 1 60
+        {"suns", 642, "500 mb Sunshine (-)"},                                        // 0 6 24
+        {"sunsd", 625, "500 mb Sunshine duration (s)"},                              // 0 6 33
+        {"tsoil", 85, "500 mb Soil temperature (K)"},                                // 2 0 2
+        {"sot", 1002003018, "500 mb Soil temperature (K)"},                          // 2 3 18
+        {"d0c1n100", 1000001100, "500 mb Specific number concentration of rain (/kg)"},
+        {"1000001100", 1000001100, "500 mb Specific number concentration of rain (/kg)", "d0c1n100"},
+        {"d4c4n4", 1004004004, "500 mb Heavy ion flux (differential) (nuc/m2/s/sr/eV)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
@@ -718,6 +994,6 @@ TEST(GribNames, WmoParametersSelectedAndTitledByName)
         EXPECT_EQ(g.r.var, c.var) << messages;
         EXPECT_STREQ(g.r.info, c.info);
         char abbr[VAR_TEXT_LEN];
-        EXPECT_STREQ(VAR_abbr(abbr, g.r.var), c.word);
+        EXPECT_STREQ(VAR_abbr(abbr, g.r.var), c.abbr ? c.abbr : c.word);
     }
 }
