@@ -17,6 +17,12 @@
  * failed. */
 int MESS_close_outputs();
 
+/* MESS_set_str for a caller that names what it refuses itself (the
+ * message resource, with where its value came from): the items are
+ * applied, and what one of them refused is given back ("Not a whole
+ * number: \"3x\"" of a page length), or the empty text. */
+std::string MESS_apply(const char *str);
+
 /* A file name as a message shows it: each line break as "\\n", so that
  * the message stays one line. */
 std::string FILE_shown_name(const char *name);
@@ -45,6 +51,26 @@ int FILE_out_refused(const char *file);
  * to neither the runner nor its folder's owner); -1 with errno set when
  * they cannot be followed (a loop). */
 int FILE_follow_links(const char *file, std::string *path, bool *magic);
+
+/* Where an output appended to one file piece by piece began (a message
+ * file opened for every message): the file its links lead to, whether it
+ * was there and its length before.  Empty path: nothing to take back. */
+struct OutMark {
+    std::string path;
+    bool existed = false;
+    long long start = 0;
+    unsigned long long dev = 0, ino = 0;
+};
+
+/* The mark of an appended output stream of FILE_out_open, taken at its
+ * first piece; false for another output (nothing is then taken back). */
+bool FILE_out_mark(FILE *fp, OutMark *mark);
+
+/* Takes every piece since the mark back, as a failed output is taken
+ * back: the file cut back to its earlier length, or removed when the
+ * pieces made it; a file that took its place meanwhile is left alone.
+ * 0, or -1 (reported with name) when it cannot be done. */
+int FILE_out_take_back(const OutMark &mark, const char *name);
 
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */
@@ -158,6 +184,12 @@ bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most
  * the word is not one. */
 bool text_float(TextSource &t, std::string_view word, float *value);
 bool text_int(TextSource &t, std::string_view word, int *value);
+
+/* How a refused number is named, in one wording for every reader of
+ * numbers (a table's, a typed answer's, a resource's): "Not a number:
+ * \"12,5\"", or "Not a whole number: ..." when whole; the word is cut and
+ * its control bytes shown as '?', so the message stays one short line. */
+std::string not_a_number(std::string_view word, bool whole);
 
 /* Names damage of t's line last read ("func: name: line N: what", status
  * 13) and counts it; -1. */

@@ -23,21 +23,20 @@
 
 namespace {
 
-/* Longest line kept from a defaults file; the rest of a longer line is
- * dropped, not read as a further line. */
-constexpr int LINE_MAX_LEN = 249;
+/* Longest line of a defaults file; a longer one is named as damage and
+ * passed over whole, as what was cut off may be the end of its value. */
+constexpr size_t LINE_MAX_LEN = 249;
 
 /* Longest program name and title. */
 constexpr size_t PROG_MAX_LEN = KEY_LEN - 1;
 
 /* The defaults file being read; one at a time, opened by DEF_open, with
- * its name and why a pipe may not be named in it (null: it may). */
+ * its name, its text (whose line number tells where the value DEF_get
+ * gave last stands, for naming it when it is refused) and why a pipe may
+ * not be named in it (null: it may). */
 FilePtr def_file;
 std::string def_name;
-
-/* Lines read from the defaults file so far: where the value DEF_get gave
- * last stands, for naming it when it is refused. */
-long def_line = 0;
+TextSource def_text;
 
 /* The name of the variable DEF_env found its value in last. */
 std::string env_found;
@@ -285,7 +284,7 @@ int DEF_open(const char *filename)
         }
     }
     def_name = name;
-    def_line = 0;
+    text_open(def_text, nullptr, name.c_str(), "DEF_get", LINE_MAX_LEN);
     if (refused) {
         MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), refused);
         return -1;
@@ -300,11 +299,13 @@ int DEF_open(const char *filename)
     }
     /* a command also needs a folder no one else may write */
     def_pipe_refusal = FILE_untrusted(def_file.get(), name.c_str(), 1);
+    def_text.f = def_file.get();
     return 0;
 }
 
 int DEF_close()
 {
+    def_text.f = nullptr;
     def_file.reset();
     return 0;
 }
@@ -312,10 +313,10 @@ int DEF_close()
 int DEF_get(char *resrc, char *value)
 {
     if (!def_file || !resrc) return -1;
-    char line[LINE_MAX_LEN + 1];
     std::string name;
-    while (fget_cutline(def_file.get(), line, LINE_MAX_LEN) >= 0) {
-        def_line++;
+    for (int got; (got = text_line(def_text)) != 0;) {
+        if (got < 0) continue;   /* named as damage */
+        const char *line = def_text.line.c_str();
         if (!line[0] || line[0] == '#') continue;
         const char *value_at = nullptr;
         split_line(line, &name, &value_at);
@@ -425,7 +426,7 @@ int DEF_env(const char *resrc, const char *env, char *value)
 
 std::string DEF_origin()
 {
-    return FILE_shown_name(def_name.c_str()) + " line " + std::to_string(def_line);
+    return def_text.name + " line " + std::to_string(def_text.line_no);
 }
 
 std::string DEF_env_origin()

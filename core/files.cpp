@@ -1352,16 +1352,15 @@ int FILE_set_name(char *type)
      * template and the minimum size, wholly a number; one of fewer or
      * more words, with a NUL byte or a size cut or garbled ("10O"), or
      * longer than any line of those, is named and passed over. */
-    std::string line;
-    for (long line_no = 1; fget_textline(fp, line, NAME_CONV_LINE_LEN); line_no++) {
-        if (line[0] == '#') continue;
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(line, NAME_CONV_LINE_LEN, 2, 4, nullptr, &what);
-        if (w.empty() && what.empty()) continue;  /* a blank line */
+    TextSource t;
+    text_open(t, fp, conv, "FILE_set_name", NAME_CONV_LINE_LEN);
+    for (int got; (got = text_line(t)) != 0;) {
+        if (got < 0 || t.line[0] == '#') continue;
+        std::vector<std::string_view> w;
+        if (!text_fields(t, t.line, 2, 4, &w) || w.empty()) continue;  /* damaged, or a blank line */
         int size = 0;
-        if (what.empty() && w.size() == 4 && !token_int(w[3], &size)) what = "Bad minimum size: " + std::string(w[3]);
-        if (!what.empty()) {
-            input_damaged("FILE_set_name", conv, line_no, what.c_str());
+        if (w.size() == 4 && !token_int(w[3], &size)) {
+            text_damaged(t, "Bad minimum size: " + std::string(w[3]));
             continue;
         }
         const std::string name(w[0]), tmpl(w[1]), hdr(w.size() >= 3 ? w[2] : std::string_view());
@@ -1370,7 +1369,7 @@ int FILE_set_name(char *type)
         /* a template that can name a command is taken only from a table
          * no one else could have written */
         if ((tmpl.find('|') != std::string::npos || hdr.find('|') != std::string::npos) &&
-            refused_command(fp, conv, line.c_str()))
+            refused_command(fp, conv, t.line.c_str()))
             continue;
 
         copy_name(st.tmpl, tmpl);

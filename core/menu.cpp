@@ -3,17 +3,19 @@
  * resource command and one beginning with "exit" ends the program.  Menus
  * are tables of MENU_item rows owned by their callers; this module prints
  * them, maps an answer to a row, and fills rows from menu files, keeping
- * the answer-word and name buffers of the rows it filled. */
+ * the answer-word and name buffers of the rows it filled.  State: those
+ * buffers, and the answers read so far as one text (their line count). */
 #include "zem.h"
+#include "core_int.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,32 +49,45 @@ struct RowTexts {
  * menu is rebuilt at every prompt), so they live for the run. */
 std::map<const MENU_item *, std::unique_ptr<RowTexts>> row_texts;
 
-/* Longest menu-file line taken at once (the scan widths below match it);
- * the rest of a longer line would be read as another entry. */
-constexpr int MENU_LINE_LEN = 255;
+/* Longest menu-file line: far past the three words a menu takes, since
+ * a line of the variable file goes on with its definition, which the
+ * variable requests read up to this length; a longer one is named as
+ * damage and passed over. */
+constexpr size_t MENU_LINE_LEN = 65536;
 
 bool is_blank(char c) { return c == ' '; }
 
-/* Prints the prompt and reads one answer line of at most PROMPT_LEN - 1
- * characters (the rest of a longer line is the next answer), without its
- * line end.  At the end of input there is no answer to give, and no
- * caller could go on: the program ends as an "exit" answer ends it. */
-void read_answer(const char *prompt, char *line)
+/* The answers typed at the prompts: standard input as one piece of
+ * outside text, its lines counted from the first question on, so that a
+ * damaged answer (a NUL byte, a line longer than PROMPT_LEN - 1
+ * characters, a last line without its newline) is named as every
+ * damaged line is, and the question asked again. */
+TextSource answers;
+bool answers_open = false;
+
+/* Prints the prompt and reads one answer line into line, without its
+ * line end and its leading and trailing blanks; func is the asking
+ * prompt, first in what it says.  At the end of input there is no answer
+ * to give, and no caller could go on: the program ends as an "exit"
+ * answer ends it (with the status of what it met before). */
+void read_answer(const char *func, const char *prompt, char *line)
 {
-    MESS_print(M_print, "%s", prompt ? prompt : "");
-    fflush(stdout);
-    if (!fgets(line, PROMPT_LEN, stdin)) {
-        MESS_print(M_warn, "End of input\n");
-        ZEM_exit(0);
+    if (!answers_open) {
+        text_open(answers, stdin, "standard input", func, PROMPT_LEN - 1);
+        answers_open = true;
     }
-    /* A line of exactly PROMPT_LEN - 1 characters fills the buffer with
-     * its newline still unread; that newline must not come back as an
-     * empty next answer. */
-    size_t len = strlen(line);
-    if (len == PROMPT_LEN - 1 && line[len - 1] != '\n') {
-        int c = getchar();
-        if (c != '\n' && c != EOF) ungetc(c, stdin);
+    answers.func = func;
+    for (;;) {
+        MESS_print(M_print, "%s", prompt ? prompt : "");
+        fflush(stdout);
+        const int got = text_line(answers);
+        if (got == 0) {
+            MESS_print(M_warn, "End of input\n");
+            ZEM_exit(0);
+        }
+        if (got > 0) break;
     }
+    snprintf(line, PROMPT_LEN, "%s", answers.line.c_str());
     wstrim_string(line);
 }
 
@@ -95,11 +110,11 @@ void copy_cut(char *dest, const std::string &text, int size)
  * max characters, goes into str unless the answer was a set command
  * (then the question is asked again) or the line was empty.  whole_line
  * passes the whole answer to the set command instead of the word. */
-char *prompt_word(const char *prompt, char *str, int max, bool whole_line)
+char *prompt_word(const char *func, const char *prompt, char *str, int max, bool whole_line)
 {
     char line[PROMPT_LEN];
     for (;;) {
-        read_answer(prompt, line);
+        read_answer(func, prompt, line);
         std::string word = first_word(line, max);
         if (ZEM_set_command(whole_line ? line : word.c_str())) continue;
         if (!word.empty()) copy_cut(str, word, max + 1);
@@ -107,20 +122,22 @@ char *prompt_word(const char *prompt, char *str, int max, bool whole_line)
     }
 }
 
-/* Shared loop of the number prompts: parse converts the answer and says
- * whether it began with a number. */
-template <typename T, typename Parse>
-T prompt_number(const char *prompt, Parse parse)
+/* Shared loop of the number prompts: the first word of the answer is the
+ * number, wholly one (token reads it); "7.5 m" gives 7.5, while "12abc",
+ * "1,5" or "nan" are named and the question asked again.  An empty
+ * answer gives 0. */
+template <typename T>
+T prompt_number(const char *func, const char *prompt, bool (*token)(std::string_view, T *), bool whole)
 {
     char line[PROMPT_LEN];
     for (;;) {
-        read_answer(prompt, line);
+        read_answer(func, prompt, line);
         if (ZEM_set_command(line)) continue;
-        const char *p = line;
-        while (is_blank(*p)) p++;
-        if (!*p) return 0;
+        const std::vector<std::string_view> words = text_fields(line, 1, nullptr);
+        if (words.empty()) return 0;
         T value = 0;
-        if (parse(p, value)) return value;
+        if (token(words[0], &value)) return value;
+        MESS_print(M_warn, "%s: %s (prompt)\n", func, not_a_number(words[0], whole).c_str());
     }
 }
 
@@ -155,16 +172,6 @@ void print_cell(int number, const MENU_item *row, bool end_of_line)
         MESS_print(M_print, " --------------------               %s", end_of_line ? "\n" : "");
     else
         MESS_print(M_print, " %2d: %-30s%s", number, name_of(row), end_of_line ? "\n" : " ");
-}
-
-/* An optional '-' and one or more digits, nothing else. */
-bool is_number_word(const char *word)
-{
-    const char *p = word[0] == '-' ? word + 1 : word;
-    if (!*p) return false;
-    for (; *p; p++)
-        if (*p < '0' || *p > '9') return false;
-    return true;
 }
 
 bool row_matches(const MENU_item *row, const char *word)
@@ -218,7 +225,7 @@ char *ZEM_promptl(const char *prompt, char *str)
         str = static_cast<char *>(calloc(81, 1));
         if (!str) return nullptr;
     }
-    return prompt_word(prompt, str, WORD_LEN, false);
+    return prompt_word("ZEM_promptl", prompt, str, WORD_LEN, false);
 }
 
 char *ZEM_prompts(const char *prompt, char *str, int length)
@@ -228,31 +235,17 @@ char *ZEM_prompts(const char *prompt, char *str, int length)
         str = static_cast<char *>(calloc(static_cast<size_t>(length) + 1, 1));
         if (!str) return nullptr;
     }
-    return prompt_word(prompt, str, length - 1, true);
+    return prompt_word("ZEM_prompts", prompt, str, length - 1, true);
 }
 
 float ZEM_promptf(const char *prompt)
 {
-    return prompt_number<float>(prompt, [](const char *p, float &value) {
-        char *end = nullptr;
-        float v = strtof(p, &end);
-        /* "nan" and "inf" are not numbers a question can use. */
-        if (end == p || !std::isfinite(v)) return false;
-        value = v;
-        return true;
-    });
+    return prompt_number<float>("ZEM_promptf", prompt, token_float, false);
 }
 
 int ZEM_promptd(const char *prompt)
 {
-    return prompt_number<int>(prompt, [](const char *p, int &value) {
-        char *end = nullptr;
-        errno = 0;
-        long v = strtol(p, &end, 10);
-        if (end == p || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-        value = static_cast<int>(v);
-        return true;
-    });
+    return prompt_number<int>("ZEM_promptd", prompt, token_int, true);
 }
 
 /* ---- Menus ---- */
@@ -316,10 +309,10 @@ int MENU_process(const char *title, const MENU_item *menu, int menu_num,
     if ((flag & MENU_BACK) && stricmp(string, "main") == 0) return 0;
 
     const MENU_item *chosen = nullptr;
-    if (is_number_word(string)) {
-        long number = strtol(string, nullptr, 10);
+    int number = 0;
+    if (token_int(string, &number)) {
         if (number < lowest || number > count) return MISSING;
-        if (number <= 0) return static_cast<int>(number);
+        if (number <= 0) return number;
         chosen = rows[number - 1];
     } else if (row_matches(&menu[0], string)) {
         chosen = &menu[0];
@@ -374,11 +367,23 @@ RowTexts &texts_of_row(const MENU_item *row)
 }
 
 /* True when a line ends with a backslash: its entry goes on next line. */
-bool continues(const char *line)
+bool continues(const std::string &line)
 {
-    size_t len = strlen(line);
-    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\r')) len--;
-    return len > 0 && line[len - 1] == '\\';
+    const size_t end = line.find_last_not_of(' ');
+    return end != std::string::npos && line[end] == '\\';
+}
+
+/* The name a menu file's messages show: the file the stream reads, as
+ * the system's /proc shows it, or "menu file" for a stream of no file. */
+std::string stream_name(FILE *fp)
+{
+    const int fd = fileno(fp);
+    if (fd < 0) return "menu file";
+    char link[64], path[FILE_NAME_LEN];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0) return "menu file";
+    return std::string(path, static_cast<size_t>(n));
 }
 
 } // namespace
@@ -386,23 +391,28 @@ bool continues(const char *line)
 int MENU_read_file(FILE *fp, MENU_item *menu, int rows, int (*show)(const char *rule))
 {
     if (!fp || !menu || rows < 2) return -1;
-    char line[MENU_LINE_LEN + 1];
+    TextSource t;
+    text_open(t, fp, stream_name(fp).c_str(), "MENU_read_file", MENU_LINE_LEN);
     int row = 1;
-    while (row < rows - 1 && fgetnline(fp, line, MENU_LINE_LEN) >= 0) {
-        /* Whole words, so that an overlong word is cut, not split. */
-        char abbr[MENU_LINE_LEN + 1], name[MENU_LINE_LEN + 1], rule[MENU_LINE_LEN + 1];
-        bool entry = sscanf(line, "%255s %255s %255s", abbr, name, rule) == 3;
+    for (int got; row < rows - 1 && (got = text_line(t)) != 0;) {
+        const bool more = continues(t.line);
+        /* the answer word, the name, the display rule, and on the
+         * variable menu's lines the definition, which is not read here */
+        std::vector<std::string_view> words;
+        std::string_view rest;
+        const bool entry = got > 0 && text_fields(t, t.line, 3, 3, &words, &rest) && !words.empty();
+        const std::string abbr(entry ? words[0] : ""), name(entry ? words[1] : ""), rule(entry ? words[2] : "");
         /* Continuation lines of a long definition belong to this entry. */
-        for (bool more = continues(line); more && fgetnline(fp, line, MENU_LINE_LEN) >= 0;) more = continues(line);
+        for (bool on = more; on && text_line(t) != 0;) on = continues(t.line);
         if (!entry) continue;
 
-        bool shown = rule[0] == '1' || (rule[0] != '0' && show && show(rule));
+        bool shown = rule[0] == '1' || (rule[0] != '0' && show && show(rule.c_str()));
         if (!shown) continue;  /* the next entry takes the same row */
 
         MENU_item &item = menu[row];
         RowTexts &texts = texts_of_row(&item);
-        strntcpy(texts.abbr, abbr, sizeof texts.abbr - 1);
-        strntcpy(texts.name, name, sizeof texts.name - 1);
+        strntcpy(texts.abbr, abbr.c_str(), sizeof texts.abbr - 1);
+        strntcpy(texts.name, name.c_str(), sizeof texts.name - 1);
         trim_string(texts.name);
         fill_string(texts.name, '_', ' ');
         item.abbr = texts.abbr;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +47,15 @@ int lines = 0;
 FILE *pfile = nullptr;
 std::string pfile_name;
 
-/* Name of the per-message file of the item "dfi", kept whole, and whether
+/* Name of the per-message file of the item "dfi", kept whole, whether
  * a failed open of it was already reported (one warning, not one per
- * message). */
+ * message), and where the run's first message went in it: a failure
+ * takes every message of the run back, so that the file is the earlier
+ * one or none, never one with a gap. */
 std::string filename;
 bool dfi_warned = false;
+OutMark dfi_start;
+bool dfi_started = false;
 
 /* Extra copy file of MESS_file, and its name. */
 FILE *ofile = nullptr;
@@ -250,7 +253,9 @@ void apply_level_item(const char *item)
     else mess_level = up_to(bits);
 }
 
-void apply_item(const char *item)
+/* Applies one item of the message resource; what it refuses (a page
+ * length that is not wholly a number), or the empty text. */
+std::string apply_item(const char *item)
 {
     if (strnicmp(item, "@fi", 3) == 0) {
         open_item_file(item_rest(item, 4), "a", -1);
@@ -264,6 +269,8 @@ void apply_item(const char *item)
         pfile_name = filename;
         pfile_failed = 0;
         dfi_warned = false;
+        dfi_start = OutMark{};
+        dfi_started = false;
         mess_out = 2;
     } else if (strnicmp(item, "fi", 2) == 0) {
         open_item_file(item_rest(item, 3), "a", 0);
@@ -272,11 +279,14 @@ void apply_item(const char *item)
     } else if (stricmp(item, "page") == 0) {
         page = 2;
     } else if (strnicmp(item, "line", 4) == 0) {
-        long n = std::strtol(item_rest(item, 5), nullptr, 10);
-        max_lines = n > 0 ? static_cast<int>(std::min<long>(n, INT_MAX)) : DEFAULT_LINES;
+        const char *count = item_rest(item, 5);
+        int n = 0;
+        if (*count && !token_int(count, &n)) return not_a_number(count, true);
+        max_lines = n > 0 ? n : DEFAULT_LINES;
     } else if (*item) {
         apply_level_item(item);
     }
+    return std::string();
 }
 
 /* A program that ends without ZEM_exit still ends its message files
@@ -341,14 +351,20 @@ struct Text {
     }
 };
 
-/* Copies the message to the message file of the file items. */
+/* Copies the message to the message file of the file items.  A file
+ * that failed takes no more: what it kept would have a gap. */
 void copy_to_message_file(const Text &text)
 {
+    if (pfile_failed) return;
     if (mess_out == 2) {
         pfile = open_message_file(filename.c_str(), "a");
         if (!pfile && !dfi_warned) {
             warn_unopened(filename.c_str());
             dfi_warned = true;
+        }
+        if (pfile && !dfi_started) {
+            FILE_out_mark(pfile, &dfi_start);
+            dfi_started = true;
         }
     }
     if (pfile) {
@@ -363,7 +379,16 @@ void copy_to_message_file(const Text &text)
         text.put(pfile);
         check_file(pfile, pfile_name, &pfile_failed);
     }
-    if (mess_out == 2) close_file(pfile, pfile_name, &pfile_failed);
+    if (mess_out == 2) {
+        close_file(pfile, pfile_name, &pfile_failed);
+        /* the failed message is taken back by its close; the earlier
+         * ones of the run go with it */
+        if (pfile_failed) {
+            in_file_io = true;
+            FILE_out_take_back(dfi_start, FILE_shown_name(filename.c_str()).c_str());
+            in_file_io = false;
+        }
+    }
 }
 
 } // namespace
@@ -375,7 +400,7 @@ int MESS_print(M_type type, const char *mess, ...)
     va_start(args, mess);
     const Text text(mess, args);
     va_end(args);
-    if (ofile && !in_file_io) {
+    if (ofile && !ofile_failed && !in_file_io) {
         text.put(ofile);
         check_file(ofile, ofile_name, &ofile_failed);
     }
@@ -434,14 +459,28 @@ int MESS_set(int oper, M_type level)
     return 0;
 }
 
-int MESS_set_str(const char *str)
+std::string MESS_apply(const char *str)
 {
     mess_set++;
     int argc = 0;
     char **argv = nullptr;
-    if (parse_string(str, ',', &argc, &argv) != 0) return 0;
-    for (int i = 0; i < argc; i++) apply_item(argv[i]);
+    std::string refused;
+    if (parse_string(str, ',', &argc, &argv) != 0) return refused;
+    for (int i = 0; i < argc; i++) {
+        std::string why = apply_item(argv[i]);
+        if (refused.empty()) refused = std::move(why);
+    }
     free_parsed_array(argc, argv);
+    return refused;
+}
+
+int MESS_set_str(const char *str)
+{
+    const std::string refused = MESS_apply(str);
+    if (!refused.empty()) {
+        MESS_print(M_warn, "MESS_set_str: %s\n", refused.c_str());
+        ZEM_set_status(ZEM_STATUS_DAMAGED);
+    }
     return 0;
 }
 

@@ -847,6 +847,42 @@ int FILE_follow_links(const char *file, std::string *path, bool *magic)
     return kept ? 1 : -1;
 }
 
+bool FILE_out_mark(FILE *fp, OutMark *mark)
+{
+    const Output *out = find_stream(fp);
+    if (!mark || !out || out->kind != Kind::append) return false;
+    mark->path = out->path;
+    mark->existed = out->existed;
+    mark->start = static_cast<long long>(out->start);
+    mark->dev = static_cast<unsigned long long>(out->dev);
+    mark->ino = static_cast<unsigned long long>(out->ino);
+    return true;
+}
+
+int FILE_out_take_back(const OutMark &mark, const char *name)
+{
+    if (mark.path.empty()) return 0;
+    struct stat sb;
+    /* another file at the name meanwhile is not the output's to touch */
+    const auto same = [&mark](const struct stat &s) {
+        return static_cast<unsigned long long>(s.st_dev) == mark.dev &&
+               static_cast<unsigned long long>(s.st_ino) == mark.ino && S_ISREG(s.st_mode);
+    };
+    if (lstat(mark.path.c_str(), &sb) != 0 || !same(sb)) return 0;
+    if (!mark.existed) {
+        if (unlink(mark.path.c_str()) == 0) return 0;
+        MESS_print(M_error, "Unable to remove %s: %s\n", name, std::strerror(errno));
+        return -1;
+    }
+    const int fd = open(mark.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
+    const bool cut = fd >= 0 && fstat(fd, &sb) == 0 && same(sb) && ftruncate(fd, static_cast<off_t>(mark.start)) == 0;
+    const int why = errno;
+    if (fd >= 0) close(fd);
+    if (cut) return 0;
+    MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", name, mark.start, std::strerror(why));
+    return -1;
+}
+
 int FILE_out_fileno(FILE *fp)
 {
     const Output *out = find_stream(fp);

@@ -7,12 +7,15 @@
 #include "zemresrc.h"
 #include "core_int.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,6 +33,7 @@ struct Resource {
     std::string data;
     DEF_convert cvt;
     std::string origin;  /* where the value came from (RES_origin) */
+    bool refused;        /* its text was refused by a conversion and named */
 };
 
 /* The resource list in the order names were first stored; entries are
@@ -61,7 +65,8 @@ Resource *find_resource(const char *name)
 Resource *add_resource(int index, const char *name, DEF_convert cvt)
 {
     try {
-        resources.push_back(std::make_unique<Resource>(Resource{index, name, false, std::string(), cvt, std::string()}));
+        resources.push_back(
+            std::make_unique<Resource>(Resource{index, name, false, std::string(), cvt, std::string(), false}));
         return resources.back().get();
     } catch (...) {
         return nullptr;
@@ -72,6 +77,7 @@ Resource *add_resource(int index, const char *name, DEF_convert cvt)
  * leaving the entry without a value. */
 bool set_text(Resource *res, const char *data)
 {
+    res->refused = false;
     res->has_data = false;
     res->data.clear();
     if (!data) return true;
@@ -83,6 +89,10 @@ bool set_text(Resource *res, const char *data)
         return false;
     }
 }
+
+/* Converts a resource's text by a kind (RES_conv_data), a refused value
+ * named with the resource, func and where the value came from. */
+int convert_resource(Resource *res, const char *func, void *out, DEF_convert cvt);
 
 } // namespace
 
@@ -109,6 +119,7 @@ int RES_append(int index, const char *name, const char *data, DEF_convert cvt)
         set_text(res, data);
         return 0;
     }
+    res->refused = false;
     try {
         /* One newline between words, so n words hold n - 1 newlines. */
         res->data += '\n';
@@ -148,7 +159,7 @@ int RES_getval(const char *name, void *data, DEF_convert cvt)
 {
     Resource *res = find_resource(name);
     if (!res || !data) return 0;
-    return RES_conv_data(res->has_data ? res->data.c_str() : nullptr, data, cvt);
+    return convert_resource(res, "RES_getval", data, cvt);
 }
 
 int RES_getvals(const char *name, int *paramc, char ***paramv)
@@ -296,13 +307,34 @@ const WordCode *find_word(const WordCode (&table)[N], const char *word)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-/* strtol clamped to the int range, so a huge number cannot overflow. */
-int to_int(const char *text, int base)
+bool all_digits(std::string_view text)
 {
-    long val = std::strtol(text, nullptr, base);
-    if (val > INT_MAX) return INT_MAX;
-    if (val < INT_MIN) return INT_MIN;
-    return static_cast<int>(val);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+/* The resource whose text a conversion reads, and the function that
+ * converts it, for naming a refused value with where it came from; null
+ * for a text of no resource (RES_conv_data called alone). */
+Resource *converting = nullptr;
+const char *converting_func = nullptr;
+
+/* Names a value a conversion refuses (what: why, with the word): once a
+ * value, with the resource and where its value came from when it is one
+ * ("RES_getval: plot_scale: Not a number: \"1O\" (zem.cfg line 3)").  The
+ * destination keeps what it held, and the run ends with the
+ * damaged-input status: a number the user typed is not taken as another
+ * one, nor passed over in silence. */
+void refuse(const std::string &what)
+{
+    if (converting) {
+        if (converting->refused) return;
+        converting->refused = true;
+        MESS_print(M_warn, "%s: %s: %s%s\n", converting_func, converting->name.c_str(), what.c_str(),
+                   RES_origin_note(converting->name.c_str()).c_str());
+    } else {
+        MESS_print(M_warn, "RES_conv_data: %s\n", what.c_str());
+    }
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
 }
 
 void convert_draw(const char *text)
@@ -335,15 +367,65 @@ void convert_draw(const char *text)
     }
 }
 
-/* Reads n digits at text into *val; false when fewer are there. */
-bool read_digits(const char *text, int n, int *val)
+/* The parts of a forced date and time, each wholly a number: "#" and up
+ * to twelve digits (year, then two digits each of month, day, hour and
+ * minute, the last part of one digit when one is left), six digits
+ * (month, day, hour), four (day, hour) or three (day of one digit, hour),
+ * "day d [hour [:minute]]", ":minute", "-:minute" (back), or "hour
+ * [:minute]" ("-0:30" is thirty minutes back); an empty text forces
+ * nothing.  False for any other text (a part cut or garbled, "12x",
+ * "1:3O"), which forces nothing. */
+bool read_hour(std::string_view text, Date *datim)
 {
-    int v = 0;
-    for (int i = 0; i < n; i++) {
-        if (!is_digit(text[i])) return false;
-        v = v * 10 + (text[i] - '0');
+    const bool colon = text.find(':') != std::string_view::npos;
+    /* "hour[:minute]" after a split at the first ':' */
+    const auto hour_minute = [](std::string_view t, int *hour, int *min) {
+        const size_t at = t.find(':');
+        if (at == std::string_view::npos) return token_int(t, hour);
+        return token_int(t.substr(0, at), hour) && token_int(t.substr(at + 1), min);
+    };
+    if (text.empty()) return true;
+    if (text[0] == '#') {
+        std::string_view p = text.substr(1);
+        if (p.empty()) return true;
+        if (!all_digits(p) || p.size() > 12) return false;
+        const size_t n = std::min<size_t>(p.size(), 4);
+        token_int(p.substr(0, n), &datim->year);
+        p.remove_prefix(n);
+        for (int *part : {&datim->month, &datim->day, &datim->hour, &datim->min}) {
+            if (p.empty()) break;
+            const size_t k = std::min<size_t>(p.size(), 2);
+            token_int(p.substr(0, k), part);
+            p.remove_prefix(k);
+        }
+        return true;
     }
-    *val = v;
+    if (!colon && is_digit(text[0]) && (text.size() == 3 || text.size() == 4)) {
+        if (!all_digits(text)) return false;
+        const size_t day = text.size() - 2;
+        return token_int(text.substr(0, day), &datim->day) && token_int(text.substr(day), &datim->hour);
+    }
+    if (!colon && text.size() == 6) {
+        if (!all_digits(text)) return false;
+        return token_int(text.substr(0, 2), &datim->month) && token_int(text.substr(2, 2), &datim->day) &&
+               token_int(text.substr(4), &datim->hour);
+    }
+    if (const size_t d = text.find('d'); d != std::string_view::npos) {
+        if (!token_int(text.substr(0, d), &datim->day)) return false;
+        return d + 1 == text.size() || hour_minute(text.substr(d + 1), &datim->hour, &datim->min);
+    }
+    if (text[0] == ':') return token_int(text.substr(1), &datim->min);
+    if (text.substr(0, 2) == "-:") {
+        if (!token_int(text.substr(2), &datim->min)) return false;
+        datim->min = -datim->min;
+        return true;
+    }
+    if (!hour_minute(text, &datim->hour, &datim->min)) return false;
+    /* "-0:30" is thirty minutes back, not hour zero. */
+    if (text[0] == '-' && datim->hour == 0) {
+        datim->hour = MISSING;
+        if (datim->min != MISSING) datim->min = -datim->min;
+    }
     return true;
 }
 
@@ -352,46 +434,9 @@ void convert_hour(const char *text)
     Date datim;
     datim.year = datim.month = datim.day = datim.hour = datim.min = MISSING;
     datim.jday = datim.wday = datim.sec = MISSING;
-    size_t len = std::strlen(text);
-    bool colon = std::strchr(text, ':') != nullptr;
-
-    if (text[0] == '#') {
-        /* '#' yyyy[mm[dd[hh[mi]]]]: each further part only while digits follow. */
-        const char *p = text + 1;
-        if (is_digit(*p)) {
-            /* The year is the next four characters, read as a number. */
-            size_t n = strnlen(p, 4);
-            datim.year = std::atoi(std::string(p, n).c_str());
-            p += n;
-            int *parts[] = {&datim.month, &datim.day, &datim.hour, &datim.min};
-            for (int *part : parts) {
-                if (!is_digit(*p)) break;
-                if (!read_digits(p, 2, part)) {
-                    *part = *p - '0';   /* a last part of one digit */
-                    break;
-                }
-                p += 2;
-            }
-        }
-    } else if (len == 6 && !colon) {
-        std::sscanf(text, "%2d%2d%2d", &datim.month, &datim.day, &datim.hour);
-    } else if (len == 4 && is_digit(text[0]) && !colon) {
-        std::sscanf(text, "%2d%2d", &datim.day, &datim.hour);
-    } else if (len == 3 && is_digit(text[0]) && !colon) {
-        std::sscanf(text, "%1d%2d", &datim.day, &datim.hour);
-    } else if (std::strchr(text, 'd')) {
-        std::sscanf(text, "%dd%d:%d", &datim.day, &datim.hour, &datim.min);
-    } else if (text[0] == ':') {
-        std::sscanf(text, ":%d", &datim.min);
-    } else if (text[0] == '-' && text[1] == ':') {
-        if (std::sscanf(text + 2, "%d", &datim.min) == 1) datim.min = -datim.min;
-    } else {
-        std::sscanf(text, "%d:%d", &datim.hour, &datim.min);
-        /* "-0:30" is thirty minutes back, not hour zero. */
-        if (text[0] == '-' && datim.hour == 0) {
-            datim.hour = MISSING;
-            if (datim.min != MISSING) datim.min = -datim.min;
-        }
+    if (!read_hour(text, &datim)) {
+        refuse("Not a time: \"" + std::string(text) + "\"");
+        return;
     }
     FILE_set_time(&datim);
 }
@@ -401,9 +446,11 @@ void convert_hour(const char *text)
 bool convert_state(const char *text, DEF_convert cvt)
 {
     switch (cvt) {
-    case CV_mess:
-        MESS_set_str(text);
+    case CV_mess: {
+        const std::string refused = MESS_apply(text);
+        if (!refused.empty()) refuse(refused);
         return true;
+    }
     case CV_hour:
         convert_hour(text);
         return true;
@@ -425,32 +472,88 @@ bool convert_state(const char *text, DEF_convert cvt)
  * a file-name buffer. */
 constexpr int STRCPY_LEN = FILE_NAME_LEN;
 
+/* A whole number of a long: decimal digits with an optional sign. */
+bool token_long(std::string_view text, long *value)
+{
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    long v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size()) return false;
+    *value = v;
+    return true;
+}
+
+/* An int of CV_int: "0x" (or "0X") and hexadecimal digits, else a whole
+ * decimal number. */
+bool token_int_or_hex(std::string_view text, int *value)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const std::string_view digits = text.substr(2);
+        if (!std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
+        int v = 0;
+        const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+        if (ec != std::errc() || p != digits.data() + digits.size()) return false;
+        *value = v;
+        return true;
+    }
+    return token_int(text, value);
+}
+
+/* A count of CV_short and CV_long: digits only (no sign), wholly a
+ * number, and one the destination holds; why not in *why. */
+bool count_value(std::string_view text, long most, long *value, std::string *why)
+{
+    long v = 0;
+    if (!token_long(text, &v)) {
+        *why = not_a_number(text, true);
+        return false;
+    }
+    if (!is_digit(text[0]) || v > most) {
+        *why = "Out of range: \"" + std::string(text) + "\"";
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+/* Converts into a caller's variable; a number is wholly one (the whole
+ * text, finite and one the destination holds), else it is refused and
+ * the destination keeps its value.  An empty text is no value given and
+ * changes nothing. */
 void convert_into(const char *text, void *out, DEF_convert cvt)
 {
+    const bool number = cvt == CV_int || cvt == CV_short || cvt == CV_long || cvt == CV_float || cvt == CV_color;
+    if (number && !text[0]) return;
+    std::string why;
     switch (cvt) {
-    case CV_int:
-        if (is_digit(text[0]) || text[0] == '-' || text[0] == '+') {
-            bool hex = text[1] == 'x' || text[1] == 'X';
-            *static_cast<int *>(out) = to_int(text, hex ? 16 : 10);
-        }
-        break;
-    case CV_short:
-        if (is_digit(text[0])) *static_cast<short *>(out) = static_cast<short>(to_int(text, 10));
-        break;
-    case CV_long:
-        if (is_digit(text[0])) *static_cast<long *>(out) = std::strtol(text, nullptr, 10);
-        break;
-    case CV_float: {
-        /* A text that is no number leaves the value as it was, as the
-         * integer kinds do, instead of turning it into 0. */
-        char *end = nullptr;
-        double val = std::strtod(text, &end);
-        if (end != text) *static_cast<float *>(out) = static_cast<float>(val);
+    case CV_int: {
+        int v = 0;
+        if (token_int_or_hex(text, &v)) *static_cast<int *>(out) = v;
+        else why = not_a_number(text, true);
         break;
     }
-    case CV_color:
-        *static_cast<long *>(out) = to_int(text, 10);
+    case CV_short: {
+        long v = 0;
+        if (count_value(text, SHRT_MAX, &v, &why)) *static_cast<short *>(out) = static_cast<short>(v);
         break;
+    }
+    case CV_long: {
+        long v = 0;
+        if (count_value(text, LONG_MAX, &v, &why)) *static_cast<long *>(out) = v;
+        break;
+    }
+    case CV_float: {
+        float v = 0;
+        if (token_float(text, &v)) *static_cast<float *>(out) = v;
+        else why = not_a_number(text, false);
+        break;
+    }
+    case CV_color: {
+        int v = 0;
+        if (token_int(text, &v)) *static_cast<long *>(out) = v;
+        else why = not_a_number(text, true);
+        break;
+    }
     case CV_string:
         *static_cast<const char **>(out) = text;
         break;
@@ -483,6 +586,7 @@ void convert_into(const char *text, void *out, DEF_convert cvt)
          * label a resource. */
         break;
     }
+    if (!why.empty()) refuse(why);
 }
 
 } // namespace
@@ -555,6 +659,22 @@ int RES_conv_data(const char *data, void *out, DEF_convert cvt)
     convert_into(data, out, cvt);
     return 1;
 }
+
+namespace {
+
+int convert_resource(Resource *res, const char *func, void *out, DEF_convert cvt)
+{
+    Resource *const outer = converting;
+    const char *const outer_func = converting_func;
+    converting = res;
+    converting_func = func;
+    const int result = RES_conv_data(res->has_data ? res->data.c_str() : nullptr, out, cvt);
+    converting = outer;
+    converting_func = outer_func;
+    return result;
+}
+
+} // namespace
 
 /* ---- The option table and help texts ---- */
 
@@ -906,7 +1026,15 @@ int await_reply(const Window &win, char *item)
  * and the program holds is sent to it.  True when a connection was made. */
 bool query_window(const char *number, RES_defobj *table, Window *win)
 {
-    int qid = MQ_open(std::atoi(number));
+    int window = 0;
+    if (!token_int(number, &window)) {
+        /* a loop window "#3x" would be window 3 */
+        MESS_print(M_warn, "RES_init: default: %s%s\n", not_a_number(number, true).c_str(),
+                   RES_origin_note("default").c_str());
+        ZEM_set_status(ZEM_STATUS_DAMAGED);
+        return false;
+    }
+    int qid = MQ_open(window);
     if (qid == -1) {
         MESS_print(M_warn, "ZIVidev window: %s not running or no message queue exists\n", number);
         return false;
@@ -1038,7 +1166,7 @@ void convert_declared(RES_defobj *table, int rows)
             if (text && row.num) parse_string(text, '\n', row.num, reinterpret_cast<char ***>(row.out));
             continue;
         }
-        RES_conv_data(text, row.out, row.cvt);
+        convert_resource(res.get(), "RES_init", row.out, row.cvt);
     }
 }
 
@@ -1054,7 +1182,8 @@ void warn_unknown_words(const std::vector<std::string> &unknown, const RES_defob
         if (res->index < 0 || res->index >= rows || table[res->index].cvt != CV_plot_type) continue;
         if (res->name != table[res->index].def || !res->has_data || res->data.empty()) continue;
         if (!find_word(plot_type_words, res->data.c_str()))
-            MESS_print(M_warn, "Unknown plot type: %s (the default is used)\n", res->data.c_str());
+            MESS_print(M_warn, "Unknown plot type: %s%s, the default is used\n", res->data.c_str(),
+                       RES_origin_note(res->name.c_str()).c_str());
     }
 }
 

@@ -30,14 +30,16 @@ struct proc_item {
     int index;     /* not maintained; kept for the record's layout */
     char name[15]; /* program name, cut to 14 characters */
     int id;        /* process id; -1 marks a free entry */
+    FILE *out;     /* its output (ZEM_set_outfile), ended with it; or null */
 };
 
 /* The background-process table.  Every entry starts free so that the
  * first background runs find room; entries are filled by ZEM_add_proc
  * and freed by ZEM_clr_proc, a failed ZEM_chk_proc or a reaping wait. */
 proc_item procs[ZEM_MAX_PROC] = {
-    {0, "", -1}, {0, "", -1}, {0, "", -1}, {0, "", -1}, {0, "", -1},
-    {0, "", -1}, {0, "", -1}, {0, "", -1}, {0, "", -1}, {0, "", -1},
+    {0, "", -1, nullptr}, {0, "", -1, nullptr}, {0, "", -1, nullptr}, {0, "", -1, nullptr},
+    {0, "", -1, nullptr}, {0, "", -1, nullptr}, {0, "", -1, nullptr}, {0, "", -1, nullptr},
+    {0, "", -1, nullptr}, {0, "", -1, nullptr},
 };
 
 /* One more than the highest entry index ever filled; never decreases. */
@@ -80,6 +82,31 @@ int exit_status(int wstatus)
     return 0;
 }
 
+/* Ends the output of a program that ended with status: kept whole when
+ * the program ended well, else taken back as every failed output is (the
+ * earlier file kept), since what it wrote may stop anywhere. */
+void end_output(FILE *out, const char *program, int status)
+{
+    if (!out) return;
+    if (status == 0) {
+        FILE_out_close(out);
+        return;
+    }
+    MESS_print(M_error, "%s ended with status %d: its output is not kept\n", program, status);
+    FILE_out_abort(out);
+}
+
+/* Frees a table entry, its output ended as the program did: with its
+ * status when known, else (known false) not kept. */
+void end_proc(int proc, bool known, int status)
+{
+    FILE *out = procs[proc].out;
+    procs[proc].out = nullptr;
+    if (out) end_output(out, procs[proc].name, known ? status : -1);
+    procs[proc].id = -1;
+    procs[proc].name[0] = '\0';
+}
+
 /* Waits until child pid has ended; tracked children reaped meanwhile
  * have their entries freed.  Returns the child's exit status. */
 int wait_child(pid_t pid)
@@ -94,15 +121,15 @@ int wait_child(pid_t pid)
         }
         if (got == pid) return exit_status(wstatus);
         int proc = ZEM_proc(got);
-        if (proc >= 0) ZEM_clr_proc(proc);
+        if (proc >= 0) end_proc(proc, true, exit_status(wstatus));
     }
 }
 
-/* Replaces descriptor target by the file name opened with flags; false
- * when the file cannot be opened. */
-bool redirect(int target, const char *name, int flags)
+/* Replaces descriptor target by the file name opened with flags, or by
+ * the descriptor fd when it is one; false when it cannot be done. */
+bool redirect(int target, const char *name, int flags, int fd = -1)
 {
-    int fd = open(name, flags, 0666);
+    if (fd < 0) fd = open(name, flags);
     if (fd < 0) return false;
     if (fd != target) {
         if (dup2(fd, target) < 0) return false;
@@ -111,20 +138,20 @@ bool redirect(int target, const char *name, int flags)
     return true;
 }
 
-/* The child side of ZEM_run; never returns. */
-[[noreturn]] void run_child(const char *filename, const char *const argv[], const char *const env[], int flag)
+/* The child side of ZEM_run; never returns.  out_fd: the descriptor of
+ * its output, or -1 for none. */
+[[noreturn]] void run_child(const char *filename, const char *const argv[], const char *const env[], int flag,
+                            int out_fd)
 {
     signal(SIGINT, SIG_DFL);
-    const int out_flags = O_WRONLY | O_CREAT | O_TRUNC;
     if (flag & ZEM_RUN_BACK) {
         const char *in = in_file.empty() ? "/dev/null" : in_file.c_str();
         if (!redirect(STDIN_FILENO, in, O_RDONLY)) _exit(1);
-        if (!out_file.empty() && !redirect(STDOUT_FILENO, out_file.c_str(), out_flags)) _exit(1);
         setpgid(0, 0);
-    } else {
-        if (!in_file.empty() && !redirect(STDIN_FILENO, in_file.c_str(), O_RDONLY)) _exit(1);
-        if (!out_file.empty() && !redirect(STDOUT_FILENO, out_file.c_str(), out_flags)) _exit(1);
+    } else if (!in_file.empty() && !redirect(STDIN_FILENO, in_file.c_str(), O_RDONLY)) {
+        _exit(1);
     }
+    if (out_fd >= 0 && !redirect(STDOUT_FILENO, nullptr, 0, out_fd)) _exit(1);
     if (flag & ZEM_RUN_CHDIR) {
         /* The program's own directory; a failed change is ignored. */
         std::string dir = filename;
@@ -214,15 +241,30 @@ int ZEM_run(const char *filename, const char *const argv[], const char *const en
         for (const proc_item &p : procs) room = room || p.id == -1;
         if (!room) return -2;
     }
+    /* The output is opened here, as every output is: a name refused
+     * (another user's link or file in a sticky folder, a folder) starts
+     * nothing, as an output that cannot be opened ends the child with 1;
+     * the program writes beside the final name, which the file becomes
+     * when the program ends well. */
+    FILE *out = nullptr;
+    if (!out_file.empty() && !(out = FILE_out_open(out_file.c_str(), "w"))) return back ? -1 : 1;
     flush_all();
     pid_t pid = fork();
     if (pid < 0) {
         MESS_print(M_error, "Running %s: cannot fork: %s\n", filename, strerror(errno));
+        if (out) FILE_out_abort(out);
         return -1;
     }
-    if (pid == 0) run_child(filename, argv, env, flag);
-    if (back) return ZEM_add_proc(static_cast<int>(pid), argv[0] ? argv[0] : filename);
-    return wait_child(pid);
+    if (pid == 0) run_child(filename, argv, env, flag, out ? FILE_out_fileno(out) : -1);
+    const char *program = argv[0] ? argv[0] : filename;
+    if (back) {
+        const int proc = ZEM_add_proc(static_cast<int>(pid), program);
+        if (proc >= 0) procs[proc].out = out;
+        return proc;
+    }
+    const int status = wait_child(pid);
+    end_output(out, program, status);
+    return status;
 }
 
 int ZEM_run_func(int (*func)(int), int arg)
@@ -287,8 +329,7 @@ int ZEM_set_proc(int proc, int value)
 int ZEM_clr_proc(int proc)
 {
     if (!valid_proc(proc)) return -1;
-    procs[proc].id = -1;
-    procs[proc].name[0] = '\0';
+    end_proc(proc, false, 0);
     return 0;
 }
 
@@ -300,11 +341,11 @@ int ZEM_chk_proc(int proc)
      * for a running process: reap it first. */
     int wstatus = 0;
     if (id > 0 && waitpid(id, &wstatus, WNOHANG) == id) {
-        ZEM_clr_proc(proc);
+        end_proc(proc, true, exit_status(wstatus));
         return 0;
     }
     if (kill(id, 0) == 0) return 1;
-    ZEM_clr_proc(proc);
+    end_proc(proc, false, 0);
     return 0;
 }
 

@@ -634,17 +634,22 @@ std::string quoted_word(std::string_view word)
 
 } // namespace
 
+std::string not_a_number(std::string_view word, bool whole)
+{
+    return (whole ? "Not a whole number: " : "Not a number: ") + quoted_word(word);
+}
+
 bool text_float(TextSource &t, std::string_view word, float *value)
 {
     if (token_float(word, value)) return true;
-    text_damaged(t, "Not a number: " + quoted_word(word));
+    text_damaged(t, not_a_number(word, false));
     return false;
 }
 
 bool text_int(TextSource &t, std::string_view word, int *value)
 {
     if (token_int(word, value)) return true;
-    text_damaged(t, "Not a whole number: " + quoted_word(word));
+    text_damaged(t, not_a_number(word, true));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "core_int.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,12 +125,16 @@ Unit split_factor(const std::string &text, const char *tag)
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
-/* A number of a conversion: wholly one, kept in double precision. */
+/* A number of a conversion: wholly one (token_float judges it), kept in
+ * double precision. */
 bool conversion_number(std::string_view text, double &value)
 {
     float whole;
     if (!token_float(text, &whole)) return false;
-    value = std::strtod(std::string(text).c_str(), nullptr);
+    if (text[0] == '+') text.remove_prefix(1);
+    double v = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc()) v = whole;
+    value = v;
     return true;
 }
 
@@ -184,18 +189,24 @@ Entry look_up(const std::string &iname, const std::string &oname, double &scale,
         ZEM_set_status(ZEM_STATUS_DAMAGED);
         return Entry::absent;
     }
-    std::string line;
+    TextSource t;
+    text_open(t, fp.get(), path, "UNIT_cvt", TABLE_LINE_LEN);
     bool any = false;  /* an entry or a damaged line seen */
-    for (long line_no = 1; fget_textline(fp.get(), line, TABLE_LINE_LEN); line_no++) {
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(uncommented(line), TABLE_LINE_LEN, 3, 3, nullptr, &what);
-        if (w.empty() && what.empty()) continue;
+    for (int got; (got = text_line(t)) != 0;) {
+        const std::string_view text = uncommented(t.line);
+        std::vector<std::string_view> w;
+        bool whole = got > 0 && text_fields(t, text, 3, 3, &w);
+        if (whole && w.empty()) continue;
         any = true;
+        /* a damaged line that would be the pair's entry: the pair converts nothing */
+        if (got < 0) w = text_fields(text, 2, nullptr);
         const bool pair = w.size() >= 2 && same_text(std::string(w[0]), iname) && same_text(std::string(w[1]), oname);
         double sc = 1, of = 0;
-        if (what.empty() && !read_conversion(w[2], sc, of)) what = "Bad conversion: " + std::string(w[2]);
-        if (!what.empty()) {
-            input_damaged("UNIT_cvt", path, line_no, what.c_str());
+        if (whole && !read_conversion(w[2], sc, of)) {
+            text_damaged(t, "Bad conversion: " + std::string(w[2]));
+            whole = false;
+        }
+        if (!whole) {
             if (pair) return Entry::damaged;
             continue;
         }

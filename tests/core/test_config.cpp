@@ -48,6 +48,27 @@ std::string probe(const std::string &key)
 {
     if (key[0] == '#') return std::to_string(FLAG_get(std::atoi(key.c_str() + 1)));
     if (key.rfind("@origin:", 0) == 0) return RES_origin(key.c_str() + 8);
+    // "%int:name", "%float:name": the resource converted into a variable
+    // that held 7 (a refused value leaves it)
+    if (key.rfind("%int:", 0) == 0) {
+        int v = 7;
+        RES_getval(key.c_str() + 5, &v, CV_int);
+        return std::to_string(v);
+    }
+    if (key.rfind("%float:", 0) == 0) {
+        float v = 7;
+        RES_getval(key.c_str() + 7, &v, CV_float);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return buf;
+    }
+    if (key == "@hour") {
+        Date d{};
+        FILE_get_time(&d);
+        return std::to_string(d.hour) + ":" + std::to_string(d.min);
+    }
+    if (key == "@lines") return std::to_string(MESS_get_max_lines());
+    if (key == "@status") return std::to_string(ZEM_get_status());
     if (key == "@mess") {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(MESS_get()));
@@ -265,11 +286,12 @@ TEST_F(Config, MistypedOptionsAndPlotTypesAreNamed)
          "Unknown option -idd: kept as the resource \"idd\"\n"},
         {{}, {"--zz=5", "-ft", "6"}, {{"zz", "5"}, {"time", "6"}}, "Unknown option --zz: kept as the resource \"zz\"\n"},
         {{}, {"-pl", "emagram"}, {{"plot_type", "emagram"}, {"#11", "-9999"}},
-         "Unknown plot type: emagram (the default is used)\n"},
-        {{}, {"-pl", "xyz"}, {{"#11", "-9999"}}, "Unknown plot type: xyz (the default is used)\n"},
-        {{{"zemplot", "skew"}}, {}, {{"#11", "-9999"}}, "Unknown plot type: skew (the default is used)\n"},
+         "Unknown plot type: emagram (the command line), the default is used\n"},
+        {{}, {"-pl", "xyz"}, {{"#11", "-9999"}}, "Unknown plot type: xyz (the command line), the default is used\n"},
+        {{{"zemplot", "skew"}}, {}, {{"#11", "-9999"}},
+         "Unknown plot type: skew (environment variable zemplot), the default is used\n"},
         // batch mode shows warnings; a message setting without them hides these
-        {{}, {"-ba", "-pl", "xyz"}, {{"#19", "1"}}, "Unknown plot type: xyz (the default is used)\n"},
+        {{}, {"-ba", "-pl", "xyz"}, {{"#19", "1"}}, "Unknown plot type: xyz (the command line), the default is used\n"},
         {{}, {"-pl", "xyz", "-idd", "K", "-me", "error"}, {{"#11", "-9999"}, {"idd", "K"}}, ""},
         {{}, {"-id", "KORD", "-ide", "KATL", "-Identifier", "KBOS", "-pl", "EMA"}, {{"identifier", "KBOS"}, {"#11", "63"}},
          ""},
@@ -289,6 +311,89 @@ TEST_F(Config, MistypedOptionsAndPlotTypesAreNamed)
         configure({}, {"-pl", word}, {});
         EXPECT_EQ(GetCapturedStderr(), "") << word;
     }
+}
+
+// A number of the configuration is wholly one: the whole word, finite,
+// one the setting holds.  Any other word (a letter for a digit, a decimal
+// comma, a blank inside, trailing characters, a doubled point, "nan",
+// "1e999") is refused, named with the resource and where its value came
+// from (the command line, the defaults file and its line, the variable),
+// and the run ends with the damaged-input status; the setting keeps what
+// it held.  The forms each setting allows read with no word.  A defaults
+// line ended by CR LF is the line: its value does not hold the CR.
+TEST_F(Config, NumbersAreWholeAndRefusalsNameTheirOrigin)
+{
+    const struct {
+        const char *where;        // "cmd", "cfg" (zem.cfg line 2) or an environment variable
+        const char *resource;     // as the defaults file names it
+        const char *option;
+        const char *value;
+        const char *key;          // probe of the converted value
+        const char *read;         // what it reads
+        const char *named;        // the warning after "func: resource: ", or null for none
+    } cases[] = {
+        {"cmd", "plot_scale", "-sc", "1.5", "%float:plot_scale", "1.5", nullptr},
+        {"cmd", "plot_scale", "-sc", "+2e-1", "%float:plot_scale", "0.2", nullptr},
+        {"cmd", "plot_scale", "-sc", "1O", "%float:plot_scale", "7", "Not a number: \"1O\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "1,5", "%float:plot_scale", "7", "Not a number: \"1,5\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "1 5", "%float:plot_scale", "7", "Not a number: \"1 5\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "1..5", "%float:plot_scale", "7", "Not a number: \"1..5\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "3km", "%float:plot_scale", "7", "Not a number: \"3km\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "nan", "%float:plot_scale", "7", "Not a number: \"nan\" (the command line)"},
+        {"cmd", "plot_scale", "-sc", "1e999", "%float:plot_scale", "7", "Not a number: \"1e999\" (the command line)"},
+        {"cfg", "plot_scale", nullptr, "2,5", "%float:plot_scale", "7", "Not a number: \"2,5\" (./zem.cfg line 2)"},
+        {"zemscale", "plot_scale", nullptr, "inf", "%float:plot_scale", "7",
+         "Not a number: \"inf\" (environment variable zemscale)"},
+        {"cmd", "grid_type", "-gt", "0x1F", "%int:grid_type", "31", nullptr},
+        {"cmd", "grid_type", "-gt", "-12", "%int:grid_type", "-12", nullptr},
+        {"cmd", "grid_type", "-gt", "42abc", "%int:grid_type", "7", "Not a whole number: \"42abc\" (the command line)"},
+        {"cmd", "grid_type", "-gt", "4.0", "%int:grid_type", "7", "Not a whole number: \"4.0\" (the command line)"},
+        {"cmd", "grid_type", "-gt", "99999999999", "%int:grid_type", "7",
+         "Not a whole number: \"99999999999\" (the command line)"},
+        {"cfg", "grid_type", nullptr, "l2", "%int:grid_type", "7", "Not a whole number: \"l2\" (./zem.cfg line 2)"},
+        {"cmd", "hour", "-ho", "3d12:30", "@hour", "12:30", nullptr},
+        {"cmd", "hour", "-ho", "-0:30", "@hour", "-9999:-30", nullptr},
+        {"cmd", "hour", "-ho", "12x", "@hour", "-9999:-9999", "Not a time: \"12x\" (the command line)"},
+        {"cmd", "hour", "-ho", "1:3O", "@hour", "-9999:-9999", "Not a time: \"1:3O\" (the command line)"},
+        {"cfg", "hour", nullptr, "12:", "@hour", "-9999:-9999", "Not a time: \"12:\" (./zem.cfg line 2)"},
+        {"cmd", "message", "-me", "page,line=30", "@lines", "30", nullptr},
+        {"cmd", "message", "-me", "page,line=3O", "@lines", "22", "Not a whole number: \"3O\" (the command line)"},
+        {"zemmess", "message", nullptr, "page,line=2x", "@lines", "22",
+         "Not a whole number: \"2x\" (environment variable zemmess)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(zemtest::cat(c.where, " ", c.resource, " ", c.value));
+        zemtest::write_file("zem.cfg", "# the line before\n");
+        Pairs env;
+        std::vector<std::string> args;
+        if (std::string(c.where) == "cmd") {
+            args = {c.option, c.value};
+        } else if (std::string(c.where) == "cfg") {
+            zemtest::write_file("zem.cfg", zemtest::cat("# the line before\ndravik.", c.resource, " ", c.value, "\n"));
+        } else {
+            env.emplace_back(c.where, c.value);
+        }
+        CaptureStderr();
+        const Pairs got = configure(env, args, {c.key, "@status"});
+        const std::string err = GetCapturedStderr();
+        const char *func = std::string(c.resource) == "plot_scale" || std::string(c.resource) == "grid_type"
+                               ? "RES_getval" : "RES_init";
+        EXPECT_EQ(got, (Pairs{{c.key, c.read}, {"@status", c.named ? "13" : "0"}}));
+        EXPECT_EQ(err, c.named ? zemtest::cat(func, ": ", c.resource, ": ", c.named, "\n") : "");
+    }
+
+    // a loop window of the defaults path: "#3x" is no window 3
+    CaptureStderr();
+    EXPECT_EQ(configure({{"zemdefault", "#3x:."}}, {}, {"@status"}), (Pairs{{"@status", "13"}}));
+    EXPECT_EQ(GetCapturedStderr(),
+              "RES_init: default: Not a whole number: \"3x\" (environment variable zemdefault)\n");
+
+    // a defaults file written with CR LF line ends
+    zemtest::write_file("zem.cfg", "dravik.plot_type none\r\ndravik.plot_scale 2\r\n");
+    CaptureStderr();
+    EXPECT_EQ(configure({}, {}, {"#11", "%float:plot_scale", "@status"}),
+              (Pairs{{"#11", "99"}, {"%float:plot_scale", "2"}, {"@status", "0"}}));
+    EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 TEST_F(Config, DirectoryEntriesAndLongValues)

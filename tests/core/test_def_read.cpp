@@ -106,24 +106,67 @@ TEST_F(DefRead, LinesNamesAndValues)
         {"dravik.title \"open quote to the end\n", {{"dravik.title", "open quote to the end"}}},
         {"dravik.title two words\n", {{"dravik.title", "two"}}},
         {"dravik.empty \"\"\n", {{"dravik.empty", ""}}},
-        {"x.a 1\nx.b 2", {{"x.a", "1"}, {"x.b", "2"}}},
+        {"x.a 1\r\nx.b \"two words\"\r\n", {{"x.a", "1"}, {"x.b", "two words"}}},   // CR LF line ends
     };
     for (const Case &c : cases) EXPECT_EQ(read_text(c.text), c.expected) << c.text;
 }
 
-TEST_F(DefRead, OverlongLinesNamesAndValuesAreCut)
+TEST_F(DefRead, OverlongNamesAndValuesAreCut)
 {
     std::string name(80, 'n');
     std::string value(230, 'v');
-    std::string longline = "x.y " + std::string(600, 'w') + " tail\n";
-    Lines got = read_text(name + " 1\nx.v " + value + "\n" + longline + "after 1\n");
-    ASSERT_EQ(got.size(), 4u);
+    Lines got = read_text(name + " 1\nx.v " + value + "\nafter 1\n");
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].first, std::string(DEF_NAME_LEN - 1, 'n'));
     EXPECT_EQ(got[1].second, std::string(DEF_VALUE_LEN - 1, 'v'));
-    // A line is cut at 249 characters and its rest is dropped, not read
-    // as a line of its own.
-    EXPECT_EQ(got[2], (Lines::value_type{"x.y", std::string(DEF_VALUE_LEN - 1, 'w')}));
-    EXPECT_EQ(got[3], (Lines::value_type{"after", "1"}));
+    EXPECT_EQ(got[2], (Lines::value_type{"after", "1"}));
+}
+
+// A defaults line with a NUL byte, one longer than the reader keeps (249
+// characters: what was cut off may be the end of its value) and a last
+// line without its newline (the file may have been cut inside it) are
+// named with the file and the line, and passed over whole; the lines
+// around them are read, and the run ends with the damaged-input status.
+// A line of 249 characters, CR LF line ends and words after the value
+// (which the format ignores) read clean.
+TEST_F(DefRead, DamagedLinesAreNamedAndPassedOver)
+{
+    const std::string nul(1, '\0');
+    const std::string at_limit = "dravik.title " + std::string(249 - 13, 'v');
+    const struct {
+        const char *kind;
+        std::string text;     // the file
+        const char *named;    // after "DEF_get: test.def: ", or null
+        Lines lines;
+    } cases[] = {
+        {"whole", "dravik.a 1\ndravik.time 12\ndravik.b 2\n", nullptr,
+         {{"dravik.a", "1"}, {"dravik.time", "12"}, {"dravik.b", "2"}}},
+        {"CR line ends", "dravik.a 1\r\ndravik.time 12\r\n", nullptr, {{"dravik.a", "1"}, {"dravik.time", "12"}}},
+        {"words after the value", "dravik.a 1\ndravik.time 12 # noon\n", nullptr,
+         {{"dravik.a", "1"}, {"dravik.time", "12"}}},
+        {"249 characters", "dravik.a 1\n" + at_limit + "\n", nullptr,
+         {{"dravik.a", "1"}, {"dravik.title", std::string(DEF_VALUE_LEN - 1, 'v')}}},
+        {"NUL byte", "dravik.a 1\ndravik.time 1" + nul + "2\ndravik.b 2\n", "line 2: NUL byte in the line",
+         {{"dravik.a", "1"}, {"dravik.b", "2"}}},
+        {"NUL byte in a comment", "dravik.a 1\n# " + nul + "\ndravik.b 2\n", "line 2: NUL byte in the line",
+         {{"dravik.a", "1"}, {"dravik.b", "2"}}},
+        {"long", "dravik.a 1\n" + at_limit + "v\ndravik.b 2\n", "line 2: Line longer than 249 characters",
+         {{"dravik.a", "1"}, {"dravik.b", "2"}}},
+        {"cut", "dravik.a 1\ndravik.time 1", "line 2: Last line without its newline", {{"dravik.a", "1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        zemtest::write_file("test.def", c.text);
+        zemtest::ChildResult r = zemtest::run_in_child("", [] {
+            std::string text;
+            for (const auto &[name, value] : read_all("test.def")) text += name + "=" + value + "\n";
+            return text + "status " + std::to_string(ZEM_get_status());
+        });
+        std::string want;
+        for (const auto &[name, value] : c.lines) want += name + "=" + value + "\n";
+        EXPECT_EQ(r.result, want + (c.named ? "status 13" : "status 0"));
+        EXPECT_EQ(r.err, c.named ? zemtest::cat("DEF_get: test.def: ", c.named, "\n") : "");
+    }
 }
 
 TEST_F(DefRead, IfElifElseSelectsOneBranch)

@@ -5,6 +5,7 @@
 #include "child_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -117,7 +118,6 @@ TEST(Prompt, PromptsStoresTheFirstWordCut)
         {"  two words\n",                  20, "",     "two|(null)"},
         {"\n",                             20, "prev", "prev|(null)"},    // empty keeps the buffer
         {"   \n",                          20, "prev", "prev|(null)"},
-        {"abc",                            20, "",     "abc|(null)"},     // last line without newline
         {"xyz\n",                          1,  "",     "x|(null)"},       // length below 2 counts as 2
         {"set grid_path=/data\nfile.grb\n", 20, "",    "file.grb|/data"},
         {"set grid_path /data\n\n",        20, "prev", "prev|/data"},
@@ -159,39 +159,65 @@ TEST(Prompt, PromptlAllocatesAndCutsToNineteen)
     EXPECT_EQ(r.result, "abcdefghijklmnopqrs");
 }
 
-TEST(Prompt, OverlongLineIsReadInPieces)
+// The answers are one piece of outside text, under the rules of every
+// other: a line longer than an answer holds (79 characters), one with a
+// NUL byte and a last line without its newline are named with their line
+// and passed over, and the question is asked again; the run then ends
+// with the damaged-input status.  A line of exactly 79 characters is one
+// answer, its newline included; a CR before the newline is dropped.
+TEST(Prompt, DamagedAnswersAreNamedAndAskedAgain)
 {
-    // 79 characters make one answer; the rest of the line is the next.
-    std::string line(79, 'a');
-    line += "bbbb\n";
-    ChildResult r = run_in_child(line, [] {
-        char first[128] = "", second[128] = "";
-        ZEM_prompts("", first, 100);
-        ZEM_prompts("", second, 100);
-        return std::string(first) + "|" + second;
-    });
-    EXPECT_EQ(r.result, std::string(79, 'a') + "|bbbb");
-
-    // A line of exactly 79 characters is one answer, its newline included:
-    // the next question gets the next line, not an empty answer.
-    ChildResult exact = run_in_child(std::string(79, 'c') + "\n42\n", [] {
-        char first[128] = "";
-        ZEM_prompts("", first, 100);
-        return std::string(first) + "|" + std::to_string(ZEM_promptd(""));
-    });
-    EXPECT_EQ(exact.result, std::string(79, 'c') + "|42");
+    const struct {
+        const char *kind;
+        std::string input;
+        const char *result;   // the answers, then the run's status
+        const char *named;    // after "ZEM_prompts: standard input: ", or null
+    } cases[] = {
+        {"79 characters", std::string(79, 'c') + "\n42\n", "ccccccccc|42|0", nullptr},
+        {"CR line ends", "file.grb\r\n42\r\n", "file.grb|42|0", nullptr},
+        {"long", std::string(79, 'a') + "bbbb\nfile.grb\n42\n", "file.grb|42|13",
+         "line 1: Line longer than 79 characters"},
+        {"NUL byte", std::string("fi\0le\nfile.grb\n42\n", 19), "file.grb|42|13", "line 1: NUL byte in the line"},
+        {"cut", "file.grb\n4", "", "line 2: Last line without its newline"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ChildResult r = run_in_child(c.input, [] {
+            char first[128] = "";
+            ZEM_prompts("", first, 10);
+            const int n = ZEM_promptd("");
+            return zemtest::cat(first, "|", std::to_string(n), "|", std::to_string(ZEM_get_status()));
+        });
+        EXPECT_EQ(r.result, c.result);
+        if (!c.named) {
+            EXPECT_EQ(r.err, "");
+        } else if (std::string(c.kind) == "cut") {
+            // passed over, then the input ends: the run ends there
+            EXPECT_EQ(r.err, zemtest::cat("ZEM_promptd: standard input: ", c.named, "\nEnd of input\n"));
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+        } else {
+            EXPECT_EQ(r.err, zemtest::cat("ZEM_prompts: standard input: ", c.named, "\n"));
+        }
+    }
 }
 
 TEST(Prompt, EndOfInputEndsTheProgram)
 {
-    for (const char *input : {"", "set x=1\n", "abc\n"}) {
-        ChildResult r = run_in_child(input, [] {
+    const struct {
+        const char *input, *err;
+    } cases[] = {
+        {"", "End of input\n"},
+        {"set x=1\n", "End of input\n"},
+        {"abc\n", "ZEM_promptd: Not a whole number: \"abc\" (prompt)\nEnd of input\n"},
+    };
+    for (const auto &c : cases) {
+        ChildResult r = run_in_child(c.input, [] {
             ZEM_promptd("Number? ");
             return std::string("returned");
         });
-        EXPECT_EQ(r.status, 0) << input;
-        EXPECT_EQ(r.result, "") << input;
-        EXPECT_EQ(r.err, "End of input\n") << input;
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.result, "") << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
     }
 }
 
@@ -206,19 +232,57 @@ TEST(Prompt, NumberPrompts)
     };
     const Case cases[] = {
         {"\n",                     0.0f,  0},
-        {"7.5 m\n",                7.5f,  7},
-        {"   7.5 m\n",             7.5f,  7},
-        {"12abc\n",                12.0f, 12},
-        {"abc\n-4\n",              -4.0f, -4},   // not a number: asked again
+        {"7 m\n",                  7.0f,  7},    // the number is the first word
+        {"   7 m\n",               7.0f,  7},
+        {"+2\n",                   2.0f,  2},
         {"set a=1\n3\n",           3.0f,  3},
-        {"nan\n2\n",               2.0f,  2},    // nan is no number
-        {"99999999999999\n5\n",    1e14f, 5},    // out of int range: asked again
     };
     for (const Case &c : cases) {
         ChildResult f = run_in_child(c.input, [] { return std::to_string(ZEM_promptf("F? ")); });
         ChildResult d = run_in_child(c.input, [] { return std::to_string(ZEM_promptd("D? ")); });
         EXPECT_FLOAT_EQ(std::stof(f.result), c.f) << c.input;
         EXPECT_EQ(d.result, std::to_string(c.d)) << c.input;
+        EXPECT_EQ(f.err + d.err, "") << c.input;
+    }
+}
+
+// A word that is not wholly a number (a letter for a digit, a decimal
+// comma, trailing characters, a doubled point, a number no float or int
+// holds, "nan") is named with the word and "prompt", and the question is
+// asked again; the next answer is taken.  A typed answer asked again is
+// no damage of the run.
+TEST(Prompt, NumbersAreWholeWords)
+{
+    const struct {
+        const char *word;
+        bool is_float;   // a float, though no int
+        float f;
+    } cases[] = {
+        {"12abc", false, 0}, {"1O", false, 0}, {"1,5", false, 0}, {"1..5", false, 0}, {"abc", false, 0},
+        {"nan", false, 0}, {"-inf", false, 0}, {"1e999", false, 0}, {"7.5", true, 7.5f},
+        {"99999999999999", true, 1e14f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string input = zemtest::cat(c.word, "\n5\n");
+        ChildResult f = run_in_child(input, [] {
+            const float got = ZEM_promptf("F? ");
+            return zemtest::cat(std::to_string(got), " ", std::to_string(ZEM_get_status()));
+        });
+        ChildResult d = run_in_child(input, [] {
+            const int got = ZEM_promptd("D? ");
+            return zemtest::cat(std::to_string(got), " ", std::to_string(ZEM_get_status()));
+        });
+        EXPECT_EQ(d.result, "5 0");
+        EXPECT_EQ(d.err, zemtest::cat("ZEM_promptd: Not a whole number: \"", c.word, "\" (prompt)\n"));
+        EXPECT_EQ(d.out, "D? D? ");
+        if (c.is_float) {
+            EXPECT_EQ(f.result, std::to_string(c.f) + " 0");
+            EXPECT_EQ(f.err, "");
+        } else {
+            EXPECT_EQ(f.result, std::to_string(5.0f) + " 0");
+            EXPECT_EQ(f.err, zemtest::cat("ZEM_promptf: Not a number: \"", c.word, "\" (prompt)\n"));
+        }
     }
 }
 
@@ -357,6 +421,10 @@ TEST(Menu, ProcessMapsAnswersToRows)
         {"teph",      1, 3, 15,    "teph"},
         {"2",         1, 3, 13,    "emag"},
         {"nothing",   0, 3, MISSING, "nothing"},
+        {"2x",        0, 3, MISSING, "2x"},   // a number is the whole word
+        {"2.0",       0, 3, MISSING, "2.0"},
+        {"+2",        0, 3, 12,    "stuve"},
+        {"99999999999", 0, 3, MISSING, "99999999999"},
     };
     for (const Case &c : cases) {
         std::string input = std::string(c.answer) + "\n";
@@ -519,4 +587,58 @@ TEST(MenuFile, FullTableKeepsItsEndRow)
     EXPECT_EQ(h.rows[1].name, nullptr);
 
     EXPECT_EQ(MENU_read_file(nullptr, m.rows, 40, model_rule), -1);
+}
+
+// A menu-file line with a NUL byte, one of fewer than three words, one
+// longer than the reader keeps and a last line without its newline are
+// named with the file and the line and passed over (the next entry takes
+// the row); the run ends with the damaged-input status.  CR LF line ends
+// and the variable menu's definition after the rule read clean.
+TEST(MenuFile, DamagedLinesAreNamedAndPassedOver)
+{
+    const std::string nul(1, '\0');
+    const struct {
+        const char *kind;
+        std::string line;     // the second line of three
+        const char *named;    // after "MENU_read_file: <file>: line 2: ", or null
+        const char *rows;     // the answer words filled
+    } cases[] = {
+        {"whole", "06 Six_hours 1", nullptr, "00,06,12"},
+        {"CR line ends", "06 Six_hours 1\r", nullptr, "00,06,12"},
+        {"definition after the rule", "06 Six_hours 1 t:500 + z:500", nullptr, "00,06,12"},
+        {"NUL byte", "06 Six_h" + nul + "ours 1", "NUL byte in the line", "00,12"},
+        {"cut", "06 Six_hours", "Line of 2 fields, not 3", "00,12"},
+        {"long", "06 Six_hours 1 " + std::string(65536, 'x'), "Line longer than 65536 characters", "00,12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string dir = zemtest::enter_scratch_dir();
+        zemtest::write_file("menu.tim", "00 Analysis 1\n" + c.line + "\n12 Twelve 1\n");
+        const std::string path = std::filesystem::canonical(dir + "/menu.tim").string();
+        ChildResult r = run_in_child("", [] {
+            FileMenu m;
+            FILE *fp = fopen("menu.tim", "r");
+            const int filled = MENU_read_file(fp, m.rows, 40, model_rule);
+            fclose(fp);
+            std::string words;
+            for (int i = 1; i <= filled; i++) words += std::string(i > 1 ? "," : "") + m.rows[i].abbr;
+            return words + " " + std::to_string(ZEM_get_status());
+        });
+        EXPECT_EQ(r.result, zemtest::cat(c.rows, c.named ? " 13" : " 0"));
+        EXPECT_EQ(r.err, c.named ? zemtest::cat("MENU_read_file: ", path, ": line 2: ", c.named, "\n") : "");
+    }
+
+    // a last entry cut inside its line
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file("menu.tim", "00 Analysis 1\n06 Six_hou");
+    ChildResult r = run_in_child("", [] {
+        FileMenu m;
+        FILE *fp = fopen("menu.tim", "r");
+        const int filled = MENU_read_file(fp, m.rows, 40, model_rule);
+        fclose(fp);
+        return std::to_string(filled) + " " + std::to_string(ZEM_get_status());
+    });
+    EXPECT_EQ(r.result, "1 13");
+    EXPECT_EQ(r.err, zemtest::cat("MENU_read_file: ", std::filesystem::canonical(dir + "/menu.tim").string(),
+                                  ": line 2: Last line without its newline\n"));
 }

@@ -138,7 +138,10 @@ TEST(Mess, MessageResourceCountsAsExplicitSetting)
 TEST(Mess, LineItemSetsThePageLength)
 {
     struct Row { const char *text; int want; };
-    const Row rows[] = {{"line=5", 5}, {"line=0", 22}, {"line", 22}, {"line=-3", 22}, {"LINE=40", 40}, {"line=99999999999", 2147483647}};
+    // a count that is not wholly a number no int holds is refused: the
+    // length stays
+    const Row rows[] = {{"line=5", 5}, {"line=0", 22}, {"line", 22}, {"line=-3", 22}, {"LINE=40", 40},
+                        {"line=99999999999", 9}, {"line=3x", 9}, {"line=1.5", 9}};
     for (const Row &r : rows) {
         MESS_set_str("line=9");
         MESS_set_str(r.text);
@@ -407,12 +410,16 @@ TEST(Mess, FailedOutputsFailTheRun)
 // file size limit of 4 KiB here, as "ulimit -f" sets it) the failure is
 // said once and fails the run, and the file keeps what it held before: a
 // rewritten file replaces the earlier one only when it is whole, an
-// appended one is cut back, a new one is not left behind.  A file opened
-// for each message takes each message whole or not at all.
+// appended one is cut back, a new one is not left behind.  The file takes
+// nothing after its first failure, though later messages would fit (a
+// large message fails, smaller ones follow): a log with a gap would read
+// as whole.  A file opened for each message is taken back the same way,
+// every message of the run with it.
 TEST(Mess, MessageFilesAreWholeOrTakenBackOnAFullDisk)
 {
     const std::string earlier = "earlier messages\n";
     const std::string row = std::string(99, '-') + "\n";
+    const std::string large = std::string(1999, '=') + "\n";
     for (const char *item : {"fi", "+fi", "@fi", "-fi", "dfi"}) {
         for (bool has_earlier : {true, false}) {
             SCOPED_TRACE(zemtest::cat(item, has_earlier ? ", earlier file" : ", no file"));
@@ -423,22 +430,16 @@ TEST(Mess, MessageFilesAreWholeOrTakenBackOnAFullDisk)
                 struct rlimit rl = {4096, 4096};
                 setrlimit(RLIMIT_FSIZE, &rl);
                 MESS_set_str(zemtest::cat(item, "=m.txt").c_str());
-                for (int i = 0; i < 200; i++) MESS_print(M_print, "%s", row.c_str());
+                for (int i = 0; i < 40; i++) {
+                    MESS_print(M_print, "%s", row.c_str());
+                    if (i == 30) MESS_print(M_print, "%s", large.c_str());
+                }
+                MESS_flush_outputs();
+                for (int i = 0; i < 160; i++) MESS_print(M_print, "%s", row.c_str());
                 ZEM_exit(0);
             });
             EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
             EXPECT_EQ(r.err, "Unable to write the message file m.txt: File too large\n");
-            const std::string before = has_earlier ? earlier : "";
-            if (std::string(item) == "dfi") {
-                // the messages that fitted, each whole
-                const std::string now = zemtest::read_file("m.txt");
-                ASSERT_GE(now.size(), before.size());
-                EXPECT_EQ(now.substr(0, before.size()), before);
-                EXPECT_EQ((now.size() - before.size()) % row.size(), 0u) << now.size();
-                EXPECT_GT(now.size() + row.size(), 4096u);
-                EXPECT_EQ(now.find(row + row.substr(0, 50) + "\n"), std::string::npos);
-                continue;
-            }
             EXPECT_EQ(std::filesystem::exists("m.txt"), has_earlier);
             if (has_earlier) {
                 EXPECT_EQ(zemtest::read_file("m.txt"), earlier);

@@ -334,6 +334,22 @@ TEST(NameConv, DamagedLinesAreNamedAndPassedOver)
         EXPECT_EQ(r.err, named + named);
         EXPECT_EQ(r.status, row.named ? ZEM_STATUS_DAMAGED : 0);
     }
+
+    // a table cut inside its last line: the size may be cut ("10" of
+    // "100"), so the line is named and serves no name
+    const std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/name_conv", "upa %y.upa - 0\r\ngrib_ %e_%y.grb %e.idx 10");
+    zemtest::ChildResult r = zemtest::run_in_child("", [&dir]() -> std::string {
+        RES_put("file_path", dir.c_str());
+        for (const char *name : {"upa", "grib_eta"}) {
+            set_name(name);
+            std::printf("%s: %s,%d\n", name, current_conv().tmpl.c_str(), FILE_get_min_size());
+        }
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.out, "upa: %y.upa,0\ngrib_eta: grib_eta,0\n");
+    EXPECT_EQ(r.err, zemtest::cat("FILE_set_name: ", dir, "/name_conv: line 2: Last line without its newline\n"));
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
 }
 
 // A template that can name a command ('|') is obeyed only from a table no

@@ -175,10 +175,13 @@ TEST(ResConvert, IntegerKinds)
         {CV_int,  "0X10",  7, 16},
         {CV_int,  "-5",    7, -5},
         {CV_int,  "+12",   7, 12},
-        {CV_int,  "42abc", 7, 42},
+        {CV_int,  "42abc", 7, 7},      // a number is the whole text
+        {CV_int,  "4 2",   7, 7},
+        {CV_int,  "0x1G",  7, 7},
+        {CV_int,  "1x5",   7, 7},
         {CV_int,  "abc",   7, 7},
         {CV_int,  "",      7, 7},
-        {CV_int,  "99999999999", 7, 2147483647},
+        {CV_int,  "99999999999", 7, 7},  // no int holds it
         {CV_bool, "yes",   0, 1},
         {CV_bool, "ON",    0, 1},
         {CV_bool, "True",  0, 1},
@@ -201,7 +204,7 @@ TEST(ResConvert, ShortAndLongTakeNoSign)
         const char *text;
         long expected;
     } cases[] = {
-        {"12", 12}, {"-5", 3}, {"+5", 3}, {"x", 3},
+        {"12", 12}, {"-5", 3}, {"+5", 3}, {"x", 3}, {"12x", 3}, {"1.0", 3},
     };
     for (const Case &c : cases) {
         short s = 3;
@@ -214,6 +217,9 @@ TEST(ResConvert, ShortAndLongTakeNoSign)
     long big = 0;
     RES_conv_data("123456789012", &big, CV_long);
     EXPECT_EQ(big, 123456789012L);
+    short s = 3;
+    RES_conv_data("70000", &s, CV_short);   // no short holds it
+    EXPECT_EQ(s, 3);
 }
 
 TEST(ResConvert, FloatLeavesValueOnTextThatIsNoNumber)
@@ -222,7 +228,8 @@ TEST(ResConvert, FloatLeavesValueOnTextThatIsNoNumber)
         const char *text;
         float expected;
     } cases[] = {
-        {"2.5", 2.5f}, {"-1e2", -100.0f}, {"3km", 3.0f}, {"abc", 9.0f}, {"", 9.0f},
+        {"2.5", 2.5f}, {"-1e2", -100.0f}, {"+.5", 0.5f}, {"3km", 9.0f}, {"abc", 9.0f}, {"", 9.0f},
+        {"2,5", 9.0f}, {"2..5", 9.0f}, {"nan", 9.0f}, {"-inf", 9.0f}, {"1e999", 9.0f},
     };
     for (const Case &c : cases) {
         float val = 9.0f;
@@ -237,7 +244,25 @@ TEST(ResConvert, ColorIsADecimalLong)
     RES_conv_data("12", &val, CV_color);
     EXPECT_EQ(val, 12);
     RES_conv_data("red", &val, CV_color);
-    EXPECT_EQ(val, 0);
+    EXPECT_EQ(val, 12);
+}
+
+// A refused number is named once a value with the resource and where the
+// value came from, and the run ends with the damaged-input status; a text
+// converted alone is named without them.  The destination keeps its value.
+TEST(ResConvert, RefusedNumbersAreNamed)
+{
+    zemtest::ChildResult r = zemtest::run_in_child("", [] {
+        RES_put("plot_scale", "1,5");
+        float scale = 1;
+        RES_getval("plot_scale", &scale, CV_float);
+        RES_getval("plot_scale", &scale, CV_float);   // said once
+        int n = 4;
+        RES_conv_data("2x", &n, CV_int);
+        return zemtest::cat(std::to_string(scale), " ", std::to_string(n), " ", std::to_string(ZEM_get_status()));
+    });
+    EXPECT_EQ(r.result, "1.000000 4 13");
+    EXPECT_EQ(r.err, "RES_getval: plot_scale: Not a number: \"1,5\"\nRES_conv_data: Not a whole number: \"2x\"\n");
 }
 
 TEST(ResConvert, MissingTextOrDestination)
@@ -490,8 +515,23 @@ TEST(ResConvert, ForcedHourForms)
         {"#20240105",     2024, 1,  5,  M,  M},
         {"#2024",         2024, M,  M,  M,  M},
         {"#",             M,    M,  M,  M,  M},
+        {"#2024010",      2024, 1,  0,  M,  M},   // a last part of one digit
+        {"",              M,    M,  M,  M,  M},
+        {"3d",            M,    M,  3,  M,  M},
+        // refused: no part is forced
+        {"12x",           M,    M,  M,  M,  M},
+        {"1a",            M,    M,  M,  M,  M},
+        {"01o512",        M,    M,  M,  M,  M},
+        {"6:1S",          M,    M,  M,  M,  M},
+        {"6:",            M,    M,  M,  M,  M},
+        {"3d1x",          M,    M,  M,  M,  M},
+        {"d12",           M,    M,  M,  M,  M},
+        {":3O",           M,    M,  M,  M,  M},
+        {"#2024O1",       M,    M,  M,  M,  M},
+        {"#2024010512300",M,    M,  M,  M,  M},
     };
     for (const Case &c : cases) {
+        FILE_reset_time();
         EXPECT_EQ(RES_conv_data(c.text, nullptr, CV_hour), 1);
         Date d{};
         FILE_get_time(&d);

@@ -4,10 +4,15 @@
 #include "testutil.h"
 #include "child_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 #include <thread>
 #include <unistd.h>
 
@@ -32,6 +37,28 @@ void reap(int proc)
 {
     int pid = ZEM_proc_id(proc);
     if (pid > 0) waitpid(pid, nullptr, 0);
+}
+
+// Waits for a background child to end, and lets the table reap it (which
+// ends its output).
+void reap_through_table(int proc)
+{
+    siginfo_t info = {};
+    waitid(P_PID, static_cast<id_t>(ZEM_proc_id(proc)), &info, WEXITED | WNOWAIT);
+    EXPECT_EQ(ZEM_chk_proc(proc), 0);
+}
+
+// The user and group "nobody", and a second user of no power ("daemon").
+constexpr uid_t NOBODY = 65534;
+constexpr uid_t DAEMON = 1;
+
+// The names in a folder.
+std::vector<std::string> listing(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -144,10 +171,122 @@ TEST(System, BackgroundRunDetachesInputAndProcessGroup)
     ASSERT_EQ(proc, 0);
     EXPECT_STREQ(ZEM_proc_name(0), "sh");
     int pid = ZEM_proc_id(0);
-    reap(0);
+    reap_through_table(0);
     std::string pidtext = std::to_string(pid);
     EXPECT_EQ(read_file("bg.txt"), "/dev/null\n" + pidtext + "\n" + pidtext + "\n");
     EXPECT_EQ(ZEM_numproc(), 1);
+}
+
+// A program's output is an output like every other: written beside its
+// name and put in place when the program ends well, so that a program
+// that fails (its own status, a signal, an input it cannot open) leaves
+// the earlier file as it was and nothing beside it; said once, and the
+// run ends with the output-failure status.  A background program's output
+// is ended when the table reaps it.
+TEST(System, ProgramOutputIsWholeOrTheEarlierFile)
+{
+    const struct {
+        const char *script;
+        int flag;
+        int status;
+        const char *after;   // out.txt after the run
+    } cases[] = {
+        {"echo new", 0, 0, "new\n"},
+        {"echo part; exit 3", 0, 3, "earlier\n"},
+        {"echo part; kill -TERM $$", 0, 128 + SIGTERM, "earlier\n"},
+        {"echo new", ZEM_RUN_BACK, 0, "new\n"},
+        {"echo part; exit 4", ZEM_RUN_BACK, 0, "earlier\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string dir = zemtest::enter_scratch_dir();
+        write_file("out.txt", "earlier\n");
+        zemtest::ChildResult r = run_in_child("", [&c] {
+            ZEM_set_outfile("out.txt");
+            int status = run_sh(c.script, c.flag);
+            if (c.flag & ZEM_RUN_BACK) {
+                reap_through_table(status);
+                status = 0;
+            }
+            return zemtest::cat(std::to_string(status), " ", std::to_string(ZEM_get_status()));
+        });
+        const bool kept = std::string(c.after) == "new\n";
+        EXPECT_EQ(r.result, zemtest::cat(std::to_string(c.status), kept ? " 0" : " 12"));
+        EXPECT_EQ(read_file("out.txt"), c.after);
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"out.txt"});
+        if (kept) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find("sh ended with status "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(": its output is not kept\n"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// The output of a program is judged as every output is: a link that
+// another user put in a sticky folder anyone may write is not followed
+// (that user would choose which of the runner's files the program
+// replaces), nor is another user's file there replaced; nothing is
+// started, and the linked file stays as it was.  The runner's own link
+// and the folder owner's are followed.  The runner is root, or a user of
+// no power facing a second one's link; other owners need root.
+TEST(System, ProgramOutputKeepsTheRuleForLinksInStickyFolders)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "links of another user can only be made by root";
+    const std::string earlier = "the runner's file\n";
+    const struct {
+        const char *what;
+        uid_t runner;
+        uid_t dir_owner;
+        uid_t link_owner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 0, 0, NOBODY, false},
+        {"a second user's link, the runner of no power", NOBODY, 0, DAEMON, false},
+        {"the runner's link", NOBODY, 0, NOBODY, true},
+        {"the folder owner's link", NOBODY, DAEMON, DAEMON, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = zemtest::enter_scratch_dir();
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        // the runner's file in a folder of the runner's
+        const std::string home = dir + "/home", victim = home + "/victim";
+        const std::string shared = dir + "/shared", link = shared + "/out.txt";
+        std::filesystem::create_directory(home);
+        ASSERT_EQ(chown(home.c_str(), c.runner, c.runner), 0);
+        write_file(victim, earlier);
+        ASSERT_EQ(chown(victim.c_str(), c.runner, c.runner), 0);
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.dir_owner, c.dir_owner), 0);
+        std::filesystem::create_symlink(victim, link);
+        ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+        const std::string marker = shared + "/started";
+        // the status of the run of the program is the child's (a runner of
+        // no power writes no result file)
+        zemtest::ChildResult r = run_in_child("", [&]() -> std::string {
+            if (c.runner != 0 && (setgroups(0, nullptr) != 0 || setgid(c.runner) != 0 || setuid(c.runner) != 0))
+                _exit(99);
+            ZEM_set_outfile(link.c_str());
+            const std::string script = "touch " + marker + "; echo planted";
+            const int status = run_sh(script.c_str());
+            std::fflush(nullptr);
+            _exit(status);
+        });
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        if (c.followed) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(read_file(victim), "planted\n");
+            EXPECT_EQ(listing(home), std::vector<std::string>{"victim"});
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Unable to create " + link + ": Permission denied (a link of another user in a sticky "
+                         "folder that anyone may write)\n");
+        EXPECT_EQ(read_file(victim), earlier);
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
 }
 
 TEST(System, FullBackgroundTableStartsNothing)

@@ -171,6 +171,21 @@ TEST(Units, DamagedTableLinesAreNamed)
     EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
 }
 
+// A table cut inside its last line (a copy that stopped short) names that
+// line: the entry it holds is not taken, as its offset may be cut ("+3"
+// of "+32"); CR LF line ends are line ends.
+TEST(Units, CutLastLineIsNamed)
+{
+    const std::string path = table_in_scratch("K C -273.15\r\nC F *1.8+3");
+    zemtest::ChildResult r = zemtest::run_in_child("", [] {
+        const float kelvin = UNIT_cvt(300, "K", "C");
+        const float celsius = UNIT_cvt(100, "C", "F");
+        return zemtest::cat(std::to_string(kelvin), " ", std::to_string(celsius), " ", std::to_string(ZEM_get_status()));
+    });
+    EXPECT_EQ(r.result, zemtest::cat(std::to_string(26.85f), " ", std::to_string(static_cast<float>(MISSING)), " 13"));
+    EXPECT_EQ(r.err, zemtest::cat("UNIT_cvt: ", path, ": line 2: Last line without its newline\n"));
+}
+
 TEST(Units, OnePairIsReadFromTheTableOnce)
 {
     const std::string table = table_in_scratch("K C -273.15\nC K +273.15\n");

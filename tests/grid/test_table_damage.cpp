@@ -96,6 +96,10 @@ const Case cases[] = {
     {units, "cut", "K C", "line 2: Line of 2 fields, not 3", nullptr},
     {units, "field too many", "K C -273.15 K", "line 2: Line of 4 fields, not 3", nullptr},
     {units, "long", "K C -273.15" + std::string(250, ' ') + "x", "line 2: Line longer than 255 characters", nullptr},
+    {units, "non-finite", "K C *inf", "line 2: Bad conversion: *inf", nullptr},
+    {units, "doubled separator", "K C *1.8++32", "line 2: Bad conversion: *1.8++32", nullptr},
+    {units, "trailing characters", "K C -273.15x", "line 2: Bad conversion: -273.15x", nullptr},
+    {units, "CR line end", "K C -273.15\r", nullptr, nullptr},
 
     {name_conv, "whole", "grib_ %e_%y.grb %e.idx 100", nullptr, nullptr},
     {name_conv, "NUL byte", "grib_ %e_%y.grb %e.idx 1" + nul + "00", "line 2: NUL byte in the line", nullptr},
@@ -106,6 +110,10 @@ const Case cases[] = {
     {name_conv, "field too many", "grib_ %e_%y.grb %e.idx 100 x", "line 2: Line of 5 fields, not 2 to 4", nullptr},
     {name_conv, "long", "grib_ %e_%y.grb" + std::string(500, ' ') + "x", "line 2: Line longer than 512 characters",
      nullptr},
+    {name_conv, "non-finite", "grib_ %e_%y.grb %e.idx inf", "line 2: Bad minimum size: inf", nullptr},
+    {name_conv, "doubled separator (blanks)", "grib_  %e_%y.grb  %e.idx  100", nullptr, nullptr},
+    {name_conv, "trailing characters", "grib_ %e_%y.grb %e.idx 100x", "line 2: Bad minimum size: 100x", nullptr},
+    {name_conv, "CR line end", "grib_ %e_%y.grb %e.idx 100\r", nullptr, nullptr},
 
     {variables, "whole", "12 vtemp Virtual temperature", nullptr, nullptr},
     {variables, "NUL byte", "1" + nul + "2 vtemp Virtual temperature", "line 2: NUL byte in the line", nullptr},

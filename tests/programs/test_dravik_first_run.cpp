@@ -48,8 +48,9 @@ TEST(DravikFirstRun, MistypedWordsAreNamedAndTheDefaultsStand)
         bool default_plot;     // the plot is the skew-T
         const char *warning;   // on standard error, or "" for none
     } cases[] = {
-        {{"-pl", "emagram", "-de", "p,a.ps"}, "a.ps", true, "Unknown plot type: emagram (the default is used)\n"},
-        {{"-pl", "xyz", "-de", "p,b.ps"}, "b.ps", true, "Unknown plot type: xyz (the default is used)\n"},
+        {{"-pl", "emagram", "-de", "p,a.ps"}, "a.ps", true,
+         "Unknown plot type: emagram (the command line), the default is used\n"},
+        {{"-pl", "xyz", "-de", "p,b.ps"}, "b.ps", true, "Unknown plot type: xyz (the command line), the default is used\n"},
         {{"-pl", "EMA", "-de", "p,c.ps"}, "c.ps", false, ""},
         {{"-idd", "KORD", "-pl", "none", "-me", "out2"}, nullptr, false,
          "Unknown option -idd: kept as the resource \"idd\"\n"},
