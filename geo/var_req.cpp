@@ -6,6 +6,7 @@
  * the context texts, the open variable file and the menu rows. */
 #include "zem.h"
 #include "zemgrd.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,8 +27,8 @@ constexpr M_type WARN = 0x40;
 /* Rows of the variable menu, the back row included. */
 constexpr int MENU_ROWS = 50;
 
-/* Longest line taken from a variable file; the rest of a longer line is
- * dropped rather than read as another line. */
+/* Longest line of a variable file: far past a definition of
+ * VAR_MACRO_MAX characters; a longer one is damaged. */
 constexpr size_t TEXT_LINE_CAP = 65536;
 
 /* The request table and the number of entries in use; VAR_setup and the
@@ -78,8 +80,21 @@ char level_key[12];
 /* Returned by the text accessors for an index outside the table. */
 char empty_text[1];
 
-/* The open variable file (VAR_open_file), or none. */
+/* The open variable file (VAR_open_file), or none; the menu is read from
+ * it. */
 FilePtr ifile;
+
+/* One line of the variable file: answer word, menu name, rule, the
+ * definition with its continuation lines, and how many of the first three
+ * words it has. */
+struct FileLine {
+    std::string word, name, rule, def;
+    int words = 0;
+};
+
+/* The lines of the open variable file, read and judged once when it is
+ * opened: the macros, the listing and the name search go through them. */
+std::vector<FileLine> file_lines;
 
 /* The variable menu: row 0 is the back row, rows 1 on are filled from the
  * file by VAR_read_menu; var_menu_type is the variant shown. */
@@ -313,92 +328,50 @@ bool parse_block(const std::string &text, size_t at, int owner, size_t *close)
 
 /* ---- Variable file ---- */
 
-/* Reads one line without its line end into line; false at the end. */
-bool read_text_line(FILE *fp, std::string &line)
-{
-    line.clear();
-    char buf[512];
-    bool any = false;
-    while (std::fgets(buf, sizeof buf, fp)) {
-        any = true;
-        size_t n = std::strlen(buf);
-        bool end = n > 0 && buf[n - 1] == '\n';
-        if (end) buf[--n] = '\0';
-        if (line.size() < TEXT_LINE_CAP) line.append(buf, std::min(n, TEXT_LINE_CAP - line.size()));
-        if (end) break;
-    }
-    return any;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-/* The first three blank-separated words of line into words (missing ones
- * empty) and the rest of the line into rest; the count of words found. */
-int split_line(const std::string &line, std::string words[3], std::string &rest)
-{
-    size_t i = 0;
-    int found = 0;
-    for (int w = 0; w < 3; w++) {
-        while (i < line.size() && is_space(line[i])) i++;
-        size_t from = i;
-        while (i < line.size() && !is_space(line[i])) i++;
-        words[w] = line.substr(from, i - from);
-        if (!words[w].empty()) found++;
-    }
-    while (i < line.size() && is_space(line[i])) i++;
-    rest = line.substr(i);
-    return found;
-}
-
 /* A definition without any blank or carriage return. */
-std::string remove_blanks(const std::string &text)
+std::string remove_blanks(std::string_view text)
 {
     std::string out;
     for (char c : text)
-        if (!is_space(c)) out += c;
+        if (c != ' ' && c != '\t' && c != '\r') out += c;
     return out;
 }
 
-/* The definition that begins with first, its continuation lines read from
- * fp: while it ends with a backslash, the next non-empty line takes the
- * backslash's place.  The result is cut to VAR_MACRO_MAX characters. */
-std::string read_definition(FILE *fp, const std::string &first)
+/* Reads the lines of the variable file through t, once, into file_lines:
+ * the answer word, menu name and rule and the definition with its
+ * continuation lines (while it ends with a backslash, the next line that
+ * is not blank takes the backslash's place).  A damaged line is named
+ * and passed over; a definition it continues is dropped with it, as a
+ * cut macro would be another request. */
+void read_file_lines(TextSource &t)
 {
-    std::string def = remove_blanks(first);
-    std::string line;
-    while (!def.empty() && def.back() == '\\') {
-        std::string next;
-        bool got = false;
-        while ((got = read_text_line(fp, line))) {
-            next = remove_blanks(line);
-            if (!next.empty()) break;
+    file_lines.clear();
+    for (int got; (got = text_line(t)) != 0;) {
+        if (got < 0) continue;
+        FileLine fl;
+        std::string_view rest;
+        const std::vector<std::string_view> words = text_fields(t.line, 3, &rest);
+        fl.words = static_cast<int>(words.size());
+        if (words.size() > 0) fl.word = words[0];
+        if (words.size() > 1) fl.name = words[1];
+        if (words.size() > 2) fl.rule = words[2];
+        fl.def = remove_blanks(rest);
+        bool whole = true;
+        while (!fl.def.empty() && fl.def.back() == '\\') {
+            std::string next;
+            while ((got = text_line(t)) > 0 && (next = remove_blanks(t.line)).empty()) {}
+            fl.def.pop_back();
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            /* never let a long chain grow without bound */
+            if (fl.def.size() <= VAR_MACRO_MAX) fl.def += next;
         }
-        def.pop_back();
-        if (!got) break;
-        /* never let a long chain grow without bound */
-        if (def.size() <= VAR_MACRO_MAX) def += next;
+        if (!whole) continue;
+        cut_text(fl.def, VAR_MACRO_MAX, "VAR_open_file");
+        file_lines.push_back(std::move(fl));
     }
-    cut_text(def, VAR_MACRO_MAX, "VAR_lookup");
-    return def;
-}
-
-/* One line of the variable file: answer word, menu name, rule and the
- * definition with its continuation lines.  False at the end of the file. */
-struct FileLine {
-    std::string word, name, rule, def;
-    int words = 0;
-};
-bool read_file_line(FILE *fp, FileLine &out)
-{
-    std::string line;
-    if (!read_text_line(fp, line)) return false;
-    std::string words[3], rest;
-    out.words = split_line(line, words, rest);
-    out.word = words[0];
-    out.name = words[1];
-    out.rule = words[2];
-    out.def = read_definition(fp, rest);
-    return true;
 }
 
 /* Shows a menu line whose rule is a list of ','-separated alternatives of
@@ -687,9 +660,7 @@ int VAR_lookup(const char *name, char *str)
 {
     MESS_print(TRACE, "VAR_lookup: %s\n", name ? name : "");
     if (!ifile || !name || !*name || !str) return 0;
-    std::rewind(ifile.get());
-    FileLine line;
-    while (read_file_line(ifile.get(), line)) {
+    for (const FileLine &line : file_lines) {
         if (line.words < 3 || line.word != name) continue;
         strntcpy(str, line.def.c_str(), VAR_MACRO_MAX);
         return 1;
@@ -896,6 +867,7 @@ int VAR_menu_display(const char *fstr, const char *ustr)
 int VAR_open_file(const char *file)
 {
     ifile.reset();
+    file_lines.clear();
     char name[FILE_NAME_LEN];
     if (file && *file) {
         snprintf(name, sizeof name, "%s", file);
@@ -911,6 +883,9 @@ int VAR_open_file(const char *file)
         MESS_print(WARN, "VAR_open_file: Unable to open var file: %s\n", path);
         return 0;
     }
+    TextSource t;
+    text_open(t, ifile.get(), path, "VAR_open_file", TEXT_LINE_CAP);
+    read_file_lines(t);
     return 1;
 }
 
@@ -947,10 +922,8 @@ int VAR_menu(const char *title, const char *prompt, char *string, int flag)
 int VAR_print_file(void)
 {
     if (!ifile) return -1;
-    std::rewind(ifile.get());
     MESS_print(M_print, " Abbr    Description\n");
-    FileLine line;
-    while (read_file_line(ifile.get(), line)) {
+    for (const FileLine &line : file_lines) {
         if (line.words < 2) continue;
         MESS_print(M_print, "%-8.9s %-50.79s\n", line.word.c_str(), line.name.c_str());
     }
@@ -960,9 +933,7 @@ int VAR_print_file(void)
 int VAR_search_name_file(const char *str, char *name)
 {
     if (!ifile || !str || !name) return 0;
-    std::rewind(ifile.get());
-    FileLine line;
-    while (read_file_line(ifile.get(), line)) {
+    for (const FileLine &line : file_lines) {
         if (line.words < 2) continue;
         if (stricmp(line.word.substr(0, 9).c_str(), str) != 0) continue;
         strntcpy(name, line.name.c_str(), VAR_MENU_NAME_LEN - 1);

@@ -7,6 +7,7 @@
 #include "zem.h"
 #include "zemgrd.h"
 #include "core_int.h"
+#include "var_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +17,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,16 +141,29 @@ constexpr size_t TIME_PART_MAX = 9;
  * of them overflows an int. */
 constexpr long TIME_NUMBER_MAX = 1000000;
 
-/* The number at the start of text (after an optional sign), or false when
- * there is none or it is beyond TIME_NUMBER_MAX. */
-bool time_number(const char *text, int *value, const char **end)
+/* The whole number at the start of text (digits only) and where it ends;
+ * false when text does not begin with a digit or the number is beyond
+ * TIME_NUMBER_MAX. */
+bool time_number(std::string_view text, int *value, size_t *end)
 {
-    char *stop = nullptr;
-    long v = std::strtol(text, &stop, 10);
-    if (stop == text || v > TIME_NUMBER_MAX || v < -TIME_NUMBER_MAX) return false;
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    long v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || v > TIME_NUMBER_MAX) return false;
     *value = static_cast<int>(v);
-    if (end) *end = stop;
+    *end = static_cast<size_t>(p - text.data());
     return true;
+}
+
+/* Blanks that a typed time word may hold before, between and after its
+ * parts ("120 hour", "h120 " as the time resource or a prompt gives it). */
+constexpr std::string_view TIME_BLANKS = " \t\n\r";
+
+std::string_view trim_blanks(std::string_view s)
+{
+    const size_t first = s.find_first_not_of(TIME_BLANKS);
+    if (first == std::string_view::npos) return std::string_view();
+    return s.substr(first, s.find_last_not_of(TIME_BLANKS) - first + 1);
 }
 
 /* Units of the number of a time word, as seconds per unit, and what
@@ -164,9 +177,10 @@ struct TimeUnitWord {
 };
 constexpr long long HOUR_S = 3600, DAY_S = 86400;
 const TimeUnitWord time_unit_words[] = {
-    {"",      HOUR_S, 0}, {"h",   HOUR_S, 0}, {"hr",  HOUR_S, 0}, {"hour", HOUR_S, 0},
-    {"hours", HOUR_S, 0}, {"min", 60,     0}, {"s",   1,      0}, {"d",    DAY_S,  0},
-    {"day",   DAY_S,  0}, {"e",   DAY_S,  DAY_S / 2},           {".5day", DAY_S, DAY_S / 2},
+    {"",      HOUR_S, 0}, {"h",     HOUR_S, 0}, {"hr",  HOUR_S, 0}, {"hrs", HOUR_S, 0},
+    {"hour",  HOUR_S, 0}, {"hours", HOUR_S, 0}, {"min", 60,     0}, {"s",   1,      0},
+    {"d",     DAY_S,  0}, {"day",   DAY_S,  0}, {"days", DAY_S, 0},
+    {"e",     DAY_S,  DAY_S / 2},               {".5day", DAY_S, DAY_S / 2},
 };
 
 const TimeUnitWord *time_unit(const std::string &word)
@@ -176,26 +190,17 @@ const TimeUnitWord *time_unit(const std::string &word)
     return nullptr;
 }
 
-/* Hours held by a time field, and days (800 + n) past them, as the GRIB
- * decoders write them. */
-constexpr long long FIELD_HOURS_MAX = 799, FIELD_DAYS_MAX = 99, FIELD_DAYS = 800;
+/* Hours held by a time field, and days or months (800 + n, 900 + n) past
+ * them. */
+constexpr long long FIELD_HOURS_MAX = 799, FIELD_COUNT_MAX = 99, FIELD_DAYS = 800, FIELD_MONTHS = 900;
 
-/* The fields of a time code for two times in seconds (a forecast time is
- * both): whole hours up to 799, else, when both are whole days, 800 + the
- * days, as the GRIB decoders code a product of such times; false when the
- * code cannot hold them, so the word would select another time. */
-bool time_fields(long long s1, long long s2, int *f1, int *f2)
+/* A time in seconds, -1 for one of another form or past what seconds
+ * hold. */
+long long code_seconds(CodeTime t)
 {
-    if (s1 < 0 || s2 < 0 || s1 % HOUR_S || s2 % HOUR_S) return false;
-    long long a = s1 / HOUR_S, b = s2 / HOUR_S;
-    if (a > FIELD_HOURS_MAX || b > FIELD_HOURS_MAX) {
-        if (a % 24 || b % 24 || a / 24 > FIELD_DAYS_MAX || b / 24 > FIELD_DAYS_MAX) return false;
-        a = FIELD_DAYS + a / 24;
-        b = FIELD_DAYS + b / 24;
-    }
-    *f1 = static_cast<int>(a);
-    *f2 = static_cast<int>(b);
-    return true;
+    if (t.form == TFORM_seconds) return t.value;
+    if (t.form == TFORM_days && t.value <= LLONG_MAX / DAY_S) return t.value * DAY_S;
+    return -1;
 }
 
 /* Marks a range that cannot be packed. */
@@ -531,7 +536,7 @@ void trim_tail(std::string &s)
 }
 
 /* Tables larger than this are not variable tables. */
-constexpr std::streamoff TABLE_MAX_BYTES = 4 * 1024 * 1024;
+constexpr long TABLE_MAX_BYTES = 4 * 1024 * 1024;
 
 /* The model word of "mod_name.lup": "centre:model" or "model", each
  * wholly a number (src stays -1 without a centre). */
@@ -540,6 +545,18 @@ bool model_number(std::string_view word, int *src, int *mod)
     const size_t colon = word.find(':');
     if (colon == std::string_view::npos) return token_int(word, mod);
     return token_int(word.substr(0, colon), src) && token_int(word.substr(colon + 1), mod);
+}
+
+/* The fields of a line of the centre or model table: its number word
+ * and the name after it in *name; false for a blank line (words empty)
+ * or a comment (a first word beginning with '#'), and for a damaged line,
+ * named. */
+bool table_entry(TextSource &t, std::vector<std::string_view> *words, std::string_view *name)
+{
+    words->clear();
+    const std::vector<std::string_view> first = text_fields(t.line, 1, nullptr);
+    if (first.empty() || first[0][0] == '#') return false;
+    return text_fields(t, t.line, 2, 1, words, name);
 }
 
 /* Longest line of the variable, centre and model tables read: far past
@@ -566,50 +583,65 @@ bool read_codes(std::string_view field, int codes[5])
 }
 
 /* The description of a record that lacks it on its own line: the next
- * line that is not blank, whole, or false (with *what and *line_no
- * saying why and where, or *what empty at the end of the table). */
-bool next_description(std::istream &in, std::string &text, std::string_view *desc, long *line_no,
-                      std::string *what)
+ * line of t that is not blank, whole, or false (a damaged line, named, or
+ * the end of the table). */
+bool next_description(TextSource &t, std::string_view *desc)
 {
-    while (std::getline(in, text)) {
-        ++*line_no;
-        line_fields(text, TABLE_LINE_LEN, 0, 0, desc, what);
-        if (!what->empty()) return false;
+    for (;;) {
+        const int got = text_line(t);
+        if (got <= 0) return false;
+        text_fields(t.line, 0, desc);
         if (!desc->empty()) return true;
     }
-    return false;
 }
 
 /* Reads "variable.lup" text: per record the codes, the abbreviation and
  * the description (the rest of the line, or the next line that is not
  * blank when the line ends after the abbreviation); blank lines are
  * skipped.  A record not of those fields, or whose codes are not wholly
- * numbers, or whose abbreviation is one, is named with the table (path)
- * and its line and passed over: codes cut ("63" for "638") or split by a
- * blank ("10 3 swper") would name another variable.  *seen tells whether
- * the table held a record or a damaged line at all. */
-int parse_varfile(std::istream &in, const std::string &path, bool *seen)
+ * numbers, or whose abbreviation is one, is named with the table and its
+ * line and passed over: codes cut ("63" for "638") or split by a blank
+ * ("10 3 swper") would name another variable.  *seen tells whether the
+ * table held a record or a damaged line at all. */
+int parse_varfile(TextSource &t, bool *seen)
 {
-    std::string line, next;
-    for (long line_no = 1; var_list.size() < VAR_RECORDS_MAX && std::getline(in, line); line_no++) {
-        std::string_view desc;
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 2, &desc, &what);
-        if (w.empty() && what.empty()) continue;
+    while (var_list.size() < VAR_RECORDS_MAX) {
+        const int got = text_line(t);
+        if (got == 0) break;
+        if (got < 0) {
+            *seen = true;
+            continue;
+        }
+        if (text_fields(t.line, 1, nullptr).empty()) continue;
         *seen = true;
-        long named_line = line_no;
-        if (what.empty() && desc.empty() && !next_description(in, next, &desc, &line_no, &what)) {
-            if (what.empty()) line_fields(line, 3, 2, &desc, &what);  /* the table ends: the record is cut */
-            else named_line = line_no;
+        /* the record's line, kept while a description is read after it */
+        const std::string record = t.line;
+        const long record_line = t.line_no;
+        std::vector<std::string_view> w;
+        std::string_view desc;
+        if (!text_fields(t, record, 2, 2, &w, &desc)) continue;
+        if (desc.empty()) {
+            const long named = t.damaged;
+            if (!next_description(t, &desc)) {
+                /* the table ends inside the record: it is cut (a damaged
+                 * line in its description's place is named already) */
+                if (t.damaged == named) {
+                    t.damaged++;
+                    input_damaged(t.func.c_str(), t.name.c_str(), record_line, "Line of 2 fields, not 3");
+                }
+                continue;
+            }
         }
         VarDesc d;
         int number = 0;
-        if (what.empty() && !read_codes(w[0], d.ind))
+        std::string what;
+        if (!read_codes(w[0], d.ind))
             what = "Bad codes: " + std::string(w[0]);
-        else if (what.empty() && token_int(w[1], &number))
+        else if (token_int(w[1], &number))
             what = "Abbreviation is a number: " + std::string(w[1]);
         if (!what.empty()) {
-            input_damaged("VAR_read_varfile", path.c_str(), named_line, what.c_str());
+            t.damaged++;
+            input_damaged(t.func.c_str(), t.name.c_str(), record_line, what.c_str());
             continue;
         }
         d.abbr = std::string(w[1].substr(0, ABBR_MAX));
@@ -675,15 +707,27 @@ int entry_type(const char *str, const VAR_data *data)
     return data->type == MISSING ? def_type : data->type;
 }
 
+/* Signs of the members a code holds: control, negatively and positively
+ * perturbed. */
+constexpr std::string_view MEMBER_SIGNS = "c-+";
+
 /* Reads the member part of "ens[" [sign] digits "]" name, from after the
  * '['; a word without a sign is a control member ('c').  False when no
  * member number stands before the ']', or one past what a member code
  * holds: its code would be another member's (ens[+12] is the code of
- * member -32), so the word is refused with a message. */
+ * member -32), so the word is refused with a message.  A sign no code
+ * holds (the 'w' of a whole-ensemble product's title, a blank) is refused
+ * too: the word would otherwise select the field itself. */
 bool read_member(const char *s, char *c, int *member, std::string *name)
 {
     *c = 'c';
-    if (*s && !std::isdigit(static_cast<unsigned char>(*s))) *c = *s++;
+    if (*s && !std::isdigit(static_cast<unsigned char>(*s))) {
+        if (MEMBER_SIGNS.find(*s) == std::string_view::npos) {
+            MESS_print(M_warn, "VAR_dec_var: Not a member sign: '%c' (c, - or +)\n", *s);
+            return false;
+        }
+        *c = *s++;
+    }
     const char *digits = s;
     while (std::isdigit(static_cast<unsigned char>(*s))) s++;
     if (s == digits || *s != ']') return false;
@@ -738,23 +782,42 @@ const HeightWord *height_word(const std::string &word)
     return nullptr;
 }
 
-/* Adds the ensemble or probability part to a variable code. */
-int ensemble_code(int code, Ens kind, char c, int member, float threshold)
+/* Comparisons of a probability word and their probability kinds: below,
+ * above and between thresholds. */
+struct ProbWord {
+    char c;
+    int kind;
+};
+const ProbWord prob_words[] = {{'<', 1}, {'>', 2}, {'^', 3}};
+
+int prob_kind(char c)
 {
+    for (const ProbWord &p : prob_words)
+        if (p.c == c) return p.kind;
+    return 0;
+}
+
+/* Adds the ensemble or probability part to a variable code; 0 (no code)
+ * for a parameter whose code has more than the three digits an ensemble
+ * or probability code holds: the sum would be another parameter's code,
+ * or, unchanged, the field itself. */
+int ensemble_code(const char *word, int code, Ens kind, char c, int member, float threshold)
+{
+    if (kind == Ens::none) return code;
+    if (code < 0 || code > 999) {
+        MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n", word, code);
+        return 0;
+    }
     switch (kind) {
     case Ens::mean: return code + 19000000;
     case Ens::spread: return code + 19001000;
     case Ens::member:
         if (c == '-') return code + 19320000 + member * 1000;
         if (c == '+') return code + 19340000 + member * 1000;
-        if (c == 'c') return code + 19300000;
-        return code;
+        return code + 19300000;
     case Ens::prob: {
-        int k = c == '<' ? 1 : c == '>' ? 2 : c == '^' ? 3 : 0;
-        /* the parameter field holds three digits; a larger code would
-         * overflow the composite */
-        if (k == 0 || code < 0 || code > 999) return code;
-        int t = float2int(threshold);
+        const int k = prob_kind(c);
+        const int t = float2int(threshold);
         if (t >= 0) return code * 10000 + 1910000000 + k * 1000 + t;
         return code * 10000 + 1910000000 + (k + 5) * 1000 - t;
     }
@@ -1005,6 +1068,32 @@ int VAR_set_def_type(int val)
  * Time and level codes
  * ====================================================================== */
 
+bool VAR_time_fields(CodeTime a, CodeTime b, int *f1, int *f2)
+{
+    if (!f1 || !f2 || a.value < 0 || b.value < 0) return false;
+    long long x, y;
+    if (a.form == TFORM_months || b.form == TFORM_months) {
+        /* a month has no fixed count of days */
+        if (a.form != b.form || a.value > FIELD_COUNT_MAX || b.value > FIELD_COUNT_MAX) return false;
+        x = FIELD_MONTHS + a.value;
+        y = FIELD_MONTHS + b.value;
+    } else {
+        const long long s1 = code_seconds(a), s2 = code_seconds(b);
+        if (s1 < 0 || s2 < 0 || s1 % HOUR_S || s2 % HOUR_S) return false;
+        x = s1 / HOUR_S;
+        y = s2 / HOUR_S;
+        if (x > FIELD_HOURS_MAX || y > FIELD_HOURS_MAX) {
+            if (s1 % DAY_S || s2 % DAY_S || s1 / DAY_S > FIELD_COUNT_MAX || s2 / DAY_S > FIELD_COUNT_MAX)
+                return false;
+            x = FIELD_DAYS + s1 / DAY_S;
+            y = FIELD_DAYS + s2 / DAY_S;
+        }
+    }
+    *f1 = static_cast<int>(x);
+    *f2 = static_cast<int>(y);
+    return true;
+}
+
 int VAR_dec_time(const char *str, int *time)
 {
     if (!str || !time) return 0;
@@ -1024,25 +1113,24 @@ int VAR_dec_time(const char *str, int *time)
     }
 
     /* base part, then '-', range length and kind word ("%[^-]-%d%s") */
-    std::string word(str);
-    size_t dash = word.find('-');
-    std::string b = word.substr(0, dash), kw;
+    const std::string_view word = trim_blanks(str);
+    const size_t dash = word.find('-');
+    const std::string b(trim_blanks(word.substr(0, dash)));
     if (b.empty()) return 0;
-    int n = 0, count = 1;
-    const char *rest = nullptr;
-    if (dash != std::string::npos && time_number(str + dash + 1, &n, &rest)) {
-        count = 2;
-        std::string k(rest);
-        size_t start = k.find_first_not_of(" \t\n");
-        if (start != std::string::npos) {
-            kw = k.substr(start);
-            kw = kw.substr(0, kw.find_first_of(" \t\n"));
-            count = 3;
+    int n = 0;
+    std::string kw;
+    bool length = false;
+    if (dash != std::string_view::npos) {
+        const std::string_view after = trim_blanks(word.substr(dash + 1));
+        size_t end = 0;
+        if (time_number(after, &n, &end)) {
+            length = true;
+            kw = trim_blanks(after.substr(end));
         }
     }
-    /* parts beyond their fields are no time word */
-    if (b.size() > TIME_PART_MAX || kw.size() > TIME_PART_MAX) return 0;
-    bool length = count >= 2, range = count == 3;
+    /* a kind word holds no blank and at most its field */
+    if (kw.size() > TIME_PART_MAX || kw.find_first_of(TIME_BLANKS) != std::string::npos) return 0;
+    bool range = length && !kw.empty();
     int kind = range ? time_kind(kw) : 0;
 
     if (same_word(b, "time")) {
@@ -1058,22 +1146,25 @@ int VAR_dec_time(const char *str, int *time)
     if (same_word(b, "anal")) return store_time(time, range ? time_range(kind, n, 0) : 0, 2);
     if (same_word(b, "miss")) return store_time(time, MISSING, 2);
     if (same_word(b, "init") || same_word(b, "in")) return store_time(time, 0, 2);
-    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(b[0])));
-    bool digit1 = b.size() > 1 && std::isdigit(static_cast<unsigned char>(b[1]));
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(b[0])));
     int v = 0;
-    const char *end = nullptr;
+    size_t end = 0;
     long long seconds = 0;
-    if ((c == 'h' || c == 'd' || c == 'e') && digit1) {
+    if ((c == 'h' || c == 'd' || c == 'e') && time_number(std::string_view(b).substr(1), &v, &end)) {
         /* the number ends the word: "h12min" is no hour 12 */
-        if (!time_number(b.c_str() + 1, &v, &end) || *end) return 0;
+        if (end + 1 != b.size()) return 0;
         const TimeUnitWord *u = time_unit(std::string(1, c));
         seconds = v * u->seconds + u->add;
         range = range && c == 'h';   /* a day form ignores a range suffix */
-    } else if (std::isdigit(static_cast<unsigned char>(b[0]))) {
-        if (!time_number(b.c_str(), &v, &end)) return 0;
-        const TimeUnitWord *u = time_unit(end);
+    } else if (time_number(b, &v, &end)) {
+        /* the number and its unit word, with or without a blank between
+         * them ("%d%s"); a unit of two words is none */
+        const std::string unit(trim_blanks(std::string_view(b).substr(end)));
+        const TimeUnitWord *u = unit.size() > TIME_PART_MAX || unit.find_first_of(TIME_BLANKS) != std::string::npos
+                                    ? nullptr
+                                    : time_unit(unit);
         if (!u) {
-            MESS_print(TRACE, "Time: %s: unit %s unknown\n", str, end);
+            MESS_print(TRACE, "Time: %s: unit %s unknown\n", str, unit.c_str());
             return 0;
         }
         seconds = v * u->seconds + u->add;
@@ -1082,7 +1173,8 @@ int VAR_dec_time(const char *str, int *time)
     }
     /* a range's length is in hours */
     int f1 = 0, f2 = 0;
-    if (!time_fields(range ? seconds - n * HOUR_S : seconds, seconds, &f1, &f2)) {
+    const CodeTime last{TFORM_seconds, seconds}, first{TFORM_seconds, range ? seconds - n * HOUR_S : seconds};
+    if (!VAR_time_fields(first, last, &f1, &f2)) {
         MESS_print(TRACE, "Time: %s: no time code holds it\n", str);
         return 0;
     }
@@ -1202,7 +1294,7 @@ int VAR_read_varfile(void)
 {
     std::string path = table_path("variable.lup");
     if (FILE_table_absent(path.c_str())) return 0;
-    std::ifstream in(path);
+    FilePtr in(std::fopen(path.c_str(), "r"));
     if (!in) {
         /* without its variables no grid of a GRIB edition 2 file and no
          * variable word is known: the run cannot be what was asked */
@@ -1212,16 +1304,16 @@ int VAR_read_varfile(void)
     }
     var_list.clear();
     var_loaded = true;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > TABLE_MAX_BYTES) {
-        input_damaged("VAR_read_varfile", path.c_str(), 0, "File too large");
+    TextSource t;
+    text_open(t, in.get(), path.c_str(), "VAR_read_varfile", TABLE_LINE_LEN);
+    if (std::fseek(in.get(), 0, SEEK_END) != 0 || std::ftell(in.get()) > TABLE_MAX_BYTES) {
+        text_damaged(t, "File too large");
         return 0;
     }
+    std::rewind(in.get());
     bool seen = false;
-    const int read = parse_varfile(in, path, &seen);
-    if (!seen) input_damaged("VAR_read_varfile", path.c_str(), 0, "No entries in the table");
+    const int read = parse_varfile(t, &seen);
+    if (!seen) input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
     return read;
 }
 
@@ -1271,11 +1363,17 @@ int VAR_dec_var(const char *str, VAR_data *data)
         MESS_print(TRACE, "ensdev: %s\n", name.c_str());
     } else if (std::strncmp(str, "ensprob[", 8) == 0) {
         kind = Ens::prob;
-        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) == 3)
-            name = buf.data();
-        else
-            c = 0;   /* an unreadable comparison leaves the code as it is */
-        MESS_print(TRACE, "ensprob: %c - %f - %s\n", c ? c : '?', threshold, name.c_str());
+        /* a comparison no probability code holds ("=", a letter) would
+         * select the field itself */
+        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_kind(c)) {
+            if (std::strlen(str) > 8 && !prob_kind(str[8]))
+                MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%c' (<, > or ^)\n", str[8]);
+            MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", str);
+            data->var[0] = 0;
+            return 0;
+        }
+        name = buf.data();
+        MESS_print(TRACE, "ensprob: %c - %f - %s\n", c, threshold, name.c_str());
     } else if (std::strncmp(str, "ens[", 4) == 0) {
         kind = Ens::member;
         if (!read_member(str + 4, &c, &member, &name)) {
@@ -1327,7 +1425,7 @@ int VAR_dec_var(const char *str, VAR_data *data)
         data->var[0] = 0;
         return 0;
     }
-    data->var[0] = ensemble_code(data->var[0], kind, c, member, threshold);
+    data->var[0] = ensemble_code(str, data->var[0], kind, c, member, threshold);
     return data->var[0];
 }
 
@@ -1335,7 +1433,7 @@ char *VAR_source(char *str, int source)
 {
     std::string path = table_path("source.lup");
     if (FILE_table_absent(path.c_str())) return nullptr;
-    std::ifstream in(path);
+    FilePtr in(std::fopen(path.c_str(), "r"));
     if (!in) {
         FILE_table_missing("VAR_source: Unable to open file", path.c_str());
         return nullptr;
@@ -1345,22 +1443,16 @@ char *VAR_source(char *str, int source)
     /* a line is the centre number and its name; one whose first word is
      * no whole number ("7x", or "7" with its name lost) is named and
      * passed over, lines beginning with '#' are comments */
-    std::string line;
-    for (long line_no = 1; std::getline(in, line); line_no++) {
+    TextSource t;
+    text_open(t, in.get(), path.c_str(), "VAR_source", TABLE_LINE_LEN);
+    for (int got; (got = text_line(t)) != 0;) {
+        std::vector<std::string_view> w;
         std::string_view name;
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 1, &name, &what);
-        if (w.empty() || w[0][0] == '#') continue;
         int num = 0;
-        if (what.empty() && !token_int(w[0], &num)) what = "Not a number: " + std::string(w[0]);
-        if (!what.empty()) {
-            input_damaged("VAR_source", path.c_str(), line_no, what.c_str());
-            continue;
-        }
-        if (num != source) continue;
-        std::string s(name.substr(0, VAR_SOURCE_LEN - 1));
-        trim_tail(s);
-        put_text(str, VAR_SOURCE_LEN, s);
+        if (got < 0 || !table_entry(t, &w, &name) || !text_int(t, w[0], &num) || num != source) continue;
+        std::string text(name.substr(0, VAR_SOURCE_LEN - 1));
+        trim_tail(text);
+        put_text(str, VAR_SOURCE_LEN, text);
         break;
     }
     return str;
@@ -1400,18 +1492,20 @@ char *VAR_model(char *str, int rmod)
     str[0] = '\0';
     std::rewind(mfile.get());
     /* a line whose model number is not whole ("7:9x6", "7: 96") or that
-     * has no name is named and passed over */
-    std::string line;
-    for (long line_no = 1; fget_textline(mfile.get(), line, TABLE_LINE_LEN); line_no++) {
+     * has no name is named and passed over; a blank line ends the table */
+    TextSource t;
+    text_open(t, mfile.get(), mpath.c_str(), "VAR_model", TABLE_LINE_LEN);
+    for (int got; (got = text_line(t)) != 0;) {
+        std::vector<std::string_view> w;
         std::string_view name;
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(line, TABLE_LINE_LEN, 2, 1, &name, &what);
-        if (!w.empty() && w[0][0] == '#') continue;
-        if (w.empty() && what.empty()) break;  /* a blank line ends the table */
+        if (got < 0) continue;
+        if (!table_entry(t, &w, &name)) {
+            if (text_fields(t.line, 1, nullptr).empty()) break;
+            continue;
+        }
         int src = -1, mod = 0;
-        if (what.empty() && !model_number(w[0], &src, &mod)) what = "Not a model number: " + std::string(w[0]);
-        if (!what.empty()) {
-            input_damaged("VAR_model", mpath.c_str(), line_no, what.c_str());
+        if (!model_number(w[0], &src, &mod)) {
+            text_damaged(t, "Not a model number: " + std::string(w[0]));
             continue;
         }
         if (mod != model || (src != -1 && src != centre)) continue;

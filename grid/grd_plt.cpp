@@ -564,7 +564,8 @@ int GRD_prompt_time()
         snprintf(text, sizeof text, "%s", res);
         /* a resource that names no time ends the loop, not "any time" */
         if (!text[0] || !answer_time(text, find_row(text), &time)) {
-            MESS_print(M_warn, "Not a forecast time: %s\n", text);
+            /* a value from zem.cfg or the environment says where it stands */
+            MESS_print(M_warn, "Not a forecast time: %s%s\n", text, RES_origin_note("time").c_str());
             return 0;
         }
         set_times(text);

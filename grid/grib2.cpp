@@ -501,35 +501,40 @@ constexpr size_t PARAM_LINE_LEN = 1024;
  * then the long name (the rest of the line). */
 constexpr size_t PARAM_WORDS = 6;
 
-/* Why a line of the parameter table is no row, or empty when it is one
- * (then in row): it holds the centre, discipline, category and number,
- * each wholly a number, the name (no number) and the units, each one word
- * no longer than its field, and the long name (the rest of the line).  A
+/* Reads the line of t in hand into row; false, the damage named, when it
+ * is no row: it holds the centre, discipline, category and number, each
+ * wholly a number, the name (no number) and the units, each one word no
+ * longer than its field, and the long name (the rest of the line).  A
  * number cut or split by a blank ("0 0 1 9 2 vis") would give another
  * parameter. */
-std::string param_row(std::string_view line, GribParam *row)
+bool param_row(TextSource &t, GribParam *row)
 {
+    std::vector<std::string_view> w;
     std::string_view lname;
-    std::string what;
-    const std::vector<std::string_view> w = line_fields(line, PARAM_LINE_LEN, PARAM_WORDS + 1, PARAM_WORDS, &lname, &what);
-    if (!what.empty()) return what;
+    if (!text_fields(t, t.line, PARAM_WORDS + 1, PARAM_WORDS, &w, &lname)) return false;
     int *const numbers[] = {&row->src, &row->disc, &row->cat, &row->param};
     for (size_t i = 0; i < 4; i++)
-        if (!token_int(w[i], numbers[i])) return "Not a number: " + std::string(w[i]);
+        if (!text_int(t, w[i], numbers[i])) return false;
     int number = 0;
-    if (token_int(w[4], &number)) return "Name is a number: " + std::string(w[4]);
-    if (w[4].size() >= sizeof row->name) return "Name longer than 19 characters: " + std::string(w[4]);
-    if (w[5].size() >= sizeof row->units) return "Units longer than 29 characters: " + std::string(w[5]);
+    std::string what;
+    if (token_int(w[4], &number)) what = "Name is a number: " + std::string(w[4]);
+    else if (w[4].size() >= sizeof row->name) what = "Name longer than 19 characters: " + std::string(w[4]);
+    else if (w[5].size() >= sizeof row->units) what = "Units longer than 29 characters: " + std::string(w[5]);
+    if (!what.empty()) {
+        text_damaged(t, what);
+        return false;
+    }
     snprintf(row->name, sizeof row->name, "%.*s", static_cast<int>(w[4].size()), w[4].data());
     snprintf(row->units, sizeof row->units, "%.*s", static_cast<int>(w[5].size()), w[5].data());
     snprintf(row->lname, sizeof row->lname, "%.*s", static_cast<int>(lname.size()), lname.data());
-    return "";
+    return true;
 }
 
 /* Reads the table at `path` into the cache; 0 when it cannot be opened.
  * Lines whose first word begins with '#' are comments, blank lines are
  * passed over, and a damaged line is named with the table and its line
- * and passed over. */
+ * and passed over.  A table of no row is named too: every product would
+ * get a code no request names. */
 int load_table(const std::string &path)
 {
     if (table_read && path == table_path) return 1;
@@ -541,16 +546,17 @@ int load_table(const std::string &path)
         FILE_table_missing(nullptr, path.c_str());   /* tried once a run */
         return 0;
     }
-    std::string line;
-    for (long line_no = 1; fget_textline(in.get(), line, PARAM_LINE_LEN); line_no++) {
-        const std::vector<std::string_view> first = text_fields(line, 1, nullptr);
+    TextSource t;
+    text_open(t, in.get(), path.c_str(), "GRIB_get_ver2_param", PARAM_LINE_LEN);
+    for (int got; (got = text_line(t)) != 0;) {
+        if (got < 0) continue;
+        const std::vector<std::string_view> first = text_fields(t.line, 1, nullptr);
         if (first.empty() || first[0][0] == '#') continue;
         GribParam row;
         GribParam_init(&row);
-        const std::string what = param_row(line, &row);
-        if (what.empty()) table_rows.push_back(row);
-        else input_damaged("GRIB_get_ver2_param", path.c_str(), line_no, what.c_str());
+        if (param_row(t, &row)) table_rows.push_back(row);
     }
+    if (table_rows.empty()) input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
     table_path = path;
     table_read = 1;
     return 1;

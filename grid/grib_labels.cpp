@@ -84,10 +84,9 @@ const KindWord kind_words[] = {
     {TIME_min, "min"}, {TIME_iavg, "iavg"}, {TIME_var, "var"}, {TIME_uavg, "uavg"},
 };
 
-/* Times past these do not fit the fields of a code: 799 hours, 99 days
- * or 99 months (800 + n and 900 + n). */
+/* Times past these do not fit the fields of a code as hours (799) and as
+ * days: the labels give the days past the hours in days. */
 constexpr long long MAX_HOURS = 799;
-constexpr long long MAX_DAYS = 99;
 
 /* A time in seconds when it has any (days), else unchanged. */
 GribTime in_seconds(GribTime t)
@@ -96,23 +95,9 @@ GribTime in_seconds(GribTime t)
     return t;
 }
 
-/* The field of a code for one time: hours, 800 + days or 900 + months;
- * -1 when the field cannot hold it. */
-long long field_of(GribTime t, int form)
-{
-    switch (form) {
-    case GTIME_seconds:
-        if (t.value % 3600 || t.value / 3600 > MAX_HOURS) return -1;
-        return t.value / 3600;
-    case GTIME_days: return t.value <= MAX_DAYS ? 800 + t.value : -1;
-    case GTIME_months: return t.value <= MAX_DAYS ? 900 + t.value : -1;
-    default: return -1;
-    }
-}
-
-/* The form two ends are given in (one a time in seconds and the other in
- * days: seconds), GTIME_unknown when they cannot be compared; a time of
- * whole days past what hours hold is given in days. */
+/* The form the labels give two ends in (one a time in seconds and the
+ * other in days: seconds), GTIME_unknown when they cannot be compared; a
+ * time of whole days past what hours hold is given in days. */
 int common_form(GribTime &a, GribTime &b)
 {
     if (a.form != b.form) {
@@ -251,19 +236,8 @@ GribTime GRIB_time_add(GribTime start, GribTime length)
 int GRIB_time_code(int kind, GribTime start, GribTime end)
 {
     if (end.form == GTIME_unknown || (kind != 0 && start.form == GTIME_unknown)) return MISSING;
-    long long code = -1;
-    if (kind == 0) {
-        GribTime a = end, b = end;
-        const int form = common_form(a, b);
-        code = field_of(b, form);
-    } else {
-        GribTime a = start, b = end;
-        const int form = common_form(a, b);
-        const long long f = form == GTIME_unknown ? -1 : field_of(a, form);
-        const long long s = form == GTIME_unknown ? -1 : field_of(b, form);
-        if (f >= 0 && s >= 0) code = kind * 1000000LL + f * 1000 + s;
-    }
-    if (code >= 0 && code <= INT_MAX) return static_cast<int>(code);
+    int f = 0, s = 0;
+    if (VAR_time_fields(kind == 0 ? end : start, end, &f, &s)) return kind == 0 ? s : kind * 1000000 + f * 1000 + s;
     /* the labels say the time the code cannot, and the reader says so */
     lost_time = LostTime{};
     lost_time.lost = true;

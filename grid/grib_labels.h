@@ -5,27 +5,29 @@
 #define GRIB_LABELS_H
 
 #include "zemgrd.h"
+#include "var_codes.h"
 
 #include <cstddef>
 #include <string>
 
-/* A time of a product in the form the time codes know it: seconds (for
- * every unit from the second to 12 hours), days or months; unknown for a
- * unit outside the code tables or a negative time. */
-enum { GTIME_unknown, GTIME_seconds, GTIME_days, GTIME_months };
-struct GribTime {
-    int form;
-    long long value;
+/* A time of a product in the form the time codes know it (var_codes.h):
+ * seconds (for every unit from the second to 12 hours), days or months;
+ * unknown for a unit outside the code tables or a negative time. */
+typedef CodeTime GribTime;
+enum {
+    GTIME_unknown = TFORM_unknown, GTIME_seconds = TFORM_seconds, GTIME_days = TFORM_days,
+    GTIME_months = TFORM_months
 };
 GribTime GRIB_time(int unit, long long value);          /* units of edition 2 */
 GribTime GRIB_time_ed1(int unit, long long value);      /* units of edition 1 */
 GribTime GRIB_time_add(GribTime start, GribTime length);
 
 /* The time code of a forecast time `end` (kind 0) or of a range of a
- * TIME_ kind from `start` to `end`: hours up to 799, whole days up to 99
- * as 800 + n (also hours past 799 that are whole days), months as 900 + n.
- * MISSING for an unknown time; MISSING too, with the labels saying the
- * time and a warning naming the product, for one the code cannot hold. */
+ * TIME_ kind from `start` to `end`, in the fields VAR_time_fields gives
+ * them (so a product of n days has the code of 24n hours where the hours
+ * hold it, as the time words do).  MISSING for an unknown time; MISSING
+ * too, with the labels saying the time and a warning naming the product,
+ * for one the code cannot hold. */
 int GRIB_time_code(int kind, GribTime start, GribTime end);
 
 /* The time code of a time in a unit no code table gives a length to (a

@@ -98,8 +98,11 @@ int main(int argc, char **argv)
         while (THERM_prompt_plot_type()) THERM_plot(&domain);
     }
     /* A run whose requested times were all refused or gave no sounding
-     * reports that it made nothing, as the grid plots do; a run that
-     * left an output unwritten or met damaged grids ends with that. */
-    if (made == 0 && (RES_get("time") || (FLAG_batch() && tried > 0))) ZEM_exit(STATUS_NO_SOUNDING);
+     * reports that it made nothing, as the grid plots do, unless it met
+     * damaged input on the way (a table of no entry leaves every grid
+     * unnamed): that is why; a run that left an output unwritten or met
+     * damaged grids ends with that. */
+    if (made == 0 && (RES_get("time") || (FLAG_batch() && tried > 0)))
+        ZEM_exit(ZEM_get_status() == ZEM_STATUS_DAMAGED ? ZEM_STATUS_DAMAGED : STATUS_NO_SOUNDING);
     ZEM_exit(0);
 }

@@ -87,6 +87,20 @@ TEST(VarTime, WordsDecodeToCodesAndStatuses)
         {"7200s", MISSING, 2, 2},
         {"12hr", MISSING, 12, 2},
         {"12HOURS", MISSING, 12, 2},
+        // hour and day words as the format reads them ("%d%s"): with or
+        // without a blank, in any case, with blanks around the word
+        {"120 hour", MISSING, 120, 2},
+        {"120 h", MISSING, 120, 2},
+        {"120hrs", MISSING, 120, 2},
+        {"h120 ", MISSING, 120, 2},
+        {" 120 HOURS ", MISSING, 120, 2},
+        {"5 days", MISSING, 120, 2},
+        {"5 D", MISSING, 120, 2},
+        {"12 hr-6 avg", MISSING, range(3, 6, 12), 2},
+        {"120 hour x", MISSING, 4242, 0},
+        {"h 120", MISSING, 4242, 0},
+        {"   ", MISSING, 4242, 0},
+        {"12-6 avg x", MISSING, 4242, 0},
         {"180min-1avg", MISSING, range(3, 2, 3), 2},
         // any other unit, or a time no code holds, is no time: it was
         // read as hours and selected the field of that hour
@@ -293,12 +307,12 @@ TEST(VarDecVar, WordsGiveCodesAndNames)
         {"ens[+2]t", 19342011, MISSING, "ens[+2]t"},
         {"ens[c1]t", 19300011, MISSING, "ens[c1]t"},
         {"ens[1]t", 19300011, MISSING, "ens[1]t"},
-        {"ens[x1]t", 11, MISSING, "ens[x1]t"},
+        {"ens[x1]t", 0, MISSING, "ens[x1]t"},
         {"ensprob[>273]t", 11 * 10000 + 1910000000 + 2000 + float2int(273), MISSING,
          "ensprob[>273]t"},
         {"ensprob[<-5]t", 11 * 10000 + 1910000000 + 6000 - float2int(-5), MISSING,
          "ensprob[<-5]t"},
-        {"ensprob[=5]t", 11, MISSING, "ensprob[=5]t"},
+        {"ensprob[=5]t", 0, MISSING, "ensprob[=5]t"},
         // a word that names no parameter selects nothing, in an ensemble too
         {"ensmean[]xyz", 0, MISSING, "ensmean[]xyz"},
         {"max-t", 11, MISSING, "max-t"},
@@ -391,6 +405,50 @@ TEST(VarDecVar, AWordIsACodeOnlyWhenWhollyANumber)
     }
 }
 
+// Ensemble and probability words name a member, mean, spread or
+// probability code, or nothing: a sign or comparison no code holds (the
+// 'w' of a whole-ensemble product's title, a blank, '='), or a parameter
+// whose code has more digits than those codes hold, would otherwise
+// select the field itself.  Each refusal says why.
+TEST(VarDecVar, EnsembleWordsNoCodeHoldsSelectNothing)
+{
+    reset_flags();
+    RES_put("file_path", zemtest::data_path("").c_str());
+    const int veril = VAR_search_var_num("veril");
+    ASSERT_GT(veril, 999);
+    const std::string no_code = "no ensemble or probability code holds parameter " + std::to_string(veril) + "\n";
+    const struct {
+        const char *word;
+        int var0;
+        std::string warning;
+    } cases[] = {
+        {"ens[+3]t", 19343011, ""},
+        {"ens[c3]t", 19300011, ""},
+        {"ens[w3]t", 0, "VAR_dec_var: Not a member sign: 'w' (c, - or +)\n"},
+        {"ens[W3]t", 0, "VAR_dec_var: Not a member sign: 'W' (c, - or +)\n"},
+        {"ens[ 3]t", 0, "VAR_dec_var: Not a member sign: ' ' (c, - or +)\n"},
+        {"ens[x3]t", 0, "VAR_dec_var: Not a member sign: 'x' (c, - or +)\n"},
+        {"ensprob[>5]t", 11 * 10000 + 1910000000 + 2000 + float2int(5), ""},
+        {"ensprob[^5]t", 11 * 10000 + 1910000000 + 3000 + float2int(5), ""},
+        {"ensprob[=5]t", 0, "VAR_dec_var: Not a probability comparison: '=' (<, > or ^)\n"},
+        {"ensprob[x273]t", 0, "VAR_dec_var: Not a probability comparison: 'x' (<, > or ^)\n"},
+        {"ensprob[>]t", 0, ""},
+        {"veril", veril, ""},
+        {"ensprob[>5]veril", 0, "VAR_dec_var: ensprob[>5]veril: " + no_code},
+        {"ensprob[<5]veril", 0, "VAR_dec_var: ensprob[<5]veril: " + no_code},
+        {"ensmean[]veril", 0, "VAR_dec_var: ensmean[]veril: " + no_code},
+        {"ens[+1]veril", 0, "VAR_dec_var: ens[+1]veril: " + no_code},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        VAR_data d = fresh_entry();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(VAR_dec_var(c.word, &d), c.var0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+        EXPECT_EQ(d.var[0], c.var0);
+    }
+}
+
 TEST(VarDecVar, PlotTypeFromKindFlagAndDefault)
 {
     tables_in_scratch(small_table);
@@ -441,7 +499,7 @@ TEST(VarTable, RecordsAbbreviationsAndMissingFile)
     // a record lacking its description takes the next line that is not
     // blank; blank lines are skipped; codes not given stay missing;
     // carriage returns and blanks end no description
-    tables_in_scratch("\n1,2 pq\r\n\nPressure pair\r\n\n52 RH Relative humidity   \n990 myvar\nMy own variable");
+    tables_in_scratch("\n1,2 pq\r\n\nPressure pair\r\n\n52 RH Relative humidity   \n990 myvar\nMy own variable\n");
     EXPECT_EQ(VAR_search_var_num("pq"), 1);
     EXPECT_EQ(VAR_search_var_num("rh"), 52);
     EXPECT_EQ(VAR_search_var_num("nope"), 0);
@@ -550,7 +608,7 @@ TEST(VarTables, DamagedLinesAreNamedAndPassedOver)
         {source, "8 NWSTG", nullptr, "NCEP ECMWF NWSTG"},
         {source, "  # 8 NWSTG", nullptr, "NCEP ECMWF "},
         {source, "8" + nul + " NWSTG", "NUL byte in the line", "NCEP ECMWF "},
-        {source, "8x NWSTG", "Not a number: 8x", "NCEP ECMWF "},
+        {source, "8x NWSTG", "Not a whole number: \"8x\"", "NCEP ECMWF "},
         {source, "8", "Line of 1 field, not 2", "NCEP ECMWF "},
         {models, "7:84 MESO", nullptr, "GFS NMM MESO"},
         {models, "# 7:84 MESO", nullptr, "GFS NMM "},

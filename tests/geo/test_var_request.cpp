@@ -546,12 +546,14 @@ TEST(VarRequestBounds, LongMacroDefinitionsAreCut)
 {
     std::string def(1200, 'a');
     const std::string dir = setup_scratch("big Big 1 " + def.substr(0, 600) + "\\\n" + def.substr(600) + "\n");
-    ASSERT_EQ(VAR_open_file("req.var"), 1);
+    // cut once, when the file is read
+    std::string out = captured([&] { ASSERT_EQ(VAR_open_file("req.var"), 1); });
+    EXPECT_NE(out.find("VAR_open_file: text longer than 999"), std::string::npos);
     std::vector<char> buf(VAR_MACRO_MAX + 1 + 64, 'Z');
-    std::string out = captured([&] { EXPECT_EQ(VAR_lookup("big", buf.data()), 1); });
+    out = captured([&] { EXPECT_EQ(VAR_lookup("big", buf.data()), 1); });
     EXPECT_EQ(std::string(buf.data()), def.substr(0, VAR_MACRO_MAX));
     EXPECT_EQ(buf[VAR_MACRO_MAX + 1], 'Z');
-    EXPECT_NE(out.find("longer than 999"), std::string::npos);
+    EXPECT_EQ(out, "");
     // and expanding it stays safe
     captured([] { VAR_setup(nullptr, "big"); });
     EXPECT_EQ(VAR_get_num(), 1);

@@ -325,6 +325,11 @@ const TimeResourceCase time_resource_cases[] = {
     {"d0",          "1 240 1 d0 / 0"},
     {"e3",          "1 84 1 e3 / 0"},
     {"miss",        "1 -9999 1 miss / 0"},      // the explicit any-time
+    // hour and day words as the time menu reads them
+    {"120 hour",    "1 120 1 120 hour / 0"},
+    {"120hrs",      "1 120 1 120hrs / 0"},
+    {"5 Days",      "1 120 1 5 Days / 0"},
+    {"1d",          "1 24 1 1d / 0"},
     {"bogus",       "0 -9999 0 / 0"},           // no time: the loop ends
     {"",            "0 -9999 0 / 0"},
 };
@@ -342,6 +347,33 @@ TEST(TimePrompt, TimeResourceAnswersOnce)
     }
 }
 
+// A time resource that names no time is named with where it came from.
+TEST(TimePrompt, RefusedTimeResourceSaysWhereItCameFrom)
+{
+    const struct {
+        const char *cfg, *env;
+        const char *err;
+    } cases[] = {
+        {"dravik.time 24w\n", nullptr, "Not a forecast time: 24w (./zem.cfg line 1)\n"},
+        {"# times\ndravik.time 12mo\n", nullptr, "Not a forecast time: 12mo (./zem.cfg line 2)\n"},
+        {nullptr, "90min", "Not a forecast time: 90min (environment variable zemtime)\n"},
+    };
+    for (const auto &c : cases) {
+        auto r = run_in_child("", [&c]() {
+            const std::string dir = zemtest::enter_scratch_dir();
+            if (c.cfg) zemtest::write_file(dir + "/zem.cfg", c.cfg);
+            if (c.env) setenv("zemtime", c.env, 1);
+            // dravik's configuration: the defaults path begins with "."
+            static const char *args[] = {"dravik", nullptr};
+            RES_init(1, const_cast<char **>(args), RES_dravik_keyed, RES_dravik_positional);
+            RES_put("file_path", (dir + "/").c_str());
+            return std::to_string(GRD_prompt_time());
+        });
+        EXPECT_EQ(r.result, "0");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 struct TimeAnswerCase {
     const char *answers;
     const char *expect;
@@ -355,6 +387,10 @@ const TimeAnswerCase time_answer_cases[] = {
     {"25\n",          "1 240 1 d0"},    // the last shown row, "10 day"
     {"30\n",          "1 30 1 30"},     // beyond the shown rows: a time in hours
     {"h15\n",         "1 15 1 h15"},
+    // the menu reads one word (the time resource reads "120 hour" so too)
+    {"120 hour\n",    "1 120 1 120"},
+    {"120hours\n",    "1 120 1 120hours"},
+    {"5days\n",       "1 120 1 5days"},
     {"D0\n",          "1 240 1 d0"},
     {"miss\n",        "1 -9999 1 miss"},
     {"h12,h24\n",     "1 12 2 h12 h24"},

@@ -922,7 +922,9 @@ TEST(Grib2Product, TimeCodesInEveryUnit)
 {
     const TimeCase cases[] = {
         {"forecast hour 24",        0, 1,  24,  0, 1,  0,  24},
-        {"5 days",                  0, 2,  5,   0, 1,  0,  805},
+        // days are 24 hours where the hours hold them, as the time words say
+        {"5 days",                  0, 2,  5,   0, 1,  0,  120},
+        {"40 days",                 0, 2,  40,  0, 1,  0,  840},
         {"2 months",                0, 3,  2,   0, 1,  0,  902},
         {"120 minutes",             0, 0,  120, 0, 1,  0,  2},
         {"90 minutes",              0, 0,  90,  0, 1,  0,  MISSING},
@@ -933,10 +935,10 @@ TEST(Grib2Product, TimeCodesInEveryUnit)
         {"maximum",                 8, 1,  0,   2, 1,  12, 6000012},
         {"15-30 minutes",           8, 0,  15,  1, 0,  15, MISSING},
         {"other process",           8, 1,  0,   9, 1,  3,  2000003},
-        {"days",                    8, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1},
+        {"days",                    8, 2,  1,   0, 2,  1,  3000000 + 24 * 1000 + 48},
         // the range after each template's own octets (probability 13,
         // member 3, derived forecast 2)
-        {"4.9 days",                9, 2,  1,   0, 2,  1,  3000000 + 801 * 1001 + 1, 13},
+        {"4.9 days",                9, 2,  1,   0, 2,  1,  3000000 + 24 * 1000 + 48, 13},
         {"4.9 hours",               9, 1,  12,  1, 1,  12, 4000000 + 12 * 1001 + 12, 13},
         {"4.11 maximum",            11, 1, 6,   2, 1,  6,  6000000 + 6 * 1001 + 6,   3},
         {"4.11 other process",      11, 1, 6,   8, 1,  6,  2000000 + 6 * 1001 + 6,   3},
@@ -1039,8 +1041,8 @@ TEST(Grib2Product, DamagedParameterTableLinesAreNamed)
         {"  # 0 0 2 2 u m/s u-component of wind", nullptr},   // no row, no damage
         {"0 0 2" + nul + "2 u m/s u-component of wind", "NUL byte in the line"},
         {"0 0 2 2 2 u m/s u-component of wind", "Name is a number: 2"},
-        {"0 0 2 2x u m/s u-component of wind", "Not a number: 2x"},
-        {"0 0 2. 2 u m/s u-component of wind", "Not a number: 2."},
+        {"0 0 2 2x u m/s u-component of wind", "Not a whole number: \"2x\""},
+        {"0 0 2. 2 u m/s u-component of wind", "Not a whole number: \"2.\""},
         {"0 0 2 2 u m/s", "Line of 6 fields, not 7"},
         {"0 0 2", "Line of 3 fields, not 7"},
         {"0 0 2 2 u_component_of_the_wind m/s u-component of wind",

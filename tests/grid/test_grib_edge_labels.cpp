@@ -208,7 +208,8 @@ const char *const SFC_T = "Surface Temperature (K)";
 const UnitCase unit_cases[] = {
     {0, 0, 4, 3, 9, "m", "3-9", MISSING, "6 min acc ", "9 min  valid 1209Z WED  6 FEB 08", "3-9 min acc"},
     {1, 1, 4, 3, 9, "h", "3-9", 4003009, "6 hour acc ", "9 hour  valid 21Z WED  6 FEB 08", ""},
-    {2, 2, 4, 3, 9, "D", "3-9", 4803809, "6 day acc ", "9 day  valid 12Z FRI 15 FEB 08", ""},
+    // days are 24 hours where the hours hold them, as the time words say
+    {2, 2, 4, 3, 9, "D", "3-9", 4072216, "144 hour acc ", "9 day  valid 12Z FRI 15 FEB 08", ""},
     {3, 3, 4, 3, 9, "M", "3-9", 4903909, "6 month acc ", "9 month  valid 12Z THU  6 NOV 08", ""},
     // years, decades, normals and centuries: months past what a code holds
     {4, 4, 4, 3, 9, "Y", "3-9", MISSING, "72 month acc ", "108 month  valid 12Z MON  6 FEB 17", "36-108 month acc"},

@@ -63,6 +63,9 @@ const Reader regions = {"zem.reg", "DOM_search_file", "us Contiguous_US 1 ps:-97
                             Domain d{};
                             DOM_decode("mw", &d);
                         }};
+// the program's variable file (its menu, macros and listing)
+const Reader var_file = {"dravik.var", "VAR_open_file", "t Temperature 1 t", "z Height 1 z",
+                         [] { VAR_open_file(nullptr); }};
 // the domain a resource configures (the line is its text)
 const Reader domain = {nullptr, "DOM_decode", "", "", [] {
                            Domain d{};
@@ -128,8 +131,8 @@ const Case cases[] = {
     {centres, "whole", "8 NWSTG", nullptr, nullptr},
     {centres, "NUL byte", "8" + nul + " NWSTG", "line 2: NUL byte in the line", nullptr},
     {centres, "blank in a number (name)", "9 8 NWSTG", nullptr, nullptr},
-    {centres, "decimal comma", "8,5 NWSTG", "line 2: Not a number: 8,5", nullptr},
-    {centres, "letter", "8x NWSTG", "line 2: Not a number: 8x", nullptr},
+    {centres, "decimal comma", "8,5 NWSTG", "line 2: Not a whole number: \"8,5\"", nullptr},
+    {centres, "letter", "8x NWSTG", "line 2: Not a whole number: \"8x\"", nullptr},
     {centres, "cut", "8", "line 2: Line of 1 field, not 2", nullptr},
     {centres, "field too many (name)", "8 NWSTG x", nullptr, nullptr},
     {centres, "long", "8 NWSTG" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
@@ -147,11 +150,19 @@ const Case cases[] = {
     {parameters, "whole", "0 0 2 2 u m/s u-component of wind", nullptr, nullptr},
     {parameters, "NUL byte", "0 0 2" + nul + "2 u m/s u-component of wind", "line 2: NUL byte in the line", nullptr},
     {parameters, "blank in a number", "0 0 2 2 2 u m/s u-component of wind", "line 2: Name is a number: 2", nullptr},
-    {parameters, "decimal comma", "0 0 2,5 2 u m/s u-component of wind", "line 2: Not a number: 2,5", nullptr},
-    {parameters, "letter", "0 0 2 2x u m/s u-component of wind", "line 2: Not a number: 2x", nullptr},
+    {parameters, "decimal comma", "0 0 2,5 2 u m/s u-component of wind", "line 2: Not a whole number: \"2,5\"",
+     nullptr},
+    {parameters, "letter", "0 0 2 2x u m/s u-component of wind", "line 2: Not a whole number: \"2x\"", nullptr},
     {parameters, "cut", "0 0 2 2 u m/s", "line 2: Line of 6 fields, not 7", nullptr},
     {parameters, "field too many (long name)", "0 0 2 2 u m/s u wind x", nullptr, nullptr},
     {parameters, "long", "0 0 2 2 u m/s u" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters",
+     nullptr},
+
+    // a request is free text: only what every line refuses is damage
+    {var_file, "whole", "thk Thickness 1 sub(p500:z,p1000:z)", nullptr, nullptr},
+    {var_file, "NUL byte", "thk Thick" + nul + "ness 1 sub(p500:z,p1000:z)", "line 2: NUL byte in the line", nullptr},
+    {var_file, "field too many (definition)", "thk Thickness 1 sub(p500:z, p1000:z)", nullptr, nullptr},
+    {var_file, "long", "thk Thickness 1 t" + std::string(65536, ' ') + "x", "line 2: Line longer than 65536 characters",
      nullptr},
 
     {models, "whole", "quad 2x2 a,b#212,c,d", nullptr, nullptr},
@@ -197,6 +208,23 @@ const Case cases[] = {
     {domain, "field too many", "ps:-93,43,-93,25,17,1.1,1.1,1.1", "", nullptr},
 };
 
+// Runs a reader over its table of the given text (a resource's reader
+// with the text as the resource), in a run of its own.
+zemtest::ChildResult run_reader(const Reader &reader, const std::string &dir, const std::string &text)
+{
+    // no naming conventions: a selected name is its own template
+    zemtest::write_file(dir + "/name_conv", "# none\n");
+    if (reader.file) zemtest::write_file(zemtest::cat(dir, "/", reader.file), text);
+    return zemtest::run_in_child("", [&reader, &dir, &text]() -> std::string {
+        static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
+        RES_setCL(1, const_cast<char **>(args));
+        RES_put("file_path", dir.c_str());
+        if (!reader.file) RES_put("plot_domain", text.c_str());
+        reader.read();
+        ZEM_exit(0);
+    });
+}
+
 // Runs every case of one reader, each in a run of its own.
 void check_reader(const Reader &reader)
 {
@@ -205,18 +233,9 @@ void check_reader(const Reader &reader)
         SCOPED_TRACE(c.kind);
         const std::string dir = zemtest::enter_scratch_dir();
         const std::string path = c.reader.file ? zemtest::cat(dir, "/", c.reader.file) : "";
-        // no naming conventions: a selected name is its own template
-        zemtest::write_file(dir + "/name_conv", "# none\n");
-        if (c.reader.file)
-            zemtest::write_file(path, zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n"));
-        zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir]() -> std::string {
-            static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
-            RES_setCL(1, const_cast<char **>(args));
-            RES_put("file_path", dir.c_str());
-            if (!c.reader.file) RES_put("plot_domain", c.line.c_str());
-            c.reader.read();
-            ZEM_exit(0);
-        });
+        const std::string text =
+            c.reader.file ? zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n") : c.line;
+        zemtest::ChildResult r = run_reader(c.reader, dir, text);
         if (!c.named) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
@@ -231,6 +250,38 @@ void check_reader(const Reader &reader)
     }
 }
 
+// Whole tables of the readers that read through the shared text source:
+// CR LF line ends read as LF ends; a copy cut inside its last line (no
+// newline at its end) is named at that line; a table of variables or
+// parameters with no entry is named, since no word or product could be
+// named through it.
+struct Shape {
+    const Reader &reader;
+    const char *kind;
+    std::string text;
+    const char *named;   // after the file; null: reads clean
+};
+
+std::string crlf(const Reader &r) { return zemtest::cat(r.before, "\r\n", r.after, "\r\n"); }
+std::string cut(const Reader &r) { return zemtest::cat(r.before, "\n", std::string(r.after).substr(0, 4)); }
+
+const Shape shapes[] = {
+    {variables, "CR LF", crlf(variables), nullptr},
+    {variables, "cut", cut(variables), "line 2: Last line without its newline"},
+    {variables, "empty", "", "No entries in the table"},
+    {variables, "blank lines only", "\n \n", "No entries in the table"},
+    {centres, "CR LF", crlf(centres), nullptr},
+    {centres, "cut", cut(centres), "line 2: Last line without its newline"},
+    {model_names, "CR LF", crlf(model_names), nullptr},
+    {model_names, "cut", cut(model_names), "line 2: Last line without its newline"},
+    {parameters, "CR LF", crlf(parameters), nullptr},
+    {parameters, "cut", cut(parameters), "line 2: Last line without its newline"},
+    {parameters, "empty", "", "No entries in the table"},
+    {parameters, "comments only", "# centre discipline category number name units\n", "No entries in the table"},
+    {var_file, "CR LF", crlf(var_file), nullptr},
+    {var_file, "cut", cut(var_file), "line 2: Last line without its newline"},
+};
+
 } // namespace
 
 TEST(TableDamage, UnitTable) { check_reader(units); }
@@ -243,3 +294,20 @@ TEST(TableDamage, ModelTable) { check_reader(models); }
 TEST(TableDamage, StationDatabase) { check_reader(stations); }
 TEST(TableDamage, RegionFile) { check_reader(regions); }
 TEST(TableDamage, ConfiguredDomain) { check_reader(domain); }
+TEST(TableDamage, VariableFile) { check_reader(var_file); }
+
+TEST(TableDamage, LineEndsAndEmptyTables)
+{
+    for (const Shape &c : shapes) {
+        SCOPED_TRACE(zemtest::cat(c.reader.file, ": ", c.kind));
+        const std::string dir = zemtest::enter_scratch_dir();
+        zemtest::ChildResult r = run_reader(c.reader, dir, c.text);
+        if (!c.named) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        } else {
+            EXPECT_EQ(r.err, zemtest::cat(c.reader.func, ": ", dir, "/", c.reader.file, ": ", c.named, "\n"));
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "grid/grib_examples.h"
 #include "zem.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -159,9 +160,10 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
         // a message whose first section is numbered 129: no field in it
         {"gfs section number", gribtest::examples + gfs.file, gfs, 3072695, 0x80, -1,
          "product 283 at byte 3072675: no field found in the message", 0},
-        // nothing but the four letters that begin a product: no sounding
+        // nothing but the four letters that begin a product: no sounding,
+        // and the damage is why
         {"gfs cut to 4 bytes", gribtest::examples + gfs.file, gfs, -1, 0, 4,
-         "product 0 at byte 0: the file ends inside its indicator", -1, 10},
+         "product 0 at byte 0: the file ends inside its indicator", -1},
     };
     const std::string dir = zemtest::enter_scratch_dir();
     for (const auto &row : rows) {
@@ -201,3 +203,43 @@ TEST(DravikDamagedGrib, GfsCutInItsFirstHalf) { cut_at_twentieths(gfs, 1, 9); }
 TEST(DravikDamagedGrib, GfsCutInItsSecondHalf) { cut_at_twentieths(gfs, 10, 19); }
 TEST(DravikDamagedGrib, EtaProductLengthsDamaged) { damaged_length(eta); }
 TEST(DravikDamagedGrib, GfsProductLengthsDamaged) { damaged_length(gfs); }
+
+// A table of the run cut inside a line (a copy stopped short) or empty is
+// named with its file (and line), and the run ends with the
+// damaged-input status, also when an empty table of parameters leaves no
+// grid named and so no sounding.
+TEST(DravikDamagedTables, CutAndEmptyTablesAreNamed)
+{
+    const struct {
+        const char *table, *reader;
+        const char *cut_in;   // the line cut after its first four characters, null: the table emptied
+        const char *named;    // after the reader and the file
+        bool sounding;
+    } rows[] = {
+        {"variable.lup", "VAR_read_varfile", "41 absv Absolute vorticity\n", "line 41: Last line without its newline",
+         true},
+        {"mod_name.lup", "VAR_model", "7:96 GFS\n", "line 14: Last line without its newline", true},
+        {"grib2_var.lup", "GRIB_get_ver2_param", nullptr, "No entries in the table", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.table);
+        const std::string dir = zemtest::enter_scratch_dir();
+        std::filesystem::copy(zemtest::data_path(""), dir, std::filesystem::copy_options::recursive);
+        std::string text = zemtest::read_file(zemtest::data_path(row.table));
+        if (row.cut_in) {
+            const size_t at = text.find(row.cut_in);
+            ASSERT_NE(at, std::string::npos);
+            text.resize(at + 4);
+        } else {
+            text.clear();
+        }
+        zemtest::write_file(dir + "/" + row.table, text);
+        const DravikRun r = run_dravik({"-ba", "-me", "out2", "-fp", dir + "/", "-id", "40,-90", "-ft", "h120", "-pl",
+                                        "none", zemtest::fixture("model/gfs_11011012.grb")});
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_NE(r.err.find(zemtest::cat(row.reader, ": ", dir, "/", row.table, ": ", row.named, "\n")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("Parcel Indices") != std::string::npos, row.sounding) << r.out;
+    }
+}
