@@ -46,6 +46,15 @@ int FILE_out_refused(const char *file);
  * they cannot be followed (a loop). */
 int FILE_follow_links(const char *file, std::string *path, bool *magic);
 
+/* Opens for reading a file that another file or a text of the user's
+ * names (a region file, a station database), as the defaults reader
+ * opens its own: without waiting on it, and only when it is a regular
+ * file reached through no link of another user in a sticky folder, since
+ * a device reads for ever and a named pipe holds the open.  Null with
+ * errno set; *refused set to why a name that is there is not read (null
+ * when it is missing or cannot be opened). */
+FILE *FILE_open_regular(const char *name, const char **refused);
+
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */
 int FILE_out_fileno(FILE *fp);

@@ -2,9 +2,12 @@
 // file and the configured domain against each kind of damage a hand-edited
 // or half-copied file shows: a NUL byte, a blank inside a number, a
 // decimal comma, a letter in a number, a line cut short, a field too many,
-// a line longer than its reader keeps.  A damaged line is named with its
-// file and line and the run ends 13 (a configured domain that is no domain
-// ends it 43); the same table whole reads with no word and ends 0.  Where
+// a line longer than its reader keeps, a last line without its newline.
+// A damaged line is named with its file and line and the run ends 13 (a
+// configured domain that is no domain, or none a map can have, ends it 43
+// naming zem.cfg and its line); the same table whole, or in a form its
+// format allows (CR line ends, a record over two lines), reads with no
+// word and ends 0.  Where
 // a table's format cannot tell a kind of damage from a whole line (a comma
 // joins the codes of a variable, free text ends a line), the row says so
 // and reads clean.
@@ -79,13 +82,34 @@ std::string station_lat(const std::string &lat)
     return s.replace(s.find("43.13"), 5, lat);
 }
 
+// Where a case's line stands in its table.
+enum class Layout {
+    between,   // second, between the reader's two whole lines
+    last,      // second and last, without its newline
+    crlf,      // between the two, every line ended by CR LF
+    alone,     // the whole table (a domain: typed on the command line)
+};
+
 struct Case {
     const Reader &reader;
     const char *kind;
-    std::string line;     // the table's second line, or the resource's text
-    const char *named;    // "line N: what" after the file; null: reads clean
+    std::string line;     // the table's second line (or lines), or the resource's text
+    const char *named;    // "line N: what" after the file (a domain: why, or ""); null: reads clean
     const char *func;     // the naming function when not the reader's
+    Layout layout = Layout::between;
 };
+
+// The text of a case's table.
+std::string table_text(const Case &c)
+{
+    switch (c.layout) {
+    case Layout::last: return zemtest::cat(c.reader.before, "\n", c.line);
+    case Layout::crlf: return zemtest::cat(c.reader.before, "\r\n", c.line, "\r\n", c.reader.after, "\r\n");
+    case Layout::alone: return c.line;
+    case Layout::between: break;
+    }
+    return zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n");
+}
 
 const Case cases[] = {
     {units, "whole", "K C -273.15 # kelvin", nullptr, nullptr},
@@ -157,39 +181,89 @@ const Case cases[] = {
     {models, "field too many", "quad 2x2 a,b#212,c,d x", "line 2: Bad mosaic size: mos", nullptr},
     {models, "long", "quad 2x2 a,b#212,c,d" + std::string(1010, ' ') + "x", "line 2: Line longer than 1024 characters",
      nullptr},
+    {models, "non-finite", "quad 2x2 a,b#inf,c,d", "line 2: Bad piece list: a,b#inf,c,d", nullptr},
+    {models, "doubled separator", "quad 2x2 a,,c,d", "line 2: Bad piece list: a,,c,d", nullptr},
+    {models, "trailing characters", "quad 2x2x a,b#212,c,d", "line 2: Bad mosaic size: 2x2x", nullptr},
+    {models, "last line without newline", "quad 2x2 a,b#212,c,d", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {models, "CR line ends", "quad 2x2 a,b#212,c,d", nullptr, nullptr, Layout::crlf},
+    // its words are an entry wherever the lines break
+    {models, "entry over two lines", "quad 2x2\n  a,b#212,c,d", nullptr, nullptr},
 
     {stations, "whole", station, nullptr, nullptr},
     {stations, "NUL byte", station_lat("43" + nul + "13"), "line 2: NUL byte in the line", nullptr},
     {stations, "blank in a number", station_lat("43 .13"), "line 2: Line of 11 fields, not 10", nullptr},
-    {stations, "decimal comma", station_lat("43,13"), "line 2: Bad field 6: 43,13", nullptr},
-    {stations, "letter", station_lat("43.l3"), "line 2: Bad field 6: 43.l3", nullptr},
+    {stations, "decimal comma", station_lat("43,13"), "line 2: Not a number: \"43,13\"", nullptr},
+    {stations, "letter", station_lat("43.l3"), "line 2: Not a number: \"43.l3\"", nullptr},
+    {stations, "letter for a digit", station.substr(0, station.find("72641")) + "726A1     5",
+     "line 2: Not a whole number: \"726A1\"", nullptr},
+    {stations, "doubled separator", station_lat("43..13"), "line 2: Not a number: \"43..13\"", nullptr},
+    {stations, "trailing characters", station_lat("43.13N"), "line 2: Not a number: \"43.13N\"", nullptr},
+    {stations, "non-finite", station_lat("nan"), "line 2: Not a number: \"nan\"", nullptr},
+    {stations, "out of range", station_lat("1e999"), "line 2: Not a number: \"1e999\"", nullptr},
+    // the next line begins the next station
     {stations, "cut", station.substr(0, station.find("43.13") + 5), "line 2: Line of 6 fields, not 10", nullptr},
     {stations, "field too many", station + " 7", "line 2: Line of 11 fields, not 10", nullptr},
     {stations, "long", station + std::string(1000, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
+    {stations, "last line without newline", station, "line 2: Last line without its newline", nullptr, Layout::last},
+    {stations, "CR line ends", station, nullptr, nullptr, Layout::crlf},
+    // line ends are blanks like any other
+    {stations, "record over two lines", "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5", nullptr, nullptr},
+    {stations, "record over two lines, a field too many",
+     "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5 7", "line 2: Record of 11 fields, not 10", nullptr},
+    {stations, "record over two lines, cut", "Madison  WI US KMSN  6\n   43.13", "line 2: Record of 6 fields, not 10",
+     nullptr},
+    {stations, "no station", "", "No stations in the file", "CTY_get", Layout::alone},
+    {stations, "blank lines alone", "\n  \n", "No stations in the file", "CTY_get", Layout::alone},
 
     {regions, "whole", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     {regions, "NUL byte", "mw Midwestern 1 ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line",
      nullptr},
     {regions, "blank in a number", "mw Midwestern 1 ps:-93,43,-93,25,17,1 .1,1.1", "line 2: Line of 5 fields, not 4",
      nullptr},
-    {regions, "decimal comma", "mw Midwestern 1,0 ps:-93,43,-93,25,17,1.1,1.1", "line 2: Not a number: 1,0", nullptr},
+    {regions, "decimal comma", "mw Midwestern 1,0 ps:-93,43,-93,25,17,1.1,1.1", "line 2: Not a whole number: \"1,0\"",
+     nullptr},
     {regions, "letter", "mw Midwestern 1 ps:-9O,43,-93,25,17,1.1,1.1",
      "line 2: Invalid domain string: ps:-9O,43,-93,25,17,1.1,1.1", "DOM_decode"},
     {regions, "cut", "mw Midwestern 1", "line 2: Line of 3 fields, not 4", nullptr},
+    {regions, "last number missing", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1",
+     "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1", "DOM_decode"},
     {regions, "field too many", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1,1.1",
      "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1,1.1,1.1", "DOM_decode"},
+    {regions, "doubled separator", "mw Midwestern 1 ps:-93,43,,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,43,,-93,25,17,1.1,1.1", "DOM_decode"},
+    {regions, "trailing characters", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1x",
+     "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1,1.1x", "DOM_decode"},
+    {regions, "non-finite", "mw Midwestern 1 ps:-93,nan,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,nan,-93,25,17,1.1,1.1", "DOM_decode"},
+    {regions, "out of range", "mw Midwestern 1 ps:-93,95,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,95,-93,25,17,1.1,1.1", "DOM_decode"},
     {regions, "long", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1" + std::string(500, ' ') + "x",
      "line 2: Line longer than 500 characters", nullptr},
+    {regions, "last line without newline", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1",
+     "line 2: Last line without its newline", nullptr, Layout::last},
+    {regions, "CR line ends", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr, Layout::crlf},
 
     {domain, "whole", "ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
-    {domain, "blank in a number", "ps:-93,43,-93,25,17,1 .1,1.1", "", nullptr},
+    // given on the command line, as one word with its blank
+    {domain, "blank in a number", "ps:-93,43,-93,25,17,1 .1,1.1", "", nullptr, Layout::alone},
+    {domain, "decimal comma", "ps:-93,43,-93,25,17,1,1,1.1", ": centre latitude -93 not in -90 to 90", nullptr},
     {domain, "two points", "ps:-93,43,-93,25,17,1..1,1.1", "", nullptr},
     {domain, "letter", "ps:-9O,43,-93,25,17,1.1,1.1", "", nullptr},
+    {domain, "doubled separator", "ps:-93,43,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+    {domain, "trailing characters", "ps:-93,43,-93,25,17,1.1,1.1x", "", nullptr},
+    {domain, "non-finite", "ps:-93,43,-93,25,17,inf,1.1", "", nullptr},
     {domain, "cut", "ps:-93,43,-", "", nullptr},
+    {domain, "last number missing", "ps:-93,43,-93,25,17,1.1", ": centre latitude -93 not in -90 to 90", nullptr},
     {domain, "field too many", "ps:-93,43,-93,25,17,1.1,1.1,1.1", "", nullptr},
+    {domain, "centre latitude 95", "ps,95,-93,25,17,1,1", ": centre latitude 95 not in -90 to 90", nullptr},
+    {domain, "spacing 0", "ps:-93,43,-93,25,17,0,0", ": spacing 0", nullptr},
+    {domain, "negative point count", "ps:-93,43,-93,-25,17,1.1,1.1", ": point count -25 below 1", nullptr},
+    {domain, "empty centre item", "ps:-93,,-93,25,17,1.1,1.1", ": no centre", nullptr},
 };
 
-// Runs every case of one reader, each in a run of its own.
+// Runs every case of one reader, each in a run of its own.  A domain's
+// refusal names where it was written.
 void check_reader(const Reader &reader)
 {
     for (const Case &c : cases) {
@@ -199,13 +273,20 @@ void check_reader(const Reader &reader)
         const std::string path = c.reader.file ? zemtest::cat(dir, "/", c.reader.file) : "";
         // no naming conventions: a selected name is its own template
         zemtest::write_file(dir + "/name_conv", "# none\n");
-        if (c.reader.file)
-            zemtest::write_file(path, zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n"));
-        zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir]() -> std::string {
-            static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
-            RES_setCL(1, const_cast<char **>(args));
+        // a domain is configured in zem.cfg, or given on the command line
+        const bool typed = c.layout == Layout::alone;
+        if (c.reader.file) zemtest::write_file(path, table_text(c));
+        else if (!typed) zemtest::write_file(dir + "/zem.cfg", "# the domain\ndravik.plot_domain " + c.line + "\n");
+        zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir, typed]() -> std::string {
+            static const char *args[] = {"dravik", "-pd", nullptr, nullptr};   // the store keeps the pointers
+            if (c.reader.file) {
+                RES_setCL(1, const_cast<char **>(args));
+            } else {
+                zemtest::scrub_environment();
+                args[2] = c.line.c_str();
+                RES_init(typed ? 3 : 1, const_cast<char **>(args), RES_dravik_keyed, RES_dravik_positional);
+            }
             RES_put("file_path", dir.c_str());
-            if (!c.reader.file) RES_put("plot_domain", c.line.c_str());
             c.reader.read();
             ZEM_exit(0);
         });
@@ -213,7 +294,8 @@ void check_reader(const Reader &reader)
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
         } else if (!c.reader.file) {
-            EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain\n");
+            EXPECT_EQ(r.err, zemtest::cat("DOM_decode: Invalid plot domain", c.named, "\nInvalid domain: ", c.line,
+                                          typed ? " (the command line)\n" : " (./zem.cfg line 2)\n"));
             EXPECT_EQ(r.status, 43);
         } else {
             const std::string named = zemtest::cat(c.func ? c.func : c.reader.func, ": ", path, ": ", c.named, "\n");
