@@ -1,16 +1,16 @@
 // Every reader of the run-time tables, the station database, the region
-// file and the configured domain against each kind of damage a hand-edited
-// or half-copied file shows: a NUL byte, a blank inside a number, a
-// decimal comma, a letter in a number, a line cut short, a field too many,
-// a line longer than its reader keeps, a last line without its newline.
-// A damaged line is named with its file and line and the run ends 13 (a
-// configured domain that is no domain, or none a map can have, ends it 43
-// naming zem.cfg and its line); the same table whole, or in a form its
-// format allows (CR line ends, a record over two lines), reads with no
-// word and ends 0.  Where
-// a table's format cannot tell a kind of damage from a whole line (a comma
-// joins the codes of a variable, free text ends a line), the row says so
-// and reads clean.
+// file, the configured domain and the station position against each kind
+// of damage a hand-edited or half-copied file shows: a NUL byte, a blank
+// inside a number, a decimal comma, a letter in a number, a line cut
+// short, a field too many, a line longer than its reader keeps, a last
+// line without its newline.  A damaged line is named with its file and
+// line and the run ends 13 (a configured domain that is no domain, or none
+// a map can have, ends it 43, a position that is none 31, naming zem.cfg
+// and its line or the command line); the same table whole, or in a form
+// its format allows (CR line ends, a record over two lines), reads with
+// no word and ends 0.  Where a table's format cannot tell a kind of damage
+// from a whole line (a comma joins the codes of a variable, free text ends
+// a line), the row says so and reads clean.
 #include "testutil.h"
 #include "core/child_run.h"
 
@@ -25,12 +25,18 @@ namespace {
 
 // One reader: the table it reads under file_path (none for a resource),
 // the function that names its damage, the whole lines around the line a
-// case puts second, and a read that goes through the whole table.
+// case puts second, and a read that goes through the whole table.  A
+// resource reader has its resource, the option that types it, the
+// refusal that names its text and where it was written, with the run's
+// status, and in func what its decoder says first (or null).
 struct Reader {
     const char *file;
     const char *func;
     const char *before, *after;
     void (*read)();
+    const char *resource = nullptr, *option = nullptr;
+    const char *refusal = nullptr;
+    int status = 0;
 };
 
 const Reader units = {"units.lup", "UNIT_cvt", "C F *1.8+32", "F C *0.5555556-17.777778",
@@ -67,10 +73,16 @@ const Reader regions = {"zem.reg", "DOM_search_file", "us Contiguous_US 1 ps:-97
                             DOM_decode("mw", &d);
                         }};
 // the domain a resource configures (the line is its text)
-const Reader domain = {nullptr, "DOM_decode", "", "", [] {
+const Reader domain = {nullptr, "DOM_decode: Invalid plot domain", "", "", [] {
                            Domain d{};
                            RES_getval("plot_domain", &d, CV_domain);
-                       }};
+                       }, "plot_domain", "-pd", "Invalid domain", 43};
+// the station position a resource gives, as the sounding program takes it
+const Reader position = {nullptr, nullptr, "", "", [] {
+                             char id[GRD_ID_LEN] = "";
+                             float lat = 0, lon = 0;
+                             if (GRD_prompt_id(id, &lat, &lon) <= 0) ZEM_exit(31);
+                         }, "identifier", "-id", "Station not found", 31};
 
 const std::string nul(1, '\0');
 const std::string station = "Madison              WI US KMSN      6      43.13   -89.33   264 72641     5";
@@ -87,14 +99,14 @@ enum class Layout {
     between,   // second, between the reader's two whole lines
     last,      // second and last, without its newline
     crlf,      // between the two, every line ended by CR LF
-    alone,     // the whole table (a domain: typed on the command line)
+    alone,     // the whole table (a resource: typed on the command line)
 };
 
 struct Case {
     const Reader &reader;
     const char *kind;
     std::string line;     // the table's second line (or lines), or the resource's text
-    const char *named;    // "line N: what" after the file (a domain: why, or ""); null: reads clean
+    const char *named;    // "line N: what" after the file (a resource: after func); null: reads clean
     const char *func;     // the naming function when not the reader's
     Layout layout = Layout::between;
 };
@@ -260,6 +272,17 @@ const Case cases[] = {
     {domain, "spacing 0", "ps:-93,43,-93,25,17,0,0", ": spacing 0", nullptr},
     {domain, "negative point count", "ps:-93,43,-93,-25,17,1.1,1.1", ": point count -25 below 1", nullptr},
     {domain, "empty centre item", "ps:-93,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+
+    // a text that is no two whole numbers is looked for as a station
+    {position, "whole", "40.0,-90.0", nullptr, nullptr},
+    {position, "blank in a number", "40 .0,-90.0", "", nullptr, Layout::alone},
+    {position, "decimal comma", "40,5,-90.0", "", nullptr},
+    {position, "letter", "40.0,-9O.0", "", nullptr},
+    {position, "doubled separator", "40.0,,-90.0", "", nullptr},
+    {position, "trailing characters", "40.0,-90x", "", nullptr},
+    {position, "non-finite", "nan,-90.0", "", nullptr},
+    {position, "cut", "40.0,", "", nullptr},
+    {position, "field too many", "40,0,-90.0", "", nullptr},
 };
 
 // Runs every case of one reader, each in a run of its own.  A domain's
@@ -273,16 +296,18 @@ void check_reader(const Reader &reader)
         const std::string path = c.reader.file ? zemtest::cat(dir, "/", c.reader.file) : "";
         // no naming conventions: a selected name is its own template
         zemtest::write_file(dir + "/name_conv", "# none\n");
-        // a domain is configured in zem.cfg, or given on the command line
+        // a resource is configured in zem.cfg, or given on the command line
         const bool typed = c.layout == Layout::alone;
         if (c.reader.file) zemtest::write_file(path, table_text(c));
-        else if (!typed) zemtest::write_file(dir + "/zem.cfg", "# the domain\ndravik.plot_domain " + c.line + "\n");
+        else if (!typed) zemtest::write_file(dir + "/zem.cfg", zemtest::cat("# the value\ndravik.", c.reader.resource, " ",
+                                                                            c.line, "\n"));
         zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir, typed]() -> std::string {
-            static const char *args[] = {"dravik", "-pd", nullptr, nullptr};   // the store keeps the pointers
+            static const char *args[] = {"dravik", nullptr, nullptr, nullptr};   // the store keeps the pointers
             if (c.reader.file) {
                 RES_setCL(1, const_cast<char **>(args));
             } else {
                 zemtest::scrub_environment();
+                args[1] = c.reader.option;
                 args[2] = c.line.c_str();
                 RES_init(typed ? 3 : 1, const_cast<char **>(args), RES_dravik_keyed, RES_dravik_positional);
             }
@@ -294,9 +319,11 @@ void check_reader(const Reader &reader)
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
         } else if (!c.reader.file) {
-            EXPECT_EQ(r.err, zemtest::cat("DOM_decode: Invalid plot domain", c.named, "\nInvalid domain: ", c.line,
-                                          typed ? " (the command line)\n" : " (./zem.cfg line 2)\n"));
-            EXPECT_EQ(r.status, 43);
+            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.line,
+                                                     typed ? " (the command line)\n" : " (./zem.cfg line 2)\n");
+            if (c.reader.func) EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, "\n", refused));
+            else EXPECT_TRUE(r.err.ends_with(refused)) << r.err;
+            EXPECT_EQ(r.status, c.reader.status);
         } else {
             const std::string named = zemtest::cat(c.func ? c.func : c.reader.func, ": ", path, ": ", c.named, "\n");
             EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
@@ -317,3 +344,4 @@ TEST(TableDamage, ModelTable) { check_reader(models); }
 TEST(TableDamage, StationDatabase) { check_reader(stations); }
 TEST(TableDamage, RegionFile) { check_reader(regions); }
 TEST(TableDamage, ConfiguredDomain) { check_reader(domain); }
+TEST(TableDamage, StationPosition) { check_reader(position); }
