@@ -72,6 +72,15 @@ bool FILE_out_mark(FILE *fp, OutMark *mark);
  * 0, or -1 (reported with name) when it cannot be done. */
 int FILE_out_take_back(const OutMark &mark, const char *name);
 
+/* Opens for reading a file that another file or a text of the user's
+ * names (a region file, a station database), as the defaults reader
+ * opens its own: without waiting on it, and only when it is a regular
+ * file reached through no link of another user in a sticky folder, since
+ * a device reads for ever and a named pipe holds the open.  Null with
+ * errno set; *refused set to why a name that is there is not read (null
+ * when it is missing or cannot be opened). */
+FILE *FILE_open_regular(const char *name, const char **refused);
+
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */
 int FILE_out_fileno(FILE *fp);

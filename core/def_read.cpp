@@ -256,6 +256,30 @@ FILE *open_defaults(const std::string &name, const char **refused)
 
 } // namespace
 
+FILE *FILE_open_regular(const char *name, const char **refused)
+{
+    *refused = nullptr;
+    if (!name || !*name) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    /* a command or the terminal is no file another file may name */
+    if (FILE_is_stdio(name) || name[0] == '|') {
+        *refused = "it is not a regular file";
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE *f = open_defaults(name, refused);
+    struct stat sb;
+    if (f && (fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode))) {
+        std::fclose(f);
+        *refused = "it is not a regular file";
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
 int DEF_open(const char *filename)
 {
     std::string name = filename && *filename ? filename : ".zemdef";

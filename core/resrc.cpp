@@ -620,10 +620,17 @@ int RES_set_device(const char *str)
 
 int RES_decode_domain(const char *text, Domain *domain)
 {
+    /* the refusal names where the text was written: the resource that
+     * holds it (its value is handed out as this very text), looked for
+     * before decoding, which may prompt and take a "set" line */
+    std::string name;
+    for (const auto &res : resources)
+        if (text && res->has_data && res->data.c_str() == text) name = res->name;
+    const std::string word = text ? text : "";
     /* the decoder records its result in FL_domain */
     const int result = DOM_decode(text, domain);
     if (result == -1) {
-        MESS_print(M_error, "Invalid domain\n");
+        MESS_print(M_error, "Invalid domain: %s%s\n", word.c_str(), RES_origin_note(name.c_str()).c_str());
         ZEM_exit(STATUS_INVALID_DOMAIN);
     }
     return result;

@@ -1,15 +1,17 @@
-/* Station database ("city file"): the reader of its one-station-a-line
- * records (CTY_data), the lookup of one station by identifier, name or WMO
- * number, and the station selection items of the resource identifier,
- * for database records and for point records that carry an identifier.
- * State: the one open database stream, the type it was opened with, the
- * handle of the last CTY_open_file, and the stations by identifier that
- * the conditions on point records read. */
+/* Station database ("city file"): the reader of its records of ten words,
+ * one station a line (CTY_data), the lookup of one station by identifier,
+ * name or WMO number, and the station selection items of the resource
+ * identifier, for database records and for point records that carry an
+ * identifier.  State: the one open database stream with its text as read
+ * so far, the type it was opened with, the handle of the last
+ * CTY_open_file, and the stations by identifier that the conditions on
+ * point records read. */
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,15 +29,23 @@ FilePtr city_file;
  * an output, kept only when written whole. */
 bool city_written = false;
 
+/* Why the last CTY_open did not read a file that is there (not a
+ * regular file), or null. */
+const char *open_refusal = nullptr;
+
+void restart_text();
+
 /* Ends the open stream: 0, or -1 when a written one failed. */
 int release_city()
 {
-    if (!city_written) {
-        city_file.reset();
-        return 0;
+    int result = 0;
+    if (city_written) {
+        city_written = false;
+        result = FILE_out_close(city_file.release());
     }
-    city_written = false;
-    return FILE_out_close(city_file.release());
+    city_file.reset();
+    restart_text();
+    return result;
 }
 
 /* The file type given to the last successful CTY_open; 1 before any. */
@@ -44,10 +54,8 @@ int file_type = 1;
 /* The handle returned by the last CTY_open_file (-1: none). */
 int cty_fd = -1;
 
-/* The name the open database was opened with and the lines read from it
- * since the open or the last rewind, for naming a damaged line. */
+/* The name the open database was opened with, for naming it. */
 std::string city_name;
-long city_line = 0;
 
 /* A station line is about this long: a file's station count is estimated
  * from its size, and the estimate sizes hash tables, hence the cap. */
@@ -92,37 +100,8 @@ bool decode_prior(std::string_view token, CTY_data *city)
     return true;
 }
 
-/* Fills the record from the words of one line; returns the number of
- * fields read, stopping at the first that does not convert. */
-int decode_record(const std::vector<std::string_view> &words, CTY_data *city)
-{
-    int n = static_cast<int>(std::min(words.size(), static_cast<size_t>(NUM_FIELDS)));
-    for (int i = 0; i < n; i++) {
-        std::string_view w = words[i];
-        bool ok = true;
-        switch (i) {
-        case 0: copy_field(city->name, w, NAME_W); break;
-        case 1: copy_field(city->state, w, STATE_W); break;
-        case 2: copy_field(city->region, w, REGION_W); break;
-        case 3: copy_field(city->id, w, ID_W); break;
-        case 4: ok = decode_prior(w, city); break;
-        case 5: ok = token_float(w, &city->lat); break;
-        case 6: ok = token_float(w, &city->lon); break;
-        case 7:
-            ok = token_float(w, &city->el);
-            if (ok && city->el > MAX_ELEV) city->el = FMISS;
-            break;
-        case 8: ok = token_int(w, &city->wmo); break;
-        case 9: ok = token_int(w, &city->num); break;
-        }
-        if (!ok) return i;
-    }
-    return n;
-}
-
-/* Empties a record before a line is read into it, so that the fields a
- * short or damaged line lacks are missing, not left from the station
- * before it. */
+/* Empties a record before a station is read into it, so that no field
+ * is left from the station before it. */
 void clear_record(CTY_data *city)
 {
     CTY_data_init(city);
@@ -132,25 +111,175 @@ void clear_record(CTY_data *city)
     city->num = 0;
 }
 
-/* Decodes one line of the database into city: 1 for a whole station, 0
- * for a blank line, -1 for a damaged one, which is named with the file
- * and its line.  A station has its ten fields, each whole: a line cut
- * short ("-89.33" cut to "-89") or with a blank replaced ("43.13   -89.33"
- * become "43.13 8 -89.33") would give another position. */
-int station_line(const std::string &line, CTY_data *city, const char *func, const char *name, long line_no)
+/* Field i of a station from its word: false when the word is none of
+ * that field (a number not whole, a priority token of another form). */
+bool decode_field(int i, std::string_view w, CTY_data *city)
 {
-    std::string what;
-    const std::vector<std::string_view> words = line_fields(line, MAX_LINE, NUM_FIELDS, NUM_FIELDS, nullptr, &what);
-    if (words.empty() && what.empty()) return 0;
-    clear_record(city);
-    if (what.empty()) {
-        const int n = decode_record(words, city);
-        if (n == NUM_FIELDS) return 1;
-        what = "Bad field " + std::to_string(n + 1) + ": " + std::string(words[static_cast<size_t>(n)]);
+    switch (i) {
+    case 0: copy_field(city->name, w, NAME_W); return true;
+    case 1: copy_field(city->state, w, STATE_W); return true;
+    case 2: copy_field(city->region, w, REGION_W); return true;
+    case 3: copy_field(city->id, w, ID_W); return true;
+    case 4: return decode_prior(w, city);
+    case 5: return token_float(w, &city->lat);
+    case 6: return token_float(w, &city->lon);
+    case 7:
+        if (!token_float(w, &city->el)) return false;
+        if (city->el > MAX_ELEV) city->el = FMISS;
+        return true;
+    case 8: return token_int(w, &city->wmo);
+    case 9: return token_int(w, &city->num);
     }
-    input_damaged(func, name, line_no, what.c_str());
+    return false;
+}
+
+/* One word of the database, with its line and whether it begins it. */
+struct StationWord {
+    std::string text;
+    long line = 0;
+    bool first = false;
+};
+
+/* The text of an open database as its reader goes through it: its words,
+ * those read ahead and not used yet, and the line whose remaining words
+ * are passed over after the record in it was dropped. */
+struct StationText {
+    TextSource t;
+    std::deque<StationWord> ahead;
+    long skip_line = 0;
+};
+
+/* The database text being read by CTY_read (one open at a time), and
+ * the stations read from it since it was opened or rewound. */
+StationText city_text;
+long city_read = 0;
+
+/* Starts reading f as name from its beginning. */
+void station_text_open(StationText &s, FILE *f, const std::string &name, const char *func)
+{
+    s = StationText{};
+    text_open(s.t, f, name.c_str(), func, MAX_LINE);
+}
+
+/* The next word: 1; 0 at the end; -1 for a damaged line, named and
+ * passed over. */
+int next_word(StationText &s, StationWord *w)
+{
+    for (;;) {
+        if (!s.ahead.empty()) {
+            *w = std::move(s.ahead.front());
+            s.ahead.pop_front();
+        } else {
+            std::string_view v;
+            const int got = text_word(s.t, &v);
+            if (got != 1) return got;
+            *w = StationWord{std::string(v), s.t.line_no, text_word_first(s.t, v)};
+        }
+        if (w->line != s.skip_line) return 1;
+    }
+}
+
+/* Reads the open database (when it is read) from its beginning. */
+void restart_text()
+{
+    station_text_open(city_text, city_file && !city_written ? city_file.get() : nullptr, city_name, "CTY_read");
+    city_read = 0;
+}
+
+/* Names damage at line (the line a record began on, which the text may
+ * have read past). */
+void damaged_at(TextSource &t, long line, const std::string &what)
+{
+    const long here = t.line_no;
+    t.line_no = line;
+    text_damaged(t, what);
+    t.line_no = here;
+}
+
+/* Names a station record of n fields that began on line and lay on one
+ * line or on several. */
+void name_count(TextSource &t, long line, size_t n, bool one_line)
+{
+    damaged_at(t, line, std::string(one_line ? "Line of " : "Record of ") + std::to_string(n) +
+                            (n == 1 ? " field, not " : " fields, not ") + std::to_string(NUM_FIELDS));
+}
+
+/* Names the word that field i could not take, on the text's line. */
+void name_field(TextSource &t, int i, std::string_view w)
+{
+    float f = 0;
+    int n = 0;
+    if (i >= 5 && i <= 7) text_float(t, w, &f);
+    else if (i >= 8) text_int(t, w, &n);
+    else text_damaged(t, "Not a priority: \"" + std::string(w) + "\"");
+}
+
+/* Reads the next station of the database into city: 1, or 0 at its end.
+ * A record is ten words that begin a line; line ends are blanks like
+ * any other, so a record may go on over further lines, but its last
+ * field ends its line.  What the format never allows is named with the
+ * file and line and the record dropped, and the reading goes on:
+ * - a word that is not its field ("43,13", "nan", a priority "58"): its
+ *   record, when it began on that line, with the rest of the line; when
+ *   it began on an earlier line, that record was cut short ("Line of 6
+ *   fields, not 10") and the next record begins with this line;
+ * - an eleventh word on the line of the tenth ("43 .13" is two);
+ * - a damaged line (a NUL byte, overlong, last without its newline),
+ *   with the record it is in;
+ * - a record the end of the text cuts. */
+int read_station(StationText &s, CTY_data *city)
+{
+    std::vector<StationWord> words;
     clear_record(city);
-    return -1;
+    for (;;) {
+        StationWord w;
+        const int got = next_word(s, &w);
+        if (got <= 0) {
+            if (!words.empty()) name_count(s.t, words[0].line, words.size(), words.back().line == words[0].line);
+            if (got == 0) return 0;
+            words.clear();
+            clear_record(city);
+            continue;
+        }
+        const int i = static_cast<int>(words.size());
+        if (i == 0 && !w.first) continue;   /* never: records begin a line */
+        if (!decode_field(i, w.text, city)) {
+            const long begun = words.empty() ? w.line : words[0].line;
+            if (w.line == begun) {
+                name_field(s.t, i, w.text);
+                s.skip_line = w.line;
+            } else {
+                /* the record ends before this line, which begins the next */
+                size_t k = 0;
+                while (k < words.size() && words[k].line < w.line) k++;
+                name_count(s.t, begun, k, words[k - 1].line == begun);
+                s.ahead.push_front(std::move(w));
+                for (size_t j = words.size(); j-- > k;) s.ahead.push_front(std::move(words[j]));
+            }
+            words.clear();
+            clear_record(city);
+            continue;
+        }
+        words.push_back(std::move(w));
+        if (words.size() < static_cast<size_t>(NUM_FIELDS)) continue;
+
+        /* the tenth field ends its line */
+        StationWord after;
+        const int more = next_word(s, &after);
+        if (more == 1 && !after.first) {
+            const long last = words.back().line;
+            size_t n = text_fields(s.t.line, SIZE_MAX, nullptr).size();
+            for (const StationWord &x : words)
+                if (x.line != last) n++;
+            name_count(s.t, words[0].line, n, last == words[0].line);
+            s.skip_line = last;
+            words.clear();
+            clear_record(city);
+            continue;
+        }
+        if (more == 1) s.ahead.push_front(std::move(after));
+        return 1;
+    }
 }
 
 /* The WMO number as five digits with leading zeros; empty when missing. */
@@ -394,12 +523,10 @@ void load_lookup()
         MESS_print(M_warn, "CTY_report_cmp: Database file not found: %s\n", filename);
         return;
     }
-    std::string line;
-    for (long line_no = 1; fget_textline(f.get(), line, MAX_LINE); line_no++) {
-        CTY_data city;
-        if (station_line(line, &city, "CTY_report_cmp", filename, line_no) == 1)
-            lookup.by_id.emplace(upper(city.id), city);
-    }
+    StationText text;
+    station_text_open(text, f.get(), filename, "CTY_report_cmp");
+    CTY_data city;
+    while (read_station(text, &city) == 1) lookup.by_id.emplace(upper(city.id), city);
 }
 
 /* The record a condition on a point record is judged on: the database's
@@ -428,17 +555,27 @@ CTY_data point_station(const char *id, float lat, float lon)
 
 int CTY_open(const char *filename, int f_access, int f_type)
 {
+    open_refusal = nullptr;
     if (!filename || (f_access != 0 && f_access != 1)) return -1;
     /* a database written here is an output as any other: made whole
-     * beside its name, and never through another user's link or pipe */
-    FILE *f = f_access == 0 ? FILE_open(filename, "r") : FILE_out_open(filename, "w");
+     * beside its name, and never through another user's link or pipe; one
+     * read is a regular file (or a command or standard input the user
+     * names), never a device that reads for ever or a named pipe that
+     * holds the open */
+    FILE *f = nullptr;
+    if (f_access == 1)
+        f = FILE_out_open(filename, "w");
+    else if (*filename == '|' || FILE_is_stdio(filename))
+        f = FILE_open(filename, "r");
+    else
+        f = FILE_open_regular(filename, &open_refusal);
     if (!f) return -1;
     release_city();
     city_file.reset(f);
     city_written = f_access == 1;
     city_name = filename;
-    city_line = 0;
     file_type = f_type;
+    restart_text();
     return city_written ? FILE_out_fileno(f) : fileno(f);
 }
 
@@ -446,7 +583,7 @@ int CTY_getinfo(int, CTY_info *info)
 {
     if (!city_file) return -1;
     rewind(city_file.get());
-    city_line = 0;
+    restart_text();
     if (info) info->dtype = file_type;
     return 0;
 }
@@ -455,7 +592,7 @@ int CTY_rewind(int)
 {
     if (!city_file) return -1;
     rewind(city_file.get());
-    city_line = 0;
+    restart_text();
     return 0;
 }
 
@@ -468,14 +605,11 @@ int CTY_close(int)
 int CTY_read(int, CTY_data *city)
 {
     if (!city_file || !city) return -1;
-    /* One line is one record: a damaged line is named and passed over,
-     * and the next read starts on the next line.  Blank lines are
-     * skipped. */
-    std::string line;
-    do {
-        if (!fget_textline(city_file.get(), line, MAX_LINE)) return -1;
-        city_line++;
-    } while (station_line(line, city, "CTY_read", city_name.c_str(), city_line) != 1);
+    /* the caller's record keeps the last station read when none is left */
+    CTY_data next;
+    if (read_station(city_text, &next) != 1) return -1;
+    *city = next;
+    city_read++;
     return NUM_FIELDS;
 }
 
@@ -498,7 +632,11 @@ int CTY_open_file(const char *city_file_name, int *num_stats)
     if (num_stats) *num_stats = static_cast<int>(count);
 
     cty_fd = CTY_open(filename, 0, 0);
-    if (cty_fd == -1) MESS_print(M_warn, "CTY_open_file: Database file not found: %s\n", filename);
+    if (cty_fd == -1 && open_refusal)
+        MESS_print(M_warn, "CTY_open_file: Database file %s is not read: %s\n", FILE_shown_name(filename).c_str(),
+                   open_refusal);
+    else if (cty_fd == -1)
+        MESS_print(M_warn, "CTY_open_file: Database file not found: %s\n", filename);
     return cty_fd;
 }
 
@@ -520,6 +658,9 @@ int CTY_get(const char *city_file_name, const char *id, CTY_data *data)
         found = stricmp(id, data->id) == 0 || stricmp(id, data->name) == 0
                 || (data->wmo != MISSING && wmo_text(data->wmo) == id);
     }
+    /* a database of no station finds none for any text: say so, or the
+     * user looks for a mistyped station */
+    if (!found && city_read == 0) input_damaged("CTY_get", city_text.t.name.c_str(), 0, "No stations in the file");
     CTY_close(fd);
     return found;
 }

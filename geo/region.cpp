@@ -4,6 +4,7 @@
  * read from the region file "zem.reg" with the built-in regions, the region
  * prompt switch and the nesting depth of region look-ups. */
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -212,6 +213,13 @@ bool station_item(const char *text, Domain *d)
         rest.erase(0, colon + 1);
     }
     if (rest.empty()) return false;
+    /* a domain string read from a data file must not run a command or
+     * read the terminal (the database opens only a regular file else) */
+    if (!file.empty() && (file[0] == '|' || FILE_is_stdio(file.c_str()))) {
+        MESS_print(M_warn, "DOM_decode: Station file %s is not read: it is not a regular file\n",
+                   FILE_shown_name(file.c_str()).c_str());
+        return false;
+    }
     float lat = FMISS, lon = FMISS;
     if (!CTY_get_loc(file.empty() ? nullptr : file.c_str(), rest.c_str(), &lat, &lon)) return false;
     d->clat = lat;
@@ -236,15 +244,20 @@ bool nested_decode(const char *domstr, Domain *d)
 /* ---- region file ---- */
 
 /* Opens a region file along file_path (its full name into path, of
- * FILE_NAME_LEN).  Names of pipes and standard
- * streams are refused: a domain string read from a data file must not
- * run a command or read the terminal. */
-FilePtr open_region_file(const char *file, char *path)
+ * FILE_NAME_LEN) for the reader func.  Only a regular file is read: a
+ * domain string read from a data file must not run a command, read the
+ * terminal, read a device for ever or wait on a named pipe; such a name is
+ * refused with a warning, a file that is not there is noted at the debug
+ * level only. */
+FilePtr open_region_file(const char *file, char *path, const char *func)
 {
-    FilePtr fp;
     FILE_add_path(RES_get("file_path"), file ? file : "", path);
-    if (file && *file != '|' && !FILE_is_stdio(file)) fp.reset(FILE_open(path, "r"));
-    if (!fp) MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
+    const char *refused = nullptr;
+    FilePtr fp(FILE_open_regular(path, &refused));
+    if (refused)
+        MESS_print(M_warn, "%s: Region file %s is not read: %s\n", func, FILE_shown_name(path).c_str(), refused);
+    else if (!fp)
+        MESS_print(M_FILE_TRACE, "Unable to open region file: %s\n", path);
     return fp;
 }
 
@@ -252,31 +265,29 @@ FilePtr open_region_file(const char *file, char *path)
  * number and the domain string. */
 constexpr size_t REGION_FIELDS = 4;
 
-/* The words of a region line, false for a line passed over: a comment,
- * a blank line, or a damaged one, which is named with the file (path)
- * and its line for the reader func.  A line holds a domain string alone
- * or the four fields, the display number wholly a number and the domain
- * string one that fits: a line cut before its domain string would give
- * the domain string "us", a blank put into a description or a domain
- * string would shift or cut it, and a domain string cut to fit is
- * another domain. */
-bool region_words(const std::string &line, std::vector<std::string_view> &words, const char *func, const char *path,
-                  long line_no)
+/* The words of the region line last read from t, false for a line
+ * passed over: a comment, a blank line, or a damaged one, which is named
+ * with the file and its line.  A line holds a domain string alone or the
+ * four fields, the display number wholly a number and the domain string
+ * one that fits: a line cut before its domain string would give the
+ * domain string "us", a blank put into a description or a domain string
+ * would shift or cut it, and a domain string cut to fit is another
+ * domain. */
+bool region_words(TextSource &t, std::vector<std::string_view> &words)
 {
     words.clear();
+    const std::string &line = t.line;
     if (!line.empty() && line[0] == '#') return false;
     const size_t least = text_fields(line, 2, nullptr).size() < 2 ? 1 : REGION_FIELDS;
-    std::string what;
-    words = line_fields(line, LINE_LEN, least, REGION_FIELDS, nullptr, &what);
+    if (!text_fields(t, line, least, REGION_FIELDS, &words)) return false;
     int show = 0;
-    if (what.empty() && words.size() == REGION_FIELDS && !token_int(words[2], &show))
-        what = "Not a number: " + std::string(words[2]);
-    if (what.empty() && !words.empty() && words.back().size() >= static_cast<size_t>(DOM_STR_LEN))
-        what = "Domain string longer than " + std::to_string(DOM_STR_LEN - 1) + " characters";
-    if (what.empty()) return !words.empty();
-    input_damaged(func, path, line_no, what.c_str());
-    words.clear();
-    return false;
+    bool whole = words.size() < REGION_FIELDS || text_int(t, words[2], &show);
+    if (whole && !words.empty() && words.back().size() >= static_cast<size_t>(DOM_STR_LEN)) {
+        text_damaged(t, "Domain string longer than " + std::to_string(DOM_STR_LEN - 1) + " characters");
+        whole = false;
+    }
+    if (!whole) words.clear();
+    return !words.empty();
 }
 
 /* Where a region of a region file was found. */
@@ -288,14 +299,17 @@ struct RegionLine {
 /* DOM_search_file, telling where the domain string stands. */
 int search_region(const char *file, const char *str, char *domstr, RegionLine *at)
 {
-    FilePtr fp = open_region_file(file, at->path);
+    FilePtr fp = open_region_file(file, at->path, "DOM_search_file");
     if (!fp) return 0;
-    std::string line;
+    TextSource t;
+    text_open(t, fp.get(), at->path, "DOM_search_file", LINE_LEN);
     std::vector<std::string_view> words;
-    for (at->line_no = 1; fget_textline(fp.get(), line, LINE_LEN); at->line_no++) {
+    for (int got; (got = text_line(t)) != 0;) {
+        if (got < 0) continue;
+        at->line_no = t.line_no;
         /* an empty or blank line ends the regions of the file */
-        if (line[0] != '#' && text_fields(line, 1, nullptr).empty()) return 0;
-        if (!region_words(line, words, "DOM_search_file", at->path, at->line_no)) continue;
+        if (t.line[0] != '#' && text_fields(t.line, 1, nullptr).empty()) return 0;
+        if (!region_words(t, words)) continue;
         const std::string_view *found = nullptr;
         if (words.size() < REGION_FIELDS) found = &words[0];
         else if (!str || stricmp(str, std::string(words[0]).c_str()) == 0) found = &words[3];
@@ -318,7 +332,8 @@ int decode_region(const char *file, const char *name, Domain *d, bool builtin)
     if (!search_region(file, name, domstr, &at)) return 0;
     if (builtin && stricmp(domstr, name) == 0) return 0;
     if (nested_decode(domstr, d)) return 1;
-    input_damaged("DOM_decode", at.path, at.line_no, ("Invalid domain string: " + std::string(domstr)).c_str());
+    input_damaged("DOM_decode", FILE_shown_name(at.path).c_str(), at.line_no,
+                  ("Invalid domain string: " + std::string(domstr)).c_str());
     return -1;
 }
 
@@ -422,6 +437,42 @@ float domain_height(const Domain *d)
     return static_cast<float>((d->ny - 1.0) * d->dy);
 }
 
+/* Map projections (and the zoom form, which takes a map's centre): their
+ * centre and origin are a latitude and a longitude. */
+bool on_the_earth(int proj)
+{
+    return (proj >= PROJ_pstereo && proj <= PROJ_sat) || proj == PROJ_zoom;
+}
+
+/* Why a decoded domain is none a map, a diagram or a grid can have, or
+ * empty when it is one.  Its items each were numbers, but a centre
+ * latitude of 95, a spacing of 0 or a point count below 1 gives no
+ * window to draw in (an empty plot that looks like success), and a map
+ * whose centre, size or spacing was left empty has no window either. */
+std::string out_of_range(const Domain &d)
+{
+    const auto number = [](float v) {
+        char buf[SET_NUM_LEN];
+        snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+        return std::string(buf);
+    };
+    if (on_the_earth(d.proj)) {
+        if (missing(d.clat) || missing(d.clon)) return "no centre";
+        if (d.nx == MISSING || d.ny == MISSING) return "no point count";
+        if (missing(d.dx) || missing(d.dy)) return "no spacing";
+        if (std::fabs(d.clat) > 90) return "centre latitude " + number(d.clat) + " not in -90 to 90";
+        if (std::fabs(d.clon) > 360) return "centre longitude " + number(d.clon) + " not in -360 to 360";
+        if (!missing(d.plat) && std::fabs(d.plat) > 90) return "origin latitude " + number(d.plat) + " not in -90 to 90";
+        if (!missing(d.plon) && std::fabs(d.plon) > 360)
+            return "origin longitude " + number(d.plon) + " not in -360 to 360";
+    }
+    for (int n : {d.nx, d.ny})
+        if (n != MISSING && n < 1) return "point count " + std::to_string(n) + " below 1";
+    for (float v : {d.dx, d.dy})
+        if (v == 0) return "spacing 0";
+    return "";
+}
+
 /* Fills menu row i from the words of a region line; false when the line
  * is hidden (display number 0) or cannot be a menu row. */
 bool fill_menu_row(int i, const std::vector<std::string_view> &words)
@@ -481,6 +532,7 @@ int DOM_decode(const char *str, Domain *domain)
     int argc = 0;
     char **argv = nullptr;
     int result = -1;
+    std::string why;
     if (parse_string(str, ',', &argc, &argv) == 0) {
         MESS_print(M_TRACE, "******** PARSING DOMAIN: %d %s\n", argc, str);
         for (const Pattern &p : patterns) {
@@ -489,12 +541,20 @@ int DOM_decode(const char *str, Domain *domain)
             apply_defaults(p.defaults, domain);
             MESS_print(M_TRACE, p.trace, 0);
             result = (p.defaults & SET_REGION) ? 2 : 1;
+            /* the first pattern that reads decides what the items mean
+             * ("none" asks for the empty record) */
+            const bool unset = stricmp(argv[0], "miss") == 0 || stricmp(argv[0], "none") == 0;
+            if (!unset) why = out_of_range(*domain);
+            if (!why.empty()) result = -1;
             break;
         }
         free_parsed_array(argc, argv);
     }
     if (result == -1) {
-        MESS_print(M_warn, "DOM_decode: Invalid plot domain\n");
+        if (why.empty())
+            MESS_print(M_warn, "DOM_decode: Invalid plot domain\n");
+        else
+            MESS_print(M_warn, "DOM_decode: Invalid plot domain: %s\n", why.c_str());
         DOM_init(domain);
     }
     FLAG_set(FL_domain, result);
@@ -572,14 +632,15 @@ int DOM_read_menu(const char *file)
         menu_emptied = true;
     }
     char path[FILE_NAME_LEN];
-    FilePtr fp = open_region_file(file, path);
+    FilePtr fp = open_region_file(file, path, "DOM_read_menu");
     if (!fp) return 0;
 
     int i = 1;
-    std::string line;
+    TextSource t;
+    text_open(t, fp.get(), path, "DOM_read_menu", LINE_LEN);
     std::vector<std::string_view> words;
-    for (long line_no = 1; i < FILE_ROWS && fget_textline(fp.get(), line, LINE_LEN); line_no++)
-        if (region_words(line, words, "DOM_read_menu", path, line_no) && fill_menu_row(i, words)) i++;
+    for (int got; i < FILE_ROWS && (got = text_line(t)) != 0;)
+        if (got > 0 && region_words(t, words) && fill_menu_row(i, words)) i++;
     num_regs = i;
     reg_menu[i] = MENU_item{};
     return 1;
@@ -594,13 +655,14 @@ int DOM_search_file(const char *file, const char *str, char *domstr)
 int DOM_print_file(const char *file)
 {
     char path[FILE_NAME_LEN];
-    FilePtr fp = open_region_file(file, path);
+    FilePtr fp = open_region_file(file, path, "DOM_print_file");
     if (!fp) return 0;
     MESS_print(M_print, " Abbr    Description\n");
-    std::string line;
+    TextSource t;
+    text_open(t, fp.get(), path, "DOM_print_file", LINE_LEN);
     std::vector<std::string_view> words;
-    for (long line_no = 1; fget_textline(fp.get(), line, LINE_LEN); line_no++) {
-        if (!region_words(line, words, "DOM_print_file", path, line_no)) continue;
+    for (int got; (got = text_line(t)) != 0;) {
+        if (got < 0 || !region_words(t, words)) continue;
         const std::string abbr(words[0]), desc(words.size() > 1 ? words[1] : std::string_view());
         MESS_print(M_print, "%-8s %-50s\n", abbr.c_str(), desc.c_str());
     }

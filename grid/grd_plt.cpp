@@ -205,25 +205,26 @@ std::string table_entry(const TableWord *w, TableEntry &e)
 /* The words of the model table (path) in order, and in *first the first
  * word of the table as it stands (left empty when its line is damaged).
  * A word beginning with '#' begins a comment that runs to the end of its
- * line.  A line with a NUL byte or longer than any of a table is named
- * and its words left out, ending a stretch. */
+ * line.  A damaged line (a NUL byte, longer than any of a table, the last
+ * without its newline) is named and its words left out, ending a
+ * stretch. */
 std::vector<TableWord> model_words(FILE *fp, const char *path, std::string *first, long *first_line)
 {
     std::vector<TableWord> words;
-    std::string line, what;
+    TextSource t;
+    text_open(t, fp, path, "GRD_in_file", MODEL_LINE_LEN);
     int stretch = 0;
-    for (long line_no = 1; fget_textline(fp, line, MODEL_LINE_LEN); line_no++) {
-        const std::vector<std::string_view> head = text_fields(line, 1, nullptr);
+    for (int got; (got = text_line(t)) != 0;) {
+        const std::vector<std::string_view> head = text_fields(t.line, 1, nullptr);
         const bool first_here = *first_line == 0 && !head.empty();
-        if (first_here) *first_line = line_no;
-        const std::vector<std::string_view> w = line_fields(uncommented(line), MODEL_LINE_LEN, 0, SIZE_MAX, nullptr, &what);
-        if (!what.empty()) {
-            input_damaged("GRD_in_file", path, line_no, what.c_str());
+        if (first_here) *first_line = t.line_no;
+        if (got < 0) {
             stretch++;
             continue;
         }
         if (first_here) *first = head[0];
-        for (std::string_view word : w) words.push_back({std::string(word), line_no, stretch});
+        for (std::string_view word : text_fields(uncommented(t.line), SIZE_MAX, nullptr))
+            words.push_back({std::string(word), t.line_no, stretch});
     }
     return words;
 }
@@ -256,7 +257,7 @@ ModelTable read_table(FILE *fp, const char *path)
             for (size_t k = 0; k < n; k++) what += " " + words[i + k].text;
         }
         /* a stretch ended by a damaged line: that line is named */
-        if (!what.empty()) input_damaged("GRD_in_file", path, w.line, what.c_str());
+        if (!what.empty()) input_damaged("GRD_in_file", FILE_shown_name(path).c_str(), w.line, what.c_str());
         if (i == 0 && w.line == first_line && w.text == table.first) table.first.clear();
         /* on from the first word of a later line */
         do i++; while (i < words.size() && words[i].line == w.line);
@@ -407,16 +408,22 @@ const GRD_spec *GRD_get_spec(int *num, int *nx, int *ny)
 
 namespace {
 
-/* Latitude and longitude of a "lat,lon" text: 2 when both were read, 1 or
- * 0 when fewer (a lone number is a WMO station number); -1 for numbers
- * that are no position (not finite, |lat| > 90 or |lon| > 360). */
-int parse_position(const char *text, float *lat, float *lon)
+/* Message class of the station refusals (the warning bit a batch run
+ * still shows). */
+constexpr M_type WARN_STATION = 0x40;
+
+/* The latitude and longitude of a "lat,lon" text: 2 when it is two whole
+ * numbers joined by one ',' and a place; 0 when it is no pair of numbers
+ * ("40.0,-9O.0", "40,0,-90.0" or "40.0,-90x" are none, where leading
+ * digits would give another place), to be looked up as a station; -1
+ * for two numbers that are no place (|lat| > 90 or |lon| > 360). */
+int parse_position(std::string_view text, float *lat, float *lon)
 {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return 0;
     float la = 0, lo = 0;
-    int got = sscanf(text, "%f,%f", &la, &lo);
-    if (got != 2) return got < 0 ? 0 : got;
-    if (!std::isfinite(la) || !std::isfinite(lo) || std::fabs(la) > 90.0f || std::fabs(lo) > 360.0f)
-        return -1;
+    if (!token_float(text.substr(0, comma), &la) || !token_float(text.substr(comma + 1), &lo)) return 0;
+    if (std::fabs(la) > 90.0f || std::fabs(lo) > 360.0f) return -1;
     *lat = la;
     *lon = lo;
     return 2;
@@ -427,10 +434,11 @@ int parse_position(const char *text, float *lat, float *lon)
 int GRD_prompt_id(char *id, float *lat, float *lon)
 {
     if (!id || !lat || !lon) return 0;
-    std::string text;
+    std::string text, origin;
     const char *res = RES_get("identifier");
     if (res) {
         text = res;
+        origin = RES_origin_note("identifier");
     } else {
         /* an empty answer leaves nothing to look up: ask again */
         char answer[PROMPT_LEN];
@@ -439,28 +447,32 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
             ZEM_prompts("\nEnter a station or lat,lon: ", answer, PROMPT_LEN);
         } while (!answer[0]);
         text = answer;
+        origin = " (prompt)";
     }
     if (text.size() >= static_cast<size_t>(GRD_ID_LEN))
         MESS_print(M_warn, "Station text cut to %d characters: %s\n", GRD_ID_LEN - 1, text.c_str());
     snprintf(id, GRD_ID_LEN, "%s", text.c_str());
 
     int result = 0;
-    int pos = parse_position(text.c_str(), lat, lon);
+    const int pos = parse_position(text, lat, lon);
     if (pos == 2) {
         result = 2;
     } else if (pos == -1) {
         /* two numbers that are no place: saying "not found" would send
          * the user looking in the station database */
-        MESS_print(M_warn, "Latitude or longitude out of range: %s (latitude -90 to 90, longitude -360 to 360)\n",
-                   text.c_str());
+        MESS_print(WARN_STATION,
+                   "Latitude or longitude out of range: %s%s (latitude -90 to 90, longitude -360 to 360)\n",
+                   text.c_str(), origin.c_str());
         result = -1;
-    } else if (pos == 1 || pos == 0) {
+    } else {
         CTY_data station;
         CTY_data_init(&station);
         if (CTY_get("sao.cty", text.c_str(), &station)) {
             *lat = station.lat;
             *lon = station.lon;
             result = 1;
+        } else {
+            MESS_print(WARN_STATION, "Station not found: %s%s\n", text.c_str(), origin.c_str());
         }
     }
     FILE_set_key('i', id);

@@ -621,8 +621,9 @@ const GRD_spec *GRD_get_spec(int *nspec, int *nx, int *ny);
 int GRD_get_in_format();
 
 /* Station prompt: 2 for a latitude,longitude text, 1 for a station of the
- * database, 0 when not found, -1 (reported) for a latitude or longitude out
- * of range.  id holds GRD_ID_LEN bytes. */
+ * database, 0 when not found, -1 for a latitude or longitude out of range
+ * (both reported with the text and where it was written).  id holds
+ * GRD_ID_LEN bytes. */
 constexpr int GRD_ID_LEN = 20;
 int GRD_prompt_id(char *id, float *lat, float *lon);
 

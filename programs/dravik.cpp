@@ -78,12 +78,13 @@ int main(int argc, char **argv)
 
     char id[GRD_ID_LEN] = "";
     float lat = MISSING, lon = MISSING;
-    int station = GRD_prompt_id(id, &lat, &lon);
-    if (station <= 0) {
-        /* a position out of range has been reported by the prompt */
-        if (station == 0) MESS_print(WARN_MAIN, "Station not found\n");
-        ZEM_exit(STATUS_NO_STATION);
-    }
+    /* the prompt names a station not found or a place out of range, with
+     * the text and where it was written; a station database found
+     * damaged on the way (or holding no station) ends the run as damaged
+     * input does */
+    const bool damaged_before = ZEM_get_status() == ZEM_STATUS_DAMAGED;
+    if (GRD_prompt_id(id, &lat, &lon) <= 0)
+        ZEM_exit(!damaged_before && ZEM_get_status() == ZEM_STATUS_DAMAGED ? ZEM_STATUS_DAMAGED : STATUS_NO_STATION);
     THERM_set_id(id, MISSING);
 
     int tried = 0, made = 0;

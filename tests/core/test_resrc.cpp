@@ -390,7 +390,7 @@ TEST(ResConvert, DomainKindsDecodeTheDomainString)
             return "converted";
         });
         EXPECT_EQ(r.status, 43);
-        EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain\n");
+        EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain: ps:-9O,43,-93,25,17,1.1,1.1\n");
         EXPECT_EQ(r.result, "");
     }
 }

@@ -97,8 +97,8 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
     EXPECT_EQ(r.out, "KLONGIDEN 10\nKMSN 10\n");
     const std::string named = "CTY_read: " + file + ": line ";
-    EXPECT_EQ(r.err, named + "2: Bad field 5: x\n" + named + "4: Line of 6 fields, not 10\n" + named +
-                         "6: Bad field 6: north\n" + named + "7: Bad field 6: nan\n");
+    EXPECT_EQ(r.err, named + "2: Not a priority: \"x\"\n" + named + "4: Line of 6 fields, not 10\n" + named +
+                         "6: Not a number: \"north\"\n" + named + "7: Not a number: \"nan\"\n");
 
     testing::internal::CaptureStderr();
     std::vector<CTY_data> recs = read_all(file);
@@ -117,12 +117,13 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_EQ(recs[1].num, 5);
 }
 
-// A station line holds its ten fields, each whole: a line cut inside its
-// longitude ("-89.33" cut to "-89"), a blank of the column layout become
-// "8" (an eleventh field that would be the latitude), a NUL byte for a
-// point, a priority token with a digit or mark too many, a number
-// garbled: the line is named and passed over, a lookup by CTY_get goes on
-// past it, and the run ends with the damaged-input status.
+// A station holds its ten fields, each whole, and its last ends its line:
+// a line cut inside its longitude ("-89.33" cut to "-89"), a blank of the
+// column layout become "8" (an eleventh field that would be the
+// latitude), a NUL byte for a point, a priority token with a digit or mark
+// too many, a number garbled: the line is named and passed over, a lookup
+// by CTY_get goes on past it, and the run ends with the damaged-input
+// status.  A station over several lines is whole.
 TEST(CtyRead, StationLinesHoldTenWholeFields)
 {
     const std::string dir = zemtest::enter_scratch_dir();
@@ -141,11 +142,14 @@ TEST(CtyRead, StationLinesHoldTenWholeFields)
         {"the longitude cut to -89", good.substr(0, good.find("-89.33") + 3), "Line of 7 fields, not 10"},
         {"a blank become 8", changed("6      43.13", "6   8  43.13"), "Line of 11 fields, not 10"},
         {"a NUL byte for a point", changed("43.13", std::string("43\0" "13", 5)), "NUL byte in the line"},
-        {"a priority of two digits", changed(" 6 ", "58 "), "Bad field 5: 58"},
-        {"a priority of two marks after", changed(" 6  ", " 6**"), "Bad field 5: 6**"},
-        {"a latitude garbled", changed("43.13", "43,13"), "Bad field 6: 43,13"},
-        {"an elevation garbled", changed("264", "2x4"), "Bad field 8: 2x4"},
-        {"a WMO number garbled", changed("72641", "726.1"), "Bad field 9: 726.1"},
+        {"a priority of two digits", changed(" 6 ", "58 "), "Not a priority: \"58\""},
+        {"a priority of two marks after", changed(" 6  ", " 6**"), "Not a priority: \"6**\""},
+        {"a latitude garbled", changed("43.13", "43,13"), "Not a number: \"43,13\""},
+        {"an elevation garbled", changed("264", "2x4"), "Not a number: \"2x4\""},
+        {"a WMO number garbled", changed("72641", "726.1"), "Not a whole number: \"726.1\""},
+        // line ends are blanks like any other
+        {"over two lines", changed("6      43.13", "6\n      43.13"), nullptr},
+        {"over three lines", changed("KMSN      6      43.13", "KMSN\n6 43.13\n"), nullptr},
     };
     const std::string before = "Toronto              ON CA CYYZ      3      43.68   -79.63   173 71624     8\n";
     const std::string after = "Champaign            IL US KCMI      2      40.04   -88.28   229 72531     7\n";

@@ -84,7 +84,6 @@ TEST(DomainString, ItemPatternsAndTheirDefaults)
         {"40,-100,30,20",                  make_domain(1, 40, -100, 30, 20, 1.2f, 1.2f)},
         {"40,-100,30,20,0.5",              make_domain(1, 40, -100, 30, 20, 0.5f, 0.5f)},
         {"40,-100,30,20,0.5,0.6",          make_domain(1, 40, -100, 30, 20, 0.5f, 0.6f)},
-        {"40,-100,,,1.5",                  make_domain(1, 40, -100, MISSING, MISSING, 1.5f, 1.5f)},
         // a projection word first
         {"ll,40,-100,61,41,1,1",           make_domain(2, 40, -100, 61, 41, 1, 1)},
         {"merc,40,-100,0.5",               make_domain(3, 40, -100, 25, 17, 0.5f, 0.5f)},
@@ -98,8 +97,11 @@ TEST(DomainString, ItemPatternsAndTheirDefaults)
         {"sizes,3.7,4.2",                  make_domain(51, M, M, 3, 4, M, M)},
         {"ps,-100,40,-100,61,41,1,1",      with_origin(make_domain(1, 40, -100, 61, 41, 1, 1), M, -100)},
         // six items with a word first: proj, plon, clat, clon, dx, dy in that order
-        {"ps,40,-100,25,17,1",             with_origin(make_domain(1, -100, 25, 25, 17, 17, 1), M, 40)},
-        {"ps,40,-100,,,1.5",               with_origin(make_domain(1, -100, M, 25, 17, M, 1.5f), M, 40)},
+        {"ps,-100,40,-95,0.5,0.6",         with_origin(make_domain(1, 40, -95, 25, 17, 0.5f, 0.6f), M, -100)},
+        // the edges of the earth, a one-point grid, a diagram axis running upward
+        {"ps,90,-360,1,1,1,1",             make_domain(1, 90, -360, 1, 1, 1, 1)},
+        {"ll,-90,360",                     make_domain(2, -90, 360, 25, 17, 1.2f, 1.2f)},
+        {"skewt,-40,1050,25,17,90,-950",   make_domain(40, -40, 1050, 25, 17, 90, -950)},
         // "none" is the station pattern's empty record with its defaults
         {"none",                           make_domain(1, M, M, 25, 17, 1.2f, 1.2f)},
     };
@@ -174,6 +176,50 @@ TEST(DomainString, InvalidStringsWarnAndLeaveAnEmptyRecord)
         EXPECT_EQ(warn, "DOM_decode: Invalid plot domain\n") << text;
         EXPECT_EQ(FLAG_get(FL_domain), -1) << text;
         expect_same(d, make_domain(MISSING, M, M, MISSING, MISSING, M, M), text);
+    }
+}
+
+// Strings whose items are all numbers but whose domain no map, diagram or
+// grid can have: each is invalid with the reason, where the decoder gave
+// an empty plot with success before.  The six items ps,40,-100,25,17,1
+// read in the order of the first pattern they fit (plon 40, clat -100).
+TEST(DomainString, DomainsOutOfRangeAreInvalid)
+{
+    struct Case {
+        const char *text;
+        const char *why;
+    } cases[] = {
+        {"ps,95,-93,25,17,1,1",            "centre latitude 95 not in -90 to 90"},
+        {"ps,-90.5,-93",                   "centre latitude -90.5 not in -90 to 90"},
+        {"40,-361",                        "centre longitude -361 not in -360 to 360"},
+        {"ps:-93,43,-93,25,17,1.1",        "centre latitude -93 not in -90 to 90"},   // one item short
+        {"ps,40,-100,25,17,1",             "centre latitude -100 not in -90 to 90"},
+        {"ps:91:-100,40,-100,25,17,1,1",   "origin latitude 91 not in -90 to 90"},
+        {"ps:60:400,40,-100,25,17,1,1",    "origin longitude 400 not in -360 to 360"},
+        {"ps:500,40,-100,25,17,1,1",       "origin longitude 500 not in -360 to 360"},
+        {"ps:-93,,-93,25,17,1.1,1.1",      "no centre"},
+        {"ps,40,,25,17,1,1",               "no centre"},
+        {"40,-100,,,1.5",                  "no point count"},
+        {"ll,40,-100,61,,1,1",             "no point count"},
+        {"ll,40,-100,61,41,,1",            "no spacing"},
+        {"zoom,95,-90",                    "centre latitude 95 not in -90 to 90"},
+        {"ps,40,-100,25,17,0,1",           "spacing 0"},
+        {"40,-100,25,17,1,0",              "spacing 0"},
+        {"40,-100,0",                      "spacing 0"},
+        {"skewt,-40,1050,25,17,0,-950",    "spacing 0"},
+        {"40,-100,-25,17",                 "point count -25 below 1"},
+        {"40,-100,25,0",                   "point count 0 below 1"},
+        {"size,0,480",                     "point count 0 below 1"},
+        {"size,640,-480",                  "point count -480 below 1"},
+    };
+    for (const Case &c : cases) {
+        Domain d{};
+        int result = 0;
+        std::string warn = decode_quietly(c.text, &d, &result);
+        EXPECT_EQ(result, -1) << c.text;
+        EXPECT_EQ(warn, zemtest::cat("DOM_decode: Invalid plot domain: ", c.why, "\n")) << c.text;
+        EXPECT_EQ(FLAG_get(FL_domain), -1) << c.text;
+        expect_same(d, make_domain(MISSING, M, M, MISSING, MISSING, M, M), c.text);
     }
 }
 

@@ -3,6 +3,7 @@
 // configured domain resources and the interactive region prompt.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include "zem.h"
 #include "testutil.h"
@@ -130,7 +131,8 @@ TEST(RegionFile, DamagedLinesAreNamedAndPassedOver)
     const auto said = [&dir](const char *func) {
         const std::string named = zemtest::cat(func, ": ", dir, "/zem.reg: line ");
         return named + "2: Line of 3 fields, not 4\n" + named + "3: Line of 5 fields, not 4\n" + named +
-               "4: Line of 5 fields, not 4\n" + named + "5: Not a number: 1x\n" + named + "6: NUL byte in the line\n";
+               "4: Line of 5 fields, not 4\n" + named + "5: Not a whole number: \"1x\"\n" + named +
+               "6: NUL byte in the line\n";
     };
     zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
         int found = 0;
@@ -221,6 +223,67 @@ TEST(RegionFile, PipeAndStandardStreamNamesAreNotOpened)
     EXPECT_FALSE(std::filesystem::exists(dir + "/made_by_pipe"));
     int found = 0;
     EXPECT_EQ(search("|echo 40,-100", nullptr, &found), "");
+}
+
+// A file a domain string names (a region file, a station database) is
+// read only when it is a regular file: a device would read for ever and a
+// named pipe with no writer would hold the open.  Each is refused at once,
+// named, and the domain is invalid.
+TEST(RegionFile, NamedFilesThatAreNoRegularFilesAreRefused)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    RES_put("file_path", dir.c_str());
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char *text;
+        const char *said;   // the refusal (DIR the scratch folder), before "Invalid plot domain"
+    } cases[] = {
+        {"fi:/dev/zero",        "DOM_search_file: Region file /dev/zero is not read: it is not a regular file\n"},
+        {"fi:fifo",             "DOM_search_file: Region file DIR/fifo is not read: it is not a regular file\n"},
+        {"fifo:mw",             "DOM_search_file: Region file DIR/fifo is not read: it is not a regular file\n"},
+        {"fifo:",               "DOM_read_menu: Region file DIR/fifo is not read: it is not a regular file\n"},
+        {"fi:folder",           "DOM_search_file: Region file DIR/folder is not read: it is not a regular file\n"},
+        {"id:/dev/zero:KORD",   "CTY_open_file: Database file /dev/zero is not read: it is not a regular file\n"},
+        {"id:fifo:KORD",        "CTY_open_file: Database file DIR/fifo is not read: it is not a regular file\n"},
+        {"ll,id:fifo:KORD,5,5", "CTY_open_file: Database file DIR/fifo is not read: it is not a regular file\n"},
+        {"id:|touch made:KORD", "DOM_decode: Station file |touch made is not read: it is not a regular file\n"},
+    };
+    for (const Case &c : cases) {
+        zemtest::ChildResult r = zemtest::run_in_child("", [&c]() -> std::string {
+            Domain d{};
+            const int result = DOM_decode(c.text, &d);
+            return std::to_string(result) + " " + std::to_string(d.proj);
+        });
+        std::string said = c.said;
+        if (const size_t at = said.find("DIR"); at != std::string::npos) said.replace(at, 3, dir);
+        EXPECT_EQ(r.result, "-1 -9999") << c.text;
+        // the patterns a station item fits each try it
+        EXPECT_TRUE(r.err.starts_with(said)) << c.text << "\n" << r.err;
+        EXPECT_TRUE(r.err.ends_with("DOM_decode: Invalid plot domain\n")) << c.text << "\n" << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/made"));
+}
+
+// A data file is enough to name such a file: an own grid whose domain
+// line is "fi:" and a device or a named pipe is refused as a record with
+// a bad domain string, and the read ends instead of hanging.
+TEST(RegionFile, GridWhoseDomainNamesNoRegularFileIsRefused)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    const std::string helper = zemtest::shell_word(ZEM_BINARY_DIR "/helper_gridread") + " -fp " +
+                               zemtest::shell_word(zemtest::data_path("")) + " -gp " + zemtest::shell_word(dir);
+    for (const std::string &target : {std::string("/dev/zero"), dir + "/fifo"}) {
+        zemtest::write_file("t4.grd", "ZEMGRID4\n12Z 10 JAN 11\n9-FIRST\nfi:" + target + "\n1 2 3\n4 5 6\n");
+        int status = 0;
+        const std::string out = zemtest::run(helper + " -- t4.grd 2>&1 </dev/null", &status);
+        EXPECT_NE(status, 0) << target;
+        EXPECT_NE(out.find("Region file " + target + " is not read: it is not a regular file\n"), std::string::npos)
+            << target << "\n" << out;
+        EXPECT_NE(out.find("Bad domain string: fi:" + target), std::string::npos) << target << "\n" << out;
+        EXPECT_EQ(out.find("avgnum"), std::string::npos) << target;
+    }
 }
 
 TEST(RegionFile, ShippedRegionFileMatchesTheBuiltInRegions)
@@ -351,7 +414,7 @@ TEST(RegionPrompt, ResourcesAnswerThePromptAndAnInvalidOneIsFatal)
 
     r = prompt("", nullptr, [] { RES_put("region", "foo,bar,baz"); });
     EXPECT_EQ(r.status, 43);
-    EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain\n");
+    EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain: foo,bar,baz\n");
 
     // after a resource answered, the prompt is off; also when switched off
     r = zemtest::run_in_child("", [] {

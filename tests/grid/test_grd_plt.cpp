@@ -232,9 +232,18 @@ const IdCase id_cases[] = {
     {"peoria",          1, 40.67f, -89.68f, "peoria"},
     {"72530",           1, 41.98f, -87.90f, "72530"},    // a lone number is a WMO number
     {"NOSUCH",          0, 0, 0, "NOSUCH"},
+    // a position is two whole numbers and one ',': anything else is a
+    // station text, not leading digits read as another place
+    {"40.0,-9O.0",      0, 0, 0, "40.0,-9O.0"},
+    {"40,0,-90.0",      0, 0, 0, "40,0,-90.0"},
+    {"40.0,-90x",       0, 0, 0, "40.0,-90x"},
+    {"40.0,",           0, 0, 0, "40.0,"},
+    {",-90",            0, 0, 0, ",-90"},
+    {"40.0,,-90",       0, 0, 0, "40.0,,-90"},
+    {"nan,0",           0, 0, 0, "nan,0"},
+    {"10,inf",          0, 0, 0, "10,inf"},
+    {"1e999,0",         0, 0, 0, "1e999,0"},
     // no position on the earth: said so (-1), rather than looked up
-    {"nan,0",           -1, 0, 0, "nan,0"},
-    {"10,inf",          -1, 0, 0, "10,inf"},
     {"90.5,0",          -1, 0, 0, "90.5,0"},
     {"0,-360.5",        -1, 0, 0, "0,-360.5"},
     // the position is read from the whole text, the kept text is cut
@@ -266,6 +275,8 @@ TEST(StationPrompt, IdentifierResourceTable)
         }
         EXPECT_EQ(r.err.find(std::string("Latitude or longitude out of range: ") + c.identifier) != std::string::npos,
                   c.result == -1) << c.identifier << "\n" << r.err;
+        EXPECT_EQ(r.err.find(std::string("Station not found: ") + c.identifier + "\n") != std::string::npos,
+                  c.result == 0) << c.identifier << "\n" << r.err;
         EXPECT_EQ(r.err.find("cut to 19") != std::string::npos, strlen(c.identifier) > 19) << c.identifier;
     }
 }
@@ -286,6 +297,17 @@ TEST(StationPrompt, AnswersAskAgainOnEmptyLinesAndEndOnExit)
     size_t second = r.out.find("Enter a station or lat,lon: ", first + 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_NE(r.out.find("Enter a station or lat,lon: ", second + 1), std::string::npos);
+
+    // a typed text not found is named as typed at the prompt
+    auto n = run_in_child("40.0,-9O.0\n", []() {
+        start_run(zemtest::fixture("cty"));
+        RES_put("city_file", "stations.cty");
+        char id[GRD_ID_LEN] = "";
+        float lat = 0, lon = 0;
+        return std::to_string(GRD_prompt_id(id, &lat, &lon));
+    });
+    EXPECT_EQ(n.result, "0");
+    EXPECT_NE(n.err.find("Station not found: 40.0,-9O.0 (prompt)\n"), std::string::npos) << n.err;
 
     auto e = run_in_child("EXIT\n", []() {
         char id[GRD_ID_LEN] = "";

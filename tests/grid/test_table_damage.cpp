@@ -1,13 +1,16 @@
 // Every reader of the run-time tables, the station database, the region
-// file and the configured domain against each kind of damage a hand-edited
-// or half-copied file shows: a NUL byte, a blank inside a number, a
-// decimal comma, a letter in a number, a line cut short, a field too many,
-// a line longer than its reader keeps.  A damaged line is named with its
-// file and line and the run ends 13 (a configured domain that is no domain
-// ends it 43); the same table whole reads with no word and ends 0.  Where
-// a table's format cannot tell a kind of damage from a whole line (a comma
-// joins the codes of a variable, free text ends a line), the row says so
-// and reads clean.
+// file, the configured domain and the station position against each kind
+// of damage a hand-edited or half-copied file shows: a NUL byte, a blank
+// inside a number, a decimal comma, a letter in a number, a line cut
+// short, a field too many, a line longer than its reader keeps, a last
+// line without its newline.  A damaged line is named with its file and
+// line and the run ends 13 (a configured domain that is no domain, or none
+// a map can have, ends it 43, a position that is none 31, naming zem.cfg
+// and its line or the command line); the same table whole, or in a form
+// its format allows (CR line ends, a record over two lines), reads with
+// no word and ends 0.  Where a table's format cannot tell a kind of damage
+// from a whole line (a comma joins the codes of a variable, free text ends
+// a line), the row says so and reads clean.
 #include "testutil.h"
 #include "core/child_run.h"
 
@@ -22,12 +25,18 @@ namespace {
 
 // One reader: the table it reads under file_path (none for a resource),
 // the function that names its damage, the whole lines around the line a
-// case puts second, and a read that goes through the whole table.
+// case puts second, and a read that goes through the whole table.  A
+// resource reader has its resource, the option that types it, the
+// refusal that names its text and where it was written, with the run's
+// status, and in func what its decoder says first (or null).
 struct Reader {
     const char *file;
     const char *func;
     const char *before, *after;
     void (*read)();
+    const char *resource = nullptr, *option = nullptr;
+    const char *refusal = nullptr;
+    int status = 0;
 };
 
 const Reader units = {"units.lup", "UNIT_cvt", "C F *1.8+32", "F C *0.5555556-17.777778",
@@ -67,10 +76,16 @@ const Reader regions = {"zem.reg", "DOM_search_file", "us Contiguous_US 1 ps:-97
 const Reader var_file = {"dravik.var", "VAR_open_file", "t Temperature 1 t", "z Height 1 z",
                          [] { VAR_open_file(nullptr); }};
 // the domain a resource configures (the line is its text)
-const Reader domain = {nullptr, "DOM_decode", "", "", [] {
+const Reader domain = {nullptr, "DOM_decode: Invalid plot domain", "", "", [] {
                            Domain d{};
                            RES_getval("plot_domain", &d, CV_domain);
-                       }};
+                       }, "plot_domain", "-pd", "Invalid domain", 43};
+// the station position a resource gives, as the sounding program takes it
+const Reader position = {nullptr, nullptr, "", "", [] {
+                             char id[GRD_ID_LEN] = "";
+                             float lat = 0, lon = 0;
+                             if (GRD_prompt_id(id, &lat, &lon) <= 0) ZEM_exit(31);
+                         }, "identifier", "-id", "Station not found", 31};
 
 const std::string nul(1, '\0');
 const std::string station = "Madison              WI US KMSN      6      43.13   -89.33   264 72641     5";
@@ -82,13 +97,34 @@ std::string station_lat(const std::string &lat)
     return s.replace(s.find("43.13"), 5, lat);
 }
 
+// Where a case's line stands in its table.
+enum class Layout {
+    between,   // second, between the reader's two whole lines
+    last,      // second and last, without its newline
+    crlf,      // between the two, every line ended by CR LF
+    alone,     // the whole table (a resource: typed on the command line)
+};
+
 struct Case {
     const Reader &reader;
     const char *kind;
-    std::string line;     // the table's second line, or the resource's text
-    const char *named;    // "line N: what" after the file; null: reads clean
+    std::string line;     // the table's second line (or lines), or the resource's text
+    const char *named;    // "line N: what" after the file (a resource: after func); null: reads clean
     const char *func;     // the naming function when not the reader's
+    Layout layout = Layout::between;
 };
+
+// The text of a case's table.
+std::string table_text(const Case &c)
+{
+    switch (c.layout) {
+    case Layout::last: return zemtest::cat(c.reader.before, "\n", c.line);
+    case Layout::crlf: return zemtest::cat(c.reader.before, "\r\n", c.line, "\r\n", c.reader.after, "\r\n");
+    case Layout::alone: return c.line;
+    case Layout::between: break;
+    }
+    return zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n");
+}
 
 const Case cases[] = {
     {units, "whole", "K C -273.15 # kelvin", nullptr, nullptr},
@@ -176,36 +212,96 @@ const Case cases[] = {
     {models, "field too many", "quad 2x2 a,b#212,c,d x", "line 2: Bad mosaic size: mos", nullptr},
     {models, "long", "quad 2x2 a,b#212,c,d" + std::string(1010, ' ') + "x", "line 2: Line longer than 1024 characters",
      nullptr},
+    {models, "non-finite", "quad 2x2 a,b#inf,c,d", "line 2: Bad piece list: a,b#inf,c,d", nullptr},
+    {models, "doubled separator", "quad 2x2 a,,c,d", "line 2: Bad piece list: a,,c,d", nullptr},
+    {models, "trailing characters", "quad 2x2x a,b#212,c,d", "line 2: Bad mosaic size: 2x2x", nullptr},
+    {models, "last line without newline", "quad 2x2 a,b#212,c,d", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {models, "CR line ends", "quad 2x2 a,b#212,c,d", nullptr, nullptr, Layout::crlf},
+    // its words are an entry wherever the lines break
+    {models, "entry over two lines", "quad 2x2\n  a,b#212,c,d", nullptr, nullptr},
 
     {stations, "whole", station, nullptr, nullptr},
     {stations, "NUL byte", station_lat("43" + nul + "13"), "line 2: NUL byte in the line", nullptr},
     {stations, "blank in a number", station_lat("43 .13"), "line 2: Line of 11 fields, not 10", nullptr},
-    {stations, "decimal comma", station_lat("43,13"), "line 2: Bad field 6: 43,13", nullptr},
-    {stations, "letter", station_lat("43.l3"), "line 2: Bad field 6: 43.l3", nullptr},
+    {stations, "decimal comma", station_lat("43,13"), "line 2: Not a number: \"43,13\"", nullptr},
+    {stations, "letter", station_lat("43.l3"), "line 2: Not a number: \"43.l3\"", nullptr},
+    {stations, "letter for a digit", station.substr(0, station.find("72641")) + "726A1     5",
+     "line 2: Not a whole number: \"726A1\"", nullptr},
+    {stations, "doubled separator", station_lat("43..13"), "line 2: Not a number: \"43..13\"", nullptr},
+    {stations, "trailing characters", station_lat("43.13N"), "line 2: Not a number: \"43.13N\"", nullptr},
+    {stations, "non-finite", station_lat("nan"), "line 2: Not a number: \"nan\"", nullptr},
+    {stations, "out of range", station_lat("1e999"), "line 2: Not a number: \"1e999\"", nullptr},
+    // the next line begins the next station
     {stations, "cut", station.substr(0, station.find("43.13") + 5), "line 2: Line of 6 fields, not 10", nullptr},
     {stations, "field too many", station + " 7", "line 2: Line of 11 fields, not 10", nullptr},
     {stations, "long", station + std::string(1000, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
+    {stations, "last line without newline", station, "line 2: Last line without its newline", nullptr, Layout::last},
+    {stations, "CR line ends", station, nullptr, nullptr, Layout::crlf},
+    // line ends are blanks like any other
+    {stations, "record over two lines", "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5", nullptr, nullptr},
+    {stations, "record over two lines, a field too many",
+     "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5 7", "line 2: Record of 11 fields, not 10", nullptr},
+    {stations, "record over two lines, cut", "Madison  WI US KMSN  6\n   43.13", "line 2: Record of 6 fields, not 10",
+     nullptr},
+    {stations, "no station", "", "No stations in the file", "CTY_get", Layout::alone},
+    {stations, "blank lines alone", "\n  \n", "No stations in the file", "CTY_get", Layout::alone},
 
     {regions, "whole", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     {regions, "NUL byte", "mw Midwestern 1 ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line",
      nullptr},
     {regions, "blank in a number", "mw Midwestern 1 ps:-93,43,-93,25,17,1 .1,1.1", "line 2: Line of 5 fields, not 4",
      nullptr},
-    {regions, "decimal comma", "mw Midwestern 1,0 ps:-93,43,-93,25,17,1.1,1.1", "line 2: Not a number: 1,0", nullptr},
+    {regions, "decimal comma", "mw Midwestern 1,0 ps:-93,43,-93,25,17,1.1,1.1", "line 2: Not a whole number: \"1,0\"",
+     nullptr},
     {regions, "letter", "mw Midwestern 1 ps:-9O,43,-93,25,17,1.1,1.1",
      "line 2: Invalid domain string: ps:-9O,43,-93,25,17,1.1,1.1", "DOM_decode"},
     {regions, "cut", "mw Midwestern 1", "line 2: Line of 3 fields, not 4", nullptr},
+    {regions, "last number missing", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1",
+     "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1", "DOM_decode"},
     {regions, "field too many", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1,1.1",
      "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1,1.1,1.1", "DOM_decode"},
+    {regions, "doubled separator", "mw Midwestern 1 ps:-93,43,,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,43,,-93,25,17,1.1,1.1", "DOM_decode"},
+    {regions, "trailing characters", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1x",
+     "line 2: Invalid domain string: ps:-93,43,-93,25,17,1.1,1.1x", "DOM_decode"},
+    {regions, "non-finite", "mw Midwestern 1 ps:-93,nan,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,nan,-93,25,17,1.1,1.1", "DOM_decode"},
+    {regions, "out of range", "mw Midwestern 1 ps:-93,95,-93,25,17,1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,95,-93,25,17,1.1,1.1", "DOM_decode"},
     {regions, "long", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1" + std::string(500, ' ') + "x",
      "line 2: Line longer than 500 characters", nullptr},
+    {regions, "last line without newline", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1",
+     "line 2: Last line without its newline", nullptr, Layout::last},
+    {regions, "CR line ends", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr, Layout::crlf},
 
     {domain, "whole", "ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
-    {domain, "blank in a number", "ps:-93,43,-93,25,17,1 .1,1.1", "", nullptr},
+    // given on the command line, as one word with its blank
+    {domain, "blank in a number", "ps:-93,43,-93,25,17,1 .1,1.1", "", nullptr, Layout::alone},
+    {domain, "decimal comma", "ps:-93,43,-93,25,17,1,1,1.1", ": centre latitude -93 not in -90 to 90", nullptr},
     {domain, "two points", "ps:-93,43,-93,25,17,1..1,1.1", "", nullptr},
     {domain, "letter", "ps:-9O,43,-93,25,17,1.1,1.1", "", nullptr},
+    {domain, "doubled separator", "ps:-93,43,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+    {domain, "trailing characters", "ps:-93,43,-93,25,17,1.1,1.1x", "", nullptr},
+    {domain, "non-finite", "ps:-93,43,-93,25,17,inf,1.1", "", nullptr},
     {domain, "cut", "ps:-93,43,-", "", nullptr},
+    {domain, "last number missing", "ps:-93,43,-93,25,17,1.1", ": centre latitude -93 not in -90 to 90", nullptr},
     {domain, "field too many", "ps:-93,43,-93,25,17,1.1,1.1,1.1", "", nullptr},
+    {domain, "centre latitude 95", "ps,95,-93,25,17,1,1", ": centre latitude 95 not in -90 to 90", nullptr},
+    {domain, "spacing 0", "ps:-93,43,-93,25,17,0,0", ": spacing 0", nullptr},
+    {domain, "negative point count", "ps:-93,43,-93,-25,17,1.1,1.1", ": point count -25 below 1", nullptr},
+    {domain, "empty centre item", "ps:-93,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+
+    // a text that is no two whole numbers is looked for as a station
+    {position, "whole", "40.0,-90.0", nullptr, nullptr},
+    {position, "blank in a number", "40 .0,-90.0", "", nullptr, Layout::alone},
+    {position, "decimal comma", "40,5,-90.0", "", nullptr},
+    {position, "letter", "40.0,-9O.0", "", nullptr},
+    {position, "doubled separator", "40.0,,-90.0", "", nullptr},
+    {position, "trailing characters", "40.0,-90x", "", nullptr},
+    {position, "non-finite", "nan,-90.0", "", nullptr},
+    {position, "cut", "40.0,", "", nullptr},
+    {position, "field too many", "40,0,-90.0", "", nullptr},
 };
 
 // Runs a reader over its table of the given text (a resource's reader
@@ -225,7 +321,8 @@ zemtest::ChildResult run_reader(const Reader &reader, const std::string &dir, co
     });
 }
 
-// Runs every case of one reader, each in a run of its own.
+// Runs every case of one reader, each in a run of its own.  A domain's
+// refusal names where it was written.
 void check_reader(const Reader &reader)
 {
     for (const Case &c : cases) {
@@ -233,15 +330,36 @@ void check_reader(const Reader &reader)
         SCOPED_TRACE(c.kind);
         const std::string dir = zemtest::enter_scratch_dir();
         const std::string path = c.reader.file ? zemtest::cat(dir, "/", c.reader.file) : "";
-        const std::string text =
-            c.reader.file ? zemtest::cat(c.reader.before, "\n", c.line, "\n", c.reader.after, "\n") : c.line;
-        zemtest::ChildResult r = run_reader(c.reader, dir, text);
+        // no naming conventions: a selected name is its own template
+        zemtest::write_file(dir + "/name_conv", "# none\n");
+        // a resource is configured in zem.cfg, or given on the command line
+        const bool typed = c.layout == Layout::alone;
+        if (c.reader.file) zemtest::write_file(path, table_text(c));
+        else if (!typed) zemtest::write_file(dir + "/zem.cfg", zemtest::cat("# the value\ndravik.", c.reader.resource, " ",
+                                                                            c.line, "\n"));
+        zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir, typed]() -> std::string {
+            static const char *args[] = {"dravik", nullptr, nullptr, nullptr};   // the store keeps the pointers
+            if (c.reader.file) {
+                RES_setCL(1, const_cast<char **>(args));
+            } else {
+                zemtest::scrub_environment();
+                args[1] = c.reader.option;
+                args[2] = c.line.c_str();
+                RES_init(typed ? 3 : 1, const_cast<char **>(args), RES_dravik_keyed, RES_dravik_positional);
+            }
+            RES_put("file_path", dir.c_str());
+            c.reader.read();
+            ZEM_exit(0);
+        });
         if (!c.named) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
         } else if (!c.reader.file) {
-            EXPECT_EQ(r.err, "DOM_decode: Invalid plot domain\nInvalid domain\n");
-            EXPECT_EQ(r.status, 43);
+            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.line,
+                                                     typed ? " (the command line)\n" : " (./zem.cfg line 2)\n");
+            if (c.reader.func) EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, "\n", refused));
+            else EXPECT_TRUE(r.err.ends_with(refused)) << r.err;
+            EXPECT_EQ(r.status, c.reader.status);
         } else {
             const std::string named = zemtest::cat(c.func ? c.func : c.reader.func, ": ", path, ": ", c.named, "\n");
             EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
@@ -311,3 +429,5 @@ TEST(TableDamage, LineEndsAndEmptyTables)
         }
     }
 }
+
+TEST(TableDamage, StationPosition) { check_reader(position); }

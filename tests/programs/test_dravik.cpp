@@ -67,9 +67,10 @@ TEST(DravikStart, EndingsBeforeTheTimeLoop)
     const Case cases[] = {
         {{"/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd: no such file\n"},
         {{"-ba", "/tmp/missing.grd"}, "", 255, "Unable to open grid file:/tmp/missing.grd: no such file\n"},
-        {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found\n"},
-        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: nan,0"},
+        {{"-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31, "Station not found: NOSUCH (the command line)\n"},
+        {{"-ba", "-id", "NOSUCH", literal("sound/sfc970.zgrd")}, "", 31,
+         "Station not found: NOSUCH (the command line)\n"},
+        {{"-ba", "-id", "nan,0", literal("sound/sfc970.zgrd")}, "", 31, "Station not found: nan,0 (the command line)"},
         {{"-id", "95,-90", literal("sound/sfc970.zgrd")}, "", 31, "Latitude or longitude out of range: 95,-90"},
         // "exit" at the file, station and time prompts
         {{}, "exit\n", 0, ""},
@@ -84,6 +85,56 @@ TEST(DravikStart, EndingsBeforeTheTimeLoop)
         std::string where = c.input;
         for (const std::string &a : c.args) where += " " + a;
         EXPECT_EQ(r.status, c.status) << where << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << where << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Date:"), std::string::npos) << where;
+    }
+}
+
+// A station position or plot domain that is no such thing ends the run
+// before anything is drawn, naming the text and where it was written:
+// typed on the command line or configured in zem.cfg.  A position is two
+// whole numbers ("40.0,-9O.0" is no 40N 9W, "40,0,-90.0" no 40N 0E); the
+// text is then looked for as a station.  A station database without a
+// station says so, and the run ends as damaged input.
+TEST(DravikStart, StationsAndDomainsRefusedWithTheirTextAndOrigin)
+{
+    const std::string model = MODEL + "/gfs_11011012.grb";
+    struct Case {
+        std::vector<std::string> args;
+        const char *config;    // zem.cfg of the run's folder, or null
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"-id", "40.0,-9O.0"}, nullptr, 31, "Station not found: 40.0,-9O.0 (the command line)\n"},
+        {{"-id", "40,0,-90.0"}, nullptr, 31, "Station not found: 40,0,-90.0 (the command line)\n"},
+        {{"-id", "40.0,-90x"}, nullptr, 31, "Station not found: 40.0,-90x (the command line)\n"},
+        {{}, "# station\ndravik.identifier 40.0,-9O.0\n", 31, "Station not found: 40.0,-9O.0 (./zem.cfg line 2)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "ps,95,-93,25,17,1,1"}, nullptr, 43,
+         "DOM_decode: Invalid plot domain: centre latitude 95 not in -90 to 90\n"
+         "Invalid domain: ps,95,-93,25,17,1,1 (the command line)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "ps:-93,43,-93,25,17,1.1"}, nullptr, 43,
+         "Invalid domain: ps:-93,43,-93,25,17,1.1 (the command line)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "ps:-93,,-93,25,17,1.1,1.1"}, nullptr, 43,
+         "Invalid domain: ps:-93,,-93,25,17,1.1,1.1 (the command line)\n"},
+        {{"-id", "40.0,-90.0"}, "\n\ndravik.plot_domain ps,40,-93,-25,17,1,1\n", 43,
+         "DOM_decode: Invalid plot domain: point count -25 below 1\n"
+         "Invalid domain: ps,40,-93,-25,17,1,1 (./zem.cfg line 3)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "ps,40,-93,25,17,0,0"}, nullptr, 43, "Invalid domain: ps,40,-93,25,17,0,0"},
+        {{"-id", "KORD", "-cf", "empty.cty"}, nullptr, ZEM_STATUS_DAMAGED,
+         "/empty.cty: No stations in the file\nStation not found: KORD (the command line)\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string dir = zemtest::enter_scratch_dir();
+        if (c.config) zemtest::write_file(dir + "/zem.cfg", c.config);
+        zemtest::write_file(dir + "/empty.cty", "");
+        std::vector<std::string> args = {"-ba", "-me", "out2", "-pl", "none", "-ft", "h120"};
+        for (const std::string &a : c.args) args.push_back(a == "empty.cty" ? dir + "/empty.cty" : a);
+        args.push_back("@" + model);
+        DravikRun r = run_dravik(args, "", true, dir);
+        std::string where;
+        for (const std::string &a : c.args) where += " " + a;
+        EXPECT_EQ(r.status, c.status) << where << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << where << "\n" << r.err;
         EXPECT_EQ(r.out.find("Date:"), std::string::npos) << where;
     }
