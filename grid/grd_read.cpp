@@ -168,7 +168,7 @@ bool read_line(std::string &line, size_t longest = LINE_LIMIT)
     t.longest = longest;
     const int got = text_line(t);
     t.longest = LINE_LIMIT;
-    line = t.line;
+    line.assign(t.line.begin(), t.line.end());
     if (got < 0 && record_fault.empty()) record_fault = NAMED;
     return got > 0;
 }
@@ -657,9 +657,15 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     DOM_init(&grd->domain);
     if (version >= 2 && version <= 4 && read_descriptor(grd) < 0) return -1;
 
-    /* the projection line, or the domain string; a units word may stand
-     * before the projection, on its own line or on the same one */
-    if (!read_line(line)) {
+    /* the projection line, or the domain string (blank lines before it
+     * passed over); a units word may stand before the projection, on its
+     * own line or on the same one */
+    const auto next_filled = [&line]() {
+        while (read_line(line))
+            if (line.find_first_not_of(" \t") != std::string::npos) return true;
+        return false;
+    };
+    if (!next_filled()) {
         bad_record("Record ends before its projection");
         return -1;
     }
@@ -684,7 +690,7 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
         if (!first.empty() && first[0][0] == ':') {
             copy_text(grd->units, sizeof(grd->units), std::string(first[0].substr(1)).c_str());
             if (rest.empty()) {
-                if (!read_line(line)) {
+                if (!next_filled()) {
                     bad_record("Record ends before its projection");
                     return -1;
                 }
@@ -1002,7 +1008,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
         /* a group of the message is five digits: one cut or with a
          * character more would be read as another code */
         if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
-        int a, b;
+        int a = 0, b = 0;
         switch (*r) {
         case '1':
             digits(w, 1, 2, &a);
@@ -1039,7 +1045,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
     for (const char *r = data_rules; *r; r++) {
         if (w.empty() || w[0] != *r) continue;
         if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
-        int a;
+        int a = 0;
         if (*r == '1') {
             digits(w, 4, 1, &a);
             h.sign = a;
@@ -1231,7 +1237,7 @@ int grid_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     size_t k = 3;
     if (words.size() <= k) return -1;
     while (k < words.size() && !words[k].text.empty() && std::strchr("123", words[k].text[0])) k++;
-    int a, b;
+    int a = 0, b = 0;
     const auto date_group = [&](size_t i, char first) {
         return i < words.size() && group_of(words[i].text, 5) && words[i].text[0] == first &&
                digits(words[i].text, 1, 2, &a) && digits(words[i].text, 3, 2, &b);
