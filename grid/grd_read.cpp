@@ -162,14 +162,22 @@ void copy_text(char *dst, size_t size, const char *src)
  * for a damaged line (a NUL byte, one past the limit, a last line
  * without its newline), which its text has named: the record is then
  * damaged. */
+/* Notes that the record's text has named its damage itself. */
+void mark_named()
+{
+    /* one character, not an assignment: GCC's -Wrestrict trips on that */
+    if (record_fault.empty()) record_fault.push_back(NAMED[0]);
+}
+
 bool read_line(std::string &line, size_t longest = LINE_LIMIT)
 {
     TextSource &t = *src_now;
     t.longest = longest;
     const int got = text_line(t);
     t.longest = LINE_LIMIT;
-    line.assign(t.line.begin(), t.line.end());
-    if (got < 0 && record_fault.empty()) record_fault = NAMED;
+    /* taken over, not copied: the text's next line replaces it anyway */
+    line.swap(t.line);
+    if (got < 0) mark_named();
     return got > 0;
 }
 
@@ -386,11 +394,11 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
             return -1;
         }
         if (got < 0) {
-            record_fault = NAMED;
+            mark_named();
             return -1;
         }
         if (!text_float(t, word, &vals[i])) {
-            record_fault = NAMED;
+            mark_named();
             return -1;
         }
     }
@@ -990,7 +998,11 @@ struct GridCursor {
 /* A group as messages quote it. */
 std::string quoted_group(const std::string &w)
 {
-    return "\"" + w + "\"";
+    /* built in steps: one + of the three trips GCC's -Wrestrict */
+    std::string q = "\"";
+    q += w;
+    q += '"';
+    return q;
 }
 
 /* Reads a message after its "GRID" word up to its first row marker.

@@ -83,7 +83,11 @@ void as_text(const std::string &text, char *buf)
 /* A word as a damage message quotes it. */
 std::string quoted(std::string_view w)
 {
-    return "\"" + std::string(w) + "\"";
+    /* built in steps: one + of the three trips GCC's -Wrestrict */
+    std::string q = "\"";
+    q += w;
+    q += '"';
+    return q;
 }
 
 /* Field-list lines are read whole up to this length: 75 entries of a

@@ -119,6 +119,16 @@ void fault(const std::string &what)
 }
 
 constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
+/* The damage of a date line that is no label; built in steps, as one +
+ * of the three trips GCC's -Wrestrict. */
+std::string not_a_label(const std::string &text)
+{
+    std::string what = "Not a date label: \"";
+    what += text;
+    what += '"';
+    return what;
+}
+
 /* The header lines are read whole up to this length (the label keeps 39). */
 constexpr size_t HEADER_LINE_LIMIT = 4096;
 constexpr const char *ENDS_EARLY = "Record ends early: the file is cut short";
@@ -1629,7 +1639,7 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         strntcpy(info->datim, datim.c_str(), sizeof info->datim - 1);
         /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as
          * the reports' date */
-        if (got == 1 && !DATE_label_whole(datim.c_str())) text_damaged(t, "Not a date label: \"" + datim + "\"");
+        if (got == 1 && !DATE_label_whole(datim.c_str())) text_damaged(t, not_a_label(datim));
         stat_num = 0;
         cur_pos = -1;
         wsstrip_string(info->datim);
@@ -1655,7 +1665,7 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     if (CDF_get_glob_att("filetime", info->datim) < 0) CDF_get_glob_att("datetime", info->datim);
     DATE_decode_label(info->datim, &info->date);
     if (!DATE_label_whole(info->datim))
-        input_damaged("UPA_getinfo", file_name.c_str(), 0, ("Not a date label: \"" + std::string(info->datim) + "\"").c_str());
+        input_damaged("UPA_getinfo", file_name.c_str(), 0, not_a_label(info->datim).c_str());
     char scratch[CDF_ATT_LEN];
     /* a longer stamp is cut to what the header holds */
     if (CDF_get_glob_att("yymmddhh", scratch) > 0) strntcpy(info->file, scratch, sizeof info->file - 1);

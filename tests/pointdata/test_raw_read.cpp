@@ -244,26 +244,27 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         zemtest::write_file("p.raw", row.text);
-        for (int selector : {1, 10}) {
-            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        // value by value, then by column: one child for both
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            for (int selector : {1, 10})
                 for (const Value &v : read_all("p.raw", selector)) std::printf("%s %g\n", v.id.c_str(), v.v0);
-                ZEM_exit(0);
-            });
-            std::string expected;
-            for (const Value &v : want) {
-                if (row.left_out && (v.id == row.left_out || std::string(row.left_out) == "*")) continue;
-                char line[80];
-                std::snprintf(line, sizeof line, "%s %g\n", v.id.c_str(), v.v0);
-                expected += line;
-            }
-            EXPECT_EQ(r.out, expected) << selector;
-            if (row.named.empty()) {
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_EQ(r.err, "");
-            } else {
-                EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-                EXPECT_EQ(r.err, "RAW_read: p.raw: " + row.named + "\n");
-            }
+            ZEM_exit(0);
+        });
+        std::string expected;
+        for (const Value &v : want) {
+            if (row.left_out && (v.id == row.left_out || std::string(row.left_out) == "*")) continue;
+            char line[80];
+            std::snprintf(line, sizeof line, "%s %g\n", v.id.c_str(), v.v0);
+            expected += line;
+        }
+        EXPECT_EQ(r.out, expected + expected);
+        if (row.named.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+            const std::string named = "RAW_read: p.raw: " + row.named + "\n";
+            EXPECT_EQ(r.err, named + named);
         }
     }
 }
