@@ -138,6 +138,15 @@ std::string RES_origin(const char *name);
  * or empty when the resource has no origin. */
 std::string RES_origin_note(const char *name);
 
+/* Whether a date line of a file is a date label as the system writes or
+ * reads one: a form DATE_decode_label reads, each field wholly digits
+ * and in its range; a shorter form the writer makes ("24", "JAN 24",
+ * " 5 JAN 24") or its labels in a display zone ("0700 EST  5 JAN 24",
+ * "7:00 AM EST [1200Z]  5 JAN 24"); or no date at all (blanks).  Trailing
+ * blanks and line ends are no part of it.  A reader names a line that is
+ * none ("l2Z 5 MAR 24", "2,4") as damage. */
+bool DATE_label_whole(const char *text);
+
 /* One piece of outside text being read (a table, a defaults or menu file,
  * a grid, point-data or upper-air text, an answer typed at a prompt): the
  * stream, the name its messages show, the reader's name, the line last

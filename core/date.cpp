@@ -3,12 +3,16 @@
  * seconds since 1970 (UTC) and day counts, the display time zone that every
  * label writer applies, the label writers and reader, and the report-time
  * window (base date and extent) by which decoders accept observations. */
+#include "core_int.h"
 #include "zem.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -515,63 +519,214 @@ int DATE_decode_month(const char *str)
     return 0;
 }
 
+namespace {
+
+/* The parts of a label one form read. */
+struct LabelParts {
+    int hour = MISSING, min = MISSING, sec = MISSING, day = MISSING, month = MISSING, year = MISSING;
+    char mon[4] = "";
+    bool has_word = false;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+/* Reads text against one form of the reader, each field whole: 'h',
+ * 'm', 's', 'd', 'y' and 'o' (hour, minute, second, day, year, month) are
+ * one or two digits, 'W' the three letters of a month word, ' ' one or
+ * more blanks, any other character itself.  Blanks may stand before the
+ * first field; the text must end with the form.  A field of digits is
+ * not read as its leading digits ("245" is no year, "1e999" no hour). */
+bool read_form(std::string_view text, const char *form, LabelParts &p)
+{
+    size_t at = 0;
+    while (at < text.size() && is_blank(text[at])) at++;
+    for (const char *f = form; *f; f++) {
+        switch (*f) {
+        case ' ':
+            if (at >= text.size() || !is_blank(text[at])) return false;
+            while (at < text.size() && is_blank(text[at])) at++;
+            break;
+        case 'W':
+            if (text.size() - at < 3) return false;
+            for (int k = 0; k < 3; k++) {
+                if (is_blank(text[at + k])) return false;
+                p.mon[k] = text[at + k];
+            }
+            p.mon[3] = '\0';
+            p.has_word = true;
+            at += 3;
+            break;
+        case 'h': case 'm': case 's': case 'd': case 'y': case 'o': {
+            int v = 0, n = 0;
+            while (n < 2 && at < text.size() && is_digit(text[at])) v = v * 10 + (text[at++] - '0'), n++;
+            if (n == 0) return false;
+            int *part = *f == 'h' ? &p.hour : *f == 'm' ? &p.min : *f == 's' ? &p.sec
+                      : *f == 'd' ? &p.day : *f == 'y' ? &p.year : &p.month;
+            *part = v;
+            break;
+        }
+        default:
+            if (at >= text.size() || text[at] != *f) return false;
+            at++;
+            break;
+        }
+    }
+    while (at < text.size() && is_blank(text[at])) at++;
+    return at == text.size();
+}
+
+/* The reader's forms in their order; 0 when none reads the text. */
+/* A tail form of the reader: the last n characters, where the text
+ * before them ends in a blank (or there is none): "1e999Z  5 MAR 24" holds
+ * no label "99Z  5 MAR 24". */
+bool read_tail(std::string_view text, size_t n, const char *form, LabelParts &p)
+{
+    if (text.size() < n) return false;
+    const size_t at = text.size() - n;
+    if (at > 0 && !is_blank(text[at - 1]) && !is_blank(text[at])) return false;
+    p = LabelParts{};
+    return read_form(text.substr(at), form, p);
+}
+
+bool read_label(std::string_view text, LabelParts &p)
+{
+    /* a label ends a line: what follows it is blanks or a line end */
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    const size_t len = text.size();
+    p = LabelParts{};
+    if (read_form(text, "hZ d W y", p)) return true;
+    if (read_tail(text, 15, "hmZ d W y", p)) {
+        /* ' 930Z': a blank-padded hour of one digit */
+        if (text[len - 15] == ' ') {
+            p.hour = text[len - 14] - '0';
+            p.min = (text[len - 13] - '0') * 10 + (text[len - 12] - '0');
+        }
+        return true;
+    }
+    if (read_tail(text, 19, "h:m:sZ d W y", p)) return true;
+    if (read_tail(text, 13, "hZ d W y", p)) return true;
+    p = LabelParts{};
+    if (read_form(text, "y o d h", p)) return true;
+    p = LabelParts{};
+    return false;
+}
+
+/* Digits only, between least and most of them. */
+bool digits_of(std::string_view w, size_t least, size_t most)
+{
+    if (w.size() < least || w.size() > most) return false;
+    for (char c : w)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
+/* The words of a text, blank-separated. */
+std::vector<std::string_view> label_words(std::string_view text)
+{
+    std::vector<std::string_view> w;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && is_blank(text[at])) at++;
+        size_t end = at;
+        while (end < text.size() && !is_blank(text[end])) end++;
+        if (end > at) w.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return w;
+}
+
+/* A zone name as DATE_set_TZ keeps it: up to four characters, no ':'. */
+bool zone_name(std::string_view w)
+{
+    return !w.empty() && w.size() <= 4 && w.find(':') == std::string_view::npos;
+}
+
+/* The time part of a label the writer makes in a display zone (the
+ * words before day, month and year): an hour, or hour and minute, then
+ * the zone text; or the 12-hour forms "7 AM EST", "7:05 PM EST", with
+ * the UTC time in brackets after them. */
+bool written_time(std::vector<std::string_view> w)
+{
+    if (w.empty()) return false;
+    /* the UTC time in brackets: " [12Z]" or " [1205Z]" */
+    const std::string_view last = w.back();
+    const bool bracket = last.size() >= 4 && last.front() == '[' && last.back() == ']';
+    if (bracket) {
+        const std::string_view utc = last.substr(1, last.size() - 2);
+        if (utc.back() != 'Z' || !(digits_of(utc.substr(0, utc.size() - 1), 2, 2) ||
+                                   digits_of(utc.substr(0, utc.size() - 1), 4, 4)))
+            return false;
+        w.pop_back();
+        if (w.empty()) return false;
+    }
+    std::string_view first = w[0];
+    const size_t colon = first.find(':');
+    const bool twelve = w.size() >= 2 && (w[1].starts_with("AM") || w[1].starts_with("PM"));
+    if (twelve) {
+        /* "7 AM", "7:05 AM", then "Z" right after it or a blank and a name */
+        if (colon == std::string_view::npos ? !digits_of(first, 1, 2)
+                                            : !digits_of(first.substr(0, colon), 1, 2) ||
+                                                  !digits_of(first.substr(colon + 1), 2, 2))
+            return false;
+        const std::string_view ampm = w[1].substr(2);
+        if (!ampm.empty() && ampm != "Z") return false;
+        return w.size() == 2 || (w.size() == 3 && ampm.empty() && zone_name(w[2]));
+    }
+    if (bracket) return false;
+    /* "12Z", "1205Z", "12 EST", "1205 EST" */
+    if (first.back() == 'Z' && w.size() == 1) first.remove_suffix(1);
+    if (!digits_of(first, 2, 2) && !digits_of(first, 4, 4)) return false;
+    return w.size() == 1 || (w.size() == 2 && zone_name(w[1]));
+}
+
+} // namespace
+
 int DATE_decode_label(const char *str, Date *date)
 {
     if (!date) return 0;
     DATE_init(date);
     if (!str) return 0;
-    size_t len = strlen(str);
-    int hour = MISSING, min = MISSING, sec = MISSING, day = MISSING, month = MISSING,
-        year = MISSING;
-    char mon[4] = "";
-    bool has_word = true;
-
-    /* Each form scans into locals, so only the form taken reaches the
-     * record: the hour-Z form at the start, then the tail forms with hour
-     * and minute, with seconds, and with the hour alone, then the numeric
-     * form of year, month, day and hour. */
-    int h, m, s, d, mo, y;
-    if (sscanf(str, "%2dZ %2d %3s %2d", &h, &d, mon, &y) == 4) {
-        hour = h;
-        day = d;
-        year = y;
-    } else if (len >= 15 && sscanf(str + len - 15, "%2d%2dZ %2d %3s %2d", &h, &m, &d, mon, &y) == 5) {
-        /* ' 930Z': a blank-padded hour of one digit */
-        if (str[len - 15] == ' ') sscanf(str + len - 15, "%1d%2d", &h, &m);
-        hour = h;
-        min = m;
-        day = d;
-        year = y;
-    } else if (len >= 19 &&
-               sscanf(str + len - 19, "%2d:%2d:%2dZ %2d %3s %2d", &h, &m, &s, &d, mon, &y) == 6) {
-        hour = h;
-        min = m;
-        sec = s;
-        day = d;
-        year = y;
-    } else if (len >= 13 && sscanf(str + len - 13, "%2dZ %2d %3s %2d", &h, &d, mon, &y) == 4) {
-        hour = h;
-        day = d;
-        year = y;
-    } else if (sscanf(str, "%2d %2d %2d %2d", &y, &mo, &d, &h) == 4) {
-        year = y;
-        month = mo;
-        day = d;
-        hour = h;
-        has_word = false;
-    } else {
-        return 0;
-    }
-
-    year = widen_year(year);
-    if (has_word) month = DATE_decode_month(mon);
-    date->year = year;
-    date->month = month;
-    date->day = day;
-    date->hour = hour;
-    date->min = min;
-    date->sec = sec;
+    LabelParts p;
+    if (!read_label(str, p)) return 0;
+    date->year = widen_year(p.year);
+    date->month = p.has_word ? DATE_decode_month(p.mon) : p.month;
+    date->day = p.day;
+    date->hour = p.hour;
+    date->min = p.min;
+    date->sec = p.sec;
     return 0;
+}
+
+bool DATE_label_whole(const char *str)
+{
+    if (!str) return true;
+    std::string_view text = str;
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    /* no date at all is what a writer without one writes */
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return true;
+    LabelParts p;
+    if (read_label(text, p)) {
+        const int month = p.has_word ? DATE_decode_month(p.mon) : p.month;
+        /* a month word of letters ("J4N" would be taken for June) */
+        for (int k = 0; p.has_word && k < 3; k++)
+            if (!std::isalpha(static_cast<unsigned char>(p.mon[k]))) return false;
+        return month >= 1 && month <= 12 && p.day >= 0 && p.day <= 31 && p.hour >= 0 && p.hour <= 23 &&
+               (p.min == MISSING || p.min <= 59) && (p.sec == MISSING || p.sec <= 59);
+    }
+    /* the writer's forms the reader does not take: "24", "JAN 24",
+     * " 5 JAN 24", and the labels of a display zone */
+    std::vector<std::string_view> w = label_words(text);
+    const size_t n = w.size();
+    if (!digits_of(w[n - 1], 2, 2)) return false;
+    if (n == 1) return true;
+    if (w[n - 2].size() != 3 || DATE_decode_month(std::string(w[n - 2]).c_str()) == 0) return false;
+    if (n == 2) return true;
+    if (!digits_of(w[n - 3], 1, 2)) return false;
+    if (n == 3) return true;
+    w.resize(n - 3);
+    return written_time(w);
 }
 
 int DATE_make_seq(Date *date, char *str)

@@ -5,6 +5,7 @@
  * cannot be labelled are refused at their opening.  Works on the GRD_file
  * records of the grid file interface; its own state is the running
  * position of each foreign slot and the names of the files refused. */
+#include "core_int.h"
 #include "nclib.h"
 #include "zemgrd.h"
 
@@ -20,6 +21,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -675,6 +678,21 @@ double level_divisor(int id, int level_id)
     return 0;
 }
 
+/* The extra variable GRIDVAR names, or null: a name longer than the
+ * slot keeps is refused (cut, it could name another variable). */
+const char *gridvar_name()
+{
+    const char *env = std::getenv("GRIDVAR");
+    if (!env || std::strlen(env) < sizeof(GRD_file::var_nm)) return env;
+    static std::string warned;
+    if (warned != env) {
+        warned = env;
+        MESS_print(M_warn, "GRIDVAR: A variable name of more than %zu characters: %.60s...\n",
+                   sizeof(GRD_file::var_nm) - 1, env);
+    }
+    return nullptr;
+}
+
 int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 {
     const int id = gf->fd;
@@ -695,7 +713,7 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     gf->var_num = 0;
     gf->var_nm[0] = '\0';
     int gridvar = -1;
-    if (const char *env = std::getenv("GRIDVAR")) {
+    if (const char *env = gridvar_name()) {
         std::snprintf(gf->var_nm, sizeof(gf->var_nm), "%s", env);
         gridvar = var_id(id, gf->var_nm);
         if (gridvar >= 0) {
@@ -778,7 +796,7 @@ std::string unlabelled(int id)
     const ForeignDims dims = foreign_dims(id);
     const int level_id = level_var(id);
     const double div = level_divisor(id, level_id);
-    const char *env = std::getenv("GRIDVAR");
+    const char *env = gridvar_name();
     const int gridvar = env ? var_id(id, env) : -1;
     int nvars = 0;
     if (GRD_nc.ncinquire(id, nullptr, &nvars, nullptr, nullptr) == -1) return "";
@@ -1365,6 +1383,27 @@ int GRD_cdf_refused(const char *func, const char *filename, std::string *why)
     }
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return 1;
+}
+
+const char *GRD_cdf_out_begin(const char *filename)
+{
+    if (!filename || FILE_out_refused(filename) != 0) return nullptr;
+    /* what the name leads to, its links followed as the output follows them */
+    std::string path;
+    bool magic = false;
+    struct stat sb;
+    if (FILE_follow_links(filename, &path, &magic) != 0 ||
+        (!magic && (lstat(path.c_str(), &sb) != 0 || S_ISREG(sb.st_mode)))) {
+        const char *name = FILE_out_begin(filename);
+        /* one put there meanwhile would be handed over as it is */
+        if (!name || path != name) return name;
+        FILE_out_end(name, EINVAL);
+        return nullptr;
+    }
+    MESS_print(M_error, "Unable to create %s: not a regular file (a netCDF file is written to a regular file or a new name)\n",
+               FILE_shown_name(filename).c_str());
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+    return nullptr;
 }
 
 int GRD_cdf_unlabelled(int id, const char *filename, std::string *why)

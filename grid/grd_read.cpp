@@ -28,11 +28,31 @@
 
 namespace {
 
-/* One GRID-code message found in a file: where its "GRID" word begins
- * and how many code-22 messages in a row end with it (wind role). */
+/* A word of a GRID-code file and the line it stands on. */
+struct GridWord {
+    std::string text;
+    long line;
+};
+
+/* One GRID-code message of a file: where its "GRID" word begins, its
+ * words after that word (up to the next message), how many code-22
+ * messages in a row end with it (wind role), whether a line of it was
+ * damaged (named when the file was read), and whether a fault of its
+ * groups has been named. */
 struct GridMsg {
-    long off;
-    int run;
+    long off, line;
+    std::vector<GridWord> words;
+    int run = 0;
+    bool damaged = false;
+    bool named = false;
+};
+
+/* The GRID-code text of a slot, read once (each damaged line named once):
+ * its messages in file order, and the text record that names faults. */
+struct GridText {
+    bool read = false;
+    std::vector<GridMsg> msgs;
+    TextSource src;
 };
 
 /* Open-file records by slot number; null is a free slot (GRD_open,
@@ -57,9 +77,16 @@ std::string open_error;
  * (where they begin; cleared by GRD_open and GRD_close). */
 std::string record_fault;
 std::array<std::vector<long>, GRD_MAX_FILES> named_records;
-/* GRID-code messages of each slot in file order, found while reading
- * (cleared by GRD_open and GRD_close). */
-std::array<std::vector<GridMsg>, GRD_MAX_FILES> grid_msgs;
+/* The text each own-file slot reads (name, reader, line number), and the
+ * lines before its current record (cur_pos) and the next (new_pos). */
+std::array<TextSource, GRD_MAX_FILES> own_src;
+std::array<long, GRD_MAX_FILES> cur_line{}, new_line{};
+/* The text of the own record being read. */
+TextSource *src_now = nullptr;
+/* record_fault of a record whose damage its text has named already. */
+constexpr const char *NAMED = "\x01";
+/* GRID-code text of each slot (cleared by GRD_open and GRD_close). */
+std::array<GridText, GRD_MAX_FILES> grid_text;
 
 /* 0 makes GRD_hdr_open refuse index files (GRD_use_hdr_file). */
 int use_hdrfile = 1;
@@ -72,8 +99,14 @@ char format[15] = "";
 int wind_dec = 0;
 
 constexpr int SIZE_LIMIT = INT_MAX / static_cast<int>(sizeof(float));
-constexpr size_t LINE_LIMIT = 4096;   /* longer own-file lines are cut */
-constexpr int WORD_LEN = 128;         /* longer words do not parse */
+/* The longest own-file line: a record's description and projection lines
+ * fit many times over; a line of values may hold a whole row. */
+constexpr size_t LINE_LIMIT = 4096;
+constexpr size_t VALUE_LINE_LIMIT = 1 << 20;
+/* A GRID-code line holds a row of at most 21 groups, a message some 330
+ * words: lines and messages far longer are no GRID code. */
+constexpr size_t GRID_LINE_LIMIT = 4096;
+constexpr size_t GRID_MSG_WORDS = 4096;
 
 /* ---- slots and streams ---- */
 
@@ -124,16 +157,28 @@ void copy_text(char *dst, size_t size, const char *src)
     strntcpy(dst, src ? src : "", static_cast<int>(size - 1));
 }
 
-/* Reads one line without its newline (the newline is consumed); a line
- * over LINE_LIMIT characters is cut.  false at end of file. */
-bool read_line(FILE *f, std::string &line)
+/* The next line of the record being read into line (its newline
+ * consumed, a CR before it dropped); false at the end of the file, or
+ * for a damaged line (a NUL byte, one past the limit, a last line
+ * without its newline), which its text has named: the record is then
+ * damaged. */
+/* Notes that the record's text has named its damage itself. */
+void mark_named()
 {
-    char buf[LINE_LIMIT + 1];
-    int n = fget_cutline(f, buf, static_cast<int>(LINE_LIMIT));
-    if (n < 0) return false;
-    line.assign(buf, static_cast<size_t>(n));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    /* one character, not an assignment: GCC's -Wrestrict trips on that */
+    if (record_fault.empty()) record_fault.push_back(NAMED[0]);
+}
+
+bool read_line(std::string &line, size_t longest = LINE_LIMIT)
+{
+    TextSource &t = *src_now;
+    t.longest = longest;
+    const int got = text_line(t);
+    t.longest = LINE_LIMIT;
+    /* taken over, not copied: the text's next line replaces it anyway */
+    line.swap(t.line);
+    if (got < 0) mark_named();
+    return got > 0;
 }
 
 /* The n fields of a line of a record that must hold them all: an empty
@@ -148,29 +193,6 @@ std::vector<std::string_view> exact_fields(std::string_view line, size_t n, std:
 bool is_space(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-/* Reads one whitespace-separated word into buf (WORD_LEN bytes).  An
- * overlong word is consumed whole and comes back cut, marked by a length
- * of WORD_LEN.  A NUL byte stays inside the word (the length counts it),
- * so a damaged word is never taken for the part before it.  -1 at end of
- * file. */
-int read_word(FILE *f, char *buf)
-{
-    int c;
-    while ((c = std::getc(f)) != EOF && is_space(c)) {
-    }
-    if (c == EOF) return -1;
-    int n = 0;
-    bool cut = false;
-    while (c != EOF && !is_space(c)) {
-        if (n < WORD_LEN - 1) buf[n++] = static_cast<char>(c);
-        else cut = true;
-        c = std::getc(f);
-    }
-    buf[n] = '\0';
-    if (c != EOF) std::ungetc(c, f);
-    return cut ? WORD_LEN : n;
 }
 
 /* A grid size usable for an allocation: both at least 1, product within
@@ -219,17 +241,6 @@ __attribute__((format(printf, 1, 2))) void bad_record(const char *format, ...)
     vformat_text(text, sizeof text, format, args);
     va_end(args);
     record_fault = text;
-}
-
-/* False, the record named damaged, when text holds a NUL byte: it would
- * cut a label, a word or a number short. */
-bool whole_text(std::string_view text)
-{
-    std::string what;
-    line_fields(text, 0, SIZE_MAX, nullptr, &what);
-    if (what.empty()) return true;
-    bad_record("%s", what.c_str());
-    return false;
 }
 
 /* Big-endian 4-octet float into host order. */
@@ -352,14 +363,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     return 0;
 }
 
-/* Passes over the rest of the current line and its newline. */
-void skip_rest(FILE *f)
-{
-    int c;
-    while ((c = std::getc(f)) != EOF && c != '\n') {}
-}
-
-/* A word as a message shows it, a NUL byte written "\0". */
+/* A word as a message shows it, a NUL byte written "\\0". */
 std::string shown_word(std::string_view word)
 {
     std::string s;
@@ -376,24 +380,28 @@ bool value_word(std::string_view word, const char *name, float *v)
 }
 
 /* Reads n values of an external value file into vals: words laid out in
- * any way, the file going on after them.  -1 with the fault noted when
- * they end early or a word is not a number. */
+ * any way, the file going on after them.  -1 when they end early or a
+ * word is not a number: named with the external file and its line. */
 int read_text_values(FILE *f, float *vals, long n, const char *name)
 {
-    char word[WORD_LEN];
+    TextSource t;
+    text_open(t, f, name, "GRD_read", VALUE_LINE_LIMIT);
     for (long i = 0; i < n; i++) {
-        const int len = read_word(f, word);
-        if (len < 0) {
+        std::string_view word;
+        const int got = text_word(t, &word);
+        if (got == 0) {
             bad_record("%s ends after %ld of %ld values", name, i, n);
             return -1;
         }
-        if (len >= WORD_LEN) {
-            bad_record("Bad value in %s: %s...", name, shown_word(word).c_str());
+        if (got < 0) {
+            mark_named();
             return -1;
         }
-        if (!value_word(std::string_view(word, static_cast<size_t>(len)), name, &vals[i])) return -1;
+        if (!text_float(t, word, &vals[i])) {
+            mark_named();
+            return -1;
+        }
     }
-    skip_rest(f);
     return 0;
 }
 
@@ -402,12 +410,12 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
  * line holds another count than the first (the last may hold what is
  * left): a value split by a blank ("10363" damaged to "103 3") or lost
  * would shift every value after it.  Blank lines are passed over. */
-int read_record_values(FILE *f, float *vals, long n, const char *name)
+int read_record_values(float *vals, long n, const char *name)
 {
     std::string line, what;
     long got = 0, per_line = 0;   /* values read; on the first line */
     while (got < n) {
-        if (!fget_textline(f, line, SIZE_MAX)) {
+        if (!read_line(line, VALUE_LINE_LIMIT)) {
             bad_record("%s ends after %ld of %ld values", name, got, n);
             return -1;
         }
@@ -431,14 +439,16 @@ int read_record_values(FILE *f, float *vals, long n, const char *name)
     return 0;
 }
 
-/* Reads n big-endian (or host-order, when native) 4-octet floats. */
-int read_binary_values(FILE *f, float *vals, long n, bool native, const char *name)
+/* Reads n big-endian (or host-order, when native) 4-octet floats; the
+ * line ends among their octets are added to *newlines when given. */
+int read_binary_values(FILE *f, float *vals, long n, bool native, const char *name, long *newlines = nullptr)
 {
     std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
     if (std::fread(buf.data(), 4, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
         bad_record("%s ends before its %ld values", name, n);
         return -1;
     }
+    if (newlines) *newlines += std::count(buf.begin(), buf.end(), '\n');
     for (long i = 0; i < n; i++) {
         const unsigned char *b = buf.data() + i * 4;
         if (native) {
@@ -454,10 +464,10 @@ int read_binary_values(FILE *f, float *vals, long n, bool native, const char *na
 
 /* Version 4 values: the external-data line names a plain file (never a
  * command or standard stream), the offset, and the column and row order. */
-int read_external_values(FILE *f, GRD_report *grd)
+int read_external_values(GRD_report *grd)
 {
     std::string line;
-    if (!read_line(f, line)) {
+    if (!read_line(line)) {
         bad_record("Missing external value line");
         return -1;
     }
@@ -493,12 +503,13 @@ int read_external_values(FILE *f, GRD_report *grd)
     const int nx = grd->domain.nx, ny = grd->domain.ny;
     const long n = static_cast<long>(nx) * ny;
     const bool text = w[0][0] == 'A';
+    const std::string shown = FILE_shown_name(name.c_str());
     if (!room_for(ext.get(), text ? 2 * n - 1 : 4 * n)) {
         bad_record("%s ends before its %ld values", name.c_str(), n);
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
-    int res = text ? read_text_values(ext.get(), vals.data(), n, name.c_str())
+    int res = text ? read_text_values(ext.get(), vals.data(), n, shown.c_str())
                    : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
     if (res < 0) return -1;
     for (int i = 0; i < ny; i++) {
@@ -533,16 +544,15 @@ void split_version(const std::string &line, int *version, char *info, size_t siz
 /* Reads the descriptor line: eight codes, then optionally ':' and the
  * units, one word.  A line with fewer or more words was cut or had a
  * code split, and would file the grid as another field. */
-int read_descriptor(FILE *f, GRD_report *grd)
+int read_descriptor(GRD_report *grd)
 {
     std::string line;
-    if (!read_line(f, line)) {
+    if (!read_line(line)) {
         bad_record("Missing descriptor line");
         return -1;
     }
     const size_t colon = line.find(':');
     const std::string_view codes = std::string_view(line).substr(0, colon);
-    if (!whole_text(line)) return -1;
     std::string what;
     const std::vector<std::string_view> w = exact_fields(codes, 8, &what);
     if (!what.empty()) {
@@ -574,45 +584,71 @@ int read_descriptor(FILE *f, GRD_report *grd)
     return 0;
 }
 
-/* False (the record named damaged) when reading the record met the end
- * of the file before a newline: every writer ends its lines with one, so
- * a last line without it is a file cut short, its last number perhaps
- * cut too ("11775" read as "11"). */
-bool whole_last_line(FILE *f)
+/* Passes over n octets of binary values, counting the line ends among
+ * them into the record's text; false when the file ends first. */
+bool skip_binary(FILE *f, long long n)
 {
-    if (!std::feof(f)) return true;
-    bad_record("Last line has no newline: the file is cut short");
-    return false;
+    char buf[1 << 16];
+    while (n > 0) {
+        const size_t want = static_cast<size_t>(std::min<long long>(n, sizeof buf));
+        const size_t got = std::fread(buf, 1, want, f);
+        src_now->line_no += std::count(buf, buf + got, '\n');
+        if (got != want) return false;
+        n -= static_cast<long long>(got);
+    }
+    return true;
+}
+
+/* Reads big-endian values of version 3 and the newline after them; -1
+ * with the fault noted.  Line ends among the octets count as lines. */
+int read_record_binary(float *vals, long n, const char *name)
+{
+    FILE *f = src_now->f;
+    if (!vals) {
+        if (!skip_binary(f, static_cast<long long>(n) * 4)) {
+            bad_record("Record ends before its values");
+            return -1;
+        }
+    } else if (read_binary_values(f, vals, n, false, name, &src_now->line_no) < 0) {
+        return -1;
+    }
+    if (std::getc(f) != '\n') {
+        bad_record("No newline after the binary values");
+        return -1;
+    }
+    src_now->line_no++;
+    return 0;
 }
 
 /* Reads the record of an own file that starts at the stream position.
  * Sets the slot's cur_pos before it and new_pos after it (positionable
- * streams). */
+ * streams), with the lines before them. */
 int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
 {
     FILE *f = gf->file;
     const bool seq = gfile_seq[grd_fd];
-    if (!seq) gf->cur_pos = std::ftell(f);
+    TextSource &t = own_src[grd_fd];
+    src_now = &t;
+    if (!seq) {
+        gf->cur_pos = std::ftell(f);
+        t.line_no = cur_line[grd_fd];
+    }
 
     std::string line;
     if (seq && first_on_seq) {
         line = gf->datim;   /* the header read has taken the first date line */
     } else {
-        if (!read_line(f, line)) return -1;
-        if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(f, line)) return -1;
+        if (!read_line(line)) return -1;
+        if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(line)) return -1;
     }
     char datim[50];
     copy_text(datim, sizeof(datim), line.c_str());
-    /* a NUL byte would cut the date label or the description short */
-    if (!whole_text(line)) return -1;
 
-    if (!read_line(f, line)) {
+    if (!read_line(line)) {
         /* a blank last line ends a file; a date line alone is a cut record */
-        if (datim[std::strspn(datim, " \t")] != '\0')
-            bad_record("Record ends after its date line");
+        if (datim[std::strspn(datim, " \t")] != '\0') bad_record("Record ends after its date line");
         return -1;
     }
-    if (!whole_text(line)) return -1;
     int version;
     char info[70];
     split_version(line, &version, info, sizeof(info));
@@ -627,63 +663,75 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     grd->version = version;
     grd->type = grd->ltype = grd->level = grd->time = grd->var = 0;
     DOM_init(&grd->domain);
-    if (version >= 2 && version <= 4 && read_descriptor(f, grd) < 0) return -1;
+    if (version >= 2 && version <= 4 && read_descriptor(grd) < 0) return -1;
 
-    char word[WORD_LEN];
-    int len = read_word(f, word);
-    if (len < 0) {
+    /* the projection line, or the domain string (blank lines before it
+     * passed over); a units word may stand before the projection, on its
+     * own line or on the same one */
+    const auto next_filled = [&line]() {
+        while (read_line(line))
+            if (line.find_first_not_of(" \t") != std::string::npos) return true;
+        return false;
+    };
+    if (!next_filled()) {
         bad_record("Record ends before its projection");
         return -1;
     }
     if (gf->type == GFILE_text4) {
-        std::getc(f);   /* the newline after the domain string */
-        /* a NUL byte would end the string early: "...,0.9,0.9" read as 0 */
-        if (!whole_text(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))))) return -1;
-        if (len >= WORD_LEN || DOM_decode(word, &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
-            bad_record("Bad domain string: %s", word);
+        /* the domain string alone on its line: one split would be read as
+         * another domain ("...,0.9,0.9" cut to "...,0") */
+        std::string what;
+        const std::vector<std::string_view> w = line_fields(line, 1, 1, nullptr, &what);
+        if (!what.empty() || w.empty()) {
+            bad_record("%s", what.empty() ? "Line of 0 fields, not 1" : what.c_str());
+            return -1;
+        }
+        const std::string dom(w[0]);
+        if (DOM_decode(dom.c_str(), &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
+            bad_record("Bad domain string: %s", dom.c_str());
             DOM_init(&grd->domain);
             return -1;
         }
     } else {
-        if (word[0] == ':') {
-            if (!whole_text(std::string_view(word, static_cast<size_t>(std::min(len, WORD_LEN - 1))))) return -1;
-            copy_text(grd->units, sizeof(grd->units), word + 1);
-            if ((len = read_word(f, word)) < 0) {
-                bad_record("Record ends before its projection");
-                return -1;
+        std::string_view rest;
+        const std::vector<std::string_view> first = text_fields(line, 1, &rest);
+        if (!first.empty() && first[0][0] == ':') {
+            copy_text(grd->units, sizeof(grd->units), std::string(first[0].substr(1)).c_str());
+            if (rest.empty()) {
+                if (!next_filled()) {
+                    bad_record("Record ends before its projection");
+                    return -1;
+                }
+            } else {
+                line = std::string(rest);
             }
         }
-        if (len >= WORD_LEN) {
-            bad_record("Bad projection line: %s...", word);
-            return -1;
-        }
-        /* the whole line, NUL bytes kept: one would end the token early */
-        fget_textline(f, line, SIZE_MAX);
-        if (decode_projection(std::string(word, static_cast<size_t>(len)) + line, version, &grd->domain) < 0) return -1;
+        if (decode_projection(line, version, &grd->domain) < 0) return -1;
     }
 
     const long n = static_cast<long>(grd->domain.nx) * grd->domain.ny;
     const bool external = version == 4 && gf->type != GFILE_text4;
+    const auto done = [&]() {
+        if (!seq) {
+            gf->new_pos = std::ftell(f);
+            new_line[grd_fd] = t.line_no;
+        }
+        return 0;
+    };
     if (rep_type != 0) {
         int res = 0;
         if (external) {
-            res = read_line(f, line) ? 0 : -1;
+            res = read_line(line) ? 0 : -1;
         } else if (version == 3) {
-            if (seq) {
-                for (long i = 0; i < n * 4 + 1 && res == 0; i++) res = std::getc(f) == EOF ? -1 : 0;
-            } else {
-                res = room_for(f, n * 4 + 1) ? std::fseek(f, n * 4 + 1, SEEK_CUR) : -1;
-            }
+            res = seq || room_for(f, n * 4 + 1) ? read_record_binary(nullptr, n, "grid record") : -1;
         } else {
-            res = read_record_values(f, nullptr, n, "grid record");
+            res = read_record_values(nullptr, n, "grid record");
         }
         if (res < 0) {
             bad_record("Record ends before its values");
             return -1;
         }
-        if (!whole_last_line(f)) return -1;
-        if (!seq) gf->new_pos = std::ftell(f);
-        return 0;
+        return done();
     }
 
     /* text values take at least two octets each, binary ones four */
@@ -693,52 +741,36 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     }
     if (!alloc_values(grd)) return -1;
     int res;
-    if (external) {
-        res = read_external_values(f, grd);
-    } else if (version == 3) {
-        res = read_binary_values(f, grd->grid, n, false, "grid record");
-        if (res == 0 && std::getc(f) != '\n') {
-            bad_record("No newline after the binary values");
-            res = -1;
-        }
-    } else {
-        res = read_record_values(f, grd->grid, n, "grid record");
-    }
-    if (res < 0 || !whole_last_line(f)) {
+    if (external) res = read_external_values(grd);
+    else if (version == 3) res = read_record_binary(grd->grid, n, "grid record");
+    else res = read_record_values(grd->grid, n, "grid record");
+    if (res < 0) {
         drop_values(grd);
         return -1;
     }
-    if (!seq) gf->new_pos = std::ftell(f);
-    return 0;
+    return done();
 }
 
-/* Names a damaged record of an own file (record number num), with the
- * file and where the record begins, once per record of an open file, and
- * lets the run end with the damaged-input status.  Nothing after it can
- * be read: where the next record begins is not known. */
-void name_record(int grd_fd, GRD_file *gf, int num)
+/* Names a damaged record of an own file, with the file and the line where
+ * the fault was seen, once per record of an open file (its text has named
+ * a damaged line itself), and lets the run end with the damaged-input
+ * status.  Nothing after it can be read: where the next record begins is
+ * not known. */
+void name_record(int grd_fd, GRD_file *gf)
 {
-    const char *name = gfile_name[grd_fd].c_str();
-    std::string what = "record " + std::to_string(num);
-    long line = 0;
-    if (!gfile_seq[grd_fd]) {
-        std::vector<long> &named = named_records[grd_fd];
-        if (std::find(named.begin(), named.end(), gf->cur_pos) != named.end()) return;
-        named.push_back(gf->cur_pos);
-        /* the line of the last character read, where the fault was seen */
-        const long at = std::ftell(gf->file);
-        line = fline_number(gf->file, at > 0 ? at - 1 : 0);
-        what += " at byte " + std::to_string(gf->cur_pos);
-    }
-    input_damaged("GRD_read", name, line, (what + ": " + record_fault).c_str());
+    if (!gfile_seq[grd_fd]) named_records[grd_fd].push_back(gf->cur_pos);
+    if (record_fault != NAMED) text_damaged(own_src[grd_fd], record_fault);
 }
 
-/* own_record for record number num, which is named when it is damaged. */
-int checked_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq, int num)
+/* own_record for a record, which is named when it is damaged; a record
+ * named already is not read again. */
+int checked_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
 {
+    const std::vector<long> &named = named_records[grd_fd];
+    if (!gfile_seq[grd_fd] && std::find(named.begin(), named.end(), std::ftell(gf->file)) != named.end()) return -1;
     record_fault.clear();
     if (own_record(grd_fd, gf, grd, rep_type, first_on_seq) == 0) return 0;
-    if (!record_fault.empty()) name_record(grd_fd, gf, num);
+    if (!record_fault.empty()) name_record(grd_fd, gf);
     return -1;
 }
 
@@ -751,7 +783,7 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
     if (gfile_seq[grd_fd]) {
         /* a stream read once: each call takes the next record */
         bool first = gf->num == 0 && gf->new_pos == -1;
-        if (checked_record(grd_fd, gf, grd, rep_type, first, first ? 0 : gf->num + 1) < 0) return -1;
+        if (checked_record(grd_fd, gf, grd, rep_type, first) < 0) return -1;
         if (!first) gf->num++;
         gf->new_pos = 0;   /* marks the first record as taken */
         *grdnum = gf->num;
@@ -762,35 +794,40 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
         GRD_rewind(grd_fd);
         gf->new_pos = -1;
         gf->cur_pos = std::ftell(f);
+        cur_line[grd_fd] = gf->type == GFILE_oldtext ? 0 : 1;
     }
     while (gf->num < n) {
         if (gf->new_pos <= 0) {
             /* the end of the current record is not known yet: pass it */
             GRD_report skip = *grd;
             skip.grid = nullptr;
-            if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0 || checked_record(grd_fd, gf, &skip, 1, false, gf->num) < 0)
+            if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0 || checked_record(grd_fd, gf, &skip, 1, false) < 0)
                 return -1;
         }
         gf->cur_pos = gf->new_pos;
+        cur_line[grd_fd] = new_line[grd_fd];
         gf->new_pos = -1;
         gf->num++;
     }
     if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0) return -1;
-    if (checked_record(grd_fd, gf, grd, rep_type, false, gf->num) < 0) return -1;
+    if (checked_record(grd_fd, gf, grd, rep_type, false) < 0) return -1;
     *grdnum = gf->num;
     return 0;
 }
 
-int own_getinfo(GRD_file *gf, GRD_info *info)
+int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 {
+    TextSource &t = own_src[grd_fd];
+    src_now = &t;
+    record_fault.clear();
     std::string line;
     if (gf->type == GFILE_text || gf->type == GFILE_binary) {
-        if (!read_line(gf->file, line)) return -1;
+        if (!read_line(line)) return -1;
     } else if (gf->type == GFILE_text4) {
-        if (!read_line(gf->file, line)) return -1;
+        if (!read_line(line)) return -1;
         gf->itype = line.size() > 8 && line[8] == 'B' ? GFILE_binary : 0;
     }
-    if (!read_line(gf->file, line)) return -1;
+    if (!read_line(line)) return -1;
     copy_text(info->datim, sizeof(info->datim), line.c_str());
     copy_text(gf->datim, sizeof(gf->datim), line.c_str());
     DATE_decode_label(gf->datim, &info->date);
@@ -799,6 +836,7 @@ int own_getinfo(GRD_file *gf, GRD_info *info)
     gf->num = 0;
     gf->cur_pos = 0;
     gf->new_pos = -1;
+    cur_line[grd_fd] = 0;
     return 0;
 }
 
@@ -887,26 +925,11 @@ int own_write(GRD_file *gf, GRD_report *grd)
 
 /* ---- GRID text code ---- */
 
-/* Word reader over a stream that counts the offset of every word. */
-struct Cursor {
-    FILE *f;
-    long pos;
-};
-
-int cursor_word(Cursor &c, std::string &w, long *start = nullptr)
+/* A whole group of n digits (a GRID code group has five): a group with
+ * a character more or less ("07003x", "0700", "07003..1") is damage. */
+bool group_of(const std::string &w, size_t n)
 {
-    int ch;
-    while ((ch = std::getc(c.f)) != EOF && is_space(ch)) c.pos++;
-    if (ch == EOF) return -1;
-    if (start) *start = c.pos;
-    w.clear();
-    while (ch != EOF && !is_space(ch)) {
-        c.pos++;
-        if (w.size() < WORD_LEN) w.push_back(static_cast<char>(ch));
-        ch = std::getc(c.f);
-    }
-    if (ch != EOF) c.pos++;   /* the separator */
-    return 0;
+    return w.size() == n && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 /* n digits of w from character position from (0-based); false when the
@@ -946,67 +969,115 @@ struct GridHead {
     float scale = 1, ref = 0;
 };
 
-/* Reads a message after its "GRID" word up to its first row marker.
- * -1 when it ends first or word 1 is not a centre and tile. */
-int grid_head(Cursor &c, GridHead &h, std::string &w)
-{
-    if (cursor_word(c, w) < 0) return -1;
-    if (!digits(w, 0, 2, &h.source) || !digits(w, 2, 3, &h.tile)) {
-        MESS_print(M_warn, "GRD_read: Bad GRID code group: %s\n", w.c_str());
-        return -1;
+/* The words of one message being read, and the slot's text that names
+ * its faults. */
+struct GridCursor {
+    GridText &text;
+    GridMsg &msg;
+    size_t at = 0;
+    /* the next word into w; false at the message's end */
+    bool next(std::string &w)
+    {
+        if (at >= msg.words.size()) return false;
+        w = msg.words[at++].text;
+        return true;
     }
+    /* names a fault of the message once, with the line of the word last
+     * taken (or of the message's "GRID"); false */
+    bool fault(const std::string &what)
+    {
+        if (msg.named) return false;
+        msg.named = true;
+        TextSource &t = text.src;
+        t.line_no = at > 0 ? msg.words[at - 1].line : msg.line;
+        text_damaged(t, what);
+        return false;
+    }
+};
+
+/* A group as messages quote it. */
+std::string quoted_group(const std::string &w)
+{
+    /* built in steps: one + of the three trips GCC's -Wrestrict */
+    std::string q = "\"";
+    q += w;
+    q += '"';
+    return q;
+}
+
+/* Reads a message after its "GRID" word up to its first row marker.
+ * False (named) when it ends first or a group is not whole. */
+bool grid_head(GridCursor &c, GridHead &h, std::string &w)
+{
+    if (!c.next(w)) return c.fault("GRID code message ends early");
+    if (!group_of(w, 5) || !digits(w, 0, 2, &h.source) || !digits(w, 2, 3, &h.tile))
+        return c.fault("Bad GRID code group: " + quoted_group(w));
     for (int k = 0; k < 3; k++)   /* words 2 and 3, then the first group */
-        if (cursor_word(c, w) < 0) return -1;
+        if (!c.next(w)) return c.fault("GRID code message ends early");
     const char id_rules[] = "1236780";
     for (const char *r = id_rules; *r; r++) {
         if (w.empty() || w[0] != *r) continue;
-        int a, b;
+        /* a group of the message is five digits: one cut or with a
+         * character more would be read as another code */
+        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
+        int a = 0, b = 0;
         switch (*r) {
         case '1':
-            if (digits(w, 1, 2, &a)) h.var = a, h.has_var = true;
+            digits(w, 1, 2, &a);
+            h.var = a, h.has_var = true;
             break;
         case '2':
         case '3':
-            if (digits(w, 1, 2, &a)) {
-                h.level = a * 10;
-                h.ltype = *r == '2' ? 10 : (a == 0 ? 12 : 13);
-                h.has_level = true;
-            }
+            digits(w, 1, 2, &a);
+            h.level = a * 10;
+            h.ltype = *r == '2' ? 10 : (a == 0 ? 12 : 13);
+            h.has_level = true;
             break;
         case '6':
-            if (digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) h.year = a, h.month = b, h.has_date = true;
+            digits(w, 1, 2, &a);
+            digits(w, 3, 2, &b);
+            h.year = a, h.month = b, h.has_date = true;
             break;
         case '7':
-            if (digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) h.day = a, h.hour = b, h.has_day = true;
+            digits(w, 1, 2, &a);
+            digits(w, 3, 2, &b);
+            h.day = a, h.hour = b, h.has_day = true;
             break;
         case '8':
-            if (digits(w, 2, 3, &a)) h.time = a;
+            digits(w, 2, 3, &a);
+            h.time = a;
             break;
         default: break;
         }
-        if (cursor_word(c, w) < 0) return -1;
+        if (!c.next(w)) return c.fault("GRID code message ends early");
     }
     /* w is the unused word; the data groups follow */
-    if (cursor_word(c, w) < 0) return -1;
+    if (!c.next(w)) return c.fault("GRID code message ends early");
     const char data_rules[] = "123";
     for (const char *r = data_rules; *r; r++) {
         if (w.empty() || w[0] != *r) continue;
-        int a;
+        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
+        int a = 0;
         if (*r == '1') {
-            h.sign = digits(w, 4, 1, &a) ? a : 0;
+            digits(w, 4, 1, &a);
+            h.sign = a;
         } else if (*r == '2') {
-            h.width = digits(w, 1, 1, &a) ? a : 0;
+            digits(w, 1, 1, &a);
+            h.width = a;
         } else {
-            h.scale = digits(w, 1, 1, &a) ? scales[a] : 1;
-            if (cursor_word(c, w) < 0) return -1;
+            digits(w, 1, 1, &a);
+            h.scale = scales[a];
+            if (!c.next(w)) return c.fault("GRID code message ends early");
+            /* the reference is a decimal number, whole and finite */
             float r0;
-            h.ref = token_float(w.c_str(), &r0) && r0 != MISSING ? r0 : 0;
+            if (!token_float(w, &r0)) return c.fault("Not a number: " + quoted_group(w));
+            h.ref = r0 != MISSING ? r0 : 0;
             if (h.var == 4) h.ref = -h.ref;
             h.ref *= h.scale;
         }
-        if (cursor_word(c, w) < 0) return -1;
+        if (!c.next(w)) return c.fault("GRID code message ends early");
     }
-    return 0;
+    return true;
 }
 
 /* One value group: width digits, the first a sign digit in sign mode 1. */
@@ -1027,12 +1098,9 @@ bool grid_value(const std::string &w, const GridHead &h, int *v)
 }
 
 /* Reads the rows of a message into grd->grid (TILE_NX by TILE_NY). */
-int grid_rows(Cursor &c, const GridHead &h, std::string &w, int run, GRD_report *grd)
+bool grid_rows(GridCursor &c, const GridHead &h, std::string &w, int run, GRD_report *grd)
 {
-    if (h.width < 3 || h.width > 5) {
-        MESS_print(M_warn, "GRD_read: GRID code value width %d\n", h.width);
-        return -1;
-    }
+    if (h.width < 3 || h.width > 5) return c.fault("GRID code value width " + std::to_string(h.width));
     auto value = [&](int v) -> float {
         if (run == 1 || run == 2) {
             double dir = (v / 100) * 0.017453292519943334;
@@ -1043,77 +1111,87 @@ int grid_rows(Cursor &c, const GridHead &h, std::string &w, int run, GRD_report 
     };
     for (int i = 0; i < TILE_NY; i++) {
         /* the first word of the row is w, read before */
-        if (i > 0 && cursor_word(c, w) < 0) w.clear();
+        if (i > 0 && !c.next(w)) w.clear();
         std::string marker = w;
-        if (marker.empty() || marker == "7777" || marker == "GRID" || cursor_word(c, w) < 0) {
-            MESS_print(M_warn, "GRD_read: GRID code message ends after %d of %d rows\n", i, TILE_NY);
-            return -1;
-        }
+        if (marker.empty() || marker == "7777" || !c.next(w))
+            return c.fault("GRID code message ends after " + std::to_string(i) + " of " + std::to_string(TILE_NY) +
+                           " rows");
         int row = h.tile <= 4 ? TILE_NY - 1 - i : i;
         float *out = grd->grid + row * TILE_NX;
         int count = marker[0] == '9' ? 1 : TILE_NX;
         for (int j = 0; j < count; j++) {
             int v;
-            if (cursor_word(c, w) < 0 || !grid_value(w, h, &v)) {
-                MESS_print(M_warn, "GRD_read: Bad GRID code value in row %d: %s\n", i + 1, w.c_str());
-                return -1;
-            }
+            if (!c.next(w)) return c.fault("GRID code message ends in row " + std::to_string(i + 1));
+            if (!grid_value(w, h, &v))
+                return c.fault("Bad GRID code value in row " + std::to_string(i + 1) + ": " + quoted_group(w));
             out[j] = value(v);
         }
         if (count == 1)
             for (int j = 1; j < TILE_NX; j++) out[j] = out[0];
     }
-    return 0;
+    return true;
 }
 
-/* Scans from offset from for the next "GRID" word; its offset in *start. */
-int grid_find(FILE *f, long from, long *start)
+/* Reads the GRID-code text of a slot once: every message from its "GRID"
+ * word to the next one, each damaged line (a NUL byte, a line past the
+ * limit, a last line without its newline) named once and its message
+ * marked; the wind role of each message.  False when it holds none. */
+bool grid_load(int grd_fd, GRD_file *gf)
 {
-    if (std::fseek(f, from, SEEK_SET) != 0) return -1;
-    Cursor c{f, from};
-    std::string w;
-    while (cursor_word(c, w, start) == 0)
-        if (w == "GRID") return 0;
-    return -1;
-}
-
-/* Makes sure the messages of the slot are known up to number n. */
-int grid_locate(int grd_fd, GRD_file *gf, int n)
-{
-    std::vector<GridMsg> &msgs = grid_msgs[grd_fd];
-    while (static_cast<int>(msgs.size()) <= n) {
-        long from = msgs.empty() ? 0 : msgs.back().off + 4;
-        long start;
-        if (grid_find(gf->file, from, &start) < 0) return -1;
-        std::fseek(gf->file, start + 4, SEEK_SET);
-        Cursor c{gf->file, start + 4};
-        GridHead h;
-        std::string w;
-        int var = grid_head(c, h, w) == 0 ? h.var : MISSING;
-        int prev = msgs.empty() ? 0 : msgs.back().run;
-        msgs.push_back({start, var == 22 ? prev + 1 : 0});
+    GridText &gt = grid_text[grd_fd];
+    if (gt.read) return !gt.msgs.empty();
+    gt.read = true;
+    FILE *f = gf->file;
+    if (std::fseek(f, 0, SEEK_SET) != 0) return false;
+    TextSource &t = gt.src;
+    text_open(t, f, gfile_name[grd_fd].c_str(), "GRD_read", GRID_LINE_LIMIT);
+    for (;;) {
+        const long at = std::ftell(f);
+        const int got = text_line(t);
+        if (got == 0) break;
+        if (got < 0) {
+            if (!gt.msgs.empty()) gt.msgs.back().damaged = true;
+            continue;
+        }
+        for (std::string_view w : text_fields(t.line, SIZE_MAX, nullptr)) {
+            if (w == "GRID") {
+                gt.msgs.push_back(GridMsg{at + static_cast<long>(w.data() - t.line.data()), t.line_no, {}});
+                continue;
+            }
+            /* words before the first message are no part of one */
+            if (gt.msgs.empty()) continue;
+            if (gt.msgs.back().words.size() >= GRID_MSG_WORDS) {
+                gt.msgs.back().damaged = true;
+                continue;
+            }
+            gt.msgs.back().words.push_back(GridWord{std::string(w), t.line_no});
+        }
     }
-    return 0;
+    std::clearerr(f);
+    for (size_t k = 0; k < gt.msgs.size(); k++) {
+        const std::vector<GridWord> &w = gt.msgs[k].words;
+        const bool wind = w.size() > 3 && w[3].text.size() == 5 && w[3].text.compare(0, 3, "122") == 0;
+        /* code 22 is the first identification group when there is one */
+        gt.msgs[k].run = wind ? (k > 0 ? gt.msgs[k - 1].run + 1 : 1) : 0;
+    }
+    return !gt.msgs.empty();
 }
 
 int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
 {
     int n = *grdnum < 0 ? gf->num : *grdnum;
-    if (grid_locate(grd_fd, gf, n) < 0) return -1;
-    const GridMsg &msg = grid_msgs[grd_fd][n];
+    GridText &gt = grid_text[grd_fd];
+    if (!grid_load(grd_fd, gf) || n < 0 || n >= static_cast<int>(gt.msgs.size())) return -1;
+    GridMsg &msg = gt.msgs[n];
     gf->num = n;
     gf->cur_pos = msg.off;
-    gf->new_pos = static_cast<int>(grid_msgs[grd_fd].size()) > n + 1 ? grid_msgs[grd_fd][n + 1].off : -1;
+    gf->new_pos = static_cast<int>(gt.msgs.size()) > n + 1 ? gt.msgs[n + 1].off : -1;
     wind_dec = msg.run;
 
-    if (std::fseek(gf->file, msg.off + 4, SEEK_SET) != 0) return -1;
-    Cursor c{gf->file, msg.off + 4};
+    GridCursor c{gt, msg};
     GridHead h;
     std::string w;
-    if (grid_head(c, h, w) < 0) {
-        MESS_print(M_warn, "GRD_read: GRID code message %d ends early\n", n);
-        return -1;
-    }
+    if (!grid_head(c, h, w)) return -1;
     drop_values(grd);   /* an old array would not match the new domain */
     grd->source = h.source;
     grd->model = h.source;
@@ -1148,12 +1226,14 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
     VAR_make_datatype(grd->time, grd->ltype, grd->level, grd->var, grd->units, grd->info);
     if (!tile_ok) {
         /* no grid to fill: callers would loop over a missing size */
-        MESS_print(M_warn, "GRD_read: GRID code tile %d outside 1-12\n", h.tile);
+        c.fault("GRID code tile " + std::to_string(h.tile) + " outside 1-12");
         drop_values(grd);
         return -1;
     }
+    /* a line of the message lost to damage (named) would shift its rows */
+    if (msg.damaged) return -1;
     if (!alloc_values(grd)) return -1;
-    if (grid_rows(c, h, w, msg.run, grd) < 0) {
+    if (!grid_rows(c, h, w, msg.run, grd)) {
         drop_values(grd);
         return -1;
     }
@@ -1163,21 +1243,21 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
 
 int grid_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
 {
-    long start;
-    if (grid_find(gf->file, 0, &start) < 0) return -1;
-    std::fseek(gf->file, start + 4, SEEK_SET);
-    Cursor c{gf->file, start + 4};
-    std::string w;
+    if (!grid_load(grd_fd, gf)) return -1;
+    const std::vector<GridWord> &words = grid_text[grd_fd].msgs[0].words;
     /* words 1-3, then the identification groups up to the date */
-    for (int k = 0; k < 4; k++)
-        if (cursor_word(c, w) < 0) return -1;
-    while (!w.empty() && (w[0] == '1' || w[0] == '2' || w[0] == '3'))
-        if (cursor_word(c, w) < 0) return -1;
-    int a, b;
-    if (!w.empty() && w[0] == '6' && digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) {
+    size_t k = 3;
+    if (words.size() <= k) return -1;
+    while (k < words.size() && !words[k].text.empty() && std::strchr("123", words[k].text[0])) k++;
+    int a = 0, b = 0;
+    const auto date_group = [&](size_t i, char first) {
+        return i < words.size() && group_of(words[i].text, 5) && words[i].text[0] == first &&
+               digits(words[i].text, 1, 2, &a) && digits(words[i].text, 3, 2, &b);
+    };
+    if (date_group(k, '6')) {
         info->date.year = a;
         info->date.month = b;
-        if (cursor_word(c, w) == 0 && w[0] == '7' && digits(w, 1, 2, &a) && digits(w, 3, 2, &b)) {
+        if (date_group(k + 1, '7')) {
             info->date.day = a;
             info->date.hour = b;
         }
@@ -1301,7 +1381,7 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         /* a damaged header can make the library allocate without bound,
          * and it reads zeros where a cut file ends */
         if (f_access == 0 && GRD_cdf_refused("GRD_open", filename, &open_error)) return -1;
-        const char *name = f_access == 0 ? filename : FILE_out_begin(filename);
+        const char *name = f_access == 0 ? filename : GRD_cdf_out_begin(filename);
         if (!name) return -1;
         *GRD_nc.ncopts = 0;
         int id = f_access == 0 ? GRD_nc.ncopen(name, NC_NOWRITE) : GRD_nc.nccreate(name, NC_CLOBBER);
@@ -1324,10 +1404,13 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     }
     gf->type = type;
     *f_type = type;
-    grid_msgs[fd].clear();
+    grid_text[fd] = GridText{};
     named_records[fd].clear();
     gfile_out[fd] = f_access != 0;
     gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : filename;
+    text_open(own_src[fd], is_own_type(type) && f_access == 0 ? gf->file : nullptr, gfile_name[fd].c_str(), "GRD_read",
+              LINE_LIMIT);
+    cur_line[fd] = new_line[fd] = 0;
     gfile[fd] = std::move(gf);
     return fd;
 }
@@ -1402,7 +1485,7 @@ int GRD_close(int grd_fd)
     gfile_temp[grd_fd].clear();
     gfile_name[grd_fd].clear();
     named_records[grd_fd].clear();
-    grid_msgs[grd_fd].clear();
+    grid_text[grd_fd] = GridText{};
     return result;
 }
 
@@ -1426,7 +1509,7 @@ int GRD_getinfo(int grd_fd, GRD_info *info)
     case GFILE_oldtext:
     case GFILE_text:
     case GFILE_binary:
-    case GFILE_text4: return own_getinfo(gf, info);
+    case GFILE_text4: return own_getinfo(grd_fd, gf, info);
     case GFILE_gridcode: return grid_getinfo(grd_fd, gf, info);
     case GFILE_grib: return GRIB_grd_getinfo(grd_fd, info);
     case GFILE_cdf: return GRD_cdf_getinfo(grd_fd, info);

@@ -418,6 +418,23 @@ int gds_conic(const unsigned char *sec, long len, int tmpl)
     return 1;
 }
 
+/* Whether the number of data points of section 3 is the count its grid
+ * definition gives; a fault named when not. */
+bool points_agree(const unsigned char *sec)
+{
+    long long count = static_cast<long long>(dv.nx) * dv.ny;
+    if (thin) {
+        count = 0;
+        for (int l : thin_rows) count += l;
+    }
+    const long long said = u32(sec, 7);
+    if (said == count) return true;
+    char why[120];
+    std::snprintf(why, sizeof why, "%lld data points, but a grid of %lld", said, count);
+    fault("GRIB_GDS", why);
+    return false;
+}
+
 } // namespace
 
 int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
@@ -454,6 +471,10 @@ int GRIB2_gds(const unsigned char *sec, long len, GRD_report *grd)
         default: break;   /* described by its number only; the data decoder refuses it */
         }
     }
+    /* octets 7-10 count the points the template describes (a quasi-regular
+     * grid: the sum of its rows); a product at odds with itself would be
+     * read as a grid of millions of missing points */
+    if (done && dv.proj != MISSING && !points_agree(sec)) done = 0;
     if (!done) {
         DOM_init(&dv);
         uv_dv = 0;

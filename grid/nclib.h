@@ -60,4 +60,12 @@ int GRD_nc_load(void);
 int GRD_cdf_refused(const char *func, const char *filename, std::string *why);
 int GRD_cdf_unlabelled(int id, const char *filename, std::string *why);
 
+/* FILE_out_begin for a netCDF output: the library opens the name it is
+ * given with truncation and removes it when it fails, so only a new file
+ * of the output's own (beside a regular file or a new name) is handed
+ * over; a named pipe or device, reached by a link or not, is refused
+ * first and left as it is (reported, output status).  The name to create,
+ * or null. */
+const char *GRD_cdf_out_begin(const char *filename);
+
 #endif

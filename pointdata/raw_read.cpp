@@ -33,14 +33,15 @@ bool cut_warned[RAW_MAX_FILES];
  * ended it was dropped, to be put back when the append fails. */
 std::string append_name[RAW_MAX_FILES];
 bool append_dropped[RAW_MAX_FILES];
-/* The name each slot was opened with, for naming damaged lines, and
- * whether reading it has named one (RAW_damaged). */
-std::string slot_name[RAW_MAX_FILES];
-bool slot_damaged[RAW_MAX_FILES];
-/* Slots whose values are computed with (RAW_numbers_only), the offset of
- * the record line each slot read last and the last line it named. */
+/* The text each slot reads (its name, reader and line), and where its
+ * records begin (offset and the line before them) once its header is
+ * read; -1 before. */
+TextSource src[RAW_MAX_FILES];
+long data_at[RAW_MAX_FILES];
+long data_line[RAW_MAX_FILES];
+/* Slots whose values are computed with (RAW_numbers_only), and the last
+ * line each named for such a value. */
 bool numbers_only[RAW_MAX_FILES];
-long line_start[RAW_MAX_FILES];
 long named_line[RAW_MAX_FILES];
 
 /* The current record line, shared by all slots. */
@@ -71,44 +72,24 @@ bool copy_cut(char *dst, size_t size, const char *src, size_t len)
     return cut;
 }
 
-/* One line, its NUL bytes kept (a record holding one is damaged:
- * "42\0.23" would read as 42 and 23), at most len characters of it; a
- * longer line is cut and its rest passed over (cut set); ended is false
- * for a last line without its newline.  -1 at the end of the file. */
-int read_line(FILE *fp, std::string &text, size_t len, bool *cut, bool *ended)
-{
-    *cut = false;
-    *ended = true;
-    text.clear();
-    int c = std::getc(fp);
-    if (c == EOF) return -1;
-    for (; c != EOF && c != '\n'; c = std::getc(fp)) {
-        if (text.size() < len) text += static_cast<char>(c);
-        else *cut = true;
-    }
-    *ended = c == '\n';
-    return static_cast<int>(text.size());
-}
-
-/* A line as a C text: a NUL byte becomes a blank (the line is named
- * damaged for it all the same). */
+/* The text of the slot's line last read as a C text (a NUL byte, named
+ * already, becomes a blank). */
 void as_text(const std::string &text, char *buf)
 {
     for (size_t i = 0; i < text.size(); i++) buf[i] = text[i] ? text[i] : ' ';
     buf[text.size()] = '\0';
 }
 
-/* Names a damaged line of the slot's file that begins at offset start
- * (the line is given when the stream can be positioned) and lets the run
- * end with the damaged-input status. */
-void damaged(int fd, FILE *fp, long start, const std::string &what)
+/* A word as a damage message quotes it. */
+std::string quoted(std::string_view w)
 {
-    const bool slot = fd >= 0 && fd < RAW_MAX_FILES;
-    if (slot) slot_damaged[fd] = true;
-    input_damaged("RAW_read", slot ? slot_name[fd].c_str() : "", fline_number(fp, start), what.c_str());
+    /* built in steps: one + of the three trips GCC's -Wrestrict */
+    std::string q = "\"";
+    q += w;
+    q += '"';
+    return q;
 }
 
-constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
 /* Field-list lines are read whole up to this length: 75 entries of a
  * name, info and format fit many times over. */
 constexpr size_t LIST_LINE_LEN = 1 << 16;
@@ -137,32 +118,15 @@ bool word_at(int pos, int *start, int *len)
 
 std::string word_text(int start, int len) { return std::string(line + start, static_cast<size_t>(len)); }
 
-/* A whole word that is a number (or "-"): its value, -9999 for "-" and
- * for values no float holds. */
-bool number_word(const std::string &w, float *out)
+/* A whole word that is a finite number (or "-", the missing value):
+ * its value; false for anything else ("0x10", "1e999", "12,5"). */
+bool number_word(std::string_view w, float *out)
 {
     if (w == "-") {
         *out = FMISS;
         return true;
     }
-    const char c = w.empty() ? '\0' : w[0];
-    if (!(c == '-' || c == '+' || c == '.' || std::isdigit(static_cast<unsigned char>(c)))) return false;
-    char *end = nullptr;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() + w.size() || end == w.c_str()) return false;
-    *out = std::isfinite(v) && std::fabs(v) < 3.4e38 ? static_cast<float>(v) : FMISS;
-    return true;
-}
-
-/* A number at the start of a text, -9999 when it is none or too large. */
-float lead_number(const char *s, const char **after)
-{
-    char *end = nullptr;
-    const double v = std::strtod(s, &end);
-    *after = end;
-    if (end == s) return FMISS;
-    /* "nan", "inf" and numbers past a float are no values */
-    return std::isfinite(v) && std::fabs(v) < 3.4e38 ? static_cast<float>(v) : FMISS;
+    return token_float(w, out);
 }
 
 /* A value text that begins as a number ('-', a digit or '.') is one
@@ -221,11 +185,10 @@ std::string line_fault(int fd, const RAW_file *f, const std::string &text)
     const size_t places = f->field_off == 3 ? 2 : f->field_off == 2 ? 1 : 0;
     for (size_t k = 1; k <= places && k < words.size(); k++) {
         float v;
-        const std::string w(words[k]);
-        if (!number_word(w, &v)) return "Not a number: " + w;
+        if (!number_word(words[k], &v)) return "Not a number: " + quoted(words[k]);
     }
     for (size_t k = places + 1; k < words.size(); k++)
-        if (!whole_value(value_text(words[k]))) return "Not a number: " + std::string(words[k]);
+        if (!whole_value(value_text(words[k]))) return "Not a number: " + quoted(words[k]);
     return "";
 }
 
@@ -262,7 +225,8 @@ int decode_head(RAW_file *f, RAW_report *r)
         int s1, l1, s2, l2;
         float lat = FMISS, lon = FMISS;
         const bool two = word_at(pos, &s1, &l1) && word_at(s1 + l1, &s2, &l2);
-        if (two && number_word(word_text(s1, l1), &lat) && number_word(word_text(s2, l2), &lon)) {
+        if (two && number_word(std::string_view(line + s1, static_cast<size_t>(l1)), &lat) &&
+            number_word(std::string_view(line + s2, static_cast<size_t>(l2)), &lon)) {
             r->lat = lat;
             r->lon = lon;
             f->field_ind[2] = s2;
@@ -278,7 +242,7 @@ int decode_head(RAW_file *f, RAW_report *r)
         int s1, l1;
         float p = FMISS;
         if (word_at(pos, &s1, &l1)) {
-            if (number_word(word_text(s1, l1), &p)) r->lat = p;
+            if (number_word(std::string_view(line + s1, static_cast<size_t>(l1)), &p)) r->lat = p;
             pos = s1 + l1;
         }
     }
@@ -299,7 +263,7 @@ bool nth_word(int pos, int n, int *s, int *l)
  * (or empty: a token of a format alone).  Text, and two numbers ("988,45"
  * is a pressure written with a decimal comma as often as a pair), cannot
  * be computed with: the line is named damaged, once. */
-void need_number(int fd, RAW_file *f, std::string_view token)
+void need_number(int fd, std::string_view token)
 {
     if (!numbers_only[fd]) return;
     const std::string_view text = value_text(token);
@@ -309,9 +273,9 @@ void need_number(int fd, RAW_file *f, std::string_view token)
     if (text.empty() || text == "-" ||
         (numeric && text.find(',') == std::string_view::npos && token_float(text, &v)))
         return;
-    if (named_line[fd] == line_start[fd]) return;
-    named_line[fd] = line_start[fd];
-    damaged(fd, f->file, line_start[fd], "Not a number: " + std::string(token));
+    if (named_line[fd] == src[fd].line_no) return;
+    named_line[fd] = src[fd].line_no;
+    text_damaged(src[fd], "Not a number: " + quoted(token));
 }
 
 int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *name, int pos)
@@ -353,7 +317,7 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
     if (found) {
         std::string tok = word_text(s, l);
         if (after_eq) tok = tok.substr(std::strlen(name) + 1);
-        if (value) need_number(fd, f, tok);
+        if (value) need_number(fd, tok);
         RAW_dec_line(fd, index, r, tok.c_str());
     }
     return 0;
@@ -409,6 +373,57 @@ FILE *open_append(const char *name, bool *dropped)
 
 } // namespace
 
+namespace {
+
+/* The field list after a '!' description: words up to one beginning
+ * with '$' (or the 75th), over lines; the rest of the line that ends it
+ * is passed over.  Sets the slot's fields and their offset. */
+void read_field_list(int fd, RAW_file *f)
+{
+    TextSource &t = src[fd];
+    t.longest = LIST_LINE_LEN;
+    int n = 0, last = 1;
+    bool cut_any = false, closed = false;
+    while (!closed && n < RAW_MAX_FIELDS) {
+        const int got = text_line(t);
+        if (got == 0) break;
+        last = got;
+        const std::vector<std::string_view> words = text_fields(t.line, SIZE_MAX, nullptr);
+        for (size_t i = 0; i < words.size() && !closed && n < RAW_MAX_FIELDS; i++) {
+            const std::string_view w = words[i];
+            if (w[0] == '$') {
+                closed = true;
+                break;
+            }
+            const size_t c1 = w.find(':');
+            const std::string_view nm = w.substr(0, c1);
+            std::string_view inf, fmt;
+            if (c1 != std::string_view::npos) {
+                const size_t c2 = w.find(':', c1 + 1);
+                inf = w.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
+                if (c2 != std::string_view::npos) fmt = w.substr(c2 + 1);
+            }
+            cut_any |= copy_cut(f->field[n], sizeof f->field[n], nm.data(), nm.size());
+            cut_any |= copy_cut(f->field_info[n], sizeof f->field_info[n], inf.data(), inf.size());
+            cut_any |= copy_cut(f->field_fmt[n], sizeof f->field_fmt[n], fmt.data(), fmt.size());
+            fill_string(f->field_info[n], '_', ' ');
+            n++;
+        }
+    }
+    t.longest = RAW_LINE_LEN;
+    if (cut_any) warn_cut(fd, "A field text");
+    /* the list ends at its '$' (or its 75th word); a file that ends before
+     * it is cut short, unless its last line was named damaged already */
+    if (!closed && n < RAW_MAX_FIELDS && !(last < 0 && std::feof(t.f)))
+        text_damaged(t, "The field list ends without its $: the file is cut short");
+    f->num_field = n;
+    if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
+    else if (n >= 3 && (stricmp(f->field[1], "p") == 0 || stricmp(f->field[1], "pres") == 0)) f->field_off = 2;
+    else f->field_off = 1;
+}
+
+} // namespace
+
 int RAW_chktype(const char *filename)
 {
     FILE *fp = filename ? FILE_open(filename, "r") : nullptr;
@@ -459,10 +474,11 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     *f_type = type;
     rfile[fd] = std::move(f);
     cut_warned[fd] = false;
-    slot_damaged[fd] = false;
     numbers_only[fd] = false;
-    line_start[fd] = named_line[fd] = -1;
-    slot_name[fd] = std_name || stdn ? "standard input" : name;
+    named_line[fd] = -1;
+    data_at[fd] = data_line[fd] = -1;
+    text_open(src[fd], f_access == 0 ? rfile[fd]->file : nullptr, std_name || stdn ? "standard input" : name, "RAW_read",
+              RAW_LINE_LEN);
     append_name[fd] = f_access == 2 ? name : "";
     append_dropped[fd] = dropped;
     return fd;
@@ -474,86 +490,36 @@ int RAW_getinfo(int fd, RAW_info *info)
     if (!f || !info) return 0;
     if (!headed(f)) return -1;
     if (f->access != 0) return 0;
-    bool cut, ended = true;
-    std::string text;
-    char buf[RAW_LINE_LEN + 1];
-    /* a header line without its newline is a file cut short: the header
-     * is kept as far as it goes and the file named once */
-    bool whole = true;
+    TextSource &t = src[fd];
+    if (!is_std(f) && std::fseek(f->file, 0, SEEK_SET) == 0) t.line_no = 0;
+    /* a line past the limit keeps one character more */
+    char buf[RAW_LINE_LEN + 2];
+    /* a header line: its text (a damaged one is named, and kept as far as
+     * it goes); 1 a whole line */
     auto header_line = [&]() {
-        const long start = std::ftell(f->file);
-        const int n = whole ? read_line(f->file, text, RAW_LINE_LEN, &cut, &ended) : -1;
-        if (n < 0) text.clear();
-        as_text(text, buf);
-        std::string what;
-        line_fields(text, 0, SIZE_MAX, nullptr, &what);
-        if (n >= 0 && !ended) {
-            damaged(fd, f->file, start, NO_NEWLINE);
-            whole = false;
-        } else if (!what.empty()) {
-            damaged(fd, f->file, start, what);
-        }
+        const int got = text_line(t);
+        as_text(t.line, buf);
+        trim_end(buf);
+        return got;
     };
     header_line();   /* the magic */
     info->num_stat = MISSING;
-    header_line();
-    trim_end(buf);
+    const bool date_read = header_line() == 1;
     copy_cut(info->datim, sizeof info->datim, buf, std::strlen(buf));
     DATE_decode_label(info->datim, &info->date);
+    /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as the
+     * data's date */
+    if (date_read && !DATE_label_whole(buf)) text_damaged(t, "Not a date label: " + quoted(buf));
     header_line();
-    trim_end(buf);
     copy_cut(info->info, sizeof info->info, buf, std::strlen(buf));
     f->num_field = 0;
     f->field_off = 0;
-    if (info->info[0] != '!') return 0;
-    std::memmove(info->info, info->info + 1, std::strlen(info->info));
-
-    /* the field list: words up to one beginning with '$' (or the 75th),
-     * over lines; the rest of the line that ends it is passed over */
-    int n = 0;
-    bool cut_any = false, closed = false;
-    long start = std::ftell(f->file);
-    while (whole && !closed && n < RAW_MAX_FIELDS) {
-        start = std::ftell(f->file);
-        if (read_line(f->file, text, LIST_LINE_LEN, &cut, &ended) < 0) break;
-        std::string what;
-        const std::vector<std::string_view> words = line_fields(text, 0, SIZE_MAX, nullptr, &what);
-        if (cut) what = "Line of more than " + std::to_string(LIST_LINE_LEN) + " characters";
-        if (!what.empty()) damaged(fd, f->file, start, what);
-        for (size_t i = 0; i < words.size() && !closed && n < RAW_MAX_FIELDS; i++) {
-            const std::string_view w = words[i];
-            if (w[0] == '$') {
-                closed = true;
-                break;
-            }
-            const size_t c1 = w.find(':');
-            const std::string_view nm = w.substr(0, c1);
-            std::string_view inf, fmt;
-            if (c1 != std::string_view::npos) {
-                const size_t c2 = w.find(':', c1 + 1);
-                inf = w.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
-                if (c2 != std::string_view::npos) fmt = w.substr(c2 + 1);
-            }
-            cut_any |= copy_cut(f->field[n], sizeof f->field[n], nm.data(), nm.size());
-            cut_any |= copy_cut(f->field_info[n], sizeof f->field_info[n], inf.data(), inf.size());
-            cut_any |= copy_cut(f->field_fmt[n], sizeof f->field_fmt[n], fmt.data(), fmt.size());
-            fill_string(f->field_info[n], '_', ' ');
-            n++;
-        }
-        if (!ended) break;
+    if (info->info[0] == '!') {
+        std::memmove(info->info, info->info + 1, std::strlen(info->info));
+        read_field_list(fd, f);
     }
-    if (cut_any) warn_cut(fd, "A field text");
-    if (whole) {
-        /* the list ends at its '$' (or its 75th word) and a newline */
-        if (!closed && n < RAW_MAX_FIELDS)
-            damaged(fd, f->file, std::ftell(f->file) - 1, "The field list ends without its $: the file is cut short");
-        else if (!ended)
-            damaged(fd, f->file, start, NO_NEWLINE);
-    }
-    f->num_field = n;
-    if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
-    else if (n >= 3 && (stricmp(f->field[1], "p") == 0 || stricmp(f->field[1], "pres") == 0)) f->field_off = 2;
-    else f->field_off = 1;
+    data_at[fd] = is_std(f) ? -1 : std::ftell(f->file);
+    data_line[fd] = t.line_no;
     return 0;
 }
 
@@ -564,17 +530,14 @@ int RAW_rewind(int fd)
     if (!headed(f)) return -1;
     f->num = 0;
     f->ind = 0;
-    if (is_std(f)) return 0;
-    std::rewind(f->file);
-    for (int i = 0; i < 3; i++) {
-        int c;
-        while ((c = std::getc(f->file)) != EOF && c != '\n') {}
+    if (is_std(f) || f->access != 0) return 0;
+    if (data_at[fd] < 0) {
+        /* the records follow the header: read it first */
+        RAW_info info{};
+        RAW_getinfo(fd, &info);
     }
-    if (f->num_field > 0) {
-        int c;
-        while ((c = std::getc(f->file)) != EOF && c != '$') {}
-        while (c != EOF && (c = std::getc(f->file)) != EOF && c != '\n') {}
-    }
+    if (data_at[fd] < 0 || std::fseek(f->file, data_at[fd], SEEK_SET) != 0) return 0;
+    src[fd].line_no = data_line[fd];
     return 0;
 }
 
@@ -601,13 +564,13 @@ int RAW_dec_line(int fd, int index, RAW_report *r, const char *token)
     if (text == "-") return 0;
     const char c = text.empty() ? '\0' : text[0];
     if (c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
-        const char *after = nullptr;
-        r->value[0] = lead_number(text.c_str(), &after);
-        if (after && *after == ',') {
-            const char *second = after + 1;
-            const float v = lead_number(second, &after);
-            if (after != second) r->value[1] = v;
-        }
+        /* one number, or two joined by ','; each whole and finite, as the
+         * record check reads them ("0x10" and "1e999" are none) */
+        const std::string_view v = text;
+        const size_t comma = v.find(',');
+        float a = FMISS, b = FMISS;
+        if (token_float(v.substr(0, comma), &a)) r->value[0] = a;
+        if (comma != std::string_view::npos && token_float(v.substr(comma + 1), &b)) r->value[1] = b;
     }
     copy_cut(r->data, sizeof r->data, text.c_str(), text.size());
     return 0;
@@ -627,40 +590,29 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
         } else {
             f->num++;
         }
-        while (f->num < *statnum) {
-            int c;
-            while ((c = std::getc(f->file)) != EOF && c != '\n') {}
-            if (c == EOF) break;
-            f->num++;
-        }
+        while (f->num < *statnum && text_line(src[fd]) != 0) f->num++;
     }
     if (by_value && f->ind == -1) {
         /* the one record of a line without values has been given */
         f->ind = 0;
         return 0;
     }
+    TextSource &t = src[fd];
     while (!by_value || f->ind == 0) {
-        bool cut, ended;
-        std::string text;
-        const long start = std::ftell(f->file);
-        if (read_line(f->file, text, RAW_LINE_LEN, &cut, &ended) < 0) return -1;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        as_text(text, line);
-        if (!line[0]) return -1;
+        const int got = text_line(t);
+        if (got == 0) return -1;
         /* a damaged line is named and passed over; a last line without its
          * newline ends the data, its last number perhaps cut ("1018.58"
          * read as "10") */
-        if (!ended) {
-            damaged(fd, f->file, start, NO_NEWLINE);
-            return -1;
+        if (got < 0) {
+            if (std::feof(t.f)) return -1;
+            continue;
         }
-        line_start[fd] = start;
-        /* a line past the format's length would be read cut, its last
-         * number perhaps with it */
-        const std::string fault =
-            cut ? "Line of more than " + std::to_string(RAW_LINE_LEN) + " characters" : line_fault(fd, f, text);
+        if (t.line.empty()) return -1;
+        as_text(t.line, line);
+        const std::string fault = line_fault(fd, f, t.line);
         if (fault.empty()) break;
-        damaged(fd, f->file, start, fault);
+        text_damaged(t, fault);
     }
     const int pos = decode_head(f, r);
     if (!by_value) return read_column(fd, f, r, selector, name, pos);
@@ -681,7 +633,7 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
         f->cur_field++;
     }
     const std::string tok = word_text(s, l);
-    need_number(fd, f, tok);
+    need_number(fd, tok);
     RAW_dec_line(fd, f->cur_field, r, tok.c_str());
     r->type = f->cur_field;
     f->ind = s + l;
@@ -700,7 +652,7 @@ int RAW_read(int fd, RAW_report *report, const char *name, int *statnum)
 
 bool RAW_damaged(int fd)
 {
-    return slot_of(fd) && slot_damaged[fd];
+    return slot_of(fd) && src[fd].damaged > 0;
 }
 
 void RAW_numbers_only(int fd)

@@ -198,8 +198,12 @@ int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode)
             if (fmt) *fmt = colon + 1;
         }
         if (std::isdigit(static_cast<unsigned char>(field[0]))) {
-            char *end = nullptr;
-            const long col = std::strtol(field, &end, 10);
+            /* a column is a whole number: "3x" is no column 3 */
+            int col = 0;
+            if (!token_int(field, &col)) {
+                MESS_print(M_warn, "RAW_file_open: Not a column number: %.20s\n", field);
+                return -1;
+            }
             if (col > RAW_MAX_COLUMN) {
                 MESS_print(M_warn, "RAW_file_open: Column %.20s past the last (%d)\n", field, RAW_MAX_COLUMN);
                 return -1;

@@ -262,7 +262,7 @@ int CDF_open(const char *filename, int access)
         /* a damaged header would be trusted, a cut file read as zeros */
         if (!GRD_cdf_refused("CDF_open", filename, nullptr)) id = GRD_nc.ncopen(filename, NC_NOWRITE);
     } else if (lib && filename && access == 1) {
-        const char *given = FILE_out_begin(filename);
+        const char *given = GRD_cdf_out_begin(filename);
         if (given) {
             const std::string name = given;
             errno = 0;

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
+#include "core_int.h"
 #include "zemraw.h"
 #include "raw_int.h"
 #include "zemupa.h"
@@ -1062,9 +1065,10 @@ int THERM_read_raw(const char *filename)
     RAW_getinfo(fd, &info);
     MESS_print(C_LOAD, "ID: %s\n", info.info);
     MESS_print(C_LOAD, "Date: %s\n", info.datim);
-    char word[20] = "";
-    std::sscanf(info.info, "%19s", word);
-    std::snprintf(id, sizeof id, "%s", word);
+    /* the identifier is the description's first word, at most 19 characters */
+    const std::vector<std::string_view> words = text_fields(info.info, 1, nullptr);
+    const std::string word(words.empty() ? std::string_view() : words[0].substr(0, 19));
+    std::snprintf(id, sizeof id, "%s", word.c_str());
     DATE_decode_label(info.datim, &file_date);
     UPA_set_datim(info.datim);
     if (MESS_check(C_LOAD_TRACE))

@@ -119,6 +119,18 @@ void fault(const std::string &what)
 }
 
 constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
+/* The damage of a date line that is no label; built in steps, as one +
+ * of the three trips GCC's -Wrestrict. */
+std::string not_a_label(const std::string &text)
+{
+    std::string what = "Not a date label: \"";
+    what += text;
+    what += '"';
+    return what;
+}
+
+/* The header lines are read whole up to this length (the label keeps 39). */
+constexpr size_t HEADER_LINE_LIMIT = 4096;
 constexpr const char *ENDS_EARLY = "Record ends early: the file is cut short";
 
 /* Skips white space; the next character (not consumed), EOF at the end. */
@@ -1616,15 +1628,18 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     if (text_form(file_type) || cdf_form(file_type)) *info = UPA_info{"", "", nullptr, {}};
     if (text_form(file_type)) {
         std::rewind(cvt_file);
-        if (own_text(file_type)) skip_rest();
-        /* a longer date line is cut to what the label holds */
-        const int n = fget_cutline(cvt_file, info->datim, static_cast<int>(sizeof info->datim) - 1);
-        std::string what;
-        /* a NUL byte would cut the date label short */
-        if (n > 0) line_fields(std::string_view(info->datim, static_cast<size_t>(n)), 0, SIZE_MAX, nullptr, &what);
-        if (n < 0) info->datim[0] = '\0';
-        else if (std::feof(cvt_file)) what = NO_NEWLINE;
-        if (!what.empty()) input_damaged("UPA_getinfo", file_name.c_str(), own_text(file_type) ? 2 : 1, what.c_str());
+        TextSource t;
+        text_open(t, cvt_file, file_name.c_str(), "UPA_getinfo", HEADER_LINE_LIMIT);
+        if (own_text(file_type)) text_line(t);
+        const int got = text_line(t);
+        /* a longer date line is cut to what the label holds; a NUL byte
+         * (named) would cut it short */
+        std::string datim = t.line;
+        std::replace(datim.begin(), datim.end(), '\0', ' ');
+        strntcpy(info->datim, datim.c_str(), sizeof info->datim - 1);
+        /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as
+         * the reports' date */
+        if (got == 1 && !DATE_label_whole(datim.c_str())) text_damaged(t, not_a_label(datim));
         stat_num = 0;
         cur_pos = -1;
         wsstrip_string(info->datim);
@@ -1649,6 +1664,8 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     CDF_print_errors(0);
     if (CDF_get_glob_att("filetime", info->datim) < 0) CDF_get_glob_att("datetime", info->datim);
     DATE_decode_label(info->datim, &info->date);
+    if (!DATE_label_whole(info->datim))
+        input_damaged("UPA_getinfo", file_name.c_str(), 0, not_a_label(info->datim).c_str());
     char scratch[CDF_ATT_LEN];
     /* a longer stamp is cut to what the header holds */
     if (CDF_get_glob_att("yymmddhh", scratch) > 0) strntcpy(info->file, scratch, sizeof info->file - 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "core_int.h"
 #include "testutil.h"
 #include "zem.h"
 #include "zemresrc.h"
@@ -561,4 +562,71 @@ TEST(DatePrint, RecordAndCurrentTimeGoThroughTheMessageService)
     testing::internal::CaptureStdout();
     DATE_print(M_debug, &d);  // a class the default mask hides
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Whether a date line of a file is a label: the forms the reader takes,
+// each field wholly digits and in its range; the writer's shorter forms and
+// its labels in a display zone; no date at all.  A label damaged inside is
+// none: a letter for a digit, a decimal comma, a number no field holds,
+// trailing characters, an unknown month word.
+TEST(DateLabel, WholeLabelsAndDamagedOnes)
+{
+    struct Row {
+        const char *text;
+        bool whole;
+    } rows[] = {
+        {"12Z  5 JAN 24", true},
+        {"12Z 5 MAR 24", true},
+        {"1230Z  5 JAN 24", true},
+        {"Valid 1230Z 15 JAN 24", true},
+        {"    930Z 15 JAN 24", true},
+        {"x 12:30:45Z 15 JAN 24", true},
+        {"24 01 05 12", true},
+        {"12Z  5 JAN 24\r", true},
+        {"JAN 24", true},
+        {" 5 JAN 24", true},
+        {"24", true},
+        {"", true},
+        {"   ", true},
+        {"0700 EST  5 JAN 24", true},
+        {"07 EST  5 JAN 24", true},
+        {"7:00 AM EST [1200Z]  5 JAN 24", true},
+        {"12 PM UTC [12Z]  5 JAN 24", true},
+        {"7 AMZ  5 JAN 24", true},
+        {"l2Z 5 MAR 24", false},
+        {"2,4", false},
+        {"1e999Z  5 MAR 24", false},
+        {"1e999", false},
+        {"12Z  5 JAN 245", false},
+        {"12Z 5 MAR 2x", false},
+        {"12Z  5 JAN 24 x", false},
+        {"12Z  5 Jan 24", false},
+        {"12Z  5 J4N 24", false},
+        {"12Z 32 JAN 24", false},
+        {"25Z  5 JAN 24", false},
+        {"1261Z  5 JAN 24", false},
+        {"24 13 05 12", false},
+        {"12 30Z 15 JAN 24", false},
+        {"12Z  5 JAN 2\x01", false},
+        {"7:0 AM EST  5 JAN 24", false},
+        {"0700 EASTERN  5 JAN 24", false},
+    };
+    for (const Row &r : rows) EXPECT_EQ(DATE_label_whole(r.text), r.whole) << "\"" << r.text << "\"";
+
+    // the leading digits of a field are not read as the field
+    for (const char *damaged : {"12Z  5 JAN 245", "12Z 5 MAR 2x", "1e999Z  5 MAR 24", "12Z  5 JAN 24 x"}) {
+        Date d{};
+        DATE_decode_label(damaged, &d);
+        EXPECT_EQ(d.year, MISSING) << damaged;
+        EXPECT_EQ(d.hour, MISSING) << damaged;
+    }
+
+    // every label the writer makes, in every clock style, is whole
+    for (const char *zone : {"EST:-5", "-EST:-5", "+CST:-6", "UTC", "-UTC", "+A:5.5"}) {
+        DATE_set_TZ(zone);
+        for (const Date &d : {make_date(2024, 1, 5, 12, 0), make_date(2024, 12, 31, 0, 5), make_date(1999, 7, 4)}) {
+            const std::string text = label(d);
+            EXPECT_TRUE(DATE_label_whole(text.c_str())) << zone << ": \"" << text << "\"";
+        }
+    }
 }

@@ -14,6 +14,12 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zemcdf.h"
+
 namespace {
 
 using namespace cdftest;
@@ -392,6 +398,59 @@ TEST(CdfGrid, WritesThatCannotBeMadeAreRefused)
     EXPECT_EQ(GRD_cdf_putinfo(fd, &info), -1);
     EXPECT_EQ(GRD_cdf_write(fd, &g.r, &num), -1);
     GRD_close(fd);
+}
+
+// The netCDF library opens the name it is given with truncation and
+// removes it when it fails: a named pipe at the output name (the user's
+// own, or reached through a link), with a reader waiting on it, is
+// refused before the library sees it and stays as it was; a new name and
+// a regular file are written as ever.  The same holds for the upper-air
+// netCDF writer.
+TEST(CdfGrid, NamedPipeAtTheOutputNameIsLeftAsItIs)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(mkdir("out", 0700), 0);
+    ASSERT_EQ(symlink((dir + "/pipe").c_str(), "out/11011012_t_500_120.nc"), 0);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Row {
+        const char *name;
+        bool grid;   // the grid writer, else the upper-air one
+    } rows[] = {{"pipe", true}, {"out/11011012_t_500_120.nc", true}, {"out/11011012_t_500_120.nc", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int status = ZEM_get_status();
+        testing::internal::CaptureStderr();
+        int type = GFILE_cdf;
+        if (row.grid) {
+            EXPECT_EQ(GRD_open(row.name, 1, &type), -1);
+        } else {
+            EXPECT_EQ(CDF_open(row.name, 1), -1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  zemtest::cat("Unable to create ", row.name,
+                               ": not a regular file (a netCDF file is written to a regular file or a new name)\n"));
+        EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_OUTPUT);
+        ZEM_set_status(status);
+        struct stat sb;
+        ASSERT_EQ(lstat("pipe", &sb), 0);
+        EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+        ASSERT_EQ(lstat("out/11011012_t_500_120.nc", &sb), 0);
+        EXPECT_TRUE(S_ISLNK(sb.st_mode));
+    }
+    close(reader);
+
+    // a new name and a regular file
+    for (int k = 0; k < 2; k++) {
+        const int fd = create_cdf("new.nc", 3, 2);
+        ASSERT_GE(fd, 0) << k;
+        EXPECT_EQ(GRD_close(fd), 0) << k;
+        int back = 0;
+        const int rd = GRD_open("new.nc", 0, &back);
+        EXPECT_EQ(back, GFILE_cdf) << k;
+        GRD_close(rd);
+    }
 }
 
 // A header whose counts or lengths the file cannot hold is refused before

@@ -603,6 +603,34 @@ TEST(Grib2Grid, EmptyHugeAndUnknownGridsAreRefused)
         EXPECT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 0) << b.what;
         EXPECT_EQ(rep.grid, nullptr) << b.what;
     }
+    // a point count (octets 7-10) other than the template's grid holds:
+    // damage, named, and no grid of millions of missing points
+    g2b::LatLon thin;
+    thin.rows = {4, 8, 4};
+    const struct {
+        const char *what;
+        Bytes sec;
+        unsigned said;
+        const char *named;
+    } counts[] = {
+        {"6 points, 14221315 by 2", small_grid(0, 14221315, 2), 6, "6 data points, but a grid of 28442630"},
+        {"one point more", small_grid(0, 3, 2), 7, "7 data points, but a grid of 6"},
+        {"rows of 16 points", g2b::gds_latlon(thin), 24, "24 data points, but a grid of 16"},
+        {"Lambert 5 by 4", g2b::section(3, g2b::grid_head(30, 5, 4) + std::string(73 - 38, '\0')), 19,
+         "19 data points, but a grid of 20"},
+    };
+    for (const auto &c : counts) {
+        Bytes sec = c.sec;
+        for (int k = 0; k < 4; k++) sec[6 + k] = static_cast<char>(c.said >> (24 - 8 * k));
+        GRD_report rep = empty_report();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GRIB2_gds(reinterpret_cast<const unsigned char *>(sec.data()), sec.size(), &rep), 0) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(std::string("GRIB_GDS: product -1: ") + c.named), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(rep.domain.nx, MISSING) << c.what;
+        EXPECT_EQ(rep.grid, nullptr) << c.what;
+    }
+
     // a grid the decoders do not know is described, and its data refused
     Bytes sec = small_grid();
     sec[12] = 0x7F;   // template 32513 (octets 13-14)
@@ -1327,4 +1355,30 @@ TEST(Grib2Read, RefusedProductHoldsNoValuesAndTheScanGoesOn)
     num = 3;
     EXPECT_EQ(GRD_read(fd, &rep, 1, &num), 0);
     GRD_close(fd);
+}
+
+// The product the fuzz target found: section 3 gives 6 data points and a
+// grid of 14,221,315 by 2.  It is named damaged with the file and the
+// product, holds no values (not 28 million missing ones), and the run
+// ends with the damaged-input status.
+TEST(Grib2Read, PointCountAtOddsWithTheGridIsDamage)
+{
+    const std::string file = zemtest::source_path("fuzz/corpus/grib/g2_points_disagree");
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        int type = GFILE_grib;
+        const int fd = GRD_open(file.c_str(), 0, &type);
+        GRD_info info{};
+        GRD_getinfo(fd, &info);
+        GRD_report rep = empty_report();
+        int num = 0;
+        const int got = GRD_read(fd, &rep, 0, &num);
+        std::printf("%d %s %d\n", got, rep.grid ? "values" : "none", rep.domain.nx);
+        std::free(rep.grid);
+        GRD_close(fd);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+    EXPECT_EQ(r.out, "1 none -9999\n");
+    EXPECT_NE(r.err.find("g2_points_disagree: product 0 at byte 0: GRIB_GDS: 6 data points, but a grid of 28442630"),
+              std::string::npos) << r.err;
 }

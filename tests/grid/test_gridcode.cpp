@@ -3,6 +3,7 @@
 // refusal of damaged messages.
 #include <gtest/gtest.h>
 #include "testutil.h"
+#include "core/child_run.h"
 #include "zemgrd.h"
 
 #include <cmath>
@@ -207,6 +208,8 @@ TEST(GridCode, DamagedMessagesAreRefused)
         {"no rows at all", "GRID " + id + "23000\n7777\n"},
         {"cut in word 1", "GRID 07\n"},
         {"cut in the groups", "GRID 07005 00000\n"},
+        {"a group too short to hold its code", message("07005 00000 00000 1 44444 10000 23000", "100")},
+        {"a time group too short", message("07005 00000 00000 11100 8 44444 10000 23000", "100")},
     };
     for (const auto &c : cases) {
         zemtest::write_file("d.grid", c.text);
@@ -249,8 +252,6 @@ TEST(GridCode, IdentificationGroups)
         {"31000", 99, 13, 100, 0},             // '3': level type 13
         {"30000", 99, 12, 0, 0},               // '3' with level 0: type 12
         {"61101 71012 00000", 99, 98, 97, 0},  // '0' skipped, no time group: 0
-        {"1", 99, 98, 97, 0},                  // a group too short to hold its code
-        {"11100 8", 11, 98, 97, 0},
     };
     for (const auto &c : cases) {
         zemtest::write_file("i.grid", message(std::string("07005 00000 00000 ") + c.groups +
@@ -270,4 +271,91 @@ TEST(GridCode, IdentificationGroups)
         EXPECT_FLOAT_EQ(g.r.grid[0], 100) << c.groups;
         GRD_close(fd);
     }
+}
+
+// A group of a message that is not five digits (a character more, a
+// letter for a digit, a decimal point, cut), a reference that is no
+// number, a value group garbled, a NUL byte, a line past the limit, a last
+// line without its newline: the message is named with the file and the
+// line, not read, and the run ends with the damaged-input status; the
+// message after it reads as ever.  The clean message reads with 0.
+TEST(GridCode, DamagedGroupsAreNamedWithFileAndLine)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const std::string id = "07005 00000 00000 11100 44444 10000 23000";
+    const std::string good = message(id, "105");
+    const struct {
+        const char *what;
+        std::string first;   // the first message of the file
+        std::string named;   // after "GRD_read: d.grid: ", empty for none
+    } rows[] = {
+        {"clean", message(id, "100"), ""},
+        {"word 1 with a character more", message("07003x 00000 00000 11100 44444 10000 23000", "100"),
+         "line 1: Bad GRID code group: \"07003x\""},
+        {"word 1 with a decimal point", message("07003..1 00000 00000 11100 44444 10000 23000", "100"),
+         "line 1: Bad GRID code group: \"07003..1\""},
+        {"word 1 with a letter for a digit", message("O7003 00000 00000 11100 44444 10000 23000", "100"),
+         "line 1: Bad GRID code group: \"O7003\""},
+        {"a level group with a character more", message("07005 00000 00000 11100 285000 44444 10000 23000", "100"),
+         "line 1: Bad GRID code group: \"285000\""},
+        {"a width group cut", message("07005 00000 00000 11100 44444 10000 2300", "100"),
+         "line 1: Bad GRID code group: \"2300\""},
+        {"a reference with a decimal comma", message("07005 00000 00000 11100 44444 10000 23000 31000 2,5", "100"),
+         "line 1: Not a number: \"2,5\""},
+        {"a reference not finite", message("07005 00000 00000 11100 44444 10000 23000 31000 1e999", "100"),
+         "line 1: Not a number: \"1e999\""},
+        {"a value with a letter", message(id, "1O0"), "line 2: Bad GRID code value in row 1: \"1O0\""},
+        {"a value split by a blank", message(id, "1 0"), "line 2: Bad GRID code value in row 1: \"1\""},
+        {"a NUL byte in a row", std::string(message(id, "100")).replace(50, 1, std::string(1, '\0')),
+         "line 2: NUL byte in the line"},
+        {"a line past the limit", message(id, "100").insert(50, std::string(5000, '1')),
+         "line 2: Line longer than 4096 characters"},
+        {"CR line ends", [&] {
+             std::string m = message(id, "100"), crlf;
+             for (char ch : m) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+             return crlf;
+         }(), ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("d.grid", row.first + good);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            RES_put("file_path", ZEM_DATA_DIR);   /* the tables the labels are made from */
+            const int fd = open_grid("d.grid");
+            for (int n = 0; n < 2; n++) {
+                Rec g;
+                int num = n;
+                const int got = GRD_read(fd, &g.r, 1, &num);
+                num = n;
+                const int values = got == 0 ? GRD_read(fd, &g.r, 0, &num) : got;
+                std::printf("%d %d %g\n", got, values, g.r.grid ? g.r.grid[0] : -1.0);
+            }
+            GRD_close(fd);
+            ZEM_exit(0);
+        });
+        const bool clean = row.named.empty();
+        EXPECT_EQ(r.status, clean ? 0 : ZEM_STATUS_DAMAGED) << r.err;
+        EXPECT_EQ(r.err, clean ? "" : "GRD_read: d.grid: " + row.named + "\n");
+        const bool header_whole = clean || row.named.find("row") != std::string::npos ||
+                                  row.named.find("NUL") != std::string::npos ||
+                                  row.named.find("longer") != std::string::npos;
+        EXPECT_EQ(r.out, std::string(clean ? "0 0 100\n" : header_whole ? "0 -1 -1\n" : "-1 -1 -1\n") + "0 0 105\n");
+    }
+
+    // the last line without its newline: named, the message before it read
+    zemtest::write_file("e.grid", good + good.substr(0, good.size() - 1));
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        RES_put("file_path", ZEM_DATA_DIR);
+        const int fd = open_grid("e.grid");
+        Rec g;
+        int num = 0;
+        std::printf("%d", GRD_read(fd, &g.r, 0, &num));
+        num = 1;
+        std::printf(" %d\n", GRD_read(fd, &g.r, 0, &num));
+        GRD_close(fd);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.out, "0 -1\n");
+    EXPECT_EQ(r.err, "GRD_read: e.grid: line 34: Last line without its newline\n");
 }

@@ -307,10 +307,12 @@ TEST(OwnRead, NotFiniteValuesAreDamageInTextMissingInBinary)
     EXPECT_FLOAT_EQ(b.r.grid[1], 2.5);
 }
 
-TEST(OwnRead, LongLinesAreCut)
+// Lines longer than their fields (but within the 4,096 characters a line
+// holds) are cut to the fields; a line past the limit is damage, named.
+TEST(OwnRead, LongLinesAreCutToTheirFieldsAndPastTheLimitNamed)
 {
     zemtest::enter_scratch_dir();
-    std::string longtext(10000, 'D');
+    std::string longtext(4000, 'D');
     zemtest::write_file("l.grd", "ZEMGRID\n" + longtext + "\n2-" + longtext + "\n7 2 96 1 100 500 0 11:" +
                                      longtext + "\nLL 0 0 1 1 1 1\n7\n");
     Rec g;
@@ -319,6 +321,17 @@ TEST(OwnRead, LongLinesAreCut)
     EXPECT_EQ(std::string(g.r.info), std::string(69, 'D'));
     EXPECT_EQ(std::string(g.r.units), std::string(14, 'D'));
     EXPECT_FLOAT_EQ(g.r.grid[0], 7);
+
+    const std::string past(4097, 'D');
+    zemtest::write_file("p.grd", "ZEMGRID\n12Z 10 JAN 11\n2-" + past + "\n7 2 96 1 100 500 0 11\nLL 0 0 1 1 1 1\n7\n");
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        Rec p;
+        std::printf("%d\n", read_product("p.grd", 0, &p.r));
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.out, "-1\n");
+    EXPECT_EQ(r.err, "GRD_read: p.grd: line 3: Line longer than 4096 characters\n");
 }
 
 TEST(OwnScan, NumbersStepRereadAndRestart)
@@ -435,8 +448,7 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
         EXPECT_EQ(got[1], 0);
         EXPECT_EQ(got[2], -1);
         if (row.named) {
-            EXPECT_EQ(said, zemtest::cat("GRD_read: cut.grd: line ", std::to_string(row.line), ": record 2 at byte ",
-                                         std::to_string(head.size()), ": ", row.named, "\n"));
+            EXPECT_EQ(said, zemtest::cat("GRD_read: cut.grd: line ", std::to_string(row.line), ": ", row.named, "\n"));
         } else {
             EXPECT_EQ(said, "");
         }
@@ -459,7 +471,7 @@ TEST(OwnScan, RecordsCutShortAreNamedAndEndTheScan)
         if (GRD_read(fd, &g.r, 0, &num) == 0) reads++;
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "GRD_read: standard input: record 2: Record ends before its projection\n");
+              "GRD_read: standard input: line 16: Record ends before its projection\n");
     EXPECT_EQ(reads, 2);
     GRD_close(fd);
 }
@@ -482,7 +494,6 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
     // 646 to 649) and the first 256.53 (line 414, in record 51 on line 410)
     const size_t hgt250 = whole.find("12Z 10 JAN 11\n2-250 MB HGT\n");
     const size_t t256 = whole.find("256.53\n");
-    const size_t rec45 = whole.rfind("12Z 10 JAN 11\n", t256);
     ASSERT_EQ(std::count(whole.begin(), whole.begin() + static_cast<long>(hgt250), '\n'), 641);
     ASSERT_EQ(std::count(whole.begin(), whole.begin() + static_cast<long>(t256), '\n'), 413);
     std::string split = whole, nul = whole;
@@ -497,43 +508,42 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
         int records;          // read before the damaged one
         std::string named;    // after "GRD_read: d.grd: "
     } rows[] = {
-        {"the 200 mb height cut to 11", whole.substr(0, 7777), 85, "line 689: record 85 at byte 7686: "
-                                                                   "Last line has no newline: the file is cut short"},
+        {"the 200 mb height cut to 11", whole.substr(0, 7777), 85, "line 689: Last line without its newline"},
         {"no newline at the end", "ZEMGRID\n" + rec + rec.substr(0, rec.size() - 1), 1,
-         "line 13: record 1 at byte 66: Last line has no newline: the file is cut short"},
+         "line 13: Last line without its newline"},
         {"a value garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6%6\n", 1,
-         "line 13: record 1 at byte 66: Bad value in grid record: 6%6"},
+         "line 13: Bad value in grid record: 6%6"},
         {"a code garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 5o0 0 1\nLL 0 0 1 1 2 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Bad code in the descriptor line: 5o0"},
+         "line 10: Bad code in the descriptor line: 5o0"},
         {"a size garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1x\n5\n6\n", 1,
-         "line 11: record 1 at byte 66: Bad projection line: LL 0 0 1 1 2 1x"},
+         "line 11: Bad projection line: LL 0 0 1 1 2 1x"},
         {"a parameter garbled", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nPS:-8O 0 0 1 1 2 1\n5\n6\n",
-         1, "line 11: record 1 at byte 66: Bad projection line: PS:-8O 0 0 1 1 2 1"},
+         1, "line 11: Bad projection line: PS:-8O 0 0 1 1 2 1"},
         {"a NUL byte in 256.53", nul, 51,
-         "line 414: record 51 at byte " + std::to_string(rec45) + ": NUL byte in the line"},
+         "line 414: NUL byte in the line"},
         {"10363 split by a blank", split, 80,
-         "line 647: record 80 at byte " + std::to_string(hgt250) + ": Line of 1 field, not 2"},
+         "line 647: Line of 1 field, not 2"},
         {"a value split on the last line", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 3 1\n5\n6\n7 1\n",
-         1, "line 14: record 1 at byte 66: Line of 2 fields, not 1"},
+         1, "line 14: Line of 2 fields, not 1"},
         {"descriptor codes missing before the units", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n:g\nLL 0 0 1 1 2 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Line of 0 fields, not 8"},
+         "line 10: Line of 0 fields, not 8"},
         {"a NUL byte in the projection word",
          "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\n" + std::string("L\0L 0 0 1 1 2 1\n", 16) + "5\n6\n", 1,
-         "line 11: record 1 at byte 66: NUL byte in the line"},
+         "line 11: NUL byte in the line"},
         {"a code missing", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0\nLL 0 0 1 1 2 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Line of 7 fields, not 8"},
+         "line 10: Line of 7 fields, not 8"},
         {"units of two words", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1:g pm\nLL 0 0 1 1 2 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Units of more than one word in the descriptor line: 7 2 96 1 100 500 0 1:g pm"},
+         "line 10: Units of more than one word in the descriptor line: 7 2 96 1 100 500 0 1:g pm"},
         {"a projection number more", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1 1\n5\n6\n",
-         1, "line 11: record 1 at byte 66: Line of 8 fields, not 7"},
+         1, "line 11: Line of 8 fields, not 7"},
         {"a bare projection cut", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n1-A\n60 105 1.905 1\n5\n6\n", 1,
-         "line 10: record 1 at byte 66: Line of 4 fields, not 5"},
+         "line 10: Line of 4 fields, not 5"},
         {"a decimal comma", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n5\n6,5\n", 1,
-         "line 13: record 1 at byte 66: Bad value in grid record: 6,5"},
+         "line 13: Bad value in grid record: 6,5"},
         {"a NUL byte in the date line", "ZEMGRID\n" + rec + std::string("12Z 10\0JAN 11\n", 14) + rec.substr(14), 1,
-         "line 8: record 1 at byte 66: NUL byte in the line"},
+         "line 8: NUL byte in the line"},
         {"a value line of 3000 values", "ZEMGRID\n" + rec + "12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLL 0 0 1 1 2 1\n" +
-             many + "\n6\n", 1, "line 12: record 1 at byte 66: Line of 3000 fields, not 1 to 2"},
+             many + "\n6\n", 1, "line 12: Line of 3000 fields, not 1 to 2"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
@@ -598,7 +608,7 @@ TEST(OwnRead, DravikOnACutTextGridEnds13)
     const std::string cut = dravik("c.zgrd", &status);
     ASSERT_TRUE(WIFEXITED(status)) << cut;
     EXPECT_EQ(WEXITSTATUS(status), ZEM_STATUS_DAMAGED) << cut;
-    EXPECT_NE(cut.find("GRD_read: c.zgrd: line 689: record 85 at byte 7686: Last line has no newline"),
+    EXPECT_NE(cut.find("GRD_read: c.zgrd: line 689: Last line without its newline"),
               std::string::npos) << cut;
     EXPECT_EQ(cut.find(" 8834 "), std::string::npos) << cut;
     const std::string good = dravik("w.zgrd", &status);
@@ -845,4 +855,30 @@ TEST(OwnRead, DomainStringRecords)
         EXPECT_EQ(read_product("t4x.grd", 0, &x.r), -1) << dom;
         EXPECT_EQ(x.r.grid, nullptr) << dom;
     }
+}
+
+// A text grid whose lines end in CR LF reads as the same grid with LF,
+// status 0; one line with a doubled separator inside its projection line
+// is read too (blanks are one separator), one with an extra field is not.
+TEST(OwnRead, CrLineEndsAndBlanksReadAsTheyAre)
+{
+    zemtest::enter_scratch_dir();
+    const std::string text = "ZEMGRID\n12Z 10 JAN 11\n2-T\n7 2 96 1 100 500 0 11:K\nLL 0 0 1 1 2 1\n+2.5\n-3\n";
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    zemtest::write_file("cr.grd", crlf);
+    std::string doubled = text;
+    doubled.replace(doubled.find("LL 0 0"), 6, "LL  0\t0");
+    zemtest::write_file("dbl.grd", doubled);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        for (const char *name : {"cr.grd", "dbl.grd"}) {
+            Rec g;
+            const int got = read_product(name, 0, &g.r);
+            std::printf("%d %s %g %g\n", got, g.r.units, g.r.grid ? g.r.grid[0] : 0.0, g.r.grid ? g.r.grid[1] : 0.0);
+        }
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 K 2.5 -3\n0 K 2.5 -3\n");
+    EXPECT_EQ(r.err, "");
 }

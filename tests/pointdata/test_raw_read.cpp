@@ -90,7 +90,7 @@ TEST(RawRead, HeaderAndFields)
     EXPECT_EQ(read_all("a", 2)[0].data, "KDEN");
 
     // 75 names without '$' end the list
-    std::string many = "ZEMRAW\nd\n!many\n";
+    std::string many = "ZEMRAW\n12Z 10 JAN 11\n!many\n";
     for (int i = 0; i < 80; i++) many.append("f").append(std::to_string(i)).append(" ");
     zemtest::write_file("b", many + "\nS1 1 2\n");
     fd = RAW_open("b", 0, &type);
@@ -103,7 +103,7 @@ TEST(RawRead, RecordsAndTokens)
 {
     zemtest::enter_scratch_dir();
     // no field list: a second word that is no number starts the values
-    zemtest::write_file("nl", "ZEMRAW\nd\nplain\nA 10 20 5\nB word 7\nC - 30 +5\n");
+    zemtest::write_file("nl", "ZEMRAW\n12Z 10 JAN 11\nplain\nA 10 20 5\nB word 7\nC - 30 +5\n");
     std::vector<Value> v = read_all("nl", 1);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(v[0].lat, 10);
@@ -125,9 +125,9 @@ TEST(RawRead, RecordsAndTokens)
     } cases[] = {
         {"-", M, "", ""},            {"t=12:fm=%3.0f", 12, "12", "fm=%3.0f"}, {"nan", M, "nan", ""},
         {"-inf", M, "-inf", ""},     {"1e999", M, "1e999", ""},               {".5", 0.5f, ".5", ""},
-        {"85abc", 85, "85abc", ""},  {"3,", 3, "3,", ""},
+        {"85abc", M, "85abc", ""},  {"3,", 3, "3,", ""},
     };
-    zemtest::write_file("f", "ZEMRAW\nd\n!f\nid lat lon v:i:sc=2 $\n");
+    zemtest::write_file("f", "ZEMRAW\n12Z 10 JAN 11\n!f\nid lat lon v:i:sc=2 $\n");
     int type = 0;
     int fd = RAW_open("f", 0, &type);
     RAW_info info{};
@@ -149,7 +149,7 @@ TEST(RawRead, RecordsAndTokens)
 
     // value by value on a record without values: one record, then the end
     // of the line; an empty line ends the data; a carriage return too
-    zemtest::write_file("l", "ZEMRAW\nd\n!l\nid lat lon a b $\nS 1 2\nT 3 4 5\r\n\r\nU 5 6 7\n");
+    zemtest::write_file("l", "ZEMRAW\n12Z 10 JAN 11\n!l\nid lat lon a b $\nS 1 2\nT 3 4 5\r\n\r\nU 5 6 7\n");
     v = read_all("l", 1);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].type, MISSING);
@@ -157,7 +157,7 @@ TEST(RawRead, RecordsAndTokens)
     EXPECT_EQ(v[1].v0, 5);
 
     // a WMO number that no int holds
-    zemtest::write_file("n", "ZEMRAW\nd\n!n\nid lat lon a $\n99999999999 1 2 3\n72201X 1 2 3\n");
+    zemtest::write_file("n", "ZEMRAW\n12Z 10 JAN 11\n!n\nid lat lon a $\n99999999999 1 2 3\n72201X 1 2 3\n");
     fd = RAW_open("n", 0, &type);
     RAW_getinfo(fd, &info);
     int k = 0;
@@ -199,53 +199,72 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
         std::string named;      // after "RAW_read: p.raw: ", empty for none
     } rows[] = {
         {"whole", whole, nullptr, ""},
-        {"a number garbled", garbled, "KSFO", "line 12: Not a number: 10%5.91"},
-        {"cut in the last number", whole.substr(0, 1277), "KPDX",
-         "line 48: Last line has no newline: the file is cut short"},
+        {"a number garbled", garbled, "KSFO", "line 12: Not a number: \"10%5.91\""},
+        {"cut in the last number", whole.substr(0, 1277), "KPDX", "line 48: Last line without its newline"},
         {"a pair garbled", whole.substr(0, fields) + "KXYZ 40 -100 270,1x5\n" + whole.substr(fields), "KXYZ",
-         "line 7: Not a number: 270,1x5"},
+         "line 7: Not a number: \"270,1x5\""},
         {"a location garbled", whole.substr(0, fields) + "KXYZ 4O -100 1000\n" + whole.substr(fields), "KXYZ",
-         "line 7: Not a number: 4O"},
+         "line 7: Not a number: \"4O\""},
         {"a NUL byte in a latitude", changed("42.23", std::string("42\0" "23", 5)), "KDTW",
          "line 24: NUL byte in the line"},
-        {"a latitude garbled to a pair", changed("45.82", "45.,2"), "KBIL", "line 37: Not a number: 45.,2"},
+        {"a latitude garbled to a pair", changed("45.82", "45.,2"), "KBIL", "line 37: Not a number: \"45.,2\""},
+        {"a latitude in hexadecimal", changed("45.82", "0x10"), "KBIL", "line 37: Not a number: \"0x10\""},
+        {"a latitude no float holds", changed("45.82", "1e999"), "KBIL", "line 37: Not a number: \"1e999\""},
+        {"a value infinite", changed("1025.91", "-inf"), "KSFO", "line 12: Not a number: \"-inf\""},
+        {"a value with a decimal comma in a pair", changed("1025.91", "1025,9,1"), "KSFO",
+         "line 12: Not a number: \"1025,9,1\""},
         {"a value split by a blank", changed("1025.91", "1025 .91"), "KSFO", "line 12: Line of 5 fields, not 3 to 4"},
         {"a record without its longitude", whole.substr(0, fields) + "KXYZ 40\n" + whole.substr(fields), "KXYZ",
          "line 7: Line of 2 fields, not 3 to 4"},
         {"a value more", changed("1010.82", "1010.82 7"), "KBNA", "line 23: Line of 5 fields, not 3 to 4"},
         {"a line past 399 characters", changed("1010.82", "1010.82" + std::string(400, ' ')), "KBNA",
-         "line 23: Line of more than 399 characters"},
+         "line 23: Line longer than 399 characters"},
         {"a NUL byte in the date line", changed("DEC", std::string("D\0C", 3)), nullptr,
          "line 2: NUL byte in the line"},
-        {"the date line cut", whole.substr(0, 12), "*", "line 2: Last line has no newline: the file is cut short"},
-        {"the field list cut", whole.substr(0, fields - 4), "*",
+        {"a letter for a digit in the date", changed("1200Z  9 DEC 04", "l200Z  9 DEC 04"), nullptr,
+         "line 2: Not a date label: \"l200Z  9 DEC 04\""},
+        {"a decimal comma in the date", changed("1200Z  9 DEC 04", "2,4"), nullptr,
+         "line 2: Not a date label: \"2,4\""},
+        {"a date hour no float holds", changed("1200Z  9 DEC 04", "1e999Z  9 DEC 04"), nullptr,
+         "line 2: Not a date label: \"1e999Z  9 DEC 04\""},
+        {"the date line cut", whole.substr(0, 12), "*", "line 2: Last line without its newline"},
+        {"the field list cut", whole.substr(0, fields - 4), "*", "line 5: Last line without its newline"},
+        {"the field list ends without its $", whole.substr(0, fields - 2), "*",
          "line 5: The field list ends without its $: the file is cut short"},
+        {"CR line ends", [&] {
+             std::string crlf;
+             for (char c : whole) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return crlf;
+         }(), nullptr, ""},
+        {"a doubled separator", changed("KORD  41.98", "KORD \t 41.98"), nullptr, ""},
+        {"a date in another written form", changed("1200Z  9 DEC 04", " 9 DEC 04"), nullptr, ""},
     };
     std::vector<Value> want = read_all(zemtest::fixture("calc/prmsl.raw"), 10);
     ASSERT_EQ(want.size(), 42u);
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
         zemtest::write_file("p.raw", row.text);
-        for (int selector : {1, 10}) {
-            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        // value by value, then by column: one child for both
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            for (int selector : {1, 10})
                 for (const Value &v : read_all("p.raw", selector)) std::printf("%s %g\n", v.id.c_str(), v.v0);
-                ZEM_exit(0);
-            });
-            std::string expected;
-            for (const Value &v : want) {
-                if (row.left_out && (v.id == row.left_out || std::string(row.left_out) == "*")) continue;
-                char line[80];
-                std::snprintf(line, sizeof line, "%s %g\n", v.id.c_str(), v.v0);
-                expected += line;
-            }
-            EXPECT_EQ(r.out, expected) << selector;
-            if (row.named.empty()) {
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_EQ(r.err, "");
-            } else {
-                EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
-                EXPECT_EQ(r.err, "RAW_read: p.raw: " + row.named + "\n");
-            }
+            ZEM_exit(0);
+        });
+        std::string expected;
+        for (const Value &v : want) {
+            if (row.left_out && (v.id == row.left_out || std::string(row.left_out) == "*")) continue;
+            char line[80];
+            std::snprintf(line, sizeof line, "%s %g\n", v.id.c_str(), v.v0);
+            expected += line;
+        }
+        EXPECT_EQ(r.out, expected + expected);
+        if (row.named.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+            const std::string named = "RAW_read: p.raw: " + row.named + "\n";
+            EXPECT_EQ(r.err, named + named);
         }
     }
 }
@@ -253,7 +272,7 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
 TEST(RawRead, OpeningAndSlots)
 {
     zemtest::enter_scratch_dir();
-    zemtest::write_file("h", "ZEMRAW\nd\n!h\n");
+    zemtest::write_file("h", "ZEMRAW\n12Z 10 JAN 11\n!h\n");
     zemtest::write_file("x", "A 1 2\n");
     EXPECT_EQ(RAW_chktype("h"), 1);
     EXPECT_EQ(RAW_chktype("x"), 99);
@@ -448,8 +467,8 @@ TEST(RawRead, SoundingFileGarbledValuesAreDamage)
     const struct {
         const char *row, *what;
     } rows[] = {
-        {"   1  850 1500  O20.5  10.0  270  25", "line 6: Not a number: O20.5"},
-        {"   1  850 1500  20,5  10.0  270  25", "line 6: Not a number: 20,5"},
+        {"   1  850 1500  O20.5  10.0  270  25", "line 6: Not a number: \"O20.5\""},
+        {"   1  850 1500  20,5  10.0  270  25", "line 6: Not a number: \"20,5\""},
         {"   1  850 1500  20.5  10.0  270", "line 6: Line of 6 fields, not 7"},
     };
     for (const auto &r : rows) {

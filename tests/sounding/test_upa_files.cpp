@@ -921,6 +921,8 @@ TEST(UpaFiles, EveryKindOfDamageIsNamed)
         {"a blank inside a group", swap("70317", "703 17"), 0, "Not a coded group: 703"},
         {"a letter in a group", swap("70317", "7O317"), 0, "Not a coded group: 7O317"},
         {"a decimal comma", swap("845 ", "84,5 "), -1, "Word longer than 3 characters: 84,5"},
+        {"a pressure not a number", swap("845 ", "nan "), -1, "Not a number: nan"},
+        {"a pressure infinite", swap("845 ", "inf "), -1, "Not a number: inf"},
         {"the line cut by a group", [](std::string l) { return l.substr(0, l.rfind(' ')); }, 0, "%"},
         {"a group more", [](std::string l) { return l + " 12345"; }, 0, "%"},
         {"a very long line", [](std::string l) {
@@ -961,10 +963,17 @@ TEST(UpaFiles, EveryKindOfDamageIsNamed)
             if (named == "%") std::tie(at, named) = shifted.at(form.file).at(kind.what);
             want.push_back("UPA_read: u: line " + std::to_string(at) + ": report 0 (ATS): " + named + "\n");
         }
-        // the date line with a NUL byte
+        // the date line with a NUL byte, a letter for a digit, a decimal
+        // comma, a number no field holds
         const int date_line = form.line - 1;
         texts.push_back(on_line(whole, date_line, swap(" MAR", std::string("\0MAR", 4))));
         want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": NUL byte in the line\n");
+        // (a coded file whose date line does not begin with a digit is no
+        // upper-air file its detection knows)
+        for (const char *date : {"12Z  5 MAR 2l", "2,4", "1e999Z  5 MAR 24"}) {
+            texts.push_back(on_line(whole, date_line, swap("12Z  5 MAR 24", date)));
+            want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": Not a date label: \"" + date + "\"\n");
+        }
         zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
             const size_t n = read_all(zemtest::fixture(std::string("upa/") + form.file)).size();
             std::printf("whole %zu %d\n", n, ZEM_get_status());

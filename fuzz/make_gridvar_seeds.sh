@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Seeds of the GRIDVAR target: a name on the first line, then a foreign
+# netCDF file of the test fixtures:
+#     bash fuzz/make_gridvar_seeds.sh
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+c="$root/fuzz/corpus/gridvar"
+fx="$root/tests/fixtures/cdf"
+mkdir -p "$c"
+seed() {   # seed name, GRIDVAR value, netCDF file
+    { printf '%s\n' "$2"; cat "$3"; } > "$c/$1"
+}
+seed mystery        mystery  "$fx/bad/many_vars.nc"
+seed known_t        T        "$fx/foreign_kind.nc"
+seed empty          ''       "$fx/foreign_kind.nc"
+seed long_name      "$(printf 'x%.0s' $(seq 1 60))"  "$fx/bad/many_vars.nc"
+seed cut_file       T        "$fx/bad/cut.nc"
+seed absent         T        "$fx/bad/absent.nc"
