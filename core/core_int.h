@@ -116,6 +116,13 @@ std::vector<std::string_view> line_fields(std::string_view line, size_t least, s
 std::vector<std::string_view> line_fields(std::string_view line, size_t longest, size_t least, size_t most,
                                           std::string_view *rest, std::string *what);
 
+/* Up to max numbers of text separated by sep, each a whole token
+ * (token_float, token_int): their count; -1 when one is not (an empty
+ * one included, as between two separators) or there are more than max.
+ * An empty text holds none. */
+int token_floats(std::string_view text, char sep, float *vals, int max);
+int token_ints(std::string_view text, char sep, int *vals, int max);
+
 /* The next line of outside text into line, its newline consumed (a last
  * line without one included): at most longest + 1 of its characters, so
  * that line_fields can tell a line longer than longest; false at the end

@@ -422,6 +422,35 @@ bool token_int(std::string_view text, int *value)
 
 namespace {
 
+/* Up to max numbers of text separated by sep, each taken by take. */
+template <typename T, typename Take>
+int token_list(std::string_view text, char sep, T *vals, int max, Take take)
+{
+    if (text.empty()) return 0;
+    int n = 0;
+    for (size_t at = 0;;) {
+        const size_t end = std::min(text.find(sep, at), text.size());
+        if (n >= max || !take(text.substr(at, end - at), &vals[n])) return -1;
+        n++;
+        if (end == text.size()) return n;
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+int token_floats(std::string_view text, char sep, float *vals, int max)
+{
+    return token_list(text, sep, vals, max, token_float);
+}
+
+int token_ints(std::string_view text, char sep, int *vals, int max)
+{
+    return token_list(text, sep, vals, max, token_int);
+}
+
+namespace {
+
 /* What separates the words of a line of outside text. */
 constexpr std::string_view blanks = " \t\r\v\f";
 

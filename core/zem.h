@@ -1221,7 +1221,17 @@ int PLT_bar(void);
 int PLT_get_full_lab(void);
 /* Helpers of the plots' parameter and colour decoders. */
 struct Gattribs;
+/* Up to max ':'-separated numbers, each a whole finite token: the count;
+ * -1 when one is not (an empty one included) or there are more. */
 int PLT_read_numbers(const char *text, float *vals, int max);
+/* The numbers of the plot-parameter word `word` from text (its value):
+ * PLT_read_numbers's count; 0 also for a value that holds no number; -1
+ * for one that is numbers garbled or cut ("100:1O"), refused by
+ * PLT_param_refused. */
+int PLT_param_numbers(const char *word, const char *text, float *vals, int max);
+/* Names a refused plot-parameter word and where it came from
+ * ("Invalid plot parameter: min_pr=1O0 (the command line)"); -1. */
+int PLT_param_refused(const char *word);
 int PLT_set_spacing(const char *func, const char *name, float value, float *spacing);
 /* Item `item` (from 1) of a comma-separated colour resource parsed over
  * the presets; an absent or empty item takes def. */

@@ -34,6 +34,11 @@ SEEDS = {
     "ties_and_saddles": (b"\nln:in=1\n1-8\n\n", grid(3, 3, [(7, v) for v in (10, 0, 10, 0, 5, 0, 10, 0, 10)])),
     "many_levels": (b"lab=1\nlcf:in=nan\nfuzz.lev\n" + b";".join(b"%d:%d" % (k, k % 9) for k in range(300)) + b"\n",
                     numbers(4, 3, lambda i, j: 100 + 20 * i + 30 * j)),
+    "garbled_levels": (b"conmin=1O,lab=2x,maxl=5x\ncf:in=2x:xy=1 2 3:sk=3x\nfuzz.lev\n"
+                       b"0:1;1O:2;1 0:3;nan:4;10:2 15:3;20:5;1e999:6\n",
+                       numbers(3, 3, lambda i, j: 10 * i + 5 * j)),
+    "garbled_list": (b"lab=1.2.3.4.5\nlcf:mn=0,5\n0:1,1O:2,1O-4,5red,20:3\n\n",
+                     numbers(3, 3, lambda i, j: 10 * i + 5 * j)),
     "huge_values": (b"\nndln:cb=5:%n\n4-1\n\n",
                     grid(3, 3, [(4, 0), (5, 0), (7, 3), (8, 200), (4, 0), (7, 1), (5, 0), (8, 1), (7, 19)])),
 }

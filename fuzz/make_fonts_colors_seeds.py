@@ -48,6 +48,11 @@ def main():
     write("font_big", "255 " + "128 35 " * 7600 + "255 254 " + offsets({97: 1}))
     write("font_odd_pairs", "1 odd 130 35 20 255 a 5 255 b 254\n" + offsets({97: 0, 98: 4}))
 
+    write("font_garbled", "255\n128 35 2O 35 255\n254\n" + offsets({97: 1}))
+    write("font_nul_cut", "255 128 35 2\0" + "0 35 255 254\n" + offsets({97: 1}).rstrip("\n"))
+    write("font_split_offset", glyph + offsets({97: 1}).replace("-1\n", "- 1\n", 1))
+    write("list_garbled", "modern modern.fnt\nroman\ngreek gr\0eek.fnt\nfutura futura.fnt")
+
     write("list_twelve", "".join("f%d font%d.fnt\n" % (i, i) for i in range(1, 13)))
     write("list_long", "x" * 40 + " " + "y" * 300 + "\nabbr\n\n" + "z " * 50 + "\n")
 
@@ -56,6 +61,8 @@ def main():
     write("clr_numbers", "-3 neg 1 1 1\n300 far 1 1 1\n99999999999 huge 0 0 0\n"
           "250 late 0 0 1\nbright 2 -1 nan\n\r\nplain\n# comment\nEND\n"
           "hex #GG0000\nlong " + "n" * 150 + " 0 0 0\n")
+    write("clr_garbled", "black 0 0 0\nred 0,5 0 0\nred 1 O 0\nred 0..5 0 0\nred 1 0\nred 1 0 0 1\n"
+          "red #ff00zz\nred 1e999 0 0\n12 red 1 0\n1O red 1 0 0\nwhite 1 1 1")
     write("words", "#00ff00\n#000255000\n#256000000\n#12\nnone\nEND\npbgry\n12\n"
           "magenta:s4\n::::\nhi=nan\ns99999999999\nred:wi=2:st=dsh:fi=hat\n"
           "co=blue:hi=0.8:te=1.2:fo=1\n:w3:fM\nfo=" + "9" * 30 + "\n:te=inf:wi=-1e40\n")

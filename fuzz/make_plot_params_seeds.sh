@@ -24,3 +24,6 @@ printf 'tzone,tz=EST:-5,labsimp,labcomp\n\nul:%%h%%nZ_%%d_%%b,ur1:x,ll9:y,lr:\n'
 printf '\n\n%s\n' "$(printf '%%D%.0s' $(seq 150))" > label_dates
 printf '\n\n%s\n' "$(printf '%%V%%W%%f%%F%.0s' $(seq 80))" > label_codes
 printf '\n\n%s%%\n' "$(printf 'abc%%q_%.0s' $(seq 60))" > label_plain
+# numbers garbled, cut or split after their keywords: each word is refused
+printf 'tline=100:1O,min_pr=1O0,lalo=5::6,over=1:3x,shadow=2.5,gridx4x,loc_pr=-inf,bar=10:2O,vp_size=2x2+1+0x\n\n' > garbled_numbers
+printf 'conmin=1O,conmax=9.5.1,lab=2x,lab=1.2.3.4.5,maxl=5x,labsimp,strm_sc=2x,wv_skip=2:x3,hline=1 0:5\n\n' > garbled_contour_words

@@ -17,3 +17,6 @@ printf 'a 0,0 1,1 L\nab 0,1 1,0 L' > no_dollar
 printf 'a 0,0, ,1 1,,1 ,,, L $ $ $ $\n' > odd_points
 printf '$\n$\n$ a 0,0 1,1 $\n' > empty_symbols
 printf '0123456789OXBSFCMbosx' > covers
+# points garbled, cut or split, a damaged line holding a symbol's '$', and
+# an end word without points: each symbol is named and draws nothing
+printf 'a 0,0 1,1 L $\nb 0, 5 1,1 L $\nc 0,5,0 0,O 0,,0 0,0x L $\nd 0,0 1\0,1 L $\ne 0,0 L L $\nf 0,0 1' > garbled_points

@@ -3,22 +3,24 @@
  * fill-pattern and marker words, and ':'-separated attribute strings that
  * fill a Gattribs bundle.  Owns the RGB records; state: the table, its
  * entry count and its fill-colour count. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 
 #include <cctype>
-#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr int LINE_CHUNK = 100;        /* a table line is read 100 characters at a time */
+constexpr int LINE_LEN = 100;          /* the longest line of a table */
 constexpr int KEPT_ENTRIES = 16;       /* entries that keep their names over a re-read */
 
 RGB colors[CLR_MAX] = {};              /* the table, indices 0-255 */
@@ -132,35 +134,6 @@ bool parse_dec(const char *s, float rgb[3])
     return true;
 }
 
-bool is_int_word(const std::string &w)
-{
-    int v;
-    const char *b = w.data(), *e = b + w.size();
-    auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
-bool is_decimal_word(const std::string &w, float *out)
-{
-    char *end = nullptr;
-    float v = std::strtof(w.c_str(), &end);
-    if (end == w.c_str() || *end || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
-
-std::vector<std::string> split_blanks(const char *line)
-{
-    std::vector<std::string> words;
-    for (const char *p = line; *p;) {
-        while (*p == ' ' || *p == '\t') p++;
-        const char *s = p;
-        while (*p && *p != ' ' && *p != '\t') p++;
-        if (p > s) words.emplace_back(s, static_cast<size_t>(p - s));
-    }
-    return words;
-}
-
 void set_entry(int ind, const char *name, float r, float g, float b)
 {
     strntcpy(colors[ind].name, name, CLR_NAME_LEN - 1);
@@ -171,33 +144,41 @@ void set_entry(int ind, const char *name, float r, float g, float b)
 
 /* One defining line at index *index of the file (base added); the index
  * advances past the line, or the line is skipped when its own number is
- * negative or past the table. */
-void define_line(const char *line, int base, int *index)
+ * negative or past the table.  A line of either form with a number that
+ * is not one, a colour word that is not one, or fields too few or too
+ * many for either form is damage: named, it takes its place and defines
+ * nothing.  A name alone (or nothing) is a black entry, as the format
+ * allows. */
+void define_line(TextSource &t, int base, int *index)
 {
-    std::vector<std::string> w = split_blanks(line);
+    const std::vector<std::string_view> w = text_fields(t.line, SIZE_MAX, nullptr);
     size_t first = 0;
     int ind = *index;
-    if (w.size() >= 2 && is_int_word(w[0])) {
-        int n = lead_int(w[0].c_str());
+    int n = 0;
+    if (w.size() >= 2 && token_int(w[0], &n)) {
         /* a number before the table or past its end names no entry */
         if (n < 0 || n > CLR_MAX - 1 - base) return;
         ind = n;
         first = 1;
     }
+    const size_t rest = w.size() - first;
     float rgb[3] = {0, 0, 0};
-    size_t rest = w.size() - first;
-    bool form = false;
-    if (rest >= 4)
-        form = is_decimal_word(w[first + 1], &rgb[0]) && is_decimal_word(w[first + 2], &rgb[1]) &&
-               is_decimal_word(w[first + 3], &rgb[2]);
-    if (!form && rest >= 2) form = parse_hex(w[first + 1].c_str(), rgb);
-    if (!form) {
+    bool defined = true;
+    if (rest == 4) {
+        for (int c = 0; c < 3 && defined; c++) defined = text_float(t, w[first + 1 + c], &rgb[c]);
+    } else if (rest == 2) {
+        defined = parse_hex(std::string(w[first + 1]).c_str(), rgb);
+        if (!defined) text_damaged(t, "Not a colour: \"" + std::string(w[first + 1]) + "\"");
+    } else if (rest > 1) {
+        defined = false;
+        text_damaged(t, "Line of " + std::to_string(w.size()) + " fields, not " + std::to_string(first + 2) +
+                            " or " + std::to_string(first + 4));
+    } else {
         /* neither form: the line's first word names a black entry */
         ind = *index;
-        rgb[0] = rgb[1] = rgb[2] = 0;
         first = 0;
     }
-    set_entry(base + ind, w.empty() ? "" : w[first].c_str(), rgb[0], rgb[1], rgb[2]);
+    if (defined) set_entry(base + ind, w.empty() ? "" : std::string(w[first]).c_str(), rgb[0], rgb[1], rgb[2]);
     *index = ind + 1;
 }
 
@@ -209,21 +190,27 @@ bool read_file(const char *name, int base, bool first_file, int *highest, int *e
     FILE_add_path(RES_get("file_path"), name, path);
     FilePtr f(FILE_open(path, "r"));
     if (!f) return false;
-    char buf[LINE_CHUNK + 2];
+    TextSource t;
+    text_open(t, f.get(), path, "CLR_read_table", LINE_LEN);
     int index = 0;
-    while (fgets(buf, LINE_CHUNK + 1, f.get())) {
-        size_t len = std::strlen(buf);
-        while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r' || buf[len - 1] == ' '))
-            buf[--len] = '\0';
+    for (int got; (got = text_line(t)) != 0;) {
         int pos = base + index;
         if (pos > CLR_MAX - 1) continue;
         if (pos > *highest) *highest = pos;
-        if (buf[0] == '#') continue;
-        if (!stricmp(buf, "END")) {
+        /* a damaged line, named, still takes its place: the lines after
+         * it keep theirs */
+        if (got < 0) {
+            index++;
+            continue;
+        }
+        std::string_view line = t.line;
+        line.remove_suffix(line.size() - (line.find_last_not_of(" \t") + 1));
+        if (!line.empty() && line[0] == '#') continue;
+        if (line.size() == 3 && !strnicmp(line.data(), "END", 3)) {
             if (first_file) *end_index = index;
             continue;
         }
-        define_line(buf, base, &index);
+        define_line(t, base, &index);
     }
     return true;
 }

@@ -5,16 +5,19 @@
  * State: the text attributes, the drop shadow, the loaded font (glyph
  * store, index, widths) and the font list. */
 #include "gks_xlib.h"   /* first: Xlib, through its loader */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <climits>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,7 +30,11 @@ constexpr int LIST_LEN = 79;           /* font list set by the program */
 constexpr int PATH_LEN = 79;           /* joined font file name */
 constexpr int FILE_LIST_MAX = 10;      /* entries of a "fi:" list file */
 constexpr int SPACE_WIDTH = 40;        /* width of the space, font units */
-constexpr int FONT_FILE_MAX = 1 << 20; /* a font file larger than this is not a font */
+/* The longest line of a font file and of a font list: the shipped fonts'
+ * glyph lines reach 432 characters, a list line an abbreviation and a
+ * name. */
+constexpr size_t FONT_LINE_LEN = 4096;
+constexpr size_t LIST_LINE_LEN = 255;
 constexpr float FONT_UNITS = 105;      /* base line to cap line */
 
 struct FontEntry { char abbr[ABBR_LEN + 1]; char name[NAME_LEN + 1]; };
@@ -69,52 +76,66 @@ void clear_index()
     }
 }
 
-/* A whole token as an int; false for words, fractions and overflow. */
-bool token_int(const std::string &tok, int *value)
+/* The next word of a font file, across its lines: false at a damaged
+ * line (named) or at the end of the file, which is named as a file that
+ * ends before what it was to hold. */
+bool font_word(TextSource &t, std::string_view *w, const char *what)
 {
-    const char *b = tok.data(), *e = b + tok.size();
-    if (b != e && *b == '+') b++;
-    auto r = std::from_chars(b, e, *value);
-    return r.ec == std::errc() && r.ptr == e && b != e;
+    const int got = text_word(t, w);
+    if (got == 0) text_damaged(t, std::string("File ends before ") + what);
+    return got > 0;
 }
 
-/* Parses a stroke-font text into the store and index; false when it
- * breaks the format (the caller then empties the index). */
-bool parse_font(const std::string &data)
+/* The next word as a whole number; false, named, when it is none. */
+bool font_int(TextSource &t, int *v, const char *what)
 {
-    std::vector<std::string> tok;
-    size_t i = 0, n = data.size();
-    while (i < n) {
-        while (i < n && std::isspace(static_cast<unsigned char>(data[i]))) i++;
-        size_t s = i;
-        while (i < n && !std::isspace(static_cast<unsigned char>(data[i]))) i++;
-        if (i > s) tok.emplace_back(data, s, i - s);
-    }
-    size_t t = 0;
+    std::string_view w;
+    return font_word(t, &w, what) && text_int(t, w, v);
+}
+
+/* Reads a stroke-font file into the store and index; false when it
+ * breaks the format, named as damage (the caller then empties the
+ * index): a font with one number garbled, cut or split draws other
+ * glyphs than its own. */
+bool parse_font(TextSource &t)
+{
+    std::string_view w;
     int v = 0;
-    if (tok.empty() || !token_int(tok[0], &v)) return false;
-    t = 1;
+    if (!font_int(t, &v, "its form mark")) return false;
     font_len = 0;
     bool labels = v != 255;
-    if (labels)
-        t++;                         /* skip the form word */
-    else
+    if (labels) {
+        if (!font_word(t, &w, "its name")) return false;
+    } else {
         font_db[font_len++] = 255;   /* offset 0: an empty glyph */
+    }
     for (;;) {
-        if (t >= tok.size() || !token_int(tok[t++], &v)) return false;
-        if (v != 254 && (v < 0 || v > 255)) return false;
-        if (font_len >= G_FONT_STORE) return false;
+        if (!font_int(t, &v, "the end of its glyphs (254)")) return false;
+        if (v != 254 && (v < 0 || v > 255)) {
+            text_damaged(t, "Not a glyph byte: " + std::to_string(v));
+            return false;
+        }
+        if (font_len >= G_FONT_STORE) {
+            text_damaged(t, "More than " + std::to_string(G_FONT_STORE) + " bytes of glyphs");
+            return false;
+        }
         font_db[font_len++] = 255;    /* 254 ends the data, stored as an end byte */
         if (v == 254) break;
         font_db[font_len - 1] = static_cast<unsigned char>(v);
-        if (v == 255 && labels) t++;  /* the glyph's label */
+        if (v == 255 && labels && !font_word(t, &w, "a glyph's label")) return false;
     }
     for (int c = 0; c < NUM_CODES; c++) {
-        if (t >= tok.size() || !token_int(tok[t++], &v)) return false;
-        if (v < -1 || v >= font_len) return false;
+        if (!font_int(t, &v, "its 256 glyph offsets")) return false;
+        if (v < -1 || v >= font_len) {
+            text_damaged(t, "Not a glyph offset: " + std::to_string(v));
+            return false;
+        }
         font_index[c] = v;
     }
-    return true;
+    /* a number split in two pushes the last offset past the table */
+    const int more = text_word(t, &w);
+    if (more > 0) text_damaged(t, "More than 256 glyph offsets");
+    return more == 0;
 }
 
 /* Width of a glyph: the largest x of its pairs, within the store. */
@@ -145,18 +166,6 @@ bool glyph_rows(const unsigned char *string, size_t n, int *lo, int *hi)
         }
     }
     return any;
-}
-
-/* Reads a file whole, up to FONT_FILE_MAX bytes; false past that. */
-bool read_all(FILE *f, std::string *out)
-{
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof(buf), f)) > 0) {
-        out->append(buf, got);
-        if (out->size() > static_cast<size_t>(FONT_FILE_MAX)) return false;
-    }
-    return true;
 }
 
 int char_width(unsigned char c) { return font_index[c] >= 0 ? font_size[c] : (c == ' ' ? SPACE_WIDTH : 0); }
@@ -213,29 +222,6 @@ void flush_run(XPoint *run, int j)
     XDrawLines(dpy, win, text_gc, run, j, CoordModeOrigin);
 }
 
-/* Next word of a list file, cut to max characters; false at the end. */
-bool next_word(FILE *f, char *word, int max)
-{
-    int c;
-    while ((c = fgetc(f)) != EOF && std::isspace(c)) {}
-    if (c == EOF) return false;
-    int n = 0;
-    for (; c != EOF && !std::isspace(c); c = fgetc(f))
-        if (n < max) word[n++] = static_cast<char>(c);
-    word[n] = '\0';
-    return true;
-}
-
-/* One line of a list file (bounded), without its newline; false at the end. */
-bool next_line(FILE *f, std::string *line)
-{
-    line->clear();
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n')
-        if (line->size() < 4096) line->push_back(static_cast<char>(c));
-    return c != EOF || !line->empty();
-}
-
 void add_font(const char *abbr, const char *name)
 {
     if (num_fonts >= G_MAX_FONTS) return;
@@ -244,6 +230,8 @@ void add_font(const char *abbr, const char *name)
     num_fonts++;
 }
 
+/* A "fi:" list file: pairs of words, an abbreviation and a font name,
+ * across lines.  A damaged line drops the pair it holds a part of. */
 void read_list_file(const char *name)
 {
     char path[FILE_NAME_LEN];
@@ -253,30 +241,41 @@ void read_list_file(const char *name)
         MESS_print(M_warn, "gsetup_fonts: unable to load font list file: %s\n", path);
         return;
     }
-    char abbr[ABBR_LEN + 1], fname[NAME_LEN + 1];
-    while (num_fonts < FILE_LIST_MAX && next_word(f.get(), abbr, ABBR_LEN) &&
-           next_word(f.get(), fname, NAME_LEN))
-        add_font(abbr, fname);
+    TextSource t;
+    text_open(t, f.get(), path, "gsetup_fonts", LIST_LINE_LEN);
+    std::string abbr;
+    bool have_abbr = false;
+    std::string_view w;
+    for (int got; num_fonts < FILE_LIST_MAX && (got = text_word(t, &w)) != 0;) {
+        if (got < 0) {
+            have_abbr = false;
+        } else if (!have_abbr) {
+            abbr = w;
+            have_abbr = true;
+        } else {
+            add_font(abbr.c_str(), std::string(w).c_str());
+            have_abbr = false;
+        }
+    }
 }
 
+/* The default list "zem.fnl": an abbreviation and the rest of the line
+ * as the font name, one entry a line. */
 void read_default_list()
 {
     char path[FILE_NAME_LEN];
     FILE_add_path(RES_get("file_path"), "zem.fnl", path);
     FilePtr f(FILE_open(path, "r"));
     if (!f) return;
-    std::string line;
-    while (num_fonts < G_MAX_FONTS && next_line(f.get(), &line)) {
-        size_t a = line.find_first_not_of(" \t\r");
-        if (a == std::string::npos) continue;
-        size_t ae = line.find_first_of(" \t\r", a);
-        size_t ns = ae == std::string::npos ? ae : line.find_first_not_of(" \t", ae);
-        if (ns == std::string::npos) break;
-        std::string abbr = line.substr(a, ae - a);
+    TextSource t;
+    text_open(t, f.get(), path, "gsetup_fonts", LIST_LINE_LEN);
+    std::vector<std::string_view> words;
+    std::string_view rest;
+    for (int got; num_fonts < G_MAX_FONTS && (got = text_line(t)) != 0;) {
+        if (got < 0 || !text_fields(t, t.line, 2, 1, &words, &rest) || words.empty()) continue;
         char name[NAME_LEN + 1];
-        strntcpy(name, line.c_str() + ns, NAME_LEN);
-        wstrim_string(name);
-        add_font(abbr.c_str(), name);
+        strntcpy(name, std::string(rest).c_str(), NAME_LEN);
+        add_font(std::string(words[0]).c_str(), name);
     }
 }
 
@@ -309,8 +308,12 @@ int gload_stroke_font(const char *path)
 {
     clear_index();
     FilePtr f(FILE_open(path, "r"));
-    std::string data;
-    if (!f || !read_all(f.get(), &data) || !parse_font(data)) {
+    /* a device (/dev/zero) is a line that never ends: no font */
+    struct stat sb;
+    if (f && fstat(fileno(f.get()), &sb) == 0 && (S_ISCHR(sb.st_mode) || S_ISBLK(sb.st_mode))) f.reset();
+    TextSource t;
+    if (f) text_open(t, f.get(), path, "read_font", FONT_LINE_LEN);
+    if (!f || !parse_font(t)) {
         clear_index();
         font_len = 0;
         MESS_print(M_warn, "read_font: unable to load font file: %s\n", path);

@@ -4,9 +4,13 @@
  * dump, and the pixel and palette helpers the GIF, PNG and X window dump
  * modules share.  State: the plot functions a dump asks for labels and
  * the sleeper of the compressed reader's waits. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zemimg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -32,54 +39,34 @@ float (*view_offset_func)() = nullptr;
 /* Waits of the compressed reader; null: ZEM_sleep (IMG_set_sleep). */
 int (*sleep_func)(float secs) = nullptr;
 
-/* One line up to its newline, which is consumed (the own format's body
- * follows the geometry line's newline directly); at most len characters
- * are kept.  -1 at the end of the file with nothing read. */
-int read_text_line(FILE *ifile, char *str, int len)
-{
-    int n = 0, c;
-    bool any = false;
-    while ((c = getc(ifile)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (n < len) str[n++] = static_cast<char>(c);
-    }
-    str[n] = '\0';
-    if (n > 0 && str[n - 1] == '\r') str[--n] = '\0';
-    return any ? n : -1;
-}
-
 /* ---- Geometry line of the own format ---- */
 
-/* Fills up to max floats from ':'-separated values after the token's
- * first ':'; returns the count read. */
-int token_values(const char *token, float *val, int max)
+/* The ':'-separated values after the token's first ':' into val (at most
+ * max): their count, or -1 when one is not a whole finite number. */
+int token_values(std::string_view token, float *val, int max)
 {
-    const char *p = strchr(token, ':');
-    int n = 0;
-    while (p && n < max) {
-        char *end = nullptr;
-        float v = strtof(p + 1, &end);
-        if (end == p + 1) break;
-        val[n++] = v;
-        p = (*end == ':') ? end : nullptr;
-    }
-    return n;
+    const size_t colon = token.find(':');
+    if (colon == std::string_view::npos) return 0;
+    /* "PS:" with nothing after it is a value cut off */
+    return colon + 1 == token.size() ? -1 : token_floats(token.substr(colon + 1), ':', val, max);
 }
 
-/* The projection token: code and parameters into the domain. */
-void decode_token(const char *token, Domain *dom)
+/* The projection token: code and parameters into the domain; false when
+ * its values are not numbers. */
+bool decode_token(std::string_view token, Domain *dom)
 {
     float v[5];
     int n = token_values(token, v, 5);
-    if (!strncmp(token, "LL", 2)) {
+    if (n < 0) return false;
+    const std::string_view code = token.substr(0, 2);
+    if (code == "LL") {
         dom->proj = PROJ_latlon;
-    } else if (!strncmp(token, "ME", 2)) {
+    } else if (code == "ME") {
         dom->proj = PROJ_merc;
-    } else if (!strncmp(token, "PS", 2)) {
+    } else if (code == "PS") {
         dom->proj = PROJ_pstereo;
         if (n >= 1) dom->plon = v[0];
-    } else if (!strncmp(token, "LC", 2)) {
+    } else if (code == "LC") {
         dom->proj = PROJ_lamb;
         if (n >= 5) {
             dom->plat = v[0];
@@ -88,7 +75,7 @@ void decode_token(const char *token, Domain *dom)
         } else if (n >= 1) {
             dom->plon = v[0];
         }
-    } else if (!strncmp(token, "SA", 2)) {
+    } else if (code == "SA") {
         dom->proj = PROJ_sat;
         if (n >= 2) {
             dom->plat = v[0];
@@ -96,41 +83,111 @@ void decode_token(const char *token, Domain *dom)
         }
         if (n >= 3) dom->param[0] = v[2];
     }
+    return true;
 }
 
-/* Reads the geometry line into the record; 0 when it gives no size. */
-int read_geometry(FILE *ifile, bool version4, IMG_report *image)
+/* Reads the geometry line into the record; false, named as damage, when
+ * it is none of the three forms.  Version 4's domain string is the
+ * domain that DOM_decode makes of it, or none. */
+bool read_geometry(TextSource &t, bool version4, IMG_report *image)
 {
-    char line[LINE_LEN + 1];
-    if (read_text_line(ifile, line, LINE_LEN) < 0) return 0;
+    t.longest = LINE_LEN;
+    const int got = text_line(t);
+    if (got == 0) text_damaged(t, "File ends before its geometry line");
+    if (got <= 0) return false;
     Domain *dom = &image->domain;
-    int w = 0, h = 0, used = 0;
+    const std::vector<std::string_view> f = text_fields(t.line, SIZE_MAX, nullptr);
+    int w = 0, h = 0;
+    bool ok = false;
     if (version4) {
-        DOM_decode(line, dom);
+        const int res = DOM_decode(t.line.c_str(), dom);
+        ok = res == 1 || res == 2;
         w = dom->nx;
         h = dom->ny;
-    } else if (sscanf(line, "%d %d %n", &w, &h, &used) == 2 && line[used] == '\0') {
+    } else if (f.size() == 2) {
+        ok = token_int(f[0], &w) && token_int(f[1], &h);
         dom->nx = w;
         dom->ny = h;
-    } else {
-        char token[LINE_LEN + 1];
+    } else if (f.size() == 7) {
         float clat, clon, dx, dy;
         int nx, ny;
-        if (sscanf(line, "%159s %f %f %f %f %d %d", token, &clat, &clon, &dx, &dy, &nx, &ny) != 7)
-            return 0;
-        decode_token(token, dom);
-        dom->clat = clat;
-        dom->clon = clon;
-        dom->dx = dx;
-        dom->dy = dy;
-        w = dom->nx = nx;
-        h = dom->ny = ny;
+        ok = token_float(f[1], &clat) && token_float(f[2], &clon) && token_float(f[3], &dx) &&
+             token_float(f[4], &dy) && token_int(f[5], &nx) && token_int(f[6], &ny) && decode_token(f[0], dom);
+        if (ok) {
+            dom->clat = clat;
+            dom->clon = clon;
+            dom->dx = dx;
+            dom->dy = dy;
+            w = dom->nx = nx;
+            h = dom->ny = ny;
+        }
+    }
+    if (!ok) {
+        text_damaged(t, "Invalid image geometry: \"" + t.line + "\"");
+        return false;
     }
     image->width = w;
     image->height = h;
     image->depth = 8;
     image->bytes_line = w;
-    return 1;
+    return true;
+}
+
+/* The magic line's flags after a banner line ("** ") and the blank lines
+ * after it; false, with the refusal named, when the text is no own image. */
+bool read_magic(TextSource &t, std::string *flags)
+{
+    t.longest = LINE_LEN;
+    int got = text_line(t);
+    if (got != 0 && t.line.compare(0, 3, "** ") == 0) {
+        do got = text_line(t);
+        while (got > 0 && t.line.find_first_not_of(" \t\v\f") == std::string::npos);
+    }
+    if (got < 0) return false;
+    const size_t start = std::min(t.line.find_first_not_of(" \t\v\f"), t.line.size());
+    if (got == 0 || t.line.compare(start, 6, "ZEMIMG") != 0) {
+        MESS_print(M_warn, "IMG_read_zem: Invalid image type\n");
+        return false;
+    }
+    *flags = t.line.substr(start + 6);
+    return true;
+}
+
+/* One text line of the header (date, info) of at most longest
+ * characters into dest (size bytes): false when the file ends before
+ * it.  A damaged line is named and what was kept of it stands. */
+bool read_text(TextSource &t, size_t longest, char *dest, int size, const char *what)
+{
+    t.longest = longest;
+    const int got = text_line(t);
+    if (got == 0) {
+        text_damaged(t, std::string("File ends before its ") + what);
+        return false;
+    }
+    strntcpy(dest, t.line.c_str(), size - 1);
+    return true;
+}
+
+/* Opens a file that an image names for its pixels: only a regular file,
+ * and without waiting on it (a named pipe would hold the read for ever, a
+ * device such as /dev/zero never ends it).  Null when it cannot be
+ * opened; *not_regular set when it is there but no regular file. */
+FILE *open_pixel_file(const std::string &name, bool *not_regular)
+{
+    *not_regular = false;
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        *not_regular = true;
+        close(fd);
+        return nullptr;
+    }
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, "r");
+    if (!f) close(fd);
+    return f;
 }
 
 /* Writes the geometry line; a domain without a projection token (diagram
@@ -600,46 +657,31 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
         return 0;
     }
-    unsigned char head[6];
-    if (IMG_read_head(ifile.get(), head, 6) != 6 || memcmp(head, "ZEMIMG", 6) != 0) {
-        MESS_print(M_warn, "IMG_read_zem: Invalid image type\n");
-        return 0;
-    }
-    char flags[LINE_LEN + 1];
-    read_text_line(ifile.get(), flags, LINE_LEN);
-    bool version4 = strchr(flags, '4') != nullptr;
-    bool separate = strchr(flags, '*') != nullptr;
-    bool zipped = strchr(flags, 'Z') != nullptr;
+    TextSource t;
+    text_open(t, ifile.get(), filename, "IMG_read_zem", LINE_LEN);
+    std::string flags;
+    if (!read_magic(t, &flags)) return 0;
+    bool version4 = flags.find('4') != std::string::npos;
+    bool separate = flags.find('*') != std::string::npos;
+    bool zipped = flags.find('Z') != std::string::npos;
 
     IMG_init(image);
     image->source = 50;
-    char line[LINE_LEN + 1];
-    if (read_text_line(ifile.get(), line, LINE_LEN) < 0) {
-        MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
-        return 0;
-    }
-    strntcpy(image->datim, line, IMG_DATIM_LEN - 1);
+    if (!read_text(t, IMG_DATIM_LEN - 1, image->datim, IMG_DATIM_LEN, "date line")) return 0;
     DATE_decode_label(image->datim, &image->date);
-    if (read_text_line(ifile.get(), line, LINE_LEN) < 0) {
-        MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
-        return 0;
-    }
-    strntcpy(image->info, line, IMG_INFO_LEN - 1);
-    if (!read_geometry(ifile.get(), version4, image)) {
-        MESS_print(M_warn, "IMG_read_zem: Invalid image geometry\n");
-        return 0;
-    }
+    if (!read_text(t, IMG_INFO_LEN - 1, image->info, IMG_INFO_LEN, "info line")) return 0;
+    if (!read_geometry(t, version4, image)) return 0;
     /* A missing domain size (-9999) or a huge one must not size the array. */
     if (const char *why = IMG_size_error(image->width, image->height, image->bytes_line, 8)) {
         MESS_print(M_warn, "IMG_read_zem: Invalid image size %dx%d: %s\n", image->width, image->height, why);
         return 0;
     }
 
-    if (strchr(flags, 'V') && fseek(ifile.get(), VBLOCK_LEN, SEEK_CUR) != 0) {
+    if (flags.find('V') != std::string::npos && fseek(ifile.get(), VBLOCK_LEN, SEEK_CUR) != 0) {
         MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
         return 0;
     }
-    if (strchr(flags, 'C')) {
+    if (flags.find('C') != std::string::npos) {
         unsigned char c[4];
         if (fread(c, 1, 4, ifile.get()) != 4) {
             MESS_print(M_warn, "IMG_read_zem: Truncated header\n");
@@ -660,13 +702,21 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
     }
     long got;
     if (separate) {
-        char name[LINE_LEN + 1];
-        if (fscanf(ifile.get(), " %159s", name) != 1) name[0] = '\0';
-        /* The name comes from the file: it may not start a command or
-         * read the program's own input. */
-        FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name) ? FILE_open(name, "r") : nullptr);
+        std::string_view word;
+        t.longest = LINE_LEN;
+        const int named = text_word(t, &word);
+        if (named < 0) return 0;
+        const std::string name(named > 0 ? word : std::string_view());
+        /* The name comes from the file: it may not start a command, read
+         * the program's own input, or hold the read on a pipe or device. */
+        bool not_regular = false;
+        FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name.c_str()) ? open_pixel_file(name, &not_regular) : nullptr);
+        if (not_regular) {
+            text_damaged(t, "Pixel file is not a regular file: " + name);
+            return 0;
+        }
         if (!pfile) {
-            MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", name);
+            MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", name.c_str());
             return 0;
         }
         got = static_cast<long>(fread(image->data, 1, static_cast<size_t>(size), pfile.get()));

@@ -7,6 +7,7 @@
  * of the plot parameters and of plot formats; the interval and type
  * prompts.  State: the settings (cont_int.h), kept for the run. */
 #include "cont_int.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cont {
@@ -26,17 +28,32 @@ Settings st;
 bool resource_number(const char *func, const char *name, float *val)
 {
     const char *text = RES_get(name);
-    if (!text) return false;
-    char *end = nullptr;
-    float v = std::strtof(text, &end);
-    if (end == text) return false;
-    /* "nan", "inf" and numbers past the float range reach no level */
-    if (!std::isfinite(v)) {
-        MESS_print(M_warn, "%s: invalid %s: %s\n", func, name, text);
+    if (!text || !text[0]) return false;
+    /* "1O", "nan" and numbers past the float range reach no level */
+    if (!token_float(text, val)) {
+        MESS_print(M_warn, "%s: Invalid %s: %s%s\n", func, name, text, RES_origin_note(name).c_str());
         return false;
     }
-    *val = v;
     return true;
+}
+
+std::vector<BaseItem> con_base_items(const char *func)
+{
+    std::vector<BaseItem> items;
+    int argc = 0;
+    char **argv = nullptr;
+    RES_getvals("con_base", &argc, &argv);
+    for (int i = 0; i < argc; i++) {
+        const char *w = argv[i];
+        BaseItem item{};
+        item.kind = w[0] == '>' || w[0] == '<' ? w[0] : '\0';
+        if (token_float(item.kind ? w + 1 : w, &item.value))
+            items.push_back(item);
+        else
+            MESS_print(M_warn, "%s: Invalid con_base: %s%s\n", func, w, RES_origin_note("con_base").c_str());
+    }
+    free_parsed_array(argc, argv);
+    return items;
 }
 
 float automatic_interval(float max, float min)
@@ -121,6 +138,7 @@ using namespace cont;
 namespace {
 
 constexpr int LEVEL_LINE_LEN = 80;     /* a level-file line */
+constexpr const char *LEVEL_READER = "CONT_set_fill_colors";
 const char *const fill_name[] = {
     "Magenta", "LMagenta", "Blue", "LBlue", "Cyan", "LCyan", "Green", "LGreen",
     "Brown", "Yellow", "Red", "LRed", "DGray", "LGray", "White",
@@ -136,40 +154,42 @@ const char *value_at(const char *word, size_t pos)
     return std::strlen(word) > pos ? word + pos : nullptr;
 }
 
-/* Up to max integers separated by sep; the count read.  Values are held
- * well inside the int range. */
-int read_ints(const char *text, char sep, int *vals, int max)
+/* Up to max integers separated by sep, each a whole token: the count;
+ * -1 when one is not (an empty one included) or there are more.  Values
+ * are held well inside the int range. */
+int read_ints(std::string_view text, char sep, int *vals, int max)
 {
-    int n = 0;
-    while (text && *text && n < max) {
-        char *end = nullptr;
-        long v = std::strtol(text, &end, 10);
-        if (end == text) break;
-        vals[n++] = static_cast<int>(std::clamp(v, -1000000L, 1000000L));
-        if (*end != sep) break;
-        text = end + 1;
-    }
+    const int n = token_ints(text, sep, vals, max);
+    for (int i = 0; i < n; i++) vals[i] = std::clamp(vals[i], -1000000, 1000000);
     return n;
 }
 
-/* A finite number at the start of text; false when there is none. */
-bool lead_number(const char *text, float *val, const char **end = nullptr)
+/* Whether the start of a word is that of a number (a digit, or a sign or
+ * point before one, or the words a number reader takes for one), so that
+ * the word must be a whole number: "1O" is a level with a letter for a
+ * digit, not colour 1 at level 1. */
+bool number_start(std::string_view w)
 {
-    if (!text) return false;
-    char *e = nullptr;
-    float v = std::strtof(text, &e);
-    if (e == text || !std::isfinite(v)) return false;
-    *val = v;
-    if (end) *end = e;
-    return true;
+    if (!w.empty() && (w[0] == '-' || w[0] == '+')) w.remove_prefix(1);
+    if (!w.empty() && w[0] == '.') w.remove_prefix(1);
+    if (!w.empty() && std::isdigit(static_cast<unsigned char>(w[0]))) return true;
+    const std::string word(w);
+    return !stricmp(word.c_str(), "nan") || !stricmp(word.c_str(), "inf") || !stricmp(word.c_str(), "infinity");
 }
 
-/* A number item of a format or a plot parameter; refused (with the
- * warning) when it is no finite number. */
-bool item_number(const char *func, const char *item, const char *text, float *val)
+/* A finite number that is the whole text; false when it is not one. */
+bool whole_number(const char *text, float *val)
 {
-    if (lead_number(text, val)) return true;
-    MESS_print(M_warn, "%s: invalid number in %s\n", func, item);
+    return text && token_float(text, val);
+}
+
+/* The place of the format being decoded, for its messages: where the
+ * resource plot_format came from, or empty. */
+std::string format_note;
+
+bool item_refused(const char *item)
+{
+    MESS_print(M_warn, "CONT_format_decode_type: Invalid format item: %s%s\n", item, format_note.c_str());
     return false;
 }
 
@@ -233,7 +253,11 @@ void default_colors();
 
 void finish_list(int n);
 
-/* Reads a contour-level file: one item a line. */
+std::string decode_item(const char *str);
+
+/* Reads a contour-level file: one item a line.  A damaged line (a NUL,
+ * longer than a line holds, the last without its newline, an item that
+ * is not one) is named with its line and left out. */
 bool read_level_file(const char *name)
 {
     char path[FILE_NAME_LEN];
@@ -243,12 +267,14 @@ bool read_level_file(const char *name)
         MESS_print(M_warn, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
         return false;
     }
-    char line[LEVEL_LINE_LEN + 1];
-    while (fget_cutline(f.get(), line, LEVEL_LINE_LEN) >= 0) {
-        if (line[0] == '\0' || line[0] == '@' || line[0] == '#') continue;
-        wstrim_string(line);
-        CONT_decode_fill_color(line);
-        if (items_cut) break;
+    TextSource t;
+    text_open(t, f.get(), path, LEVEL_READER, LEVEL_LINE_LEN);
+    for (int got; !items_cut && (got = text_line(t)) != 0;) {
+        if (got < 0 || t.line.empty() || t.line[0] == '@' || t.line[0] == '#') continue;
+        std::string item = t.line;
+        item.erase(item.find_last_not_of(" \t") + 1);
+        const std::string why = decode_item(item.c_str());
+        if (!why.empty()) text_damaged(t, why);
     }
     return true;
 }
@@ -345,6 +371,75 @@ void default_colors()
     finish_list(count);
 }
 
+/* Whether a word is the name of a colour-table entry, which a colour
+ * word finds before it reads digits ("3dgray" may be a name). */
+bool colour_name(const std::string &w)
+{
+    for (int i = 0; i < CLR_get_num(); i++)
+        if (!stricmp(CLR_get_name(i), w.c_str())) return true;
+    return false;
+}
+
+/* A colour run's half whose colour word is a number ("1O-4"): a whole one. */
+bool run_half_ok(const std::string &half, std::string *why)
+{
+    const std::string colour = half.substr(0, half.find(':'));
+    int v = 0;
+    if (!number_start(colour) || token_int(colour, &v) || colour_name(colour)) return true;
+    *why = "Not a whole number: \"" + colour + "\"";
+    return false;
+}
+
+/* Decodes one item into the next band entry (or entries, for a run):
+ * empty, or why it is not an item (it is then left out).  The number
+ * that begins an item is its whole first field: "1O:red" or "5red" is
+ * no level, where the number read up to the letter used to be taken. */
+std::string decode_item(const char *str)
+{
+    while (*str == ' ' || *str == '\t') str++;
+    std::string item = str;
+    bool labelled = false;
+    std::string label = take_label(&item, &labelled);
+    const size_t colon = item.find(':');
+    const std::string head = item.substr(0, colon);
+    float value = MISSING;
+    const bool valued = whole_number(head.c_str(), &value);
+    const size_t dash = item.find('-');
+    const bool run = !valued && !item.empty() && item[0] != '-' && dash != std::string::npos;
+    if (!valued && !run && number_start(head) && !colour_name(head)) return "Not a number: \"" + head + "\"";
+    /* a blank inside an item splits a number or joins two items */
+    if (item.find_first_of(" \t") != std::string::npos) return "Not one item: \"" + item + "\"";
+    Gattribs attr = new_entry();
+    if (valued && colon != std::string::npos) {
+        /* level item: the number, ':' and the attribute string */
+        if (!labelled) label = head;
+        ATTRIB_parse(item.c_str() + colon + 1, &attr);
+        store_item(attr, value, label);
+        return "";
+    }
+    if (run) {
+        /* colour run: one item per colour index from the first to the last */
+        const std::string first = item.substr(0, dash), second = item.substr(dash + 1);
+        std::string why;
+        if (!run_half_ok(first, &why) || !run_half_ok(second, &why)) return why;
+        Gattribs last = new_entry();
+        ATTRIB_parse(first.c_str(), &attr);
+        ATTRIB_parse(second.c_str(), &last);
+        int c1 = attr.color, c2 = last.color;
+        int step = c2 >= c1 ? 1 : -1;
+        for (long c = c1; !items_cut; c += step) {
+            Gattribs e = attr;
+            e.color = static_cast<int>(c);
+            store_item(e, MISSING, "");
+            if (c == c2) break;
+        }
+        return "";
+    }
+    ATTRIB_parse(item.c_str(), &attr);
+    store_item(attr, value, label);
+    return "";
+}
+
 /* A '%' format item: one e, f or g conversion with flags, width and
  * precision among literal text; anything else ("%s", "%n", a second
  * conversion) would read or write what printf was not given. */
@@ -384,29 +479,40 @@ void set_num_form(const char *item)
     strntcpy(st.num_form, item, NUM_FORM_LEN - 1);
 }
 
+/* "xy=x y": one or two numbers separated by blanks; the second stays
+ * as it was when only one is given. */
 void set_offset(const char *item)
 {
-    float x = st.x_off, y = st.y_off;
-    int n = std::sscanf(item + 3, "%f%f", &x, &y);
-    if (n < 1 || !std::isfinite(x) || !std::isfinite(y)) {
-        MESS_print(M_warn, "CONT_format_decode_type: invalid number in %s\n", item);
+    float v[2] = {st.x_off, st.y_off};
+    const std::vector<std::string_view> w = text_fields(item + 3, 3, nullptr);
+    if (w.empty() || w.size() > 2 || !token_float(w[0], &v[0]) || (w.size() == 2 && !token_float(w[1], &v[1]))) {
+        item_refused(item);
         return;
     }
-    st.x_off = x * 0.012f;
-    st.y_off = y * 0.02f;
+    st.x_off = v[0] * 0.012f;
+    st.y_off = v[1] * 0.02f;
 }
 
 void set_skips(const char *item)
 {
     int v[2];
     int n = read_ints(item + 3, ':', v, 2);
-    if (n >= 1) CONT_set_skip(v[0], n == 2 ? v[1] : v[0]);
+    if (n < 1) item_refused(item);
+    else CONT_set_skip(v[0], n == 2 ? v[1] : v[0]);
+}
+
+void set_fill_pat(const char *item)
+{
+    int v = 0;
+    if (read_ints(item + 3, ':', &v, 1) == 1) st.fill_pat = v;
+    else item_refused(item);
 }
 
 void set_float(const char *item, float *dest)
 {
     float v;
-    if (item_number("CONT_format_decode_type", item, std::strchr(item, '=') + 1, &v)) *dest = v;
+    if (whole_number(std::strchr(item, '=') + 1, &v)) *dest = v;
+    else item_refused(item);
 }
 
 const FormatItem format_items[] = {
@@ -431,11 +537,13 @@ const FormatItem format_items[] = {
     {"xy=",    3, [](const char *i, int *) { set_offset(i); }},
     {"sk=",    3, [](const char *i, int *) { set_skips(i); }},
     {"cof=",   4, [](const char *i, int *) { CONT_set_fill_colors(i + 4, 1); }},
-    {"fi=",    3, [](const char *i, int *) { read_ints(i + 3, ':', &st.fill_pat, 1); }},
+    {"fi=",    3, [](const char *i, int *) { set_fill_pat(i); }},
     {"%",      1, [](const char *i, int *) { set_num_form(i); }},
     {"lab=",   4, [](const char *i, int *) {
          int v[4];
-         label_settings(v, read_ints(i + 4, '.', v, 4));
+         const int n = read_ints(i + 4, '.', v, 4);
+         if (n < 0) item_refused(i);
+         label_settings(v, n);
      }},
 };
 
@@ -447,21 +555,38 @@ struct ParamWord {
     void (*act)(const char *word);
 };
 
+/* Names a plot-parameter word whose value is not the whole numbers it
+ * was meant to be, as PLT_param_numbers judges it (no numbers asked
+ * for, so any value is refused: one without a digit is another
+ * decoder's word, and passes quietly). */
+void param_not_numbers(const char *w, const char *value)
+{
+    PLT_param_numbers(w, value, nullptr, 0);
+}
+
+/* "lab=s:r:x:y", or its numbers separated by '.': a value that is no
+ * number is another decoder's word ("labsimp") and does nothing. */
 void param_lab(const char *w)
 {
     const char *v = value_at(w, 4);
     if (!v) return;
     int vals[4];
     int n = read_ints(v, ':', vals, 4);
-    if (n == 1) n = read_ints(v, '.', vals, 4);
+    if (n <= 1) {
+        const int dotted = read_ints(v, '.', vals, 4);
+        if (dotted >= 1 || n < 0) n = dotted;
+    }
+    if (n < 0) {
+        param_not_numbers(w, v);
+        return;
+    }
     label_settings(vals, n);
 }
 
 void param_cut(const char *w, float *dest)
 {
     float v;
-    if (const char *t = value_at(w, 7))
-        if (item_number("CONT_param_decode", w, t, &v)) *dest = v;
+    if (PLT_param_numbers(w, value_at(w, 7), &v, 1) == 1) *dest = v;
 }
 
 const ParamWord param_words[] = {
@@ -471,8 +596,10 @@ const ParamWord param_words[] = {
     {"hlab",   4, [](const char *) { st.rot_label = 0; }},
     {"maxl",   4, [](const char *w) {
          int v;
-         if (const char *t = value_at(w, 5))
-             if (read_ints(t, ':', &v, 1) == 1) st.max_line_fact = v;
+         const char *t = value_at(w, 5);
+         const int n = t ? read_ints(t, ':', &v, 1) : 0;
+         if (n == 1) st.max_line_fact = v;
+         else if (n < 0) param_not_numbers(w, t);
      }},
     {"conmin", 6, [](const char *w) { param_cut(w, &st.min_cut); }},
     {"conmax", 6, [](const char *w) { param_cut(w, &st.max_cut); }},
@@ -890,41 +1017,8 @@ int CONT_fill_attrib_init(Gattribs *attrib)
 int CONT_decode_fill_color(const char *str)
 {
     if (!str) return 0;
-    while (*str == ' ') str++;
-    std::string item = str;
-    bool labelled = false;
-    std::string label = take_label(&item, &labelled);
-    Gattribs attr = new_entry();
-    float value = MISSING;
-    const char *end = nullptr;
-    float v;
-    if (lead_number(item.c_str(), &v, &end) && *end == ':') {
-        /* level item: the number, ':' and the attribute string */
-        value = v;
-        if (!labelled) label = item.substr(0, static_cast<size_t>(end - item.c_str()));
-        ATTRIB_parse(end + 1, &attr);
-        store_item(attr, value, label);
-        return 0;
-    }
-    size_t dash = item.find('-');
-    if (!item.empty() && item[0] != '-' && dash != std::string::npos) {
-        /* colour run: one item per colour index from the first to the last */
-        Gattribs last = new_entry();
-        ATTRIB_parse(item.substr(0, dash).c_str(), &attr);
-        ATTRIB_parse(item.substr(dash + 1).c_str(), &last);
-        int c1 = attr.color, c2 = last.color;
-        int step = c2 >= c1 ? 1 : -1;
-        for (long c = c1; !items_cut; c += step) {
-            Gattribs e = attr;
-            e.color = static_cast<int>(c);
-            store_item(e, MISSING, "");
-            if (c == c2) break;
-        }
-        return 0;
-    }
-    ATTRIB_parse(item.c_str(), &attr);
-    if (lead_number(item.c_str(), &v)) value = v;
-    store_item(attr, value, label);
+    const std::string why = decode_item(str);
+    if (!why.empty()) MESS_print(M_warn, "CONT_decode_fill_color: %s\n", why.c_str());
     return 0;
 }
 
@@ -932,9 +1026,15 @@ int CONT_set_fill_colors(const char *string, int flag)
 {
     if (st.color_fill_set) return 0;
     std::string text = string ? string : "";
+    /* where a refused item came from: the resource, or the format whose
+     * "cof=" item this is */
+    std::string note = format_note;
     if (flag == 0) {
         const char *res = RES_get("color_fill");
-        if (res && res[0] && stricmp(res, "miss") != 0 && strnicmp(res, "def", 3) != 0) text = res;
+        if (res && res[0] && stricmp(res, "miss") != 0 && strnicmp(res, "def", 3) != 0) {
+            text = res;
+            note = RES_origin_note("color_fill");
+        }
     }
     st.color_fill_set = 1;
     num_items = 0;
@@ -967,7 +1067,11 @@ int CONT_set_fill_colors(const char *string, int flag)
         }
         return 0;
     }
-    for (int i = 0; i < argc && !items_cut; i++) CONT_decode_fill_color(argv[i]);
+    for (int i = 0; i < argc && !items_cut; i++) {
+        const std::string why = decode_item(argv[i]);
+        if (!why.empty())
+            MESS_print(M_warn, "CONT_set_fill_colors: %s in colour list %s%s\n", why.c_str(), text.c_str(), note.c_str());
+    }
     free_parsed_array(argc, argv);
     finish_list(num_items);
     return 0;
@@ -992,17 +1096,24 @@ int CONT_param_decode(void)
 
 int CONT_format_decode_type(const char *format)
 {
+    return format_decode(format, "");
+}
+
+int cont::format_decode(const char *format, const std::string &note)
+{
     if (!format) return 0;
     int argc = 0;
     char **argv = nullptr;
     parse_string(format, ':', &argc, &argv);
     int type = MISSING;
+    format_note = note;
     for (int i = 0; i < argc; i++)
         for (const FormatItem &f : format_items)
             if (row_matches(f, argv[i])) {
                 f.act(argv[i], &type);
                 break;
             }
+    format_note.clear();
     free_parsed_array(argc, argv);
     if (type != MISSING) CONT_set_type(type);
     return 0;
@@ -1019,11 +1130,15 @@ int CONT_format_decode_attrib(Gattribs *attr)
         const char *v = item + 3;
         if (std::strlen(item) < 3) continue;
         if (!strnicmp(item, "co=", 3)) attr->color = CLR_get_ind(v);
+        /* asked at every band and label pass: a value that is not a
+         * whole number leaves the member as it was, quietly */
         else if (!strnicmp(item, "wi=", 3)) {
             float w;
-            if (lead_number(v, &w)) attr->width = w;
-        } else if (!strnicmp(item, "st=", 3)) read_ints(v, ':', &attr->style, 1);
-        else if (!strnicmp(item, "fp=", 3)) attr->fill_pat = ATTR_parse_fill_pat(v);
+            if (whole_number(v, &w)) attr->width = w;
+        } else if (!strnicmp(item, "st=", 3)) {
+            int style = 0;
+            if (read_ints(v, ':', &style, 1) == 1) attr->style = style;
+        } else if (!strnicmp(item, "fp=", 3)) attr->fill_pat = ATTR_parse_fill_pat(v);
     }
     free_parsed_array(argc, argv);
     return 0;

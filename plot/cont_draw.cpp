@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -313,7 +314,10 @@ struct DebugCell {
     DebugCell()
     {
         const char *loc = std::getenv("gridloc");
-        if (loc && std::sscanf(loc, "%d,%d", &i, &j) != 2) i = j = -1;
+        const char *comma = loc ? std::strchr(loc, ',') : nullptr;
+        if (!comma || !token_int(std::string_view(loc, static_cast<size_t>(comma - loc)), &i) ||
+            !token_int(comma + 1, &j))
+            i = j = -1;
     }
     bool is(int ci, int cj) const { return ci == i && cj == j; }
 };
@@ -798,21 +802,13 @@ bool bar_levels(float *max_out, float *min_out)
     float max = st.bar_max != MISSING ? st.bar_max : st.grid_max;
     float min = st.bar_max != MISSING ? st.bar_min : st.grid_min;
     if (st.intrvl == MISSING) resource_number("CONT_draw_bar", "con_interval", &st.intrvl);
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals("con_base", &argc, &argv);
-    for (int i = 0; i < argc; i++) {
-        const char *w = argv[i];
-        float v = 0;
-        bool cut = st.bar_max == MISSING && (w[0] == '>' || w[0] == '<');
-        char *end = nullptr;
-        v = std::strtof(cut ? w + 1 : w, &end);
-        if (!std::isfinite(v)) continue;
-        if (cut && w[0] == '>') min = st.base = v;
-        else if (cut) max = v;
-        else st.base = v;
+    for (const BaseItem &b : con_base_items("CONT_draw_bar")) {
+        /* with the bar's own range the cut-offs are no base: they count 0 */
+        if (b.kind && st.bar_max != MISSING) st.base = 0;
+        else if (b.kind == '>') min = st.base = b.value;
+        else if (b.kind == '<') max = b.value;
+        else st.base = b.value;
     }
-    free_parsed_array(argc, argv);
     bool expl = explicit_levels();
     if (st.conlo == MISSING || st.bar_max != MISSING) {
         if (!expl) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace cont {
@@ -89,6 +90,21 @@ inline bool present(float v) { return v != MISSING && std::isfinite(v); }
  * when the resource is not set or is no usable number (with a warning
  * naming func). */
 bool resource_number(const char *func, const char *name, float *val);
+
+/* One item of resource con_base: kind '>' a lower cut-off that is also
+ * the base, '<' an upper cut-off, 0 the base. */
+struct BaseItem {
+    char kind;
+    float value;
+};
+/* The items of con_base in order; an item that is not one whole number
+ * after its kind is named (under func, with where the resource came
+ * from) and left out. */
+std::vector<BaseItem> con_base_items(const char *func);
+
+/* CONT_format_decode_type with the place of the format for its messages
+ * (" (zem.cfg line 4)" for resource plot_format, else empty). */
+int format_decode(const char *format, const std::string &note);
 
 /* The level lattice of a data range: with base b (MISSING: 0) and
  * interval I the lowest level at or below min, the level one interval

@@ -5,6 +5,7 @@
  * callback (readouts, zoom, the band flash, saving the grid).  State: the
  * grid of the last set-up and the grid a plot was given. */
 #include "cont_int.h"
+#include "core_int.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,23 +29,11 @@ bool slot(int ind) { return ind >= 0 && ind < MAX_VARS; }
  * above v, a plain number is the base. */
 void apply_con_base()
 {
-    int argc = 0;
-    char **argv = nullptr;
-    RES_getvals("con_base", &argc, &argv);
-    for (int i = 0; i < argc; i++) {
-        const char *w = argv[i];
-        bool cut = w[0] == '>' || w[0] == '<';
-        char *end = nullptr;
-        float v = std::strtof(cut ? w + 1 : w, &end);
-        if (end == (cut ? w + 1 : w) || !std::isfinite(v)) {
-            MESS_print(M_warn, "CONT_plot_setup: invalid con_base: %s\n", w);
-            continue;
-        }
-        if (w[0] == '>') st.min_cut = st.base = v;
-        else if (w[0] == '<') st.max_cut = v;
-        else st.base = v;
+    for (const BaseItem &b : con_base_items("CONT_plot_setup")) {
+        if (b.kind == '>') st.min_cut = st.base = b.value;
+        else if (b.kind == '<') st.max_cut = b.value;
+        else st.base = b.value;
     }
-    free_parsed_array(argc, argv);
 }
 
 /* "LEVELS: " and the levels while they fit the label; "INTERVAL: ". */
@@ -105,7 +94,7 @@ int CONT_plot_setup(int plot, int ind, GRD_report *grid, Domain *domain, PLT_eve
     apply_con_base();
     float scale = MISSING;
     if (resource_number("CONT_plot_setup", "plot_scale", &scale)) st.scale = scale > 0 ? scale : 1;
-    if (const char *form = RES_get("plot_format")) CONT_format_decode_type(form);
+    if (const char *form = RES_get("plot_format")) format_decode(form, RES_origin_note("plot_format"));
     CONT_prompt_type();
     CONT_set_cont_ext(grid);
     MAP_fill_cont(st.cont_type == PLOT_fcont || st.cont_type == PLOT_bcont ? 1 : 0);

@@ -197,11 +197,11 @@ int HODO_plot_param(void)
             hodo_dir = 1;
         } else if (!strnicmp(w, "min_pr", 6) && std::strlen(w) > 7) {
             float v;
-            if (PLT_read_numbers(w + 7, &v, 1) == 1) minpr = v;
+            if (PLT_param_numbers(w, w + 7, &v, 1) == 1) minpr = v;
         } else if (!strnicmp(w, "hline", 5) && std::strlen(w) > 6) {
             /* 'hline=d:s' */
             float v[2];
-            int n = PLT_read_numbers(w + 6, v, 2);
+            int n = PLT_param_numbers(w, w + 6, v, 2);
             if (n >= 1) PLT_set_spacing("HODO_plot_param", "direction", v[0], &dline);
             if (n >= 2) PLT_set_spacing("HODO_plot_param", "speed", v[1], &sline);
         }

@@ -5,11 +5,14 @@
  * map databases, images, metafiles and latitude/longitude lines, by pass
  * and by region.  State: those settings, the pass and region state of the
  * draw in progress, and the map database being read. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemraw.h"
 #include "zemimg.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +35,7 @@ int fill = 0;                          /* 1: the database item being drawn fills
 bool gnom_warned = false;              /* the gnomonic warning given in this draw */
 char map_path[FILE_NAME_LEN] = "map database";  /* database being read, named in warnings */
 std::vector<Gpt> line_pts;             /* the polyline being collected */
+std::string item_place;                /* where the items being drawn come from, for messages */
 
 /* Copies a setting into its buffer; a longer text is cut, with a warning. */
 void copy_setting(char *dest, int size, const char *src, const char *func)
@@ -577,34 +581,43 @@ bool line_attribs(const char *item, const char *item_attr)
 
 /* ---- Map items ---- */
 
-/* Reads the number at *p and moves past it; false when there is none. */
-bool read_number(const char **p, float *val)
+/* A map item whose numbers are not whole numbers: named, and drawn
+ * nothing of.  -1. */
+int item_refused(const char *item)
 {
-    char *end;
-    float v = std::strtof(*p, &end);
-    if (end == *p) return false;
-    *val = v;
-    *p = end;
-    return true;
+    MESS_print(M_warn, "MAP_process: Invalid map item: %s%s\n", item, item_place.c_str());
+    return -1;
 }
 
-/* A region block: '[' and up to five numbers lat1, lat2, lon1, lon2, size. */
-void region_block(const char *p)
+/* The number at *p, up to the first of stops (or the end), and *p moved
+ * past it: 1; 0 when there is no text before the stop; -1 when that
+ * text is not one whole finite number ("4O", "1..5"). */
+int read_number(const char **p, float *val, const char *stops)
+{
+    const std::string_view rest = *p;
+    const size_t len = std::min(rest.find_first_of(stops), rest.size());
+    if (len == 0) return 0;
+    if (!token_float(rest.substr(0, len), val)) return -1;
+    *p += len;
+    return 1;
+}
+
+/* A region block: '[' and up to five numbers lat1, lat2, lon1, lon2, size,
+ * separated by ',' and ended by ']' or the item's end.  A block whose
+ * numbers are not that is refused and matches no map. */
+void region_block(const char *item, const char *p)
 {
     float v[5] = {0, 0, 0, 0, 1000};
-    int n = 0;
-    p++;
-    while (n < 5 && read_number(&p, &v[n])) {
-        n++;
-        if (*p != ',') break;
-        p++;
-    }
+    std::string_view nums(p + 1);
+    const int n = token_floats(nums.substr(0, nums.find(']')), ',', v, 5);
+    const bool bad = n < 0;
+    if (bad) item_refused(item);
     if (reg_found == 2) {
         reg_found = -1;
         return;
     }
-    bool match = n < 4;
-    if (!match) {
+    bool match = !bad && n < 4;
+    if (!bad && !match) {
         float clat = MAP_get_clat(), clon = MAP_get_clon();
         match = clat >= std::fmin(v[0], v[1]) && clat <= std::fmax(v[0], v[1]) && clon >= std::fmin(v[2], v[3]) &&
                 clon <= std::fmax(v[2], v[3]) && MAP_get_vert() <= v[4];
@@ -636,16 +649,16 @@ int size_conditions(const char *item, const char **body)
         if (std::strncmp(p, c.key, len) != 0) continue;
         const char *q = p + len;
         float n, m;
-        if (!read_number(&q, &n)) return -1;
+        if (read_number(&q, &n, ":<>") != 1) return -1;
         if (c.below ? v < n : v > n) skip = true;
         if (c.key2 && *q == c.key2[0]) {
             q++;
-            if (!read_number(&q, &m)) return -1;
+            if (read_number(&q, &m, ":<>") != 1) return -1;
             if (c.below ? v > m : v < m) skip = true;
         }
-        const char *colon = std::strchr(q, ':');
-        if (!colon) return -1;
-        p = colon + 1;
+        /* the number ends at its ':' (or at the second bound's key) */
+        if (*q != ':') return -1;
+        p = q + 1;
     }
     *body = p;
     return skip ? 0 : 1;
@@ -654,7 +667,7 @@ int size_conditions(const char *item, const char **body)
 bool prefix(const char *s, const char *pre) { return strnicmp(s, pre, static_cast<int>(std::strlen(pre))) == 0; }
 
 /* An image item: file [":" colour [":" x ":" y]]; tran 1 places it in the
- * whole window. */
+ * whole window.  -1 when an offset is not a whole number. */
 int image_item(char *body, int tran)
 {
     char *fields[4] = {body, nullptr, nullptr, nullptr};
@@ -670,8 +683,8 @@ int image_item(char *body, int tran)
             MESS_print(M_warn, "MAP_process: image colour cut to %d characters: %s\n", IMG_COLOR_LEN - 1, fields[1]);
         strntcpy(color, fields[1], IMG_COLOR_LEN - 1);
     }
-    int x = fields[2] ? std::atoi(fields[2]) : 0;
-    int y = fields[3] ? std::atoi(fields[3]) : 0;
+    int x = 0, y = 0;
+    if ((fields[2] && !token_int(fields[2], &x)) || (fields[3] && !token_int(fields[3], &y))) return -1;
     char path[FILE_NAME_LEN];
     join_path("image_path", fields[0], path);
     PLT_mess("Map-image: %s", path);
@@ -681,17 +694,27 @@ int image_item(char *body, int tran)
     return 0;
 }
 
+/* Whether a field of a "lalo" item is meant as its spacing: it begins
+ * as a number does.  Such a field must be one whole number. */
+bool spacing_field(const char *p)
+{
+    if (*p == '-' || *p == '+') p++;
+    if (*p == '.') p++;
+    return std::isdigit(static_cast<unsigned char>(*p)) != 0;
+}
+
 /* A "lalo" item: one separator character, then [lat [":" lon]] [":" attributes]. */
-int lalo_item(const char *body)
+int lalo_item(const char *item, const char *body)
 {
     const char *p = body + 4;
     if (*p) p++;
     float dlat = 5, dlon;
-    bool have = read_number(&p, &dlat);
+    bool have = spacing_field(p);
+    if (have && read_number(&p, &dlat, ":") != 1) return item_refused(item);
     dlon = dlat;
-    if (have && *p == ':') {
-        const char *q = p + 1;
-        if (read_number(&q, &dlon)) p = q;
+    if (have && *p == ':' && spacing_field(p + 1)) {
+        p++;
+        if (read_number(&p, &dlon, ":") != 1) return item_refused(item);
     }
     if (have && *p == ':') p++;
     PLT_mess("Map-lalo: %.1f,%.1f", static_cast<double>(dlat), static_cast<double>(dlon));
@@ -760,6 +783,8 @@ void list_file(const char *item)
     }
     std::string word;
     int c;
+    const std::string place = item_place;
+    item_place = std::string(" (") + path + ")";
     auto flush = [&]() {
         if (word.empty()) return;
         if (word.size() >= LIST_WORD_LEN) {
@@ -774,6 +799,7 @@ void list_file(const char *item)
         else if (c != '\0') word += static_cast<char>(c);
     }
     flush();
+    item_place = place;
 }
 
 } // namespace
@@ -822,20 +848,22 @@ int MAP_process(char *str)
     if (!(over & pass)) return -1;
     if (pass != 4) item++;
     if (*item == '[') {
-        region_block(item);
+        region_block(str, item);
         return -1;
     }
     if (reg_found <= 0) return -1;
     const char *body_c = item;
     int cond = size_conditions(item, &body_c);
     if (cond < 0) {
-        MESS_print(M_warn, "MAP_process: Size condition without ':' or number: %s\n", str);
+        MESS_print(M_warn, "MAP_process: Size condition without ':' or number: %s%s\n", str, item_place.c_str());
         return -1;
     }
     if (cond == 0) return -1;
     char *body = item + (body_c - item);
-    if (prefix(body, "im:")) return image_item(body + 3, 2);
-    if (prefix(body, "if:")) return image_item(body + 3, 1);
+    if (prefix(body, "im:") || prefix(body, "if:")) {
+        const std::string whole(str);
+        return image_item(body + 3, prefix(body, "im:") ? 2 : 1) == 0 ? 0 : item_refused(whole.c_str());
+    }
     if (prefix(body, "mf:")) {
         PLT_mess("Map-metafile: %s", body + 3);
         gread_metafile(body + 3);
@@ -848,7 +876,7 @@ int MAP_process(char *str)
         RAW_plot_file(name, 0);
         return 0;
     }
-    if (prefix(body, "lalo")) return gnomonic_refused("MAP_process") ? -1 : lalo_item(body);
+    if (prefix(body, "lalo")) return gnomonic_refused("MAP_process") ? -1 : lalo_item(str, body);
     if (gnomonic_refused("MAP_process")) return -1;
     std::string whole(body);
     return database_item(body, whole.c_str());
@@ -867,6 +895,7 @@ int MAP_draw(int flag)
     if (res && *res) MAP_file(res);
     else if (!map_name[0]) default_list();
     std::string list(map_name);
+    item_place = res && *res ? RES_origin_note("map_file") : "";
 
     reg_found = 1;
     size_t start = 0;
@@ -879,6 +908,7 @@ int MAP_draw(int flag)
         start = end + 1;
     }
 
+    item_place.clear();
     if (latln > 0 && line_attribs(nullptr, nullptr)) MAP_lines(latln, lonln);
     GPH_line_attr(nullptr);
     return 0;

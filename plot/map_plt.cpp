@@ -5,11 +5,13 @@
  * colour bar when it is on, redrawn for the new domain on zoom and
  * resize; and the range circle the data
  * plots also draw.  No state of its own: every call reads the words again. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemdata.h"
 #include "zemraw.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +36,16 @@ const MarkWord mark_words[] = {
     {"square", 6, 6}, {"#", 1, 6},    {"tri", 3, 7}, {"^", 1, 7},    {"itri", 4, 9},   {"v", 1, 9},
 };
 
+/* The marker of a word: -1 when it begins as a number does but is not
+ * one whole number ("7x"); a word that is neither gives 0. */
 int marker_type(const char *word)
 {
     for (const MarkWord &m : mark_words)
         if (!strnicmp(word, m.word, m.len)) return m.type;
-    return std::atoi(word);
+    const char *p = word + (*word == '-' || *word == '+');
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+    int n = 0;
+    return token_int(word, &n) ? n : -1;
 }
 
 /* The view offsets and aspect of a new plot by projection: diagram
@@ -74,9 +81,15 @@ bool fields(const char *s, int n, std::vector<std::string> *out)
 
 bool read_float(const std::string &s, float *v)
 {
-    char *end;
-    *v = std::strtof(s.c_str(), &end);
-    return end != s.c_str() && std::isfinite(*v);
+    return token_float(s, v);
+}
+
+/* A word of the file-name list whose numbers are not whole numbers, named
+ * with where the list came from; false. */
+bool word_refused(const char *what, const char *word)
+{
+    MESS_print(M_warn, "MAP_plot: Invalid %s in %s%s\n", what, word, RES_origin_note("filename").c_str());
+    return false;
 }
 
 /* A position item "lat:lon:rest" placed on the map; false when it is
@@ -85,10 +98,8 @@ bool place_item(const char *word, const char *body, float *x, float *y, std::str
 {
     std::vector<std::string> f;
     float lat, lon;
-    if (!fields(body, 3, &f) || !read_float(f[0], &lat) || !read_float(f[1], &lon)) {
-        MESS_print(M_warn, "MAP_plot: Invalid position in %s\n", word);
-        return false;
-    }
+    if (!fields(body, 3, &f) || !read_float(f[0], &lat) || !read_float(f[1], &lon))
+        return word_refused("position", word);
     *rest = f[2];
     return MAP_tran(lat, lon, x, y) != 0 && *x != MISSING;
 }
@@ -102,7 +113,7 @@ void text_item(const char *word, const char *body, bool at_latlon, const Gattrib
     } else {
         std::vector<std::string> f;
         if (!fields(body, 3, &f) || !read_float(f[0], &x) || !read_float(f[1], &y)) {
-            MESS_print(M_warn, "MAP_plot: Invalid position in %s\n", word);
+            word_refused("position", word);
             return;
         }
         text = f[2];
@@ -118,6 +129,10 @@ void mark_item(const char *word, const char *body, const Gattribs &attr)
     if (!place_item(word, body, &x, &y, &marker)) return;
     Gattribs m = attr;
     m.style = marker_type(marker.c_str());
+    if (m.style < 0) {
+        word_refused("marker", word);
+        return;
+    }
     GPH_mark_attr(&m, 1);
     Gpt p = {x, y};
     gpolymarker(1, &p);
@@ -129,7 +144,10 @@ void range_item(const char *word, const char *body, const Gattribs &attr)
     std::string radius;
     if (!place_item(word, body, &x, &y, &radius)) return;
     float r = MISSING;
-    read_float(radius, &r);
+    if (!read_float(radius, &r)) {
+        word_refused("radius", word);
+        return;
+    }
     GPH_line_attr(&attr);
     MAP_draw_circle(x, y, r == MISSING ? MISSING : KM_PER_NMI * r);
 }

@@ -5,6 +5,7 @@
  * shares (zoom box, unzoom, redraw, resize, refresh, value readout).
  * State: the workstation, margins and plot box, the dump setting, the
  * registered callback and redraw functions, and the zoom state. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemcty.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,6 +75,17 @@ unsigned text_query = 0;
 
 /* ---- Word helpers of the plot parameters ---- */
 
+/* Whether a value was meant as numbers: it holds a digit, or it is a
+ * word that only a number reader takes ("nan", "inf").  Such a value
+ * must be whole numbers; one without ("labsimp" after "lab") yields no
+ * number, as the keyword tables expect of other decoders' words. */
+bool number_like(std::string_view text)
+{
+    if (text.find_first_of("0123456789") != std::string_view::npos) return true;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    return text.size() >= 3 && (strnicmp(text.data(), "nan", 3) == 0 || strnicmp(text.data(), "inf", 3) == 0);
+}
+
 /* The value of a word that starts at pos, or null when the word ends
  * before it: a bare keyword is never read past its end. */
 const char *value_at(const char *word, size_t pos)
@@ -80,12 +93,15 @@ const char *value_at(const char *word, size_t pos)
     return std::strlen(word) > pos ? word + pos : nullptr;
 }
 
-int read_int(const char *text, int *val)
+/* A whole number after a keyword (w the word, text its value): 1 with
+ * *val; 0 when the value is missing or holds no number at all (the
+ * keyword's own default then, or another decoder's word that begins like
+ * it); -1 when it is a number garbled or cut ("1O", "4.5"), named. */
+int read_int(const char *w, const char *text, int *val)
 {
-    float v = 0;
-    if (PLT_read_numbers(text, &v, 1) != 1 || std::fabs(v) > 1e9f) return 0;
-    *val = static_cast<int>(v);
-    return 1;
+    if (!text || !*text) return 0;
+    if (token_int(text, val)) return 1;
+    return number_like(text) ? PLT_param_refused(w) : 0;
 }
 
 /* A count read as a float, held well inside the int range before the
@@ -110,28 +126,33 @@ struct ParamWord {
     void (*act)(const char *word);
 };
 
+/* The counts below 1 or not given take their defaults; a value that is
+ * no whole number is refused and changes nothing. */
 void set_shadow(const char *w)
 {
     int n = 0;
-    gset_font_drop(read_int(value_at(w, 7), &n) && n >= 1 ? n : 4);
+    const int got = read_int(w, value_at(w, 7), &n);
+    if (got >= 0) gset_font_drop(got == 1 && n >= 1 ? n : 4);
 }
 
 void set_max_bad(const char *w)
 {
     int n = 0;
-    GRIB_set_max_bad(read_int(value_at(w, 8), &n) && n >= 1 ? n : 5);
+    const int got = read_int(w, value_at(w, 8), &n);
+    if (got >= 0) GRIB_set_max_bad(got == 1 && n >= 1 ? n : 5);
 }
 
 void set_min_size(const char *w)
 {
     int n = 0;
-    FILE_set_min_size(read_int(value_at(w, 9), &n) && n >= 1 ? n : 0);
+    const int got = read_int(w, value_at(w, 9), &n);
+    if (got >= 0) FILE_set_min_size(got == 1 && n >= 1 ? n : 0);
 }
 
 void set_over(const char *w)
 {
     float v[2];
-    int n = PLT_read_numbers(value_at(w, 5), v, 2);
+    int n = PLT_param_numbers(w, value_at(w, 5), v, 2);
     if (n >= 1) PLT_set_overlay_base(to_count(v[0]));
     if (n == 2) PLT_set_num_overlay(to_count(v[1]));
 }
@@ -139,7 +160,7 @@ void set_over(const char *w)
 void set_lalo(const char *w)
 {
     float v[4];
-    int n = PLT_read_numbers(value_at(w, 5), v, 4);
+    int n = PLT_param_numbers(w, value_at(w, 5), v, 4);
     if (n < 1) return;
     MAP_latlon(v[0], n >= 2 ? v[1] : v[0], n >= 3 ? to_count(v[2]) : 0, n >= 4 ? to_count(v[3]) : 0);
 }
@@ -147,13 +168,13 @@ void set_lalo(const char *w)
 void set_gridx(const char *w)
 {
     int n = 0;
-    if (read_int(value_at(w, 5), &n)) GRD_set_grid_factor(n);
+    if (read_int(w, value_at(w, 5), &n) == 1) GRD_set_grid_factor(n);
 }
 
 void set_skip(const char *w)
 {
     float v[2];
-    int n = PLT_read_numbers(value_at(w, 9), v, 2);
+    int n = PLT_param_numbers(w, value_at(w, 9), v, 2);
     if (n < 1) return;
     int x = to_count(v[0]);
     CONT_set_skip(x, n == 2 ? to_count(v[1]) : x);
@@ -162,27 +183,30 @@ void set_skip(const char *w)
 void set_plot_off(const char *w)
 {
     float v[2];
-    int n = PLT_read_numbers(value_at(w, 8), v, 2);
+    int n = PLT_param_numbers(w, value_at(w, 8), v, 2);
     if (n >= 1) CONT_set_plot_offset(v[0], n == 2 ? v[1] : v[0]);
 }
 
 void set_plot_grid(const char *w)
 {
     int n = 0;
-    MAP_set_plot_limit(read_int(value_at(w, 9), &n) ? n : 1);
+    const int got = read_int(w, value_at(w, 9), &n);
+    if (got >= 0) MAP_set_plot_limit(got == 1 ? n : 1);
 }
 
 void set_loc_pr(const char *w)
 {
     int n = 0;
-    if (read_int(value_at(w, 7), &n)) DOM_set_loc_prior(n);
+    if (read_int(w, value_at(w, 7), &n) == 1) DOM_set_loc_prior(n);
 }
 
 void set_bar(const char *w)
 {
-    CONT_set_bar(2);
     float v[2];
-    if (PLT_read_numbers(value_at(w, 4), v, 2) == 2) CONT_set_bar_range(v[1], v[0]);
+    int n = PLT_param_numbers(w, value_at(w, 4), v, 2);
+    if (n < 0) return;
+    CONT_set_bar(2);
+    if (n == 2) CONT_set_bar_range(v[1], v[0]);
 }
 
 void set_grdfmt(const char *w)
@@ -195,9 +219,41 @@ void set_tz(const char *w)
     if (const char *v = value_at(w, 3)) DATE_set_TZ(v);
 }
 
+/* The four numbers of a panel layout "WxH+X+Y" handed on: 1; 0 when the
+ * text is not that form of four whole numbers; -1 when they give a panel
+ * without extent. */
+int panel_numbers(const char *str)
+{
+    const std::string_view text = str;
+    float v[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; i++) {
+        const size_t end = i == 3 ? text.size() : text.find(i == 0 ? 'x' : '+', at);
+        if (end == std::string_view::npos || !token_float(text.substr(at, end - at), &v[i])) return 0;
+        at = end + 1;
+    }
+    float sx = v[0], sy = v[1], ox = v[2], oy = v[3];
+    if (sx > 1) {
+        sx = std::clamp(sx, 1.0f, 8.0f);
+        sy = std::clamp(sy, 1.0f, 8.0f);
+        ox = ox / sx;
+        oy = 1 - (1 + oy) / sy;
+        sx = 1 / sx;
+        sy = 1 / sy;
+    }
+    /* a panel without extent would divide by zero in the transforms */
+    if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx + sy + ox + oy)) {
+        MESS_print(M_warn, "PLT_panel_decode: invalid panel size: %s\n", str);
+        return -1;
+    }
+    GPH_set_view_size(sx, sy, ox, oy);
+    return 1;
+}
+
 void set_vp_size(const char *w)
 {
-    if (const char *v = value_at(w, 8)) PLT_panel_decode(v);
+    if (const char *v = value_at(w, 8))
+        if (panel_numbers(v) == 0 && number_like(v)) PLT_param_refused(w);
 }
 
 void set_font(const char *w)
@@ -889,24 +945,10 @@ int PLT_dump(int frame)
 int PLT_panel_decode(const char *str)
 {
     if (!str) return -1;
-    float sx = 1, sy = 1, ox = 0, oy = 0;
-    int n = std::sscanf(str, "%fx%f+%f+%f", &sx, &sy, &ox, &oy);
-    if (sx > 1) {
-        sx = std::clamp(sx, 1.0f, 8.0f);
-        sy = std::clamp(sy, 1.0f, 8.0f);
-        ox = ox / sx;
-        oy = 1 - (1 + oy) / sy;
-        sx = 1 / sx;
-        sy = 1 / sy;
-    }
-    if (n != 4) return 0;
-    /* a panel without extent would divide by zero in the transforms */
-    if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx + sy + ox + oy)) {
-        MESS_print(M_warn, "PLT_panel_decode: invalid panel size: %s\n", str);
-        return -1;
-    }
-    GPH_set_view_size(sx, sy, ox, oy);
-    return 0;
+    /* an empty layout keeps the panel, as a layout cut short used to */
+    const int got = str[0] ? panel_numbers(str) : 1;
+    if (got == 0) MESS_print(M_warn, "PLT_panel_decode: Not a panel layout: %s\n", str);
+    return got == 1 ? 0 : -1;
 }
 
 /* ---- Plot parameters ---- */
@@ -934,20 +976,27 @@ int PLT_param_decode(void)
     return 0;
 }
 
-/* Up to max ':'-separated numbers from text; the count read.  The text
- * is a nul-terminated word: nothing past it is read. */
+/* Up to max ':'-separated numbers from text, each a whole finite token:
+ * the count read; -1 when an item is not one (empty items included) or
+ * there are more than max.  The text is a nul-terminated word: nothing
+ * past it is read. */
 int PLT_read_numbers(const char *text, float *vals, int max)
 {
-    int n = 0;
-    while (text && *text && n < max) {
-        char *end = nullptr;
-        float v = std::strtof(text, &end);
-        if (end == text || !std::isfinite(v)) break;
-        vals[n++] = v;
-        if (*end != ':') break;
-        text = end + 1;
-    }
-    return n;
+    return text ? token_floats(text, ':', vals, max) : 0;
+}
+
+int PLT_param_numbers(const char *word, const char *text, float *vals, int max)
+{
+    if (!text || !*text) return 0;
+    const int n = PLT_read_numbers(text, vals, max);
+    if (n >= 0) return n;
+    return number_like(text) ? PLT_param_refused(word) : 0;
+}
+
+int PLT_param_refused(const char *word)
+{
+    MESS_print(M_warn, "Invalid plot parameter: %s%s\n", word ? word : "", RES_origin_note("plot_param").c_str());
+    return -1;
 }
 
 /* A line spacing of a plot's parameters: at or below 0 the line loops

@@ -1162,7 +1162,7 @@ int THERM_plot_param(void)
         else if (!strnicmp(w, "tline", 5) && std::strlen(w) > 6) {
             /* 'tline=p:t:o:e:m'; numbers not given keep their values */
             float v[5];
-            int n = PLT_read_numbers(w + 6, v, 5);
+            int n = PLT_param_numbers(w, w + 6, v, 5);
             float *dest[] = {&pline, &tline, &oline, &eline};
             const char *names[] = {"isobar", "isotherm", "dry adiabat", "moist adiabat"};
             for (int k = 0; k < n && k < 4; k++) PLT_set_spacing("THERM_plot_param", names[k], v[k], dest[k]);

@@ -9,6 +9,7 @@
  * cells of the draw in progress.  Barbs count knots whatever units the
  * grids have.  The grids' values are never changed:
  * every turn of the winds works on a copy. */
+#include "cont_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemgrd.h"
@@ -102,11 +103,18 @@ const char *keyed(const std::string &w, const char *key)
     return w.size() > 3 && strnicmp(w.c_str(), key, 3) == 0 ? w.c_str() + 3 : nullptr;
 }
 
-float number(const char *s)
+/* A format item whose value is not the whole number it must be. */
+bool refused(const std::string &item)
 {
-    float v = 0;
-    PLT_read_numbers(s, &v, 1);
-    return v;
+    MESS_print(M_warn, "VECT_format_decode_attrib: Invalid format item: %s\n", item.c_str());
+    return false;
+}
+
+/* The number of a format item after its key: true with *v; false, with
+ * the item named, when the value is not one whole number. */
+bool number(const std::string &item, const char *val, float *v)
+{
+    return token_float(val, v) || refused(item);
 }
 
 /* A skip or count read as a number, held to 1 .. 1e6. */
@@ -124,16 +132,11 @@ float arrow_scale_of(float v) { return v > 0 && std::isfinite(v) ? v : 1; }
 /* Resource con_base: ">v" the lower cut-off, "<v" the upper, else the base. */
 void read_con_base()
 {
-    int argc = 0;
-    char **argv = nullptr;
-    if (RES_getvals("con_base", &argc, &argv) <= 0) return;
-    for (int i = 0; i < argc; i++) {
-        const char *w = argv[i];
-        if (w[0] == '>') min_cut = number(w + 1);
-        else if (w[0] == '<') max_cut = number(w + 1);
-        else base = number(w);
+    for (const cont::BaseItem &b : cont::con_base_items("VECT_plot")) {
+        if (b.kind == '>') min_cut = b.value;
+        else if (b.kind == '<') max_cut = b.value;
+        else base = b.value;
     }
-    free_parsed_array(argc, argv);
 }
 
 
@@ -446,21 +449,28 @@ int VECT_format_decode_attrib(Gattribs *attr)
 {
     for (const std::string &w : format_words()) {
         const char *s = w.c_str(), *val;
+        float v = 0;
         if (!stricmp(s, "vbar")) plt_vect = 1;
         else if (!stricmp(s, "nolr")) FLAG_setplot(DRAW_text_lr, 0);
         else if ((val = keyed(w, "sk="))) {
-            xskip = yskip = count_of(number(val));
-            skip_given = 1;
+            if (number(w, val, &v)) {
+                xskip = yskip = count_of(v);
+                skip_given = 1;
+            }
         }
-        else if ((val = keyed(w, "sc="))) scale = number(val);
-        else if ((val = keyed(w, "ss="))) arrow_scale = arrow_scale_of(number(val));
-        else if ((val = keyed(w, "in="))) intrvl = number(val);
-        else if ((val = keyed(w, "cb="))) base = number(val);
-        else if ((val = keyed(w, "mn="))) min_cut = number(val);
-        else if ((val = keyed(w, "mx="))) max_cut = number(val);
+        else if ((val = keyed(w, "sc="))) { if (number(w, val, &v)) scale = v; }
+        else if ((val = keyed(w, "ss="))) { if (number(w, val, &v)) arrow_scale = arrow_scale_of(v); }
+        else if ((val = keyed(w, "in="))) { if (number(w, val, &v)) intrvl = v; }
+        else if ((val = keyed(w, "cb="))) { if (number(w, val, &v)) base = v; }
+        else if ((val = keyed(w, "mn="))) { if (number(w, val, &v)) min_cut = v; }
+        else if ((val = keyed(w, "mx="))) { if (number(w, val, &v)) max_cut = v; }
         else if (attr && (val = keyed(w, "co="))) attr->color = CLR_get_ind(val);
-        else if (attr && (val = keyed(w, "wi="))) attr->width = number(val);
-        else if (attr && (val = keyed(w, "st="))) attr->style = static_cast<int>(number(val));
+        else if (attr && (val = keyed(w, "wi="))) { if (number(w, val, &v)) attr->width = v; }
+        else if (attr && (val = keyed(w, "st="))) {
+            int style = 0;
+            if (token_int(val, &style)) attr->style = style;
+            else refused(w);
+        }
     }
     return 0;
 }
@@ -479,10 +489,12 @@ int VECT_param_decode(void)
         } else if (!stricmp(w, "uvew")) {
             uvgrid = 0;
         } else if (!strnicmp(w, "strm_sc", 7) && std::strlen(w) > 8) {
-            arrow_scale = arrow_scale_of(number(w + 8));
+            float v = 0;
+            const int n = PLT_param_numbers(w, w + 8, &v, 1);
+            if (n >= 0) arrow_scale = arrow_scale_of(n == 1 ? v : 0);
         } else if (!strnicmp(w, "wv_skip", 7) && std::strlen(w) > 8) {
             float v[2];
-            int n = PLT_read_numbers(w + 8, v, 2);
+            int n = PLT_param_numbers(w, w + 8, v, 2);
             if (n >= 1) xskip = yskip = count_of(v[0]);
             if (n >= 2) yskip = count_of(v[1]);
             if (n >= 1) skip_given = 1;

@@ -1,9 +1,10 @@
 /* wx_symb.cpp - weather symbols and sky cover: named symbols drawn from a
  * symbol file ("wx.smb" by default) of point groups in a unit box, and
  * the station circle filled by its sky cover.  State: the open symbol
- * file and its name, and the index of its symbols (name and the file
- * position of the first group), built on the first symbol drawn after
- * each opening. */
+ * file and its name, and the index of its symbols (each name with its
+ * groups of points), read whole on the first symbol drawn after each
+ * opening. */
+#include "core_int.h"
 #include "zemraw.h"
 
 #include <cctype>
@@ -11,79 +12,130 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr int MAX_GROUP = 20;          /* points of one group */
-constexpr size_t WORD_MAX = 80;        /* characters of a word kept; the rest is skipped */
+constexpr size_t MAX_GROUP = 20;       /* points of one group */
+/* The longest line of a symbol file: a group of 20 points is about 300
+ * characters. */
+constexpr size_t LINE_LEN = 1024;
 constexpr const char *DEFAULT_FILE = "wx.smb";
+
+struct Group {
+    std::vector<Gpt> pts;              /* in units of the symbol size */
+    bool fill = false;                 /* ended by a word beginning 'F' */
+};
 
 struct Symbol {
     std::string name;
-    long pos;                          /* file position after the name */
+    std::vector<Group> groups;
+    bool damaged = false;              /* named as damage: drawn as nothing */
 };
 
 FilePtr sym_file;                      /* the open symbol file, or null */
 std::string sym_name;                  /* its name as given */
+std::string sym_path;                  /* and as opened, for messages */
 bool indexed = false;                  /* its index is built */
 std::vector<Symbol> symbols;
 
-/* The next blank-separated word, at most WORD_MAX characters kept; false
- * at the end of the file. */
-bool next_word(FILE *fp, std::string *word)
+/* Whether a word was meant as a point: it holds the ',' of one or begins
+ * as a number does.  Such a word must be a point, "x,y" of two whole
+ * finite numbers: an end word is a word of letters ("L", "F"). */
+bool point_like(std::string_view w)
 {
-    word->clear();
-    int c;
-    do c = std::getc(fp);
-    while (c != EOF && std::isspace(c));
-    if (c == EOF) return false;
-    while (c != EOF && !std::isspace(c)) {
-        if (word->size() < WORD_MAX) *word += static_cast<char>(c);
-        c = std::getc(fp);
-    }
-    return true;
+    if (w.find(',') != std::string_view::npos) return true;
+    if (!w.empty() && (w[0] == '-' || w[0] == '+' || w[0] == '.')) w.remove_prefix(1);
+    return !w.empty() && (std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '.');
 }
 
-/* A word "x,y" of two finite numbers. */
-bool point_word(const std::string &w, Gpt *p)
+/* A word "x,y" of two whole finite numbers. */
+bool point_word(std::string_view w, Gpt *p)
 {
-    const char *s = w.c_str();
-    char *end = nullptr;
-    const double x = std::strtod(s, &end);
-    if (end == s || *end != ',') return false;
-    const char *s2 = end + 1;
-    const double y = std::strtod(s2, &end);
-    if (end == s2 || *end || !std::isfinite(x) || !std::isfinite(y)) return false;
-    p->x = static_cast<float>(x);
-    p->y = static_cast<float>(y);
-    return true;
+    const size_t comma = w.find(',');
+    return comma != std::string_view::npos && token_float(w.substr(0, comma), &p->x) &&
+           token_float(w.substr(comma + 1), &p->y);
 }
 
-/* Skips to the next '$' and the blanks after it. */
-void skip_symbol(FILE *fp)
+/* Whether a damaged line held a symbol's end ('$'), so that the word
+ * after it is the next symbol's name. */
+bool holds_end(const std::string &line)
 {
-    int c;
-    while ((c = std::getc(fp)) != EOF && c != '$') {}
-    while ((c = std::getc(fp)) != EOF && std::isspace(c)) {}
-    if (c != EOF) std::ungetc(c, fp);
+    for (const std::string_view w : text_fields(line, SIZE_MAX, nullptr))
+        if (w[0] == '$') return true;
+    return false;
 }
 
+/* Reads the symbol file whole: up to WX_MAX_SYMBOLS symbols, each a name
+ * and its groups up to its '$'.  A symbol with a point that is not one, a
+ * group of more than 20 points, an end word without points, a damaged
+ * line, or no '$' before the end of the file is named as damage and
+ * draws nothing. */
 void build_index()
 {
     symbols.clear();
     indexed = true;
     FILE *fp = sym_file.get();
     std::rewind(fp);
-    bool cut = false;
-    std::string w;
-    while (symbols.size() < static_cast<size_t>(WX_MAX_SYMBOLS) && next_word(fp, &w)) {
-        if (w.size() > static_cast<size_t>(WX_NAME_LEN)) {
-            w.resize(static_cast<size_t>(WX_NAME_LEN));
-            cut = true;
+    TextSource t;
+    text_open(t, fp, sym_path.c_str(), "WX_symb", LINE_LEN);
+    bool cut = false, in_symbol = false;
+    Group group;
+    std::string_view w;
+    auto damage = [&](const std::string &what) {
+        if (!symbols.back().damaged) text_damaged(t, what);
+        symbols.back().damaged = true;
+    };
+    for (int got; (got = text_word(t, &w)) != 0;) {
+        if (got < 0) {
+            /* the symbol the line is part of is lost; a '$' on it ends it */
+            if (in_symbol) symbols.back().damaged = true;
+            if (holds_end(t.line)) {
+                in_symbol = false;
+                if (symbols.size() >= static_cast<size_t>(WX_MAX_SYMBOLS)) break;
+            } else if (!in_symbol) {
+                symbols.push_back({"", {}, true});
+                in_symbol = true;
+            }
+            group = Group{};
+            continue;
         }
-        symbols.push_back({w, std::ftell(fp)});
-        skip_symbol(fp);
+        if (!in_symbol) {
+            if (symbols.size() >= static_cast<size_t>(WX_MAX_SYMBOLS)) break;
+            std::string name(w);
+            if (name.size() > static_cast<size_t>(WX_NAME_LEN)) {
+                name.resize(static_cast<size_t>(WX_NAME_LEN));
+                cut = true;
+            }
+            symbols.push_back({name, {}, false});
+            in_symbol = true;
+            group = Group{};
+            continue;
+        }
+        Symbol &sym = symbols.back();
+        Gpt p{};
+        if (w[0] == '$') {
+            /* the '$' also ends the last group, drawn as a polyline */
+            if (!group.pts.empty()) sym.groups.push_back(group);
+            in_symbol = false;
+        } else if (sym.damaged) {
+            /* passed over up to the next '$' */
+        } else if (point_like(w)) {
+            if (!point_word(w, &p)) damage("Not a point: \"" + std::string(w) + "\"");
+            else if (group.pts.size() >= MAX_GROUP) damage("More than 20 points in a group");
+            else group.pts.push_back(p);
+        } else if (group.pts.empty()) {
+            damage("End word without points: \"" + std::string(w) + "\"");
+        } else {
+            group.fill = w[0] == 'F';
+            sym.groups.push_back(group);
+            group = Group{};
+        }
+    }
+    if (in_symbol && !symbols.back().damaged) {
+        text_damaged(t, "File ends inside symbol " + symbols.back().name);
+        symbols.back().damaged = true;
     }
     if (cut) MESS_print(M_warn, "WX_symb: Symbol names of %s cut to %d characters\n", sym_name.c_str(), WX_NAME_LEN);
 }
@@ -144,6 +196,7 @@ int WX_symb_file(const char *file)
     FILE_add_path(RES_get("file_path"), name, path);
     sym_file.reset();
     sym_name.clear();
+    sym_path.clear();
     indexed = false;
     symbols.clear();
     FILE *fp = FILE_open(path, "r");
@@ -153,6 +206,7 @@ int WX_symb_file(const char *file)
     }
     sym_file.reset(fp);
     sym_name = name;
+    sym_path = path;
     return 0;
 }
 
@@ -177,24 +231,11 @@ int WX_symb(float x, float y, const char *str, float sz)
     if (ver == GTOP_VERT || ver == GCAP_VERT) y -= sz;
     else if (ver == GHALF_VERT) y -= 0.5f * sz;
 
-    FILE *fp = sym_file.get();
-    std::fseek(fp, found->pos, SEEK_SET);
-    std::string w;
-    bool more = next_word(fp, &w);
-    std::vector<Gpt> pts;
-    while (more) {
-        pts.clear();
-        Gpt p;
-        while (more && pts.size() < static_cast<size_t>(MAX_GROUP) && point_word(w, &p)) {
-            pts.push_back({x + p.x * sz, y + p.y * sz});
-            more = next_word(fp, &w);
-        }
-        if (pts.empty()) break;
-        /* the word after the points ends the group; '$' also the symbol */
-        std::string end = more ? w : "$";
-        draw_group(pts, end[0] == 'F');
-        if (end[0] == '$') break;
-        more = next_word(fp, &w);
+    if (found->damaged) return 0;
+    for (const Group &g : found->groups) {
+        std::vector<Gpt> pts;
+        for (const Gpt &p : g.pts) pts.push_back({x + p.x * sz, y + p.y * sz});
+        draw_group(pts, g.fill);
     }
     return 1;
 }

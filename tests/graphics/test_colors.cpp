@@ -1,5 +1,6 @@
 // Named colour table, colour words, style/pattern/marker words and
 // attribute strings, without a workstation.
+#include "graphics/text_damage.h"
 #include "testutil.h"
 #include "vezere.h"
 #include "zem.h"
@@ -60,16 +61,19 @@ TEST(ColorTable, BadLinesAreSkippedOrClampedNeverWrittenOutside)
 {
     std::string dir = zemtest::enter_scratch_dir();
     // A negative number and one past the table name no entry; components
-    // outside 0-1 are clamped; a line of neither form is a black entry.
+    // outside 0-1 are clamped; a line of neither form is a black entry; a
+    // damaged line defines nothing but keeps its place.
     zemtest::write_file(dir + "/bad.clr",
                         "-3 neg 1 1 1\n300 far 1 1 1\nbright 2 -1 nan\n\r\nplain\n"
                         "250 late 0 0 1\nx 0 0 0\ny 0 0 0\nz 0 0 0\nw 0 0 0\nv 0 0 0\nu 0 0 0\n");
     RES_put("file_path", dir.c_str());
+    testing::internal::CaptureStderr();
     CLR_read_table("bad.clr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "CLR_read_table: " + dir + "/bad.clr: line 3: Not a number: \"nan\"\n");
     EXPECT_EQ(CLR_get_ind("neg"), -1);
     EXPECT_EQ(CLR_get_ind("far"), -1);
-    EXPECT_EQ(CLR_get_ind("bright"), 0);
-    expect_rgb(0, 0, 0, 0);           // "nan" is no number: neither form, black
+    EXPECT_EQ(CLR_get_ind("bright"), -1);
     EXPECT_STREQ(CLR_get_name(1), "");
     EXPECT_STREQ(CLR_get_name(2), "plain");
     EXPECT_EQ(CLR_get_ind("late"), 250);
@@ -81,6 +85,43 @@ TEST(ColorTable, BadLinesAreSkippedOrClampedNeverWrittenOutside)
     zemtest::write_file(dir + "/clamp.clr", "hot 2 -1 0.5\n");
     CLR_read_table("clamp.clr");
     expect_rgb(0, 1, 0, 0.5f);
+}
+
+// Each kind of damage in the second line of a table: the line is named
+// with its file and number and the run ends 13; the forms the format
+// allows (a number before the name, the '#' colour, a name alone, a
+// comment, END, a blank line, CR LF line ends) read clean.
+TEST(ColorTable, DamagedLinesAreNamed)
+{
+    using damagetest::Case;
+    using damagetest::nul;
+    auto table = [](const std::string &second) { return "black 0 0 0\n" + second + "\nwhite 1 1 1\n"; };
+    const std::vector<Case> cases = {
+        {"whole", table("red 1 0 0.5"), nullptr},
+        {"numbered", table("12 red 1 0 0"), nullptr},
+        {"hexadecimal", table("red #FF0080"), nullptr},
+        {"name alone", table("gray"), nullptr},
+        {"comment", table("# reds"), nullptr},
+        {"end of the fill colours", table("END"), nullptr},
+        {"blank line", table(""), nullptr},
+        {"CR LF line ends", damagetest::crlf(table("red 1 0 0")), nullptr},
+        {"NUL byte", table("red 1 0" + nul + " 0"), "line 2: NUL byte in the line"},
+        {"blank in a number", table("red 0 .5 0 0"), "line 2: Line of 5 fields, not 2 or 4"},
+        {"decimal comma", table("red 0,5 0 0"), "line 2: Not a number: \"0,5\""},
+        {"letter", table("red 1 O 0"), "line 2: Not a number: \"O\""},
+        {"two points", table("red 0..5 0 0"), "line 2: Not a number: \"0..5\""},
+        {"trailing letter", table("red 1 0 0x"), "line 2: Not a number: \"0x\""},
+        {"not finite", table("red 1 nan 0"), "line 2: Not a number: \"nan\""},
+        {"too large", table("red 1e999 0 0"), "line 2: Not a number: \"1e999\""},
+        {"bad hexadecimal", table("red #ff00zz"), "line 2: Not a colour: \"#ff00zz\""},
+        {"cut", table("red 1 0"), "line 2: Line of 3 fields, not 2 or 4"},
+        {"cut after its number", table("12 red 1 0"), "line 2: Line of 4 fields, not 3 or 5"},
+        {"field too many", table("red 1 0 0 1"), "line 2: Line of 5 fields, not 2 or 4"},
+        {"long", table("red 1 0 0" + std::string(100, ' ')), "line 2: Line longer than 100 characters"},
+        {"last line without its newline", "black 0 0 0\nred 1 0 0\nwhite 1 1 1",
+         "line 3: Last line without its newline"},
+    };
+    damagetest::check_cases("zem.clr", "CLR_read_table", cases, [](const std::string &) { CLR_read_table(nullptr); });
 }
 
 TEST(ColorWords, WordsToIndices)

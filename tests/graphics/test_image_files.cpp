@@ -3,10 +3,12 @@
 // netpbm's pixels of ImageMagick-made fixtures, written files checked by
 // giftopnm, pngcheck and identify, round trips, and a table of bad input
 // per reader (each refused with a message, no crash, no leak).
+#include "graphics/text_damage.h"
 #include "image_util.h"
 #include "vezere.h"
 #include "zem.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -185,10 +187,14 @@ TEST(OwnFormat, BannerBlocksAndSeparatePixelFile)
     ASSERT_EQ(IMG_read("vc.img", vc.get(), 0), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(vc->data), 4), "wxyz");
 
-    // Over-long date and info lines are cut to their members.
+    // Over-long date and info lines are named and cut to their members.
     zemtest::write_file("long.img", "ZEMIMG\n" + std::string(70, 'd') + "\n" + std::string(90, 'i') + "\n1 1\nq");
     Image lg;
+    testing::internal::CaptureStderr();
     ASSERT_EQ(IMG_read("long.img", lg.get(), 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "IMG_read_zem: long.img: line 2: Line longer than 49 characters\n"
+              "IMG_read_zem: long.img: line 3: Line longer than 74 characters\n");
     EXPECT_EQ(strlen(lg->datim), 49u);
     EXPECT_EQ(strlen(lg->info), 74u);
 }
@@ -236,7 +242,7 @@ TEST(OwnFormat, ShortBodiesAreZeroedWithAWarning)
     std::string z = zemtest::read_file("z.img");
     struct { const char *name; std::string text; int res, waits; } rows[] = {
         {"plain", "ZEMIMG\n\n\n4 3\nabcde", 1, 0},
-        {"separate", "ZEMIMG*\n\n\n4 3\nshort.raw", 1, 0},
+        {"separate", "ZEMIMG*\n\n\n4 3\nshort.raw\n", 1, 0},
         {"compressed, cut after its first stream", z.substr(0, z.size() - 40), 1, 10},
     };
     zemtest::write_file("short.raw", "abc");
@@ -294,8 +300,8 @@ TEST(OwnFormat, BadInputIsRefusedWithAMessage)
     std::string junk(64, '\x5A');
     struct { const char *name; std::string text; const char *message; } rows[] = {
         {"other magic", "ZEMRAW\n", "Invalid image type"},
-        {"no date line", "ZEMIMG\n", "Truncated header"},
-        {"no geometry", "ZEMIMG\n\n\n", "Invalid image geometry"},
+        {"no date line", "ZEMIMG\n", "File ends before its date line"},
+        {"no geometry", "ZEMIMG\n\n\n", "File ends before its geometry line"},
         {"missing domain size", "ZEMIMG\n\n\nLL 50.0 10.0 1.0 1.0 -9999 -9999\n", "Invalid image size"},
         {"size 0", "ZEMIMG\n\n\n0 10\n", "Invalid image size"},
         {"size 65535x65535", "ZEMIMG\n\n\n65535 65535\n", "Invalid image size"},
@@ -327,6 +333,69 @@ TEST(OwnFormat, BadInputIsRefusedWithAMessage)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("IMG_read: Unable to open image file: no_such.img"),
               std::string::npos);
     IMG_set_sleep(nullptr);
+}
+
+// Each kind of damage in the header's text lines is named with the file
+// and line and the run ends 13.  A damaged geometry line refuses the
+// image; a damaged date or info line is named and what was kept of it
+// stands.  The forms the format allows read clean.
+TEST(OwnFormat, DamagedHeaderLinesAreNamed)
+{
+    using damagetest::Case;
+    using damagetest::nul;
+    auto image = [](const std::string &geometry, const std::string &date = "", const std::string &info = "info") {
+        return "ZEMIMG\n" + date + "\n" + info + "\n" + geometry + "\n" + std::string(12, 'x');
+    };
+    const std::vector<Case> cases = {
+        {"whole", image("4 3"), nullptr},
+        {"a projection token", image("LL 50.000000 10.000000 0.500000 0.250000 4 3"), nullptr},
+        {"a token with its values", image("LC:25.0:-95.0:25.0:25.0:0.0 40.0 -95.0 0.4 0.4 4 3"), nullptr},
+        {"a domain string", "ZEMIMG4\n\n\nll,50,10,4,3,1,1\n" + std::string(12, 'x'), nullptr},
+        {"a banner first", "** made by hand\n\n" + image("4 3"), nullptr},
+        {"CR LF line ends", damagetest::crlf("ZEMIMG\n12Z 5 MAR 24\ninfo\n4 3\n") + std::string(12, 'x'), nullptr},
+        {"NUL byte", image("4 " + nul + "3"), "line 4: NUL byte in the line"},
+        {"blank in a number", image("LL 50 10 0. 5 0.25 4 3"),
+         "line 4: Invalid image geometry: \"LL 50 10 0. 5 0.25 4 3\""},
+        {"decimal comma", image("LL 50,5 10 0.5 0.25 4 3"), "line 4: Invalid image geometry: \"LL 50,5 10 0.5 0.25 4 3\""},
+        {"letter", image("4 O"), "line 4: Invalid image geometry: \"4 O\""},
+        {"doubled separator", image("PS::-105 60 -100 0.2 0.2 4 3"),
+         "line 4: Invalid image geometry: \"PS::-105 60 -100 0.2 0.2 4 3\""},
+        {"trailing letter", image("4 3x"), "line 4: Invalid image geometry: \"4 3x\""},
+        {"not finite", image("LL nan 10 0.5 0.25 4 3"), "line 4: Invalid image geometry: \"LL nan 10 0.5 0.25 4 3\""},
+        {"cut", image("LL 50 10 0.5"), "line 4: Invalid image geometry: \"LL 50 10 0.5\""},
+        {"field too many", image("4 3 1"), "line 4: Invalid image geometry: \"4 3 1\""},
+        {"domain string with a letter", "ZEMIMG4\n\n\nll,5O,10,4,3,1,1\n" + std::string(12, 'x'),
+         "line 4: Invalid image geometry: \"ll,5O,10,4,3,1,1\""},
+        {"long geometry", image("4 3" + std::string(160, ' ')), "line 4: Line longer than 159 characters"},
+        {"long date", image("4 3", std::string(60, 'd')), "line 2: Line longer than 49 characters"},
+        {"NUL byte in the info", image("4 3", "", "in" + nul + "fo"), "line 3: NUL byte in the line"},
+        {"header cut", "ZEMIMG\n\n", "line 2: File ends before its info line"},
+        {"last line without its newline", "ZEMIMG\n\ninfo\n4 3", "line 4: Last line without its newline"},
+        {"pixels in a device", "ZEMIMG*\n\n\n2 2\n/dev/zero\n",
+         "line 5: Pixel file is not a regular file: /dev/zero"},
+    };
+    damagetest::check_cases("t.img", "IMG_read_zem", cases, [](const std::string &path) {
+        Image img;
+        IMG_read(path.c_str(), img.get(), 0);
+    });
+}
+
+// A pixel file that is a named pipe is refused at once, not waited on
+// (no one writes to it), and one that is a folder the same.
+TEST(OwnFormat, PixelFileThatIsNoRegularFileIsRefused)
+{
+    zemtest::enter_scratch_dir();
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    std::filesystem::create_directory("folder");
+    for (const char *name : {"pipe", "folder"}) {
+        zemtest::write_file("p.img", zemtest::cat("ZEMIMG*\n\n\n2 2\n", name, "\n"));
+        Image img;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(IMG_read("p.img", img.get(), 0), 0) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  zemtest::cat("IMG_read_zem: p.img: line 5: Pixel file is not a regular file: ", name, "\n"));
+        EXPECT_EQ(img->data, nullptr) << name;
+    }
 }
 
 TEST(ImageRecord, CopyDuplicatesThePixelArrayExactly)

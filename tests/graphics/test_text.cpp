@@ -4,6 +4,7 @@
 // text in the window's image dumps.
 #include "xtest.h"   // first: gtest before the X headers
 #include "image_util.h"
+#include "graphics/text_damage.h"
 
 #include <X11/Xutil.h>
 
@@ -124,10 +125,80 @@ TEST(StrokeFontFiles, DamagedFilesAreRefusedWithAnEmptyIndex)
         EXPECT_EQ(gget_font_width(' '), 40) << r.name;
     }
     EXPECT_EQ(gload_stroke_font((dir + "/missing.fnt").c_str()), -1);
+    EXPECT_EQ(gload_stroke_font("/dev/zero"), -1);   // a line without end: refused unread
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("read_font: unable to load font file: " + dir + "/bad.fnt\n"), std::string::npos);
     // The kernel is not open: read_font itself refuses at once.
     EXPECT_EQ(read_font("modern.fnt"), -1);
+}
+
+// The shipped fonts read whole, with no word about them.
+TEST(StrokeFontFiles, ShippedFontsReadClean)
+{
+    for (const char *name : {"modern.fnt", "roman.fnt", "futura.fnt", "futuram.fnt", "greek.fnt"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gload_stroke_font(zemtest::data_path(name).c_str()), 0) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+    }
+}
+
+// Each kind of damage in a font file is named with its line and the run
+// ends 13; the font is refused whole, since one number garbled, cut or
+// split moves the glyphs after it.  Blanks and line ends are one
+// separator, so there is no doubled separator to tell.
+TEST(StrokeFontFiles, DamagedFilesAreNamed)
+{
+    using damagetest::Case;
+    using damagetest::nul;
+    std::string offsets;
+    for (int c = 0; c < 256; c++) offsets += c == 'a' ? " 1" : c == 'b' ? " 6" : " -1";
+    auto font = [](const std::string &glyphs, const std::string &offs) {
+        return "255\n" + glyphs + "\n254\n" + offs + "\n";
+    };
+    const std::string glyphs = "128 35 20 35 255 128 35 22 35 255";
+    const std::vector<Case> cases = {
+        {"whole", font(glyphs, offsets), nullptr},
+        {"CR LF line ends", damagetest::crlf(font(glyphs, offsets)), nullptr},
+        {"NUL byte", font("128 35 2" + nul + "0 35 255", offsets), "line 2: NUL byte in the line"},
+        {"blank in a number", font(glyphs, offsets.substr(0, offsets.size() - 1) + " 1"),
+         "line 4: Not a whole number: \"-\""},
+        {"decimal comma", font("128 35 20,5 35 255", offsets), "line 2: Not a whole number: \"20,5\""},
+        {"letter", font("128 35 2O 35 255", offsets), "line 2: Not a whole number: \"2O\""},
+        {"trailing letter", font("128 35x 20 35 255", offsets), "line 2: Not a whole number: \"35x\""},
+        {"not finite", font("128 nan 20 35 255", offsets), "line 2: Not a whole number: \"nan\""},
+        {"no byte", font("128 35 300 35 255", offsets), "line 2: Not a glyph byte: 300"},
+        {"offset past the glyphs", font(glyphs, " 99" + offsets.substr(3)), "line 4: Not a glyph offset: 99"},
+        {"cut", "255\n" + glyphs + "\n254\n", "line 3: File ends before its 256 glyph offsets"},
+        {"field too many", font(glyphs, offsets + " -1"), "line 4: More than 256 glyph offsets"},
+        {"long", font(glyphs + std::string(4100, ' '), offsets), "line 2: Line longer than 4096 characters"},
+        {"last line without its newline", "255\n" + glyphs + "\n254\n" + offsets,
+         "line 4: Last line without its newline"},
+    };
+    damagetest::check_cases("t.fnt", "read_font", cases,
+                            [](const std::string &path) { gload_stroke_font(path.c_str()); });
+}
+
+// The default font list: an abbreviation and a name a line.
+TEST(FontLists, DamagedDefaultListLinesAreNamed)
+{
+    using damagetest::Case;
+    using damagetest::nul;
+    auto list = [](const std::string &second) { return "modern modern.fnt\n" + second + "\ngreek greek.fnt\n"; };
+    const std::vector<Case> cases = {
+        {"whole", list("roman roman.fnt"), nullptr},
+        {"name with a blank", list("roman my fonts/roman.fnt"), nullptr},
+        {"CR LF line ends", damagetest::crlf(list("roman roman.fnt")), nullptr},
+        {"NUL byte", list("roman ro" + nul + "man.fnt"), "line 2: NUL byte in the line"},
+        {"cut", list("roman"), "line 2: Line of 1 field, not 2"},
+        {"long", list("roman " + std::string(300, 'r')), "line 2: Line longer than 255 characters"},
+        {"last line without its newline", "modern modern.fnt\nroman roman.fnt",
+         "line 2: Last line without its newline"},
+    };
+    damagetest::check_cases("zem.fnl", "gsetup_fonts", cases, [](const std::string &) {
+        RES_put("font_list", "");
+        gset_font_list("");
+        gsetup_fonts();
+    });
 }
 
 TEST(FontLists, SourcesAndLimits)

@@ -5,6 +5,7 @@
 // gets a message or the stated default.
 #include "cont_util.h"
 #include "cont_int.h"
+#include "graphics/text_damage.h"
 
 #include <cstdio>
 #include <string>
@@ -133,7 +134,7 @@ TEST(ContLevels, UnusableLevelsAreRefused)
     RES_put("con_interval", "nan");
     CONT_set_range(30, 0);
     err = warnings_of([] { EXPECT_EQ(CONT_set_cont_ext(nullptr), 0); });
-    EXPECT_NE(err.find("invalid con_interval: nan"), std::string::npos) << err;
+    EXPECT_NE(err.find("Invalid con_interval: nan"), std::string::npos) << err;
     EXPECT_TRUE(std::isfinite(CONT_get_intrvl()));
 }
 
@@ -340,6 +341,75 @@ TEST(ContLevels, LevelFiles)
     EXPECT_EQ(st.fill_attrib[0].color, CLR_get_ind("blue"));
 }
 
+// Each kind of damage in a level file's second line: the line is named
+// with the file and its number, left out, and the run ends 13.  The
+// number that begins an item is its whole first field ("1O:2" once was
+// level 1 in colour 1).  The forms the format allows read clean, among
+// them what the format cannot tell from damage: an empty attribute item
+// ("10::2" is level 10 whose colour is not set) and a level with no
+// attributes ("10:").
+TEST(ContLevels, DamagedLevelFileLinesAreNamed)
+{
+    using damagetest::Case;
+    using damagetest::nul;
+    auto file = [](const std::string &second) { return "0:1\n" + second + "\n20:3\n"; };
+    const std::vector<Case> cases = {
+        {"whole", file("10:2"), nullptr},
+        {"a level with its text", file("10:2:la=ten"), nullptr},
+        {"a number alone", file("10"), nullptr},
+        {"a colour word", file("green"), nullptr},
+        {"a negative level", "-10:1\n" + file("10:2"), nullptr},
+        {"an exponent", file("1e1:2"), nullptr},
+        {"comments and a blank line", "# levels\n@ by hand\n\n" + file("10:2"), nullptr},
+        {"CR LF line ends", damagetest::crlf(file("10:2")), nullptr},
+        {"empty attribute item", file("10::2"), nullptr},
+        {"no attributes", file("10:"), nullptr},
+        {"NUL byte", file("1" + nul + "0:2"), "line 2: NUL byte in the line"},
+        {"blank in a number", file("1 0:2"), "line 2: Not a number: \"1 0\""},
+        {"decimal comma", file("10,5:2"), "line 2: Not a number: \"10,5\""},
+        {"letter", file("1O:2"), "line 2: Not a number: \"1O\""},
+        {"letter after the digits", file("5red"), "line 2: Not a number: \"5red\""},
+        {"two points", file("1..0:2"), "line 2: Not a number: \"1..0\""},
+        {"trailing letter", file("10x:2"), "line 2: Not a number: \"10x\""},
+        {"not finite", file("nan:2"), "line 2: Not a number: \"nan\""},
+        {"too large", file("1e999:2"), "line 2: Not a number: \"1e999\""},
+        {"letter in a colour run", file("1O-4"), "line 2: Not a whole number: \"1O\""},
+        {"field too many", file("10:2 15:3"), "line 2: Not one item: \"10:2 15:3\""},
+        {"long", file("10:2" + std::string(80, ' ')), "line 2: Line longer than 80 characters"},
+        {"last line without its newline", "0:1\n10:2\n20:3", "line 3: Last line without its newline"},
+    };
+    damagetest::check_cases("lev.lev", "CONT_set_fill_colors", cases, [](const std::string &) {
+        const std::string dir = RES_get("file_path");
+        RES_put("file_path", zemtest::data_path("").c_str());
+        CLR_read_table(nullptr);
+        RES_put("file_path", dir.c_str());
+        CONT_init();
+        CONT_set_fill_colors("lev.lev", 1);
+    });
+}
+
+// A damaged line is left out and the lines around it stay: three levels
+// of four, and the colour list names its refused item with where the
+// list came from.
+TEST(ContLevels, DamagedItemsAreLeftOut)
+{
+    zemtest::enter_scratch_dir();
+    RES_put("file_path", ".");
+    zemtest::write_file("lev.lev", "0:1\n1O:2\n20:3\n30:4\n");
+    CONT_init();
+    std::string err = warnings_of([] { CONT_set_fill_colors("lev.lev", 1); });
+    EXPECT_EQ(err, "CONT_set_fill_colors: ./lev.lev: line 2: Not a number: \"1O\"\n");
+    EXPECT_EQ(levels(), (std::vector<float>{0, 20, 30}));
+    EXPECT_EQ(st.fill_attrib[1].color, 3);
+
+    RES_put("color_fill", "0:1,1O:2,20:3");
+    CONT_init();
+    err = warnings_of([] { CONT_set_fill_colors(nullptr, 0); });
+    EXPECT_EQ(err, "CONT_set_fill_colors: Not a number: \"1O\" in colour list 0:1,1O:2,20:3\n");
+    EXPECT_EQ(levels(), (std::vector<float>{0, 20}));
+    RES_put("color_fill", "");
+}
+
 TEST(ContLevels, ExplicitLevels)
 {
     fresh();
@@ -480,6 +550,43 @@ TEST(ContLevels, FormatItems)
     EXPECT_EQ(std::string(st.format), std::string(99, 'x'));
     EXPECT_EQ(CONT_get_type(), PLOT_lcont);
     EXPECT_EQ(st.dash, 1);
+}
+
+// The numbers of format items are whole numbers: an item whose number is
+// garbled, cut or split is refused with its text and changes nothing.
+TEST(ContLevels, FormatNumbersAreWhole)
+{
+    const char *items[] = {"in=2x", "cb=1O", "mn=0,5", "mx=1e999", "sc=1..5", "sk=3x",
+                           "fi=9x", "xy=1 2 3", "xy=1x", "xy=", "lab=2x", "lab=1.2.3.4.5"};
+    for (const char *item : items) {
+        CONT_init();
+        std::string format = zemtest::cat("cf:", item);
+        testing::internal::CaptureStderr();
+        CONT_format_decode_type(format.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  zemtest::cat("CONT_format_decode_type: Invalid format item: ", item, "\n"));
+        EXPECT_EQ(CONT_get_type(), PLOT_fcont) << item;
+        EXPECT_EQ(CONT_get_intrvl(), M) << item;
+        EXPECT_EQ(CONT_get_base(), M) << item;
+        EXPECT_EQ(st.min_cut, M) << item;
+        EXPECT_EQ(st.max_cut, M) << item;
+        EXPECT_EQ(st.scale, 1) << item;
+        EXPECT_EQ(st.fill_pat, MISSING) << item;
+        EXPECT_EQ(st.label_skip, 2) << item;
+        int sx = 0, sy = 0;
+        CONT_get_skip(&sx, &sy);
+        EXPECT_EQ(sx, 1) << item;
+    }
+    CONT_init();
+    testing::internal::CaptureStderr();
+    CONT_format_decode_type("in=-2.5e-1:cb=+5:fi=9:xy=-1:sk=3:lab=23");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FLOAT_EQ(CONT_get_intrvl(), -0.25f);
+    EXPECT_FLOAT_EQ(CONT_get_base(), 5);
+    EXPECT_EQ(st.fill_pat, 9);
+    EXPECT_FLOAT_EQ(st.x_off, -0.012f);
+    EXPECT_EQ(st.label_skip, 2);
+    EXPECT_EQ(st.ext_radius, 3);
 }
 
 TEST(ContLevels, IntervalAndTypePrompts)

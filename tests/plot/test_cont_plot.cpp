@@ -93,7 +93,7 @@ TEST(ContPlot, ResourcesOfTheSetUp)
     testing::internal::CaptureStderr();
     setup(0, 9);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("invalid con_base: nan"), std::string::npos) << err;
+    EXPECT_NE(err.find("Invalid con_base: nan"), std::string::npos) << err;
     EXPECT_EQ(CONT_get_base(), 2.5f);
     EXPECT_EQ(st.min_cut, 2.5f);
     EXPECT_EQ(st.max_cut, 7);
@@ -103,7 +103,7 @@ TEST(ContPlot, ResourcesOfTheSetUp)
     RES_put("plot_scale", "inf");
     testing::internal::CaptureStderr();
     setup(0, 9);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("invalid plot_scale: inf"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid plot_scale: inf"), std::string::npos);
     EXPECT_EQ(st.scale, 1);
 }
 

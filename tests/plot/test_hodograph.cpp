@@ -75,6 +75,12 @@ TEST(Hodograph, PressureLimitTraceAndLabels)
     EXPECT_EQ(lines[2].color, CLR_get_ind("cyan"));
     plottest::draw(69, "min_pr=10");
     EXPECT_EQ(marks(plottest::records()).size(), 6u);
+    // a limit that is no whole number is refused: 10 hPa stays (it was
+    // read as 1 hPa)
+    testing::internal::CaptureStderr();
+    plottest::draw(69, "min_pr=1O0");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid plot parameter: min_pr=1O0\n"), std::string::npos);
+    EXPECT_EQ(marks(plottest::records()).size(), 6u);
     plottest::draw(69, "min_pr=50");
 }
 

@@ -269,6 +269,40 @@ TEST(MapItems, PassesRegionsAndSizes)
     for (const Row &r : sizes) EXPECT_EQ(drawn(LATLON, r.item, 4), r.drawn ? V{"a.map"} : V{}) << r.item;
 }
 
+// The numbers of an item are whole numbers: an item whose number is
+// garbled or cut is refused whole, with a warning that names it (and the
+// list file it stands in), where it once took the number up to the fault.
+TEST(MapItems, NumbersAreWholeOrTheItemIsRefused)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *n : {"a.map", "b.map"}) zemtest::write_file(n, text_db({{{40, -100}, {41, -100}}}));
+    struct Row {
+        const char *list;
+        std::vector<std::string> stages;
+        const char *warning;
+    } rows[] = {
+        {"fi:r.lst", {"Map: b.map"}, "MAP_process: Invalid map item: [30,5O,-110,-90] (./r.lst)"},
+        {"s+3O:a.map", {}, "MAP_process: Size condition without ':' or number: s+3O:a.map"},
+        {">30<4 5:a.map", {}, "MAP_process: Size condition without ':' or number: >30<4 5:a.map"},
+        {"lalo=1O:blue", {}, "MAP_process: Invalid map item: lalo=1O:blue"},
+        {"lalo=10:2O", {}, "MAP_process: Invalid map item: lalo=10:2O"},
+        {"im:x.img::1O:2", {}, "MAP_process: Invalid map item: im:x.img::1O:2"},
+        // whole numbers, and fields that are no numbers
+        {"s+3e1:a.map", {"Map: a.map"}, nullptr},
+        {"lalo=10:blue", {"Map-lalo: 10.0,10.0"}, nullptr},
+    };
+    zemtest::write_file("r.lst", "[30,5O,-110,-90] a.map [] b.map");
+    for (const Row &r : rows) {
+        std::string err;
+        std::vector<std::string> got;
+        for (const std::string &s : stages(plot(LATLON, [&] { draw_list(r.list, 4); }, &err)))
+            if (s.rfind("Map", 0) == 0 && std::find(got.begin(), got.end(), s) == got.end()) got.push_back(s);
+        EXPECT_EQ(got, r.stages) << r.list;
+        if (r.warning) EXPECT_NE(err.find(zemtest::cat(r.warning, "\n")), std::string::npos) << r.list << ": " << err;
+        else EXPECT_EQ(err.find("Invalid"), std::string::npos) << r.list << ": " << err;
+    }
+}
+
 TEST(MapItems, ListFilesAndMissingFiles)
 {
     zemtest::enter_scratch_dir();

@@ -163,6 +163,31 @@ TEST(MapPlot, WordsDrawMarksCirclesTextsAndTheMapAgain)
     EXPECT_NEAR(lon, -100, 1e-3);
 }
 
+// A word whose numbers are garbled or cut is refused with its place, and
+// so is a plot parameter: the rest of the plot is drawn and the run ends
+// 0, as a word that names nothing does.
+TEST(MapPlot, WordsWithGarbledNumbersAreRefused)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    std::string err;
+    int status = -1;
+    mapplot("-de m,w.meta -mf zem.map -pd " + quote(ETA) +
+                " -pp lalo=5:1O mark:40:-100:1O mark:40:-100:itri range:40:-100:1OO text:4O:-110:Hi xy:0:-12O:There",
+            &status, &err);
+    EXPECT_EQ(status, 0);
+    for (const char *w : {"Invalid plot parameter: lalo=5:1O (the command line)",
+                          "MAP_plot: Invalid marker in mark:40:-100:1O (the command line)",
+                          "MAP_plot: Invalid radius in range:40:-100:1OO (the command line)",
+                          "MAP_plot: Invalid position in text:4O:-110:Hi (the command line)",
+                          "MAP_plot: Invalid position in xy:0:-12O:There (the command line)"})
+        EXPECT_NE(err.find(zemtest::cat(w, "\n")), std::string::npos) << w << "\n" << err;
+    std::vector<int> markers;
+    for (const Meta &r : read_meta("w.meta"))
+        if (r.key == "PM_TYPE") markers.push_back(static_cast<int>(r.nums[0]));
+    EXPECT_EQ(markers, std::vector<int>{9});
+}
+
 // Data words in a folder whose name holds ':', '-' and a blank: the
 // metafile is replayed and the point-data file plotted by its field, with
 // no doubt cast on its format.

@@ -1,12 +1,15 @@
 // The general plot parameters and the out_file dump words: each word in
 // its table's order, values after their keyword, bare keywords that take
 // nothing from past their end, and the panel layouts of "vp_size".
+#include "core/child_run.h"
 #include "testutil.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemgrd.h"
+#include "zemresrc.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +162,98 @@ TEST(PlotParams, FullMarginsAndLabelsInside)
     EXPECT_EQ(PLT_get_full_lab(), 0);
     decode("fullab");
     EXPECT_EQ(PLT_get_full_lab(), 1);
+}
+
+// A value is read as whole numbers: a word whose value is numbers
+// garbled, cut or split is refused whole, named, and changes nothing (it
+// once took the number up to the fault: "lalo=5:1O" drew lines every 5
+// and 1 degrees).  A value with no number at all is another decoder's
+// word or asks for the keyword's default, as before.
+TEST(PlotParams, NumbersAreWholeOrTheWordIsRefused)
+{
+    struct Row {
+        const char *word;
+        bool refused;
+    } rows[] = {
+        {"lalo=5:1O", true},        {"lalo=5::6", true},        {"lalo=5:6:1:2:3", true},
+        {"lalo=5 :6", true},        {"lalo=nan", true},         {"over=1:3x", true},
+        {"plt_skip=2x", true},       {"plt_off=0..5", true},     {"shadow=4x", true},
+        {"shadow=2.5", true},       {"max_bad=1O", true},       {"min_size=1e999", true},
+        {"gridx4x", true},          {"loc_pr=-inf", true},      {"plt_grid=3x", true},
+        {"bar=10:2O", true},        {"vp_size=2x2+1+0x", true}, {"vp_size=2x2+1", true},
+        {"conmin=1O", true},        {"conmax=9.5.1", true},       {"lab=2x", true},
+        {"maxl=5x", true},          {"strm_sc=2x", true},       {"wv_skip=2:x3", true},
+        // whole values, and values without a number
+        {"lalo=5:6", false},        {"plt_off=-0.5:+1e-1", false}, {"labsimp", false},
+        {"shadow", false},          {"bar=lo:hi", false},       {"lab=2.3.4.5", false},
+        {"overlay", false},
+    };
+    for (const Row &r : rows) {
+        MAP_latlon(10, 10, 0, 0);
+        PLT_set_overlay_base(0);
+        CONT_set_skip(1, 1);
+        CONT_set_plot_offset(0, 0);
+        gset_font_drop(2);
+        GRIB_set_max_bad(5);
+        FILE_set_min_size(0);
+        GRD_set_grid_factor(1);
+        CONT_set_bar(0);
+        GPH_set_view_size(0.5f, 0.5f, 0.25f, 0.25f);
+        RES_put("plot_param", r.word);
+        testing::internal::CaptureStderr();
+        PLT_param_decode();
+        CONT_param_decode();
+        VECT_param_decode();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, r.refused ? zemtest::cat("Invalid plot parameter: ", r.word, "\n") : "") << r.word;
+        if (!r.refused) continue;
+        float lat = 0, lon = 0, x = 0, y = 0;
+        MAP_get_latlon(&lat, &lon);
+        EXPECT_EQ(lat, 10) << r.word;
+        EXPECT_EQ(lon, 10) << r.word;
+        EXPECT_EQ(PLT_get_overlay_base(), 0) << r.word;
+        int sx = 0, sy = 0;
+        CONT_get_skip(&sx, &sy);
+        EXPECT_EQ(sx, 1) << r.word;
+        CONT_get_plot_offset(&x, &y);
+        EXPECT_EQ(x, 0) << r.word;
+        EXPECT_EQ(gget_font_drop(), 2) << r.word;
+        EXPECT_EQ(GRIB_get_max_bad(), 5) << r.word;
+        EXPECT_EQ(FILE_get_min_size(), 0) << r.word;
+        EXPECT_EQ(GRD_get_grid_factor(), 1) << r.word;
+        EXPECT_EQ(CONT_get_bar(), 0) << r.word;
+        EXPECT_NEAR(panel().x_min, 0.25f, 1e-6) << r.word;
+    }
+}
+
+// The refusal names where the word came from: the command line, or the
+// defaults file and its line.
+TEST(PlotParams, RefusalNamesWhereTheWordCameFrom)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("zem.cfg", "# plots\ndravik.plot_param min_size=1O0\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"-pp", "lalo=5:1O"}, "Invalid plot parameter: lalo=5:1O (the command line)\n"},
+        {{}, "Invalid plot parameter: min_size=1O0 (./zem.cfg line 2)\n"},
+    };
+    for (const Case &c : cases) {
+        zemtest::ChildResult r = zemtest::run_in_child("", [&c]() -> std::string {
+            static std::vector<std::string> words;
+            static std::vector<char *> argv;
+            words.assign(1, "dravik");
+            words.insert(words.end(), c.args.begin(), c.args.end());
+            for (std::string &w : words) argv.push_back(w.data());
+            argv.push_back(nullptr);
+            RES_init(static_cast<int>(words.size()), argv.data(), RES_dravik_keyed, RES_dravik_positional);
+            PLT_param_decode();
+            return "";
+        });
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(PanelLayout, Cases)

@@ -104,6 +104,14 @@ TEST(ThermoPlot, SpacingsOfTheLineParameter)
     auto [p2, t2] = count_labels("tline=0:0:-1:0");
     EXPECT_EQ(p2, 5);
     EXPECT_EQ(t2, t1);
+    // Spacings that are not whole numbers are refused: they keep their
+    // values (the isotherms were drawn every 1 C).
+    testing::internal::CaptureStderr();
+    auto [p3, t3] = count_labels("tline=100:1O");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid plot parameter: tline=100:1O\n"),
+              std::string::npos);
+    EXPECT_EQ(p3, p2);
+    EXPECT_EQ(t3, t2);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 

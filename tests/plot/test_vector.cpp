@@ -697,3 +697,29 @@ TEST(VectorPlot, DriverDrawsTheColourBar)
         zemtest::run("gs -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r60 -sOutputFile=bar.png bar.ps 2>&1", &status);
     EXPECT_EQ(status, 0) << gs;
 }
+
+// The numbers of vector format items are whole numbers: an item whose
+// number is garbled or cut is refused with its text (it was read up to
+// the fault, or as 0).
+TEST(VectorSettings, FormatNumbersAreWhole)
+{
+    for (const char *item : {"in=5x", "sk=2O", "sc=1..5", "wi=2,5", "st=2.5", "mn=nan"}) {
+        VECT_set_format(21, zemtest::cat("vect:", item).c_str());
+        Gattribs a{};
+        ATTRIB_init(&a);
+        testing::internal::CaptureStderr();
+        VECT_format_decode_attrib(&a);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  zemtest::cat("VECT_format_decode_attrib: Invalid format item: ", item, "\n"));
+        EXPECT_EQ(a.width, MISSING) << item;
+        EXPECT_EQ(a.style, MISSING) << item;
+    }
+    VECT_set_format(21, "vect:in=5:sk=2:wi=2:st=3");
+    Gattribs a{};
+    ATTRIB_init(&a);
+    testing::internal::CaptureStderr();
+    VECT_format_decode_attrib(&a);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(a.width, 2);
+    EXPECT_EQ(a.style, 3);
+}
