@@ -392,7 +392,7 @@ TEST(RawMath, DamagedInputWritesNothing)
         zemtest::write_file("out", "earlier\n");
         MathRun r = rawmath(cmd);
         EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << cmd << "\n" << r.err;
-        EXPECT_NE(r.err.find("RAW_read: D: line 8: Not a number: 81x.47\n"), std::string::npos) << cmd << "\n" << r.err;
+        EXPECT_NE(r.err.find("RAW_read: D: line 8: Not a number: \"81x.47\"\n"), std::string::npos) << cmd << "\n" << r.err;
         EXPECT_EQ(zemtest::read_file("out"), "earlier\n") << cmd;
     }
 }
@@ -416,12 +416,12 @@ TEST(RawMath, EveryKindOfDamageWritesNothing)
     } rows[] = {
         {"a NUL byte in a number", "988.45", std::string("988\0" "45", 6), "line 23: NUL byte in the line"},
         {"a blank inside a number", "988.45", "988 .45", "line 23: Line of 5 fields, not 4"},
-        {"a decimal comma", "988.45", "988,45", "line 23: Not a number: 988,45"},
-        {"a letter inside a number", "988.45", "98l.45", "line 23: Not a number: 98l.45"},
-        {"a letter O for a zero", "981.67", "O81.67", "line 24: Not a number: O81.67"},
+        {"a decimal comma", "988.45", "988,45", "line 23: Not a number: \"988,45\""},
+        {"a letter inside a number", "988.45", "98l.45", "line 23: Not a number: \"98l.45\""},
+        {"a letter O for a zero", "981.67", "O81.67", "line 24: Not a number: \"O81.67\""},
         {"a line cut before its value", "-112.05 982.80", "-112.05", "line 14: Line of 3 fields, not 4"},
         {"a field more", "988.45", "988.45 7", "line 23: Line of 5 fields, not 4"},
-        {"a very long line", "988.45", "988.45" + std::string(400, ' '), "line 23: Line of more than 399 characters"},
+        {"a very long line", "988.45", "988.45" + std::string(400, ' '), "line 23: Line longer than 399 characters"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);

@@ -173,8 +173,8 @@ TEST(RawGrid, DamagedFileGivesNoGrid)
         const char *what;
         std::string from, to, named;
     } rows[] = {
-        {"a decimal comma", "5464.2", "5464,2", "Not a number: 5464,2"},
-        {"a letter for a digit", "5464.2", "S464.2", "Not a number: S464.2"},
+        {"a decimal comma", "5464.2", "5464,2", "Not a number: \"5464,2\""},
+        {"a letter for a digit", "5464.2", "S464.2", "Not a number: \"S464.2\""},
         {"a NUL byte", "5464.2", std::string("5464\0" "2", 6), "NUL byte in the line"},
         {"the line cut before the height", "-71.15 5464.2", "-71.15", "Line of 3 fields, not 4"},
     };

@@ -156,7 +156,7 @@ TEST(DravikDamagedGrib, DamageInsideProductsAndCutOwnGrids)
         {"eta 950 hPa temperature, rows", gribtest::examples + eta.file, eta, 736628, 0x20, -1,
          "product 150 at byte 736557: GRIB_GDS: too many rows", 0},
         {"own file cut in a record header", zemtest::fixture(own.file), own, -1, 0, 4829,
-         "line 428: record 53 at byte 4796: Line of 3 fields, not 8", 550},
+         "line 428: Last line without its newline", 550},
         // a message whose first section is numbered 129: no field in it
         {"gfs section number", gribtest::examples + gfs.file, gfs, 3072695, 0x80, -1,
          "product 283 at byte 3072675: no field found in the message", 0},
