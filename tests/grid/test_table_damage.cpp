@@ -1,24 +1,36 @@
-// Every reader of the run-time tables, the station database, the region
-// file, the configured domain and the station position against each kind
-// of damage a hand-edited or half-copied file shows: a NUL byte, a blank
-// inside a number, a decimal comma, a letter in a number, a line cut
-// short, a field too many, a line longer than its reader keeps, a last
-// line without its newline.  A damaged line is named with its file and
-// line and the run ends 13 (a configured domain that is no domain, or none
-// a map can have, ends it 43, a position that is none 31, naming zem.cfg
-// and its line or the command line); the same table whole, or in a form
-// its format allows (CR line ends, a record over two lines), reads with
-// no word and ends 0.  Where a table's format cannot tell a kind of damage
-// from a whole line (a comma joins the codes of a variable, free text ends
-// a line), the row says so and reads clean.
+// Every reader of outside text that is no data file against each kind of
+// damage a hand-edited or half-copied file shows: the run-time tables, the
+// station database, the region file, the time and level menus, the
+// defaults file (its lines, and a number-valued resource in it), and the
+// words a resource gives (the configured domain, the station position, the
+// plot parameters, the forecast time), each typed on the command line or
+// written in zem.cfg.  The kinds: a NUL byte, a blank inside a number, a
+// decimal comma, a letter for a digit, a doubled separator, trailing
+// characters, a number no float holds, a line cut short, a field too many,
+// a line longer than its reader keeps, a last line without its newline,
+// CR line ends.  A damaged line is named with its file and line and the
+// run ends 13; a resource's word that is refused is named with the word
+// and where it was written, zem.cfg and its line or the command line (a
+// number ends the run 13, a domain that is none 43, a position that is
+// none 31, a forecast time that is none 10 as the sounding program ends
+// when it made nothing; a refused plot parameter keeps the plot's own
+// value and the run ends 0).  The same table whole, or in a form its
+// format allows (CR line ends, a record over two lines, a quoted value),
+// reads with no word and ends 0.  Where a format cannot tell a kind of
+// damage from a whole line (a comma joins the codes of a variable or
+// separates plot parameters, free text ends a line, a menu's answer word
+// is any word, a defaults line's value is its second word), the row says
+// so and reads clean.
 #include "testutil.h"
 #include "core/child_run.h"
 
 #include "zemcty.h"
 #include "zemgrd.h"
 #include "zemresrc.h"
+#include "zemupa.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -28,7 +40,9 @@ namespace {
 // case puts second, and a read that goes through the whole table.  A
 // resource reader has its resource, the option that types it, the
 // refusal that names its text and where it was written, with the run's
-// status, and in func what its decoder says first (or null).
+// status, and in func what its decoder says first (or null; with no
+// refusal, func and the case's words are the whole refusal); before is
+// the first line of the zem.cfg that gives it (empty: a comment).
 struct Reader {
     const char *file;
     const char *func;
@@ -80,6 +94,33 @@ const Reader domain = {nullptr, "DOM_decode: Invalid plot domain", "", "", [] {
                            Domain d{};
                            RES_getval("plot_domain", &d, CV_domain);
                        }, "plot_domain", "-pd", "Invalid domain", 43};
+// the time and level menus, which the sounding program reads from the
+// file folder
+const Reader time_menu = {"dravik.tim", "MENU_read_file", "00 Analysis 1", "12 Twelve_hours 1",
+                          [] { GRD_read_time_menu(); }};
+const Reader level_menu = {"dravik.lev", "MENU_read_file", "850mb 850_mb 1", "500mb 500_mb 1",
+                           [] { UPA_read_level_menu(); }};
+// the defaults file (zem.cfg) and the number of a resource written in it;
+// its first line gives another resource, which a CR must not change
+const Reader defaults = {nullptr, "RES_getval: plot_scale: ", "dravik.plot_type none", "", [] {
+                             float scale = 1;
+                             RES_getval("plot_scale", &scale, CV_float);
+                             const char *type = RES_get("plot_type");
+                             if (type && std::strcmp(type, "none") != 0)
+                                 std::fprintf(stderr, "plot_type \"%s\"\n", type);
+                         }, "plot_scale", "-sc", nullptr, ZEM_STATUS_DAMAGED};
+// the plot parameters of the sounding program's diagrams
+const Reader plot_params = {nullptr, nullptr, "", "", [] {
+                                THERM_plot_param();
+                                HODO_plot_param();
+                                PLT_param_decode();
+                            }, "plot_param", "-pp", "Invalid plot parameter", 0};
+// the forecast time, as the sounding program takes it: a time that is
+// none ends its loop of times before it made anything
+constexpr int no_sounding = 10;
+const Reader time_word = {nullptr, nullptr, "", "", [] {
+                              if (!GRD_prompt_time()) ZEM_exit(no_sounding);
+                          }, "time", "-ft", "Not a forecast time", no_sounding};
 // the station position a resource gives, as the sounding program takes it
 const Reader position = {nullptr, nullptr, "", "", [] {
                              char id[GRD_ID_LEN] = "";
@@ -97,7 +138,8 @@ std::string station_lat(const std::string &lat)
     return s.replace(s.find("43.13"), 5, lat);
 }
 
-// Where a case's line stands in its table.
+// Where a case's line stands in its table (a resource's text: in zem.cfg,
+// after a first line).
 enum class Layout {
     between,   // second, between the reader's two whole lines
     last,      // second and last, without its newline
@@ -109,14 +151,19 @@ struct Case {
     const Reader &reader;
     const char *kind;
     std::string line;     // the table's second line (or lines), or the resource's text
-    const char *named;    // "line N: what" after the file (a resource: after func); null: reads clean
-    const char *func;     // the naming function when not the reader's
+    const char *named;    // "line N: what" after the file (a resource's refusal: after func); null: reads clean
+    const char *func;     // the naming function when not the reader's (a resource: a reader of zem.cfg's lines)
     Layout layout = Layout::between;
 };
 
-// The text of a case's table.
+// The text of a case's table; for a resource, of the zem.cfg giving it.
 std::string table_text(const Case &c)
 {
+    if (!c.reader.file) {
+        const char *end = c.layout == Layout::crlf ? "\r\n" : "\n";
+        return zemtest::cat(c.reader.before[0] ? c.reader.before : "# the value", end, "dravik.", c.reader.resource,
+                            " ", c.line, c.layout == Layout::last ? "" : end);
+    }
     switch (c.layout) {
     case Layout::last: return zemtest::cat(c.reader.before, "\n", c.line);
     case Layout::crlf: return zemtest::cat(c.reader.before, "\r\n", c.line, "\r\n", c.reader.after, "\r\n");
@@ -139,6 +186,7 @@ const Case cases[] = {
     {units, "doubled separator", "K C *1.8++32", "line 2: Bad conversion: *1.8++32", nullptr},
     {units, "trailing characters", "K C -273.15x", "line 2: Bad conversion: -273.15x", nullptr},
     {units, "CR line end", "K C -273.15\r", nullptr, nullptr},
+    {units, "last line without newline", "K C -273.15", "line 2: Last line without its newline", nullptr, Layout::last},
 
     {name_conv, "whole", "grib_ %e_%y.grb %e.idx 100", nullptr, nullptr},
     {name_conv, "NUL byte", "grib_ %e_%y.grb %e.idx 1" + nul + "00", "line 2: NUL byte in the line", nullptr},
@@ -153,6 +201,8 @@ const Case cases[] = {
     {name_conv, "doubled separator (blanks)", "grib_  %e_%y.grb  %e.idx  100", nullptr, nullptr},
     {name_conv, "trailing characters", "grib_ %e_%y.grb %e.idx 100x", "line 2: Bad minimum size: 100x", nullptr},
     {name_conv, "CR line end", "grib_ %e_%y.grb %e.idx 100\r", nullptr, nullptr},
+    {name_conv, "last line without newline", "grib_ %e_%y.grb %e.idx 100", "line 2: Last line without its newline",
+     nullptr, Layout::last},
 
     {variables, "whole", "12 vtemp Virtual temperature", nullptr, nullptr},
     {variables, "NUL byte", "1" + nul + "2 vtemp Virtual temperature", "line 2: NUL byte in the line", nullptr},
@@ -163,12 +213,26 @@ const Case cases[] = {
     {variables, "field too many (description)", "12 vtemp Virtual temperature x", nullptr, nullptr},
     {variables, "long", "12 vtemp Virtual temperature" + std::string(1000, ' ') + "x",
      "line 2: Line longer than 1024 characters", nullptr},
+    {variables, "non-finite", "inf vtemp Virtual temperature", "line 2: Bad codes: inf", nullptr},
+    {variables, "doubled separator", "12,,5 vtemp Virtual temperature", "line 2: Bad codes: 12,,5", nullptr},
+    {variables, "trailing characters", "12x vtemp Virtual temperature", "line 2: Bad codes: 12x", nullptr},
+    {variables, "last line without newline", "7 z Geop", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {variables, "CR line ends", "12 vtemp Virtual temperature", nullptr, nullptr, Layout::crlf},
+    // no word could be named through a table of no entry
+    {variables, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {variables, "blank lines only", "\n \n", "No entries in the table", nullptr, Layout::alone},
 
     {centres, "whole", "8 NWSTG", nullptr, nullptr},
     {centres, "NUL byte", "8" + nul + " NWSTG", "line 2: NUL byte in the line", nullptr},
     {centres, "blank in a number (name)", "9 8 NWSTG", nullptr, nullptr},
     {centres, "decimal comma", "8,5 NWSTG", "line 2: Not a whole number: \"8,5\"", nullptr},
-    {centres, "letter", "8x NWSTG", "line 2: Not a whole number: \"8x\"", nullptr},
+    {centres, "letter", "1O NWSTG", "line 2: Not a whole number: \"1O\"", nullptr},
+    {centres, "trailing characters", "8x NWSTG", "line 2: Not a whole number: \"8x\"", nullptr},
+    {centres, "non-finite", "inf NWSTG", "line 2: Not a whole number: \"inf\"", nullptr},
+    {centres, "doubled separator", "8--1 NWSTG", "line 2: Not a whole number: \"8--1\"", nullptr},
+    {centres, "last line without newline", "98 E", "line 2: Last line without its newline", nullptr, Layout::last},
+    {centres, "CR line ends", "8 NWSTG", nullptr, nullptr, Layout::crlf},
     {centres, "cut", "8", "line 2: Line of 1 field, not 2", nullptr},
     {centres, "field too many (name)", "8 NWSTG x", nullptr, nullptr},
     {centres, "long", "8 NWSTG" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
@@ -178,6 +242,12 @@ const Case cases[] = {
     {model_names, "blank in a number", "7: 84 MESO", "line 2: Not a model number: 7:", nullptr},
     {model_names, "decimal comma", "7,84 MESO", "line 2: Not a model number: 7,84", nullptr},
     {model_names, "letter", "7:8x4 MESO", "line 2: Not a model number: 7:8x4", nullptr},
+    {model_names, "doubled separator", "7::84 MESO", "line 2: Not a model number: 7::84", nullptr},
+    {model_names, "trailing characters", "7:84x MESO", "line 2: Not a model number: 7:84x", nullptr},
+    {model_names, "non-finite", "7:inf MESO", "line 2: Not a model number: 7:inf", nullptr},
+    {model_names, "last line without newline", "89 N", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {model_names, "CR line ends", "7:84 MESO", nullptr, nullptr, Layout::crlf},
     {model_names, "cut", "7:84", "line 2: Line of 1 field, not 2", nullptr},
     {model_names, "field too many (name)", "7:84 MESO x", nullptr, nullptr},
     {model_names, "long", "7:84 MESO" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters",
@@ -188,7 +258,19 @@ const Case cases[] = {
     {parameters, "blank in a number", "0 0 2 2 2 u m/s u-component of wind", "line 2: Name is a number: 2", nullptr},
     {parameters, "decimal comma", "0 0 2,5 2 u m/s u-component of wind", "line 2: Not a whole number: \"2,5\"",
      nullptr},
-    {parameters, "letter", "0 0 2 2x u m/s u-component of wind", "line 2: Not a whole number: \"2x\"", nullptr},
+    {parameters, "letter", "0 0 2 O u m/s u-component of wind", "line 2: Not a whole number: \"O\"", nullptr},
+    {parameters, "trailing characters", "0 0 2 2x u m/s u-component of wind", "line 2: Not a whole number: \"2x\"",
+     nullptr},
+    {parameters, "non-finite", "0 0 2 inf u m/s u-component of wind", "line 2: Not a whole number: \"inf\"", nullptr},
+    {parameters, "doubled separator", "0 0 2 2..5 u m/s u-component of wind", "line 2: Not a whole number: \"2..5\"",
+     nullptr},
+    {parameters, "last line without newline", "0 0 3", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {parameters, "CR line ends", "0 0 2 2 u m/s u-component of wind", nullptr, nullptr, Layout::crlf},
+    // no product could be named through a table of no entry
+    {parameters, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {parameters, "comments only", "# centre discipline category number name units\n", "No entries in the table",
+     nullptr, Layout::alone},
     {parameters, "cut", "0 0 2 2 u m/s", "line 2: Line of 6 fields, not 7", nullptr},
     {parameters, "field too many (long name)", "0 0 2 2 u m/s u wind x", nullptr, nullptr},
     {parameters, "long", "0 0 2 2 u m/s u" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters",
@@ -198,6 +280,79 @@ const Case cases[] = {
     {var_file, "whole", "thk Thickness 1 sub(p500:z,p1000:z)", nullptr, nullptr},
     {var_file, "NUL byte", "thk Thick" + nul + "ness 1 sub(p500:z,p1000:z)", "line 2: NUL byte in the line", nullptr},
     {var_file, "field too many (definition)", "thk Thickness 1 sub(p500:z, p1000:z)", nullptr, nullptr},
+    {var_file, "blank in a number (definition)", "thk Thickness 1 sub(p5 00:z,p1000:z)", nullptr, nullptr},
+    {var_file, "decimal comma (definition)", "thk Thickness 1 sub(p500:z,p1000,5:z)", nullptr, nullptr},
+    {var_file, "letter (definition)", "thk Thickness 1 sub(p5O0:z,p1000:z)", nullptr, nullptr},
+    {var_file, "doubled separator (definition)", "thk Thickness 1 sub(p500:z,,p1000:z)", nullptr, nullptr},
+    {var_file, "trailing characters (definition)", "thk Thickness 1 sub(p500:z,p1000:z)x", nullptr, nullptr},
+    {var_file, "non-finite (definition)", "thk Thickness 1 mul(t,inf)", nullptr, nullptr},
+    // a line of fewer words is no menu entry, and lists nothing
+    {var_file, "cut", "thk", nullptr, nullptr},
+    {var_file, "last line without newline", "z He", "line 2: Last line without its newline", nullptr, Layout::last},
+    {var_file, "CR line ends", "thk Thickness 1 sub(p500:z,p1000:z)", nullptr, nullptr, Layout::crlf},
+    // a definition goes on after a backslash
+    {var_file, "definition over two lines", "thk Thickness 1 sub(p500:z,\\\n p1000:z)", nullptr, nullptr},
+
+    // an answer word and a name are any words (a time or a level is
+    // decoded when its row is chosen); a rule that is no '0' or '1' is a
+    // list of conditions, and one that holds none hides its row; a
+    // definition may follow the rule
+    {time_menu, "whole", "06 Six_hours 1", nullptr, nullptr},
+    {time_menu, "NUL byte", "06 Six_h" + nul + "ours 1", "line 2: NUL byte in the line", nullptr},
+    {time_menu, "blank in a number (hidden row)", "0 6 Six_hours 1", nullptr, nullptr},
+    {time_menu, "decimal comma (answer word)", "0,6 Six_hours 1", nullptr, nullptr},
+    {time_menu, "letter (answer word)", "O6 Six_hours 1", nullptr, nullptr},
+    {time_menu, "doubled separator (blanks)", "06  Six_hours  1", nullptr, nullptr},
+    {time_menu, "trailing characters (rule)", "06 Six_hours 1x", nullptr, nullptr},
+    {time_menu, "non-finite (answer word)", "inf Never 1", nullptr, nullptr},
+    {time_menu, "cut", "06 Six_hours", "line 2: Line of 2 fields, not 3", nullptr},
+    {time_menu, "field too many (definition)", "06 Six_hours 1 x", nullptr, nullptr},
+    {time_menu, "long", "06 Six_hours 1 " + std::string(65536, 'x'), "line 2: Line longer than 65536 characters",
+     nullptr},
+    {time_menu, "last line without newline", "06 Six_hours 1", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {time_menu, "CR line ends", "06 Six_hours 1", nullptr, nullptr, Layout::crlf},
+    {time_menu, "rule of conditions", "06 Six_hours mo=gfs*,mo=eta", nullptr, nullptr},
+
+    {level_menu, "whole", "700mb 700_mb 1", nullptr, nullptr},
+    {level_menu, "NUL byte", "700mb 7" + nul + "00_mb 1", "line 2: NUL byte in the line", nullptr},
+    {level_menu, "blank in a number (hidden row)", "70 0mb 700_mb 1", nullptr, nullptr},
+    {level_menu, "decimal comma (answer word)", "700,5mb 700_mb 1", nullptr, nullptr},
+    {level_menu, "letter (answer word)", "7O0mb 700_mb 1", nullptr, nullptr},
+    {level_menu, "doubled separator (blanks)", "700mb  700_mb  1", nullptr, nullptr},
+    {level_menu, "trailing characters (rule)", "700mb 700_mb 1x", nullptr, nullptr},
+    {level_menu, "non-finite (answer word)", "infmb Never 1", nullptr, nullptr},
+    {level_menu, "cut", "700mb", "line 2: Line of 1 field, not 3", nullptr},
+    {level_menu, "field too many (definition)", "700mb 700_mb 1 x", nullptr, nullptr},
+    {level_menu, "long", "700mb 700_mb 1 " + std::string(65536, 'x'), "line 2: Line longer than 65536 characters",
+     nullptr},
+    {level_menu, "last line without newline", "700mb 700_mb 1", "line 2: Last line without its newline", nullptr,
+     Layout::last},
+    {level_menu, "CR line ends", "700mb 700_mb 1", nullptr, nullptr, Layout::crlf},
+    {level_menu, "rule of conditions", "700mb 700_mb mo=gfs&ft=h06,mo=eta", nullptr, nullptr},
+    {level_menu, "entry continued", "700mb 700_mb 1 t \\\n  z", nullptr, nullptr},
+
+    // a value is the line's second word (or its text in double quotes): a
+    // blank ends it, and what follows is passed over; a name without a
+    // value sets nothing
+    {defaults, "whole", "1.5", nullptr, nullptr},
+    {defaults, "NUL byte", "1." + nul + "5", "line 2: NUL byte in the line", "DEF_get"},
+    {defaults, "blank in a number (second word)", "1 .5", nullptr, nullptr},
+    {defaults, "blank in a number", "1 .5", "Not a number: \"1 .5\"", nullptr, Layout::alone},
+    {defaults, "decimal comma", "1,5", "Not a number: \"1,5\"", nullptr},
+    {defaults, "letter", "1.O", "Not a number: \"1.O\"", nullptr},
+    {defaults, "doubled separator", "1..5", "Not a number: \"1..5\"", nullptr},
+    {defaults, "trailing characters", "1.5x", "Not a number: \"1.5x\"", nullptr},
+    {defaults, "non-finite", "inf", "Not a number: \"inf\"", nullptr},
+    {defaults, "out of range", "1e999", "Not a number: \"1e999\"", nullptr},
+    {defaults, "cut (no value)", "", nullptr, nullptr},
+    {defaults, "field too many (passed over)", "1.5 2", nullptr, nullptr},
+    {defaults, "quoted", "\"1.5\"", nullptr, nullptr},
+    {defaults, "quoted, with a blank", "\"1 .5\"", "Not a number: \"1 .5\"", nullptr},
+    {defaults, "line of 249 characters", "1.5" + std::string(249 - 21, ' '), nullptr, nullptr},
+    {defaults, "long", "1.5" + std::string(250 - 21, ' '), "line 2: Line longer than 249 characters", "DEF_get"},
+    {defaults, "last line without newline", "1.5", "line 2: Last line without its newline", "DEF_get", Layout::last},
+    {defaults, "CR line ends", "1.5", nullptr, nullptr, Layout::crlf},
     {var_file, "long", "thk Thickness 1 t" + std::string(65536, ' ') + "x", "line 2: Line longer than 65536 characters",
      nullptr},
 
@@ -291,6 +446,13 @@ const Case cases[] = {
     {domain, "spacing 0", "ps:-93,43,-93,25,17,0,0", ": spacing 0", nullptr},
     {domain, "negative point count", "ps:-93,43,-93,-25,17,1.1,1.1", ": point count -25 below 1", nullptr},
     {domain, "empty centre item", "ps:-93,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+    // what every line of zem.cfg may show
+    {domain, "NUL byte", "ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line", "DEF_get"},
+    {domain, "long", "ps:-93,43,-93,25,17,1.1,1.1" + std::string(250, ' ') + "x",
+     "line 2: Line longer than 249 characters", "DEF_get"},
+    {domain, "last line without newline", "ps:-93,43,-93,25,17,1.1,1.1", "line 2: Last line without its newline",
+     "DEF_get", Layout::last},
+    {domain, "CR line ends", "ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr, Layout::crlf},
 
     // a text that is no two whole numbers is looked for as a station
     {position, "whole", "40.0,-90.0", nullptr, nullptr},
@@ -302,26 +464,51 @@ const Case cases[] = {
     {position, "non-finite", "nan,-90.0", "", nullptr},
     {position, "cut", "40.0,", "", nullptr},
     {position, "field too many", "40,0,-90.0", "", nullptr},
+    {position, "NUL byte", "40.0,-9" + nul + "0.0", "line 2: NUL byte in the line", "DEF_get"},
+    {position, "long", "40.0,-90.0" + std::string(250, ' ') + "x", "line 2: Line longer than 249 characters",
+     "DEF_get"},
+    {position, "last line without newline", "40.0,-90.0", "line 2: Last line without its newline", "DEF_get",
+     Layout::last},
+    {position, "CR line ends", "40.0,-90.0", nullptr, nullptr, Layout::crlf},
+
+    // the words are separated by commas: a word no plot knows is another
+    // plot's
+    {plot_params, "whole", "tline=100:10,min_pr=100", nullptr, nullptr},
+    {plot_params, "NUL byte", "min_pr=1" + nul + "00", "line 2: NUL byte in the line", "DEF_get"},
+    {plot_params, "blank in a number", "min_pr=1 00", "", nullptr, Layout::alone},
+    {plot_params, "decimal comma (two words)", "min_pr=1,5", nullptr, nullptr},
+    {plot_params, "letter", "min_pr=1O0", "", nullptr},
+    {plot_params, "letter in a list", "tline=100:1O", "", nullptr},
+    {plot_params, "doubled separator", "tline=100::10", "", nullptr},
+    {plot_params, "trailing characters", "min_pr=100x", "", nullptr},
+    {plot_params, "non-finite", "min_pr=inf", "", nullptr},
+    {plot_params, "cut", "tline=100:", "", nullptr},
+    {plot_params, "field too many", "hline=10:10:10", "", nullptr},
+    {plot_params, "long", "min_pr=100" + std::string(250, ' ') + "x", "line 2: Line longer than 249 characters",
+     "DEF_get"},
+    {plot_params, "last line without newline", "min_pr=100", "line 2: Last line without its newline", "DEF_get",
+     Layout::last},
+    {plot_params, "CR line ends", "tline=100:10,min_pr=100", nullptr, nullptr, Layout::crlf},
+
+    // the times are separated by commas; the first is the one asked for
+    {time_word, "whole", "h06", nullptr, nullptr},
+    {time_word, "NUL byte", "h0" + nul + "6", "line 2: NUL byte in the line", "DEF_get"},
+    {time_word, "blank in a number", "h0 6", "", nullptr, Layout::alone},
+    {time_word, "decimal comma (two times)", "h0,6", nullptr, nullptr},
+    {time_word, "letter", "h1O", "", nullptr},
+    // the sounding program asks for the first time only
+    {time_word, "doubled separator (after the first)", "h06,,h12", nullptr, nullptr},
+    {time_word, "doubled letter", "hh06", "", nullptr},
+    {time_word, "trailing characters", "h06x", "", nullptr},
+    {time_word, "non-finite", "inf", "", nullptr},
+    {time_word, "cut", "h", "", nullptr},
+    {time_word, "field too many", "h06 h12", "", nullptr, Layout::alone},
+    {time_word, "long", "h06" + std::string(250, ' ') + "x", "line 2: Line longer than 249 characters", "DEF_get"},
+    {time_word, "last line without newline", "h06", "line 2: Last line without its newline", "DEF_get", Layout::last},
+    {time_word, "CR line ends", "h06", nullptr, nullptr, Layout::crlf},
 };
 
-// Runs a reader over its table of the given text (a resource's reader
-// with the text as the resource), in a run of its own.
-zemtest::ChildResult run_reader(const Reader &reader, const std::string &dir, const std::string &text)
-{
-    // no naming conventions: a selected name is its own template
-    zemtest::write_file(dir + "/name_conv", "# none\n");
-    if (reader.file) zemtest::write_file(zemtest::cat(dir, "/", reader.file), text);
-    return zemtest::run_in_child("", [&reader, &dir, &text]() -> std::string {
-        static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
-        RES_setCL(1, const_cast<char **>(args));
-        RES_put("file_path", dir.c_str());
-        if (!reader.file) RES_put("plot_domain", text.c_str());
-        reader.read();
-        ZEM_exit(0);
-    });
-}
-
-// Runs every case of one reader, each in a run of its own.  A domain's
+// Runs every case of one reader, each in a run of its own.  A resource's
 // refusal names where it was written.
 void check_reader(const Reader &reader)
 {
@@ -333,10 +520,9 @@ void check_reader(const Reader &reader)
         // no naming conventions: a selected name is its own template
         zemtest::write_file(dir + "/name_conv", "# none\n");
         // a resource is configured in zem.cfg, or given on the command line
-        const bool typed = c.layout == Layout::alone;
+        const bool typed = !c.reader.file && c.layout == Layout::alone;
         if (c.reader.file) zemtest::write_file(path, table_text(c));
-        else if (!typed) zemtest::write_file(dir + "/zem.cfg", zemtest::cat("# the value\ndravik.", c.reader.resource, " ",
-                                                                            c.line, "\n"));
+        else if (!typed) zemtest::write_file(dir + "/zem.cfg", table_text(c));
         zemtest::ChildResult r = zemtest::run_in_child("", [&c, &dir, typed]() -> std::string {
             static const char *args[] = {"dravik", nullptr, nullptr, nullptr};   // the store keeps the pointers
             if (c.reader.file) {
@@ -351,54 +537,28 @@ void check_reader(const Reader &reader)
             c.reader.read();
             ZEM_exit(0);
         });
+        const std::string origin = typed ? " (the command line)" : " (./zem.cfg line 2)";
         if (!c.named) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
-        } else if (!c.reader.file) {
-            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.line,
-                                                     typed ? " (the command line)\n" : " (./zem.cfg line 2)\n");
+        } else if (c.reader.file || c.func) {
+            // a damaged line, named with its file
+            const std::string named = zemtest::cat(c.func ? c.func : c.reader.func, ": ",
+                                                   c.reader.file ? path : "./zem.cfg", ": ", c.named, "\n");
+            EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+        } else if (!c.reader.refusal) {
+            // the decoder's word is the refusal
+            EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, origin, "\n"));
+            EXPECT_EQ(r.status, c.reader.status);
+        } else {
+            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.line, origin, "\n");
             if (c.reader.func) EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, "\n", refused));
             else EXPECT_TRUE(r.err.ends_with(refused)) << r.err;
             EXPECT_EQ(r.status, c.reader.status);
-        } else {
-            const std::string named = zemtest::cat(c.func ? c.func : c.reader.func, ": ", path, ": ", c.named, "\n");
-            EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
-            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
         }
     }
 }
-
-// Whole tables of the readers that read through the shared text source:
-// CR LF line ends read as LF ends; a copy cut inside its last line (no
-// newline at its end) is named at that line; a table of variables or
-// parameters with no entry is named, since no word or product could be
-// named through it.
-struct Shape {
-    const Reader &reader;
-    const char *kind;
-    std::string text;
-    const char *named;   // after the file; null: reads clean
-};
-
-std::string crlf(const Reader &r) { return zemtest::cat(r.before, "\r\n", r.after, "\r\n"); }
-std::string cut(const Reader &r) { return zemtest::cat(r.before, "\n", std::string(r.after).substr(0, 4)); }
-
-const Shape shapes[] = {
-    {variables, "CR LF", crlf(variables), nullptr},
-    {variables, "cut", cut(variables), "line 2: Last line without its newline"},
-    {variables, "empty", "", "No entries in the table"},
-    {variables, "blank lines only", "\n \n", "No entries in the table"},
-    {centres, "CR LF", crlf(centres), nullptr},
-    {centres, "cut", cut(centres), "line 2: Last line without its newline"},
-    {model_names, "CR LF", crlf(model_names), nullptr},
-    {model_names, "cut", cut(model_names), "line 2: Last line without its newline"},
-    {parameters, "CR LF", crlf(parameters), nullptr},
-    {parameters, "cut", cut(parameters), "line 2: Last line without its newline"},
-    {parameters, "empty", "", "No entries in the table"},
-    {parameters, "comments only", "# centre discipline category number name units\n", "No entries in the table"},
-    {var_file, "CR LF", crlf(var_file), nullptr},
-    {var_file, "cut", cut(var_file), "line 2: Last line without its newline"},
-};
 
 } // namespace
 
@@ -411,23 +571,11 @@ TEST(TableDamage, ParameterTable) { check_reader(parameters); }
 TEST(TableDamage, ModelTable) { check_reader(models); }
 TEST(TableDamage, StationDatabase) { check_reader(stations); }
 TEST(TableDamage, RegionFile) { check_reader(regions); }
-TEST(TableDamage, ConfiguredDomain) { check_reader(domain); }
 TEST(TableDamage, VariableFile) { check_reader(var_file); }
-
-TEST(TableDamage, LineEndsAndEmptyTables)
-{
-    for (const Shape &c : shapes) {
-        SCOPED_TRACE(zemtest::cat(c.reader.file, ": ", c.kind));
-        const std::string dir = zemtest::enter_scratch_dir();
-        zemtest::ChildResult r = run_reader(c.reader, dir, c.text);
-        if (!c.named) {
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.status, 0);
-        } else {
-            EXPECT_EQ(r.err, zemtest::cat(c.reader.func, ": ", dir, "/", c.reader.file, ": ", c.named, "\n"));
-            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
-        }
-    }
-}
-
+TEST(TableDamage, TimeMenu) { check_reader(time_menu); }
+TEST(TableDamage, LevelMenu) { check_reader(level_menu); }
+TEST(TableDamage, DefaultsFile) { check_reader(defaults); }
+TEST(TableDamage, ConfiguredDomain) { check_reader(domain); }
 TEST(TableDamage, StationPosition) { check_reader(position); }
+TEST(TableDamage, PlotParameters) { check_reader(plot_params); }
+TEST(TableDamage, ForecastTime) { check_reader(time_word); }
