@@ -14,7 +14,7 @@
 // number ends the run 13, a domain that is none 43, a position that is
 // none 31, a forecast time that is none 10 as the sounding program ends
 // when it made nothing; a refused plot parameter keeps the plot's own
-// value and the run ends 0).  The same table whole, or in a form its
+// value and the run ends 13 too).  The same table whole, or in a form its
 // format allows (CR line ends, a record over two lines, a quoted value),
 // reads with no word and ends 0.  Where a format cannot tell a kind of
 // damage from a whole line (a comma joins the codes of a variable or
@@ -114,7 +114,7 @@ const Reader plot_params = {nullptr, nullptr, "", "", [] {
                                 THERM_plot_param();
                                 HODO_plot_param();
                                 PLT_param_decode();
-                            }, "plot_param", "-pp", "Invalid plot parameter", 0};
+                            }, "plot_param", "-pp", "Invalid plot parameter", ZEM_STATUS_DAMAGED};
 // the forecast time, as the sounding program takes it: a time that is
 // none ends its loop of times before it made anything
 constexpr int no_sounding = 10;
