@@ -20,6 +20,7 @@
 #include "zemgrd.h"
 #include "zemimg.h"
 #include "zemraw.h"
+#include "zemupa.h"
 
 #include <functional>
 #include <string>
@@ -208,6 +209,60 @@ const Reader image = {"t.img", "IMG_read_zem", "ZEMIMG\n12Z 10 JAN 11\ninfo\n", 
                           IMG_read(path.c_str(), &img, 0);
                           IMG_free(&img);
                       }};
+
+// ---- upper-air files ----
+
+// Every report of an upper-air file, whole.
+void read_upper_air(const std::string &path)
+{
+    int type = 0;
+    const int fd = UPA_open(path.c_str(), 0, &type);
+    if (fd < 0) ZEM_exit(2);
+    UPA_info info{};
+    DATE_init(&info.date);
+    UPA_getinfo(fd, &info);
+    for (int k = 0; k < 10; k++) {
+        UPA_report r{};
+        UPA_initialize(&r);
+        if (UPA_read(fd, &r, UPA_READ_WHOLE, &k) != 0) break;
+    }
+    UPA_close(fd);
+}
+
+// The lines of the own upper-air text form (one report of station ATS)
+// before line first and from line last on.
+std::string upper_air_lines(int first, int last)
+{
+    const std::string text = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
+    size_t from = 0, to = 0;
+    for (int n = 1; n < first; n++) from = text.find('\n', from) + 1;
+    for (int n = 1; n < last; n++) to = text.find('\n', to) + 1;
+    return text.substr(0, from) + "\n" + text.substr(to);
+}
+
+// its significant levels' first line (line 7) is the row's line
+Reader upper_air()
+{
+    const std::string around = upper_air_lines(7, 8);
+    const size_t cut = around.find("\n\n") + 1;
+    return {"u.upa", "UPA_read", around.substr(0, cut), around.substr(cut + 1), read_upper_air};
+}
+
+// its date line (line 2) is the row's line
+Reader upper_air_date()
+{
+    const std::string around = upper_air_lines(2, 3);
+    const size_t cut = around.find("\n\n") + 1;
+    return {"u.upa", "UPA_getinfo", around.substr(0, cut), around.substr(cut + 1), read_upper_air};
+}
+
+const std::string sig_line = "845 21468 830 20069 817 21676 803 21678 789 20478 776 19477 765 18477";
+
+// sig_line with its first pair replaced
+std::string sig_pair(const std::string &pair)
+{
+    return pair + sig_line.substr(9);
+}
 
 } // namespace
 
@@ -520,5 +575,56 @@ TEST(TableDamage, OwnImageHeader)
         // any text
         {"date line not a date label", "ZEMIMG\nl2Z 10 JAN 11\ninfo\n4 3\n" + std::string(12, 'x'), nullptr,
          Layout::alone},
+    });
+}
+
+// The records of an upper-air text file are words, read across lines; a
+// fault is named at its line with the report and its station.
+TEST(TableDamage, UpperAirRecords)
+{
+    check_rows(upper_air(), {
+        {"whole", sig_line, nullptr},
+        {"missing marker", sig_pair("845 X"), nullptr},
+        {"CR line ends", sig_line, nullptr, Layout::crlf},
+        // blanks and line ends of any number separate the words
+        {"doubled separator (blanks)", sig_pair("845   21468"), nullptr},
+        {"pairs over two lines", sig_pair("845\n21468"), nullptr},
+        {"NUL byte", sig_pair("845 214" + nul + "68"), "line 7: report 0 (ATS): NUL byte in the line"},
+        {"blank in a number", sig_pair("845 214 68"), "line 7: report 0 (ATS): Not a coded group: 214"},
+        {"decimal comma", sig_pair("84,5 21468"), "line 7: report 0 (ATS): Word longer than 3 characters: 84,5"},
+        {"letter for a digit", sig_pair("8l5 21468"), "line 7: report 0 (ATS): Not a number: 8l5"},
+        {"doubled separator", sig_pair("845 21468 830 //20069"),
+         "line 7: report 0 (ATS): Word longer than 5 characters: //20069"},
+        {"trailing characters", sig_pair("845 21468x"),
+         "line 7: report 0 (ATS): Word longer than 5 characters: 21468x"},
+        {"non-finite", sig_pair("nan 21468"), "line 7: report 0 (ATS): Not a number: nan"},
+        {"cut", sig_line.substr(0, sig_line.rfind(' ')), "line 8: report 0 (ATS): Not a coded group: 753"},
+        {"field too many", sig_line + " 12345", "line 7: report 0 (ATS): Word longer than 3 characters: 12345"},
+        // the words are read across lines and no line is kept: blanks at
+        // a line's end are no word
+        {"long (blanks)", sig_line + std::string(5000, ' '), nullptr},
+    });
+    // the record's end mark on a last line without its newline
+    const std::string text = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
+    check_rows(upper_air(), {
+        {"last line without newline", text.substr(0, text.size() - 1),
+         "line 22: report 0 (ATS): Last line has no newline: the file is cut short", Layout::alone},
+    });
+}
+
+TEST(TableDamage, UpperAirDateLabel)
+{
+    check_rows(upper_air_date(), {
+        {"whole", "12Z  5 MAR 24", nullptr},
+        {"a shorter form", " 5 MAR 24", nullptr},
+        {"CR line ends", "12Z  5 MAR 24", nullptr, Layout::crlf},
+        {"NUL byte", "12Z  5" + nul + "MAR 24", "line 2: NUL byte in the line"},
+        {"blank in a number", "12Z  5 MAR 2 4", "line 2: Not a date label: \"12Z  5 MAR 2 4\""},
+        {"decimal comma", "2,4", "line 2: Not a date label: \"2,4\""},
+        {"letter for a digit", "12Z  5 MAR 2l", "line 2: Not a date label: \"12Z  5 MAR 2l\""},
+        {"trailing characters", "12Z  5 MAR 24x", "line 2: Not a date label: \"12Z  5 MAR 24x\""},
+        {"non-finite", "infZ  5 MAR 24", "line 2: Not a date label: \"infZ  5 MAR 24\""},
+        {"cut", "12Z  5 MA", "line 2: Not a date label: \"12Z  5 MA\""},
+        {"field too many", "12Z  5 MAR 24 7", "line 2: Not a date label: \"12Z  5 MAR 24 7\""},
     });
 }
