@@ -12,7 +12,6 @@
 // says so and reads clean.  The readers of the run-time tables are in
 // test_table_damage.cpp, in the same suite.
 #include "testutil.h"
-#include "core/child_run.h"
 #include "graphics/text_damage.h"
 
 #include "vezere.h"
