@@ -173,6 +173,11 @@ struct TextSource {
     long damaged = 0;           /* damage named so far */
     size_t word_at = 0;         /* where text_word goes on in line */
     bool words_begun = false;   /* text_word has read a line */
+    /* While holding, damage is kept in held (the last only), not named nor
+     * counted: for a reader that names it later with the place of the
+     * record it falls in, which is known only once the record is read. */
+    bool holding = false;
+    std::string held;
 };
 
 /* Starts reading f as name (FILE_shown_name's form is taken) for the
@@ -217,7 +222,7 @@ bool text_int(TextSource &t, std::string_view word, int *value);
 std::string not_a_number(std::string_view word, bool whole);
 
 /* Names damage of t's line last read ("func: name: line N: what", status
- * 13) and counts it; -1. */
+ * 13) and counts it; -1.  While t.holding, only keeps what in t.held. */
 int text_damaged(TextSource &t, const std::string &what);
 
 /* A line of a table whose comments are words beginning with '#' that run

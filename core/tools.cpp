@@ -558,6 +558,10 @@ void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_
 
 int text_damaged(TextSource &t, const std::string &what)
 {
+    if (t.holding) {
+        t.held = what;
+        return -1;
+    }
     t.damaged++;
     return input_damaged(t.func.c_str(), t.name.c_str(), t.line_no, what.c_str());
 }

@@ -66,9 +66,8 @@ constexpr int MAX_STATIONS = 4000;
  * one (named as damaged) cannot grow the buffer without bound. */
 constexpr size_t MAX_LINE = 1024;
 
-/* Widths of the text fields (their buffers hold one more), and of the
- * priority token: an optional '*', a digit, an optional '*'. */
-constexpr int NAME_W = 20, STATE_W = 2, REGION_W = 2, ID_W = 9, PRIOR_W = 4;
+/* Widths of the text fields (their buffers hold one more). */
+constexpr int NAME_W = 20, STATE_W = 2, REGION_W = 2, ID_W = 9;
 
 /* Elevations above this are the file's mark for "not known". */
 constexpr float MAX_ELEV = 9000;

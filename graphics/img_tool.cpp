@@ -8,8 +8,6 @@
 #include "vezere.h"
 #include "zemimg.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -166,28 +164,6 @@ bool read_text(TextSource &t, size_t longest, char *dest, int size, const char *
     }
     strntcpy(dest, t.line.c_str(), size - 1);
     return true;
-}
-
-/* Opens a file that an image names for its pixels: only a regular file,
- * and without waiting on it (a named pipe would hold the read for ever, a
- * device such as /dev/zero never ends it).  Null when it cannot be
- * opened; *not_regular set when it is there but no regular file. */
-FILE *open_pixel_file(const std::string &name, bool *not_regular)
-{
-    *not_regular = false;
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat sb;
-    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-        *not_regular = true;
-        close(fd);
-        return nullptr;
-    }
-    const int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "r");
-    if (!f) close(fd);
-    return f;
 }
 
 /* Writes the geometry line; a domain without a projection token (diagram
@@ -709,9 +685,10 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         const std::string name(named > 0 ? word : std::string_view());
         /* The name comes from the file: it may not start a command, read
          * the program's own input, or hold the read on a pipe or device. */
-        bool not_regular = false;
-        FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name.c_str()) ? open_pixel_file(name, &not_regular) : nullptr);
-        if (not_regular) {
+        const char *refused = nullptr;
+        FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name.c_str()) ? FILE_open_regular(name.c_str(), &refused)
+                                                                      : nullptr);
+        if (refused) {
             text_damaged(t, "Pixel file is not a regular file: " + name);
             return 0;
         }

@@ -190,6 +190,7 @@ std::string format_note;
 bool item_refused(const char *item)
 {
     MESS_print(M_warn, "CONT_format_decode_type: Invalid format item: %s%s\n", item, format_note.c_str());
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }
 

@@ -89,6 +89,7 @@ bool read_float(const std::string &s, float *v)
 bool word_refused(const char *what, const char *word)
 {
     MESS_print(M_warn, "MAP_plot: Invalid %s in %s%s\n", what, word, RES_origin_note("filename").c_str());
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }
 

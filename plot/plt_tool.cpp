@@ -996,6 +996,9 @@ int PLT_param_numbers(const char *word, const char *text, float *vals, int max)
 int PLT_param_refused(const char *word)
 {
     MESS_print(M_warn, "Invalid plot parameter: %s%s\n", word ? word : "", RES_origin_note("plot_param").c_str());
+    /* a number of the configuration that is not one: the run ends as
+     * with any other damaged input, though it goes on without the word */
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
     return -1;
 }
 

@@ -107,6 +107,7 @@ const char *keyed(const std::string &w, const char *key)
 bool refused(const std::string &item)
 {
     MESS_print(M_warn, "VECT_format_decode_attrib: Invalid format item: %s\n", item.c_str());
+    ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }
 

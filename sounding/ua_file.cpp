@@ -3,9 +3,9 @@
  * binary summary and XML (written only).  Owns the UPA_report record's
  * file side: detection, opening, headers, rewinding, the coded groups and
  * their decoders and encoders, the reader and the writer.  State: the one
- * open file (stream or netCDF id, type, access, name), the text reader's
- * report number and offset with the fault of the report being read and
- * the reports named damaged, the netCDF record count, variable ids and
+ * open file (stream or netCDF id, type, access, name), a text file's
+ * lines read through its text source with the records found in them and
+ * the record being read, the netCDF record count, variable ids and
  * longitude-sign marker, and the encoders' group text. */
 #include "core_int.h"
 #include "zemcdf.h"
@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,22 +31,71 @@ constexpr float FMISS = static_cast<float>(MISSING);
 FILE *cvt_file = nullptr;       /* stream of the text, binary and XML forms */
 int file_type = 0;              /* type code of the open file; 0 none */
 int file_access = 0;            /* 0 read, 1 write */
-int stat_num = 0;               /* report number at the text stream's position */
-long cur_pos = -1;              /* offset of the last report located; -1 after a rewind */
 int num_station = 0;            /* records of the open netCDF file */
 /* netCDF longitude-sign marker: 1.0 for a file without "version" (its
  * longitudes are west-positive), 1.1 otherwise. */
 float version = 1.1f;
 char encd_str[24] = "";         /* the last group encoded (five characters) */
+std::string file_name;          /* the name the open file was opened with */
 
-/* The text reader's damage: the name the open file was opened with, the
- * first fault met in the report being read (empty for none) with the
- * offset where it was seen, and the reports of the file named damaged
- * already (where they begin).  Reset by UPA_open and each report read. */
-std::string file_name;
-std::string read_fault;
-long fault_at = -1;
-std::vector<long> named_reports;
+/* One line of an open text file as its text source gave it. */
+struct Line {
+    size_t at = 0, len = 0;     /* its characters in TextFile::text */
+    long no = 0;                /* its line number */
+    bool damaged = false;       /* judged by the text source: a NUL byte, too long, no newline */
+    std::string damage;         /* that judgement, still to be named with its report */
+    bool blank = false;         /* no word: no part of a record */
+};
+
+/* One record of an open text file: the lines from its station token's
+ * to its last. */
+struct Record {
+    size_t first = 0, end = 0;  /* lines [first, end) */
+    bool cut = false;           /* the file ends before the record does */
+    bool damaged = false;       /* a line of it is damaged (named when the record is found) */
+    bool named = false;         /* its damage has been named: once per open file */
+};
+
+/* The open text file for reading: its text source, the lines read so far
+ * and the records found in them.  Each line is read once, through the
+ * source, so that its damage is named once, with the report it falls in;
+ * a report read again (a station listed and then read whole, a rewind, a
+ * search) is parsed from the lines kept.  Emptied by UPA_open and
+ * UPA_close. */
+struct TextFile {
+    TextSource src;             /* the stream's lines */
+    TextSource namer;           /* words a word's damage (holding), and names damage at a line */
+    std::string text;           /* the characters of the lines read, one line after another */
+    std::vector<Line> lines;
+    size_t header = 0;          /* header lines: the own forms' magic line, the date line */
+    std::vector<Record> records;
+    size_t next = 0;            /* the line after the last record found */
+    bool at_end = false;        /* the source has given its last line */
+} tf;
+
+/* A word of the record being read: its text, the line of the record it
+ * is on (counting lines with words) and its line number in the file. */
+struct Word {
+    std::string_view text;
+    int ord = 0;
+    long no = 0;
+};
+
+/* The record being read, word by word, and its damage: the first fault
+ * met is kept, to be named with the report's number and station once the
+ * report is read (unless the record's damage was named before), and
+ * makes the record damaged.  Set by start_reading for each report read. */
+struct Reading {
+    std::vector<Word> words;
+    size_t w = 0;               /* the next word */
+    int ln = 0;                 /* the record's line the reading stands in */
+    bool naming = false;        /* its first fault is to be named */
+    bool faulted = false;       /* a fault met, or a damaged line */
+    std::string fault;          /* the first fault met, when it is to be named */
+    long fault_no = 0;          /* its line */
+    bool cut = false;           /* the file ends before the record does */
+    long end_no = 0;            /* where a record that ends early is named */
+} rd;
 
 /* netCDF variable ids of the open file; -1 for one it lacks. */
 struct CdfIds {
@@ -73,8 +124,17 @@ const LevelVar level_vars[] = {
 constexpr float KT_TO_MS = 0.5144f, MS_TO_KT = 1.944f;
 constexpr float FT_TO_M = 0.3048f, M_TO_FT = 3.2808f;
 
-/* Text sizes read: station token, groups, pressure and height tokens. */
-constexpr int STATION_TOKEN = 39, GROUP_TOKEN = 5, PRES_TOKEN = 3, HGHT_TOKEN = 2;
+/* Word sizes read: station token, groups, pressure tokens, height
+ * tokens and the coded forms' significant-level count ("%2d"). */
+constexpr size_t STATION_TOKEN = 39, GROUP_TOKEN = 5, PRES_TOKEN = 3, HGHT_TOKEN = 2, COUNT_TOKEN = 2;
+
+/* Lines of a text form are read whole up to this length: a writer's
+ * longest is under 200 characters (a form-3 fourth line with five levels
+ * above 10 hPa), and a date label keeps 39. */
+constexpr size_t LINE_LIMIT = 4096;
+
+/* What separates the words of a line, as the text source splits them. */
+constexpr std::string_view BLANKS = " \t\r\v\f";
 
 /* Per form: mandatory slots of the coded forms, significant entries and
  * wind places of a record. */
@@ -106,163 +166,282 @@ void copy_id(char *dst, const char *src, size_t len)
 }
 
 /* ======================================================================
- * Text stream reading
+ * Text reading
  * ====================================================================== */
 
-/* Notes the first fault of the report being read, where the stream
- * stands (UPA_read names the report). */
-void fault(const std::string &what)
-{
-    if (!read_fault.empty()) return;
-    read_fault = what;
-    fault_at = std::ftell(cvt_file);
-}
+std::string_view line_text(size_t i) { return std::string_view(tf.text).substr(tf.lines[i].at, tf.lines[i].len); }
 
-constexpr const char *NO_NEWLINE = "Last line has no newline: the file is cut short";
-/* The damage of a date line that is no label; built in steps, as one +
- * of the three trips GCC's -Wrestrict. */
-std::string not_a_label(const std::string &text)
+/* The next line of the file, read through its text source and kept;
+ * false at the end of the file.  The damage of a record's line (in_record)
+ * is kept with it, for its report to be named with it; that of any other
+ * line (the header, a blank line) is named at once. */
+bool read_line(const char *func, bool in_record)
 {
-    std::string what = "Not a date label: \"";
-    what += text;
-    what += '"';
-    return what;
-}
-
-/* The header lines are read whole up to this length (the label keeps 39). */
-constexpr size_t HEADER_LINE_LIMIT = 4096;
-constexpr const char *ENDS_EARLY = "Record ends early: the file is cut short";
-
-/* Skips white space; the next character (not consumed), EOF at the end. */
-int peek()
-{
-    int c;
-    do c = std::getc(cvt_file);
-    while (c != EOF && std::isspace(c));
-    if (c != EOF) std::ungetc(c, cvt_file);
-    return c;
-}
-
-/* The next blank-delimited word, at most max characters; false at the
- * end of the stream.  A word holding a NUL byte is a fault ("30513"
- * damaged inside would otherwise read as two words), and so is a longer
- * word (its rest is passed over, so the words after it keep their
- * places) and a word the end of the file cuts: every writer ends its
- * lines with a newline. */
-bool token(char *buf, int max)
-{
-    if (peek() == EOF) return false;
-    std::string word;
-    int c;
-    while ((c = std::getc(cvt_file)) != EOF && !std::isspace(c)) word += static_cast<char>(c);
-    std::string what;
-    line_fields(word, 0, SIZE_MAX, nullptr, &what);
-    if (!what.empty()) fault(what);
-    const size_t n = std::min(word.size(), static_cast<size_t>(max));
-    for (size_t i = 0; i < n; i++) buf[i] = word[i] ? word[i] : '@';
-    buf[n] = '\0';
-    if (word.size() > n) fault("Word longer than " + std::to_string(max) + " characters: " + word);
-    if (c == EOF) fault(NO_NEWLINE);
-    else std::ungetc(c, cvt_file);
+    if (tf.at_end) return false;
+    TextSource &t = tf.src;
+    t.func = func;
+    t.holding = true;
+    t.held.clear();
+    const int got = text_line(t);
+    t.holding = false;
+    Line l;
+    l.blank = t.line.find_first_not_of(BLANKS) == std::string::npos;
+    if (!t.held.empty() && (got == 0 || !in_record || l.blank)) {
+        text_damaged(t, t.held);
+        t.held.clear();
+    }
+    if (got == 0) {
+        tf.at_end = true;
+        return false;
+    }
+    l.at = tf.text.size();
+    l.len = t.line.size();
+    l.no = t.line_no;
+    l.damaged = got < 0;
+    l.damage = t.held;
+    tf.text += t.line;
+    tf.lines.push_back(std::move(l));
     return true;
 }
 
-/* Passes over the rest of the current line. */
-void skip_rest()
+/* The header lines (the magic line of the own forms, then the date
+ * line), read when they are not yet; false when the file has fewer. */
+bool read_header(const char *func)
 {
-    int c, n = 0;
-    while ((c = std::getc(cvt_file)) != EOF && c != '\n') n++;
-    if (c == EOF && n > 0) fault(NO_NEWLINE);
+    while (tf.lines.size() < tf.header && read_line(func, false)) {}
+    return tf.lines.size() >= tf.header;
 }
 
-/* Passes over n lines; blank lines are not counted. */
-void skip_lines(int n)
+/* Lines of words a record of the open form holds; 0 for the forms whose
+ * record ends with the line of its "$". */
+int record_lines()
 {
-    while (n > 0) {
-        bool blank = true;
-        int c;
-        while ((c = std::getc(cvt_file)) != EOF && c != '\n')
-            if (!std::isspace(c)) blank = false;
-        if (c == EOF) {
-            if (!blank) fault(NO_NEWLINE);
-            return;
+    switch (file_type) {
+    case UFILE_short: return 5;
+    case UFILE_long: return 7;
+    case UFILE_text: return 12;
+    default: return 0;
+    }
+}
+
+/* Finds the record after the last one found, reading its lines: by the
+ * lines its form gives it, whatever its words hold, so that a record with
+ * a word too many or too few ends where its lines end and the next one is
+ * read from its own station token.  Blank lines are no part of a record.
+ * Form 3 has a line more when its fourth holds levels above 10 hPa
+ * (groups beginning with '-').  False when no line with words is left. */
+bool find_record()
+{
+    if (!read_header("UPA_read")) return false;
+    int want = record_lines(), count = 0;
+    Record rec;
+    bool whole = false;
+    size_t i = tf.next;
+    for (; !whole; i++) {
+        if (i == tf.lines.size() && !read_line("UPA_read", true)) break;
+        if (tf.lines[i].blank) continue;
+        if (count++ == 0) rec.first = i;
+        rec.damaged = rec.damaged || tf.lines[i].damaged;
+        const std::string_view text = line_text(i);
+        if (want == 0) {
+            whole = text.find('$') != std::string_view::npos;
+            continue;
         }
-        if (!blank) n--;
+        if (file_type == UFILE_text && count == 4)
+            for (const std::string_view w : text_fields(text, SIZE_MAX, nullptr))
+                if (w[0] == '-') want = 13;
+        whole = count == want;
     }
-}
-
-/* Passes over everything up to and including the next c and its line end. */
-void skip_past(int mark)
-{
-    int c;
-    while ((c = std::getc(cvt_file)) != EOF && c != mark) {}
-    if (c != EOF) skip_rest();
-    else fault("Record ends without its " + std::string(1, static_cast<char>(mark)) + ": the file is cut short");
-}
-
-/* A coded group as the writers make it: "X" (the own forms' missing
- * mark), or five digits (a sign may lead the pressure code, '/' stands
- * for a missing digit), or a pressure code and '/' for a missing height.
- * A group cut or garbled would decode to other values ("30513" cut to
- * "3051" reads as 1 knot). */
-bool whole_group(const char *g)
-{
-    if (std::strcmp(g, "X") == 0) return true;
-    const size_t n = std::strlen(g);
-    for (size_t i = 0; i < n; i++) {
-        const char c = g[i];
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '/' || (i == 0 && c == '-'))) return false;
-    }
-    return n == 5 || (n >= 3 && g[n - 1] == '/');
-}
-
-/* The next word as a coded group; a word that is none is a fault. */
-bool group(char *buf)
-{
-    if (!token(buf, GROUP_TOKEN)) return false;
-    if (!whole_group(buf)) fault(std::string("Not a coded group: ") + buf);
+    tf.next = i;
+    if (count == 0) return false;
+    rec.end = i;
+    rec.cut = !whole;
+    tf.records.push_back(rec);
     return true;
 }
 
-/* The next coded group of a record that must still hold one: at the end
- * of the stream the record was cut (a fault). */
-bool record_group(char *buf)
+/* Starts reading record k: its words in order, each with its place. */
+void start_reading(const Record &rec)
 {
-    if (group(buf)) return true;
-    fault(ENDS_EARLY);
-    return false;
+    rd.words.clear();
+    rd.w = 0;
+    rd.ln = 0;
+    int ord = -1;
+    for (size_t i = rec.first; i < rec.end; i++) {
+        if (tf.lines[i].blank) continue;
+        ord++;
+        for (const std::string_view w : text_fields(line_text(i), SIZE_MAX, nullptr))
+            rd.words.push_back(Word{w, ord, tf.lines[i].no});
+    }
+    /* the damage of a line was named when it was read, and a record's
+     * fault once, whatever kind of read met it first */
+    rd.faulted = rec.damaged;
+    rd.naming = !rec.damaged && !rec.named;
+    rd.fault.clear();
+    rd.fault_no = 0;
+    rd.cut = rec.cut;
+    rd.end_no = rec.cut ? tf.lines.back().no : tf.lines[rec.end - 1].no;
 }
 
-/* Passes over n words of the record. */
-void skip_tokens(int n)
+void name_damage(const char *func, long line_no, const std::string &what)
 {
-    char buf[GROUP_TOKEN + 1];
-    for (int i = 0; i < n; i++)
-        if (!token(buf, GROUP_TOKEN)) {
-            fault(ENDS_EARLY);
+    TextSource &t = tf.namer;
+    t.func = func;
+    t.line_no = line_no;
+    t.holding = false;
+    text_damaged(t, what);
+    t.holding = true;
+}
+
+/* Keeps the record's first fault, when it is to be named; every fault
+ * makes the record damaged. */
+void fault(const std::string &what, long line_no)
+{
+    if (rd.naming && !rd.faulted) {
+        rd.fault = what;
+        rd.fault_no = line_no;
+    }
+    rd.faulted = true;
+}
+
+/* What a message says first of a damaged report: users look the report
+ * up by its place and station. */
+std::string report_place(size_t k, const char *id)
+{
+    std::string place = "report ";
+    place += std::to_string(k);
+    place += " (";
+    place += id;
+    place += "): ";
+    return place;
+}
+
+/* A word as a message quotes it. */
+std::string quoted(std::string_view w)
+{
+    /* built in steps: one + of the three trips GCC's -Wrestrict */
+    std::string q = "\"";
+    q += w;
+    q += '"';
+    return q;
+}
+
+/* The damage of a date line that is no label. */
+std::string not_a_label(std::string_view text) { return "Not a date label: " + quoted(text); }
+
+void ends_early()
+{
+    const char *what = !rd.cut                                  ? "Record ends early"
+                       : file_type == UFILE_textplus || file_type == UFILE_textx
+                           ? "Record ends without its $: the file is cut short"
+                           : "Record ends early: the file is cut short";
+    fault(what, rd.end_no);
+}
+
+/* The record's next word, which it must hold (its end is a fault). */
+bool next(Word *wd)
+{
+    if (rd.w == rd.words.size()) {
+        ends_early();
+        return false;
+    }
+    *wd = rd.words[rd.w++];
+    rd.ln = wd->ord;
+    return true;
+}
+
+/* The first character of the next word; NUL at the record's end. */
+char peek() { return rd.w < rd.words.size() ? rd.words[rd.w].text[0] : '\0'; }
+
+/* Goes on from the start of the record's line ln. */
+void to_line(int ln)
+{
+    rd.ln = ln;
+    while (rd.w < rd.words.size() && rd.words[rd.w].ord < ln) rd.w++;
+}
+
+/* Passes over the rest of the line; over n more lines. */
+void skip_rest() { to_line(rd.ln + 1); }
+void skip_lines(int n) { to_line(rd.ln + n); }
+
+/* Passes over everything up to and including the next mark and the rest
+ * of its line. */
+void skip_past(char mark)
+{
+    for (size_t j = rd.w; j < rd.words.size(); j++)
+        if (rd.words[j].text.find(mark) != std::string_view::npos) {
+            to_line(rd.words[j].ord + 1);
             return;
         }
+    rd.w = rd.words.size();
+    ends_early();
 }
 
-/* A number word of the file: wholly a number, else a fault and missing. */
-int to_int(std::string_view s)
+/* A word longer than its field is a fault: cut, it would read as
+ * another value ("30513" cut to "305"), and a longer one is a word of
+ * another field shifted into this one. */
+void within(const Word &wd, size_t max)
 {
-    int v = MISSING;
-    if (!token_int(s, &v)) {
-        fault("Not a number: " + std::string(s));
-        return MISSING;
+    if (wd.text.size() > max)
+        fault("Word longer than " + std::to_string(max) + " characters: " + quoted(wd.text), wd.no);
+}
+
+/* A word as a whole-token number (text_float: finite; text_int: whole)
+ * of at most max characters: missing, and a fault, when it is none. */
+template <typename T>
+T number_of(const Word &wd, size_t max, bool (*read)(TextSource &, std::string_view, T *))
+{
+    T v{};
+    tf.namer.held.clear();
+    if (!read(tf.namer, wd.text, &v)) {
+        fault(tf.namer.held, wd.no);
+        return static_cast<T>(MISSING);
     }
+    within(wd, max);
     return v;
 }
 
-float to_float(std::string_view s)
+float number_in(const Word &wd, size_t max)
 {
-    float v = FMISS;
-    if (!token_float(s, &v)) {
-        fault("Not a number: " + std::string(s));
-        return FMISS;
-    }
+    const float v = number_of(wd, max, text_float);
     return std::fabs(v) > 1e30f ? FMISS : v;
+}
+
+int whole_in(const Word &wd, size_t max) { return number_of(wd, max, text_int); }
+
+/* A coded group as the writers make it: "X" (the own forms' missing
+ * mark), or five digits (a sign may lead the pressure code, '/' stands
+ * for a missing digit), or a pressure code and '/' for a missing height
+ * ("85/").  A group cut, lengthened or garbled would decode to other
+ * values ("30513" cut to "3051" reads as 1 knot). */
+bool whole_group(std::string_view g)
+{
+    if (g == "X") return true;
+    for (size_t i = 0; i < g.size(); i++) {
+        const char c = g[i];
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '/' || (i == 0 && c == '-'))) return false;
+    }
+    return g.size() == GROUP_TOKEN || (g.size() == 3 && g.back() == '/');
+}
+
+/* The next word as a coded group into buf (left as it is at the
+ * record's end); a word that is none is a fault. */
+bool group(char *buf)
+{
+    Word wd;
+    if (!next(&wd)) return false;
+    const size_t n = std::min(wd.text.size(), GROUP_TOKEN);
+    std::memcpy(buf, wd.text.data(), n);
+    buf[n] = '\0';
+    if (!whole_group(wd.text)) fault("Not a coded group: " + quoted(wd.text), wd.no);
+    return true;
+}
+
+/* Passes over n words of the record, each of a group's size at most. */
+void skip_words(int n)
+{
+    Word wd;
+    for (int i = 0; i < n && next(&wd); i++) within(wd, GROUP_TOKEN);
 }
 
 /* Reads one triple's groups into a level. */
@@ -276,34 +455,37 @@ void decode_triple(const char *g1, UPA_level *l)
     decd_wd(g3, &l->dir, &l->spd);
 }
 
-/* The station token into the report; false when there is none. */
+/* The station token into the report; false when there is none.  Form
+ * 5's is the WMO number ':' identifier, then ':' latitude ':' longitude
+ * when the location is known, each number whole (the writer makes an
+ * empty identifier "00001:" when the report has none). */
 bool station_token(UPA_report *r)
 {
-    char tok[STATION_TOKEN + 1];
-    if (!token(tok, STATION_TOKEN)) return false;
+    Word wd;
+    if (!next(&wd)) return false;
+    within(wd, STATION_TOKEN);
+    const std::string_view t = wd.text.substr(0, STATION_TOKEN);
     if (file_type != UFILE_textx) {
-        copy_id(r->id, tok, std::strlen(tok));
+        copy_id(r->id, t.data(), t.size());
         return true;
     }
-    /* WMO number ':' identifier [':' latitude ':' longitude], each
-     * number whole */
-    const std::string_view t(tok);
-    if (!std::isdigit(static_cast<unsigned char>(tok[0])) && tok[0] != '-' && tok[0] != '+') return true;
-    const size_t c1 = t.find(':');
-    r->wmo = to_int(t.substr(0, c1));
-    if (c1 == std::string_view::npos) return true;
-    const size_t c2 = t.find(':', c1 + 1);
-    const std::string_view id = t.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1);
-    if (id.empty()) return true;
-    copy_id(r->id, id.data(), id.size());
-    if (c2 == std::string_view::npos) return true;
-    const size_t c3 = t.find(':', c2 + 1);
-    const float lat = to_float(t.substr(c2 + 1, c3 == std::string_view::npos ? std::string_view::npos : c3 - c2 - 1));
-    if (c3 == std::string_view::npos) {
-        fault("Station without its longitude: " + std::string(t));
+    std::string_view part[5];
+    size_t parts = 0;
+    for (size_t at = 0; parts < 5; at++) {
+        const size_t colon = t.find(':', at);
+        part[parts++] = t.substr(at, colon == std::string_view::npos ? std::string_view::npos : colon - at);
+        if (colon == std::string_view::npos) break;
+        at = colon;
+    }
+    if (parts != 2 && parts != 4) {
+        fault("Not a station token: " + quoted(wd.text), wd.no);
         return true;
     }
-    const float lon = to_float(t.substr(c3 + 1));
+    r->wmo = whole_in(Word{part[0], wd.ord, wd.no}, part[0].size());
+    copy_id(r->id, part[1].data(), part[1].size());
+    if (parts == 2) return true;
+    const float lat = number_in(Word{part[2], wd.ord, wd.no}, part[2].size());
+    const float lon = number_in(Word{part[3], wd.ord, wd.no}, part[3].size());
     if (missing(lat) || missing(lon)) return true;
     r->lat = lat;
     r->lon = lon;
@@ -316,28 +498,24 @@ bool station_token(UPA_report *r)
  * that a record with levels above 10 hPa is read whole.  In form 3 the
  * triple in slot 2's place is slot 3's when it holds 850 hPa or no
  * pressure (a file without 925 hPa).  Returns the levels above 10 hPa. */
-int man_block(UPA_report *r, bool *no925)
+int man_block(UPA_report *r)
 {
     char g[GROUP_TOKEN + 1];
-    *no925 = false;
     if (coded(file_type)) {
         const int *slots = file_type == UFILE_short ? short_slots : long_slots;
         const int n = file_type == UFILE_short ? 4 : 8;
         for (int i = 0; i < n; i++) {
-            if (!record_group(g)) return 0;
+            if (!group(g)) return 0;
             decode_triple(g, &r->man[slots[i]]);
         }
         return 0;
     }
     for (int k = 1; k <= 16; k++) {
-        if (!record_group(g)) return 0;
+        if (!group(g)) return 0;
         UPA_level l;
         set_missing(&l);
         decode_triple(g, &l);
-        if (k == 2 && file_type == UFILE_text && (l.p == 850 || missing(l.p))) {
-            *no925 = true;
-            k = 3;
-        }
+        if (k == 2 && file_type == UFILE_text && (l.p == 850 || missing(l.p))) k = 3;
         r->man[k] = l;
     }
     int above = 0;
@@ -347,12 +525,12 @@ int man_block(UPA_report *r, bool *no925)
         above++;
     }
     UPA_level *trop = &r->man[UPA_SLOT_TROP], *mwnd = &r->man[UPA_SLOT_MWND];
-    if (!record_group(g)) return above;
+    if (!group(g)) return above;
     decode_triple(g, trop);
     /* the 88PPP group: its "height" is the pressure */
     decd_ph(g, &trop->h, &trop->p);
     trop->h = FMISS;
-    if (!record_group(g)) return above;
+    if (!group(g)) return above;
     decd_ph(g, &mwnd->h, &mwnd->p);
     mwnd->h = mwnd->t = mwnd->td = FMISS;
     char w[GROUP_TOKEN + 1] = "X";
@@ -361,133 +539,38 @@ int man_block(UPA_report *r, bool *no925)
     return above;
 }
 
-/* Passes over the rest of a record after its mandatory block. */
-void skip_after_man()
-{
-    switch (file_type) {
-    case UFILE_short: skip_rest(); skip_lines(4); break;
-    case UFILE_long: skip_rest(); skip_lines(5); break;
-    case UFILE_text: skip_rest(); skip_lines(8); break;
-    default: skip_past('$'); break;
-    }
-}
-
-/* Passes over one whole record from its station token by the lines the
- * form gives it, whatever its words hold: a record with a word too many
- * or too few ends where its lines end, and the next one is read from its
- * own station token.  Form 3 has a line more when its fourth holds levels
- * above 10 hPa (groups beginning with '-'). */
-void skip_record()
-{
-    switch (file_type) {
-    case UFILE_short: skip_lines(5); break;
-    case UFILE_long: skip_lines(7); break;
-    case UFILE_text: {
-        skip_lines(3);
-        /* the fourth line: the last mandatory triples and the levels
-         * above 10 hPa, when there are any (blank lines are not counted) */
-        peek();
-        std::string line;
-        int c;
-        while ((c = std::getc(cvt_file)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (c == EOF) {
-            if (!line.empty()) fault(NO_NEWLINE);
-            break;
-        }
-        bool above = false;
-        for (const std::string_view w : text_fields(line, SIZE_MAX, nullptr)) above = above || w[0] == '-';
-        skip_lines(above ? 9 : 8);
-        break;
-    }
-    default: skip_past('$'); break;
-    }
-}
-
-void rewind_text()
-{
-    std::rewind(cvt_file);
-    if (own_text(file_type)) skip_rest();
-    skip_rest();
-    stat_num = 0;
-}
-
-/* Positions the stream at report k; false when the file holds none. */
-bool locate(int k)
-{
-    if (k < 0) return false;
-    if (k < stat_num || k == 0) {
-        rewind_text();
-        cur_pos = -1;
-    } else if (k == stat_num && cur_pos > 0) {
-        std::fseek(cvt_file, cur_pos, SEEK_SET);
-    } else if (cur_pos != -1) {
-        stat_num++;
-    }
-    /* with nothing read since the header or a rewind the stream stands at
-     * report 0 (stat_num 0), not after a report */
-    while (stat_num < k && peek() != EOF) {
-        skip_record();
-        stat_num++;
-    }
-    if (stat_num < k || peek() == EOF) return false;
-    cur_pos = std::ftell(cvt_file);
-    return true;
-}
-
 /* A significant entry's pressure token. */
-float sig_pres(const char *tok, bool three_chars_rule)
+float sig_pres(const Word &wd, bool three_chars_rule)
 {
-    float p = to_float(tok);
+    float p = number_in(wd, PRES_TOKEN);
     if (missing(p)) return p;
-    if (p < 100 && (three_chars_rule ? std::strlen(tok) == 3 : tok[0] == '0')) p += 1000;
+    if (p < 100 && (three_chars_rule ? wd.text.size() == 3 : wd.text[0] == '0')) p += 1000;
     return p;
-}
-
-int read_identifier(UPA_report *r)
-{
-    if (!station_token(r)) return -1;
-    switch (file_type) {
-    case UFILE_short: skip_rest(); skip_lines(4); break;
-    case UFILE_long: skip_rest(); skip_lines(6); break;
-    case UFILE_text: {
-        UPA_report *scratch = new UPA_report;
-        UPA_initialize(scratch);
-        bool no925;
-        man_block(scratch, &no925);
-        skip_after_man();
-        delete scratch;
-        break;
-    }
-    default: skip_past('$'); break;
-    }
-    return 0;
 }
 
 int read_surface(UPA_report *r)
 {
     if (!station_token(r)) return -1;
-    UPA_report *scratch = new UPA_report;
-    UPA_initialize(scratch);
-    bool no925;
     if (coded(file_type)) {
         /* the mandatory lines */
         skip_rest();
         if (file_type == UFILE_long) skip_lines(1);
     } else {
-        man_block(scratch, &no925);
+        auto scratch = std::make_unique<UPA_report>();
+        UPA_initialize(scratch.get());
+        man_block(scratch.get());
     }
-    delete scratch;
 
     UPA_level *s = &r->man[0];
     int count = MISSING;
-    char tok[GROUP_TOKEN + 1] = "";
-    if (coded(file_type) && token(tok, GROUP_TOKEN)) count = to_int(tok);
+    Word wd;
+    if (coded(file_type) && next(&wd)) count = whole_in(wd, COUNT_TOKEN);
     bool x_read = false;
-    if (token(tok, PRES_TOKEN)) {
-        if (tok[0] == 'X') {
+    if (next(&wd)) {
+        if (wd.text[0] == 'X') {
             x_read = true;
         } else if (count != 0) {
-            const float p = sig_pres(tok, true);
+            const float p = sig_pres(wd, true);
             if (!missing(p) && p >= 500) {
                 s->p = p;
                 char g[GROUP_TOKEN + 1] = "X";
@@ -505,17 +588,12 @@ int read_surface(UPA_report *r)
         else skip_past('X');
         break;
     }
+    char g[GROUP_TOKEN + 1] = "X";
     if (coded(file_type)) {
-        if (group(tok)) decd_wd(tok, &s->dir, &s->spd);
-    } else if (token(tok, HGHT_TOKEN) && std::strlen(tok) >= 2 && to_int(tok) == 0) {
-        char g[GROUP_TOKEN + 1] = "X";
+        if (group(g)) decd_wd(g, &s->dir, &s->spd);
+    } else if (next(&wd) && wd.text.size() >= 2 && whole_in(wd, HGHT_TOKEN) == 0) {
         group(g);
         decd_wd(g, &s->dir, &s->spd);
-    }
-    switch (file_type) {
-    case UFILE_short: case UFILE_long: skip_rest(); skip_lines(1); break;
-    case UFILE_text: skip_rest(); skip_lines(3); break;
-    default: skip_past('$'); break;
     }
     return 0;
 }
@@ -535,30 +613,27 @@ int read_whole(UPA_report *r)
     }
     if (!station_token(r)) return -1;
 
-    bool no925;
-    const int above = man_block(r, &no925);
+    const int above = man_block(r);
     if (own_text(file_type)) r->numman = 19 + above;
 
     /* significant levels */
-    char tok[GROUP_TOKEN + 1];
+    Word wd;
     int numsig = max_sig;
     if (coded(file_type)) {
         numsig = 0;
-        if (token(tok, GROUP_TOKEN)) numsig = to_int(tok);
-        else fault(ENDS_EARLY);
+        if (next(&wd)) numsig = whole_in(wd, COUNT_TOKEN);
         /* a count beyond the record's places would read the winds */
         if (numsig < 0 || numsig > max_sig) numsig = numsig > max_sig ? max_sig : 0;
     }
     int read = 0, places = 0;
     bool ended = false;
     for (int i = 0; i < numsig; i++) {
-        if (!token(tok, PRES_TOKEN)) {
-            fault(ENDS_EARLY);
+        if (!next(&wd)) {
             ended = true;
             break;
         }
         places++;
-        if (tok[0] == 'X') {
+        if (wd.text[0] == 'X') {
             ended = true;
             break;
         }
@@ -566,7 +641,7 @@ int read_whole(UPA_report *r)
         group(g);
         if (read >= UPA_SIG_LEVELS) continue;
         UPA_sig_level *s = &r->sig[read++];
-        s->p = sig_pres(tok, false);
+        s->p = sig_pres(wd, false);
         decd_td(g, &s->t, &s->td);
     }
     r->numsig = read;
@@ -575,9 +650,9 @@ int read_whole(UPA_report *r)
         r->man[0].t = r->sig[0].t;
         r->man[0].td = r->sig[0].td;
     }
-    if (file_type == UFILE_text) skip_tokens(TEXT_PLACES - places);
-    else if (coded(file_type)) skip_tokens(2 * (max_sig - read));
-    else if (!ended) skip_tokens(1);
+    if (file_type == UFILE_text) skip_words(TEXT_PLACES - places);
+    else if (coded(file_type)) skip_words(2 * (max_sig - read));
+    else if (!ended) skip_words(1);
 
     /* winds */
     int numwnd = 0;
@@ -586,19 +661,18 @@ int read_whole(UPA_report *r)
     for (int i = 0; i < max_wnd; i++) {
         float h = coded(file_type) ? r->wnd[i].h : FMISS;
         if (!coded(file_type)) {
-            const bool got = token(tok, HGHT_TOKEN);
-            if (!got) fault(file_type == UFILE_text ? ENDS_EARLY : "Record ends without its $: the file is cut short");
-            if (!got || tok[0] == 'X' || tok[0] == '$') {
-                if (got && tok[0] == 'X') places++;
+            const bool got = next(&wd);
+            if (!got || wd.text[0] == 'X' || wd.text[0] == '$') {
+                if (got && wd.text[0] == 'X') places++;
                 ended = true;
                 break;
             }
-            const int kft = to_int(tok);
+            const int kft = whole_in(wd, HGHT_TOKEN);
             h = kft == MISSING ? FMISS : kft * 1000.0f;
         }
         places++;
         char g[GROUP_TOKEN + 1] = "X";
-        if (!record_group(g)) {
+        if (!group(g)) {
             ended = true;
             break;
         }
@@ -612,49 +686,40 @@ int read_whole(UPA_report *r)
         r->man[0].dir = r->wnd[0].dir;
         r->man[0].spd = r->wnd[0].spd;
     }
-    if (file_type == UFILE_text) skip_tokens(TEXT_PLACES - places);
-    else if (!coded(file_type) && !ended) skip_tokens(1);
+    if (file_type == UFILE_text) skip_words(TEXT_PLACES - places);
+    else if (!coded(file_type) && !ended) skip_words(1);
 
     if (r->numsig == 0) {
         if (missing(r->man[1].t)) r->man[0].p = r->man[1].p;
         else if (missing(r->man[2].t)) r->man[0].p = r->man[2].p;
     }
-    peek();
+    /* no writer puts a word after the last place of a record of fixed
+     * places (a word too many shifts the ones after it into other fields,
+     * winds to other heights); forms 4 and 5 pass over what follows the
+     * end of their lists up to the "$" */
+    if (record_lines() > 0 && rd.w < rd.words.size())
+        fault("Word past the end of the record: " + quoted(rd.words[rd.w].text), rd.words[rd.w].no);
     return 0;
 }
 
 int read_level(UPA_report *r, int rep_type)
 {
     if (!station_token(r)) return -1;
-    UPA_report *scratch = new UPA_report;
-    UPA_initialize(scratch);
-    bool no925;
-    man_block(scratch, &no925);
+    auto scratch = std::make_unique<UPA_report>();
+    UPA_initialize(scratch.get());
+    man_block(scratch.get());
     UPA_level *s = &r->man[0];
     if (rep_type >= 1 && rep_type < UPA_MAN_SLOTS && !(rep_type >= 17 && rep_type <= 21)) *s = scratch->man[rep_type];
     if (rep_type == UPA_SLOT_TROP) s->h = FMISS;
     if (rep_type == UPA_SLOT_MWND) s->h = s->t = s->td = FMISS;
-    delete scratch;
-    skip_after_man();
     r->numman = 1;
     return 0;
 }
 
-/* Names a damaged report once per open file (with the file and the line
- * where the fault was seen) and lets the run end with the damaged-input
- * status; its levels are passed over, its station kept, so that a scan
- * goes on to the reports after it. */
-void damaged_report(UPA_report *r, int rep_type, int k)
+/* A damaged report keeps its station and loses its levels, so that a
+ * scan goes on to the reports after it; its damage was named. */
+void damaged_report(UPA_report *r, int rep_type)
 {
-    /* the words of a damaged record may have been counted wrong: the next
-     * report begins where the record's lines end */
-    if (std::fseek(cvt_file, cur_pos, SEEK_SET) == 0) skip_record();
-    if (std::find(named_reports.begin(), named_reports.end(), cur_pos) == named_reports.end()) {
-        named_reports.push_back(cur_pos);
-        const std::string what = "report " + std::to_string(k) + " (" + r->id + "): " + read_fault;
-        input_damaged("UPA_read", file_name.c_str(), fline_number(cvt_file, fault_at > 0 ? fault_at - 1 : 0),
-                      what.c_str());
-    }
     if (rep_type == UPA_READ_ID) return;
     char id[sizeof r->id], area[sizeof r->area];
     std::memcpy(id, r->id, sizeof id);
@@ -670,20 +735,49 @@ void damaged_report(UPA_report *r, int rep_type, int k)
     r->elev = elev;
 }
 
+/* Names the first damaged line of record k with its report, as soon as
+ * the record is found (read or passed over), its station read from its
+ * own token. */
+void name_damaged_lines(size_t k)
+{
+    Record &rec = tf.records[k];
+    start_reading(rec);
+    auto scratch = std::make_unique<UPA_report>();
+    UPA_initialize(scratch.get());
+    station_token(scratch.get());
+    for (size_t i = rec.first; i < rec.end; i++)
+        if (!tf.lines[i].damage.empty()) {
+            name_damage("UPA_read", tf.lines[i].no, report_place(k, scratch->id) + tf.lines[i].damage);
+            break;
+        }
+    rec.named = true;
+}
+
+/* Report k of a text file: the records before it are found first (their
+ * lines read once), and the report is parsed from its record's words. */
 int read_text(UPA_report *r, int rep_type, int k)
 {
-    if (!locate(k)) return -1;
+    if (k < 0) return -1;
+    for (size_t found = tf.records.size(); found <= static_cast<size_t>(k) && find_record(); found++)
+        if (tf.records[found].damaged) name_damaged_lines(found);
+    if (static_cast<size_t>(k) >= tf.records.size()) return -1;
     UPA_initialize(r);
-    read_fault.clear();
-    fault_at = -1;
+    Record &rec = tf.records[k];
+    start_reading(rec);
     int result;
     switch (rep_type) {
     case 0: result = read_surface(r); break;
     case UPA_READ_WHOLE: result = read_whole(r); break;
-    case UPA_READ_ID: result = read_identifier(r); break;
+    case UPA_READ_ID: result = station_token(r) ? 0 : -1; break;
     default: result = read_level(r, rep_type); break;
     }
-    if (result == 0 && !read_fault.empty()) damaged_report(r, rep_type, k);
+    /* whatever kind was read, a record the file cuts short is damaged */
+    if (result == 0 && rec.cut) ends_early();
+    if (!rd.fault.empty()) {
+        name_damage("UPA_read", rd.fault_no, report_place(k, r->id) + rd.fault);
+        rec.named = true;
+    }
+    if (result == 0 && rd.faulted) damaged_report(r, rep_type);
     return result;
 }
 
@@ -1576,10 +1670,15 @@ int UPA_open(const char *filename, int f_access, int *f_type)
         if (!f) return -1;
         cvt_file = f;
         file_type = type;
-        stat_num = 0;
-        cur_pos = -1;
         file_name = filename;
-        named_reports.clear();
+        tf = TextFile{};
+        if (text_form(type) && f_access == 0) {
+            text_open(tf.src, f, filename, "UPA_read", LINE_LIMIT);
+            tf.namer = tf.src;
+            tf.namer.f = nullptr;
+            tf.namer.holding = true;
+            tf.header = tf.next = own_text(type) ? 2 : 1;
+        }
         /* the text forms keep one file open and need no descriptor: an
          * output stream (whose writes the output opener checks) has none */
         const int desc = fileno(f);
@@ -1605,6 +1704,7 @@ int UPA_close(int cvt_fd)
         /* the output closer names the file and the reason of a failure */
         const int closed = file_access == 1 ? FILE_out_close(cvt_file) : std::fclose(cvt_file);
         cvt_file = nullptr;
+        tf = TextFile{};
         file_type = 0;
         return file_access == 1 && closed != 0 ? -1 : 0;
     }
@@ -1627,21 +1727,18 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     /* a header read is copied into one written: none of it may be stale */
     if (text_form(file_type) || cdf_form(file_type)) *info = UPA_info{"", "", nullptr, {}};
     if (text_form(file_type)) {
-        std::rewind(cvt_file);
-        TextSource t;
-        text_open(t, cvt_file, file_name.c_str(), "UPA_getinfo", HEADER_LINE_LIMIT);
-        if (own_text(file_type)) text_line(t);
-        const int got = text_line(t);
+        std::string datim;
+        const Line *date =
+            file_access == 0 && tf.header > 0 && read_header("UPA_getinfo") ? &tf.lines[tf.header - 1] : nullptr;
+        if (date) datim = line_text(tf.header - 1);
         /* a longer date line is cut to what the label holds; a NUL byte
          * (named) would cut it short */
-        std::string datim = t.line;
         std::replace(datim.begin(), datim.end(), '\0', ' ');
         strntcpy(info->datim, datim.c_str(), sizeof info->datim - 1);
         /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as
          * the reports' date */
-        if (got == 1 && !DATE_label_whole(datim.c_str())) text_damaged(t, not_a_label(datim));
-        stat_num = 0;
-        cur_pos = -1;
+        if (date && !date->damaged && !DATE_label_whole(datim.c_str()))
+            name_damage("UPA_getinfo", date->no, not_a_label(datim));
         wsstrip_string(info->datim);
         DATE_decode_label(info->datim, &info->date);
         return 0;
@@ -1665,7 +1762,7 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     if (CDF_get_glob_att("filetime", info->datim) < 0) CDF_get_glob_att("datetime", info->datim);
     DATE_decode_label(info->datim, &info->date);
     if (!DATE_label_whole(info->datim))
-        input_damaged("UPA_getinfo", file_name.c_str(), 0, not_a_label(info->datim).c_str());
+        input_damaged("UPA_getinfo", FILE_shown_name(file_name.c_str()).c_str(), 0, not_a_label(info->datim).c_str());
     char scratch[CDF_ATT_LEN];
     /* a longer stamp is cut to what the header holds */
     if (CDF_get_glob_att("yymmddhh", scratch) > 0) strntcpy(info->file, scratch, sizeof info->file - 1);
@@ -1703,15 +1800,9 @@ int UPA_putinfo(int cvt_fd, UPA_info *info)
 
 int UPA_rewind(int /*cvt_fd*/)
 {
-    if (text_form(file_type) && file_access == 0) {
-        rewind_text();
-        cur_pos = -1;
-        return 0;
-    }
-    if (cdf_form(file_type)) {
-        stat_num = 0;
-        return 0;
-    }
+    /* a text file's reports are found by number in the lines kept, and
+     * a netCDF file's by record */
+    if ((text_form(file_type) && file_access == 0) || cdf_form(file_type)) return 0;
     return -1;
 }
 

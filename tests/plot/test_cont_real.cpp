@@ -332,7 +332,9 @@ TEST(ContReal, BadInputs)
         std::string args = r.args;
         for (size_t p; (p = args.find("DIR")) != std::string::npos;) args.replace(p, 3, dir);
         HelperRun run = contour("-ba -in 10 -de m,out.meta " + args + " " + r.grid + ".zgrd");
-        EXPECT_EQ(run.status, 0) << r.name << "\n" << run.err;
+        // a number of the configuration that is not one ends the run 13
+        const bool refused = std::string(r.message).find("Invalid ") == 0;
+        EXPECT_EQ(run.status, refused ? ZEM_STATUS_DAMAGED : 0) << r.name << "\n" << run.err;
         if (r.message[0]) {
             EXPECT_NE(run.err.find(r.message), std::string::npos) << r.name << "\n" << run.err;
         } else {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 using metatest::Meta;
 using metatest::read_meta;
 
@@ -175,7 +177,7 @@ TEST(MapPlot, WordsWithGarbledNumbersAreRefused)
     mapplot("-de m,w.meta -mf zem.map -pd " + quote(ETA) +
                 " -pp lalo=5:1O mark:40:-100:1O mark:40:-100:itri range:40:-100:1OO text:4O:-110:Hi xy:0:-12O:There",
             &status, &err);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), ZEM_STATUS_DAMAGED);
     for (const char *w : {"Invalid plot parameter: lalo=5:1O (the command line)",
                           "MAP_plot: Invalid marker in mark:40:-100:1O (the command line)",
                           "MAP_plot: Invalid radius in range:40:-100:1OO (the command line)",

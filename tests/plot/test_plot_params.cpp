@@ -249,10 +249,10 @@ TEST(PlotParams, RefusalNamesWhereTheWordCameFrom)
             argv.push_back(nullptr);
             RES_init(static_cast<int>(words.size()), argv.data(), RES_dravik_keyed, RES_dravik_positional);
             PLT_param_decode();
-            return "";
+            ZEM_exit(0);
         });
         EXPECT_EQ(r.err, c.message);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
     }
 }
 

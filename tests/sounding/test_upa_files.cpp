@@ -812,11 +812,11 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
         std::string named;   // after "UPA_read: u: "
     } rows[] = {
         {"form 3 cut in a wind group", upa3.substr(0, 651), 1,
-         "line 13: report 0 (ATS): Last line has no newline: the file is cut short"},
-        {"form 3 group garbled", twice(upa3, 2, "22175", "2217"), 2, "line 4: report 0 (ATS): Not a coded group: 2217"},
+         "line 13: report 0 (ATS): Last line without its newline"},
+        {"form 3 group garbled", twice(upa3, 2, "22175", "2217"), 2, "line 4: report 0 (ATS): Not a coded group: \"2217\""},
         {"form 4 wind group too long", twice(upa4, 2, "30513", "305133"), 2,
-         "line 20: report 0 (ATS): Word longer than 5 characters: 305133"},
-        {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: 8l7"},
+         "line 20: report 0 (ATS): Not a coded group: \"305133\""},
+        {"form 4 pressure garbled", twice(upa4, 2, "817 ", "8l7 "), 2, "line 7: report 0 (ATS): Not a number: \"8l7\""},
         {"form 4 wind group with a NUL byte", twice(upa4, 2, "30513", std::string("305\0" "3", 5)), 2,
          "line 20: report 0 (ATS): NUL byte in the line"},
         {"form 5 latitude with a NUL byte", twice(upa5, 2, "00001:ATS", std::string("00001:ATS:4\0" ".5:-80", 18)), 2,
@@ -824,13 +824,15 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
         {"form 4 without its $", upa4.substr(0, upa4.rfind('$')) + "\n", 1,
          "line 22: report 0 (ATS): Record ends without its $: the file is cut short"},
         {"form 5 latitude garbled", twice(upa5, 2, "00001:ATS", "00001:ATS:4x.5:-80"), 2,
-         "line 3: report 0 (ATS): Not a number: 4x.5"},
-        {"short form count garbled", twice(shrt, 1, "14 845", "1a 845"), 2, "line 3: report 0 (ATS): Not a number: 1a"},
-        // a word too many or too few shifts the words after it: the next
-        // report is read from its own line all the same
+         "line 3: report 0 (ATS): Not a number: \"4x.5\""},
+        {"short form count garbled", twice(shrt, 1, "14 845", "1a 845"), 2, "line 3: report 0 (ATS): Not a whole number: \"1a\""},
+        // a word too many or too few shifts the words after it (a group
+        // more on the mandatory line is read as the significant-level
+        // count): the next report is read from its own line all the same
         {"short form with a group more", twice(shrt, 1, "30516\n", "30516 12345\n"), 2,
-         "line 3: report 0 (ATS): Not a coded group: 845"},
-        {"form 3 with a group less", twice(upa3, 2, " 30516\n", "\n"), 2, "line 7: report 0 (ATS): Not a coded group: 845"},
+         "line 2: report 0 (ATS): Word longer than 2 characters: \"12345\""},
+        {"form 3 with a group less", twice(upa3, 2, " 30516\n", "\n"), 2,
+         "line 7: report 0 (ATS): Not a coded group: \"845\""},
     };
     const std::vector<Report> want = read_all(zemtest::fixture("upa/ats.upa4"));
     ASSERT_EQ(want.size(), 1u);
@@ -878,16 +880,97 @@ TEST(UpaFiles, CutOrGarbledGroupsAreDamage)
                                           " ASAN_OPTIONS=detect_leaks=0 " + zemtest::shell_word(ZEM_BINARY_DIR "/helper_upa") +
                                           " " + zemtest::shell_word(cut) + " ATS 2>&1", &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ZEM_STATUS_DAMAGED) << said;
-    EXPECT_NE(said.find("UPA_read: " + cut + ": line 13: report 0 (ATS): Last line has no newline"), std::string::npos)
+    EXPECT_NE(said.find("UPA_read: " + cut + ": line 13: report 0 (ATS): Last line without its newline"), std::string::npos)
         << said;
 }
 
+// Files written with CR LF line ends read as the same reports, with no
+// damage named, in every text form.
+TEST(UpaFiles, CarriageReturnsBeforeLineEndsAreDropped)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *form : {"ats.short", "ats.long", "ats.upa3", "ats.upa4", "ats.upa5"}) {
+        SCOPED_TRACE(form);
+        const std::string text = zemtest::read_file(zemtest::fixture(std::string("upa/") + form));
+        std::string crlf;
+        for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        zemtest::write_file("crlf", crlf);
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            UPA_info a{}, b{};
+            const std::vector<Report> want = read_all(zemtest::fixture(std::string("upa/") + form), &a);
+            const std::vector<Report> got = read_all("crlf", &b);
+            bool same = want.size() == 1 && got.size() == 1 && std::strcmp(a.datim, b.datim) == 0;
+            for (size_t i = 0; same && i < got.size(); i++) {
+                const UPA_report &w = want[i].r, &g = got[i].r;
+                // the level arrays hold floats only: no padding to compare
+                same = std::strcmp(w.id, g.id) == 0 && w.numman == g.numman && w.numsig == g.numsig &&
+                       w.numwnd == g.numwnd && std::memcmp(w.man, g.man, sizeof w.man) == 0 &&
+                       std::memcmp(w.sig, g.sig, sizeof w.sig) == 0 && std::memcmp(w.wnd, g.wnd, sizeof w.wnd) == 0;
+            }
+            std::printf("%s %d\n", same ? "same" : "different", ZEM_get_status());
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, "same 0\n") << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// The damage names the report it falls in, by its number and station,
+// whether the report is read or only passed over on the way to a later
+// one; each damaged report is named once however often it is read.
+TEST(UpaFiles, DamageNamesItsReport)
+{
+    zemtest::enter_scratch_dir();
+    const std::string upa4 = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
+    const size_t body = upa4.find("ATS ");
+    const std::string record = upa4.substr(body);
+    auto renamed = [&](const std::string &id, const std::string &from, const std::string &to) {
+        std::string r = record;
+        r.replace(0, 3, id);
+        r.replace(r.find(from), from.size(), to);
+        return r;
+    };
+    // three reports of 20 lines each after the two header lines: BRW's
+    // pressure garbled on line 27, OTZ's wind with a NUL byte on line 60
+    const std::string text = upa4.substr(0, body) + record + renamed("BRW", "817 ", "8l7 ") +
+                             renamed("OTZ", "30513", std::string("305\0" "3", 5));
+    zemtest::write_file("u", text);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        // every station listed, then each whole, then the last again
+        int type = 0;
+        const int fd = UPA_open("u", 0, &type);
+        UPA_info info{};
+        UPA_getinfo(fd, &info);
+        std::unique_ptr<UPA_report> rep(new UPA_report{});
+        for (int kind : {UPA_READ_ID, UPA_READ_WHOLE})
+            for (int k = 0; UPA_read(fd, rep.get(), kind, &k) == 0; k++)
+                std::printf("%d %s %d\n", k, rep->id, rep->numsig);
+        int k = 2;
+        UPA_read(fd, rep.get(), UPA_READ_WHOLE, &k);
+        UPA_close(fd);
+        // the last report alone, in the file opened again: OTZ's line is
+        // named again; BRW's pressure is not, as BRW is passed over unread
+        const int fd2 = UPA_open("u", 0, &type);
+        UPA_getinfo(fd2, &info);
+        k = 2;
+        std::printf("alone %d %s\n", UPA_read(fd2, rep.get(), UPA_READ_WHOLE, &k), rep->id);
+        UPA_close(fd2);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << r.err;
+    EXPECT_EQ(r.out, "0 ATS 0\n1 BRW 0\n2 OTZ 0\n0 ATS 65\n1 BRW 0\n2 OTZ 0\nalone 0 OTZ\n");
+    EXPECT_EQ(r.err, "UPA_read: u: line 60: report 2 (OTZ): NUL byte in the line\n"
+                     "UPA_read: u: line 27: report 1 (BRW): Not a number: \"8l7\"\n"
+                     "UPA_read: u: line 60: report 2 (OTZ): NUL byte in the line\n");
+}
+
 // Every text form with each kind of damage in its first record line (a
-// NUL byte, a blank or a letter inside a group, a decimal comma in a
-// significant pressure, the line cut by its last group, a group more, a
-// line of two thousand groups), and the date line with a NUL byte: the
-// file and the line are named with the fault, and the run ends with the
-// damaged-input status; each form whole reads with status 0.
+// NUL byte, a blank or a letter inside a group, a decimal comma, NaN,
+// infinity or a number no float holds in a significant pressure, the line
+// cut by its last group, a group more, a line of two thousand groups), and
+// the date line with a NUL byte or garbled: the file, the line and the
+// report with its station are named with the fault, and the run ends with
+// the damaged-input status; each form whole reads with status 0.
 TEST(UpaFiles, EveryKindOfDamageIsNamed)
 {
     zemtest::enter_scratch_dir();
@@ -918,36 +1001,34 @@ TEST(UpaFiles, EveryKindOfDamageIsNamed)
         std::string named;   // the fault; "%" for the form's own word
     } kinds[] = {
         {"a NUL byte in a group", swap("70317", std::string("703\0" "17", 6)), 0, "NUL byte in the line"},
-        {"a blank inside a group", swap("70317", "703 17"), 0, "Not a coded group: 703"},
-        {"a letter in a group", swap("70317", "7O317"), 0, "Not a coded group: 7O317"},
-        {"a decimal comma", swap("845 ", "84,5 "), -1, "Word longer than 3 characters: 84,5"},
-        {"a pressure not a number", swap("845 ", "nan "), -1, "Not a number: nan"},
-        {"a pressure infinite", swap("845 ", "inf "), -1, "Not a number: inf"},
+        {"a blank inside a group", swap("70317", "703 17"), 0, "Not a coded group: \"703\""},
+        {"a letter in a group", swap("70317", "7O317"), 0, "Not a coded group: \"7O317\""},
+        {"a decimal comma", swap("845 ", "84,5 "), -1, "Not a number: \"84,5\""},
+        {"a pressure not a number", swap("845 ", "nan "), -1, "Not a number: \"nan\""},
+        {"a pressure infinite", swap("845 ", "inf "), -1, "Not a number: \"inf\""},
+        {"a pressure no float holds", swap("845 ", "1e999 "), -1, "Not a number: \"1e999\""},
         {"the line cut by a group", [](std::string l) { return l.substr(0, l.rfind(' ')); }, 0, "%"},
         {"a group more", [](std::string l) { return l + " 12345"; }, 0, "%"},
         {"a very long line", [](std::string l) {
              for (int i = 0; i < 2000; i++) l += " 12345";
              return l;
-         }, 0, "%"},
+         }, 0, "Line longer than 4096 characters"},
     };
     // the fault a shifted line gives in each form: the next line's first
     // word taken as a group (coded forms), or a group as a shorter word
+    // (a group more on the coded forms' mandatory line is read as the
+    // significant-level count)
     const std::map<std::string, std::map<std::string, std::pair<int, std::string>>> shifted = {
-        {"ats.short", {{"the line cut by a group", {3, "Not a coded group: 14"}},
-                       {"a group more", {3, "Not a coded group: 845"}},
-                       {"a very long line", {2, "Word longer than 3 characters: 12345"}}}},
-        {"ats.long", {{"the line cut by a group", {4, "Not a coded group: 21"}},
-                      {"a group more", {4, "Not a coded group: 845"}},
-                      {"a very long line", {2, "Word longer than 3 characters: 12345"}}}},
-        {"ats.upa3", {{"the line cut by a group", {7, "Not a coded group: 845"}},
-                      {"a group more", {8, "Word longer than 2 characters: 10582"}},
-                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
-        {"ats.upa4", {{"the line cut by a group", {7, "Not a coded group: 845"}},
-                      {"a group more", {7, "Word longer than 2 characters: 845"}},
-                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
-        {"ats.upa5", {{"the line cut by a group", {7, "Not a coded group: 845"}},
-                      {"a group more", {7, "Word longer than 2 characters: 845"}},
-                      {"a very long line", {3, "Word longer than 3 characters: 12345"}}}},
+        {"ats.short", {{"the line cut by a group", {3, "Not a coded group: \"14\""}},
+                       {"a group more", {2, "Word longer than 2 characters: \"12345\""}}}},
+        {"ats.long", {{"the line cut by a group", {4, "Not a coded group: \"21\""}},
+                      {"a group more", {3, "Word longer than 2 characters: \"99999\""}}}},
+        {"ats.upa3", {{"the line cut by a group", {7, "Not a coded group: \"845\""}},
+                      {"a group more", {8, "Word longer than 2 characters: \"10582\""}}}},
+        {"ats.upa4", {{"the line cut by a group", {7, "Not a coded group: \"845\""}},
+                      {"a group more", {7, "Word longer than 2 characters: \"845\""}}}},
+        {"ats.upa5", {{"the line cut by a group", {7, "Not a coded group: \"845\""}},
+                      {"a group more", {7, "Word longer than 2 characters: \"845\""}}}},
     };
     // one child per form: the whole file first (its status still 0), then
     // each damaged text, its messages caught one by one
@@ -970,7 +1051,9 @@ TEST(UpaFiles, EveryKindOfDamageIsNamed)
         want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": NUL byte in the line\n");
         // (a coded file whose date line does not begin with a digit is no
         // upper-air file its detection knows)
-        for (const char *date : {"12Z  5 MAR 2l", "2,4", "1e999Z  5 MAR 24"}) {
+        std::vector<std::string> dates = {"12Z  5 MAR 2l", "2,4", "1e999Z  5 MAR 24"};
+        if (date_line == 2) dates.push_back("l2Z  5 MAR 24");
+        for (const std::string &date : dates) {
             texts.push_back(on_line(whole, date_line, swap("12Z  5 MAR 24", date)));
             want.push_back("UPA_getinfo: u: line " + std::to_string(date_line) + ": Not a date label: \"" + date + "\"\n");
         }
