@@ -589,25 +589,24 @@ TEST(TableDamage, UpperAirRecords)
         {"doubled separator (blanks)", sig_pair("845   21468"), nullptr},
         {"pairs over two lines", sig_pair("845\n21468"), nullptr},
         {"NUL byte", sig_pair("845 214" + nul + "68"), "line 7: report 0 (ATS): NUL byte in the line"},
-        {"blank in a number", sig_pair("845 214 68"), "line 7: report 0 (ATS): Not a coded group: 214"},
-        {"decimal comma", sig_pair("84,5 21468"), "line 7: report 0 (ATS): Word longer than 3 characters: 84,5"},
-        {"letter for a digit", sig_pair("8l5 21468"), "line 7: report 0 (ATS): Not a number: 8l5"},
+        {"blank in a number", sig_pair("845 214 68"), "line 7: report 0 (ATS): Not a coded group: \"214\""},
+        {"decimal comma", sig_pair("84,5 21468"), "line 7: report 0 (ATS): Not a number: \"84,5\""},
+        {"letter for a digit", sig_pair("8l5 21468"), "line 7: report 0 (ATS): Not a number: \"8l5\""},
         {"doubled separator", sig_pair("845 21468 830 //20069"),
-         "line 7: report 0 (ATS): Word longer than 5 characters: //20069"},
-        {"trailing characters", sig_pair("845 21468x"),
-         "line 7: report 0 (ATS): Word longer than 5 characters: 21468x"},
-        {"non-finite", sig_pair("nan 21468"), "line 7: report 0 (ATS): Not a number: nan"},
-        {"cut", sig_line.substr(0, sig_line.rfind(' ')), "line 8: report 0 (ATS): Not a coded group: 753"},
-        {"field too many", sig_line + " 12345", "line 7: report 0 (ATS): Word longer than 3 characters: 12345"},
-        // the words are read across lines and no line is kept: blanks at
-        // a line's end are no word
-        {"long (blanks)", sig_line + std::string(5000, ' '), nullptr},
+         "line 7: report 0 (ATS): Not a coded group: \"//20069\""},
+        {"trailing characters", sig_pair("845 21468x"), "line 7: report 0 (ATS): Not a coded group: \"21468x\""},
+        {"non-finite", sig_pair("nan 21468"), "line 7: report 0 (ATS): Not a number: \"nan\""},
+        // the words run on into the next line: its first pressure is
+        // taken for a group
+        {"cut", sig_line.substr(0, sig_line.rfind(' ')), "line 8: report 0 (ATS): Not a coded group: \"753\""},
+        {"field too many", sig_line + " 12345", "line 8: report 0 (ATS): Not a coded group: \"753\""},
+        {"long", sig_line + std::string(5000, ' '), "line 7: report 0 (ATS): Line longer than 4096 characters"},
     });
     // the record's end mark on a last line without its newline
     const std::string text = zemtest::read_file(zemtest::fixture("upa/ats.upa4"));
     check_rows(upper_air(), {
         {"last line without newline", text.substr(0, text.size() - 1),
-         "line 22: report 0 (ATS): Last line has no newline: the file is cut short", Layout::alone},
+         "line 22: report 0 (ATS): Last line without its newline", Layout::alone},
     });
 }
 
