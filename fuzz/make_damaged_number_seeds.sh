@@ -67,3 +67,7 @@ printf 'Madison              WI US KMSN      6      43.13   -89.33   264 72641  
 mkdir -p "$corpus/lookup_tables"
 printf 'gfs\n1x1 grib_gfs\nquad 2 x2 a,b#212,c,d\nmos 2x1 p,q#5\n0 0 2,5 2 u m/s u wind\ngrib_ %%e_%%y.grb - 1O0\nquad 2x2' \
     > "$corpus/lookup_tables/damaged_lines"
+# own text grid: a Lambert token with an empty parameter before the others
+# (refused, not read as plon alone), then a whole record
+printf 'ZEMGRID\n12Z 10 JAN 11\n2-A\n7 2 96 1 100 500 0 1\nLC:25::-95:25:25:1 40 -100 0.8 0.8 2 1\n5\n6\n12Z 10 JAN 11\n2-B\n7 2 96 1 100 500 0 1\nLC:25:-95:25:25:1 40 -100 0.8 0.8 2 1\n5\n6\n' \
+    > "$corpus/grid/lambert_empty_parameter"

@@ -274,9 +274,10 @@ const ProjToken proj_tokens[] = {
     {"ME", PROJ_merc},
 };
 
-/* Numbers after the ':' of a projection token, up to an empty one
- * ("LC:" gives none); false when one is not wholly a number (a garbled
- * parameter would give another projection). */
+/* Numbers after the ':' of a projection token, up to an empty last one
+ * ("LC:" gives none); false when one is not wholly a number or an empty
+ * one has more after it ("LC:25::-95:..."): a garbled parameter would
+ * give another projection. */
 bool token_params(const char *token, std::vector<float> &vals)
 {
     const char *p = std::strchr(token, ':');
@@ -284,7 +285,7 @@ bool token_params(const char *token, std::vector<float> &vals)
         const char *q = std::strchr(p + 1, ':');
         std::string part = q ? std::string(p + 1, q) : std::string(p + 1);
         float v;
-        if (part.empty()) break;
+        if (part.empty()) return !q || q[1] == '\0';
         if (!token_float(part, &v)) return false;
         vals.push_back(v);
         p = q;
