@@ -9,6 +9,7 @@
 #include "core/child_run.h"
 #include "testutil.h"
 
+#include "vezere.h"
 #include "zem.h"
 
 #include <functional>
@@ -61,6 +62,18 @@ inline void check_cases(const char *file, const char *func, const std::vector<Ca
             EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
         }
     }
+}
+
+// Reads a contour-level file as a fill plot does, its colour words taken
+// from the shipped colour table whatever file_path the case set.
+inline void read_fill_levels(const char *file)
+{
+    const std::string dir = RES_get("file_path");
+    RES_put("file_path", zemtest::data_path("").c_str());
+    CLR_read_table(nullptr);
+    RES_put("file_path", dir.c_str());
+    CONT_init();
+    CONT_set_fill_colors(file, 1);
 }
 
 } // namespace damagetest

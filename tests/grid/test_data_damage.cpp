@@ -190,15 +190,8 @@ const Reader symbols = {"t.smb", "WX_symb", "a 0,0 1,1 L $\n", "c 0,1 1,0 L $\n"
                             WX_symb(0, 0, "zz", 1);   // reads the file; no symbol of that name
                         }};
 
-const Reader levels = {"lev.lev", "CONT_set_fill_colors", "0:1\n", "20:3\n", [](const std::string &) {
-                           // the colour words of the shipped table
-                           const std::string dir = RES_get("file_path");
-                           RES_put("file_path", zemtest::data_path("").c_str());
-                           CLR_read_table(nullptr);
-                           RES_put("file_path", dir.c_str());
-                           CONT_init();
-                           CONT_set_fill_colors("lev.lev", 1);
-                       }};
+const Reader levels = {"lev.lev", "CONT_set_fill_colors", "0:1\n", "20:3\n",
+                       [](const std::string &) { damagetest::read_fill_levels("lev.lev"); }};
 
 // an own image of 4 by 3 pixels: its geometry line is the row's line
 const Reader image = {"t.img", "IMG_read_zem", "ZEMIMG\n12Z 10 JAN 11\ninfo\n", std::string(12, 'x'),

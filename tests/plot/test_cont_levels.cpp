@@ -378,14 +378,8 @@ TEST(ContLevels, DamagedLevelFileLinesAreNamed)
         {"long", file("10:2" + std::string(80, ' ')), "line 2: Line longer than 80 characters"},
         {"last line without its newline", "0:1\n10:2\n20:3", "line 3: Last line without its newline"},
     };
-    damagetest::check_cases("lev.lev", "CONT_set_fill_colors", cases, [](const std::string &) {
-        const std::string dir = RES_get("file_path");
-        RES_put("file_path", zemtest::data_path("").c_str());
-        CLR_read_table(nullptr);
-        RES_put("file_path", dir.c_str());
-        CONT_init();
-        CONT_set_fill_colors("lev.lev", 1);
-    });
+    damagetest::check_cases("lev.lev", "CONT_set_fill_colors", cases,
+                            [](const std::string &) { damagetest::read_fill_levels("lev.lev"); });
 }
 
 // A damaged line is left out and the lines around it stay: three levels
