@@ -78,8 +78,21 @@ int FILE_out_take_back(const OutMark &mark, const char *name);
  * file reached through no link of another user in a sticky folder, since
  * a device reads for ever and a named pipe holds the open.  Null with
  * errno set; *refused set to why a name that is there is not read (null
- * when it is missing or cannot be opened). */
-FILE *FILE_open_regular(const char *name, const char **refused);
+ * when it is missing or cannot be opened).  update: opened to be read and
+ * written ("r+"), for a writer that mends its file before it adds to it. */
+FILE *FILE_open_regular(const char *name, const char **refused, bool update = false);
+
+/* Takes the signals that may end a run while it writes, where they still
+ * have their default action: one that ends the run (an interrupt, a kill,
+ * a fault) first takes back what the outputs left (no temporary file, an
+ * appended file cut back); a closed pipe or the file size limit makes the
+ * write that met it fail (EPIPE, EFBIG), for its writer to report.  Done
+ * at the first output and the first message. */
+void FILE_out_guard_signals();
+
+/* Gives a signal its default action, an ending signal with what the
+ * outputs left taken back first (a child that is to be interruptible). */
+void FILE_out_signal_default(int sig);
 
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */

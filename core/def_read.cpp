@@ -221,7 +221,7 @@ bool block_directive(const std::string &word, const char *value_at)
  * file nor a folder, or it is reached through a link that another user
  * put in a sticky folder anyone may write (the rule the outputs keep),
  * which would let that user choose the file. */
-FILE *open_defaults(const std::string &name, const char **refused)
+FILE *open_defaults(const std::string &name, const char **refused, bool update = false)
 {
     *refused = nullptr;
     if (FILE_is_stdio(name.c_str()) || name[0] == '|') return FILE_open(name.c_str(), "r");
@@ -237,8 +237,15 @@ FILE *open_defaults(const std::string &name, const char **refused)
         return nullptr;
     }
     if (links < 0) return nullptr;
+    /* a stream the program holds open (/dev/stdout) is no file to mend:
+     * its file is written where the stream stands */
+    if (update && magic) {
+        *refused = "it is an open stream, not a file";
+        errno = EINVAL;
+        return nullptr;
+    }
     if (link.size() < name.size()) path += '/';
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | (magic ? 0 : O_NOFOLLOW));
+    const int fd = open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | (magic ? 0 : O_NOFOLLOW));
     if (fd < 0) return nullptr;
     struct stat sb;
     if (fstat(fd, &sb) != 0 || !(S_ISREG(sb.st_mode) || S_ISDIR(sb.st_mode))) {
@@ -249,14 +256,14 @@ FILE *open_defaults(const std::string &name, const char **refused)
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "r");
+    FILE *f = fdopen(fd, update ? "r+" : "r");
     if (!f) close(fd);
     return f;
 }
 
 } // namespace
 
-FILE *FILE_open_regular(const char *name, const char **refused)
+FILE *FILE_open_regular(const char *name, const char **refused, bool update)
 {
     *refused = nullptr;
     if (!name || !*name) {
@@ -269,7 +276,7 @@ FILE *FILE_open_regular(const char *name, const char **refused)
         errno = EINVAL;
         return nullptr;
     }
-    FILE *f = open_defaults(name, refused);
+    FILE *f = open_defaults(name, refused, update);
     struct stat sb;
     if (f && (fstat(fileno(f), &sb) != 0 || !S_ISREG(sb.st_mode))) {
         std::fclose(f);

@@ -396,6 +396,9 @@ void copy_to_message_file(const Text &text)
 int MESS_print(M_type type, const char *mess, ...)
 {
     if (!(type & mess_level) || !mess) return 0;
+    /* a reader of the terminal output that is gone (a closed pipe) is a
+     * failed write of standard output, not the end of the run */
+    FILE_out_guard_signals();
     va_list args;
     va_start(args, mess);
     const Text text(mess, args);

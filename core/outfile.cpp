@@ -15,6 +15,7 @@
 #include "core_int.h"
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,7 @@ enum class Kind {
 enum class Found {
     refused,   /* not to be opened: errno set, the refusal noted */
     stdio,     /* standard output */
+    stream,    /* another open stream of the process (/dev/stderr) */
     command,   /* a shell command after the '|' */
     nothing,   /* no file yet at the path */
     file,      /* a regular file */
@@ -65,6 +68,7 @@ struct Output {
     dev_t dev = 0;               /* append: the file written, which a failure */
     ino_t ino = 0;               /* removes again when the output made it */
     bool magic = false;          /* the name is a link of /proc to an open file */
+    int stream_fd = -1;          /* the descriptor of the process it names (/dev/stdout) */
     bool quiet = false;          /* its caller reports its failures */
     const char *refusal = nullptr;  /* why the output was refused at its start */
     off_t start = 0;             /* append: the length before */
@@ -81,64 +85,113 @@ struct Output {
 std::vector<std::unique_ptr<Output>> outputs;
 bool cleanup_registered = false;
 
-/* ---- temporary files removed on a signal ---- */
+/* ---- what a signal that ends the run takes back ---- */
 
-/* Signals that end a run while it writes (an interrupt at the terminal,
- * a kill, a closed terminal): their handler removes the temporary files
- * and ends the program as the signal would. */
-constexpr int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+/* Signals whose default action ends the program, and that may come while
+ * it writes: from the terminal, a kill, a closed terminal, a timer or a
+ * limit of the shell, or a fault of the program itself.  Their handler
+ * takes back what the outputs left (see take_back_on_signal) and ends
+ * the program as the signal would. */
+constexpr int ENDING_SIGNALS[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+    SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGSYS,  SIGTRAP,
+};
 
-/* Outputs open at once are a plot, its image dump and a few grid or point
- * files; a temporary file beyond the table is still removed by every
- * ordinary ending, only not by a signal. */
+/* Signals that a write itself raises: a pipe whose reader is gone, a file
+ * past the size limit.  Caught, they end nothing: the write fails with
+ * EPIPE or EFBIG, and its writer reports the output as not written. */
+constexpr int WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
+
+/* Outputs open at once are a plot, its image dump, a message file and a
+ * few grid or point files; an output beyond the table is still taken back
+ * by every ordinary ending, only not by a signal. */
 constexpr int GUARD_SLOTS = 32;
 
-/* One temporary file the handler removes: a fixed table of lock-free
+/* What the handler takes back of one output: a fixed table of lock-free
  * atomics, so the handler neither allocates nor locks.  The name points
- * into the Output's temp, which does not change while the slot holds it. */
+ * into the Output's temp or path, which does not change while the slot
+ * holds it. */
 struct Guard {
     std::atomic<const char *> name{nullptr};   /* null: a free slot */
-    std::atomic<pid_t> owner{0};               /* the process that removes it */
+    std::atomic<pid_t> owner{0};               /* the process that takes it back */
+    std::atomic<int> fd{-1};                   /* -1: name is a temporary file, removed; */
+    std::atomic<long long> start{0};           /* else the appended file written by fd, cut */
+    std::atomic<bool> made{false};             /* back to start, or removed when the output made it */
 };
-static_assert(std::atomic<const char *>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+static_assert(std::atomic<const char *>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 Guard guards[GUARD_SLOTS];
 bool handlers_installed = false;
 
-/* Removes this process's temporary files, then ends it by the signal's
- * own default action (so the caller sees it killed by that signal). */
-void remove_on_signal(int sig)
+/* Takes back what this process's outputs left, with calls that are safe
+ * in a signal handler: a temporary file is removed, an appended file is
+ * cut back to its earlier length, or removed when the output made it and
+ * it still stands at its name. */
+void take_back_on_signal()
 {
     const pid_t me = getpid();
     for (Guard &g : guards) {
         const char *name = g.name.load();
-        if (name && g.owner.load() == me) unlink(name);
+        if (!name || g.owner.load() != me) continue;
+        const int fd = g.fd.load();
+        if (fd < 0) {
+            unlink(name);
+        } else if (!g.made.load()) {
+            if (ftruncate(fd, static_cast<off_t>(g.start.load())) != 0) {
+                /* nothing more can be done in a handler */
+            }
+        } else {
+            struct stat written, there;
+            if (fstat(fd, &written) == 0 && lstat(name, &there) == 0 && written.st_dev == there.st_dev &&
+                written.st_ino == there.st_ino)
+                unlink(name);
+        }
     }
+}
+
+/* Takes the outputs back, then ends the program by the signal's own
+ * default action (so the caller sees it ended by that signal). */
+void end_on_signal(int sig)
+{
+    take_back_on_signal();
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigaction(sig, &dfl, nullptr);
     raise(sig);   /* blocked until the handler returns, then fatal */
 }
 
-/* Installs the handler for the guarded signals that still have their
- * default action: an ignored one (a background job's interrupt) stays
- * ignored, and a handler of the program's own is left alone. */
+/* A write that raised it fails with its errno; nothing else to do. */
+void fail_the_write(int) {}
+
+/* Installs the handlers for the signals that still have their default
+ * action: an ignored one (a background job's interrupt) stays ignored,
+ * and a handler of the program's own (or of a sanitizer) is left alone.
+ * Handlers, unlike an ignored signal, end with an exec: the programs the
+ * system starts get the default actions. */
 void install_handlers()
 {
     if (handlers_installed) return;
     handlers_installed = true;
     struct sigaction sa = {};
-    sa.sa_handler = remove_on_signal;
+    sa.sa_handler = end_on_signal;
     sigemptyset(&sa.sa_mask);
-    for (int s : GUARDED_SIGNALS) sigaddset(&sa.sa_mask, s);
-    for (int s : GUARDED_SIGNALS) {
+    for (int s : ENDING_SIGNALS) sigaddset(&sa.sa_mask, s);
+    struct sigaction soft = {};
+    soft.sa_handler = fail_the_write;
+    soft.sa_flags = SA_RESTART;
+    sigemptyset(&soft.sa_mask);
+    const auto take = [](int s, const struct sigaction &with) {
         struct sigaction old = {};
         if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
-            sigaction(s, &sa, nullptr);
-    }
+            sigaction(s, &with, nullptr);
+    };
+    for (int s : ENDING_SIGNALS) take(s, sa);
+    for (int s : WRITE_SIGNALS) take(s, soft);
 }
 
-/* The guarded signals held off while a temporary file and its slot change
- * together, so that no signal falls between the two. */
+/* The signals that end the run held off while an output's file and its
+ * slot change together, so that no signal falls between the two. */
 class SignalsHeld
 {
 public:
@@ -146,7 +199,7 @@ public:
     {
         sigset_t set;
         sigemptyset(&set);
-        for (int s : GUARDED_SIGNALS) sigaddset(&set, s);
+        for (int s : ENDING_SIGNALS) sigaddset(&set, s);
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -157,18 +210,23 @@ private:
     sigset_t old_;
 };
 
-void guard_temp(Output &out)
+/* Gives the output a slot: its temporary file (fd -1), or its appended
+ * file written by fd. */
+void guard_output(Output &out, const std::string &name, int fd)
 {
     for (int i = 0; i < GUARD_SLOTS; i++) {
         if (guards[i].name.load()) continue;
         guards[i].owner.store(out.owner);
-        guards[i].name.store(out.temp.c_str());
+        guards[i].fd.store(fd);
+        guards[i].start.store(static_cast<long long>(out.start));
+        guards[i].made.store(!out.existed);
+        guards[i].name.store(name.c_str());
         out.guard = i;
         return;
     }
 }
 
-void unguard_temp(Output &out)
+void unguard_output(Output &out)
 {
     if (out.guard < 0) return;
     guards[out.guard].name.store(nullptr);
@@ -281,12 +339,11 @@ int make_temp(Output &out)
     std::string templ = dir + base + TEMP_SUFFIX;
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
-    install_handlers();
     SignalsHeld held;
     int fd = mkstemp(buf.data());
     if (fd < 0) return -1;
     out.temp = buf.data();
-    guard_temp(out);
+    guard_output(out, out.temp, -1);
     struct stat sb;
     mode_t mode = out.existed && stat(out.path.c_str(), &sb) == 0 ? (sb.st_mode & 07777) : new_file_mode();
     fchmod(fd, mode);
@@ -318,6 +375,28 @@ int kept_by_sticky_rule(const std::string &dir, uid_t owner)
     return shared && owner != geteuid() && owner != dsb.st_uid ? 1 : 0;
 }
 
+/* The descriptor of this process that a path names, an entry of its own
+ * descriptor folder (/proc/self/fd/1, which /dev/stdout and /dev/fd/1
+ * lead to, or /proc/<its id>/fd/1), or -1 for any other path. */
+int own_descriptor(const std::string &path)
+{
+    const std::string dir = folder_part(path);
+    const char *first = path.data() + dir.size(), *last = path.data() + path.size();
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(first, last, fd);
+    /* the kernel names descriptors without leading zeros */
+    if (first == last || ec != std::errc() || end != last || fd < 0 || (*first == '0' && last - first > 1))
+        return -1;
+    struct stat at;
+    if (stat(dir.empty() ? "." : dir.c_str(), &at) != 0) return -1;
+    /* a thread's own folder is another folder of the same descriptors */
+    for (const char *own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat sb;
+        if (stat(own, &sb) == 0 && sb.st_dev == at.st_dev && sb.st_ino == at.st_ino) return fd;
+    }
+    return -1;
+}
+
 /* Follows the links that the final name path is, to the file they lead
  * to, also one that does not exist yet.  An output's file is renamed
  * over its name, which never follows a link; so the kernel's rule for
@@ -325,11 +404,22 @@ int kept_by_sticky_rule(const std::string &dir, uid_t owner)
  * followed only when it belongs to the runner or to the folder's owner)
  * is applied here, to each link of a chain.  The folders on the way are
  * the kernel's to follow.  magic: the path became a descriptor's link of
- * /proc that names no path.  False with errno set (and *kept set when
- * that rule refused a link) when a link is not to be followed. */
-bool follow_links(std::string &path, bool &magic, bool *kept)
+ * /proc that names no path.  *stream_fd (unless null): the descriptor of
+ * this process that the path names, where the chain ends there, else -1.
+ * False with errno set (and *kept set when that rule refused a link) when
+ * a link is not to be followed. */
+bool follow_links(std::string &path, bool &magic, bool *kept, int *stream_fd)
 {
+    if (stream_fd) *stream_fd = -1;
     for (int hops = 0;; hops++) {
+        /* its link leads to the file behind the stream, which is not the
+         * stream: a file written there would replace what the stream
+         * holds, and an appending stream would not append */
+        const int own = own_descriptor(path);
+        if (own >= 0 && stream_fd) {
+            *stream_fd = own;
+            return true;
+        }
         struct stat lsb;
         if (lstat(path.c_str(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) return true;
         if (hops == MAX_LINKS) {
@@ -430,9 +520,19 @@ int open_special(Output &out, const struct stat &sb, bool append)
 Found check_name(Output &out, struct stat &sb)
 {
     bool kept = false;
-    if (!follow_links(out.path, out.magic, &kept)) {
+    if (!follow_links(out.path, out.magic, &kept, &out.stream_fd)) {
         if (kept) out.refusal = "a link of another user in a sticky folder that anyone may write";
         return Found::refused;
+    }
+    if (out.stream_fd >= 0) {
+        const int flags = fcntl(out.stream_fd, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            out.refusal = flags < 0 ? "no such stream is open" : "the stream is open for reading only";
+            errno = EBADF;
+            return Found::refused;
+        }
+        out.kind = Kind::stream;
+        return Found::stream;
     }
     const bool exists = (out.magic ? stat(out.path.c_str(), &sb) : lstat(out.path.c_str(), &sb)) == 0;
     if (!exists) return Found::nothing;
@@ -497,10 +597,12 @@ int open_file(Output &out, const struct stat &sb, bool exists, bool append)
         out.start = exists ? sb.st_size : 0;
         /* without waiting: a named pipe put in the file's place meanwhile
          * is refused below, not waited on */
+        SignalsHeld held;
         const int fd = open(out.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK,
                             new_file_mode());
-        if (fd < 0) return -1;
-        return still_the_same(out, fd, exists ? &sb : nullptr) ? fd : -1;
+        if (fd < 0 || !still_the_same(out, fd, exists ? &sb : nullptr)) return -1;
+        guard_output(out, out.path, fd);
+        return fd;
     }
     out.kind = Kind::replace;
     int fd = make_temp(out);
@@ -522,9 +624,12 @@ bool start(Output &out, const char *file, bool append)
     switch (found) {
     case Found::refused: return false;
     case Found::stdio:
+    case Found::stream:
+        /* written where the stream stands, as "-" is: after what the
+         * tables put there, and at the end where the stream appends */
         std::fflush(stdout);
         out.kind = Kind::stream;
-        out.fd = dup(STDOUT_FILENO);
+        out.fd = dup(found == Found::stream ? out.stream_fd : STDOUT_FILENO);
         break;
     case Found::command:
         std::fflush(nullptr);
@@ -576,7 +681,7 @@ void remove_temp(Output &out)
     if (out.guard < 0 && out.temp.empty()) return;
     if (unlink(out.temp.c_str()) != 0 && errno != ENOENT)
         MESS_print(M_error, "Unable to remove the temporary file %s: %s\n", out.temp.c_str(), std::strerror(errno));
-    unguard_temp(out);
+    unguard_output(out);
 }
 
 /* Takes back what a failed output left: the temporary file or the
@@ -599,6 +704,15 @@ void undo(Output &out)
         break;
     default: break;
     }
+}
+
+/* Holds the signals that end the run while an output's file is settled
+ * (closed, renamed or taken back, its slot freed), so that a signal finds
+ * it either in its slot or settled.  A pipe's command is waited for with
+ * the signals free, as it may take its time. */
+void hold_while_settled(const Output &out, std::optional<SignalsHeld> &held)
+{
+    if (out.kind == Kind::replace || out.kind == Kind::append) held.emplace();
 }
 
 /* Closes what the output holds open; the errno of a failed close, else 0. */
@@ -624,20 +738,20 @@ int close_all(Output &out, int &cmd_status)
 int finish(Output *out, bool ok, bool report_other)
 {
     if (out->size_signal_held) sigaction(SIGXFSZ, &out->size_signal, nullptr);
+    std::optional<SignalsHeld> held;
+    hold_while_settled(*out, held);
     int cmd_status = 0;
     int why = close_all(*out, cmd_status);
     if (out->err) why = out->err;
     bool good = ok && why == 0 && cmd_status == 0;
-    if (good && out->kind == Kind::replace) {
-        if (rename(out->temp.c_str(), out->path.c_str()) != 0) {
-            why = errno;
-            good = false;
-        } else {
-            unguard_temp(*out);
-        }
+    if (good && out->kind == Kind::replace && rename(out->temp.c_str(), out->path.c_str()) != 0) {
+        why = errno;
+        good = false;
     }
+    if (!good) undo(*out);
+    unguard_output(*out);
+    held.reset();
     if (!good) {
-        undo(*out);
         /* a command that failed says more than the broken pipe it left */
         if (out->quiet) {
             /* its caller reports it */
@@ -666,7 +780,7 @@ void cleanup_at_exit()
         Output *out = outputs.back().get();
         if (out->owner != me) {
             /* another process's output: its slot goes with the record */
-            unguard_temp(*out);
+            unguard_output(*out);
             outputs.pop_back();
             continue;
         }
@@ -676,9 +790,13 @@ void cleanup_at_exit()
         }
         if (out->kind != Kind::stream && out->kind != Kind::pipe)
             MESS_print(M_error, "%s was not finished when the program ended; it is not kept\n", out->name.c_str());
+        std::optional<SignalsHeld> held;
+        hold_while_settled(*out, held);
         int cmd_status = 0;
         close_all(*out, cmd_status);
         undo(*out);
+        unguard_output(*out);
+        held.reset();
         drop(out);
     }
 }
@@ -709,6 +827,7 @@ Output *open_output(const char *file, bool append, bool quiet = false, const cha
         errno = EINVAL;
         return nullptr;
     }
+    install_handlers();
     auto out = std::make_unique<Output>();
     out->quiet = quiet;
     if (!start(*out, file, append)) {
@@ -748,11 +867,28 @@ void let_go(Output *out)
     if (out->fp) std::fclose(out->fp);
     out->fp = nullptr;
     if (out->kind != Kind::pipe && out->fd >= 0) close(out->fd);
-    unguard_temp(*out);
+    unguard_output(*out);
     drop(out);
 }
 
 } // namespace
+
+void FILE_out_guard_signals()
+{
+    install_handlers();
+}
+
+void FILE_out_signal_default(int sig)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int s : ENDING_SIGNALS) {
+        sigaddset(&sa.sa_mask, s);
+        if (s == sig) sa.sa_handler = end_on_signal;
+    }
+    sigaction(sig, &sa, nullptr);
+}
 
 FILE *FILE_out_open(const char *file, const char *access)
 {
@@ -797,13 +933,20 @@ int FILE_out_abort(FILE *fp)
 
 const char *FILE_out_begin(const char *file)
 {
-    if (!file || FILE_is_stdio(file) || file[0] == '|') {
-        MESS_print(M_error, "Unable to create %s: %s\n", file ? file : "", "not a file name");
+    const auto not_a_file = [file]() -> const char * {
+        MESS_print(M_error, "Unable to create %s: %s\n", file ? FILE_shown_name(file).c_str() : "", "not a file name");
         ZEM_set_status(ZEM_STATUS_OUTPUT);
         return nullptr;
-    }
+    };
+    if (!file || FILE_is_stdio(file) || file[0] == '|') return not_a_file();
     Output *out = open_output(file, false);
     if (!out) return nullptr;
+    /* the writer would open the file behind the stream anew */
+    if (out->stream_fd >= 0) {
+        close(out->fd);
+        drop(out);
+        return not_a_file();
+    }
     struct sigaction ign = {};
     ign.sa_handler = SIG_IGN;
     out->size_signal_held = sigaction(SIGXFSZ, &ign, &out->size_signal) == 0;
@@ -843,8 +986,14 @@ int FILE_follow_links(const char *file, std::string *path, bool *magic)
         return -1;
     }
     bool kept = false;
-    if (follow_links(*path, *magic, &kept)) return 0;
-    return kept ? 1 : -1;
+    int stream_fd = -1;
+    if (!follow_links(*path, *magic, &kept, &stream_fd)) return kept ? 1 : -1;
+    /* an open stream is reached by its own link only */
+    if (stream_fd >= 0) {
+        *path = "/proc/self/fd/" + std::to_string(stream_fd);
+        *magic = true;
+    }
+    return 0;
 }
 
 bool FILE_out_mark(FILE *fp, OutMark *mark)

@@ -218,7 +218,8 @@ int ZEM_back_proc()
     }
 
     FILE_out_adopt();
-    signal(SIGINT, SIG_DFL);
+    /* interruptible again, the outputs taken over still taken back */
+    FILE_out_signal_default(SIGINT);
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
     close(STDERR_FILENO);
@@ -277,7 +278,7 @@ int ZEM_run_func(int (*func)(int), int arg)
         return -1;
     }
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
+        FILE_out_signal_default(SIGINT);
         int result = func(arg);
         flush_all();
         _exit(result & 0xFF);

@@ -341,7 +341,10 @@ void restore_end(const char *name, bool dropped)
  * says it is to be put back when the append fails.  A last line without
  * its newline gets one, so that the first added record starts a line of
  * its own.  A name that no output may take (another user's link or pipe)
- * is refused before the file is looked into, let alone cut. */
+ * is refused before the file is looked into, let alone cut; and only a
+ * regular file is looked into, opened without waiting: a named pipe
+ * would hold the open, and neither it, a device nor an open stream
+ * (/dev/stdout) is a headed file that can be added to. */
 FILE *open_append(const char *name, bool *dropped)
 {
     *dropped = false;
@@ -349,9 +352,12 @@ FILE *open_append(const char *name, bool *dropped)
     char tail[2] = {0, 0};
     size_t n = 0;   /* the last characters read into tail */
     {
-        FILE *in = FILE_open(name, "r+");
+        const char *refused = nullptr;
+        FILE *in = FILE_open_regular(name, &refused, true);
         if (!in) return nullptr;
         FilePtr guard(in);
+        /* only a headed file is added to: its magic's first letter */
+        if (std::getc(in) != 'Z') return nullptr;
         const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
         if (size > 0) {
             n = static_cast<size_t>(std::min(size, 2L));
@@ -458,7 +464,9 @@ int RAW_open(const char *filename, int f_access, int *f_type)
     case 0: mode = "r"; break;
     case 1: mode = "w"; break;
     case 2:
-        if (std_name || stdn || RAW_chktype(name) != 1) return -1;
+        /* whether the file is headed is asked by open_append, which
+         * judges the name first */
+        if (std_name || stdn) return -1;
         mode = "a";
         break;
     default: return -1;

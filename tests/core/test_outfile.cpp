@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <grp.h>
@@ -247,47 +248,58 @@ bool has_temp(const std::string &dir)
 
 }  // namespace
 
-// A run ended by an interrupt, a kill or a closed terminal while it
-// writes leaves no temporary file: the final name holds the earlier file
-// as it was, or nothing.  The child writes, then waits on a pipe that
-// never speaks; it is signalled once its temporary file is there, and
+// A run ended by a signal while it writes (an interrupt, a kill, a closed
+// terminal, a quit, a timer, a user's signal) leaves no partial output:
+// no temporary file, an appended file cut back to what it held, a file
+// the append made removed; the final name holds the earlier file as it
+// was, or nothing.  The child writes, says so on one pipe, then waits on
+// another that never speaks; it is signalled once it has written, and
 // ends by that signal.  A name-opened writer (netCDF) writes the same way.
-TEST(OutFile, SignalsLeaveNoTemporaryFile)
+TEST(OutFile, SignalsLeaveNoPartialOutput)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        for (bool earlier : {false, true}) {
-            for (bool by_name : {false, true}) {
-                SCOPED_TRACE(zemtest::cat(strsignal(sig), earlier ? ", earlier file" : "",
-                                          by_name ? ", written by name" : ""));
+    enum Writer { REPLACE, APPEND, BY_NAME };
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
+        for (Writer w : {REPLACE, APPEND, BY_NAME}) {
+            for (bool earlier : {false, true}) {
+                SCOPED_TRACE(zemtest::cat(strsignal(sig), ", writer ", std::to_string(static_cast<int>(w)),
+                                          earlier ? ", earlier file" : ""));
                 const std::string dir = zemtest::enter_scratch_dir();
                 const std::string name = dir + "/plot.ps";
                 if (earlier) zemtest::write_file(name, "earlier\n");
-                int gate[2];
+                int gate[2], ready[2];
                 ASSERT_EQ(pipe(gate), 0);
+                ASSERT_EQ(pipe(ready), 0);
                 std::fflush(nullptr);
                 const pid_t pid = fork();
                 if (pid == 0) {
                     close(gate[1]);
-                    // as at a terminal, whatever the test runner ignores
+                    close(ready[0]);
+                    // as at a terminal, whatever the test runner ignores;
+                    // a quit leaves no core file in the folder
                     signal(sig, SIG_DFL);
+                    const struct rlimit no_core = {0, 0};
+                    setrlimit(RLIMIT_CORE, &no_core);
                     const std::string chunk(100000, 'x');
-                    if (by_name) {
+                    FILE *f = nullptr;
+                    if (w == BY_NAME) {
                         const char *temp = FILE_out_begin(name.c_str());
-                        FILE *f = temp ? std::fopen(temp, "w") : nullptr;
-                        if (f) std::fputs(chunk.c_str(), f);
-                        if (f) std::fflush(f);
+                        f = temp ? std::fopen(temp, "w") : nullptr;
                     } else {
-                        FILE *f = FILE_out_open(name.c_str(), "w");
-                        if (f) std::fputs(chunk.c_str(), f);
-                        if (f) std::fflush(f);
+                        f = FILE_out_open(name.c_str(), w == APPEND ? "a" : "w");
                     }
+                    if (!f || std::fputs(chunk.c_str(), f) < 0 || std::fflush(f) != 0) _exit(96);
+                    if (write(ready[1], "w", 1) != 1) _exit(95);
                     char c;
                     ssize_t got = read(gate[0], &c, 1);   // blocks until the signal
                     _exit(got == 0 ? 98 : 97);
                 }
                 close(gate[0]);
-                EXPECT_TRUE(zemtest::wait_until([&] { return has_temp(dir); }));
-                kill(pid, sig);
+                close(ready[1]);
+                char c = 0;
+                const bool written = read(ready[0], &c, 1) == 1;
+                close(ready[0]);
+                EXPECT_TRUE(written);
+                if (written) kill(pid, sig);
                 int wstatus = 0;
                 waitpid(pid, &wstatus, 0);
                 close(gate[1]);
@@ -358,6 +370,192 @@ TEST(OutFile, StreamsPipesLinksAndModes)
     struct stat sb;
     ASSERT_EQ(stat((dir + "/target").c_str(), &sb), 0);
     EXPECT_EQ(sb.st_mode & 07777, 0640u);
+}
+
+namespace {
+
+// How a run's stream is opened: as the shell opens a file for ">>" or
+// for ">", or a pipe that the test reads.
+enum class Sink { appended, replaced, pipe };
+
+struct StreamRun {
+    int status = -1;
+    std::string got;         // what the stream's file or pipe holds after the run
+    bool same_file = false;  // the stream's file is the one it was, not one renamed over it
+};
+
+// Runs body in a child whose descriptor fd (1 or 2) goes to the sink (the
+// file log.txt, which holds "earlier\n" before, or a pipe), its other
+// standard streams to the null device.
+StreamRun run_onto(Sink sink, int fd, const std::function<void()> &body)
+{
+    const std::string log = zemtest::enter_scratch_dir() + "/log.txt";
+    zemtest::write_file(log, "earlier\n");
+    StreamRun r;
+    struct stat before = {};
+    int p[2] = {-1, -1};
+    if (stat(log.c_str(), &before) != 0 || (sink == Sink::pipe && pipe(p) != 0)) return r;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        const int to = sink == Sink::pipe ? p[1]
+                                          : open(log.c_str(), O_WRONLY | (sink == Sink::appended ? O_APPEND : O_TRUNC));
+        if (null < 0 || to < 0) _exit(90);
+        for (int s : {0, 1, 2})
+            if (dup2(s == fd ? to : null, s) < 0) _exit(90);
+        for (int d : {null, to, p[0]})
+            if (d > 2) close(d);
+        body();
+        _exit(91);
+    }
+    if (sink == Sink::pipe) {
+        close(p[1]);
+        char buf[4096];
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.got.append(buf, static_cast<size_t>(n));
+        close(p[0]);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    struct stat after = {};
+    if (sink == Sink::pipe) {
+        r.same_file = zemtest::read_file(log) == "earlier\n";
+    } else {
+        r.got = zemtest::read_file(log);
+        r.same_file = stat(log.c_str(), &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+    }
+    return r;
+}
+
+}  // namespace
+
+// An output named as one of the run's open streams is written to that
+// stream, as "-" is to standard output: after what the run printed there,
+// at the end of a file the stream appends to, and into a pipe; the file
+// behind the stream is the same file after the run, with nothing of it
+// lost.  So for every opener: an output rewritten or appended, and a
+// program's output (ZEM_set_outfile).
+TEST(OutFile, OpenStreamNamesAreWrittenToTheStream)
+{
+    const struct {
+        const char *name;
+        int fd;   // the descriptor it names
+    } names[] = {
+        {"/dev/stdout", 1},
+        {"/dev/stderr", 2},
+        {"/dev/fd/1", 1},
+        {"/proc/self/fd/1", 1},
+    };
+    enum Opener { REWRITE, APPEND, PROGRAM };
+    for (const auto &n : names) {
+        for (Sink sink : {Sink::appended, Sink::replaced, Sink::pipe}) {
+            for (Opener o : {REWRITE, APPEND, PROGRAM}) {
+                SCOPED_TRACE(zemtest::cat(n.name, ", sink ", std::to_string(static_cast<int>(sink)), ", opener ",
+                                          std::to_string(static_cast<int>(o))));
+                const StreamRun r = run_onto(sink, n.fd, [&] {
+                    // what the run printed on the stream before
+                    if (write(n.fd, "tables\n", 7) != 7) _exit(92);
+                    if (o == PROGRAM) {
+                        ZEM_set_outfile(n.name);
+                        const char *const argv[] = {"echo", "output", nullptr};
+                        ZEM_exit(ZEM_run("echo", argv, environ, 0));
+                    }
+                    FILE *f = FILE_out_open(n.name, o == APPEND ? "a" : "w");
+                    if (!f) ZEM_exit(0);
+                    std::fputs("output\n", f);
+                    FILE_out_close(f);
+                    ZEM_exit(0);
+                });
+                EXPECT_EQ(r.status, 0);
+                EXPECT_TRUE(r.same_file);
+                EXPECT_EQ(r.got, zemtest::cat(sink == Sink::appended ? "earlier\n" : "", "tables\noutput\n"));
+            }
+        }
+    }
+}
+
+// An open stream that cannot take an output is refused and named, and
+// the file behind it is not touched: one open for reading only (standard
+// input from a file), a descriptor not open; a writer that opens its file
+// by name (netCDF) would open the file behind the stream anew, and a
+// point-data append would mend it in place, so both refuse the name.
+TEST(OutFile, OpenStreamsThatTakeNoOutput)
+{
+    // a point-data file as written, as an append would find it
+    const std::string earlier = "ZEMRAW\n\n\nX 1 1 5\n\n";
+    enum Opener { STREAM, BY_NAME, RAW_APPEND };
+    const struct {
+        const char *name;
+        Opener opener;
+        const char *says;   // on standard error
+    } cases[] = {
+        {"/dev/stdin", STREAM, "Unable to create /dev/stdin: Bad file descriptor (the stream is open for reading only)\n"},
+        {"/dev/fd/9", STREAM, "Unable to create /dev/fd/9: Bad file descriptor (no such stream is open)\n"},
+        {"/dev/stdout", BY_NAME, "Unable to create /dev/stdout: not a file name\n"},
+        {"/dev/fd/1", BY_NAME, "Unable to create /dev/fd/1: not a file name\n"},
+        {"/dev/stdout", RAW_APPEND, ""},
+        {"/proc/self/fd/1", RAW_APPEND, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(zemtest::cat(c.name, ", opener ", std::to_string(static_cast<int>(c.opener))));
+        zemtest::enter_scratch_dir();
+        const zemtest::ChildResult r = zemtest::run_in_child(earlier, [&]() -> std::string {
+            close(9);
+            if (write(STDOUT_FILENO, earlier.data(), earlier.size()) != static_cast<ssize_t>(earlier.size())) _exit(92);
+            if (c.opener == STREAM) {
+                FILE *f = FILE_out_open(c.name, "w");
+                if (f) FILE_out_close(f);
+                ZEM_exit(f ? 93 : 0);
+            }
+            if (c.opener == BY_NAME) {
+                const char *temp = FILE_out_begin(c.name);
+                ZEM_exit(temp ? 93 : 0);
+            }
+            int type = 1;
+            const int raw = RAW_open(c.name, 2, &type);
+            if (raw >= 0) RAW_close(raw);
+            ZEM_exit(raw >= 0 ? 93 : 0);
+        });
+        EXPECT_EQ(r.status, *c.says ? ZEM_STATUS_OUTPUT : 0) << r.err;
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(r.out, earlier);
+    }
+}
+
+// A point-data append judges its name before it opens it, and opens it
+// without waiting: a named pipe, of the runner's or of another user in a
+// sticky folder that anyone may write, is no headed file to add to and
+// does not hold the run (the child's alarm is a safety net only: a run
+// held by the pipe ends by it and fails the case).  Another user's pipe
+// is refused as every output refuses it, named; the runner's own is just
+// not opened (the point-data layer's caller names it).
+TEST(OutFile, PointDataAppendDoesNotWaitOnANamedPipe)
+{
+    const std::string refused = "Permission denied (a named pipe or device of another user in a sticky folder "
+                                "that anyone may write)";
+    for (bool others : {false, true}) {
+        if (others && geteuid() != 0) continue;   // another user's pipe is root's to make
+        SCOPED_TRACE(others ? "another user's pipe" : "the runner's pipe");
+        const std::string dir = zemtest::enter_scratch_dir();
+        const std::string shared = dir + "/shared", name = shared + "/points.raw";
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+        if (others) {
+            ASSERT_EQ(chown(name.c_str(), NOBODY, NOBODY), 0);
+        }
+        const zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            alarm(120);
+            int type = 1;
+            const int raw = RAW_open(name.c_str(), 2, &type);
+            if (raw >= 0) RAW_close(raw);
+            ZEM_exit(raw >= 0 ? 93 : 0);
+        });
+        EXPECT_EQ(r.status, others ? ZEM_STATUS_OUTPUT : 0) << r.err;
+        EXPECT_EQ(r.err, others ? zemtest::cat("Unable to create ", name, ": ", refused, "\n") : "");
+        EXPECT_EQ(listing(shared), std::vector<std::string>{"points.raw"});
+    }
 }
 
 // A link whose target does not exist yet is written like any other
