@@ -9,8 +9,10 @@
  * a failed output is removed (an appended file cut back to its earlier
  * length, a pipe or device reported with what it took before), named in
  * a message with the reason, and the run's status records the failure.
- * Keeps the table of outputs open now and the fixed table of temporary
- * files that an interrupt or termination signal removes. */
+ * A name of one of the process's open streams (/dev/stdout) is written to
+ * the stream, never to the file behind it.  Keeps the table of outputs
+ * open now and the fixed table of what a signal that ends the run takes
+ * back (temporary files, appended files). */
 #include "zem.h"
 #include "core_int.h"
 

@@ -546,7 +546,7 @@ TEST(OutFile, PointDataAppendDoesNotWaitOnANamedPipe)
             ASSERT_EQ(chown(name.c_str(), NOBODY, NOBODY), 0);
         }
         const zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
-            alarm(120);
+            alarm(50);   // both cases within the test's time bound
             int type = 1;
             const int raw = RAW_open(name.c_str(), 2, &type);
             if (raw >= 0) RAW_close(raw);

@@ -186,7 +186,8 @@ TEST_P(DravikStreamName, OutputsGoToTheStreamItself)
 namespace {
 
 // What ends a write of the run: a standard output whose reader is gone,
-// or the file size limit (2 KiB, below the tables and the page).
+// or the file size limit (2 KiB, below the tables and the page) on every
+// file, standard output's too.
 enum class Stop { closed_pipe, size_limit };
 
 constexpr rlim_t LIMIT = 2048;
@@ -197,7 +198,7 @@ struct StoppedRun {
 };
 
 // Runs dravik with args in dir, its standard output a pipe whose reading
-// end is closed or the null device under the file size limit, and its
+// end is closed or, under the file size limit, the file out.txt, and its
 // standard error in err.txt.  The signals have their default actions, as
 // at a shell, whatever the test runner set.
 StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std::string> &args)
@@ -215,7 +216,7 @@ StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std:
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
-        const int out = stop == Stop::closed_pipe ? p[1] : open("/dev/null", O_WRONLY);
+        const int out = stop == Stop::closed_pipe ? p[1] : open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT, 0644);
         const int errs = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
         if (out < 0 || errs < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(errs, 2) < 0) _exit(90);
@@ -241,9 +242,10 @@ StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std:
 // an earlier file and (under the size limit) as a new one.  A closed
 // standard output is named once and fails the run, while the file is
 // written whole: the rewritten message file holds the run's tables, an
-// appended one holds them after its earlier line, the plot its page.  A
-// file that meets the size limit is named and leaves the earlier file as
-// it was, or no file.  No temporary file is left either way.
+// appended one holds them after its earlier line, the plot its page.
+// Under the size limit standard output and the file are named, and the
+// file leaves the earlier one as it was, or none.  No temporary file is
+// left either way.
 TEST(DravikStreams, AClosedPipeOrTheSizeLimitFailsTheWriteNotTheRun)
 {
     const struct {
@@ -285,8 +287,10 @@ TEST(DravikStreams, AClosedPipeOrTheSizeLimitFailsTheWriteNotTheRun)
                                                  ? "Unable to write x.ps: File too large"
                                                  : "Unable to write the message file m.txt: File too large\n";
                     EXPECT_EQ(count_of(r.err, says), 1u) << r.err;
-                    EXPECT_EQ(listing(dir), earlier ? (std::vector<std::string>{"err.txt", o.file})
-                                                    : std::vector<std::string>{"err.txt"});
+                    EXPECT_EQ(count_of(r.err, "Unable to write standard output: File too large\n"), 1u) << r.err;
+                    std::vector<std::string> left = {"err.txt", "out.txt"};
+                    if (earlier) left.insert(o.file[0] == 'm' ? left.begin() + 1 : left.end(), o.file);
+                    EXPECT_EQ(listing(dir), left);
                     EXPECT_EQ(now, earlier ? "EARLIER\n" : "");
                 }
             }
