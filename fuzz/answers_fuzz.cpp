@@ -5,9 +5,11 @@
 // standard input.  The questions are then asked in that order, round after
 // round, until the input ends.  The end of the input, an "exit" answer and
 // a menu's exit row end the program, as they must: each input runs in a
-// child process, and the target stops (abort) when the child was ended by
-// a signal or by a sanitizer's report (its status 1, which no question's
-// ending gives) rather than by the program's own exit.
+// child process, and the target stops (abort) when the child ended other
+// than with one of the program's exit statuses: by a signal, a sanitizer's
+// report (status 1, which no question gives) or a leak.  The child's end
+// goes past the fuzzer's exit handler, which would take every end of the
+// program for a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +30,32 @@
 #include "zemgrd.h"
 #include "zemupa.h"
 
+/* The leak check of a build with sanitizers, absent from another. */
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
 
-/* How the sanitizers end a process after a report they end with no
- * signal (undefined behaviour, a leak). */
+/* The statuses the program ends with ("exit" and the end of the input
+ * among them: 0); the sanitizers end a process with 1 after a report. */
+constexpr int PROGRAM_STATUSES[] = {0, 4, 7, 10, 12, 13, 31, 43, 255};
 constexpr int SANITIZER_STATUS = 1;
+
+bool program_status(int status)
+{
+    for (int s : PROGRAM_STATUSES)
+        if (s == status) return true;
+    return false;
+}
+
+/* Ends the child with the status the program ended with, or the
+ * sanitizers' one when it leaked: the first exit handler to run, so that
+ * no later one (the fuzzer's) takes the end for a finding. */
+void end_child(int status, void *)
+{
+    std::fflush(nullptr);
+    const bool leaked = __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0;
+    _exit(leaked ? SANITIZER_STATUS : status);
+}
 
 // A menu with a row whose answer word is "+6" behind six numbered rows.
 const MENU_item plus_menu[] = {
@@ -150,6 +173,7 @@ void setup(const std::string &dir)
 {
     const int null = open("/dev/null", O_WRONLY);
     if (dup2(input, 0) < 0 || null < 0 || dup2(null, 1) < 0 || chdir(dir.c_str()) != 0) _exit(0);
+    on_exit(end_child, nullptr);
     setup(dir);
     const auto &list = questions();
     size_t at = 0;
@@ -157,8 +181,7 @@ void setup(const std::string &dir)
     if (at == list.size()) at = 0;
     /* rounds enough for the longest input, bounded all the same */
     for (size_t asked = 0; asked < 20 * list.size(); asked++) list[(at + asked) % list.size()].second();
-    std::fflush(nullptr);
-    _exit(0);
+    std::exit(0);
 }
 
 } // namespace
@@ -191,6 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    check(pid < 0 || (waited && WIFEXITED(status) && WEXITSTATUS(status) != SANITIZER_STATUS));
+    check(pid < 0 || (waited && WIFEXITED(status) && program_status(WEXITSTATUS(status))));
     return 0;
 }
