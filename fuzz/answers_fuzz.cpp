@@ -10,6 +10,7 @@
 // report (status 1, which no question gives) or a leak.  The child's end
 // goes past the fuzzer's exit handler, which would take every end of the
 // program for a finding.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -211,7 +212,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (pid == 0) ask(first, input, dir);
     close(input);
     int status = 0;
-    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+    /* the fuzzer's timers interrupt the wait */
+    pid_t got = -1;
+    if (pid > 0)
+        do got = waitpid(pid, &status, 0);
+        while (got < 0 && errno == EINTR);
+    const bool waited = pid > 0 && got == pid;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     check(pid < 0 || (waited && WIFEXITED(status) && program_status(WEXITSTATUS(status))));
