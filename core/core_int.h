@@ -191,6 +191,11 @@ struct TextSource {
      * record it falls in, which is known only once the record is read. */
     bool holding = false;
     std::string held;
+    /* A last line without its newline is whole: an answer typed at a
+     * prompt ends with the end of the input as with a newline, and
+     * nothing can be cut there that a newline would have shown whole.
+     * Files keep the rule. */
+    bool open_end = false;
 };
 
 /* Starts reading f as name (FILE_shown_name's form is taken) for the

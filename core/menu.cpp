@@ -55,13 +55,15 @@ std::map<const MENU_item *, std::unique_ptr<RowTexts>> row_texts;
  * damage and passed over. */
 constexpr size_t MENU_LINE_LEN = 65536;
 
-bool is_blank(char c) { return c == ' '; }
+/* What separates the words of an answer: the blanks of every line of
+ * outside text (text_fields), a TAB as much as a space. */
+bool is_blank(char c) { return c != '\0' && std::strchr(" \t\r\v\f", c) != nullptr; }
 
 /* The answers typed at the prompts: standard input as one piece of
  * outside text, its lines counted from the first question on, so that a
  * damaged answer (a NUL byte, a line longer than PROMPT_LEN - 1
- * characters, a last line without its newline) is named as every
- * damaged line is, and the question asked again. */
+ * characters) is named as every damaged line is, and the question asked
+ * again.  An answer ends with the end of the input as with a newline. */
 TextSource answers;
 bool answers_open = false;
 
@@ -74,6 +76,7 @@ void read_answer(const char *func, const char *prompt, char *line)
 {
     if (!answers_open) {
         text_open(answers, stdin, "standard input", func, PROMPT_LEN - 1);
+        answers.open_end = true;
         answers_open = true;
     }
     answers.func = func;
@@ -87,8 +90,9 @@ void read_answer(const char *func, const char *prompt, char *line)
         }
         if (got > 0) break;
     }
-    snprintf(line, PROMPT_LEN, "%s", answers.line.c_str());
-    wstrim_string(line);
+    std::string_view answer;
+    text_fields(answers.line, 0, &answer);
+    snprintf(line, PROMPT_LEN, "%.*s", static_cast<int>(answer.size()), answer.data());
 }
 
 /* The first blank-delimited word of line, cut to at most max characters. */
@@ -172,6 +176,15 @@ void print_cell(int number, const MENU_item *row, bool end_of_line)
         MESS_print(M_print, " --------------------               %s", end_of_line ? "\n" : "");
     else
         MESS_print(M_print, " %2d: %-30s%s", number, name_of(row), end_of_line ? "\n" : " ");
+}
+
+/* A menu number: an optional '-' and digits ("06" is row 6).  Any other
+ * answer ("+6", "6.0", "6x") is a word, matched against the rows' answer
+ * words and names. */
+bool is_menu_number(const char *word)
+{
+    const char *digits = word[0] == '-' ? word + 1 : word;
+    return *digits >= '0' && *digits <= '9' && string_is_num(word);
 }
 
 bool row_matches(const MENU_item *row, const char *word)
@@ -310,8 +323,9 @@ int MENU_process(const char *title, const MENU_item *menu, int menu_num,
 
     const MENU_item *chosen = nullptr;
     int number = 0;
-    if (token_int(string, &number)) {
-        if (number < lowest || number > count) return MISSING;
+    if (is_menu_number(string)) {
+        /* one no int holds is beyond every menu */
+        if (!token_int(string, &number) || number < lowest || number > count) return MISSING;
         if (number <= 0) return number;
         chosen = rows[number - 1];
     } else if (row_matches(&menu[0], string)) {

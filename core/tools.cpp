@@ -607,7 +607,7 @@ int text_line(TextSource &t)
     if (nul) return text_damaged(t, "NUL byte in the line");
     if (t.line.size() > t.longest) return text_damaged(t, "Line longer than " + std::to_string(t.longest) + " characters");
     /* the text may have been cut inside the line */
-    if (cut_short) return text_damaged(t, "Last line without its newline");
+    if (cut_short && !t.open_end) return text_damaged(t, "Last line without its newline");
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,11 @@ inline std::string write_menu_file(const uint8_t *data, size_t size, const char 
         MESS_set_str("none");
         RES_setCL(1, argv);
         mkdir(dir.c_str(), 0700);
+        /* the folder goes with the process: a replay leaves nothing behind */
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
         RES_put("file_path", dir.c_str());
         return true;
     }();

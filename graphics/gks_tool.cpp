@@ -16,7 +16,7 @@ namespace {
 
 constexpr int FONT_NAME_LEN = 19;
 constexpr int DEVICE_ANSWER = 10;      /* device prompt: one word of 9 characters */
-constexpr int PROMPT_LINE = 80;        /* prompt input */
+constexpr int PROMPT_LINE = 80;        /* a device text */
 
 int ws_open = 0;                       /* 1 while kernel and workstation are open */
 int wk_type = 0;                       /* workstation type in use */
@@ -47,22 +47,6 @@ void circle_points(Gpt *pts, float x, float y, float rad)
         double a = 10.0 * i * M_PI / 180.0;
         pts[i] = {x + rad * static_cast<float>(std::cos(a)), y + rad * static_cast<float>(std::sin(a))};
     }
-}
-
-/* The first blank-delimited word of a line of standard input, bounded. */
-void read_word(char *word, int size)
-{
-    char line[PROMPT_LINE + 1] = "";
-    word[0] = '\0';
-    if (!fgets(line, sizeof(line), stdin)) return;
-    /* The rest of an over-long answer is no answer to the next prompt. */
-    if (!std::strchr(line, '\n')) {
-        int c;
-        while ((c = getchar()) != EOF && c != '\n') {}
-    }
-    const char *p = line + std::strspn(line, " \t");
-    size_t n = std::strcspn(p, " \t\r\n");
-    strntcpy(word, p, static_cast<int>(std::min(n, static_cast<size_t>(size - 1))));
 }
 
 } // namespace
@@ -193,9 +177,8 @@ int GPH_end(Gint ws_id)
 int GPH_device_prompt(int *ws_type)
 {
     if (*ws_type != 0) return 0;
-    MESS_print(M_print, "Display (D) or Postscript (P): ");
-    char word[PROMPT_LINE];
-    read_word(word, sizeof(word));
+    char word[DEVICE_ANSWER] = "";
+    ZEM_prompts("Display (D) or Postscript (P): ", word, DEVICE_ANSWER);
     *ws_type = (word[0] == 'P' || word[0] == 'p') ? PS : WIN;
     return 0;
 }

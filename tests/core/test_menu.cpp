@@ -3,9 +3,14 @@
 #include "zem.h"
 #include "testutil.h"
 #include "child_run.h"
+#include "vezere.h"
+#include "zemgrd.h"
+#include "zemupa.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -160,11 +165,12 @@ TEST(Prompt, PromptlAllocatesAndCutsToNineteen)
 }
 
 // The answers are one piece of outside text, under the rules of every
-// other: a line longer than an answer holds (79 characters), one with a
-// NUL byte and a last line without its newline are named with their line
-// and passed over, and the question is asked again; the run then ends
-// with the damaged-input status.  A line of exactly 79 characters is one
-// answer, its newline included; a CR before the newline is dropped.
+// other: a line longer than an answer holds (79 characters) and one with
+// a NUL byte are named with their line and passed over, and the question
+// is asked again; the run then ends with the damaged-input status.  A line
+// of exactly 79 characters is one answer, its newline included; a CR
+// before the newline is dropped.  An answer ends with the end of the input
+// as with a newline: a last line without one is whole.
 TEST(Prompt, DamagedAnswersAreNamedAndAskedAgain)
 {
     const struct {
@@ -178,7 +184,8 @@ TEST(Prompt, DamagedAnswersAreNamedAndAskedAgain)
         {"long", std::string(79, 'a') + "bbbb\nfile.grb\n42\n", "file.grb|42|13",
          "line 1: Line longer than 79 characters"},
         {"NUL byte", std::string("fi\0le\nfile.grb\n42\n", 19), "file.grb|42|13", "line 1: NUL byte in the line"},
-        {"cut", "file.grb\n4", "", "line 2: Last line without its newline"},
+        {"no newline at the end", "file.grb\n4", "file.grb|4|0", nullptr},
+        {"long at the end", "file.grb\n" + std::string(80, '4'), "", "line 2: Line longer than 79 characters"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -191,7 +198,7 @@ TEST(Prompt, DamagedAnswersAreNamedAndAskedAgain)
         EXPECT_EQ(r.result, c.result);
         if (!c.named) {
             EXPECT_EQ(r.err, "");
-        } else if (std::string(c.kind) == "cut") {
+        } else if (std::string(c.kind) == "long at the end") {
             // passed over, then the input ends: the run ends there
             EXPECT_EQ(r.err, zemtest::cat("ZEM_promptd: standard input: ", c.named, "\nEnd of input\n"));
             EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
@@ -423,7 +430,7 @@ TEST(Menu, ProcessMapsAnswersToRows)
         {"nothing",   0, 3, MISSING, "nothing"},
         {"2x",        0, 3, MISSING, "2x"},   // a number is the whole word
         {"2.0",       0, 3, MISSING, "2.0"},
-        {"+2",        0, 3, 12,    "stuve"},
+        {"+2",        0, 3, MISSING, "+2"},   // a number has no '+'
         {"99999999999", 0, 3, MISSING, "99999999999"},
     };
     for (const Case &c : cases) {
@@ -641,4 +648,219 @@ TEST(MenuFile, DamagedLinesAreNamedAndPassedOver)
     EXPECT_EQ(r.result, "1 13");
     EXPECT_EQ(r.err, zemtest::cat("MENU_read_file: ", std::filesystem::canonical(dir + "/menu.tim").string(),
                                   ": line 2: Last line without its newline\n"));
+}
+
+/* ---- Menu numbers and words ---- */
+
+namespace {
+
+// Rows r1 to r6, then a row whose answer word is "+6".
+const MENU_item plus_menu[] = {
+    {"Return to main menu", "back", 50, {1}},
+    {"Row 1", "r1", 101, {1}}, {"Row 2", "r2", 102, {1}}, {"Row 3", "r3", 103, {1}},
+    {"Row 4", "r4", 104, {1}}, {"Row 5", "r5", 105, {1}}, {"Row 6", "r6", 106, {1}},
+    {"Plus", "+6", 7, {1}},
+    {nullptr, nullptr, 0, {0}},
+};
+
+// MENU_process's index and the word it left, for one input.
+std::string menu_answer(const MENU_item *menu, const std::string &input)
+{
+    ChildResult r = run_in_child(input, [menu] {
+        char word[20] = "";
+        const int index = MENU_process("Title", menu, 0, "? ", word, MENU_BACK | MENU_EXIT);
+        return std::to_string(index) + "|" + word;
+    });
+    EXPECT_EQ(r.err, "") << input;
+    EXPECT_EQ(r.status, 0) << input;
+    return r.result;
+}
+
+} // namespace
+
+// A menu number is an optional '-' and digits ("06" is row 6, "-01" the
+// exit row); blanks around an answer, TABs as much as spaces, are no part
+// of it.  Any other answer is a word: "+6" answers the row whose answer
+// word it is, and nothing when no row has it.  Each answer is also taken
+// as the last line of the input without its newline.
+TEST(Menu, NumbersAreAnOptionalMinusAndDigits)
+{
+    const struct {
+        const char *answer;
+        const char *expect;   // index | word left
+    } cases[] = {
+        {"6", "106|r6"},      {"06", "106|r6"},     {"006", "106|r6"},   {" 6 ", "106|r6"},
+        {"\t6\t", "106|r6"},  {" \t6", "106|r6"},   {"7", "7|+6"},       {"+6", "7|+6"},
+        {"\t+6 ", "7|+6"},    {"PLUS", "7|+6"}, {"\tr2 ", "102|r2"}, {"-1", "-1|-1"},
+        {"-01", "-1|-01"},    {"0", "0|0"},         {"-0", "0|-0"},      {"8", "-9999|8"},
+        {"-2", "-9999|-2"},   {"+2", "-9999|+2"},   {"+06", "-9999|+06"}, {"+-1", "-9999|+-1"},
+        {"-", "-9999|-"},     {"--1", "-9999|--1"}, {"6.", "-9999|6."},  {"6 7", "106|r6"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(menu_answer(plus_menu, zemtest::cat(c.answer, "\n")), c.expect) << "[" << c.answer << "]";
+        EXPECT_EQ(menu_answer(plus_menu, c.answer), c.expect) << "[" << c.answer << "] at the end of the input";
+    }
+
+    // rows read from a menu file: "+6" is the word of the first, while
+    // "06" stays a number, beyond the two rows shown
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("menu.tim", "+6 Plus_six 1\n06 Six 1\n");
+    FileMenu m;
+    FILE *fp = fopen("menu.tim", "r");
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(MENU_read_file(fp, m.rows, 40, model_rule), 2);
+    fclose(fp);
+    const struct {
+        const char *answer, *expect;
+    } file_cases[] = {{"+6", "1|+6"}, {"\t+6", "1|+6"}, {"1", "1|+6"}, {"2", "1|06"}, {"06", "-9999|06"},
+                      {"+2", "-9999|+2"}, {"six", "1|06"}};
+    for (const auto &c : file_cases) EXPECT_EQ(menu_answer(m.rows, zemtest::cat(c.answer, "\n")), c.expect) << c.answer;
+}
+
+/* ---- Every prompt of the system ---- */
+
+namespace {
+
+// A run named "dravik" whose tables are looked up in dir.
+void run_in(const std::string &dir)
+{
+    static const char *args[] = {"dravik", nullptr};   // the store keeps the pointer
+    RES_setCL(1, const_cast<char **>(args));
+    RES_put("file_path", (dir + "/").c_str());
+}
+
+// The answers with blanks around each line, a TAB and a space.
+std::string with_blanks(const std::string &answers)
+{
+    std::string out = "\t";
+    for (char c : answers) out += c == '\n' ? std::string(" \t\n\t") : std::string(1, c);
+    return out + " \t\n";
+}
+
+} // namespace
+
+// Every question reads its answer through the one path of the prompts: an
+// answer ended by the end of the input rather than a newline is whole
+// (nothing named, no damage), and blanks around it, TABs as much as
+// spaces, are no part of it.  Each prompt is asked in a child with its
+// answers three ways: ended by a newline, by the end of the input, and
+// with blanks around each line.
+TEST(Prompt, EveryPromptTakesAnAnswerEndedByTheInput)
+{
+    using std::to_string;
+    struct Row {
+        const char *what;
+        const char *answers;
+        std::function<std::string()> ask;
+        const char *expect;
+    };
+    const Row rows[] = {
+        {"word", "main", [] { return text_of(ZEM_promptl("? ", nullptr)); }, "main"},
+        {"float", "7.5", [] { return to_string(ZEM_promptf("? ")); }, "7.500000"},
+        {"int", "-42", [] { return to_string(ZEM_promptd("? ")); }, "-42"},
+        {"file name", "24051012",
+         [] {
+             const std::string dir = zemtest::enter_scratch_dir();
+             zemtest::write_file(dir + "/24051012.grb", "GRIB data 12");
+             RES_put("grid_path", dir.c_str());
+             char tmpl[] = "@%G/%y%m%d%h.grb";
+             FILE_set_name(tmpl);
+             return to_string(FILE_get_file_only("Enter the grid filename: ", nullptr));
+         },
+         "1"},
+        {"overwrite", "app",
+         [] {
+             zemtest::enter_scratch_dir();
+             zemtest::write_file("out.ps", "x");
+             return to_string(FILE_overwrite("out.ps", 2));
+         },
+         "2"},
+        {"station or position", "KPIA",
+         [] {
+             run_in(zemtest::fixture("cty"));
+             RES_put("city_file", "stations.cty");
+             char id[GRD_ID_LEN] = "";
+             float lat = 0, lon = 0;
+             const int res = GRD_prompt_id(id, &lat, &lon);
+             return zemtest::cat(to_string(res), " ", id, " ", to_string(lat));
+         },
+         "1 KPIA 40.669998"},
+        {"upper-air station", "ATS",
+         [] {
+             MESS_set_page(0);
+             if (!UPA_open_file(zemtest::fixture("upa/ats.upa4").c_str())) return std::string("unopened");
+             std::unique_ptr<UPA_report> report(new UPA_report{});
+             UPA_initialize(report.get());
+             return zemtest::cat(to_string(UPA_prompt_station(report.get())), " ", report->id);
+         },
+         "1 ATS"},
+        {"time menu", "3",
+         [] {
+             run_in(zemtest::enter_scratch_dir());
+             const int res = GRD_prompt_time();
+             return to_string(res) + " " + to_string(FLAG_get(FL_time));
+         },
+         "1 12"},
+        {"level menu", "850mb",
+         [] {
+             run_in(zemtest::enter_scratch_dir());
+             const int res = UPA_prompt_level();
+             return to_string(res) + " " + to_string(FLAG_get(FL_level));
+         },
+         "1 850"},
+        {"variable menu", "hgt",
+         [] {
+             const std::string dir = zemtest::enter_scratch_dir();
+             run_in(dir);
+             zemtest::write_file(dir + "/dravik.var", "t500 Temp_500 1 t\nhgt Height 1 gh\n");
+             GRD_in_file();
+             const int res = GRD_prompt_variable();
+             return zemtest::cat(to_string(res), " ", GRD_get_variable());
+         },
+         "1 hgt"},
+        {"plot type menu", "hodo",
+         [] {
+             FLAG_set(FL_plot_type, MISSING);
+             const int res = THERM_prompt_plot_type();
+             return to_string(res) + " " + to_string(FLAG_get(FL_plot_type));
+         },
+         "1 69"},
+        {"device", "p",
+         [] {
+             int type = 0;
+             GPH_device_prompt(&type);
+             return to_string(type);
+         },
+         "4"},
+        {"contour interval", "2.5", [] { return to_string(CONT_prompt_intrvl()); }, "2.500000"},
+        {"region menu", "sw",
+         [] {
+             run_in(zemtest::enter_scratch_dir());
+             Domain d{};
+             DOM_init(&d);
+             const int res = DOM_prompt_region(&d, 1);
+             return to_string(res) + " " + to_string(d.clat);
+         },
+         "2 37.000000"},
+        {"region centre", "var\n40\n-90",
+         [] {
+             run_in(zemtest::enter_scratch_dir());
+             Domain d{};
+             DOM_init(&d);
+             const int res = DOM_prompt_region(&d, 1);
+             return zemtest::cat(to_string(res), " ", to_string(d.clat), " ", to_string(d.clon));
+         },
+         "2 40.000000 -90.000000"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string &input : {zemtest::cat(row.answers, "\n"), std::string(row.answers), with_blanks(row.answers)}) {
+            ChildResult r = run_in_child(input, row.ask);
+            EXPECT_EQ(r.result, row.expect) << "[" << input << "]\n" << r.err;
+            // the tables the questions look up may be missing: no matter
+            EXPECT_EQ(r.err.find("standard input"), std::string::npos) << "[" << input << "]\n" << r.err;
+            EXPECT_EQ(r.err.find("End of input"), std::string::npos) << "[" << input << "]\n" << r.err;
+            EXPECT_EQ(r.status, 0) << "[" << input << "]";
+        }
+    }
 }

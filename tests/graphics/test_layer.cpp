@@ -166,17 +166,20 @@ TEST(Layer, DeviceReadersAreBounded)
     zemtest::write_file(dir + "/answers", std::string(300, 'x') + "\npostscript\n\n");
     ASSERT_NE(freopen((dir + "/answers").c_str(), "r", stdin), nullptr);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int type = 0;
-    GPH_device_prompt(&type);
-    EXPECT_EQ(type, WIN);
-    type = 0;
-    GPH_device_prompt(&type);
+    GPH_device_prompt(&type);   // the over-long answer is named, the question asked again
     EXPECT_EQ(type, PS);
+    type = 0;
+    GPH_device_prompt(&type);   // an empty answer: the display
+    EXPECT_EQ(type, WIN);
     type = 5;
     GPH_device_prompt(&type);   // a type given: nothing asked
     EXPECT_EQ(type, 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Display (D) or Postscript (P): Display (D) or Postscript (P): ");
+              "Display (D) or Postscript (P): Display (D) or Postscript (P): Display (D) or Postscript (P): ");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ZEM_prompts: standard input: line 1: Line longer than 79 characters\n");
 
     struct Row { std::string in; int type; std::string conn; };
     const Row rows[] = {

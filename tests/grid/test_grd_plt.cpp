@@ -419,6 +419,13 @@ const TimeAnswerCase time_answer_cases[] = {
     {"bogus\n\nh06\n", "1 6 1 h06"},   // no time and empty answers ask again
     {"0\n",           "0"},
     {"back\n",        "0"},
+    // a menu number is an optional '-' and digits, blanks around it are
+    // none of it, and the last answer needs no newline
+    {"06\n",          "1 30 1 h30"},
+    {" \t3\t\n",       "1 12 1 h12"},
+    {"+2\nh06\n",     "1 6 1 h06"},    // a word no row has, and no time: asked again
+    {"h12",           "1 12 1 h12"},
+    {"\t5",           "1 24 1 h24"},
 };
 
 TEST(TimePrompt, MenuAnswersFromStandardInput)
@@ -437,8 +444,15 @@ TEST(TimePrompt, MenuAnswersFromStandardInput)
         EXPECT_EQ(r.result, c.expect) << c.answers;
         EXPECT_NE(r.out.find("        Forecast Time Menu\n"), std::string::npos);
     }
+    // "+2" and "+6" are words no row has: named and asked again
+    auto plus = run_in_child("+2\n+6\n0", []() {
+        start_run(zemtest::enter_scratch_dir());
+        return std::to_string(GRD_prompt_time());
+    });
+    EXPECT_EQ(plus.result, "0");
+    EXPECT_EQ(plus.err, "Not a forecast time: +2\nNot a forecast time: +6\n");
     // the exit row and an "exit" answer end the program with status 0
-    for (const char *answers : {"-1\n", "exit\n"}) {
+    for (const char *answers : {"-1\n", "exit\n", "-01", "\t-1"}) {
         auto r = run_in_child(answers, []() {
             start_run(zemtest::enter_scratch_dir());
             GRD_prompt_time();

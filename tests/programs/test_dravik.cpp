@@ -232,6 +232,76 @@ TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
     }
 }
 
+// A menu number is an optional '-' and digits: on a file of the 6, 30 and
+// 120 hour forecasts, "2" is row 2 (6 hour) and "06" row 6 (30 hour),
+// while "+2" and "+6" are words no row has, refused as no forecast time.
+// An answer needs no newline at the end of the input, and blanks around
+// it, TABs as much as spaces, are none of it.
+TEST(DravikTimes, MenuNumbersAndAnswersAtTheEndOfTheInput)
+{
+    if (!zemtest::have("grib_set")) GTEST_SKIP() << "ecCodes tools missing";
+    const std::string dir = zemtest::enter_scratch_dir();
+    // m3_11011012.grb: the model file three times, at hours 6, 30 and 120
+    const std::string model = zemtest::shell_word(MODEL + "/gfs_11011012.grb");
+    int made = -1;
+    zemtest::run("for h in 6 30 120; do grib_set -s forecastTime=$h " + model + " t$h.grb || exit 1; done && "
+                 "cat t6.grb t30.grb t120.grb > m3_11011012.grb && rm t6.grb t30.grb t120.grb",
+                 &made);
+    ASSERT_EQ(made, 0);
+    const struct {
+        const char *answers;
+        const char *date;      // the sounding drawn, or null for none
+        const char *refused;   // the word named as no time, or null
+    } cases[] = {
+        {"2\n", "Date: 6 hour GFS", nullptr},
+        {"06\n", "Date: 30 hour GFS", nullptr},
+        {" 6 \n", "Date: 30 hour GFS", nullptr},
+        {"\t6\t\n", "Date: 30 hour GFS", nullptr},
+        {"6", "Date: 30 hour GFS", nullptr},
+        {"h120", "Date: 5 day GFS", nullptr},
+        {"+2\n", nullptr, "+2"},
+        {"+6", nullptr, "+6"},
+        {"-1\n", nullptr, nullptr},
+        {"-01", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answers);
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-pl", "none", "-id", "40.0,-90.0", "m3_11011012.grb"},
+                                 c.answers, true, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "Date: "), c.date ? 1u : 0u) << r.out;
+        if (c.date) {
+            EXPECT_NE(r.out.find(c.date), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(r.err.find("standard input"), std::string::npos) << r.err;
+        if (c.refused) {
+            EXPECT_NE(r.err.find(zemtest::cat("Not a forecast time: ", c.refused, "\n")), std::string::npos) << r.err;
+        }
+    }
+
+    // the station answer too: the last line without its newline, a TAB
+    // before it
+    const struct {
+        std::vector<std::string> args;
+        const char *answers;
+    } station_cases[] = {
+        {{"-ft", "h120"}, "KORD"},
+        {{}, "40.0,-90.0\nh120"},
+        {{}, "\t40.0,-90.0\nh120\n"},
+    };
+    for (const auto &c : station_cases) {
+        SCOPED_TRACE(c.answers);
+        std::vector<std::string> args = {"-ba", "-gp", MODEL, "-me", "out2", "-pl", "none"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("#2011011012");
+        DravikRun r = run_dravik(args, c.answers, true, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "Date: 5 day GFS"), 1u) << r.out;
+        EXPECT_EQ(r.err.find("standard input"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Station not found"), std::string::npos) << r.err;
+    }
+}
+
 // The reason follows the open failure's message: what stands where the
 // grid file was looked for.
 TEST(DravikStart, UnopenedGridFileSaysWhy)
