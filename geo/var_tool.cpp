@@ -302,28 +302,30 @@ const PressureWord pressure_words[] = {
 };
 
 /* strtof, unlike a scan with "%f", leaves the 'e' of a unit word such as
- * "eta" after the number ("0.9eta").  A pressure in hPa or Pa becomes one
- * in "mb". */
-Bound read_bound(const std::string &text)
+ * "eta" after the number ("0.9eta").  Blanks may stand between the number
+ * and its unit word, as a scan with "%f%s" reads them ("10 m_ag" is
+ * "10m_ag"); false for a bound with a blank anywhere else ("10 m ag",
+ * "sfc [2]"), whose first word alone would name another level.  A
+ * pressure in hPa or Pa becomes one in "mb". */
+bool read_bound(std::string_view text, Bound *b)
 {
-    Bound b;
-    b.text = text;
-    const char *start = text.c_str();
+    b->text = trim_blanks(text);
+    const char *start = b->text.c_str();
     char *end = nullptr;
     float v = std::strtof(start, &end);
-    if (end != start && std::isfinite(v)) {
-        b.value = v;
-        b.numeric = true;
-        std::string unit(end);
-        size_t first = unit.find_first_not_of(" \t");
-        b.unit = first == std::string::npos ? std::string() : unit.substr(first);
-        for (const PressureWord &w : pressure_words)
-            if (same_word(b.unit, w.word)) {
-                b.value = v * w.to_mb;
-                b.unit = "mb";
-            }
-    }
-    return b;
+    const bool numeric = end != start && std::isfinite(v);
+    const std::string_view word = numeric ? trim_blanks(end) : std::string_view(b->text);
+    if (word.find_first_of(TIME_BLANKS) != std::string_view::npos) return false;
+    if (!numeric) return true;
+    b->value = v;
+    b->numeric = true;
+    b->unit = word;
+    for (const PressureWord &w : pressure_words)
+        if (same_word(b->unit, w.word)) {
+            b->value = v * w.to_mb;
+            b->unit = "mb";
+        }
+    return true;
 }
 
 /* The surface level n of a word "sfc[n]" (after its three letters), or
@@ -491,10 +493,8 @@ bool decode_prefix(const char *str, int *ltype, int *level)
 /* The general form: splits at the separating '-' or '+' (a leading minus
  * sign belongs to the first bound) and decodes a layer or a single level;
  * false when the word is neither. */
-bool decode_general(const char *str, int *ltype, int *level)
+bool decode_general(const std::string &word, int *ltype, int *level)
 {
-    std::string word(str);
-    word = word.substr(0, word.find(' '));
     size_t sep = std::string::npos;
     bool plus = false;
     if (word.size() > 1 && word[1] == '-') {
@@ -509,12 +509,16 @@ bool decode_general(const char *str, int *ltype, int *level)
             plus = sep != std::string::npos;
         }
     }
-    std::string first = word.substr(0, sep);
-    std::string second = sep == std::string::npos ? std::string() : word.substr(sep + 1);
+    const std::string_view whole(word);
+    const std::string_view first = whole.substr(0, sep);
+    const std::string_view second = sep == std::string::npos ? std::string_view() : whole.substr(sep + 1);
     if (first.size() > BOUND_MAX || second.size() > BOUND_MAX) return false;
-    Bound b1 = read_bound(first), b2 = read_bound(second);
+    Bound b1, b2;
+    if (!read_bound(first, &b1) || !read_bound(second, &b2)) return false;
     if (b1.unit.size() > UNIT_MAX || b2.unit.size() > UNIT_MAX) return false;
-    if (!second.empty()) return decode_layer(b1, b2, plus, ltype, level);
+    if (!b2.text.empty()) return decode_layer(b1, b2, plus, ltype, level);
+    /* "850-" has no second bound: a layer cut short is no single level */
+    if (sep != std::string::npos) return false;
     return decode_single(b1, ltype, level);
 }
 
@@ -1197,7 +1201,10 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
         }
         return 2;
     }
-    if (stricmp(str, "level") == 0) {
+    /* blanks around the word are no part of it (a prompt's answer, a
+     * request item written "12: 10 m_ag :u") */
+    const std::string word(trim_blanks(str));
+    if (stricmp(word.c_str(), "level") == 0) {
         *ltype = FLAG_get(FL_ltype);
         *level = FLAG_get(FL_level);
         return 1;
@@ -1205,25 +1212,25 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
 
     bool known = false;
     for (const LevelWord &w : level_words) {
-        if (stricmp(str, w.word) == 0) {
+        if (stricmp(word.c_str(), w.word) == 0) {
             *ltype = w.ltype;
             *level = w.ltype == MISSING ? MISSING : 0;
             known = true;
             break;
         }
     }
-    if (!known) {
-        char c = str[0];
-        bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
-                      (c == 's' && std::isdigit(static_cast<unsigned char>(str[1])));
+    if (!known && !word.empty()) {
+        const char c = word[0];
+        const bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
+                            (c == 's' && word.size() > 1 && std::isdigit(static_cast<unsigned char>(word[1])));
         if (prefix) {
-            known = decode_prefix(str, ltype, level);
-        } else if (std::strcmp(str, "-") == 0) {
+            known = decode_prefix(word.c_str(), ltype, level);
+        } else if (word == "-") {
             *ltype = 9;
             *level = 0;
             known = true;
         } else {
-            known = decode_general(str, ltype, level);
+            known = decode_general(word, ltype, level);
         }
     }
     /* a word none of whose forms applies is no level: taking the caller's
@@ -1232,7 +1239,7 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
         MESS_print(TRACE, "Level: %s not understood\n", str);
         return 0;
     }
-    MESS_print(TRACE, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
+    MESS_print(TRACE, "Level: %s = %d %ld\n", word.c_str(), *ltype, static_cast<long>(*level));
     return 2;
 }
 

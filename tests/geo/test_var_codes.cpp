@@ -192,6 +192,12 @@ TEST(VarLevel, WordsDecodeToTypesAndCodes)
         {"500hPa", 100, 500},        {"500HPA", 100, 500},        {"50000Pa", 100, 500},
         {"85000pa", 100, 850},       {"850hPa-700hPa", 101, 70085}, {"70000Pa-85000Pa", 101, 70085},
         {"sfc-500hPa", 101, 50190},  {"msl", 102, 0},            {"MSL", 102, 0},
+        // a blank between a number and its unit word, and around the word
+        // or its bounds, is read as "%f%s" reads it: never the number alone
+        {"10 m_ag", 105, 10},        {"10 m", 103, 10},           {"850 mb", 100, 850},
+        {"2 m_ag", 105, 2},          {"10\tm_ag", 105, 10},       {" 850 mb ", 100, 850},
+        {" sfc ", 1, 0},             {"850 mb-700 mb", 101, 70085}, {"850 - 700", 101, 70085},
+        {"0.5 sig - 0.8 sig", 108, 80050}, {"500 hPa", 100, 500}, {"30 ft_ag", 105, 9},
     };
     for (const LevelCase &c : cases) {
         reset_flags();
@@ -229,7 +235,11 @@ TEST(VarLevel, UnreadableWordsAreNoLevel)
     const char *words[] = {"pv", "foo", "500xyz", "foo-bar", "500mb-foo", "sfc-foo",
                            "a", "99999999999mb-1mb", "123456789012345678901234567890mb",
                            "500mb-700verylongunit", "hPa", "500kPa", "p500x",
-                           "h1000-3000ft", "k300-", "s0.5x", "p", "500Pa-foo"};
+                           "h1000-3000ft", "k300-", "s0.5x", "p", "500Pa-foo",
+                           // a blank anywhere but before a unit word: the first word alone
+                           // would be another level (10 mb, the surface, 850 mb)
+                           "10 m ag", "10 m_ag x", "10 mb 10", "sfc [2]", "850 mb-700 mb x", "p 500",
+                           "  ", "850-", "850 -"};
     for (const char *w : words) {
         int ltype = 4242, level = 4343;
         EXPECT_EQ(VAR_dec_level(w, &ltype, &level), 0) << w;
