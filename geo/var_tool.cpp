@@ -786,26 +786,53 @@ const HeightWord *height_word(const std::string &word)
     return nullptr;
 }
 
-/* Comparisons of a probability word and their probability kinds: below,
+/* Comparisons of a probability word and the events they name: below,
  * above and between thresholds. */
 struct ProbWord {
     char c;
-    int kind;
+    ProbEvent event;
 };
-const ProbWord prob_words[] = {{'<', 1}, {'>', 2}, {'^', 3}};
+const ProbWord prob_words[] = {{'<', PROB_below}, {'>', PROB_above}, {'^', PROB_between}};
 
-int prob_kind(char c)
+const ProbWord *prob_word(char c)
 {
     for (const ProbWord &p : prob_words)
-        if (p.c == c) return p.kind;
-    return 0;
+        if (p.c == c) return &p;
+    return nullptr;
 }
 
-/* Adds the ensemble or probability part to a variable code; 0 (no code)
- * for a parameter whose code has more than the three digits an ensemble
- * or probability code holds: the sum would be another parameter's code,
- * or, unchanged, the field itself. */
-int ensemble_code(const char *word, int code, Ens kind, char c, int member, float threshold)
+/* Kind digits of the probability codes by the title's class and the
+ * event, for a threshold key of 0 or more and for a negative one; -1
+ * none.  The ensemble digits are the words' own (and those of every
+ * stored product); the plain ones keep 4 and 5, which a plain
+ * probability below and above a limit always had, and 9, which one
+ * below a negative limit had.  0 was no product's: it takes the plain
+ * probability above a negative limit, whose sum once carried into the
+ * variable's digits.  No digit is left for a plain probability between
+ * two limits: coded 6 or 11, it was the ensemble one below a negative
+ * threshold or carried. */
+struct ProbDigits {
+    bool plain;
+    ProbEvent event;
+    int pos, neg;
+};
+const ProbDigits prob_digits[] = {
+    {false, PROB_below,   1, 6},
+    {false, PROB_above,   2, 7},
+    {false, PROB_between, 3, 8},
+    {true,  PROB_below,   4, 9},
+    {true,  PROB_above,   5, 0},
+    {true,  PROB_between, -1, -1},
+};
+
+/* Probability parameters a code holds: 191, and 192 of edition 1. */
+constexpr int PROB_PARAMS[] = {191, 192};
+constexpr int PROB_KEY_MAX = 999;
+
+/* Adds the ensemble part to a variable code; 0 (no code) for a parameter
+ * whose code has more than the three digits an ensemble code holds: the
+ * sum would be another parameter's code, or, unchanged, the field itself. */
+int ensemble_code(const char *word, int code, Ens kind, char c, int member)
 {
     if (kind == Ens::none) return code;
     if (code < 0 || code > 999) {
@@ -819,15 +846,69 @@ int ensemble_code(const char *word, int code, Ens kind, char c, int member, floa
         if (c == '-') return code + 19320000 + member * 1000;
         if (c == '+') return code + 19340000 + member * 1000;
         return code + 19300000;
-    case Ens::prob: {
-        const int k = prob_kind(c);
-        const int t = float2int(threshold);
-        if (t >= 0) return code * 10000 + 1910000000 + k * 1000 + t;
-        return code * 10000 + 1910000000 + (k + 5) * 1000 - t;
-    }
     default: return code;
     }
 }
+
+/* The codes of a probability word into data->var: every probability
+ * whose title the word reads, the ensemble one of parameter 191 first,
+ * then the plain ones ("Prob (%)") of 191 and 192 where a code holds
+ * them.  0 with a message when none does. */
+int prob_codes(const char *word, int code, const ProbWord &w, float threshold, VAR_data *data)
+{
+    /* the other codes of the parameter's record (the v of "wind") are
+     * no probabilities: unused codes are missing */
+    for (int &v : data->var) v = MISSING;
+    ProbUncoded why = PROB_coded;
+    const int first = VAR_prob_code(PROB_PARAMS[0], code, false, w.event, threshold, &why);
+    if (first == MISSING) {
+        if (why == PROB_no_threshold)
+            MESS_print(M_warn, "VAR_dec_var: %s: no probability code holds threshold %g\n", word, threshold);
+        else
+            MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n", word, code);
+        return 0;
+    }
+    int n = 0;
+    data->var[n++] = first;
+    for (int p : PROB_PARAMS) {
+        const int plain = VAR_prob_code(p, code, true, w.event, threshold, nullptr);
+        if (plain != MISSING) data->var[n++] = plain;
+    }
+    return first;
+}
+
+} // namespace
+
+int VAR_prob_code(int p, int var, bool plain, ProbEvent event, float threshold, ProbUncoded *why)
+{
+    ProbUncoded unused = PROB_coded;
+    if (!why) why = &unused;
+    if (std::find(std::begin(PROB_PARAMS), std::end(PROB_PARAMS), p) == std::end(PROB_PARAMS) || var < 0 ||
+        var > 999) {
+        *why = PROB_no_param;
+        return MISSING;
+    }
+    /* a key of more than three digits carries into the kind digit, and
+     * one whose sign is not the threshold's (a decade float2int cannot
+     * count) is another threshold's */
+    const int key = float2int(threshold);
+    if (!std::isfinite(threshold) || std::abs(key) > PROB_KEY_MAX || (key < 0) != (threshold < 0) ||
+        (key == 0) != (threshold == 0)) {
+        *why = PROB_no_threshold;
+        return MISSING;
+    }
+    for (const ProbDigits &d : prob_digits) {
+        if (d.plain != plain || d.event != event) continue;
+        const int digit = key < 0 ? d.neg : d.pos;
+        if (digit < 0) break;
+        *why = PROB_coded;
+        return p * 10000000 + var * 10000 + digit * 1000 + std::abs(key);
+    }
+    *why = PROB_no_kind;
+    return MISSING;
+}
+
+namespace {
 
 /* ---- Plot-type words ---- */
 
@@ -1372,8 +1453,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
         kind = Ens::prob;
         /* a comparison no probability code holds ("=", a letter) would
          * select the field itself */
-        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_kind(c)) {
-            if (std::strlen(str) > 8 && !prob_kind(str[8]))
+        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_word(c)) {
+            if (std::strlen(str) > 8 && !prob_word(str[8]))
                 MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%c' (<, > or ^)\n", str[8]);
             MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", str);
             data->var[0] = 0;
@@ -1432,7 +1513,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
         data->var[0] = 0;
         return 0;
     }
-    data->var[0] = ensemble_code(str, data->var[0], kind, c, member, threshold);
+    if (kind == Ens::prob) return data->var[0] = prob_codes(str, data->var[0], *prob_word(c), threshold, data);
+    data->var[0] = ensemble_code(str, data->var[0], kind, c, member);
     return data->var[0];
 }
 
