@@ -113,14 +113,18 @@ void copy_cut(char *dest, const std::string &text, int size)
 /* Shared loop of ZEM_promptl and ZEM_prompts: the first word, cut to
  * max characters, goes into str unless the answer was a set command
  * (then the question is asked again) or the line was empty.  whole_line
- * passes the whole answer to the set command instead of the word. */
-char *prompt_word(const char *func, const char *prompt, char *str, int max, bool whole_line)
+ * passes the whole answer to the set command instead of the word.  With
+ * all_words (a menu's answer) an answer of several words goes into str
+ * whole, cut likewise: its first word alone would be another answer
+ * ("10 m_ag" the level 10 mb, "1 d" the time 1 hour). */
+char *prompt_word(const char *func, const char *prompt, char *str, int max, bool whole_line, bool all_words = false)
 {
     char line[PROMPT_LEN];
     for (;;) {
         read_answer(func, prompt, line);
         std::string word = first_word(line, max);
         if (ZEM_set_command(whole_line ? line : word.c_str())) continue;
+        if (all_words) word = std::string(line).substr(0, static_cast<size_t>(max));
         if (!word.empty()) copy_cut(str, word, max + 1);
         return str;
     }
@@ -312,7 +316,7 @@ int MENU_process(const char *title, const MENU_item *menu, int menu_num,
     int lowest = (flag & MENU_EXIT) ? -1 : (flag & MENU_BACK) ? 0 : 1;
 
     for (;;) {
-        ZEM_promptl(prompt, string);
+        prompt_word("ZEM_promptl", prompt, string, WORD_LEN, false, true);
         if (strcmp(string, "?") == 0) {
             print_answer_words(menu, rows);
             continue;

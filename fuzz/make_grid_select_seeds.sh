@@ -15,3 +15,5 @@ printf -- '-12p5st:C\n:K\npng,zem\nsize,640,480\nlower\n' > size_form
 printf -- '+::st\n+120:500:st::1\n,,,\nll,40,-100,2,1,1,1\nhigher\n' > empty_words
 printf -- ':K\n-12p5st\nzem:%%v.grd\nlc:25:25,40,-100,7,5,1,1\nlower\n' > lambert
 printf -- '+h24:p850:10u\n+24min:500:st\nnone\nll,40,-100,5,4,1,1\nlower\n' > own_levels_units
+printf -- '+120:10 m_ag:t\n+:850 mb -:st\nnone\nll,40,-100,5,4,1,1\nlower\n' > blank_levels
+printf -- '+::ensprob[>-5]t\n+120: 500 mb :ensprob[>1e12]t\nnone\nll,40,-100,5,4,1,1\nlower\n' > probabilities

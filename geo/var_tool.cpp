@@ -302,28 +302,30 @@ const PressureWord pressure_words[] = {
 };
 
 /* strtof, unlike a scan with "%f", leaves the 'e' of a unit word such as
- * "eta" after the number ("0.9eta").  A pressure in hPa or Pa becomes one
- * in "mb". */
-Bound read_bound(const std::string &text)
+ * "eta" after the number ("0.9eta").  Blanks may stand between the number
+ * and its unit word, as a scan with "%f%s" reads them ("10 m_ag" is
+ * "10m_ag"); false for a bound with a blank anywhere else ("10 m ag",
+ * "sfc [2]"), whose first word alone would name another level.  A
+ * pressure in hPa or Pa becomes one in "mb". */
+bool read_bound(std::string_view text, Bound *b)
 {
-    Bound b;
-    b.text = text;
-    const char *start = text.c_str();
+    b->text = trim_blanks(text);
+    const char *start = b->text.c_str();
     char *end = nullptr;
     float v = std::strtof(start, &end);
-    if (end != start && std::isfinite(v)) {
-        b.value = v;
-        b.numeric = true;
-        std::string unit(end);
-        size_t first = unit.find_first_not_of(" \t");
-        b.unit = first == std::string::npos ? std::string() : unit.substr(first);
-        for (const PressureWord &w : pressure_words)
-            if (same_word(b.unit, w.word)) {
-                b.value = v * w.to_mb;
-                b.unit = "mb";
-            }
-    }
-    return b;
+    const bool numeric = end != start && std::isfinite(v);
+    const std::string_view word = numeric ? trim_blanks(end) : std::string_view(b->text);
+    if (word.find_first_of(TIME_BLANKS) != std::string_view::npos) return false;
+    if (!numeric) return true;
+    b->value = v;
+    b->numeric = true;
+    b->unit = word;
+    for (const PressureWord &w : pressure_words)
+        if (same_word(b->unit, w.word)) {
+            b->value = v * w.to_mb;
+            b->unit = "mb";
+        }
+    return true;
 }
 
 /* The surface level n of a word "sfc[n]" (after its three letters), or
@@ -491,10 +493,8 @@ bool decode_prefix(const char *str, int *ltype, int *level)
 /* The general form: splits at the separating '-' or '+' (a leading minus
  * sign belongs to the first bound) and decodes a layer or a single level;
  * false when the word is neither. */
-bool decode_general(const char *str, int *ltype, int *level)
+bool decode_general(const std::string &word, int *ltype, int *level)
 {
-    std::string word(str);
-    word = word.substr(0, word.find(' '));
     size_t sep = std::string::npos;
     bool plus = false;
     if (word.size() > 1 && word[1] == '-') {
@@ -509,12 +509,16 @@ bool decode_general(const char *str, int *ltype, int *level)
             plus = sep != std::string::npos;
         }
     }
-    std::string first = word.substr(0, sep);
-    std::string second = sep == std::string::npos ? std::string() : word.substr(sep + 1);
+    const std::string_view whole(word);
+    const std::string_view first = whole.substr(0, sep);
+    const std::string_view second = sep == std::string::npos ? std::string_view() : whole.substr(sep + 1);
     if (first.size() > BOUND_MAX || second.size() > BOUND_MAX) return false;
-    Bound b1 = read_bound(first), b2 = read_bound(second);
+    Bound b1, b2;
+    if (!read_bound(first, &b1) || !read_bound(second, &b2)) return false;
     if (b1.unit.size() > UNIT_MAX || b2.unit.size() > UNIT_MAX) return false;
-    if (!second.empty()) return decode_layer(b1, b2, plus, ltype, level);
+    if (!b2.text.empty()) return decode_layer(b1, b2, plus, ltype, level);
+    /* "850-" has no second bound: a layer cut short is no single level */
+    if (sep != std::string::npos) return false;
     return decode_single(b1, ltype, level);
 }
 
@@ -782,26 +786,53 @@ const HeightWord *height_word(const std::string &word)
     return nullptr;
 }
 
-/* Comparisons of a probability word and their probability kinds: below,
+/* Comparisons of a probability word and the events they name: below,
  * above and between thresholds. */
 struct ProbWord {
     char c;
-    int kind;
+    ProbEvent event;
 };
-const ProbWord prob_words[] = {{'<', 1}, {'>', 2}, {'^', 3}};
+const ProbWord prob_words[] = {{'<', PROB_below}, {'>', PROB_above}, {'^', PROB_between}};
 
-int prob_kind(char c)
+const ProbWord *prob_word(char c)
 {
     for (const ProbWord &p : prob_words)
-        if (p.c == c) return p.kind;
-    return 0;
+        if (p.c == c) return &p;
+    return nullptr;
 }
 
-/* Adds the ensemble or probability part to a variable code; 0 (no code)
- * for a parameter whose code has more than the three digits an ensemble
- * or probability code holds: the sum would be another parameter's code,
- * or, unchanged, the field itself. */
-int ensemble_code(const char *word, int code, Ens kind, char c, int member, float threshold)
+/* Kind digits of the probability codes by the title's class and the
+ * event, for a threshold key of 0 or more and for a negative one; -1
+ * none.  The ensemble digits are the words' own (and those of every
+ * stored product); the plain ones keep 4 and 5, which a plain
+ * probability below and above a limit always had, and 9, which one
+ * below a negative limit had.  0 was no product's: it takes the plain
+ * probability above a negative limit, whose sum once carried into the
+ * variable's digits.  No digit is left for a plain probability between
+ * two limits: coded 6 or 11, it was the ensemble one below a negative
+ * threshold or carried. */
+struct ProbDigits {
+    bool plain;
+    ProbEvent event;
+    int pos, neg;
+};
+const ProbDigits prob_digits[] = {
+    {false, PROB_below,   1, 6},
+    {false, PROB_above,   2, 7},
+    {false, PROB_between, 3, 8},
+    {true,  PROB_below,   4, 9},
+    {true,  PROB_above,   5, 0},
+    {true,  PROB_between, -1, -1},
+};
+
+/* Probability parameters a code holds: 191, and 192 of edition 1. */
+constexpr int PROB_PARAMS[] = {191, 192};
+constexpr int PROB_KEY_MAX = 999;
+
+/* Adds the ensemble part to a variable code; 0 (no code) for a parameter
+ * whose code has more than the three digits an ensemble code holds: the
+ * sum would be another parameter's code, or, unchanged, the field itself. */
+int ensemble_code(const char *word, int code, Ens kind, char c, int member)
 {
     if (kind == Ens::none) return code;
     if (code < 0 || code > 999) {
@@ -815,15 +846,69 @@ int ensemble_code(const char *word, int code, Ens kind, char c, int member, floa
         if (c == '-') return code + 19320000 + member * 1000;
         if (c == '+') return code + 19340000 + member * 1000;
         return code + 19300000;
-    case Ens::prob: {
-        const int k = prob_kind(c);
-        const int t = float2int(threshold);
-        if (t >= 0) return code * 10000 + 1910000000 + k * 1000 + t;
-        return code * 10000 + 1910000000 + (k + 5) * 1000 - t;
-    }
     default: return code;
     }
 }
+
+/* The codes of a probability word into data->var: every probability
+ * whose title the word reads, the ensemble one of parameter 191 first,
+ * then the plain ones ("Prob (%)") of 191 and 192 where a code holds
+ * them.  0 with a message when none does. */
+int prob_codes(const char *word, int code, const ProbWord &w, float threshold, VAR_data *data)
+{
+    /* the other codes of the parameter's record (the v of "wind") are
+     * no probabilities: unused codes are missing */
+    for (int &v : data->var) v = MISSING;
+    ProbUncoded why = PROB_coded;
+    const int first = VAR_prob_code(PROB_PARAMS[0], code, false, w.event, threshold, &why);
+    if (first == MISSING) {
+        if (why == PROB_no_threshold)
+            MESS_print(M_warn, "VAR_dec_var: %s: no probability code holds threshold %g\n", word, threshold);
+        else
+            MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n", word, code);
+        return 0;
+    }
+    int n = 0;
+    data->var[n++] = first;
+    for (int p : PROB_PARAMS) {
+        const int plain = VAR_prob_code(p, code, true, w.event, threshold, nullptr);
+        if (plain != MISSING) data->var[n++] = plain;
+    }
+    return first;
+}
+
+} // namespace
+
+int VAR_prob_code(int p, int var, bool plain, ProbEvent event, float threshold, ProbUncoded *why)
+{
+    ProbUncoded unused = PROB_coded;
+    if (!why) why = &unused;
+    if (std::find(std::begin(PROB_PARAMS), std::end(PROB_PARAMS), p) == std::end(PROB_PARAMS) || var < 0 ||
+        var > 999) {
+        *why = PROB_no_param;
+        return MISSING;
+    }
+    /* a key of more than three digits carries into the kind digit, and
+     * one whose sign is not the threshold's (a decade float2int cannot
+     * count) is another threshold's */
+    const int key = float2int(threshold);
+    if (!std::isfinite(threshold) || std::abs(key) > PROB_KEY_MAX || (key < 0) != (threshold < 0) ||
+        (key == 0) != (threshold == 0)) {
+        *why = PROB_no_threshold;
+        return MISSING;
+    }
+    for (const ProbDigits &d : prob_digits) {
+        if (d.plain != plain || d.event != event) continue;
+        const int digit = key < 0 ? d.neg : d.pos;
+        if (digit < 0) break;
+        *why = PROB_coded;
+        return p * 10000000 + var * 10000 + digit * 1000 + std::abs(key);
+    }
+    *why = PROB_no_kind;
+    return MISSING;
+}
+
+namespace {
 
 /* ---- Plot-type words ---- */
 
@@ -1197,7 +1282,10 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
         }
         return 2;
     }
-    if (stricmp(str, "level") == 0) {
+    /* blanks around the word are no part of it (a prompt's answer, a
+     * request item written "12: 10 m_ag :u") */
+    const std::string word(trim_blanks(str));
+    if (stricmp(word.c_str(), "level") == 0) {
         *ltype = FLAG_get(FL_ltype);
         *level = FLAG_get(FL_level);
         return 1;
@@ -1205,25 +1293,25 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
 
     bool known = false;
     for (const LevelWord &w : level_words) {
-        if (stricmp(str, w.word) == 0) {
+        if (stricmp(word.c_str(), w.word) == 0) {
             *ltype = w.ltype;
             *level = w.ltype == MISSING ? MISSING : 0;
             known = true;
             break;
         }
     }
-    if (!known) {
-        char c = str[0];
-        bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
-                      (c == 's' && std::isdigit(static_cast<unsigned char>(str[1])));
+    if (!known && !word.empty()) {
+        const char c = word[0];
+        const bool prefix = c == 'p' || c == 'h' || c == 'a' || c == 'k' ||
+                            (c == 's' && word.size() > 1 && std::isdigit(static_cast<unsigned char>(word[1])));
         if (prefix) {
-            known = decode_prefix(str, ltype, level);
-        } else if (std::strcmp(str, "-") == 0) {
+            known = decode_prefix(word.c_str(), ltype, level);
+        } else if (word == "-") {
             *ltype = 9;
             *level = 0;
             known = true;
         } else {
-            known = decode_general(str, ltype, level);
+            known = decode_general(word, ltype, level);
         }
     }
     /* a word none of whose forms applies is no level: taking the caller's
@@ -1232,7 +1320,7 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
         MESS_print(TRACE, "Level: %s not understood\n", str);
         return 0;
     }
-    MESS_print(TRACE, "Level: %s = %d %ld\n", str, *ltype, static_cast<long>(*level));
+    MESS_print(TRACE, "Level: %s = %d %ld\n", word.c_str(), *ltype, static_cast<long>(*level));
     return 2;
 }
 
@@ -1365,8 +1453,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
         kind = Ens::prob;
         /* a comparison no probability code holds ("=", a letter) would
          * select the field itself */
-        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_kind(c)) {
-            if (std::strlen(str) > 8 && !prob_kind(str[8]))
+        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_word(c)) {
+            if (std::strlen(str) > 8 && !prob_word(str[8]))
                 MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%c' (<, > or ^)\n", str[8]);
             MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", str);
             data->var[0] = 0;
@@ -1425,7 +1513,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
         data->var[0] = 0;
         return 0;
     }
-    data->var[0] = ensemble_code(str, data->var[0], kind, c, member, threshold);
+    if (kind == Ens::prob) return data->var[0] = prob_codes(str, data->var[0], *prob_word(c), threshold, data);
+    data->var[0] = ensemble_code(str, data->var[0], kind, c, member);
     return data->var[0];
 }
 

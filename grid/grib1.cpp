@@ -895,7 +895,10 @@ int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
     GRIB_units(grd);
 
     dscale = 1.0;
-    ens.ens = 0;
+    /* nothing of an earlier product's ensemble state is this one's: a
+     * probability without the extension would take its variable, kind
+     * and limits */
+    ens = GribEns{0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSING};
     if (grd->source == 7 && b[26] == 2) {
         ens.ens = 1;
         ens.ens_type = b[42];
@@ -916,6 +919,13 @@ int GRIB_decode_PDB(const unsigned char *b, GRD_report *grd)
             MESS_print(DEBUG_PDB, "%d %d %f %f\n", ens.ens_prob_var, ens.ens_prob_type, ens.ens_prob_low,
                        ens.ens_prob_up);
         }
+    }
+    if ((grd->var == 191 || grd->var == 192) && ens.ens_prob_type == MISSING) {
+        char note[120];
+        std::snprintf(note, sizeof note,
+                      "Probability %d without its ensemble extension: no probability code holds it (variable code "
+                      "missing)", grd->var);
+        GRIB_note_label(note);
     }
     /* time range indicator 4: an accumulation, of a rate an amount */
     if (b[21] == 4) GRIB_acc_units(grd->units, sizeof grd->units);
@@ -974,6 +984,35 @@ std::string uncoded_words(const GribEns &e)
         std::snprintf(buf, sizeof buf, "Ens type %d[%d]", e.ens_type - GRIB_ENS_UNCODED, e.ens_id);
     }
     return buf;
+}
+
+/* Probability kinds of the decoders (edition 1 octet 47; edition 2 from
+ * the probability type and the generating process): a plain probability
+ * ("Prob (%)") or an ensemble one, the event, and the limit that is its
+ * threshold (the lower one, else the upper; a range is keyed by its
+ * lower limit). */
+struct ProbKind {
+    int kind;
+    bool plain;
+    ProbEvent event;
+    bool low;
+};
+const ProbKind prob_kinds[] = {
+    {1, false, PROB_below,   true},
+    {2, false, PROB_above,   false},
+    {3, false, PROB_between, true},
+    {4, true,  PROB_below,   true},
+    {5, true,  PROB_above,   false},
+    {6, true,  PROB_between, true},
+    {7, true,  PROB_above,   true},
+    {8, true,  PROB_below,   false},
+};
+
+const ProbKind *prob_kind(int kind)
+{
+    for (const ProbKind &k : prob_kinds)
+        if (k.kind == kind) return &k;
+    return nullptr;
 }
 
 /* The variable text of a label, cut as the label makers cut it. */
@@ -1059,37 +1098,36 @@ int GRIB_set_var(GRD_report *grd)
         info += var_words(grd->var, grd->units);
     } else {
         level_label();
-        if (ens.ens_prob_type < 4) info += grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
-        else info += "Prob (%) ";
-        info += VAR_str(text, ens.ens_prob_var, nullptr);
-        const double low = ens.ens_prob_low, up = ens.ens_prob_up;
+        const ProbKind *kind = prob_kind(ens.ens_prob_type);
+        std::string title = ens.ens_prob_type < 4 ? (grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ")
+                                                  : "Prob (%) ";
+        title += VAR_str(text, ens.ens_prob_var, nullptr);
+        const float low = ens.ens_prob_low, up = ens.ens_prob_up;
         buf[0] = '\0';
-        switch (ens.ens_prob_type) {
-        case 1: case 4: std::snprintf(buf, sizeof buf, " below %.2f", low); break;
-        case 2: case 5: std::snprintf(buf, sizeof buf, " above %.2f", up); break;
-        case 3: case 6: std::snprintf(buf, sizeof buf, " in %.2f-%.2f", low, up); break;
-        case 7: std::snprintf(buf, sizeof buf, " above %.2f", low); break;
-        case 8: std::snprintf(buf, sizeof buf, " below %.2f", up); break;
-        default: break;
-        }
-        info += buf;
+        if (kind && kind->event == PROB_between)
+            std::snprintf(buf, sizeof buf, " in %.2f-%.2f", static_cast<double>(low), static_cast<double>(up));
+        else if (kind)
+            std::snprintf(buf, sizeof buf, kind->event == PROB_below ? " below %.2f" : " above %.2f",
+                          static_cast<double>(kind->low ? low : up));
+        title += buf;
         if (grd->units[0]) {
-            info += ' ';
-            info += grd->units;
+            title += ' ';
+            title += grd->units;
         }
+        info += title;
         set_units(grd, "%");
-        long long code = static_cast<long long>(grd->var) * 10000000LL + ens.ens_prob_var * 10000LL;
-        const int kind = ens.ens_prob_type;
-        if (kind >= 1 && kind <= 8) {
-            const bool from_low = kind == 1 || kind == 3 || kind == 4 || kind == 6 || kind == 7;
-            int q = float2int(from_low ? ens.ens_prob_low : ens.ens_prob_up);
-            if (q < 0) q = 5000 - q;
-            code += kind * 1000LL + q;
-        }
-        /* no code without the variable the probability is about, which
-         * the code holds in three digits */
-        const bool known = ens.ens_prob_var >= 0 && ens.ens_prob_var <= 999;
-        grd->var = code > INT_MAX || !known ? MISSING : static_cast<int>(code);
+        /* the code of the word the title reads; none for a product whose
+         * threshold is missing or which no code holds apart (a kind or
+         * limit another product's code has), named unless its decoder
+         * named it already (a kind it does not know) */
+        const float limit = kind && kind->low ? low : up;
+        const bool limits = limit != MISSING && (!kind || kind->event != PROB_between || up != MISSING);
+        const int code = kind && limits ? VAR_prob_code(grd->var, ens.ens_prob_var, kind->plain, kind->event, limit,
+                                                        nullptr)
+                                        : MISSING;
+        if (code == MISSING && ens.ens_prob_type != MISSING)
+            GRIB_note_label((title + ": no probability code holds it (variable code missing)").c_str());
+        grd->var = code;
     }
     /* the label is cut to the record's info text */
     std::snprintf(grd->info, sizeof grd->info, "%s", info.c_str());

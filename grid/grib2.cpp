@@ -867,6 +867,14 @@ void set_ensemble(const PdsTemplate &t, const unsigned char *sec, GRD_report *gr
         for (const ProbKind &p : prob_kinds)
             if (p.process == process && p.ptype == ptype)
                 ens.ens_prob_type = t.proc_oct ? p.kind_range : p.kind_fixed;
+        if (ens.ens_prob_type == MISSING) {
+            /* titled without a threshold, it reads no word: no code */
+            char note[120];
+            std::snprintf(note, sizeof note,
+                          "Probability type %d of generating process %d: no probability code holds it (variable "
+                          "code missing)", ptype, process);
+            GRIB_note_label(note);
+        }
         break;
     }
     default:

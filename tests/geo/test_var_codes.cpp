@@ -7,6 +7,7 @@
 #include "testutil.h"
 #include "zem.h"
 #include "zemgrd.h"
+#include "var_codes.h"
 #include "../core/child_run.h"
 
 namespace {
@@ -192,6 +193,12 @@ TEST(VarLevel, WordsDecodeToTypesAndCodes)
         {"500hPa", 100, 500},        {"500HPA", 100, 500},        {"50000Pa", 100, 500},
         {"85000pa", 100, 850},       {"850hPa-700hPa", 101, 70085}, {"70000Pa-85000Pa", 101, 70085},
         {"sfc-500hPa", 101, 50190},  {"msl", 102, 0},            {"MSL", 102, 0},
+        // a blank between a number and its unit word, and around the word
+        // or its bounds, is read as "%f%s" reads it: never the number alone
+        {"10 m_ag", 105, 10},        {"10 m", 103, 10},           {"850 mb", 100, 850},
+        {"2 m_ag", 105, 2},          {"10\tm_ag", 105, 10},       {" 850 mb ", 100, 850},
+        {" sfc ", 1, 0},             {"850 mb-700 mb", 101, 70085}, {"850 - 700", 101, 70085},
+        {"0.5 sig - 0.8 sig", 108, 80050}, {"500 hPa", 100, 500}, {"30 ft_ag", 105, 9},
     };
     for (const LevelCase &c : cases) {
         reset_flags();
@@ -229,7 +236,11 @@ TEST(VarLevel, UnreadableWordsAreNoLevel)
     const char *words[] = {"pv", "foo", "500xyz", "foo-bar", "500mb-foo", "sfc-foo",
                            "a", "99999999999mb-1mb", "123456789012345678901234567890mb",
                            "500mb-700verylongunit", "hPa", "500kPa", "p500x",
-                           "h1000-3000ft", "k300-", "s0.5x", "p", "500Pa-foo"};
+                           "h1000-3000ft", "k300-", "s0.5x", "p", "500Pa-foo",
+                           // a blank anywhere but before a unit word: the first word alone
+                           // would be another level (10 mb, the surface, 850 mb)
+                           "10 m ag", "10 m_ag x", "10 mb 10", "sfc [2]", "850 mb-700 mb x", "p 500",
+                           "  ", "850-", "850 -"};
     for (const char *w : words) {
         int ltype = 4242, level = 4343;
         EXPECT_EQ(VAR_dec_level(w, &ltype, &level), 0) << w;
@@ -308,10 +319,11 @@ TEST(VarDecVar, WordsGiveCodesAndNames)
         {"ens[c1]t", 19300011, MISSING, "ens[c1]t"},
         {"ens[1]t", 19300011, MISSING, "ens[1]t"},
         {"ens[x1]t", 0, MISSING, "ens[x1]t"},
-        {"ensprob[>273]t", 11 * 10000 + 1910000000 + 2000 + float2int(273), MISSING,
-         "ensprob[>273]t"},
-        {"ensprob[<-5]t", 11 * 10000 + 1910000000 + 6000 - float2int(-5), MISSING,
-         "ensprob[<-5]t"},
+        // the second code: the plain probability ("Prob (%)") of that title
+        {"ensprob[>273]t", 11 * 10000 + 1910000000 + 2000 + float2int(273),
+         11 * 10000 + 1910000000 + 5000 + float2int(273), "ensprob[>273]t"},
+        {"ensprob[<-5]t", 11 * 10000 + 1910000000 + 6000 - float2int(-5),
+         11 * 10000 + 1910000000 + 9000 - float2int(-5), "ensprob[<-5]t"},
         {"ensprob[=5]t", 0, MISSING, "ensprob[=5]t"},
         // a word that names no parameter selects nothing, in an ensemble too
         {"ensmean[]xyz", 0, MISSING, "ensmean[]xyz"},
@@ -405,6 +417,52 @@ TEST(VarDecVar, AWordIsACodeOnlyWhenWhollyANumber)
     }
 }
 
+// A probability word answers every probability whose title reads it: the
+// ensemble one ("Ens prob (%)") of parameter 191, and the plain ones
+// ("Prob (%)") of 191 and of edition 1's 192; each code once, the kind
+// digits 1-3 and 6-8 those the words always had.  No digit is left for a
+// plain probability between two limits.
+TEST(VarDecVar, ProbabilityWordsAnswerEveryProbabilityTheirTitleReads)
+{
+    reset_flags();
+    tables_in_scratch(small_table);
+    const int t = 11 * 10000;
+    const int q5 = float2int(5);
+    constexpr int P = 1910000000, N = 1920000000;   // parameters 191 and 192
+    const struct {
+        const char *word;
+        int var[5];
+    } cases[] = {
+        {"ensprob[<5]t",  {P + t + 1000 + q5, P + t + 4000 + q5, N + t + 4000 + q5, MISSING, MISSING}},
+        {"ensprob[>5]t",  {P + t + 2000 + q5, P + t + 5000 + q5, N + t + 5000 + q5, MISSING, MISSING}},
+        {"ensprob[^5]t",  {P + t + 3000 + q5, MISSING, MISSING, MISSING, MISSING}},
+        {"ensprob[<-5]t", {P + t + 6000 + q5, P + t + 9000 + q5, N + t + 9000 + q5, MISSING, MISSING}},
+        {"ensprob[>-5]t", {P + t + 7000 + q5, P + t + q5, N + t + q5, MISSING, MISSING}},
+        {"ensprob[^-5]t", {P + t + 8000 + q5, MISSING, MISSING, MISSING, MISSING}},
+        {"ensprob[>0]t",  {P + t + 2000, P + t + 5000, N + t + 5000, MISSING, MISSING}},
+        // the v of a vector record is no probability
+        {"ensprob[>5]wind", {P + 33 * 10000 + 2000 + q5, P + 33 * 10000 + 5000 + q5, N + 33 * 10000 + 5000 + q5,
+                             MISSING, MISSING}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.word);
+        VAR_data d = fresh_entry();
+        EXPECT_EQ(VAR_dec_var(c.word, &d), c.var[0]);
+        for (int k = 0; k < 5; k++) EXPECT_EQ(d.var[k], c.var[k]) << k;
+    }
+    // the codes of the decoders: a kind digit for each title and sign
+    ProbUncoded why = PROB_coded;
+    EXPECT_EQ(VAR_prob_code(191, 11, true, PROB_between, 5, &why), MISSING);
+    EXPECT_EQ(why, PROB_no_kind);
+    EXPECT_EQ(VAR_prob_code(191, 1000, false, PROB_below, 5, &why), MISSING);
+    EXPECT_EQ(why, PROB_no_param);
+    EXPECT_EQ(VAR_prob_code(193, 11, false, PROB_below, 5, &why), MISSING);
+    EXPECT_EQ(VAR_prob_code(191, 11, false, PROB_below, 1e10f, &why), MISSING);
+    EXPECT_EQ(why, PROB_no_threshold);
+    EXPECT_EQ(VAR_prob_code(192, 999, true, PROB_below, -9.99e9f, &why), 1920000000 + 9990000 + 9000 + 999);
+    EXPECT_EQ(why, PROB_coded);
+}
+
 // Ensemble and probability words name a member, mean, spread or
 // probability code, or nothing: a sign or comparison no code holds (the
 // 'w' of a whole-ensemble product's title, a blank, '='), or a parameter
@@ -438,6 +496,12 @@ TEST(VarDecVar, EnsembleWordsNoCodeHoldsSelectNothing)
         {"ensprob[<5]veril", 0, "VAR_dec_var: ensprob[<5]veril: " + no_code},
         {"ensmean[]veril", 0, "VAR_dec_var: ensmean[]veril: " + no_code},
         {"ens[+1]veril", 0, "VAR_dec_var: ens[+1]veril: " + no_code},
+        // a threshold whose key carries into the kind digit, or whose key's
+        // sign is not its own, would be another threshold's
+        {"ensprob[>1e12]t", 0, "VAR_dec_var: ensprob[>1e12]t: no probability code holds threshold 1e+12\n"},
+        {"ensprob[<-1e12]t", 0, "VAR_dec_var: ensprob[<-1e12]t: no probability code holds threshold -1e+12\n"},
+        {"ensprob[>1e-12]t", 0, "VAR_dec_var: ensprob[>1e-12]t: no probability code holds threshold 1e-12\n"},
+        {"ensprob[>nan]t", 0, "VAR_dec_var: ensprob[>nan]t: no probability code holds threshold nan\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);

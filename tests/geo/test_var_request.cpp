@@ -362,7 +362,7 @@ TEST(VarRequest, InheritedTimeAndLevel)
 TEST(VarRequest, ALevelWordThatIsNoLevelRefusesTheRequest)
 {
     setup_scratch();
-    for (const char *request : {"12:500foo:t", "t,12:foo:z", "12:foo:avg(t,t)", "g{12:p5x0:t}"}) {
+    for (const char *request : {"12:500foo:t", "t,12:foo:z", "12:foo:avg(t,t)", "g{12:p5x0:t}", "12:10 m ag:u"}) {
         SCOPED_TRACE(request);
         const std::string said = captured([&] { EXPECT_EQ(VAR_setup(nullptr, request), 0); });
         EXPECT_EQ(VAR_get_num(), 0);
@@ -373,6 +373,9 @@ TEST(VarRequest, ALevelWordThatIsNoLevelRefusesTheRequest)
     // the next request is read as ever
     expect_entries("12:500hPa:t,12:85000Pa:z", {{"t", 0, ANY, 12, 100, 500, 11, nullptr, nullptr},
                                                {"z", 0, ANY, 12, 100, 850, 7, nullptr, nullptr}});
+    // a blank before a unit word: the level the word says, not the number in mb
+    expect_entries("12:10 m_ag:u,12: 850 mb :t", {{"u", 0, ANY, 12, 105, 10, 33, nullptr, nullptr},
+                                                 {"t", 0, ANY, 12, 100, 850, 11, nullptr, nullptr}});
 }
 
 // A variable word of a level of its own (2t, 10u) sets that level.  A

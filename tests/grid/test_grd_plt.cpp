@@ -409,8 +409,10 @@ const TimeAnswerCase time_answer_cases[] = {
     {"25\n",          "1 240 1 d0"},    // the last shown row, "10 day"
     {"30\n",          "1 30 1 30"},     // beyond the shown rows: a time in hours
     {"h15\n",         "1 15 1 h15"},
-    // the menu reads one word (the time resource reads "120 hour" so too)
-    {"120 hour\n",    "1 120 1 120"},
+    // an answer of several words is read whole, as the time resource reads
+    // it: "1 d" is a day, not 1 hour
+    {"120 hour\n",    "1 120 1 120 hour"},
+    {"1 d\n",         "1 24 1 1 d"},
     {"120hours\n",    "1 120 1 120hours"},
     {"5days\n",       "1 120 1 5days"},
     {"D0\n",          "1 240 1 d0"},

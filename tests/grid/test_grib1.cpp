@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -842,30 +843,82 @@ TEST(Grib1Definition, ProbabilityCodes)
     EXPECT_NE(info.find(" below 2.54"), std::string::npos) << info;
     EXPECT_NE(info.find("kg/m^2"), std::string::npos) << info;
 
-    // kinds 4 and above are plain probabilities; the text keeps within info
+    // Every kind of both parameters with limits 2 and 5, then -5 and -2:
+    // the title's word is the code (a plain probability above its lower
+    // limit has the code of one above its upper limit, as their titles are
+    // the same), no two titles share one, and a kind no code holds apart
+    // has none and is named.  Kinds 1-3 are ensemble probabilities, 4 and
+    // above plain ones; the text keeps within info.
     const struct {
-        int param, kind;
-        double low, up;
-        const char *text;
-    } rows[] = {
-        {192, 2, 0, 5, "Ens norm prob (%) "},
-        {191, 3, 1, 2, " in 1.00-2.00"},
-        {191, 7, 3, 0, " above 3.00"},
-        {192, 6, 7e75, 7e75, "Prob (%) "},
+        int kind;
+        const char *event;
+        bool low;    // the lower limit is the threshold
+        int digit;   // kind digit for a positive threshold, -1 none
+        int neg;     // for a negative one
+    } kinds[] = {
+        {1, " below", true, 1, 6}, {2, " above", false, 2, 7}, {3, " in", true, 3, 8},
+        {4, " below", true, 4, 9}, {5, " above", false, 5, 0}, {6, " in", true, -1, -1},
+        {7, " above", true, 5, 0}, {8, " below", false, 4, 9}, {0, "", true, -1, -1}, {9, "", true, -1, -1},
     };
-    for (const auto &row : rows) {
-        Pdb k;
-        k.subcentre = 2;
-        k.param = row.param;
-        k.len = 60;
-        k.ext = ens_ext(5, 0, 0, 61, row.kind, row.low, row.up);
-        const GRD_report g = decode_pdb(k);
-        EXPECT_LT(std::strlen(g.info), sizeof g.info);
-        EXPECT_NE(std::string(g.info).find(row.text), std::string::npos) << g.info;
-        EXPECT_EQ(g.var / 10000000, row.param);
-        EXPECT_EQ(g.var / 10000 % 1000, 61);
-        EXPECT_EQ(g.var / 1000 % 10, row.kind);
+    std::map<int, std::string> title_of_code;
+    for (int param : {191, 192}) {
+        for (const auto &k : kinds) {
+            for (bool negative : {false, true}) {
+                const double low = negative ? -5 : 2, up = negative ? -2 : 5;
+                Pdb pd;
+                pd.subcentre = 2;
+                pd.param = param;
+                pd.len = 60;
+                pd.ext = ens_ext(5, 0, 0, 61, k.kind, low, up);
+                testing::internal::CaptureStderr();
+                const GRD_report g = decode_pdb(pd);
+                const std::string said = testing::internal::GetCapturedStderr();
+                const std::string info = g.info;
+                SCOPED_TRACE(info);
+                EXPECT_LT(info.size(), sizeof g.info);
+                const char *prefix = k.kind >= 4 ? "Prob (%) " : param == 191 ? "Ens prob (%) " : "Ens norm prob (%) ";
+                EXPECT_NE(info.find(prefix), std::string::npos);
+                EXPECT_STREQ(g.units, "%");
+                const int digit = negative ? k.neg : k.digit;
+                if (digit < 0) {
+                    EXPECT_EQ(g.var, MISSING);
+                    EXPECT_NE(said.find(": no probability code holds it (variable code missing)"), std::string::npos)
+                        << said;
+                    continue;
+                }
+                char text[40];
+                std::snprintf(text, sizeof text, "%s %.2f", k.event, k.low ? low : up);
+                if (k.kind == 3) std::snprintf(text, sizeof text, " in %.2f-%.2f", low, up);
+                EXPECT_NE(info.find(text), std::string::npos) << text;
+                const int q = std::abs(float2int(static_cast<float>(k.low ? low : up)));
+                EXPECT_EQ(g.var, param * 10000000 + 61 * 10000 + digit * 1000 + q);
+                const std::string title = info.substr(info.find(prefix));
+                const auto [it, fresh] = title_of_code.emplace(g.var, title);
+                EXPECT_EQ(it->second, title) << g.var;
+            }
+        }
     }
+    // limits no key holds: no code
+    Pdb huge;
+    huge.subcentre = 2;
+    huge.param = 191;
+    huge.len = 60;
+    huge.ext = ens_ext(5, 0, 0, 61, 1, 7e75, 7e75);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(decode_pdb(huge).var, MISSING);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no probability code holds it"), std::string::npos);
+    // a probability without its extension (of another sub-centre) after
+    // one with it: its variable, kind and limits are unknown, not the
+    // earlier product's
+    Pdb with = huge, without = huge;
+    with.ext = ens_ext(5, 0, 0, 61, 2, 2, 5);
+    without.subcentre = 1;
+    ASSERT_NE(decode_pdb(with).var, MISSING);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(decode_pdb(without).var, MISSING);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Probability 191 without its ensemble extension: no probability code holds it"),
+              std::string::npos);
 }
 
 TEST(Grib1Definition, NetcdfUnitNames)

@@ -1236,14 +1236,14 @@ TEST(Grib2Seeds, DISABLED_WriteFuzzSeeds)
 
 TEST(Grib2Product, ProbabilityLimitsAndKinds)
 {
-    // The code is 191 * 10^7 + variable * 10^4 + kind * 1000 + the packed
-    // limit (5000 minus a negative packing, so a missing limit gives 5399);
-    // a kind outside 1-8 adds nothing.
+    // The code is 191 * 10^7 + variable * 10^4 + kind digit * 1000 + the
+    // packed limit.  A missing limit (-9999) or a type no kind holds has no
+    // code: coded, it was the word of another threshold.
     struct { const char *what; int process, ptype, f_up; long long up; int kind; float upper; int var; } cases[] = {
         {"above 273.15 K",        4, 1, 2,    27315, 2,       273.15f, 1910112227},
-        {"between, process 5",    5, 2, 0,    300,   3,       300.0f,  1910118399},
-        {"unlisted type",         4, 9, 0,    1,     MISSING, 1.0f,    1910110000},
-        {"limit past any float",  4, 1, 0xFE, 5,     2,       MISSING, 1910117399},
+        {"between, process 5",    5, 2, 0,    300,   3,       300.0f,  MISSING},
+        {"unlisted type",         4, 9, 0,    1,     MISSING, 1.0f,    MISSING},
+        {"limit past any float",  4, 1, 0xFE, 5,     2,       MISSING, MISSING},
     };
     for (const auto &c : cases) {
         g2b::Product p;

@@ -310,8 +310,13 @@ bool same_units(const std::string &ours, const std::string &ec, const std::strin
            (ours == "m" && theirs == "gpm");
 }
 
-// The code whose short name and description an ensemble code shows.
-int described(int var) { return var >= 19000000 && var < 20000000 ? var % 1000 : var; }
+// The code whose short name and description an ensemble or probability
+// code shows.
+int described(int var)
+{
+    if (var >= 19000000 && var < 20000000) return var % 1000;
+    return var >= 1910000000 ? var / 10000 % 1000 : var;
+}
 
 // A title that names its parameter by number ("v1000019000", "v229").
 bool titled_by_number(const std::string &info)
@@ -361,7 +366,13 @@ TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
                 char abbr[VAR_TEXT_LEN];
                 EXPECT_NE(VAR_abbr(abbr, described(f.var))[0], '\0') << f.var;
             }
-            EXPECT_TRUE(same_units(f.units, units[i], steps[i])) << f.units;
+            // a probability is in percent; its title ends with the units of
+            // its parameter, which ecCodes gives
+            const std::string theirs = " " + units_spelled(units[i]);
+            if (f.units == "%" && f.info.find("rob (%) ") != std::string::npos)
+                EXPECT_EQ(f.info.compare(f.info.size() - std::min(f.info.size(), theirs.size()), theirs.size(), theirs), 0);
+            else
+                EXPECT_TRUE(same_units(f.units, units[i], steps[i])) << f.units;
         }
     }
     EXPECT_GE(named, 1200);

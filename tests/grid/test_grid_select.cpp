@@ -308,6 +308,58 @@ TEST(GridReadFile, SelectionWordsChooseTheFieldTheyNameOrNothing)
     }
 }
 
+TEST(GridReadFile, LevelWordsWithABlankReadTheLevelTheySay)
+{
+    // a file of both the 10 mb and the 10 m above ground wind (and of the
+    // 850 mb and 2 m temperatures): a blank before the unit word is read
+    // as "10m_ag" reads, never as the bare number, which is millibars.
+    // Maxima as grib_ls -p max gives them.
+    const std::string file = zemtest::fixture("grib2/levels_10mb_10m.grib2");
+    constexpr int MB = 100, AGL = 105;
+    const struct {
+        const char *selection;
+        int var, ltype, level;
+        float max;
+        const char *refusal;   // the message of a selection that reads nothing
+    } rows[] = {
+        {"+120:10 m_ag:u", 33, AGL, 10, 19.93f, nullptr},
+        {"+120:10m_ag:u", 33, AGL, 10, 19.93f, nullptr},
+        {"+120:10\tm_ag:u", 33, AGL, 10, 19.93f, nullptr},
+        {"+120:10 mb:u", 33, MB, 10, 106, nullptr},
+        {"+120:10:u", 33, MB, 10, 106, nullptr},
+        {"+120:850 mb:t", 11, MB, 850, 303.1f, nullptr},
+        {"+120: 850 :t", 11, MB, 850, 303.1f, nullptr},
+        {"+120:2 m_ag:t", 11, AGL, 2, 315.2f, nullptr},
+        {"+120:2m_ag:t", 11, AGL, 2, 315.2f, nullptr},
+        // 10 m above sea level: the file has none
+        {"+120:10 m:u", 0, 0, 0, 0, "GRD_read_file: Grid not found in file\n"},
+        {"+120:10m:u", 0, 0, 0, 0, "GRD_read_file: Grid not found in file\n"},
+        // a unit of two words, or a word after the unit, is no level
+        {"+120:10 m ag:u", 0, 0, 0, 0, "GRD_parse_params: Level word not understood: 10 m ag"},
+        {"+120:10 m_ag u:u", 0, 0, 0, 0, "GRD_parse_params: Level word not understood: 10 m_ag u"},
+        {"+120:850 mb-:t", 0, 0, 0, 0, "GRD_parse_params: Level word not understood: 850 mb-"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.selection);
+        Rec g;
+        int result = 9;
+        const std::string msg = captured([&] { result = read_example(file + r.selection, &g.r); });
+        if (r.refusal) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(g.r.grid, nullptr);
+            EXPECT_NE(msg.find(r.refusal), std::string::npos) << msg;
+            continue;
+        }
+        ASSERT_EQ(result, 1) << msg;
+        EXPECT_EQ(g.r.var, r.var);
+        EXPECT_EQ(g.r.ltype, r.ltype);
+        EXPECT_EQ(g.r.level, r.level);
+        float v[2];
+        GRD_stats("maxmin", &g.r, v);
+        EXPECT_NEAR(v[0], r.max, std::fabs(r.max) * 1e-3f);
+    }
+}
+
 TEST(GridReadFile, SelectionIsLookedForInTheLastNameComponentOnly)
 {
     // the example file's own name holds '-': it is read as it stands, and

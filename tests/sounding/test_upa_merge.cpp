@@ -204,9 +204,11 @@ TEST(UpaMerge, OpeningSetsTheLabels)
 TEST(UpaMerge, LevelPrompt)
 {
     zemtest::enter_scratch_dir();
+    // an answer of several words is read whole: "10 m_ag" is not 10 mb
     struct Case {
         const char *answer, *word;
-    } cases[] = {{"850mb", "850mb"}, {"wind", "mwnd"}, {"600", "600"}};
+    } cases[] = {{"850mb", "850mb"}, {"wind", "mwnd"}, {"600", "600"}, {"10 m_ag", "10m_ag"},
+                 {"  2 m_ag ", "2m_ag"}, {"850 mb", "850mb"}, {"Max wind", "mwnd"}};
     for (const Case &c : cases) {
         zemtest::write_file("in", std::string(c.answer) + "\n");
         ASSERT_NE(freopen("in", "r", stdin), nullptr);
@@ -218,6 +220,19 @@ TEST(UpaMerge, LevelPrompt)
         VAR_dec_level(c.word, &lt, &lv);
         EXPECT_EQ(FLAG_get(FL_ltype), lt) << c.answer;
         EXPECT_EQ(FLAG_get(FL_level), lv) << c.answer;
+    }
+    // nor is "10 m ag": no level, the one chosen before stays
+    for (const char *answer : {"10 m ag", "10 mb_ag x"}) {
+        zemtest::write_file("in", std::string(answer) + "\n");
+        ASSERT_NE(freopen("in", "r", stdin), nullptr);
+        UPA_set_prompt_level(1);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(UPA_prompt_level(), 0) << answer;
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("Not a level: ") + answer), std::string::npos);
+        EXPECT_EQ(FLAG_get(FL_ltype), 6) << answer;
+        EXPECT_EQ(FLAG_get(FL_level), 0) << answer;
     }
     FLAG_set_batch(1);
     UPA_set_prompt_level(1);
