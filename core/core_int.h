@@ -241,4 +241,8 @@ int RES_decode_domain(const char *text, Domain *domain);
  * name, never the request to end the program that an answer makes. */
 int FILE_set_file_word(const char *file, char *out_file);
 
+/* The limits dom has as the current domain (MAP_domain), the current
+ * domain and every factor of the transforms left as they were. */
+void MAP_limits_of(const Domain *dom, MAP_limits *lim);
+
 #endif

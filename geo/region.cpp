@@ -444,18 +444,50 @@ bool on_the_earth(int proj)
     return (proj >= PROJ_pstereo && proj <= PROJ_sat) || proj == PROJ_zoom;
 }
 
+/* A number of a domain as its refusal shows it. */
+std::string number(float v)
+{
+    char buf[SET_NUM_LEN];
+    snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+/* Map projections with a transform (the gnomonic has none: the map
+ * module names it when it is asked to draw on one). */
+bool transformed_map(int proj)
+{
+    return proj >= PROJ_pstereo && proj <= PROJ_sat && proj != PROJ_gnom;
+}
+
+/* Why a map's window is none, or empty when it is one: a spacing is a
+ * distance on the earth, and a negative one turns the window inside out
+ * (only a diagram's extents may run backwards); a centre that has no
+ * place on its projection (the far side of an orthographic or satellite
+ * view, the pole a cone or a cylinder never reaches) or extents past any
+ * number leave no window either. */
+std::string no_map_window(const Domain &d)
+{
+    for (float v : {d.dx, d.dy})
+        if (v < 0) return "spacing " + number(v) + " below 0";
+    if (!transformed_map(d.proj)) return "";
+    MAP_limits lim{};
+    MAP_limits_of(&d, &lim);
+    const float corners[] = {lim.x_min, lim.x_max, lim.y_min, lim.y_max};
+    for (float v : corners)
+        if (missing(v) || std::isnan(v)) return "centre off the projection";
+    for (float v : corners)
+        if (std::isinf(v)) return "extents too large";
+    return "";
+}
+
 /* Why a decoded domain is none a map, a diagram or a grid can have, or
  * empty when it is one.  Its items each were numbers, but a centre
  * latitude of 95, a spacing of 0 or a point count below 1 gives no
  * window to draw in (an empty plot that looks like success), and a map
- * whose centre, size or spacing was left empty has no window either. */
+ * whose centre, size or spacing was left empty, or whose window is
+ * none, has no window either. */
 std::string out_of_range(const Domain &d)
 {
-    const auto number = [](float v) {
-        char buf[SET_NUM_LEN];
-        snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        return std::string(buf);
-    };
     if (on_the_earth(d.proj)) {
         if (missing(d.clat) || missing(d.clon)) return "no centre";
         if (d.nx == MISSING || d.ny == MISSING) return "no point count";
@@ -470,6 +502,7 @@ std::string out_of_range(const Domain &d)
         if (n != MISSING && n < 1) return "point count " + std::to_string(n) + " below 1";
     for (float v : {d.dx, d.dy})
         if (v == 0) return "spacing 0";
+    if (d.proj >= PROJ_pstereo && d.proj <= PROJ_sat) return no_map_window(d);
     return "";
 }
 

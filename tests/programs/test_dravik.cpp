@@ -121,6 +121,15 @@ TEST(DravikStart, StationsAndDomainsRefusedWithTheirTextAndOrigin)
          "DOM_decode: Invalid plot domain: point count -25 below 1\n"
          "Invalid domain: ps,40,-93,-25,17,1,1 (./zem.cfg line 3)\n"},
         {{"-id", "40.0,-90.0", "-pd", "ps,40,-93,25,17,0,0"}, nullptr, 43, "Invalid domain: ps,40,-93,25,17,0,0"},
+        // a map's spacing is a distance: a negative one leaves no window
+        {{"-id", "40.0,-90.0", "-pd", "ps,40,-90,25,17,-1.2,1.2"}, nullptr, 43,
+         "DOM_decode: Invalid plot domain: spacing -1.2 below 0\n"
+         "Invalid domain: ps,40,-90,25,17,-1.2,1.2 (the command line)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "lamb:90:-95:25:25,40,-100,25,17,0.8,-0.8"}, nullptr, 43,
+         "Invalid domain: lamb:90:-95:25:25,40,-100,25,17,0.8,-0.8 (the command line)\n"},
+        {{"-id", "40.0,-90.0"}, "dravik.plot_domain ll,40,-90,61,41,-1,-1\n", 43,
+         "DOM_decode: Invalid plot domain: spacing -1 below 0\n"
+         "Invalid domain: ll,40,-90,61,41,-1,-1 (./zem.cfg line 1)\n"},
         {{"-id", "KORD", "-cf", "empty.cty"}, nullptr, ZEM_STATUS_DAMAGED,
          "/empty.cty: No stations in the file\nStation not found: KORD (the command line)\n"},
     };
