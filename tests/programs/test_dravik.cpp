@@ -149,6 +149,26 @@ TEST(DravikStart, StationsAndDomainsRefusedWithTheirTextAndOrigin)
     }
 }
 
+// The numbers of the configuration that the README names as refused are
+// refused by dravik itself, named with the resource and the command line,
+// and the run ends as damaged input.
+TEST(DravikStart, ConfigurationNumbersThatAreNoneAreRefused)
+{
+    const std::string model = MODEL + "/gfs_11011012.grb";
+    const struct {
+        const char *option, *value, *message;
+    } rows[] = {
+        {"-gt", "1O", "RES_getval: grid_type: Not a whole number: \"1O\" (the command line)\n"},
+        {"-ho", "12x", "RES_init: hour: Not a time: \"12x\" (the command line)\n"},
+    };
+    for (const auto &row : rows) {
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-pl", "none", "-id", "40.0,-90.0", "-ft", "h120", row.option,
+                                  row.value, "@" + model});
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << row.option << "\n" << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << row.option << "\n" << r.err;
+    }
+}
+
 TEST(DravikSounding, ConstantFieldsGiveTheirValues)
 {
     DravikRun r = run_dravik({"-id", "40.0,-90.0", "-ft", "h12", "-pl", "none", "-pp", "nopage",
