@@ -290,6 +290,14 @@ bool region_words(TextSource &t, std::vector<std::string_view> &words)
     return !words.empty();
 }
 
+/* Names a region file in which no region was met (none but comments
+ * and blank lines, or a blank line first, which ends the regions): a
+ * name is looked for in it in vain, and its menu is empty. */
+void name_no_regions(TextSource &t)
+{
+    input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
+}
+
 /* Where a region of a region file was found. */
 struct RegionLine {
     char path[FILE_NAME_LEN];  /* the file along file_path */
@@ -304,12 +312,16 @@ int search_region(const char *file, const char *str, char *domstr, RegionLine *a
     TextSource t;
     text_open(t, fp.get(), at->path, "DOM_search_file", LINE_LEN);
     std::vector<std::string_view> words;
+    bool any = false;   /* a region or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
+        any = any || got < 0;
         if (got < 0) continue;
         at->line_no = t.line_no;
         /* an empty or blank line ends the regions of the file */
-        if (t.line[0] != '#' && text_fields(t.line, 1, nullptr).empty()) return 0;
-        if (!region_words(t, words)) continue;
+        if (t.line[0] != '#' && text_fields(t.line, 1, nullptr).empty()) break;
+        const bool region = region_words(t, words);
+        any = any || region || t.damaged > 0;
+        if (!region) continue;
         const std::string_view *found = nullptr;
         if (words.size() < REGION_FIELDS) found = &words[0];
         else if (!str || stricmp(str, std::string(words[0]).c_str()) == 0) found = &words[3];
@@ -317,6 +329,7 @@ int search_region(const char *file, const char *str, char *domstr, RegionLine *a
         snprintf(domstr, DOM_STR_LEN, "%.*s", static_cast<int>(found->size()), found->data());
         return 1;
     }
+    if (!any) name_no_regions(t);
     return 0;
 }
 
@@ -672,8 +685,13 @@ int DOM_read_menu(const char *file)
     TextSource t;
     text_open(t, fp.get(), path, "DOM_read_menu", LINE_LEN);
     std::vector<std::string_view> words;
-    for (int got; i < FILE_ROWS && (got = text_line(t)) != 0;)
-        if (got > 0 && region_words(t, words) && fill_menu_row(i, words)) i++;
+    bool any = false;   /* a region or a damaged line met */
+    for (int got; i < FILE_ROWS && (got = text_line(t)) != 0;) {
+        const bool region = got > 0 && region_words(t, words);
+        any = any || region || got < 0 || t.damaged > 0;
+        if (region && fill_menu_row(i, words)) i++;
+    }
+    if (!any) name_no_regions(t);
     num_regs = i;
     reg_menu[i] = MENU_item{};
     return 1;
@@ -694,11 +712,15 @@ int DOM_print_file(const char *file)
     TextSource t;
     text_open(t, fp.get(), path, "DOM_print_file", LINE_LEN);
     std::vector<std::string_view> words;
+    bool any = false;   /* a region or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
-        if (got < 0 || !region_words(t, words)) continue;
+        const bool region = got > 0 && region_words(t, words);
+        any = any || region || got < 0 || t.damaged > 0;
+        if (!region) continue;
         const std::string abbr(words[0]), desc(words.size() > 1 ? words[1] : std::string_view());
         MESS_print(M_print, "%-8s %-50s\n", abbr.c_str(), desc.c_str());
     }
+    if (!any) name_no_regions(t);
     return 0;
 }
 

@@ -236,6 +236,9 @@ const Case cases[] = {
     {centres, "cut", "8", "line 2: Line of 1 field, not 2", nullptr},
     {centres, "field too many (name)", "8 NWSTG x", nullptr, nullptr},
     {centres, "long", "8 NWSTG" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
+    // no centre could be named through a table of no entry
+    {centres, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {centres, "comments and blank lines only", "# number name\n\n", "No entries in the table", nullptr, Layout::alone},
 
     {model_names, "whole", "7:84 MESO", nullptr, nullptr},
     {model_names, "NUL byte", "7:8" + nul + "4 MESO", "line 2: NUL byte in the line", nullptr},
@@ -252,6 +255,11 @@ const Case cases[] = {
     {model_names, "field too many (name)", "7:84 MESO x", nullptr, nullptr},
     {model_names, "long", "7:84 MESO" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters",
      nullptr},
+    // no model could be named through a table of no entry; a blank line
+    // ends the table
+    {model_names, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {model_names, "comments only", "# centre:model name\n", "No entries in the table", nullptr, Layout::alone},
+    {model_names, "a blank line first", "\n7:96 GFS\n", "No entries in the table", nullptr, Layout::alone},
 
     {parameters, "whole", "0 0 2 2 u m/s u-component of wind", nullptr, nullptr},
     {parameters, "NUL byte", "0 0 2" + nul + "2 u m/s u-component of wind", "line 2: NUL byte in the line", nullptr},
@@ -399,8 +407,8 @@ const Case cases[] = {
      "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5 7", "line 2: Record of 11 fields, not 10", nullptr},
     {stations, "record over two lines, cut", "Madison  WI US KMSN  6\n   43.13", "line 2: Record of 6 fields, not 10",
      nullptr},
-    {stations, "no station", "", "No stations in the file", "CTY_get", Layout::alone},
-    {stations, "blank lines alone", "\n  \n", "No stations in the file", "CTY_get", Layout::alone},
+    {stations, "no station", "", "No stations in the file", nullptr, Layout::alone},
+    {stations, "blank lines alone", "\n  \n", "No stations in the file", nullptr, Layout::alone},
 
     {regions, "whole", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     {regions, "NUL byte", "mw Midwestern 1 ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line",
@@ -433,6 +441,12 @@ const Case cases[] = {
     {regions, "last line without newline", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1",
      "line 2: Last line without its newline", nullptr, Layout::last},
     {regions, "CR line ends", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr, Layout::crlf},
+    // no region could be found in a file of no region
+    {regions, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {regions, "comments only", "# abbr description shown domain\n", "No entries in the table", nullptr,
+     Layout::alone},
+    {regions, "a hidden region alone", "mw Midwestern 0 ps:-93,43,-93,25,17,1.1,1.1\n", nullptr, nullptr,
+     Layout::alone},
 
     {domain, "whole", "ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     // given on the command line, as one word with its blank

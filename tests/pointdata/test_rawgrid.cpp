@@ -192,3 +192,34 @@ TEST(RawGrid, DamagedFileGivesNoGrid)
         EXPECT_EQ(zemtest::read_file("err.txt"), "RAW_read: g.raw: line 10: " + row.named + "\n");
     }
 }
+
+// A gridding that has no station makes no grid and says why: a file of
+// no record (0 bytes, or a header alone) is named as the station lookup
+// names an empty database and the run ends as damaged input; stations
+// that all lie off the grid are named too.  An analysis of none would be
+// a grid of missing values only, taken for a whole one.
+TEST(RawGrid, NoStationGivesNoGrid)
+{
+    zemtest::enter_scratch_dir();
+    const std::string header = "ZEMRAW\n1200Z  9 DEC 04\nsurface\n";
+    const struct {
+        const char *what;
+        std::string text, named;
+    } rows[] = {
+        {"0 bytes", "", "No stations in the file"},
+        {"a header alone", header, "No stations in the file"},
+        {"a header and an empty line", header + "\n", "No stations in the file"},
+        {"a station off the grid", header + "KXXX 10 10 5\n", "No station on the grid"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("g.raw", row.text);
+        int status = -1;
+        const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                                                 " g.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
+                                             &status);
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(zemtest::read_file("err.txt"), "RAW_grid_file: g.raw: " + row.named + "\n");
+    }
+}
