@@ -254,4 +254,13 @@ std::string_view uncommented(std::string_view line);
  * domain than the one configured. */
 int RES_decode_domain(const char *text, Domain *domain);
 
+/* FILE_set_file for a file word of a command (the point-data and grid
+ * calculators): "exit" there, with a date suffix or without, is a file's
+ * name, never the request to end the program that an answer makes. */
+int FILE_set_file_word(const char *file, char *out_file);
+
+/* The limits dom has as the current domain (MAP_domain), the current
+ * domain and every factor of the transforms left as they were. */
+void MAP_limits_of(const Domain *dom, MAP_limits *lim);
+
 #endif

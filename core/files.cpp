@@ -901,7 +901,14 @@ std::string first_filename()
     return first;
 }
 
-int set_file(const char *file, char *out_file, bool typed);
+/* How a name reaches the matcher. */
+enum class Given {
+    name,    /* FILE_set_file: "exit" ends the program, as at any prompt */
+    typed,   /* typed for the program's input file (see match_typed) */
+    word,    /* a file word of a command, where "exit" is a file's name */
+};
+
+int set_file(const char *file, char *out_file, Given given);
 
 /* Takes one answer at the input-file question: the current or latest file
  * for '#', "cu" and "la" forms, else the match of the name. */
@@ -914,7 +921,7 @@ void take_answer(const char *answer)
         FILE_set_current(answer + 2, st.cur_name);
         MESS_print(M_mess, "Current filename: %s\n", st.cur_name);
     } else {
-        set_file(answer, st.cur_name, true);
+        set_file(answer, st.cur_name, Given::typed);
     }
 }
 
@@ -939,7 +946,7 @@ int choose_configured(bool strict, char *outfile)
             ZEM_exit(0);
         }
         if (strict) st.given = 1;
-        set_file(first.c_str(), st.cur_name, true);
+        set_file(first.c_str(), st.cur_name, Given::typed);
         set_outfile(outfile);
         return chosen_exists() ? 1 : 0;
     }
@@ -1576,9 +1583,8 @@ int FILE_set_date_off(Date *datim, int offset, char *out_file)
 
 namespace {
 
-/* FILE_set_file; typed: the name was typed for the program's input file
- * (see match_typed). */
-int set_file(const char *file, char *out_file, bool typed)
+/* FILE_set_file, for a name given as given says. */
+int set_file(const char *file, char *out_file, Given given)
 {
     char name[FILE_NAME_LEN];
     /* a typed name that does not fit is refused, never cut into another */
@@ -1611,7 +1617,8 @@ int set_file(const char *file, char *out_file, bool typed)
     }
     st.file_date = st.forced;
 
-    if (stricmp(name, "exit") == 0) ZEM_exit(0);
+    /* the date suffix is cut first: "exit#2024" is "exit" too */
+    if (given != Given::word && stricmp(name, "exit") == 0) ZEM_exit(0);
     if (name[0] == '@') {
         put(name + 1);
         st.given = 1;
@@ -1639,7 +1646,7 @@ int set_file(const char *file, char *out_file, bool typed)
         return 0;
     }
     st.late_off = MISSING;
-    put(typed ? match_typed(name) : match_name(name));
+    put(given == Given::typed ? match_typed(name) : match_name(name));
     return 0;
 }
 
@@ -1647,7 +1654,12 @@ int set_file(const char *file, char *out_file, bool typed)
 
 int FILE_set_file(const char *file, char *out_file)
 {
-    return set_file(file, out_file, false);
+    return set_file(file, out_file, Given::name);
+}
+
+int FILE_set_file_word(const char *file, char *out_file)
+{
+    return set_file(file, out_file, Given::word);
 }
 
 int FILE_list_file()

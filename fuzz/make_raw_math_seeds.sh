@@ -35,6 +35,8 @@ seed long_ids       'merge A B = out'       'ABCDEFGHIJKLMNOPQRSTUVWXYZ012,ABCDE
 seed id_position    'copy A B = out'        'KORD:91:-999:x,XYZ:45,nan:nan'
 seed out_items      'A ge #1010 = cdf='     'cdf=,zem=,zemb='
 seed exit_name      'A sub exit = out'      ''
+seed exit_date      'copy exit#'            ''
+seed exit_upper     'copy EXIT#2024 = out'  ''
 seed series_stdout  'series A B'            ''
 seed overflow       'A mul #1e38 = out'     ''
 seed miss_overflow  'sum A B A = out'       'KORD,KDEN,KLAS miss=3e38,outmiss,noattr'

@@ -153,6 +153,9 @@ struct StationText {
 StationText city_text;
 long city_read = 0;
 
+/* Whether the open database was named as holding no station. */
+bool city_empty_named = false;
+
 /* Starts reading f as name from its beginning. */
 void station_text_open(StationText &s, FILE *f, const std::string &name, const char *func)
 {
@@ -574,6 +577,7 @@ int CTY_open(const char *filename, int f_access, int f_type)
     city_written = f_access == 1;
     city_name = filename;
     file_type = f_type;
+    city_empty_named = false;
     restart_text();
     return city_written ? FILE_out_fileno(f) : fileno(f);
 }
@@ -606,7 +610,15 @@ int CTY_read(int, CTY_data *city)
     if (!city_file || !city) return -1;
     /* the caller's record keeps the last station read when none is left */
     CTY_data next;
-    if (read_station(city_text, &next) != 1) return -1;
+    if (read_station(city_text, &next) != 1) {
+        /* a database of no station gives every reader none (the station
+         * plot nothing, a lookup no station for any text): say so, once */
+        if (city_read == 0 && !city_written && !city_empty_named) {
+            city_empty_named = true;
+            input_damaged("CTY_read", city_text.t.name.c_str(), 0, "No stations in the file");
+        }
+        return -1;
+    }
     *city = next;
     city_read++;
     return NUM_FIELDS;
@@ -657,9 +669,6 @@ int CTY_get(const char *city_file_name, const char *id, CTY_data *data)
         found = stricmp(id, data->id) == 0 || stricmp(id, data->name) == 0
                 || (data->wmo != MISSING && wmo_text(data->wmo) == id);
     }
-    /* a database of no station finds none for any text: say so, or the
-     * user looks for a mistyped station */
-    if (!found && city_read == 0) input_damaged("CTY_get", city_text.t.name.c_str(), 0, "No stations in the file");
     CTY_close(fd);
     return found;
 }

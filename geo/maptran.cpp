@@ -6,10 +6,12 @@
  * test of the system runs; also the occupancy cells of plot thinning. */
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "zem.h"
+#include "core_int.h"
 
 namespace {
 
@@ -1030,6 +1032,23 @@ int MAP_set_view(MAP_limits *vp)
 {
     if (vp) view = *vp;
     return 0;
+}
+
+void MAP_limits_of(const Domain *dom, MAP_limits *lim)
+{
+    /* everything MAP_domain and the transforms it runs change */
+    float *const factors[] = {&earth_ratio2, &sat_rad, &sat_rad2, &sat_rad4, &sat2_earth2, &sat_ratio,
+                              &earth_ratio, &tlat1, &tlat2, &xfactor, &yfactor, &mult, &scale};
+    float kept[std::size(factors)];
+    for (size_t i = 0; i < std::size(factors); i++) kept[i] = *factors[i];
+    const Domain kept_domain = domain;
+    const MAP_limits kept_limits = limits;
+    Domain copy = *dom;
+    MAP_domain(&copy);
+    *lim = limits;
+    domain = kept_domain;
+    limits = kept_limits;
+    for (size_t i = 0; i < std::size(factors); i++) *factors[i] = kept[i];
 }
 
 int MAP_get_up_left(float *x, float *y)

@@ -290,6 +290,14 @@ bool region_words(TextSource &t, std::vector<std::string_view> &words)
     return !words.empty();
 }
 
+/* Names a region file in which no region was met (none but comments
+ * and blank lines, or a blank line first, which ends the regions): a
+ * name is looked for in it in vain, and its menu is empty. */
+void name_no_regions(TextSource &t)
+{
+    input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
+}
+
 /* Where a region of a region file was found. */
 struct RegionLine {
     char path[FILE_NAME_LEN];  /* the file along file_path */
@@ -304,12 +312,16 @@ int search_region(const char *file, const char *str, char *domstr, RegionLine *a
     TextSource t;
     text_open(t, fp.get(), at->path, "DOM_search_file", LINE_LEN);
     std::vector<std::string_view> words;
+    bool any = false;   /* a region or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
+        any = any || got < 0;
         if (got < 0) continue;
         at->line_no = t.line_no;
         /* an empty or blank line ends the regions of the file */
-        if (t.line[0] != '#' && text_fields(t.line, 1, nullptr).empty()) return 0;
-        if (!region_words(t, words)) continue;
+        if (t.line[0] != '#' && text_fields(t.line, 1, nullptr).empty()) break;
+        const bool region = region_words(t, words);
+        any = any || region || t.damaged > 0;
+        if (!region) continue;
         const std::string_view *found = nullptr;
         if (words.size() < REGION_FIELDS) found = &words[0];
         else if (!str || stricmp(str, std::string(words[0]).c_str()) == 0) found = &words[3];
@@ -317,6 +329,7 @@ int search_region(const char *file, const char *str, char *domstr, RegionLine *a
         snprintf(domstr, DOM_STR_LEN, "%.*s", static_cast<int>(found->size()), found->data());
         return 1;
     }
+    if (!any) name_no_regions(t);
     return 0;
 }
 
@@ -444,18 +457,50 @@ bool on_the_earth(int proj)
     return (proj >= PROJ_pstereo && proj <= PROJ_sat) || proj == PROJ_zoom;
 }
 
+/* A number of a domain as its refusal shows it. */
+std::string number(float v)
+{
+    char buf[SET_NUM_LEN];
+    snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+/* Map projections with a transform (the gnomonic has none: the map
+ * module names it when it is asked to draw on one). */
+bool transformed_map(int proj)
+{
+    return proj >= PROJ_pstereo && proj <= PROJ_sat && proj != PROJ_gnom;
+}
+
+/* Why a map's window is none, or empty when it is one: a spacing is a
+ * distance on the earth, and a negative one turns the window inside out
+ * (only a diagram's extents may run backwards); a centre that has no
+ * place on its projection (the far side of an orthographic or satellite
+ * view, the pole a cone or a cylinder never reaches) or extents past any
+ * number leave no window either. */
+std::string no_map_window(const Domain &d)
+{
+    for (float v : {d.dx, d.dy})
+        if (v < 0) return "spacing " + number(v) + " below 0";
+    if (!transformed_map(d.proj)) return "";
+    MAP_limits lim{};
+    MAP_limits_of(&d, &lim);
+    const float corners[] = {lim.x_min, lim.x_max, lim.y_min, lim.y_max};
+    for (float v : corners)
+        if (missing(v) || std::isnan(v)) return "centre off the projection";
+    for (float v : corners)
+        if (std::isinf(v)) return "extents too large";
+    return "";
+}
+
 /* Why a decoded domain is none a map, a diagram or a grid can have, or
  * empty when it is one.  Its items each were numbers, but a centre
  * latitude of 95, a spacing of 0 or a point count below 1 gives no
  * window to draw in (an empty plot that looks like success), and a map
- * whose centre, size or spacing was left empty has no window either. */
+ * whose centre, size or spacing was left empty, or whose window is
+ * none, has no window either. */
 std::string out_of_range(const Domain &d)
 {
-    const auto number = [](float v) {
-        char buf[SET_NUM_LEN];
-        snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        return std::string(buf);
-    };
     if (on_the_earth(d.proj)) {
         if (missing(d.clat) || missing(d.clon)) return "no centre";
         if (d.nx == MISSING || d.ny == MISSING) return "no point count";
@@ -470,6 +515,7 @@ std::string out_of_range(const Domain &d)
         if (n != MISSING && n < 1) return "point count " + std::to_string(n) + " below 1";
     for (float v : {d.dx, d.dy})
         if (v == 0) return "spacing 0";
+    if (d.proj >= PROJ_pstereo && d.proj <= PROJ_sat) return no_map_window(d);
     return "";
 }
 
@@ -639,8 +685,13 @@ int DOM_read_menu(const char *file)
     TextSource t;
     text_open(t, fp.get(), path, "DOM_read_menu", LINE_LEN);
     std::vector<std::string_view> words;
-    for (int got; i < FILE_ROWS && (got = text_line(t)) != 0;)
-        if (got > 0 && region_words(t, words) && fill_menu_row(i, words)) i++;
+    bool any = false;   /* a region or a damaged line met */
+    for (int got; i < FILE_ROWS && (got = text_line(t)) != 0;) {
+        const bool region = got > 0 && region_words(t, words);
+        any = any || region || got < 0 || t.damaged > 0;
+        if (region && fill_menu_row(i, words)) i++;
+    }
+    if (!any) name_no_regions(t);
     num_regs = i;
     reg_menu[i] = MENU_item{};
     return 1;
@@ -661,11 +712,15 @@ int DOM_print_file(const char *file)
     TextSource t;
     text_open(t, fp.get(), path, "DOM_print_file", LINE_LEN);
     std::vector<std::string_view> words;
+    bool any = false;   /* a region or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
-        if (got < 0 || !region_words(t, words)) continue;
+        const bool region = got > 0 && region_words(t, words);
+        any = any || region || got < 0 || t.damaged > 0;
+        if (!region) continue;
         const std::string abbr(words[0]), desc(words.size() > 1 ? words[1] : std::string_view());
         MESS_print(M_print, "%-8s %-50s\n", abbr.c_str(), desc.c_str());
     }
+    if (!any) name_no_regions(t);
     return 0;
 }
 

@@ -563,6 +563,14 @@ bool table_entry(TextSource &t, std::vector<std::string_view> *words, std::strin
     return text_fields(t, t.line, 2, 1, words, name);
 }
 
+/* Names a centre or model table in which no entry was met, once: a
+ * lookup in it finds nothing for any number, and it is not read again. */
+void empty_table(TextSource &t, const std::string &path)
+{
+    input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
+    FILE_table_missing(nullptr, path.c_str());
+}
+
 /* Longest line of the variable, centre and model tables read: far past
  * any of their lines (codes, an abbreviation and a description of at
  * most 49 characters; a number and a name of at most 40); a longer one is
@@ -1534,16 +1542,20 @@ char *VAR_source(char *str, int source)
      * passed over, lines beginning with '#' are comments */
     TextSource t;
     text_open(t, in.get(), path.c_str(), "VAR_source", TABLE_LINE_LEN);
+    bool any = false;   /* an entry or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
         std::vector<std::string_view> w;
         std::string_view name;
         int num = 0;
-        if (got < 0 || !table_entry(t, &w, &name) || !text_int(t, w[0], &num) || num != source) continue;
+        const bool entry = got > 0 && table_entry(t, &w, &name);
+        any = any || entry || got < 0 || t.damaged > 0;
+        if (!entry || !text_int(t, w[0], &num) || num != source) continue;
         std::string text(name.substr(0, VAR_SOURCE_LEN - 1));
         trim_tail(text);
         put_text(str, VAR_SOURCE_LEN, text);
         break;
     }
+    if (!any) empty_table(t, path);
     return str;
 }
 
@@ -1584,14 +1596,18 @@ char *VAR_model(char *str, int rmod)
      * has no name is named and passed over; a blank line ends the table */
     TextSource t;
     text_open(t, mfile.get(), mpath.c_str(), "VAR_model", TABLE_LINE_LEN);
+    bool any = false;   /* an entry or a damaged line met */
     for (int got; (got = text_line(t)) != 0;) {
         std::vector<std::string_view> w;
         std::string_view name;
+        any = any || got < 0;
         if (got < 0) continue;
         if (!table_entry(t, &w, &name)) {
+            any = any || t.damaged > 0;
             if (text_fields(t.line, 1, nullptr).empty()) break;
             continue;
         }
+        any = true;
         int src = -1, mod = 0;
         if (!model_number(w[0], &src, &mod)) {
             text_damaged(t, "Not a model number: " + std::string(w[0]));
@@ -1606,6 +1622,11 @@ char *VAR_model(char *str, int rmod)
     }
     miss_mod = model;
     miss_src = centre;
+    if (!any) {
+        /* not read again: the next lookup finds the table absent */
+        empty_table(t, mpath);
+        mfile.reset();
+    }
     return str;
 }
 

@@ -7,6 +7,7 @@
 #include "vezere.h"
 #include "zem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -183,7 +184,9 @@ void define_line(TextSource &t, int base, int *index)
 }
 
 /* Reads one table file from base; the highest position reached is kept
- * in *highest.  False when the file cannot be opened. */
+ * in *highest.  False when the file cannot be opened, or when it holds
+ * no colour line (none but comments, END and blank lines): such a file
+ * is named, and changes nothing, as one that is not there. */
 bool read_file(const char *name, int base, bool first_file, int *highest, int *end_index)
 {
     char path[FILE_NAME_LEN];
@@ -192,8 +195,12 @@ bool read_file(const char *name, int base, bool first_file, int *highest, int *e
     if (!f) return false;
     TextSource t;
     text_open(t, f.get(), path, "CLR_read_table", LINE_LEN);
+    const int highest_before = *highest;
+    const std::vector<RGB> before(colors, colors + CLR_MAX);
+    bool any = false;   /* a colour line or a damaged line met */
     int index = 0;
     for (int got; (got = text_line(t)) != 0;) {
+        any = any || got < 0;
         int pos = base + index;
         if (pos > CLR_MAX - 1) continue;
         if (pos > *highest) *highest = pos;
@@ -210,9 +217,15 @@ bool read_file(const char *name, int base, bool first_file, int *highest, int *e
             if (first_file) *end_index = index;
             continue;
         }
+        any = any || !line.empty();
         define_line(t, base, &index);
     }
-    return true;
+    if (!any) {
+        input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
+        *highest = highest_before;
+        std::copy(before.begin(), before.end(), colors);   /* its blank lines defined nothing */
+    }
+    return any;
 }
 
 int nearest_entry(float r, float g, float b)

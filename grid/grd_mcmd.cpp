@@ -7,6 +7,7 @@
  * file-name conventions.  No state of its own. */
 #include "zemgrd.h"
 #include "zemcty.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ FileWord select_word(const char *word)
     if (cur)
         FILE_set_current(cur, fname);
     else
-        FILE_set_file(base.c_str(), fname);
+        FILE_set_file_word(base.c_str(), fname);   /* "exit" is a file's name here */
     f.name = fname;
     return f;
 }

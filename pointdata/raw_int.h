@@ -14,4 +14,8 @@ bool RAW_damaged(int raw_fd);
  * file, named as the reader names one. */
 void RAW_numbers_only(int raw_fd);
 
+/* The slot's file as the reader names it in its messages ("" for no
+ * slot). */
+const char *RAW_shown_name(int raw_fd);
+
 #endif

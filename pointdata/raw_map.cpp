@@ -8,6 +8,7 @@
  * the station database. */
 #include "zemdata.h"
 #include "raw_int.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cmath>
@@ -413,10 +414,16 @@ int RAW_grid_file(const char *file, int label)
             staged++;
         }
     }
-    /* no grid is made of a damaged file (its line was named) */
+    /* no grid is made of a damaged file (its line was named), nor of a
+     * file that gives the analysis no station: its grid would be all
+     * missing values, written as if it were one */
     const bool damaged = RAW_damaged(s.fd);
+    if (analyse && !damaged && staged == 0) {
+        if (counter == 0) input_damaged("RAW_grid_file", RAW_shown_name(s.fd), 0, "No stations in the file");
+        else MESS_print(M_warn, "RAW_grid_file: %s: No station on the grid\n", RAW_shown_name(s.fd));
+    }
     s.close();
-    if (analyse && damaged) {
+    if (analyse && (damaged || staged == 0)) {
         release_grids();
         analyse = false;
     }

@@ -7,6 +7,7 @@
  * combined into tables. */
 #include "zemraw.h"
 #include "raw_int.h"
+#include "core_int.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -92,15 +93,11 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
         return false;
     }
     copy_text(type, sizeof type, word);
-    /* the name matcher takes "exit" as the user's request to end the
-     * program: here it is only a file name */
-    if (stricmp(word, "exit")) {
-        FILE_save_name_conv();
-        FILE_set_name(type);
-        if (const char *cur = RES_get("current")) FILE_set_current(cur, name);
-        else FILE_set_file(word, name);
-        FILE_restore_name_conv();
-    }
+    FILE_save_name_conv();
+    FILE_set_name(type);
+    if (const char *cur = RES_get("current")) FILE_set_current(cur, name);
+    else FILE_set_file_word(word, name);   /* "exit" is a file's name here */
+    FILE_restore_name_conv();
     if (!name[0]) copy_text(name, sizeof name, word);
     copy_text(f->ref, sizeof f->ref, name);
     MESS_print(M_debug, "ifile: %s\n", f->ref);

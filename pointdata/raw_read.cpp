@@ -663,6 +663,11 @@ bool RAW_damaged(int fd)
     return slot_of(fd) && src[fd].damaged > 0;
 }
 
+const char *RAW_shown_name(int fd)
+{
+    return slot_of(fd) ? src[fd].name.c_str() : "";
+}
+
 void RAW_numbers_only(int fd)
 {
     if (slot_of(fd)) numbers_only[fd] = true;

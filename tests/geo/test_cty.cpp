@@ -117,6 +117,46 @@ TEST(CtyRead, DamagedLinesCostOnlyTheirOwnRecord)
     EXPECT_EQ(recs[1].num, 5);
 }
 
+// A database of no station (empty, blank lines, damaged lines only) gives
+// its readers (the station plot, the station tables) nothing: the first
+// read that finds the end says so, once for each opening of the file, and
+// the run ends as damaged input.
+TEST(CtyRead, ADatabaseOfNoStationIsNamedOnce)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    const struct {
+        const char *text, *also;
+    } rows[] = {
+        {"", ""},
+        {"\n   \n", ""},
+        {"Madison WI US KMSN 6 43.13\n", ": line 1: Line of 6 fields, not 10\n"},
+    };
+    for (const auto &row : rows) {
+        const std::string file = dir + "/none.cty";
+        zemtest::write_file(file, row.text);
+        // opened twice, read twice each time
+        zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            for (int opening = 0; opening < 2; opening++) {
+                const int fd = CTY_open(file.c_str(), 0, 0);
+                CTY_data d{};
+                const int first = CTY_read(fd, &d);
+                CTY_rewind(fd);
+                const int again = CTY_read(fd, &d);
+                CTY_close(fd);
+                std::printf("%d %d\n", first, again);
+            }
+            ZEM_exit(0);
+        });
+        EXPECT_EQ(r.out, "-1 -1\n-1 -1\n") << row.text;
+        // a damaged line is named on every pass, the empty database once
+        // an opening
+        const std::string also = *row.also ? "CTY_read: " + file + row.also : "";
+        const std::string opening = also + "CTY_read: " + file + ": No stations in the file\n" + also;
+        EXPECT_EQ(r.err, opening + opening) << row.text;
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << row.text;
+    }
+}
+
 // A station holds its ten fields, each whole, and its last ends its line:
 // a line cut inside its longitude ("-89.33" cut to "-89"), a blank of the
 // column layout become "8" (an eleventh field that would be the

@@ -223,6 +223,100 @@ TEST(DomainString, DomainsOutOfRangeAreInvalid)
     }
 }
 
+// A map whose window is none: a negative spacing (a spacing is a distance
+// on the earth; the window would be turned inside out and the map drawn
+// empty with success), in every projection word and every item pattern
+// that carries a spacing; a centre that has no place on its projection;
+// extents past any float.  A diagram's extents may still run backwards.
+TEST(DomainString, MapsWithoutAWindowAreInvalid)
+{
+    struct Case {
+        const char *text;
+        const char *why;
+    } cases[] = {
+        {"ps,40,-90,25,17,-1.2,1.2",                  "spacing -1.2 below 0"},
+        {"ps,40,-90,25,17,1.2,-1.2",                  "spacing -1.2 below 0"},
+        {"ll,40,-90,61,41,-1,-1",                     "spacing -1 below 0"},
+        {"merc,40,-90,25,17,-0.5,0.5",                "spacing -0.5 below 0"},
+        {"lamb:90:-95:25:25,40,-100,25,17,-0.8,0.8",  "spacing -0.8 below 0"},
+        {"lc,40,-100,25,17,0.8,-0.8",                 "spacing -0.8 below 0"},
+        {"ortho,40,-100,25,17,-1,1",                  "spacing -1 below 0"},
+        {"gnom,40,-100,25,17,-1,1",                   "spacing -1 below 0"},
+        {"moll,0,0,25,17,-4,4",                       "spacing -4 below 0"},
+        {"lambaz,45,10,25,17,-1,1",                   "spacing -1 below 0"},
+        {"sat,0,-75,25,17,-2,2",                      "spacing -2 below 0"},
+        // every pattern with a spacing: word and origin, dx alone, no word
+        {"ps,-100,40,-95,-0.5,0.6",                   "spacing -0.5 below 0"},
+        {"ps:-100,40,-95,25,17,0.5,-0.6",             "spacing -0.6 below 0"},
+        {"lamb,id:KDEN,25,17,-0.5",                   "spacing -0.5 below 0"},
+        {"lamb,40,-100,-0.5,0.7",                     "spacing -0.5 below 0"},
+        {"lamb,40,-100,-0.5",                         "spacing -0.5 below 0"},
+        {"40,-100,25,17,-1,1",                        "spacing -1 below 0"},
+        {"40,-100,25,17,-1",                          "spacing -1 below 0"},
+        {"40,-100,-1.2",                              "spacing -1.2 below 0"},
+        {"id:KDEN,30,20,-0.5",                        "spacing -0.5 below 0"},
+        // the far side of the globe, seen from its origin
+        {"ortho:0:0,0,180,25,17,1,1",                 "centre off the projection"},
+        {"sat:0:0,0,180,25,17,1,1",                   "centre off the projection"},
+        {"lambaz:0:0,0,180,25,17,1,1",                "centre off the projection"},
+        {"ps,40,-90,25,17,1e38,1e38",                 "extents too large"},
+    };
+    RES_put("file_path", zemtest::source_path("data").c_str());
+    for (const Case &c : cases) {
+        Domain d{};
+        int result = 0;
+        testing::internal::CaptureStdout();   // the station lookup's report
+        std::string warn = decode_quietly(c.text, &d, &result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, -1) << c.text;
+        EXPECT_EQ(warn, zemtest::cat("DOM_decode: Invalid plot domain: ", c.why, "\n")) << c.text;
+        expect_same(d, make_domain(MISSING, M, M, MISSING, MISSING, M, M), c.text);
+    }
+    // axes of diagrams and graphs run either way; a map centred on its
+    // own origin has its window on every projection
+    for (const char *text : {"skewt,-40,1050,25,17,90,-950", "teph,-40,1050,25,17,-90,-950",
+                             "xlogp,40,1050,25,17,-80,-950", "hodo,0,0,25,17,-50,-50", "xy,0,0,25,17,-10,-20",
+                             "cat,0,100,25,17,10,-100", "sat,0,180", "ortho,-30,170", "moll,0,0,25,17,4,4",
+                             "gnom,40,-100,25,17,1,1", "merc,-89.5,0"}) {
+        Domain d{};
+        int result = 0;
+        std::string warn = decode_quietly(text, &d, &result);
+        EXPECT_EQ(result, 1) << text;
+        EXPECT_EQ(warn, "") << text;
+    }
+}
+
+// Judging a map's window leaves the current domain, its limits and the
+// factors of its transforms as they were.
+TEST(DomainString, JudgingAWindowKeepsTheCurrentDomain)
+{
+    Domain cur = make_domain(PROJ_lamb, 40, -100, 93, 65, 0.8127f, 0.8127f);
+    cur.plat = 25;
+    cur.plon = -95;
+    cur.param[0] = cur.param[1] = 25;
+    MAP_domain(&cur);
+    float x0 = 0, y0 = 0;
+    MAP_tran(45, -90, &x0, &y0);
+    MAP_limits before{};
+    MAP_get_limits(&before);
+    for (const char *text : {"sat:0:0,0,180,25,17,1,1", "ps:-60:-20:-60,-70,-20,25,17,1,1", "ortho,40,10"}) {
+        Domain d{};
+        int result = 0;
+        decode_quietly(text, &d, &result);
+        Domain now{};
+        MAP_get_domain(&now);
+        expect_same(now, with_origin(cur, 25, -95), text);
+        MAP_limits lim{};
+        MAP_get_limits(&lim);
+        EXPECT_EQ(lim.x_min, before.x_min) << text;
+        EXPECT_EQ(lim.y_max, before.y_max) << text;
+        float x = 0, y = 0;
+        MAP_tran(45, -90, &x, &y);
+        EXPECT_EQ(x, x0) << text;
+        EXPECT_EQ(y, y0) << text;
+    }
+}
+
 TEST(DomainString, DecodingRecordsResultKeyAndStationPriority)
 {
     zemtest::enter_scratch_dir();  // "us" is the built-in region
@@ -346,7 +440,8 @@ TEST(DomainString, PrintedDomainsReadBackForEveryPrintedCode)
         codes++;
         // southern centre with a missing origin latitude, and all printed parameters
         Domain d = with_origin(make_domain(code, -40.25f, -100.5f, 25, 17, 1.25f, 1.5f), M, -101.125f);
-        d.param[0] = 60;
+        d.param[0] = 60;   // a true latitude; a satellite's distance (100 km) lies outside the earth
+        if (code == PROJ_sat) d.param[0] = 421.64f;
         d.param[2] = -3.5f;
         d.ellipse = code == 9;
         std::string text = printed(&d);

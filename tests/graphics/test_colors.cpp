@@ -6,6 +6,7 @@
 #include "zem.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -55,6 +56,41 @@ TEST(ColorTable, SecondFileContinuesAfterFirst)
     CLR_read_table("a.clr,missing.clr,b.clr");
     EXPECT_EQ(CLR_get_num(), 3);
     EXPECT_STREQ(CLR_get_name(2), "blue");
+}
+
+// A table of no colour (empty, or comments, END and blank lines) is named
+// and changes nothing: the entries, their count and the fill colours stay
+// as the last table left them, and a list goes on with its next file.
+TEST(ColorTable, ATableOfNoColourIsNamedAndChangesNothing)
+{
+    std::string dir = zemtest::enter_scratch_dir();
+    zemtest::write_file(dir + "/four.clr", FOUR_LINES);
+    zemtest::write_file(dir + "/empty.clr", "");
+    zemtest::write_file(dir + "/bare.clr", "# name red green blue\n\nEND\n\n");
+    zemtest::write_file(dir + "/blue.clr", "blue 0 0 1\n");
+    RES_put("file_path", dir.c_str());
+    RES_put("color_table", "four.clr");
+    CLR_read_table(nullptr);
+    for (const char *list : {"empty.clr", "bare.clr", "empty.clr,blue.clr"}) {
+        RES_put("color_table", list);
+        testing::internal::CaptureStderr();
+        CLR_read_table(nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string first = std::string(list).substr(0, std::string(list).find(','));
+        EXPECT_EQ(err, "CLR_read_table: " + dir + "/" + first + ": No entries in the table\n") << list;
+        const bool more = std::strchr(list, ',') != nullptr;
+        EXPECT_EQ(CLR_get_num(), more ? 1 : 3) << list;
+        EXPECT_EQ(CLR_get_num_fill(), 2) << list;
+        EXPECT_STREQ(CLR_get_name(0), more ? "blue" : "black") << list;
+        if (!more) {
+            EXPECT_STREQ(CLR_get_name(1), "white") << list;
+            expect_rgb(1, 1, 1, 1);
+        }
+        EXPECT_EQ(ZEM_get_status(), ZEM_STATUS_DAMAGED);
+        // the next list starts from the four-line table again
+        RES_put("color_table", "four.clr");
+        CLR_read_table(nullptr);
+    }
 }
 
 TEST(ColorTable, BadLinesAreSkippedOrClampedNeverWrittenOutside)

@@ -447,6 +447,10 @@ TEST(TableDamage, ColourTable)
         {"last line without newline", "red 1 0 0", "line 2: Last line without its newline", Layout::last},
         {"field too many", "red 1 0 0 1", "line 2: Line of 5 fields, not 2 or 4"},
         {"long", "red 1 0 0" + std::string(100, ' '), "line 2: Line longer than 100 characters"},
+        // a table of no colour is named, and leaves the colours as they were
+        {"empty", "", "No entries in the table", Layout::alone},
+        {"comments, END and blank lines only", "# name red green blue\nEND\n\n", "No entries in the table",
+         Layout::alone},
     });
 }
 

@@ -348,6 +348,10 @@ TEST(GridCalc, RefusedCommands)
         {eta_t + " add #5x = out.zgrd", "GRD_math_command: Invalid constant: #5x\n"},
         {"val " + eta_t + " 10,5x", "GRD_math_command: Invalid location: 10,5x\n"},
         {"val " + eta_t + " ll 40,-105W", "GRD_math_command: Invalid location: 40,-105W\n"},
+        // a file word "exit" names a file, dated or not, and never ends
+        // the program with status 0
+        {"max exit = out.zgrd", "/exit: no such file\n"},
+        {"max EXIT#2024 = out.zgrd", "/EXIT#2024: no such file\n"},
     };
     for (const auto &c : cases) {
         const Result r = calc(c.words);

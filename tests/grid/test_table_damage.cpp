@@ -236,6 +236,9 @@ const Case cases[] = {
     {centres, "cut", "8", "line 2: Line of 1 field, not 2", nullptr},
     {centres, "field too many (name)", "8 NWSTG x", nullptr, nullptr},
     {centres, "long", "8 NWSTG" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters", nullptr},
+    // no centre could be named through a table of no entry
+    {centres, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {centres, "comments and blank lines only", "# number name\n\n", "No entries in the table", nullptr, Layout::alone},
 
     {model_names, "whole", "7:84 MESO", nullptr, nullptr},
     {model_names, "NUL byte", "7:8" + nul + "4 MESO", "line 2: NUL byte in the line", nullptr},
@@ -252,6 +255,11 @@ const Case cases[] = {
     {model_names, "field too many (name)", "7:84 MESO x", nullptr, nullptr},
     {model_names, "long", "7:84 MESO" + std::string(1020, ' ') + "x", "line 2: Line longer than 1024 characters",
      nullptr},
+    // no model could be named through a table of no entry; a blank line
+    // ends the table
+    {model_names, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {model_names, "comments only", "# centre:model name\n", "No entries in the table", nullptr, Layout::alone},
+    {model_names, "a blank line first", "\n7:96 GFS\n", "No entries in the table", nullptr, Layout::alone},
 
     {parameters, "whole", "0 0 2 2 u m/s u-component of wind", nullptr, nullptr},
     {parameters, "NUL byte", "0 0 2" + nul + "2 u m/s u-component of wind", "line 2: NUL byte in the line", nullptr},
@@ -399,8 +407,8 @@ const Case cases[] = {
      "Madison  WI US KMSN  6\n   43.13   -89.33   264 72641     5 7", "line 2: Record of 11 fields, not 10", nullptr},
     {stations, "record over two lines, cut", "Madison  WI US KMSN  6\n   43.13", "line 2: Record of 6 fields, not 10",
      nullptr},
-    {stations, "no station", "", "No stations in the file", "CTY_get", Layout::alone},
-    {stations, "blank lines alone", "\n  \n", "No stations in the file", "CTY_get", Layout::alone},
+    {stations, "no station", "", "No stations in the file", nullptr, Layout::alone},
+    {stations, "blank lines alone", "\n  \n", "No stations in the file", nullptr, Layout::alone},
 
     {regions, "whole", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     {regions, "NUL byte", "mw Midwestern 1 ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line",
@@ -424,11 +432,21 @@ const Case cases[] = {
      "line 2: Invalid domain string: ps:-93,nan,-93,25,17,1.1,1.1", "DOM_decode"},
     {regions, "out of range", "mw Midwestern 1 ps:-93,95,-93,25,17,1.1,1.1",
      "line 2: Invalid domain string: ps:-93,95,-93,25,17,1.1,1.1", "DOM_decode"},
+    {regions, "negative spacing", "mw Midwestern 1 ps:-93,43,-93,25,17,-1.1,1.1",
+     "line 2: Invalid domain string: ps:-93,43,-93,25,17,-1.1,1.1", "DOM_decode"},
+    {regions, "negative spacing, Lambert", "mw Midwestern 1 lamb:90:-95:25:25,43,-93,25,17,0.8,-0.8",
+     "line 2: Invalid domain string: lamb:90:-95:25:25,43,-93,25,17,0.8,-0.8", "DOM_decode"},
     {regions, "long", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1" + std::string(500, ' ') + "x",
      "line 2: Line longer than 500 characters", nullptr},
     {regions, "last line without newline", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1",
      "line 2: Last line without its newline", nullptr, Layout::last},
     {regions, "CR line ends", "mw Midwestern 1 ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr, Layout::crlf},
+    // no region could be found in a file of no region
+    {regions, "empty", "", "No entries in the table", nullptr, Layout::alone},
+    {regions, "comments only", "# abbr description shown domain\n", "No entries in the table", nullptr,
+     Layout::alone},
+    {regions, "a hidden region alone", "mw Midwestern 0 ps:-93,43,-93,25,17,1.1,1.1\n", nullptr, nullptr,
+     Layout::alone},
 
     {domain, "whole", "ps:-93,43,-93,25,17,1.1,1.1", nullptr, nullptr},
     // given on the command line, as one word with its blank
@@ -446,6 +464,23 @@ const Case cases[] = {
     {domain, "spacing 0", "ps:-93,43,-93,25,17,0,0", ": spacing 0", nullptr},
     {domain, "negative point count", "ps:-93,43,-93,-25,17,1.1,1.1", ": point count -25 below 1", nullptr},
     {domain, "empty centre item", "ps:-93,,-93,25,17,1.1,1.1", ": no centre", nullptr},
+    // a map's spacing is a distance, never negative, in every projection
+    // and item form; a diagram's axis may run backwards
+    {domain, "negative spacing", "ps:-93,43,-93,25,17,-1.1,1.1", ": spacing -1.1 below 0", nullptr},
+    {domain, "negative spacing, typed", "ps,40,-90,25,17,-1.2,1.2", ": spacing -1.2 below 0", nullptr, Layout::alone},
+    {domain, "negative spacing, latitude-longitude", "ll,40,-90,61,41,1,-1", ": spacing -1 below 0", nullptr},
+    {domain, "negative spacing, Mercator", "merc,40,-90,-0.5", ": spacing -0.5 below 0", nullptr},
+    {domain, "negative spacing, Lambert", "lamb:90:-95:25:25,40,-100,25,17,-0.8,0.8", ": spacing -0.8 below 0",
+     nullptr, Layout::alone},
+    {domain, "negative spacing, orthographic", "ortho,40,-100,-1,1", ": spacing -1 below 0", nullptr},
+    {domain, "negative spacing, gnomonic", "gnom,40,-100,25,17,1,-1", ": spacing -1 below 0", nullptr},
+    {domain, "negative spacing, Mollweide", "moll,0,0,25,17,-4,4", ": spacing -4 below 0", nullptr},
+    {domain, "negative spacing, Lambert azimuthal", "lambaz:45:10,45,10,25,17,1,-1", ": spacing -1 below 0", nullptr},
+    {domain, "negative spacing, satellite", "sat,0,-75,25,17,-2,2", ": spacing -2 below 0", nullptr},
+    {domain, "negative spacing, centre alone", "40,-90,-1.2", ": spacing -1.2 below 0", nullptr},
+    {domain, "centre off the projection", "ortho:0:0,0,180,25,17,1,1", ": centre off the projection", nullptr},
+    {domain, "diagram axis running upward", "skewt,-40,1050,25,17,90,-950", nullptr, nullptr},
+    {domain, "diagram axes running backwards", "teph,-40,1050,25,17,-90,-950", nullptr, nullptr, Layout::alone},
     // what every line of zem.cfg may show
     {domain, "NUL byte", "ps:-93,4" + nul + "3,-93,25,17,1.1,1.1", "line 2: NUL byte in the line", "DEF_get"},
     {domain, "long", "ps:-93,43,-93,25,17,1.1,1.1" + std::string(250, ' ') + "x",

@@ -65,6 +65,45 @@ TEST(MapPlot, EtaDomainToPostScript)
 // The window's dump: the map colour lies where the Hatteras vertex of
 // zem.map falls, 0.8047 across and 0.4050 up the plot box (the box found by
 // its border).
+// A map domain that leaves no window (a negative spacing, in every map
+// projection; a centre on the far side of its globe) draws nothing and
+// ends the run 43 as an invalid domain, where an empty page was written
+// with success; a diagram's axis running upward is drawn.
+TEST(MapPlot, DomainsWithoutAWindowAreRefused)
+{
+    if (!has_driver()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *domain, *why;
+    } rows[] = {
+        {"ps,40,-90,25,17,-1.2,1.2", "spacing -1.2 below 0"},
+        {"ll,40,-90,61,41,1,-1", "spacing -1 below 0"},
+        {"merc,40,-90,25,17,-0.5,0.5", "spacing -0.5 below 0"},
+        {"lamb:90:-95:25:25,40,-100,25,17,-0.8,0.8", "spacing -0.8 below 0"},
+        {"ortho,40,-100,25,17,-1,-1", "spacing -1 below 0"},
+        {"gnom,40,-100,25,17,-1,1", "spacing -1 below 0"},
+        {"moll,0,0,25,17,-4,4", "spacing -4 below 0"},
+        {"lambaz,45,10,25,17,-1,1", "spacing -1 below 0"},
+        {"sat,0,-75,25,17,-2,2", "spacing -2 below 0"},
+        {"40,-90,-1.2", "spacing -1.2 below 0"},
+        {"ortho:0:0,0,180,25,17,1,1", "centre off the projection"},
+    };
+    for (const auto &row : rows) {
+        int status = -1;
+        std::string err;
+        mapplot("-de p,m.ps -pd " + quote(row.domain), &status, &err);
+        EXPECT_EQ(WEXITSTATUS(status), 43) << row.domain;
+        EXPECT_EQ(err, zemtest::cat("DOM_decode: Invalid plot domain: ", row.why, "\nInvalid domain: ", row.domain,
+                                    " (the command line)\n"));
+        EXPECT_NE(access("m.ps", F_OK), 0) << row.domain;
+    }
+    int status = -1;
+    std::string err;
+    mapplot("-de p,m.ps -pd skewt,-40,1050,25,17,90,-950", &status, &err);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_EQ(access("m.ps", F_OK), 0);
+}
+
 TEST(MapPlot, WindowDumpShowsTheMapAtHatteras)
 {
     if (!has_driver() || !zemtest::have("pngtopnm")) GTEST_SKIP();

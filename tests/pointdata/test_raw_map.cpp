@@ -5,8 +5,9 @@
 // station items), the station priority
 // and as a map background item; the file gridded on eta's domain into a
 // netCDF grid that ncdump reads back against the numpy reference, the
-// grid file names of the out_file items, five griddings in a row, and
-// the contoured plot with its one colour bar.
+// grid file names of the out_file items, no grid file of a file that
+// gives the gridding no station, five griddings in a row, and the
+// contoured plot with its one colour bar.
 #include "testutil.h"
 #include "meta_read.h"
 
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 using metatest::Meta;
 using metatest::read_meta;
@@ -327,6 +330,30 @@ TEST(RawMap, OutFileItemsNameTheGridFile)
             return ch != '\n' && !std::isprint(static_cast<unsigned char>(ch));
         });
         EXPECT_EQ(binary, c.binary) << c.item;
+    }
+}
+
+// A file that gives the gridding no station writes no grid file: one of
+// no record ends the run as damaged input, one whose stations all lie
+// off the grid says so.
+TEST(RawMap, NoStationWritesNoGridFile)
+{
+    zemtest::enter_scratch_dir();
+    const struct {
+        std::string text, message;
+        int status;
+    } rows[] = {
+        {"", "RAW_grid_file: none.raw: No stations in the file\n", 13},
+        {"ZEMRAW\n1200Z  9 DEC 04\nsurface\nKXXX 10 10 5\n", "RAW_grid_file: none.raw: No station on the grid\n", 0},
+    };
+    for (const auto &row : rows) {
+        zemtest::write_file("none.raw", row.text);
+        int status = -1;
+        std::string err;
+        run("helper_mapplot", "-de m,o.meta -pl ln -of zem none.raw", &status, &err);
+        EXPECT_EQ(WEXITSTATUS(status), row.status) << err;
+        EXPECT_EQ(err, row.message);
+        EXPECT_FALSE(std::filesystem::exists("raw_grd_zem")) << row.message;
     }
 }
 

@@ -459,13 +459,14 @@ TEST(RawMath, MissingInputsAndOutputNames)
     if (!ready()) GTEST_SKIP();
     enter();
     // an input that does not open ("exit" is a file name here, not the
-    // end of the program with status 0)
+    // end of the program with status 0, with a date suffix too)
     struct Missing {
         const char *cmd, *file;
     } missing[] = {
         {"A sub nosuch = out", "nosuch"},   {"nosuch sub A = out", "nosuch"}, {"sum A B nosuch = out", "nosuch"},
         {"ext nosuch-prmsl = out", "nosuch"}, {"series A nosuch = out", "nosuch"}, {"#1 sub nosuch = out", "nosuch"},
-        {"A sub exit = out", "exit"},
+        {"A sub exit = out", "exit"}, {"copy exit#", "exit"}, {"copy EXIT#2024 = out", "EXIT"},
+        {"A sub exit#2024031512 = out", "exit"},
     };
     for (const Missing &m : missing) {
         MathRun r = rawmath(m.cmd);
@@ -473,8 +474,18 @@ TEST(RawMath, MissingInputsAndOutputNames)
         EXPECT_NE(r.err.find(std::string("RAW_file_open: Unable to open file:") + m.file + "\n"), std::string::npos)
             << m.cmd << "\n" << r.err;
     }
+    // a file named exit, dated by its suffix, is written and read
+    MathRun r = rawmath("copy A = plain");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Values plain = records("plain");
+    r = rawmath("copy A = exit#2025");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(records("exit"), plain);
+    r = rawmath("A sub exit#2024 = out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(records("out").size(), plain.size());
     // an output in a folder of its own is written there, under its name
-    MathRun r = rawmath("A sub B = sub/dir/out");
+    r = rawmath("A sub B = sub/dir/out");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(records("sub/dir/out").size(), 40u);
     // a name too long to hold is not cut to another one

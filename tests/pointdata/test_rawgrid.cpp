@@ -161,6 +161,24 @@ TEST(RawGrid, FieldByNameAndMissingFile)
     EXPECT_NE(zemtest::read_file("err.txt").find("RAW_file_open: Unable to open file:none.raw\n"), std::string::npos);
 }
 
+namespace {
+
+// Grids text as the file g.raw onto eta's grid: no grid is printed, the
+// helper fails, and its only message is the one given.
+void expect_no_grid(const std::string &text, const std::string &message)
+{
+    zemtest::write_file("g.raw", text);
+    int status = -1;
+    const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
+                                             " g.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
+                                         &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(zemtest::read_file("err.txt"), message + "\n");
+}
+
+}  // namespace
+
 // A station's height garbled in one of the ways the gridding computes
 // nothing from (CMFM's 5464.2 with a decimal comma, a letter for a digit,
 // a NUL byte, or its line cut before it): the line is named with the
@@ -182,13 +200,31 @@ TEST(RawGrid, DamagedFileGivesNoGrid)
         SCOPED_TRACE(row.what);
         std::string bad = whole;
         ASSERT_NE(bad.find(row.from), std::string::npos);
-        zemtest::write_file("g.raw", bad.replace(bad.find(row.from), row.from.size(), row.to));
-        int status = -1;
-        const std::string out = zemtest::run(zemtest::shell_word(ZEM_BINARY_DIR "/helper_rawgrid") +
-                                                 " g.raw /usr/share/doc/python-grib-doc/examples/eta.grb 2>err.txt",
-                                             &status);
-        EXPECT_NE(status, 0);
-        EXPECT_EQ(out, "");
-        EXPECT_EQ(zemtest::read_file("err.txt"), "RAW_read: g.raw: line 10: " + row.named + "\n");
+        expect_no_grid(bad.replace(bad.find(row.from), row.from.size(), row.to),
+                       "RAW_read: g.raw: line 10: " + row.named);
+    }
+}
+
+// A gridding that has no station makes no grid and says why: a file of
+// no record (0 bytes, or a header alone) is named as the station lookup
+// names an empty database and the run ends as damaged input; stations
+// that all lie off the grid are named too.  An analysis of none would be
+// a grid of missing values only, taken for a whole one.
+TEST(RawGrid, NoStationGivesNoGrid)
+{
+    zemtest::enter_scratch_dir();
+    const std::string header = "ZEMRAW\n1200Z  9 DEC 04\nsurface\n";
+    const struct {
+        const char *what;
+        std::string text, named;
+    } rows[] = {
+        {"0 bytes", "", "No stations in the file"},
+        {"a header alone", header, "No stations in the file"},
+        {"a header and an empty line", header + "\n", "No stations in the file"},
+        {"a station off the grid", header + "KXXX 10 10 5\n", "No station on the grid"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        expect_no_grid(row.text, "RAW_grid_file: g.raw: " + row.named);
     }
 }

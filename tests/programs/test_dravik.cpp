@@ -121,6 +121,15 @@ TEST(DravikStart, StationsAndDomainsRefusedWithTheirTextAndOrigin)
          "DOM_decode: Invalid plot domain: point count -25 below 1\n"
          "Invalid domain: ps,40,-93,-25,17,1,1 (./zem.cfg line 3)\n"},
         {{"-id", "40.0,-90.0", "-pd", "ps,40,-93,25,17,0,0"}, nullptr, 43, "Invalid domain: ps,40,-93,25,17,0,0"},
+        // a map's spacing is a distance: a negative one leaves no window
+        {{"-id", "40.0,-90.0", "-pd", "ps,40,-90,25,17,-1.2,1.2"}, nullptr, 43,
+         "DOM_decode: Invalid plot domain: spacing -1.2 below 0\n"
+         "Invalid domain: ps,40,-90,25,17,-1.2,1.2 (the command line)\n"},
+        {{"-id", "40.0,-90.0", "-pd", "lamb:90:-95:25:25,40,-100,25,17,0.8,-0.8"}, nullptr, 43,
+         "Invalid domain: lamb:90:-95:25:25,40,-100,25,17,0.8,-0.8 (the command line)\n"},
+        {{"-id", "40.0,-90.0"}, "dravik.plot_domain ll,40,-90,61,41,-1,-1\n", 43,
+         "DOM_decode: Invalid plot domain: spacing -1 below 0\n"
+         "Invalid domain: ll,40,-90,61,41,-1,-1 (./zem.cfg line 1)\n"},
         {{"-id", "KORD", "-cf", "empty.cty"}, nullptr, ZEM_STATUS_DAMAGED,
          "/empty.cty: No stations in the file\nStation not found: KORD (the command line)\n"},
     };
@@ -137,6 +146,26 @@ TEST(DravikStart, StationsAndDomainsRefusedWithTheirTextAndOrigin)
         EXPECT_EQ(r.status, c.status) << where << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << where << "\n" << r.err;
         EXPECT_EQ(r.out.find("Date:"), std::string::npos) << where;
+    }
+}
+
+// The numbers of the configuration that the README names as refused are
+// refused by dravik itself, named with the resource and the command line,
+// and the run ends as damaged input.
+TEST(DravikStart, ConfigurationNumbersThatAreNoneAreRefused)
+{
+    const std::string model = MODEL + "/gfs_11011012.grb";
+    const struct {
+        const char *option, *value, *message;
+    } rows[] = {
+        {"-gt", "1O", "RES_getval: grid_type: Not a whole number: \"1O\" (the command line)\n"},
+        {"-ho", "12x", "RES_init: hour: Not a time: \"12x\" (the command line)\n"},
+    };
+    for (const auto &row : rows) {
+        DravikRun r = run_dravik({"-ba", "-me", "out2", "-pl", "none", "-id", "40.0,-90.0", "-ft", "h120", row.option,
+                                  row.value, "@" + model});
+        EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << row.option << "\n" << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << row.option << "\n" << r.err;
     }
 }
 
