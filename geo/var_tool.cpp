@@ -36,6 +36,13 @@ struct VarDesc {
 
 constexpr size_t DESC_MAX = 49;
 constexpr size_t ABBR_MAX = 9;
+
+/* The longest variable text (name, blank and units in parentheses) that
+ * VAR_str and the labels keep: a grid's title holds it after a level text
+ * as long as "Surface ".  A longer name, or a longer level text, shortens
+ * the name, never the units.  scripts/make_grib2_var.py reads this line
+ * and fits every description it makes with its units in it. */
+constexpr size_t TITLE_TEXT_MAX = 61;
 constexpr size_t VAR_RECORDS_MAX = 1999;   /* every WMO parameter has a record; the generator checks the count */
 
 /* The variable table; filled by VAR_read_varfile, never reloaded once its
@@ -1009,38 +1016,80 @@ std::string label_prefix(int time, int ltype, int level)
     return text.empty() ? text : text + " ";
 }
 
-/* The variable text (description or abbreviation, and the units), cut to
- * width - 1 characters as the label makers' buffers hold it. */
-std::string var_text(int variable, const char *units, size_t width)
+/* A title's variable text, name and units, keeps its units after a level
+ * text as long as this: the longest the table's descriptions are made for. */
+constexpr std::string_view TITLE_LEVEL_ROOM = "Surface ";
+static_assert(TITLE_TEXT_MAX + TITLE_LEVEL_ROOM.size() == static_cast<size_t>(VAR_LABEL_LEN - 1),
+              "a grid's title holds a variable text after a level text as long as \"Surface \"");
+
+/* The name of a variable code: its description (abbreviation for a label
+ * type below 0), or "v" and the code when no record has it. */
+std::string var_name(int variable)
 {
-    char buf[VAR_TEXT_LEN];
-    VAR_str(buf, variable, units);
-    std::string s(buf);
-    return s.substr(0, width - 1);
+    const int code = described_code(variable);
+    if (const VarDesc *d = find_code(code)) return PLT_get_label_type() < LAB_norm ? d->abbr : d->name;
+    MESS_print(TRACE, "VAR_str: no var: %d\n", code);
+    return fmt("v%d", code);
 }
 
-/* The variable text of a request entry.  An entry of several codes is
- * named by the record it was read from, the one holding all its codes: a
- * vector ("wind", 33 and 34) shares its first code with its u component,
- * which would otherwise name it. */
-std::string entry_var_text(const VAR_data *var, size_t width)
+/* The units of a title in parentheses after a blank, or nothing. */
+std::string units_tail(const char *units)
+{
+    return units && *units ? std::string(" (") + units + ")" : std::string();
+}
+
+/* A name shortened to at most n characters: a cut inside a word goes back
+ * to the blank before it, and a remark it leaves open ("(to 500") goes,
+ * with the blanks and commas left at its end. */
+std::string shortened(std::string_view name, size_t n)
+{
+    if (name.size() <= n) return std::string(name);
+    std::string_view s = name.substr(0, n);
+    const size_t blank = s.rfind(' ');
+    if (name[n] != ' ' && blank != std::string_view::npos && blank > 0) s = s.substr(0, blank);
+    const size_t open = s.rfind('(');
+    if (open != std::string_view::npos && s.find(')', open) == std::string_view::npos) s = s.substr(0, open);
+    while (!s.empty() && std::strchr(" ,;:-", s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+/* A title in at most room characters: the words before the variable (a
+ * level and time text and its blank), the variable's name and the tail
+ * after it (its units), the name and tail within TITLE_TEXT_MAX.  The
+ * name is shortened, never the units: a title ends with its units whole
+ * (units longer than a title are cut with it). */
+std::string title(std::string_view before, std::string_view name, std::string_view tail, size_t room)
+{
+    if (tail.size() > room) return (std::string(before) + std::string(name) + std::string(tail)).substr(0, room);
+    const size_t keep_before = std::min(before.size(), room - tail.size());
+    const size_t name_room =
+        std::min(room - tail.size() - keep_before, TITLE_TEXT_MAX - std::min(tail.size(), TITLE_TEXT_MAX));
+    const std::string n = shortened(name, name_room);
+    /* no name left: no blank of its own before the units */
+    if (n.empty() && !tail.empty() && tail[0] == ' ' && (keep_before == 0 || before[keep_before - 1] == ' '))
+        tail.remove_prefix(1);
+    return std::string(before.substr(0, keep_before)) + n + std::string(tail);
+}
+
+/* The name of a request entry.  An entry of several codes is named by the
+ * record it was read from, the one holding all its codes: a vector
+ * ("wind", 33 and 34) shares its first code with its u component, which
+ * would otherwise name it. */
+std::string entry_name(const VAR_data *var)
 {
     if (var->var[1] != MISSING && var->var[1] != 0) {
-        for (const VarDesc &d : var_list) {
-            if (!std::equal(d.ind, d.ind + 5, var->var)) continue;
-            std::string s = PLT_get_label_type() < LAB_norm ? d.abbr : d.name;
-            if (var->units[0]) s += std::string(" (") + var->units + ")";
-            return s.substr(0, std::min(width, static_cast<size_t>(VAR_TEXT_LEN)) - 1);
-        }
+        for (const VarDesc &d : var_list)
+            if (std::equal(d.ind, d.ind + 5, var->var)) return PLT_get_label_type() < LAB_norm ? d.abbr : d.name;
     }
-    return var_text(var->var[0], var->units, width);
+    return var_name(var->var[0]);
 }
 
 /* The label of a request entry, with its format for the form labels. */
-std::string entry_label(const VAR_data *var, size_t width, bool form)
+std::string entry_label(const VAR_data *var, size_t room, bool form)
 {
     load_varfile();
-    std::string out = label_prefix(var->time, var->ltype, var->level) + entry_var_text(var, width);
+    std::string out = title(label_prefix(var->time, var->ltype, var->level), entry_name(var),
+                            units_tail(var->units), room);
     if (form && var->format[0] && PLT_get_label_type() > LAB_norm)
         out += std::string(" - ") + var->format;
     return out;
@@ -1569,16 +1618,7 @@ int VAR_dec_format(const char *str, VAR_data *data)
 char *VAR_str(char *str, int variable, const char *units)
 {
     if (!str) return nullptr;
-    const int code = described_code(variable);
-    std::string text;
-    if (const VarDesc *d = find_code(code)) {
-        text = PLT_get_label_type() < LAB_norm ? d->abbr : d->name;
-    } else {
-        text = fmt("v%d", code);
-        MESS_print(TRACE, "VAR_str: no var: %d\n", code);
-    }
-    if (units && *units) text += std::string(" (") + units + ")";
-    put_text(str, VAR_TEXT_LEN, text);
+    put_text(str, VAR_TEXT_LEN, title("", var_name(variable), units_tail(units), VAR_TEXT_LEN - 1));
     return str;
 }
 
@@ -1665,25 +1705,27 @@ int VAR_make_datalevel(int time, int ltype, int level, char *str)
 
 int VAR_make_datatype(int time, int ltype, int level, int variable, const char *units, char *str)
 {
-    /* the variable text is made in a 50-character buffer */
-    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + var_text(variable, units, 50));
+    put_text(str, VAR_LABEL_LEN,
+             title(label_prefix(time, ltype, level), var_name(variable), units_tail(units), VAR_LABEL_LEN - 1));
     return 0;
 }
 
 int VAR_make_devtype(int time, int ltype, int level, const char *variable, const char *units,
                      char *str)
 {
-    std::string name = fmt("%s (%s)", variable ? variable : "", units ? units : "");
-    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + name);
+    /* the parentheses also when there are no units */
+    const std::string tail = std::string(" (") + (units ? units : "") + ")";
+    put_text(str, VAR_LABEL_LEN, title(label_prefix(time, ltype, level), variable ? variable : "", tail,
+                                       VAR_LABEL_LEN - 1));
     return 0;
 }
 
 /* Entry labels of the request table; an index outside it gives an empty
- * label.  Their variable text is made in an 80-character buffer. */
+ * label. */
 int VAR_make_var_datatype(int ind, char *str)
 {
     const VAR_data *var = VAR_get_var(ind);
-    put_text(str, VAR_LABEL_LEN, var ? entry_label(var, VAR_TEXT_LEN, false) : std::string());
+    put_text(str, VAR_LABEL_LEN, var ? entry_label(var, VAR_LABEL_LEN - 1, false) : std::string());
     return 0;
 }
 
@@ -1691,17 +1733,13 @@ int VAR_make_var_form_datatype(int ind, char *str)
 {
     const VAR_data *var = VAR_get_var(ind);
     put_text(str, VAR_FORM_LABEL_LEN,
-             var ? entry_label(var, VAR_TEXT_LEN, true) : std::string());
+             var ? entry_label(var, VAR_FORM_LABEL_LEN - 1, true) : std::string());
     return 0;
 }
 
 int VAR_make_vardata_form_datatype(const VAR_data *var, char *str)
 {
-    if (!var) {
-        put_text(str, VAR_FORM_LABEL_LEN, "");
-        return 0;
-    }
-    put_text(str, VAR_FORM_LABEL_LEN, entry_label(var, 50, true));
+    put_text(str, VAR_FORM_LABEL_LEN, var ? entry_label(var, VAR_FORM_LABEL_LEN - 1, true) : std::string());
     return 0;
 }
 
