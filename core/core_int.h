@@ -196,11 +196,23 @@ struct TextSource {
      * nothing can be cut there that a newline would have shown whole.
      * Files keep the rule. */
     bool open_end = false;
+    /* The text read whole (text_read_whole), and where its next line
+     * begins: text_line then takes its lines from it, not from f. */
+    std::string whole;
+    size_t whole_at = 0;
+    bool read_whole = false;
+    size_t whole_lines = 0;     /* its newlines: a reader sizes its table by them */
 };
 
 /* Starts reading f as name (FILE_shown_name's form is taken) for the
  * reader func, keeping lines of at most longest characters. */
 void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_t longest);
+
+/* Reads all of t's stream at once, for text_line to take its lines from
+ * (a table of a thousand lines read at start-up is read in one piece, not
+ * a character at a time): false, the stream read by line as before, when
+ * it is not a file of at most most_bytes or cannot be read whole. */
+bool text_read_whole(TextSource &t, long most_bytes);
 
 /* The next line into t.line: 1 a whole line; 0 the end of the text (a
  * read error is named first); -1 a damaged line, already named and

@@ -8,6 +8,7 @@
 #include "core_int.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -454,22 +455,71 @@ namespace {
 /* What separates the words of a line of outside text. */
 constexpr std::string_view blanks = " \t\r\v\f";
 
+/* Which characters are blanks, by their code: every character of every
+ * table line is tested (a search of blanks for each is several times the
+ * cost). */
+constexpr std::array<bool, 256> blank_codes = [] {
+    std::array<bool, 256> codes{};
+    for (char c : blanks) codes[static_cast<unsigned char>(c)] = true;
+    return codes;
+}();
+
+bool is_blank(char c) { return blank_codes[static_cast<unsigned char>(c)]; }
+
+/* Where the first character from at that is (or is not) a blank stands in
+ * line; its size when there is none. */
+size_t next_blank(std::string_view line, size_t at, bool blank)
+{
+    while (at < line.size() && is_blank(line[at]) != blank) at++;
+    return at;
+}
+
+/* text_fields into words, whose storage is kept: a reader that keeps its
+ * words from line to line allocates none for each. */
+void fields_into(std::string_view line, size_t most, std::string_view *rest, std::vector<std::string_view> &words)
+{
+    words.clear();
+    /* one allocation for the fields of a table's line */
+    if (words.capacity() == 0) words.reserve(std::min<size_t>(most, 8));
+    size_t at = next_blank(line, 0, false);
+    while (at < line.size() && words.size() < most) {
+        const size_t end = next_blank(line, at, true);
+        words.push_back(line.substr(at, end - at));
+        at = next_blank(line, end, false);
+    }
+    if (rest) {
+        size_t end = line.size();
+        while (end > at && is_blank(line[end - 1])) end--;
+        *rest = at < end ? line.substr(at, end - at) : std::string_view();
+    }
+}
+
+/* Why line_fields finds a line of count words (and the rest, when
+ * given) damaged, or empty. */
+std::string fields_damage(std::string_view line, size_t longest, size_t least, size_t most,
+                          const std::string_view *rest, size_t count)
+{
+    /* the free text after most words is one field more */
+    const size_t got = count + (rest && !rest->empty() ? 1 : 0);
+    const size_t upto = rest ? std::max(least, most) : most;
+    if (line.find('\0') != std::string_view::npos) return "NUL byte in the line";
+    /* before the fields: those the cut lost are not the line's fault */
+    if (line.size() > longest) return "Line longer than " + std::to_string(longest) + " characters";
+    if (got > 0 && (got < least || (!rest && got > most))) {
+        std::string why = "Line of " + std::to_string(got) + (got == 1 ? " field, not " : " fields, not ") +
+                          std::to_string(least);
+        if (upto != least) why += upto == SIZE_MAX ? " or more" : " to " + std::to_string(upto);
+        return why;
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::vector<std::string_view> text_fields(std::string_view line, size_t most, std::string_view *rest)
 {
     std::vector<std::string_view> words;
-    size_t at = line.find_first_not_of(blanks);
-    while (at != std::string_view::npos && words.size() < most) {
-        size_t end = line.find_first_of(blanks, at);
-        if (end == std::string_view::npos) end = line.size();
-        words.push_back(line.substr(at, end - at));
-        at = line.find_first_not_of(blanks, end);
-    }
-    if (rest) {
-        *rest = at == std::string_view::npos ? std::string_view() : line.substr(at);
-        rest->remove_suffix(rest->size() - (rest->find_last_not_of(blanks) + 1));
-    }
+    fields_into(line, most, rest, words);
     return words;
 }
 
@@ -477,19 +527,7 @@ std::vector<std::string_view> line_fields(std::string_view line, size_t longest,
                                           std::string_view *rest, std::string *what)
 {
     std::vector<std::string_view> words = text_fields(line, rest ? most : SIZE_MAX, rest);
-    std::string why;
-    /* the free text after most words is one field more */
-    const size_t got = words.size() + (rest && !rest->empty() ? 1 : 0);
-    const size_t upto = rest ? std::max(least, most) : most;
-    if (line.find('\0') != std::string_view::npos) {
-        why = "NUL byte in the line";
-    } else if (line.size() > longest) {
-        /* before the fields: those the cut lost are not the line's fault */
-        why = "Line longer than " + std::to_string(longest) + " characters";
-    } else if (got > 0 && (got < least || (!rest && got > most))) {
-        why = "Line of " + std::to_string(got) + (got == 1 ? " field, not " : " fields, not ") + std::to_string(least);
-        if (upto != least) why += upto == SIZE_MAX ? " or more" : " to " + std::to_string(upto);
-    }
+    std::string why = fields_damage(line, longest, least, most, rest, words.size());
     if (what) *what = std::move(why);
     return words;
 }
@@ -566,10 +604,67 @@ int text_damaged(TextSource &t, const std::string &what)
     return input_damaged(t.func.c_str(), t.name.c_str(), t.line_no, what.c_str());
 }
 
+namespace {
+
+/* What text_line gives of the line in t.line: damaged (named) when it
+ * holds a NUL byte, is longer than t.longest or ends the text without its
+ * newline (the text may have been cut inside it), else whole. */
+int judged_line(TextSource &t, bool nul, bool cut_short)
+{
+    if (nul) return text_damaged(t, "NUL byte in the line");
+    if (t.line.size() > t.longest) return text_damaged(t, "Line longer than " + std::to_string(t.longest) + " characters");
+    /* the text may have been cut inside the line */
+    if (cut_short && !t.open_end) return text_damaged(t, "Last line without its newline");
+    return 1;
+}
+
+/* The next line of a text read whole (text_read_whole), as text_line
+ * reads one from the stream. */
+int whole_line(TextSource &t)
+{
+    if (t.whole_at >= t.whole.size()) return 0;
+    t.line_no++;
+    const char *start = t.whole.data() + t.whole_at;
+    const size_t left = t.whole.size() - t.whole_at;
+    const char *end = static_cast<const char *>(std::memchr(start, '\n', left));
+    size_t len = end ? static_cast<size_t>(end - start) : left;
+    t.whole_at += end ? len + 1 : len;
+    /* a line ended by CR LF is the line */
+    if (end && len > 0 && start[len - 1] == '\r') len--;
+    t.line.assign(start, std::min(len, t.longest + 1));
+    return judged_line(t, std::memchr(start, '\0', len) != nullptr, !end);
+}
+
+} // namespace
+
+bool text_read_whole(TextSource &t, long most_bytes)
+{
+    if (!t.f || std::fseek(t.f, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(t.f);
+    std::rewind(t.f);
+    if (size < 0 || size > most_bytes) return false;
+    std::string text(static_cast<size_t>(size), '\0');
+    if (std::fread(text.data(), 1, text.size(), t.f) != text.size() || std::fgetc(t.f) != EOF) {
+        /* changed while read, or unreadable: read by line, which names it */
+        std::clearerr(t.f);
+        std::rewind(t.f);
+        return false;
+    }
+    t.whole_lines = 0;
+    for (const char *at = text.data(), *end = at + text.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', static_cast<size_t>(end - at)))); at++)
+        t.whole_lines++;
+    t.whole = std::move(text);
+    t.whole_at = 0;
+    t.read_whole = true;
+    return true;
+}
+
 int text_line(TextSource &t)
 {
     t.line.clear();
     t.word_at = 0;
+    if (t.read_whole) return whole_line(t);
     if (!t.f) return 0;
     int c = std::getc(t.f);
     if (c == EOF) {
@@ -583,20 +678,34 @@ int text_line(TextSource &t)
     }
     t.line_no++;
     bool nul = false;
-    /* one more than longest is kept, to tell a longer line */
-    for (; c != EOF && c != '\n'; c = std::getc(t.f)) {
-        if (c == '\r') {
-            /* a line ended by CR LF is the line */
-            const int next = std::getc(t.f);
-            if (next == '\n') {
-                c = next;
-                break;
+    /* one more than longest is kept, to tell a longer line.  The stream is
+     * this reader's alone: it is read without taking its lock for every
+     * character, and what is kept is gathered a block at a time */
+    char block[256];
+    size_t held = 0, kept = 0;
+    for (; c != EOF && c != '\n'; c = getc_unlocked(t.f)) {
+        if (c <= '\r') {
+            if (c == '\r') {
+                /* a line ended by CR LF is the line */
+                const int next = getc_unlocked(t.f);
+                if (next == '\n') {
+                    c = next;
+                    break;
+                }
+                if (next != EOF) std::ungetc(next, t.f);
             }
-            if (next != EOF) std::ungetc(next, t.f);
+            if (c == '\0') nul = true;
         }
-        if (c == '\0') nul = true;
-        if (t.line.size() <= t.longest) t.line.push_back(static_cast<char>(c));
+        if (kept <= t.longest) {
+            block[held++] = static_cast<char>(c);
+            kept++;
+            if (held == sizeof block) {
+                t.line.append(block, held);
+                held = 0;
+            }
+        }
     }
+    t.line.append(block, held);
     const bool cut_short = c == EOF;
     if (cut_short && std::ferror(t.f)) {
         const int err = errno;
@@ -604,11 +713,7 @@ int text_line(TextSource &t)
         text_damaged(t, std::string("Read error: ") + std::strerror(err));
         return -1;
     }
-    if (nul) return text_damaged(t, "NUL byte in the line");
-    if (t.line.size() > t.longest) return text_damaged(t, "Line longer than " + std::to_string(t.longest) + " characters");
-    /* the text may have been cut inside the line */
-    if (cut_short && !t.open_end) return text_damaged(t, "Last line without its newline");
-    return 1;
+    return judged_line(t, nul, cut_short);
 }
 
 int text_word(TextSource &t, std::string_view *word)
@@ -644,9 +749,10 @@ bool text_word_first(const TextSource &t, std::string_view word)
 bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most,
                  std::vector<std::string_view> *words, std::string_view *rest)
 {
-    std::string what;
-    std::vector<std::string_view> got = line_fields(text, least, most, rest, &what);
-    if (words) *words = std::move(got);
+    std::vector<std::string_view> own;
+    std::vector<std::string_view> &got = words ? *words : own;
+    fields_into(text, rest ? most : SIZE_MAX, rest, got);
+    const std::string what = fields_damage(text, SIZE_MAX, least, most, rest, got.size());
     if (what.empty()) return true;
     text_damaged(t, what);
     return false;

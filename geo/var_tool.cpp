@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -27,21 +28,39 @@ namespace {
 /* Trace bit of this module's debug messages. */
 constexpr M_type TRACE = 0x40000000;
 
-/* One record of "variable.lup". */
-struct VarDesc {
-    int ind[5];          /* codes; the first names the abbreviation, -9999 unused */
-    std::string name;    /* description, at most DESC_MAX characters */
-    std::string abbr;    /* abbreviation, at most ABBR_MAX characters */
-};
-
 constexpr size_t DESC_MAX = 49;
 constexpr size_t ABBR_MAX = 9;
+
+/* One record of "variable.lup"; its texts are held in the record, so that
+ * a table of a thousand records is read and let go without an allocation
+ * for each. */
+struct VarDesc {
+    int ind[5];                  /* codes; the first names the abbreviation, -9999 unused */
+    char name[DESC_MAX + 1];     /* description */
+    char abbr[ABBR_MAX + 1];     /* abbreviation */
+};
+
+/* The longest variable text (name, blank and units in parentheses) that
+ * VAR_str and the labels keep: a grid's title holds it after a level text
+ * as long as "Surface ".  A longer name, or a longer level text, shortens
+ * the name, never the units.  scripts/make_grib2_var.py reads this line
+ * and fits every description it makes with its units in it. */
+constexpr size_t TITLE_TEXT_MAX = 61;
 constexpr size_t VAR_RECORDS_MAX = 1999;   /* every WMO parameter has a record; the generator checks the count */
 
 /* The variable table; filled by VAR_read_varfile, never reloaded once its
  * file was opened (var_loaded). */
 std::vector<VarDesc> var_list;
 bool var_loaded = false;
+
+/* The records sorted by first code, in table order within one code, made
+ * with var_list; and the first record of each abbreviation (in lower
+ * case), made when a name is first looked up (abbr_indexed): the grid
+ * reader looks a code, and for edition 2 a name, up for every product it
+ * reads, and the first record of a code or name is its record. */
+std::vector<std::pair<int, size_t>> code_index;
+std::unordered_map<std::string, size_t> abbr_index;
+bool abbr_indexed = false;
 
 /* "mod_name.lup", opened on the first model lookup and kept open, and
  * its path (for naming a damaged line). */
@@ -87,7 +106,7 @@ std::string fmt(const char *format, ...)
 }
 
 /* Copies text into a caller buffer of size bytes, cut and terminated. */
-void put_text(char *str, size_t size, const std::string &text)
+void put_text(char *str, size_t size, std::string_view text)
 {
     if (!str || size == 0) return;
     size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -617,6 +636,10 @@ bool next_description(TextSource &t, std::string_view *desc)
  * table held a record or a damaged line at all. */
 int parse_varfile(TextSource &t, bool *seen)
 {
+    /* the record's line, kept while a description is read after it, and
+     * its fields (kept from line to line, and their storage with them) */
+    std::string record;
+    std::vector<std::string_view> w;
     while (var_list.size() < VAR_RECORDS_MAX) {
         const int got = text_line(t);
         if (got == 0) break;
@@ -624,15 +647,16 @@ int parse_varfile(TextSource &t, bool *seen)
             *seen = true;
             continue;
         }
-        if (text_fields(t.line, 1, nullptr).empty()) continue;
-        *seen = true;
-        /* the record's line, kept while a description is read after it */
-        const std::string record = t.line;
         const long record_line = t.line_no;
-        std::vector<std::string_view> w;
         std::string_view desc;
-        if (!text_fields(t, record, 2, 2, &w, &desc)) continue;
+        const bool fields = text_fields(t, t.line, 2, 2, &w, &desc);
+        if (fields && w.empty()) continue;   /* a blank line */
+        *seen = true;
+        if (!fields) continue;
         if (desc.empty()) {
+            /* its words kept while the next line is read */
+            record.assign(t.line);
+            w = text_fields(record, 2, nullptr);
             const long named = t.damaged;
             if (!next_description(t, &desc)) {
                 /* the table ends inside the record: it is cut (a damaged
@@ -649,16 +673,21 @@ int parse_varfile(TextSource &t, bool *seen)
         std::string what;
         if (!read_codes(w[0], d.ind))
             what = "Bad codes: " + std::string(w[0]);
-        else if (token_int(w[1], &number))
+        /* a number begins with a digit or a sign: a word with a letter
+         * first needs no reading as one */
+        else if (!std::isalpha(static_cast<unsigned char>(w[1][0])) && token_int(w[1], &number))
             what = "Abbreviation is a number: " + std::string(w[1]);
         if (!what.empty()) {
             t.damaged++;
             input_damaged(t.func.c_str(), t.name.c_str(), record_line, what.c_str());
             continue;
         }
-        d.abbr = std::string(w[1].substr(0, ABBR_MAX));
-        d.name = std::string(desc.substr(0, DESC_MAX));
-        trim_tail(d.name);
+        /* the description without the carriage returns and blanks it ends in */
+        std::string_view name = desc.substr(0, DESC_MAX);
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\n' || name.back() == '\t'))
+            name.remove_suffix(1);
+        put_text(d.abbr, sizeof d.abbr, w[1]);
+        put_text(d.name, sizeof d.name, name);
         try {
             var_list.push_back(std::move(d));
         } catch (const std::bad_alloc &) {
@@ -673,13 +702,53 @@ void load_varfile()
     if (!var_loaded) VAR_read_varfile();
 }
 
+/* A word in lower case, as abbr_index keys it. */
+std::string lower_word(std::string_view word)
+{
+    std::string out(word);
+    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+/* Makes code_index of var_list. */
+void index_varfile()
+{
+    code_index.clear();
+    code_index.reserve(var_list.size());
+    for (size_t i = 0; i < var_list.size(); i++) code_index.emplace_back(var_list[i].ind[0], i);
+    /* a table mostly in the order of its codes, as the shipped one is (a
+     * few runs), is put in order in a pass or so by insertion, each run
+     * costing at most one pass */
+    size_t runs = 1;
+    for (size_t i = 1; i < code_index.size() && runs <= 16; i++) runs += code_index[i] < code_index[i - 1];
+    if (runs > 16) {
+        std::sort(code_index.begin(), code_index.end());
+        return;
+    }
+    for (size_t i = 1; i < code_index.size(); i++) {
+        const auto v = code_index[i];
+        size_t j = i;
+        for (; j > 0 && v < code_index[j - 1]; j--) code_index[j] = code_index[j - 1];
+        code_index[j] = v;
+    }
+}
+
+/* Makes abbr_index of var_list, once for a table read. */
+void index_abbreviations()
+{
+    if (abbr_indexed) return;
+    abbr_index.clear();
+    abbr_index.reserve(var_list.size());
+    for (size_t i = 0; i < var_list.size(); i++) abbr_index.emplace(lower_word(var_list[i].abbr), i);
+    abbr_indexed = true;
+}
+
 /* The first record whose first code is code, or null. */
 const VarDesc *find_code(int code)
 {
     load_varfile();
-    for (const VarDesc &d : var_list)
-        if (d.ind[0] == code) return &d;
-    return nullptr;
+    const auto at = std::lower_bound(code_index.begin(), code_index.end(), std::make_pair(code, size_t{0}));
+    return at != code_index.end() && at->first == code ? &var_list[at->second] : nullptr;
 }
 
 /* The code whose record describes a variable code: the parameter of an
@@ -1039,7 +1108,8 @@ std::string long_level(int ltype, int level)
         if (level > 2000) return fmt("Surface[%d]", level - 2000);
         if (level >= 1) return fmt("Surface[%d]", level);
         return "Surface";
-    case 100: return fmt("%d mb", level);
+    /* the commonest levels of a file's titles, without a printf each */
+    case 100: return std::to_string(level) + " mb";
     case 101: {
         if (level == 510) return "1000-500 mb";
         if (level == 508) return "850-500 mb";
@@ -1052,11 +1122,11 @@ std::string long_level(int ltype, int level)
         return fmt("%d-%d mb", b, p);
     }
     case 102: return "Sea level";
-    case 103: return fmt("%d m", level);
+    case 103: return std::to_string(level) + " m";
     case 104:
         if (u * 100 == 99500) return fmt("trop+%d m", t * 100);
         return fmt("%d-%d m", u * 100, t * 100);
-    case 105: return fmt("%d m AG", level);
+    case 105: return std::to_string(level) + " m AG";
     case 106: return fmt("%d-%d m AG", u * 100, t * 100);
     case 107: return fmt("%3.2f sigma", level / 10000.0);
     case 108: return fmt("%3.2f-%3.2f sigma", u / 100.0, t / 100.0);
@@ -1098,42 +1168,94 @@ bool level_first()
 std::string label_prefix(int time, int ltype, int level)
 {
     if (!level_first()) return std::string();
-    std::string text = long_time(time) + long_level(ltype, level);
-    return text.empty() ? text : text + " ";
+    std::string text = long_time(time);
+    text += long_level(ltype, level);
+    if (!text.empty()) text += ' ';
+    return text;
 }
 
-/* The variable text (description or abbreviation, and the units), cut to
- * width - 1 characters as the label makers' buffers hold it. */
-std::string var_text(int variable, const char *units, size_t width)
+/* A title's variable text, name and units, keeps its units after a level
+ * text as long as this: the longest the table's descriptions are made for. */
+constexpr std::string_view TITLE_LEVEL_ROOM = "Surface ";
+static_assert(TITLE_TEXT_MAX + TITLE_LEVEL_ROOM.size() == static_cast<size_t>(VAR_LABEL_LEN - 1),
+              "a grid's title holds a variable text after a level text as long as \"Surface \"");
+
+/* The name of a variable code: its description (abbreviation for a label
+ * type below 0), or "v" and the code, written in unnamed, when no record
+ * has it.  A record's name is not copied: every grid read is titled. */
+std::string_view var_name(int variable, std::string &unnamed)
 {
-    char buf[VAR_TEXT_LEN];
-    VAR_str(buf, variable, units);
-    std::string s(buf);
-    return s.substr(0, width - 1);
+    const int code = described_code(variable);
+    if (const VarDesc *d = find_code(code)) return PLT_get_label_type() < LAB_norm ? d->abbr : d->name;
+    MESS_print(TRACE, "VAR_str: no var: %d\n", code);
+    unnamed = fmt("v%d", code);
+    return unnamed;
 }
 
-/* The variable text of a request entry.  An entry of several codes is
- * named by the record it was read from, the one holding all its codes: a
- * vector ("wind", 33 and 34) shares its first code with its u component,
- * which would otherwise name it. */
-std::string entry_var_text(const VAR_data *var, size_t width)
+/* The units of a title in parentheses after a blank, or nothing. */
+std::string units_tail(const char *units)
+{
+    std::string tail;
+    if (units && *units) tail.append(" (").append(units).append(")");
+    return tail;
+}
+
+/* A name shortened to at most n characters: a cut inside a word goes back
+ * to the blank before it, and a remark it leaves open ("(to 500") goes,
+ * with the blanks and commas left at its end. */
+std::string_view shortened(std::string_view name, size_t n)
+{
+    if (name.size() <= n) return name;
+    std::string_view s = name.substr(0, n);
+    const size_t blank = s.rfind(' ');
+    if (name[n] != ' ' && blank != std::string_view::npos && blank > 0) s = s.substr(0, blank);
+    const size_t open = s.rfind('(');
+    if (open != std::string_view::npos && s.find(')', open) == std::string_view::npos) s = s.substr(0, open);
+    while (!s.empty() && std::strchr(" ,;:-", s.back())) s.remove_suffix(1);
+    return s;
+}
+
+/* A title in at most room characters: the words before the variable (a
+ * level and time text and its blank), the variable's name and the tail
+ * after it (its units), the name and tail within TITLE_TEXT_MAX.  The
+ * name is shortened, never the units: a title ends with its units whole
+ * (units longer than a title are cut with it). */
+std::string title(std::string_view before, std::string_view name, std::string_view tail, size_t room)
+{
+    if (tail.size() > room) return (std::string(before) + std::string(name) + std::string(tail)).substr(0, room);
+    const size_t keep_before = std::min(before.size(), room - tail.size());
+    const size_t name_room =
+        std::min(room - tail.size() - keep_before, TITLE_TEXT_MAX - std::min(tail.size(), TITLE_TEXT_MAX));
+    const std::string_view n = shortened(name, name_room);
+    /* no name left: no blank of its own before the units */
+    if (n.empty() && !tail.empty() && tail[0] == ' ' && (keep_before == 0 || before[keep_before - 1] == ' '))
+        tail.remove_prefix(1);
+    std::string out;
+    out.reserve(keep_before + n.size() + tail.size());
+    out.append(before.substr(0, keep_before)).append(n).append(tail);
+    return out;
+}
+
+/* The name of a request entry.  An entry of several codes is named by the
+ * record it was read from, the one holding all its codes: a vector
+ * ("wind", 33 and 34) shares its first code with its u component, which
+ * would otherwise name it. */
+std::string_view entry_name(const VAR_data *var, std::string &unnamed)
 {
     if (var->var[1] != MISSING && var->var[1] != 0) {
-        for (const VarDesc &d : var_list) {
-            if (!std::equal(d.ind, d.ind + 5, var->var)) continue;
-            std::string s = PLT_get_label_type() < LAB_norm ? d.abbr : d.name;
-            if (var->units[0]) s += std::string(" (") + var->units + ")";
-            return s.substr(0, std::min(width, static_cast<size_t>(VAR_TEXT_LEN)) - 1);
-        }
+        for (const VarDesc &d : var_list)
+            if (std::equal(d.ind, d.ind + 5, var->var)) return PLT_get_label_type() < LAB_norm ? d.abbr : d.name;
     }
-    return var_text(var->var[0], var->units, width);
+    return var_name(var->var[0], unnamed);
 }
 
 /* The label of a request entry, with its format for the form labels. */
-std::string entry_label(const VAR_data *var, size_t width, bool form)
+std::string entry_label(const VAR_data *var, size_t room, bool form)
 {
     load_varfile();
-    std::string out = label_prefix(var->time, var->ltype, var->level) + entry_var_text(var, width);
+    std::string unnamed;
+    std::string out = title(label_prefix(var->time, var->ltype, var->level), entry_name(var, unnamed),
+                            units_tail(var->units), room);
     if (form && var->format[0] && PLT_get_label_type() > LAB_norm)
         out += std::string(" - ") + var->format;
     return out;
@@ -1399,6 +1521,9 @@ int VAR_read_varfile(void)
         return 0;
     }
     var_list.clear();
+    code_index.clear();
+    abbr_index.clear();
+    abbr_indexed = false;
     var_loaded = true;
     TextSource t;
     text_open(t, in.get(), path.c_str(), "VAR_read_varfile", TABLE_LINE_LEN);
@@ -1407,8 +1532,17 @@ int VAR_read_varfile(void)
         return 0;
     }
     std::rewind(in.get());
+    if (text_read_whole(t, TABLE_MAX_BYTES))
+        var_list.reserve(std::min(VAR_RECORDS_MAX, t.whole_lines));
     bool seen = false;
-    const int read = parse_varfile(t, &seen);
+    int read = parse_varfile(t, &seen);
+    try {
+        index_varfile();
+    } catch (const std::bad_alloc &) {
+        var_list.clear();
+        code_index.clear();
+        read = -1;
+    }
     if (!seen) input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
     return read;
 }
@@ -1417,9 +1551,18 @@ int VAR_search_var_num(const char *str)
 {
     if (!str) return 0;
     load_varfile();
-    for (const VarDesc &d : var_list)
-        if (stricmp(d.abbr.c_str(), str) == 0) return d.ind[0];
-    return 0;
+    try {
+        index_abbreviations();
+        const auto at = abbr_index.find(lower_word(str));
+        return at == abbr_index.end() ? 0 : var_list[at->second].ind[0];
+    } catch (const std::bad_alloc &) {
+        /* looked for in the table itself */
+        abbr_index.clear();
+        abbr_indexed = false;
+        for (const VarDesc &d : var_list)
+            if (stricmp(d.abbr, str) == 0) return d.ind[0];
+        return 0;
+    }
 }
 
 int VAR_dec_var(const char *str, VAR_data *data)
@@ -1493,7 +1636,7 @@ int VAR_dec_var(const char *str, VAR_data *data)
      * holding a '-' or beginning with a digit ("u-gwd", "4lftx") */
     bool whole_abbr = height != nullptr;
     if (kind == Ens::none && !whole_abbr) {
-        const auto names_it = [&word](const VarDesc &d) { return same_word(word, d.abbr.c_str()); };
+        const auto names_it = [&word](const VarDesc &d) { return same_word(word, d.abbr); };
         whole_abbr = word.size() <= ABBR_MAX && std::any_of(var_list.begin(), var_list.end(), names_it);
         if (whole_abbr) name = word;
     }
@@ -1507,10 +1650,10 @@ int VAR_dec_var(const char *str, VAR_data *data)
     bool named = false;
     for (const VarDesc &d : var_list) {
         if (number != 0 && number == d.ind[0]) {
-            strntcpy(data->name, d.name.c_str(), sizeof data->name - 1);
+            strntcpy(data->name, d.name, sizeof data->name - 1);
             break;
         }
-        if (can_match && (same_word(name, d.abbr.c_str()) || same_word(abbr, d.abbr.c_str()))) {
+        if (can_match && (same_word(name, d.abbr) || same_word(abbr, d.abbr))) {
             for (int i = 0; i < 5; i++) data->var[i] = d.ind[i];
             named = true;
             break;
@@ -1679,16 +1822,8 @@ int VAR_dec_format(const char *str, VAR_data *data)
 char *VAR_str(char *str, int variable, const char *units)
 {
     if (!str) return nullptr;
-    const int code = described_code(variable);
-    std::string text;
-    if (const VarDesc *d = find_code(code)) {
-        text = PLT_get_label_type() < LAB_norm ? d->abbr : d->name;
-    } else {
-        text = fmt("v%d", code);
-        MESS_print(TRACE, "VAR_str: no var: %d\n", code);
-    }
-    if (units && *units) text += std::string(" (") + units + ")";
-    put_text(str, VAR_TEXT_LEN, text);
+    std::string unnamed;
+    put_text(str, VAR_TEXT_LEN, title("", var_name(variable, unnamed), units_tail(units), VAR_TEXT_LEN - 1));
     return str;
 }
 
@@ -1775,25 +1910,28 @@ int VAR_make_datalevel(int time, int ltype, int level, char *str)
 
 int VAR_make_datatype(int time, int ltype, int level, int variable, const char *units, char *str)
 {
-    /* the variable text is made in a 50-character buffer */
-    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + var_text(variable, units, 50));
+    std::string unnamed;
+    put_text(str, VAR_LABEL_LEN,
+             title(label_prefix(time, ltype, level), var_name(variable, unnamed), units_tail(units), VAR_LABEL_LEN - 1));
     return 0;
 }
 
 int VAR_make_devtype(int time, int ltype, int level, const char *variable, const char *units,
                      char *str)
 {
-    std::string name = fmt("%s (%s)", variable ? variable : "", units ? units : "");
-    put_text(str, VAR_LABEL_LEN, label_prefix(time, ltype, level) + name);
+    /* the parentheses also when there are no units */
+    const std::string tail = std::string(" (") + (units ? units : "") + ")";
+    put_text(str, VAR_LABEL_LEN, title(label_prefix(time, ltype, level), variable ? variable : "", tail,
+                                       VAR_LABEL_LEN - 1));
     return 0;
 }
 
 /* Entry labels of the request table; an index outside it gives an empty
- * label.  Their variable text is made in an 80-character buffer. */
+ * label. */
 int VAR_make_var_datatype(int ind, char *str)
 {
     const VAR_data *var = VAR_get_var(ind);
-    put_text(str, VAR_LABEL_LEN, var ? entry_label(var, VAR_TEXT_LEN, false) : std::string());
+    put_text(str, VAR_LABEL_LEN, var ? entry_label(var, VAR_LABEL_LEN - 1, false) : std::string());
     return 0;
 }
 
@@ -1801,17 +1939,13 @@ int VAR_make_var_form_datatype(int ind, char *str)
 {
     const VAR_data *var = VAR_get_var(ind);
     put_text(str, VAR_FORM_LABEL_LEN,
-             var ? entry_label(var, VAR_TEXT_LEN, true) : std::string());
+             var ? entry_label(var, VAR_FORM_LABEL_LEN - 1, true) : std::string());
     return 0;
 }
 
 int VAR_make_vardata_form_datatype(const VAR_data *var, char *str)
 {
-    if (!var) {
-        put_text(str, VAR_FORM_LABEL_LEN, "");
-        return 0;
-    }
-    put_text(str, VAR_FORM_LABEL_LEN, entry_label(var, 50, true));
+    put_text(str, VAR_FORM_LABEL_LEN, var ? entry_label(var, VAR_FORM_LABEL_LEN - 1, true) : std::string());
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -81,10 +82,26 @@ GribEns ens = {0, MISSING, MISSING, MISSING, 0, MISSING, MISSING, MISSING, MISSI
 /* Product number for warnings (-1 when decoding outside a file). */
 int prod_num = -1;
 
-/* Parameter table cache: the rows of "grib2_var.lup" and the path read. */
+/* Parameter table cache: the rows of "grib2_var.lup" and the path read,
+ * and the rows sorted by parameter, in table order within a parameter: a
+ * file's products look their parameters up without a pass over the table
+ * each. */
+struct ParamKey {
+    int disc, cat, param;
+    size_t row;
+    bool operator<(const ParamKey &o) const
+    {
+        return std::tie(disc, cat, param, row) < std::tie(o.disc, o.cat, o.param, o.row);
+    }
+};
 std::string table_path;
 std::vector<GribParam> table_rows;
+std::vector<ParamKey> table_keys;
 int table_read = 0;
+/* The file path the table's path was last joined from, and that path. */
+std::string param_folders;
+std::string param_path;
+bool param_path_made = false;
 
 /* Section body buffer of the stream decoders. */
 std::vector<unsigned char> sect_buf;
@@ -518,19 +535,30 @@ namespace {
  * damaged. */
 constexpr size_t PARAM_LINE_LEN = 1024;
 
+/* A parameter table up to this size is read in one piece (the WMO table
+ * is some 70 kB); a larger one line by line. */
+constexpr long PARAM_TABLE_READ_WHOLE = 4 * 1024 * 1024;
+
 /* Fields of a row: centre, discipline, category, number, name and units,
  * then the long name (the rest of the line). */
 constexpr size_t PARAM_WORDS = 6;
 
-/* Reads the line of t in hand into row; false, the damage named, when it
- * is no row: it holds the centre, discipline, category and number, each
- * wholly a number, the name (no number) and the units, each one word no
- * longer than its field, and the long name (the rest of the line).  A
- * number cut or split by a blank ("0 0 1 9 2 vis") would give another
- * parameter. */
-bool param_row(TextSource &t, GribParam *row)
+/* Copies text into a field of size bytes, cut and terminated. */
+void copy_text(char *field, size_t size, std::string_view text)
 {
-    std::vector<std::string_view> w;
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+/* Reads the line of t in hand into row (its fields into w); false, the
+ * damage named, when it is no row: it holds the centre, discipline,
+ * category and number, each wholly a number, the name (no number) and the
+ * units, each one word no longer than its field, and the long name (the
+ * rest of the line).  A number cut or split by a blank ("0 0 1 9 2 vis")
+ * would give another parameter. */
+bool param_row(TextSource &t, GribParam *row, std::vector<std::string_view> &w)
+{
     std::string_view lname;
     if (!text_fields(t, t.line, PARAM_WORDS + 1, PARAM_WORDS, &w, &lname)) return false;
     int *const numbers[] = {&row->src, &row->disc, &row->cat, &row->param};
@@ -545,10 +573,26 @@ bool param_row(TextSource &t, GribParam *row)
         text_damaged(t, what);
         return false;
     }
-    snprintf(row->name, sizeof row->name, "%.*s", static_cast<int>(w[4].size()), w[4].data());
-    snprintf(row->units, sizeof row->units, "%.*s", static_cast<int>(w[5].size()), w[5].data());
-    snprintf(row->lname, sizeof row->lname, "%.*s", static_cast<int>(lname.size()), lname.data());
+    copy_text(row->name, sizeof row->name, w[4]);
+    copy_text(row->units, sizeof row->units, w[5]);
+    copy_text(row->lname, sizeof row->lname, lname);
     return true;
+}
+
+/* The path of "grib2_var.lup" along the file path, asked for every
+ * product: joined again only when the file path changes. */
+const std::string &param_table_path()
+{
+    const char *folders = RES_get("file_path");
+    if (!folders) folders = "";
+    if (!param_path_made || param_folders != folders) {
+        char joined[FILE_NAME_LEN] = "";
+        FILE_add_path(folders, "grib2_var.lup", joined);
+        param_folders = folders;
+        param_path = joined;
+        param_path_made = true;
+    }
+    return param_path;
 }
 
 /* Reads the table at `path` into the cache; 0 when it cannot be opened.
@@ -560,6 +604,7 @@ int load_table(const std::string &path)
 {
     if (table_read && path == table_path) return 1;
     table_rows.clear();
+    table_keys.clear();
     table_read = 0;
     if (FILE_table_absent(path.c_str())) return 0;
     FilePtr in(FILE_open(path.c_str(), "r"));
@@ -569,15 +614,24 @@ int load_table(const std::string &path)
     }
     TextSource t;
     text_open(t, in.get(), path.c_str(), "GRIB_get_ver2_param", PARAM_LINE_LEN);
+    if (text_read_whole(t, PARAM_TABLE_READ_WHOLE))
+        table_rows.reserve(t.whole_lines);
+    std::vector<std::string_view> words;   /* a row's, kept from row to row */
     for (int got; (got = text_line(t)) != 0;) {
         if (got < 0) continue;
-        const std::vector<std::string_view> first = text_fields(t.line, 1, nullptr);
-        if (first.empty() || first[0][0] == '#') continue;
+        /* the line's text without its blanks: none, or a comment */
+        std::string_view text;
+        text_fields(t.line, 0, &text);
+        if (text.empty() || text[0] == '#') continue;
         GribParam row;
         GribParam_init(&row);
-        if (param_row(t, &row)) table_rows.push_back(row);
+        if (param_row(t, &row, words)) table_rows.push_back(row);
     }
     if (table_rows.empty()) input_damaged(t.func.c_str(), t.name.c_str(), 0, "No entries in the table");
+    table_keys.reserve(table_rows.size());
+    for (size_t i = 0; i < table_rows.size(); i++)
+        table_keys.push_back({table_rows[i].disc, table_rows[i].cat, table_rows[i].param, i});
+    std::sort(table_keys.begin(), table_keys.end());
     table_path = path;
     table_read = 1;
     return 1;
@@ -589,12 +643,14 @@ GribParam GRIB_get_ver2_param(int src, int disc, int cat, int param)
 {
     GribParam result;
     GribParam_init(&result);
-    char path[FILE_NAME_LEN];
-    FILE_add_path(RES_get("file_path"), "grib2_var.lup", path);
-    if (!load_table(path)) return result;
+    if (!load_table(param_table_path())) return result;
     MESS_print(0x40000000, "get_ver2_param %d %d %d %d\n", src, disc, cat, param);
-    for (const GribParam &row : table_rows) {
-        if ((row.src == 0 || row.src == src) && row.disc == disc && row.cat == cat && row.param == param) {
+    /* the first row of the parameter for any centre or for this one */
+    const ParamKey key{disc, cat, param, 0};
+    for (auto at = std::lower_bound(table_keys.begin(), table_keys.end(), key);
+         at != table_keys.end() && at->disc == disc && at->cat == cat && at->param == param; ++at) {
+        const GribParam &row = table_rows[at->row];
+        if (row.src == 0 || row.src == src) {
             result = row;
             result.ind = VAR_search_var_num(row.name);
             break;

@@ -64,11 +64,10 @@ DESC_MAX = 49
 # past them would be dropped when read, and its parameter titled by a code.
 RECORDS_MAX = 1999
 
-# A grid's title (69 characters) holds the level, the description and the
-# units: a description and its units leave room for a level text as long
-# as "Surface ", so that such a title is whole.
-TITLE_MAX = 69
-LEVEL_ROOM = len("Surface ")
+# The label maker, whose limit of a title's description and units
+# (TITLE_TEXT_MAX: a grid's title keeps them whole after a level text as
+# long as "Surface ") every description made here keeps with its units.
+LABEL_MAKER = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "geo", "var_tool.cpp"))
 
 # The tables made, in the order they are put in place.
 TABLES = ("grib2_var.lup", "variable.lup")
@@ -399,6 +398,18 @@ def read_kept(data):
     return grib_kept, rows, var_kept, records
 
 
+def title_text_max():
+    """The label maker's TITLE_TEXT_MAX, read where the code defines it."""
+    try:
+        text = open(LABEL_MAKER, encoding="utf-8").read()
+    except (OSError, UnicodeError) as e:
+        die("cannot read the label maker: %s" % e)
+    m = re.search(r"^constexpr size_t TITLE_TEXT_MAX = (\d+);$", text, re.M)
+    if not m:
+        die("%s defines no TITLE_TEXT_MAX" % LABEL_MAKER)
+    return int(m.group(1))
+
+
 def own_word(key):
     """The name of a parameter ecCodes gives no short name: its numbers."""
     return "d%dc%dn%d" % key
@@ -415,6 +426,7 @@ def make(data, defs):
     wmo_coded = {records[name][0] for key, name, _ in rows if key[0] == 0 and name in records}
     quantities = [(abbr, code, quantity(desc)) for abbr, (code, desc) in records.items()]
     short = concept(defs, "shortName.def")
+    title_max = title_text_max()
 
     made_rows, made_records, taken = [], [], set(records)
     for key, (lname, units_text) in sorted(wmo_parameters(defs).items()):
@@ -437,7 +449,7 @@ def make(data, defs):
             if len(name) > NAME_MAX or not re.fullmatch(r"[a-z0-9_-]+", name) or name.isdigit():
                 die("%s of %d/%d/%d cannot be a variable name: give it one in RENAMED" % ((name,) + key))
             taken.add(name.lower())
-            room = min(DESC_MAX, TITLE_MAX - LEVEL_ROOM - len(" (%s)" % units))
+            room = min(DESC_MAX, title_max - len(" (%s)" % units))
             desc = described(key, lname, room)
             if len(desc) > room:
                 die("%d/%d/%d: long name longer than %d characters: shorten it in SHORTENED"

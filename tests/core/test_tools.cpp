@@ -477,3 +477,50 @@ TEST(Tools, TextSourceReadsLinesWordsAndNumbersUnderOneSetOfRules)
                      "CTY_read: sao.cty: line 4: Not a whole number: \"1,5\"\n"
                      "CTY_read: sao.cty: line 4: Line of 3 fields, not 4\n");
 }
+
+// A text read whole gives the lines, their numbers and the damage named
+// that the same text read from its stream gives: CR LF and a lone CR, a
+// NUL byte, a line past what the reader keeps, lines longer than the
+// stream reader's block, blank lines, a last line with or without its
+// newline, and no text at all.
+TEST(Tools, TextReadWholeGivesTheLinesOfTheStream)
+{
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "one\r\n\ntwo\0x\n"s + std::string(13, 'x') + "\n1234567890 2\r\nend\r"s,
+        "a\r\r\nb\rc\n\n\n",
+        std::string(300, 'y') + "\n" + std::string(1100, 'z') + "\nlast",
+        "",
+        "\n",
+        "only\r",
+    };
+    for (const std::string &text : texts) {
+        for (const size_t longest : {size_t{12}, size_t{1024}}) {
+            SCOPED_TRACE(std::to_string(longest) + ": " + text.substr(0, 40));
+            // each way in a child of its own, where damage is named
+            auto lines = [&](bool whole) {
+                return zemtest::run_in_child("", [&]() -> std::string {
+                    FilePtr f = stream_of(text);
+                    TextSource t{};
+                    text_open(t, f.get(), "tab.lup", "TAB_read", longest);
+                    if (whole && !text_read_whole(t, 1 << 20)) return std::string("not read whole");
+                    std::string got;
+                    for (int res; (res = text_line(t)) != 0;)
+                        got += std::to_string(res) + ":" + std::to_string(t.line_no) + ":" + t.line + "|";
+                    return got + " damaged " + std::to_string(t.damaged);
+                });
+            };
+            const zemtest::ChildResult stream = lines(false), read_whole = lines(true);
+            EXPECT_EQ(read_whole.result, stream.result);
+            EXPECT_EQ(read_whole.err, stream.err);
+            EXPECT_NE(stream.result.find(" damaged "), std::string::npos);
+        }
+    }
+    // a text larger than asked for is read from the stream
+    FilePtr f = stream_of("12345\n");
+    TextSource t{};
+    text_open(t, f.get(), "tab.lup", "TAB_read", 80);
+    EXPECT_FALSE(text_read_whole(t, 5));
+    EXPECT_EQ(text_line(t), 1);
+    EXPECT_EQ(t.line, "12345");
+}

@@ -18,7 +18,8 @@ void tables_in_scratch()
     RES_put("file_path", dir.c_str());
     zemtest::write_file(dir + "/variable.lup",
                         "11 t Temperature\n33,34 wind Wind\n"
-                        "61 apcp A long description of the precipitation total\n");
+                        "61 apcp A long description of the precipitation total\n"
+                        "62 plix Lifted index of the parcel (to the 500 mb level)\n");
     zemtest::write_file(dir + "/mod_name.lup", "7:83 ETA\n");
 }
 
@@ -280,15 +281,71 @@ TEST(VarLabel, VectorEntryNamedByItsRecord)
     PLT_set_label_type(LAB_norm);
 }
 
-// Labels longer than their buffers are cut, never written past them: a grid
-// record's info text holds VAR_LABEL_LEN bytes.
+// A title keeps its units whole: past the room of a variable text (name
+// and units) or of a grid's title, the name is shortened, at a word where
+// it can be, without a remark the cut leaves open.  Titles at a level text
+// as long as "Surface " keep a name and units of the variable text's room.
+TEST(VarLabel, TitlesShortenTheNameNeverTheUnits)
+{
+    tables_in_scratch();
+    // units longer than a title are cut, and nothing passes the buffer
+    const std::string units_80(80, 'u'), cut_80 = ("500 mb Temperature (" + units_80).substr(0, VAR_LABEL_LEN - 1);
+    const struct {
+        int time, ltype, level, var;
+        const char *units, *title;
+    } cases[] = {
+        // whole: 8 + 45 + 4 characters; 61 characters of name and units
+        {0, 1, 0, 61, "K", "Surface A long description of the precipitation total (K)"},
+        {0, 1, 0, 11, "12345678901234567890123456789012345678901234567",
+         "Surface Temperature (12345678901234567890123456789012345678901234567)"},
+        // past the variable text's room (61) the name goes back to a word,
+        // or is cut where it has none
+        {0, 0, 0, 61, "kg/m^2/s/sr/eV", "A long description of the precipitation (kg/m^2/s/sr/eV)"},
+        {0, 1, 0, 11, "123456789012345678901234567890123456789012345678",
+         "Surface Temperatur (123456789012345678901234567890123456789012345678)"},
+        // the title's room (69) after a long level text
+        {4000120, 251, 0, 61, "kg/m^2",
+         "120 hour acc Deep Conv cld bot lvl A long description of the (kg/m^2)"},
+        // a cut inside a remark leaves no open parenthesis
+        {4000120, 251, 0, 62, "K", "120 hour acc Deep Conv cld bot lvl Lifted index of the parcel (K)"},
+        {4000120, 251, 0, 62, "K/100m", "120 hour acc Deep Conv cld bot lvl Lifted index of the (K/100m)"},
+        // no room for a name: the level and the units
+        {4000120, 251, 0, 62, "12345678901234567890123456789012",
+         "120 hour acc Deep Conv cld bot lvl (12345678901234567890123456789012)"},
+        {0, 100, 500, 11, units_80.c_str(), cut_80.c_str()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(datatype(c.time, c.ltype, c.level, c.var, c.units), c.title);
+    }
+    // the variable text alone keeps its units too; an entry's label with
+    // its format has the room of the variable text after any level text
+    char str[VAR_TEXT_LEN];
+    EXPECT_STREQ(VAR_str(str, 61, "kg/m^2/s/sr/eV"), "A long description of the precipitation (kg/m^2/s/sr/eV)");
+    VAR_data entry{};
+    VAR_data_init(&entry);
+    entry.var[0] = 61;
+    entry.time = 4000120;
+    entry.ltype = 251;
+    std::snprintf(entry.units, sizeof entry.units, "kg/m^2/s/sr/eV");
+    std::snprintf(entry.format, sizeof entry.format, "co=red");
+    PLT_set_label_type(LAB_comp);
+    char label[VAR_FORM_LABEL_LEN];
+    VAR_make_vardata_form_datatype(&entry, label);
+    EXPECT_STREQ(label,
+                 "120 hour acc Deep Conv cld bot lvl A long description of the precipitation (kg/m^2/s/sr/eV) - co=red");
+    PLT_set_label_type(LAB_norm);
+}
+
+// Labels longer than their buffers are shortened, never written past them:
+// a grid record's info text holds VAR_LABEL_LEN bytes.
 TEST(VarLabel, LongLabelsStayWithinTheirBuffers)
 {
     tables_in_scratch();
     PLT_set_label_type(LAB_norm);
-    std::string label = datatype(4006012, 104, 30010, 61, "kg/m**2/s/xyz");
-    EXPECT_EQ(label.size(), static_cast<size_t>(VAR_LABEL_LEN - 1));
-    EXPECT_EQ(label.substr(0, 30), "6 hour acc 1000-3000 m A long ");
+    // the name is cut at a word, the units kept whole
+    EXPECT_EQ(datatype(4006012, 104, 30010, 61, "kg/m**2/s/xyz"),
+              "6 hour acc 1000-3000 m A long description of the (kg/m**2/s/xyz)");
 
     VAR_data entry{};
     std::memset(&entry, 0, sizeof entry);

@@ -888,12 +888,10 @@ TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
         EXPECT_FALSE(titled_by_number(f.info));
         char desc[VAR_TEXT_LEN];
         VAR_str(desc, f.var, nullptr);
-        // the level and the whole name, then the units as far as the label
-        // maker's variable text holds them; name and units leave a grid's
-        // title room for a level as long as "Surface "
+        // the level, the whole name and the units; name and units leave a
+        // grid's title room for a level as long as "Surface "
         const std::string named = std::string(desc) + " (" + f.units + ")";
-        EXPECT_EQ(f.info.rfind(std::string("500 mb ") + desc, 0), 0u);
-        EXPECT_EQ(("500 mb " + named).rfind(f.info, 0), 0u);
+        EXPECT_EQ(f.info, "500 mb " + named);
         EXPECT_LE(std::strlen("Surface ") + named.size(), sizeof(GRD_report{}.info) - 1);
         const auto wmo = table.find(p);
         ASSERT_NE(wmo, table.end());
@@ -946,6 +944,55 @@ TEST(GribNames, EveryWmoParameterIsTitledByItsNameInItsUnits)
     EXPECT_GT(fitted, 0);
 }
 
+// Every WMO parameter's title ends with its units whole: at the surface
+// with its whole name (the table's descriptions are made for a level text
+// that long), and at the longest level and time text the label maker
+// writes for a product, with its name shortened to its first words.
+TEST(GribNames, EveryWmoTitleEndsWithItsUnits)
+{
+    use_tables(zemtest::fixture("grib_params"));
+    std::vector<Product> ours;
+    captured([&] { ours = header_scan(zemtest::fixture("grib_params/" + wmo_params), GFILE_grib); });
+    ASSERT_EQ(ours.size(), 1052u);
+    // the longest level and time text: every level type at its widest
+    // codes, after the widest time text of a range
+    struct Level {
+        int time, ltype, level;
+        std::string text;
+    } longest{0, 0, 0, ""};
+    for (int time : {0, 4000120, 23000999})
+        for (int ltype = 0; ltype < 256; ltype++)
+            for (int level : {0, 2003, 85100, 199199, 995999, 9999999}) {
+                char text[VAR_LABEL_LEN];
+                captured([&] { VAR_make_datalevel(time, ltype, level, text); });
+                if (std::strlen(text) > longest.text.size()) longest = {time, ltype, level, text};
+            }
+    ASSERT_GE(longest.text.size(), std::strlen("Deep Conv cld bot lvl"));
+    const size_t held = sizeof(GRD_report{}.info) - 1;
+    int shortened = 0;
+    for (const Product &f : ours) {
+        char desc[VAR_TEXT_LEN], info[VAR_LABEL_LEN];
+        VAR_str(desc, f.var, nullptr);
+        const std::string units = " (" + f.units + ")";
+        SCOPED_TRACE(std::string(desc) + units);
+        ASSERT_FALSE(f.units.empty());
+        VAR_make_datatype(0, 1, 0, f.var, f.units.c_str(), info);
+        EXPECT_EQ(info, "Surface " + std::string(desc) + units);
+        VAR_make_datatype(longest.time, longest.ltype, longest.level, f.var, f.units.c_str(), info);
+        const std::string title = info;
+        SCOPED_TRACE(title);
+        ASSERT_LE(title.size(), held);
+        ASSERT_GT(title.size(), longest.text.size() + 1 + units.size());
+        EXPECT_EQ(title.compare(title.size() - units.size(), units.size(), units), 0);
+        EXPECT_EQ(title.rfind(longest.text + " ", 0), 0u);
+        // the name, or its first words
+        const std::string name = title.substr(longest.text.size() + 1, title.size() - longest.text.size() - 1 - units.size());
+        EXPECT_EQ(std::string(desc).rfind(name, 0), 0u);
+        shortened += name != desc;
+    }
+    EXPECT_GT(shortened, 0);
+}
+
 // The parameters once titled by their codes ("500 mb v1000001033"): by
 // name in titles, and selected by their names; a quantity the variable
 // table named before keeps its code (NCEP's categorical rain and storm
@@ -982,8 +1029,7 @@ TEST(GribNames, WmoParametersSelectedAndTitledByName)
         {"nlwrf", 640, "500 mb Net long-wave radiation flux (W/m^2)"},               // 0 5 5
         {"srweq", 64, "500 mb Snowfall rate water equivalent (kg/m^2/s)"},           // 0 1 12
         {"tsrwe", 641, "500 mb Total snowfall rate water equivalent (kg/m^2/s)"},    // 0 1 53
-        // 0 1 13: the label maker's 49 characters of name and units cut it
-        {"weasd", 65, "500 mb Water equivalent of accumulated snow depth (kg/m^"},
+        {"weasd", 65, "500 mb Water equivalent of accumulated snow depth (kg/m^2)"},   // 0 1 13
         {"sd", 643, "500 mb Snow depth water equivalent (kg/m^2)"},                  // 0 1 60
         {"suns", 642, "500 mb Sunshine (-)"},                                        // 0 6 24
         {"sunsd", 625, "500 mb Sunshine duration (s)"},                              // 0 6 33
