@@ -680,7 +680,8 @@ std::string menu_answer(const MENU_item *menu, const std::string &input)
 
 // A menu number is an optional '-' and digits ("06" is row 6, "-01" the
 // exit row); blanks around an answer, TABs as much as spaces, are no part
-// of it.  Any other answer is a word: "+6" answers the row whose answer
+// of it; an answer of several words is taken whole, never its first
+// word alone.  Any other answer is a word: "+6" answers the row whose answer
 // word it is, and nothing when no row has it.  Each answer is also taken
 // as the last line of the input without its newline.
 TEST(Menu, NumbersAreAnOptionalMinusAndDigits)
@@ -694,7 +695,7 @@ TEST(Menu, NumbersAreAnOptionalMinusAndDigits)
         {"\t+6 ", "7|+6"},    {"PLUS", "7|+6"}, {"\tr2 ", "102|r2"}, {"-1", "-1|-1"},
         {"-01", "-1|-01"},    {"0", "0|0"},         {"-0", "0|-0"},      {"8", "-9999|8"},
         {"-2", "-9999|-2"},   {"+2", "-9999|+2"},   {"+06", "-9999|+06"}, {"+-1", "-9999|+-1"},
-        {"-", "-9999|-"},     {"--1", "-9999|--1"}, {"6.", "-9999|6."},  {"6 7", "106|r6"},
+        {"-", "-9999|-"},     {"--1", "-9999|--1"}, {"6.", "-9999|6."},  {"6 7", "-9999|6 7"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(menu_answer(plus_menu, zemtest::cat(c.answer, "\n")), c.expect) << "[" << c.answer << "]";
