@@ -172,7 +172,7 @@ TEST(MapDatabase, DamagedFilesStopWithAWarning)
          "line 4: point count out of range in segment 2"},
         {"later unreadable text header", text_db({good}, false) + "2 0 zero 0 0 0\n30 -90\n31 -91\n",
          "line 4: unreadable header in segment 2"},
-        {"NUL byte in a text point", text_db({good}, false) + "2 0 0 0 0 0\n30 -9\0000\n31 -91\n",
+        {"NUL byte in a text point", text_db({good}, false) + "2 0 0 0 0 0\n30 -9" + std::string(1, '\0') + "0\n31 -91\n",
          "line 5: NUL byte in the line"},
     };
     for (const Row &r : rows) {
