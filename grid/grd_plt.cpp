@@ -255,7 +255,10 @@ ModelTable read_table(FILE *fp, const char *path)
         }
         if (n < 3 && i + n == words.size()) {
             what = "Entry cut short:";
-            for (size_t k = 0; k < n; k++) what += " " + shown_word(words[i + k].text);
+            for (size_t k = 0; k < n; k++) {
+                what += ' ';
+                what += shown_word(words[i + k].text);
+            }
         }
         /* a stretch ended by a damaged line: that line is named */
         if (!what.empty()) input_damaged("GRD_in_file", FILE_shown_name(path).c_str(), w.line, what.c_str());

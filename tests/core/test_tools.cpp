@@ -502,7 +502,7 @@ TEST(Tools, OutsideTextIsQuotedMaskedAndCut)
     };
     for (const auto &r : rows) {
         EXPECT_EQ(quoted_word(r.word), r.quoted) << r.word;
-        EXPECT_EQ("\"" + shown_word(r.word) + "\"", r.quoted) << r.word;
+        EXPECT_EQ(shown_word(r.word), r.quoted.substr(1, r.quoted.size() - 2)) << r.word;
     }
     EXPECT_EQ(not_a_number("\x1b[1m" + forty, false), "Not a number: \"?[1m" + std::string(36, 'A') + "...\"");
     EXPECT_EQ(DATE_line_damage("12Z 1O JAN 11", 49), "Not a date label: \"12Z 1O JAN 11\"");
