@@ -23,8 +23,9 @@ int MESS_close_outputs();
  * number: \"3x\"" of a page length), or the empty text. */
 std::string MESS_apply(const char *str);
 
-/* A file name as a message shows it: each line break as "\\n", so that
- * the message stays one line. */
+/* A file name as a message shows it: each line break as "\\n" and every
+ * other control byte as '?', so that the message stays one line and no
+ * byte of the name steers the terminal. */
 std::string FILE_shown_name(const char *name);
 
 /* FILE_out_open for an output that reports its own failures (a message
@@ -162,10 +163,21 @@ std::string RES_origin_note(const char *name);
  * reads one: a form DATE_decode_label reads, each field wholly digits
  * and in its range; a shorter form the writer makes ("24", "JAN 24",
  * " 5 JAN 24") or its labels in a display zone ("0700 EST  5 JAN 24",
- * "7:00 AM EST [1200Z]  5 JAN 24"); or no date at all (blanks).  Trailing
+ * "7:00 AM EST [1200Z]  5 JAN 24"); a forecast or valid-time label of the
+ * label makers, which a grid carries ("12 hour GFS valid 0Z SAT  6 JAN
+ * 24", "GFS analysis for  5 JAN 24", "120 hour ETA"); or no date at all
+ * (blanks).  Trailing
  * blanks and line ends are no part of it.  A reader names a line that is
  * none ("l2Z 5 MAR 24", "2,4") as damage. */
 bool DATE_label_whole(const char *text);
+
+/* Why the date line of a file's record is damaged, or the empty text
+ * when it is whole: a line that is no label as DATE_label_whole judges
+ * it ("Not a date label: \"l2Z 5 MAR 24\""), or one whose text goes on
+ * past the kept characters its reader's record holds ("Date line longer
+ * than 39 characters: ..."), since the cut would lose the year.  Blanks
+ * past them are no loss. */
+std::string DATE_line_damage(std::string_view line, size_t kept);
 
 /* One piece of outside text being read (a table, a defaults or menu file,
  * a grid, point-data or upper-air text, an answer typed at a prompt): the
@@ -175,7 +187,10 @@ bool DATE_label_whole(const char *text);
  * holds everywhere: a NUL byte, a line longer than the reader keeps and a
  * last line without its newline are damage, named "func: name: line N:
  * what" with status 13; a carriage return before a line end is dropped;
- * a number is a whole token and finite.  Open one with text_open. */
+ * a number is a whole token and finite; a word of the text is quoted in a
+ * message with quoted_word.  Open one with text_open.  Its readers read
+ * its members; only the text_ functions below set them, so that the line
+ * number stays that of the stream's place and the damage count true. */
 struct TextSource {
     FILE *f = nullptr;          /* the stream, not owned */
     std::string name;           /* as messages show it */
@@ -186,9 +201,8 @@ struct TextSource {
     long damaged = 0;           /* damage named so far */
     size_t word_at = 0;         /* where text_word goes on in line */
     bool words_begun = false;   /* text_word has read a line */
-    /* While holding, damage is kept in held (the last only), not named nor
-     * counted: for a reader that names it later with the place of the
-     * record it falls in, which is known only once the record is read. */
+    /* While text_line_kept reads a line, its damage is kept in held, not
+     * named nor counted. */
     bool holding = false;
     std::string held;
     /* A last line without its newline is whole: an answer typed at a
@@ -213,6 +227,14 @@ void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_
  * a character at a time): false, the stream read by line as before, when
  * it is not a file of at most most_bytes or cannot be read whole. */
 bool text_read_whole(TextSource &t, long most_bytes);
+/* Ends reading t's stream, which its owner closes: no line is read from
+ * it again.  Its name and the line last read stay, for a message about
+ * where a value read from it came from. */
+void text_close(TextSource &t);
+
+/* The reader that t's later messages name first (each prompt that reads
+ * the answers typed names itself). */
+void text_reader(TextSource &t, const char *func);
 
 /* The next line into t.line: 1 a whole line; 0 the end of the text (a
  * read error is named first); -1 a damaged line, already named and
@@ -220,6 +242,27 @@ bool text_read_whole(TextSource &t, long most_bytes);
  * without its newline), which the reader passes over.  t.line then holds
  * what was kept of it. */
 int text_line(TextSource &t);
+
+/* text_line for one line that its reader keeps to another length than
+ * t.longest (a header line of a fixed width, a line of values). */
+int text_line(TextSource &t, size_t longest);
+
+/* text_line for a reader that names a damaged line with the record it
+ * falls in, which is known only once the record is read: the damage is
+ * neither named nor counted but given in *damage (empty for a whole
+ * line), for the reader to name with text_damaged_at. */
+int text_line_kept(TextSource &t, std::string *damage);
+
+/* Reads n octets of binary values that stand between lines of the text
+ * into buf (null: passes over them): the count read, less at the end of
+ * the text.  Line ends among them count as lines, so that damage named
+ * after them has its line. */
+size_t text_bytes(TextSource &t, void *buf, size_t n);
+
+/* Goes to offset of t's stream, where the line after line_no begins (a
+ * record found before; the start of the text is 0, 0): 0, or -1 when the
+ * stream cannot be positioned (a pipe), where nothing changes. */
+int text_seek(TextSource &t, long offset, long line_no);
 
 /* The next blank-separated word of the text, across lines (a line end is
  * a blank like any other; comments are the caller's), in *word, a view
@@ -245,15 +288,32 @@ bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most
 bool text_float(TextSource &t, std::string_view word, float *value);
 bool text_int(TextSource &t, std::string_view word, int *value);
 
+/* A piece of outside text as a message quotes it (a word or line of a
+ * file, an answer typed, a resource's value): in double quotes, cut to
+ * 40 characters with "..." after them, and its control bytes shown as
+ * '?', so that the message stays one short line and no byte of the text
+ * reaches the terminal to steer it.  shown_word is the same without the
+ * quotes, for a message whose wording puts the text unquoted ("Searching
+ * the city database file for: KORD ..."); a file name is shown whole with
+ * FILE_shown_name. */
+std::string quoted_word(std::string_view word);
+std::string shown_word(std::string_view word);
+
 /* How a refused number is named, in one wording for every reader of
  * numbers (a table's, a typed answer's, a resource's): "Not a number:
- * \"12,5\"", or "Not a whole number: ..." when whole; the word is cut and
- * its control bytes shown as '?', so the message stays one short line. */
+ * \"12,5\"", or "Not a whole number: ..." when whole; the word quoted
+ * with quoted_word. */
 std::string not_a_number(std::string_view word, bool whole);
 
 /* Names damage of t's line last read ("func: name: line N: what", status
- * 13) and counts it; -1.  While t.holding, only keeps what in t.held. */
+ * 13) and counts it; -1.  While text_line_kept reads, only keeps what. */
 int text_damaged(TextSource &t, const std::string &what);
+
+/* Names damage as text_damaged does, at line: where a record began,
+ * which the reader has read past, or a line read with text_line_kept;
+ * and as func's when func is given (a reader of several entry points
+ * whose lines are read by whichever comes first).  -1. */
+int text_damaged_at(TextSource &t, long line, const std::string &what, const char *func = nullptr);
 
 /* A line of a table whose comments are words beginning with '#' that run
  * to the end of the line: the text before its comment (all of it when it

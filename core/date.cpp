@@ -699,13 +699,12 @@ int DATE_decode_label(const char *str, Date *date)
     return 0;
 }
 
-bool DATE_label_whole(const char *str)
+namespace {
+
+/* DATE_label_whole of the date labels proper (text without its trailing
+ * blanks, not empty). */
+bool plain_label_whole(std::string_view text)
 {
-    if (!str) return true;
-    std::string_view text = str;
-    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-    /* no date at all is what a writer without one writes */
-    if (text.find_first_not_of(" \t") == std::string_view::npos) return true;
     LabelParts p;
     if (read_label(text, p)) {
         const int month = p.has_word ? DATE_decode_month(p.mon) : p.month;
@@ -727,6 +726,65 @@ bool DATE_label_whole(const char *str)
     if (n == 3) return true;
     w.resize(n - 3);
     return written_time(w);
+}
+
+/* A day, a month word and a year as the label makers write them. */
+bool day_month_year(std::string_view d, std::string_view m, std::string_view y)
+{
+    if (!digits_of(d, 1, 2) || !digits_of(y, 1, 2) || m.size() != 3) return false;
+    for (char c : m)
+        if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+    int day = 0;
+    for (char c : d) day = day * 10 + (c - '0');
+    return day <= 31 && DATE_decode_month(std::string(m).c_str()) != 0;
+}
+
+/* The forecast and valid-time labels of the label makers, which a grid
+ * carries and its file keeps: a valid time with its weekday ("12 hour
+ * GFS valid 0Z SAT  6 JAN 24", "SAT  6 JAN  4"), a label after "for",
+ * "valid" or "from" ("GFS analysis for  5 JAN 24", "3 hour GFS from 12Z
+ * 5 JAN 24"), and the labels of no date (a length and a model name, "120
+ * hour ETA", or an analysis of no time, "ETA analysis"). */
+bool maker_label(std::string_view text)
+{
+    const std::vector<std::string_view> w = label_words(text);
+    const size_t n = w.size();
+    if (n >= 4 && day_month_year(w[n - 3], w[n - 2], w[n - 1]))
+        for (const char *day : day_of_week)
+            if (w[n - 4] == day) return true;
+    for (size_t k = n; k-- > 0;)
+        if (w[k] == "for" || w[k] == "valid" || w[k] == "from") {
+            const std::string_view rest = text.substr(static_cast<size_t>(w[k].data() + w[k].size() - text.data()));
+            return k + 1 < n && plain_label_whole(rest);
+        }
+    static const std::string_view units[] = {"hour", "day", "month", "min", "s"};
+    float length = 0;
+    if (n >= 2 && token_float(w[0], &length))
+        for (std::string_view u : units)
+            if (w[1] == u) return true;
+    return w[n - 1] == "analysis";
+}
+
+} // namespace
+
+bool DATE_label_whole(const char *str)
+{
+    if (!str) return true;
+    std::string_view text = str;
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    /* no date at all is what a writer without one writes */
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return true;
+    return plain_label_whole(text) || maker_label(text);
+}
+
+std::string DATE_line_damage(std::string_view line, size_t kept)
+{
+    const size_t end = line.find_last_not_of(" \t\r\n");
+    const std::string_view text = line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (text.size() > kept)
+        return "Date line longer than " + std::to_string(kept) + " characters: " + quoted_word(text);
+    if (!DATE_label_whole(std::string(text).c_str())) return "Not a date label: " + quoted_word(text);
+    return "";
 }
 
 int DATE_make_seq(Date *date, char *str)

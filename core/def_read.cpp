@@ -315,28 +315,29 @@ int DEF_open(const char *filename)
         }
     }
     def_name = name;
+    /* named in messages about its values even when it is not read */
     text_open(def_text, nullptr, name.c_str(), "DEF_get", LINE_MAX_LEN);
     if (refused) {
-        MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), refused);
+        MESS_print(M_warn, "Defaults file %s is not read: %s\n", FILE_shown_name(name.c_str()).c_str(), refused);
         return -1;
     }
     if (!def_file) return -1;
     /* A file someone else could have written is not the user's word: it
      * could send the outputs anywhere the user may write. */
     if (const char *why = FILE_untrusted(def_file.get(), name.c_str(), 0)) {
-        MESS_print(M_warn, "Defaults file %s is not read: %s\n", name.c_str(), why);
+        MESS_print(M_warn, "Defaults file %s is not read: %s\n", FILE_shown_name(name.c_str()).c_str(), why);
         def_file.reset();
         return -1;
     }
     /* a command also needs a folder no one else may write */
     def_pipe_refusal = FILE_untrusted(def_file.get(), name.c_str(), 1);
-    def_text.f = def_file.get();
+    text_open(def_text, def_file.get(), name.c_str(), "DEF_get", LINE_MAX_LEN);
     return 0;
 }
 
 int DEF_close()
 {
-    def_text.f = nullptr;
+    text_close(def_text);
     def_file.reset();
     return 0;
 }
@@ -358,7 +359,7 @@ int DEF_get(char *resrc, char *value)
         if (name == "DEF" && value_at) {
             if (add_tag(first_word(value_at).c_str()) < 0)
                 MESS_print(M_warn, "DEF_get: more than %d tags, %s ignored\n", DEF_MAX_TAGS,
-                           first_word(value_at).c_str());
+                           shown_word(first_word(value_at)).c_str());
         } else if (name == "UNDEF" && value_at) {
             remove_tag(first_word(value_at).c_str());
         } else if (block_directive(name, value_at)) {
@@ -374,8 +375,8 @@ int DEF_get(char *resrc, char *value)
         if (def_pipe_refusal && text.find('|') != std::string::npos) {
             if (DEF_valid(name.c_str()))
                 MESS_print(M_warn, "Ignored in %s: %s %s (a command is taken only from a file and folder of your own"
-                                   " that no one else may write; %s)\n", def_name.c_str(), name.c_str(),
-                           text.c_str(), def_pipe_refusal);
+                                   " that no one else may write; %s)\n", FILE_shown_name(def_name.c_str()).c_str(),
+                           name.c_str(), shown_word(text).c_str(), def_pipe_refusal);
             continue;
         }
         /* The caller's buffers hold DEF_NAME_LEN and DEF_VALUE_LEN bytes;

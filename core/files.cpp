@@ -147,7 +147,7 @@ void report_long(const std::string &name)
 {
     if (long_names.insert(name).second)
         MESS_print(M_warn, "File name too long (%zu characters, at most %d): %s\n", name.size(),
-                   FILE_NAME_LEN - 1, name.c_str());
+                   FILE_NAME_LEN - 1, FILE_shown_name(name.c_str()).c_str());
 }
 
 /* Copies src into a buffer of FILE_NAME_LEN; a name that does not fit is
@@ -221,7 +221,8 @@ bool refused_command(FILE *fp, const char *conv, const char *line)
     if (!why) return false;
     if (refused_lines.insert(std::string(conv) + '\n' + line).second)
         MESS_print(M_warn, "Ignored in %s: %s (a command is taken only from a file and folder of your own that "
-                           "no one else may write; %s)\n", conv, line, why);
+                           "no one else may write; %s)\n",
+                   FILE_shown_name(conv).c_str(), shown_word(line).c_str(), why);
     return true;
 }
 
@@ -330,7 +331,7 @@ bool parse_code(const char *t, size_t &i, Code &c)
         c.count = static_cast<int>(n);
         if (c.count == 0) {
             if (warned_tmpl != t) {
-                MESS_print(M_warn, "File-name template count 0 taken as 1: %s\n", t);
+                MESS_print(M_warn, "File-name template count 0 taken as 1: %s\n", shown_word(t).c_str());
                 warned_tmpl = t;
             }
             c.count = 1;
@@ -916,10 +917,10 @@ void take_answer(const char *answer)
 {
     if (answer[0] == '#' || starts_with_i(answer, "la")) {
         FILE_set_current(answer, st.cur_name);
-        MESS_print(M_mess, "Current filename: %s\n", st.cur_name);
+        MESS_print(M_mess, "Current filename: %s\n", FILE_shown_name(st.cur_name).c_str());
     } else if (starts_with_i(answer, "cu")) {
         FILE_set_current(answer + 2, st.cur_name);
-        MESS_print(M_mess, "Current filename: %s\n", st.cur_name);
+        MESS_print(M_mess, "Current filename: %s\n", FILE_shown_name(st.cur_name).c_str());
     } else {
         set_file(answer, st.cur_name, Given::typed);
     }
@@ -955,11 +956,11 @@ int choose_configured(bool strict, char *outfile)
     FILE_set_current(current ? current : "la", st.cur_name);
     set_outfile(outfile);
     if (chosen_exists()) {
-        MESS_print(M_mess, "Current filename: %s\n", st.cur_name);
+        MESS_print(M_mess, "Current filename: %s\n", FILE_shown_name(st.cur_name).c_str());
         return 1;
     }
     if (!strict) return 0;
-    MESS_print(M_warn, "File not found: %s\n", st.cur_name);
+    MESS_print(M_warn, "File not found: %s\n", FILE_shown_name(st.cur_name).c_str());
     ZEM_exit(10);
 }
 
@@ -995,9 +996,12 @@ int FILE_is_stdio(const char *file)
 
 std::string FILE_shown_name(const char *name)
 {
-    std::string shown = name ? name : "";
-    for (size_t at = shown.find('\n'); at != std::string::npos; at = shown.find('\n', at + 2))
-        shown.replace(at, 1, "\\n");
+    std::string shown;
+    for (const char *c = name ? name : ""; *c; c++) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u == '\n') shown += "\\n";
+        else shown += u < ' ' || u == 0x7f ? '?' : *c;
+    }
     return shown;
 }
 
@@ -1244,7 +1248,7 @@ int FILE_table_missing(const char *text, const char *path)
     if (!path || !missing_tables.insert(path).second || !text) return 0;
     const char *where = std::strchr(path, '/') ? "" : " in the current folder";
     MESS_print(M_warn, "%s: %s%s (point file_path at the folder of the tables: "
-               "-fp <folder> or zemfile=<folder>)\n", text ? text : "", path, where);
+               "-fp <folder> or zemfile=<folder>)\n", text ? text : "", FILE_shown_name(path).c_str(), where);
     return 1;
 }
 
@@ -1367,7 +1371,7 @@ int FILE_set_name(char *type)
         if (!text_fields(t, t.line, 2, 4, &w) || w.empty()) continue;  /* damaged, or a blank line */
         int size = 0;
         if (w.size() == 4 && !token_int(w[3], &size)) {
-            text_damaged(t, "Bad minimum size: " + std::string(w[3]));
+            text_damaged(t, "Bad minimum size: " + shown_word(w[3]));
             continue;
         }
         const std::string name(w[0]), tmpl(w[1]), hdr(w.size() >= 3 ? w[2] : std::string_view());
@@ -1638,7 +1642,7 @@ int set_file(const char *file, char *out_file, Given given)
         char built[FILE_NAME_LEN];
         FILE_set_current(starts_with_i(name, "cu") ? name + 2 : name, built);
         put(built);
-        MESS_print(M_mess, "Current filename: %s\n", built);
+        MESS_print(M_mess, "Current filename: %s\n", FILE_shown_name(built).c_str());
         return 0;
     }
     if (stricmp(name, "none") == 0 || (FILE_fullpath(name) && FILE_fullpath(st.tmpl))) {
@@ -1779,7 +1783,7 @@ int FILE_get_file(const char *prompt, char *outfile)
         take_answer(answer);
         set_outfile(outfile);
         if (chosen_exists()) return 1;
-        MESS_print(M_warn, "File not found: %s\n", st.cur_name);
+        MESS_print(M_warn, "File not found: %s\n", FILE_shown_name(st.cur_name).c_str());
     }
     ZEM_exit(10);
 }

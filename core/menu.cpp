@@ -79,7 +79,7 @@ void read_answer(const char *func, const char *prompt, char *line)
         answers.open_end = true;
         answers_open = true;
     }
-    answers.func = func;
+    text_reader(answers, func);
     for (;;) {
         MESS_print(M_print, "%s", prompt ? prompt : "");
         fflush(stdout);
@@ -225,7 +225,7 @@ int ZEM_set_command(const char *string)
             MESS_print(SET_LEVEL, "\n");
         } else if (res.size() > static_cast<size_t>(SET_NAME_LEN)) {
             /* A cut name would set some other resource. */
-            MESS_print(M_warn, "Resource name too long: %s\n", res.c_str());
+            MESS_print(M_warn, "Resource name too long: %s\n", shown_word(res).c_str());
         } else {
             /* A name with nothing after it stores an empty value. */
             RES_put(res.c_str(), p);

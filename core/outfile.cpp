@@ -655,23 +655,27 @@ void fail_message(const Output &out, int why)
     const char *reason = std::strerror(why);
     switch (out.kind) {
     case Kind::replace:
-        MESS_print(M_error, "Unable to write %s: %s; %s\n", out.name.c_str(), reason,
+        MESS_print(M_error, "Unable to write %s: %s; %s\n", FILE_shown_name(out.name.c_str()).c_str(), reason,
                    out.existed ? "the earlier file is kept" : "no file is made");
         break;
     case Kind::append:
         if (out.existed)
-            MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n", out.name.c_str(),
+            MESS_print(M_error, "Unable to append to %s: %s; its earlier %lld bytes are kept\n",
+                       FILE_shown_name(out.name.c_str()).c_str(),
                        reason, static_cast<long long>(out.start));
         else
-            MESS_print(M_error, "Unable to append to %s: %s; no file is made\n", out.name.c_str(), reason);
+            MESS_print(M_error, "Unable to append to %s: %s; no file is made\n", FILE_shown_name(out.name.c_str()).c_str(),
+                       reason);
         break;
     case Kind::pipe:
-        MESS_print(M_error, "Unable to write to the command %s: %s after %lld bytes\n", out.name.c_str() + 1,
+        MESS_print(M_error, "Unable to write to the command %s: %s after %lld bytes\n",
+                   FILE_shown_name(out.name.c_str() + 1).c_str(),
                    reason, out.written);
         break;
     case Kind::stream:
         MESS_print(M_error, "Unable to write %s: %s after %lld bytes\n",
-                   FILE_is_stdio(out.name.c_str()) ? "standard output" : out.name.c_str(), reason, out.written);
+                   FILE_is_stdio(out.name.c_str()) ? "standard output" : FILE_shown_name(out.name.c_str()).c_str(), reason,
+                   out.written);
         break;
     }
 }
@@ -682,7 +686,8 @@ void remove_temp(Output &out)
 {
     if (out.guard < 0 && out.temp.empty()) return;
     if (unlink(out.temp.c_str()) != 0 && errno != ENOENT)
-        MESS_print(M_error, "Unable to remove the temporary file %s: %s\n", out.temp.c_str(), std::strerror(errno));
+        MESS_print(M_error, "Unable to remove the temporary file %s: %s\n", FILE_shown_name(out.temp.c_str()).c_str(),
+                   std::strerror(errno));
     unguard_output(out);
 }
 
@@ -698,9 +703,11 @@ void undo(Output &out)
             struct stat sb;
             if (lstat(out.path.c_str(), &sb) == 0 && sb.st_dev == out.dev && sb.st_ino == out.ino &&
                 unlink(out.path.c_str()) != 0)
-                MESS_print(M_error, "Unable to remove %s: %s\n", out.name.c_str(), std::strerror(errno));
+                MESS_print(M_error, "Unable to remove %s: %s\n", FILE_shown_name(out.name.c_str()).c_str(),
+                           std::strerror(errno));
         } else if (truncate(out.path.c_str(), out.start) != 0) {
-            MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", out.name.c_str(),
+            MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n",
+                       FILE_shown_name(out.name.c_str()).c_str(),
                        static_cast<long long>(out.start), std::strerror(errno));
         }
         break;
@@ -758,7 +765,8 @@ int finish(Output *out, bool ok, bool report_other)
         if (out->quiet) {
             /* its caller reports it */
         } else if (cmd_status) {
-            MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n", out->name.c_str() + 1,
+            MESS_print(M_error, "The command %s ended with status %d after %lld bytes\n",
+                       FILE_shown_name(out->name.c_str() + 1).c_str(),
                        cmd_status, out->written);
         } else if (why) {
             fail_message(*out, why);
@@ -791,7 +799,8 @@ void cleanup_at_exit()
             out->fp = nullptr;
         }
         if (out->kind != Kind::stream && out->kind != Kind::pipe)
-            MESS_print(M_error, "%s was not finished when the program ended; it is not kept\n", out->name.c_str());
+            MESS_print(M_error, "%s was not finished when the program ended; it is not kept\n",
+                       FILE_shown_name(out->name.c_str()).c_str());
         std::optional<SignalsHeld> held;
         hold_while_settled(*out, held);
         int cmd_status = 0;
@@ -1022,7 +1031,7 @@ int FILE_out_take_back(const OutMark &mark, const char *name)
     if (lstat(mark.path.c_str(), &sb) != 0 || !same(sb)) return 0;
     if (!mark.existed) {
         if (unlink(mark.path.c_str()) == 0) return 0;
-        MESS_print(M_error, "Unable to remove %s: %s\n", name, std::strerror(errno));
+        MESS_print(M_error, "Unable to remove %s: %s\n", FILE_shown_name(name).c_str(), std::strerror(errno));
         return -1;
     }
     const int fd = open(mark.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -1030,7 +1039,8 @@ int FILE_out_take_back(const OutMark &mark, const char *name)
     const int why = errno;
     if (fd >= 0) close(fd);
     if (cut) return 0;
-    MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", name, mark.start, std::strerror(why));
+    MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", FILE_shown_name(name).c_str(), mark.start,
+               std::strerror(why));
     return -1;
 }
 

@@ -435,7 +435,7 @@ void convert_hour(const char *text)
     datim.year = datim.month = datim.day = datim.hour = datim.min = MISSING;
     datim.jday = datim.wday = datim.sec = MISSING;
     if (!read_hour(text, &datim)) {
-        refuse("Not a time: \"" + std::string(text) + "\"");
+        refuse("Not a time: " + quoted_word(text));
         return;
     }
     FILE_set_time(&datim);
@@ -509,7 +509,7 @@ bool count_value(std::string_view text, long most, long *value, std::string *why
         return false;
     }
     if (!is_digit(text[0]) || v > most) {
-        *why = "Out of range: \"" + std::string(text) + "\"";
+        *why = "Out of range: " + quoted_word(text);
         return false;
     }
     *value = v;
@@ -630,7 +630,7 @@ int RES_decode_domain(const char *text, Domain *domain)
     /* the decoder records its result in FL_domain */
     const int result = DOM_decode(text, domain);
     if (result == -1) {
-        MESS_print(M_error, "Invalid domain: %s%s\n", word.c_str(), RES_origin_note(name.c_str()).c_str());
+        MESS_print(M_error, "Invalid domain: %s%s\n", shown_word(word).c_str(), RES_origin_note(name.c_str()).c_str());
         ZEM_exit(STATUS_INVALID_DOMAIN);
     }
     return result;
@@ -1043,13 +1043,13 @@ bool query_window(const char *number, RES_defobj *table, Window *win)
     }
     int qid = MQ_open(window);
     if (qid == -1) {
-        MESS_print(M_warn, "ZIVidev window: %s not running or no message queue exists\n", number);
+        MESS_print(M_warn, "ZIVidev window: %s not running or no message queue exists\n", shown_word(number).c_str());
         return false;
     }
     int conn = MQ_connect(qid);
     if (conn < 0) {
         /* Without a connection number nothing may be sent to the window. */
-        MESS_print(M_warn, "ZIVidev window: %s unable to connect\n", number);
+        MESS_print(M_warn, "ZIVidev window: %s unable to connect\n", shown_word(number).c_str());
         return false;
     }
     for (int r = 0; table[r].def; r++)
@@ -1183,13 +1183,13 @@ void convert_declared(RES_defobj *table, int rows)
 void warn_unknown_words(const std::vector<std::string> &unknown, const RES_defobj *table, int rows)
 {
     for (const std::string &opt : unknown)
-        MESS_print(M_warn, "Unknown option %s: kept as the resource \"%s\"\n", opt.c_str(),
-                   opt.c_str() + opt.find_first_not_of('-'));
+        MESS_print(M_warn, "Unknown option %s: kept as the resource %s\n", shown_word(opt).c_str(),
+                   quoted_word(opt.substr(std::min(opt.find_first_not_of('-'), opt.size()))).c_str());
     for (auto &res : resources) {
         if (res->index < 0 || res->index >= rows || table[res->index].cvt != CV_plot_type) continue;
         if (res->name != table[res->index].def || !res->has_data || res->data.empty()) continue;
         if (!find_word(plot_type_words, res->data.c_str()))
-            MESS_print(M_warn, "Unknown plot type: %s%s, the default is used\n", res->data.c_str(),
+            MESS_print(M_warn, "Unknown plot type: %s%s, the default is used\n", shown_word(res->data).c_str(),
                        RES_origin_note(res->name.c_str()).c_str());
     }
 }

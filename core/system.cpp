@@ -92,7 +92,7 @@ void end_output(FILE *out, const char *program, int status)
         FILE_out_close(out);
         return;
     }
-    MESS_print(M_error, "%s ended with status %d: its output is not kept\n", program, status);
+    MESS_print(M_error, "%s ended with status %d: its output is not kept\n", FILE_shown_name(program).c_str(), status);
     FILE_out_abort(out);
 }
 
@@ -252,7 +252,7 @@ int ZEM_run(const char *filename, const char *const argv[], const char *const en
     flush_all();
     pid_t pid = fork();
     if (pid < 0) {
-        MESS_print(M_error, "Running %s: cannot fork: %s\n", filename, strerror(errno));
+        MESS_print(M_error, "Running %s: cannot fork: %s\n", FILE_shown_name(filename).c_str(), strerror(errno));
         if (out) FILE_out_abort(out);
         return -1;
     }

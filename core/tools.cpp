@@ -573,12 +573,35 @@ long fline_number(FILE *f, long offset)
     return line;
 }
 
+namespace {
+
+/* A control byte (below the blank, and DEL): shown as '?' wherever
+ * outside text goes into a message. */
+bool control_byte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < ' ' || u == 0x7f;
+}
+
+/* Text as a message shows it: its control bytes as '?'. */
+std::string masked(std::string_view text)
+{
+    std::string m(text);
+    std::replace_if(m.begin(), m.end(), control_byte, '?');
+    return m;
+}
+
+} // namespace
+
 int input_damaged(const char *func, const char *name, long line, const char *what)
 {
+    /* the callers quote the words of the text in what: a control byte
+     * left in it or in the name still never reaches the terminal */
+    const std::string shown = FILE_shown_name(name), why = masked(what ? what : "");
     if (line > 0)
-        MESS_print(M_warn, "%s: %s: line %ld: %s\n", func ? func : "", name ? name : "", line, what ? what : "");
+        MESS_print(M_warn, "%s: %s: line %ld: %s\n", func ? func : "", shown.c_str(), line, why.c_str());
     else
-        MESS_print(M_warn, "%s: %s: %s\n", func ? func : "", name ? name : "", what ? what : "");
+        MESS_print(M_warn, "%s: %s: %s\n", func ? func : "", shown.c_str(), why.c_str());
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return -1;
 }
@@ -592,6 +615,19 @@ void text_open(TextSource &t, FILE *f, const char *name, const char *func, size_
     t.name = FILE_shown_name(name ? name : "");
     t.func = func ? func : "";
     t.longest = longest;
+}
+
+void text_close(TextSource &t)
+{
+    t.f = nullptr;
+    t.read_whole = false;
+    t.whole.clear();
+    t.word_at = t.line.size();
+}
+
+void text_reader(TextSource &t, const char *func)
+{
+    t.func = func ? func : "";
 }
 
 int text_damaged(TextSource &t, const std::string &what)
@@ -658,6 +694,10 @@ bool text_read_whole(TextSource &t, long most_bytes)
     t.whole_at = 0;
     t.read_whole = true;
     return true;
+int text_damaged_at(TextSource &t, long line, const std::string &what, const char *func)
+{
+    t.damaged++;
+    return input_damaged(func ? func : t.func.c_str(), t.name.c_str(), line, what.c_str());
 }
 
 int text_line(TextSource &t)
@@ -716,6 +756,53 @@ int text_line(TextSource &t)
     return judged_line(t, nul, cut_short);
 }
 
+int text_line(TextSource &t, size_t longest)
+{
+    const size_t kept = t.longest;
+    t.longest = longest;
+    const int got = text_line(t);
+    t.longest = kept;
+    return got;
+}
+
+int text_line_kept(TextSource &t, std::string *damage)
+{
+    t.holding = true;
+    t.held.clear();
+    const int got = text_line(t);
+    t.holding = false;
+    if (damage) damage->swap(t.held);
+    t.held.clear();
+    return got;
+}
+
+size_t text_bytes(TextSource &t, void *buf, size_t n)
+{
+    if (!t.f) return 0;
+    size_t got = 0;
+    char scratch[1 << 16];
+    while (got < n) {
+        char *into = buf ? static_cast<char *>(buf) + got : scratch;
+        const size_t want = buf ? n - got : std::min(n - got, sizeof scratch);
+        const size_t read = std::fread(into, 1, want, t.f);
+        t.line_no += std::count(into, into + read, '\n');
+        got += read;
+        if (read < want) break;
+    }
+    /* the words of the line before them are no longer the text's next */
+    t.word_at = t.line.size();
+    return got;
+}
+
+int text_seek(TextSource &t, long offset, long line_no)
+{
+    if (!t.f || std::fseek(t.f, offset, SEEK_SET) != 0) return -1;
+    t.line_no = line_no;
+    t.line.clear();
+    t.word_at = 0;
+    return 0;
+}
+
 int text_word(TextSource &t, std::string_view *word)
 {
     for (;;) {
@@ -758,20 +845,21 @@ bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most
     return false;
 }
 
-namespace {
-
-/* A word as a message quotes it: cut, with its control bytes shown as
- * '?', so that the message stays one short line. */
-std::string quoted_word(std::string_view word)
+std::string shown_word(std::string_view word)
 {
     constexpr size_t SHOWN = 40;
-    std::string q = "\"";
-    for (char c : word.substr(0, SHOWN)) q += static_cast<unsigned char>(c) < ' ' ? '?' : c;
-    if (word.size() > SHOWN) q += "...";
-    return q + "\"";
+    std::string w = masked(word.substr(0, SHOWN));
+    if (word.size() > SHOWN) w += "...";
+    return w;
 }
 
-} // namespace
+std::string quoted_word(std::string_view word)
+{
+    std::string q = "\"";
+    q += shown_word(word);
+    q += '"';
+    return q;
+}
 
 std::string not_a_number(std::string_view word, bool whole)
 {

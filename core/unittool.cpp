@@ -203,7 +203,7 @@ Entry look_up(const std::string &iname, const std::string &oname, double &scale,
         const bool pair = w.size() >= 2 && same_text(std::string(w[0]), iname) && same_text(std::string(w[1]), oname);
         double sc = 1, of = 0;
         if (whole && !read_conversion(w[2], sc, of)) {
-            text_damaged(t, "Bad conversion: " + std::string(w[2]));
+            text_damaged(t, "Bad conversion: " + shown_word(w[2]));
             whole = false;
         }
         if (!whole) {

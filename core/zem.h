@@ -246,8 +246,9 @@ bool token_int(std::string_view text, int *value);
  * stream is left where it stood. */
 long fline_number(FILE *f, long offset);
 /* Names damaged text input at the warning class: "func: name: line N:
- * what" (without the line when line is 0), and lets the run end with
- * ZEM_STATUS_DAMAGED.  Returns -1. */
+ * what" (without the line when line is 0), a control byte of the name or
+ * of what shown as '?', and lets the run end with ZEM_STATUS_DAMAGED.
+ * Returns -1. */
 int input_damaged(const char *func, const char *name, long line, const char *what);
 
 float linear_interp(float x, float x1, float x2, float y1, float y2);

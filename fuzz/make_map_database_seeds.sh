@@ -23,3 +23,11 @@ printf '\0\5\0\0\0\0\0\0' > binary_cut_header.map
 printf 'lalo,[,s+30zem.map,-cont.map:blue:fp=2,+country.map,[30:50:-110:-90],lalo=5:0,lalo=5:-5,lalo=0.001,rf:x,map' > list_items
 printf '[30,50,-110,-90] zem.map [] cont.map s+30:>50:zem.map s-50:s+30:cont.map:red >10<60:country.map <80>5:zem.map\nlalo:10:20:green fi:nested\n' > list_file
 printf '%0300d lalo=10 [1e30,nan,inf,-inf,5] zem.map:nonecolor\n' 0 > long_words
+# damage the text of a list file or a text database names with its line:
+# a NUL byte, a last line without its newline, a line past the limit, and
+# words with control bytes for the messages to mask
+printf '[30,50,-110,-90] lalo=10\nla\0lo=5 zem.map\ncont.map' > list_nul_no_newline
+printf '[30,50,-110,-90] \033[31mlalo=1O\033[0m\n\033]0;x\007.map\n' > list_control_bytes
+printf 'lalo=5%070000d\n' 0 > list_long_line
+printf '3 41 40 -99 -101 0\n40 -101\n41 -1\00000\n40.5 -99\n0 0 0 0 0 0\n' > text_nul.map
+printf '2 41 40 -99 -101 0\n40 -101\r\n41 -100\r\n0 0 0 0 0 0' > text_crlf_no_newline.map

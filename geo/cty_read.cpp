@@ -188,21 +188,11 @@ void restart_text()
     city_read = 0;
 }
 
-/* Names damage at line (the line a record began on, which the text may
- * have read past). */
-void damaged_at(TextSource &t, long line, const std::string &what)
-{
-    const long here = t.line_no;
-    t.line_no = line;
-    text_damaged(t, what);
-    t.line_no = here;
-}
-
 /* Names a station record of n fields that began on line and lay on one
  * line or on several. */
 void name_count(TextSource &t, long line, size_t n, bool one_line)
 {
-    damaged_at(t, line, std::string(one_line ? "Line of " : "Record of ") + std::to_string(n) +
+    text_damaged_at(t, line, std::string(one_line ? "Line of " : "Record of ") + std::to_string(n) +
                             (n == 1 ? " field, not " : " fields, not ") + std::to_string(NUM_FIELDS));
 }
 
@@ -213,7 +203,7 @@ void name_field(TextSource &t, int i, std::string_view w)
     int n = 0;
     if (i >= 5 && i <= 7) text_float(t, w, &f);
     else if (i >= 8) text_int(t, w, &n);
-    else text_damaged(t, "Not a priority: \"" + std::string(w) + "\"");
+    else text_damaged(t, "Not a priority: " + quoted_word(w));
 }
 
 /* Reads the next station of the database into city: 1, or 0 at its end.
@@ -522,7 +512,7 @@ void load_lookup()
     lookup = Lookup{filename, size, mtime, {}};
     FilePtr f(FILE_open(filename, "r"));
     if (!f) {
-        MESS_print(M_warn, "CTY_report_cmp: Database file not found: %s\n", filename);
+        MESS_print(M_warn, "CTY_report_cmp: Database file not found: %s\n", FILE_shown_name(filename).c_str());
         return;
     }
     StationText text;
@@ -647,7 +637,7 @@ int CTY_open_file(const char *city_file_name, int *num_stats)
         MESS_print(M_warn, "CTY_open_file: Database file %s is not read: %s\n", FILE_shown_name(filename).c_str(),
                    open_refusal);
     else if (cty_fd == -1)
-        MESS_print(M_warn, "CTY_open_file: Database file not found: %s\n", filename);
+        MESS_print(M_warn, "CTY_open_file: Database file not found: %s\n", FILE_shown_name(filename).c_str());
     return cty_fd;
 }
 
@@ -662,7 +652,7 @@ int CTY_get(const char *city_file_name, const char *id, CTY_data *data)
         CTY_close(fd);
         return 0;
     }
-    MESS_print(M_mess, "Searching the city database file for: %s ...\n", id);
+    MESS_print(M_mess, "Searching the city database file for: %s ...\n", shown_word(id ? id : "").c_str());
     CTY_rewind(fd);
     int found = 0;
     while (!found && CTY_read(fd, data) > 0) {

@@ -232,7 +232,7 @@ bool station_item(const char *text, Domain *d)
 bool nested_decode(const char *domstr, Domain *d)
 {
     if (nest_depth >= MAX_NEST) {
-        MESS_print(M_warn, "DOM_decode: Regions nested too deep: %s\n", domstr);
+        MESS_print(M_warn, "DOM_decode: Regions nested too deep: %s\n", shown_word(domstr).c_str());
         return false;
     }
     nest_depth++;
@@ -346,7 +346,7 @@ int decode_region(const char *file, const char *name, Domain *d, bool builtin)
     if (builtin && stricmp(domstr, name) == 0) return 0;
     if (nested_decode(domstr, d)) return 1;
     input_damaged("DOM_decode", FILE_shown_name(at.path).c_str(), at.line_no,
-                  ("Invalid domain string: " + std::string(domstr)).c_str());
+                  ("Invalid domain string: " + shown_word(domstr)).c_str());
     return -1;
 }
 

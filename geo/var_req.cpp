@@ -185,7 +185,7 @@ std::string unescape(const std::string &text)
 void cut_text(std::string &text, size_t max, const char *what)
 {
     if (text.size() <= max) return;
-    MESS_print(WARN, "%s: text longer than %zu characters cut: %.60s...\n", what, max, text.c_str());
+    MESS_print(WARN, "%s: text longer than %zu characters cut: %s\n", what, max, shown_word(text).c_str());
     text.resize(max);
 }
 
@@ -258,7 +258,7 @@ bool parse_bracket(const std::string &text, const std::string &head, size_t at, 
     *close = find_close(text, at, b.open, b.close, true);
     if (head.empty()) {
         /* no name for the function, group or vector: its contents are refused */
-        MESS_print(WARN, "VAR_process: bracket without a name refused: %s\n", text.c_str() + at);
+        MESS_print(WARN, "VAR_process: bracket without a name refused: %s\n", shown_word(text.substr(at)).c_str());
         if (*close == std::string::npos) MESS_print(TRACE, "%s", b.unmatched);
         return *close != std::string::npos;
     }
@@ -266,7 +266,7 @@ bool parse_bracket(const std::string &text, const std::string &head, size_t at, 
     if (base_ind + 1 >= VAR_BASE_DEPTH) {
         /* the default stack holds one entry per level: deeper nesting is
          * refused as if the bracket were not closed */
-        MESS_print(WARN, "VAR_process: nested too deep: %s\n", head.c_str());
+        MESS_print(WARN, "VAR_process: nested too deep: %s\n", shown_word(head).c_str());
         MESS_print(TRACE, "%s", b.unmatched);
         return false;
     }
@@ -320,7 +320,7 @@ bool parse_block(const std::string &text, size_t at, int owner, size_t *close)
     if (plevel != 0) return true;   /* blocks inside function arguments are read and ignored */
     if (owner < 0)
         MESS_print(WARN, "VAR_process: parameter block without an entry ignored: [%s]\n",
-                   block.c_str());
+                   shown_word(block).c_str());
     else
         apply_block(owner, block);
     return true;
@@ -698,8 +698,8 @@ int VAR_process_var(const char *str, int flag)
             d.tstat = tstat;
             d.lstat = VAR_dec_level(items[1].c_str(), &d.ltype, &d.level);
             if (d.lstat == 0) {
-                MESS_print(WARN, "VAR_process_var: Level word not understood: %s in %s\n", items[1].c_str(),
-                           text.c_str());
+                MESS_print(WARN, "VAR_process_var: Level word not understood: %s in %s\n",
+                           shown_word(items[1]).c_str(), shown_word(text).c_str());
                 level_refused = true;
             }
             level_said[slot] = true;
@@ -716,7 +716,8 @@ int VAR_process_var(const char *str, int flag)
             const int ltype = d.ltype, level = d.level;
             VAR_dec_var(w, &d);
             if (!level_said[slot] || ltype == MISSING || (d.ltype == ltype && d.level == level)) return;
-            MESS_print(WARN, "VAR_process_var: Level word contradicts the level of %s in %s\n", w, text.c_str());
+            MESS_print(WARN, "VAR_process_var: Level word contradicts the level of %s in %s\n",
+                       shown_word(w).c_str(), shown_word(text).c_str());
             level_refused = true;
         };
         if (!word.empty() && word[0] == '+') {
@@ -733,7 +734,7 @@ int VAR_process_var(const char *str, int flag)
                     base_ind--;
                 } else {
                     /* a macro chain as deep as the default stack is not expanded further */
-                    MESS_print(WARN, "VAR_process_var: macros nested too deep: %s\n", word.c_str());
+                    MESS_print(WARN, "VAR_process_var: macros nested too deep: %s\n", shown_word(word).c_str());
                     d.flag = plain_flag();
                     decode(word.c_str());
                 }
@@ -813,7 +814,7 @@ int VAR_setup(const char *filename, const char *var_str)
     if (request.compare(0, 3, "fi:") == 0) {
         size_t colon = request.find(':', 3);
         if (colon == std::string::npos) {
-            MESS_print(WARN, "VAR_setup: no request after the variable file: %s\n", request.c_str());
+            MESS_print(WARN, "VAR_setup: no request after the variable file: %s\n", shown_word(request).c_str());
             return 0;
         }
         file = request.substr(3, colon - 3);
@@ -880,7 +881,7 @@ int VAR_open_file(const char *file)
     FILE_add_path(RES_get("file_path"), name, path);
     ifile.reset(FILE_open(path, "r"));
     if (!ifile) {
-        MESS_print(WARN, "VAR_open_file: Unable to open var file: %s\n", path);
+        MESS_print(WARN, "VAR_open_file: Unable to open var file: %s\n", FILE_shown_name(path).c_str());
         return 0;
     }
     TextSource t;

@@ -661,10 +661,7 @@ int parse_varfile(TextSource &t, bool *seen)
             if (!next_description(t, &desc)) {
                 /* the table ends inside the record: it is cut (a damaged
                  * line in its description's place is named already) */
-                if (t.damaged == named) {
-                    t.damaged++;
-                    input_damaged(t.func.c_str(), t.name.c_str(), record_line, "Line of 2 fields, not 3");
-                }
+                if (t.damaged == named) text_damaged_at(t, record_line, "Line of 2 fields, not 3");
                 continue;
             }
         }
@@ -672,14 +669,13 @@ int parse_varfile(TextSource &t, bool *seen)
         int number = 0;
         std::string what;
         if (!read_codes(w[0], d.ind))
-            what = "Bad codes: " + std::string(w[0]);
+            what = "Bad codes: " + shown_word(w[0]);
         /* a number begins with a digit or a sign: a word with a letter
          * first needs no reading as one */
         else if (!std::isalpha(static_cast<unsigned char>(w[1][0])) && token_int(w[1], &number))
-            what = "Abbreviation is a number: " + std::string(w[1]);
+            what = "Abbreviation is a number: " + shown_word(w[1]);
         if (!what.empty()) {
-            t.damaged++;
-            input_damaged(t.func.c_str(), t.name.c_str(), record_line, what.c_str());
+            text_damaged_at(t, record_line, what);
             continue;
         }
         /* the description without the carriage returns and blanks it ends in */
@@ -804,7 +800,8 @@ bool read_member(const char *s, char *c, int *member, std::string *name)
     *c = 'c';
     if (*s && !std::isdigit(static_cast<unsigned char>(*s))) {
         if (MEMBER_SIGNS.find(*s) == std::string_view::npos) {
-            MESS_print(M_warn, "VAR_dec_var: Not a member sign: '%c' (c, - or +)\n", *s);
+            MESS_print(M_warn, "VAR_dec_var: Not a member sign: '%s' (c, - or +)\n",
+                       shown_word(std::string_view(s, 1)).c_str());
             return false;
         }
         *c = *s++;
@@ -815,8 +812,8 @@ bool read_member(const char *s, char *c, int *member, std::string *name)
     int m = 0;
     const auto [end, ec] = std::from_chars(digits, s, m);
     if (ec != std::errc() || end != s || m >= GRIB_MEMBERS_CODED) {
-        MESS_print(M_warn, "VAR_dec_var: Member %.*s: no member code holds numbers past %d\n",
-                   static_cast<int>(s - digits), digits, GRIB_MEMBERS_CODED - 1);
+        MESS_print(M_warn, "VAR_dec_var: Member %s: no member code holds numbers past %d\n",
+                   shown_word(std::string_view(digits, static_cast<size_t>(s - digits))).c_str(), GRIB_MEMBERS_CODED - 1);
         return false;
     }
     *member = m;
@@ -913,7 +910,8 @@ int ensemble_code(const char *word, int code, Ens kind, char c, int member)
 {
     if (kind == Ens::none) return code;
     if (code < 0 || code > 999) {
-        MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n", word, code);
+        MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n",
+                   shown_word(word).c_str(), code);
         return 0;
     }
     switch (kind) {
@@ -1606,7 +1604,8 @@ int VAR_dec_var(const char *str, VAR_data *data)
          * select the field itself */
         if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_word(c)) {
             if (std::strlen(str) > 8 && !prob_word(str[8]))
-                MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%c' (<, > or ^)\n", str[8]);
+                MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%s' (<, > or ^)\n",
+                           shown_word(std::string_view(str + 8, 1)).c_str());
             MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", str);
             data->var[0] = 0;
             return 0;
@@ -1753,7 +1752,7 @@ char *VAR_model(char *str, int rmod)
         any = true;
         int src = -1, mod = 0;
         if (!model_number(w[0], &src, &mod)) {
-            text_damaged(t, "Not a model number: " + std::string(w[0]));
+            text_damaged(t, "Not a model number: " + shown_word(w[0]));
             continue;
         }
         if (mod != model || (src != -1 && src != centre)) continue;

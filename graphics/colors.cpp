@@ -169,7 +169,7 @@ void define_line(TextSource &t, int base, int *index)
         for (int c = 0; c < 3 && defined; c++) defined = text_float(t, w[first + 1 + c], &rgb[c]);
     } else if (rest == 2) {
         defined = parse_hex(std::string(w[first + 1]).c_str(), rgb);
-        if (!defined) text_damaged(t, "Not a colour: \"" + std::string(w[first + 1]) + "\"");
+        if (!defined) text_damaged(t, "Not a colour: " + quoted_word(w[first + 1]));
     } else if (rest > 1) {
         defined = false;
         text_damaged(t, "Line of " + std::to_string(w.size()) + " fields, not " + std::to_string(first + 2) +

@@ -4,6 +4,7 @@
  * record and saved by type, and the window's dump keys.
  * State: the file type of gsave_image_file. */
 #include "gks_xlib.h"   /* first: Xlib, through its loader */
+#include "core_int.h"
 #include "vezere.h"
 #include "zemimg.h"
 
@@ -485,7 +486,8 @@ static void dump_one(int key, const char *name, bool list)
     bool gif = key == 'g';
     int ok = gif ? GIF_dump(name) : XWD_dump(name);
     if (!ok)
-        MESS_print(M_warn, "gprocess_x11_event: Unable to write %s file: %s\n", gif ? "GIF" : "XWD", name);
+        MESS_print(M_warn, "gprocess_x11_event: Unable to write %s file: %s\n", gif ? "GIF" : "XWD",
+                   FILE_shown_name(name).c_str());
     else if (list)
         MESS_print(M_mess, "%s\n", name);
     else

@@ -5,6 +5,7 @@
  * subset (polylines and clip rectangles in device units); and the text
  * metafile's reader, which replays a file through the kernel.
  * State: the output stream, the metafile type and the append switch. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 
@@ -418,7 +419,7 @@ int gread_metafile(const char *filename)
 {
     FilePtr f(filename ? FILE_open(filename, "r") : nullptr);
     if (!f) {
-        MESS_print(M_warn, "gread_metafile: Unable to open image file: %s\n", filename ? filename : "");
+        MESS_print(M_warn, "gread_metafile: Unable to open image file: %s\n", FILE_shown_name(filename).c_str());
         return -1;
     }
     Reader r;
@@ -433,7 +434,8 @@ int gread_metafile(const char *filename)
             continue;
         }
         if (!replay(r, key)) {
-            MESS_print(M_warn, "gread_metafile: malformed %s record in %s\n", key.c_str(), filename);
+            MESS_print(M_warn, "gread_metafile: malformed %s record in %s\n", shown_word(key).c_str(),
+                       FILE_shown_name(filename).c_str());
             return -1;
         }
     }

@@ -238,7 +238,7 @@ void read_list_file(const char *name)
     FILE_add_path(RES_get("file_path"), name, path);
     FilePtr f(FILE_open(path, "r"));
     if (!f) {
-        MESS_print(M_warn, "gsetup_fonts: unable to load font list file: %s\n", path);
+        MESS_print(M_warn, "gsetup_fonts: unable to load font list file: %s\n", FILE_shown_name(path).c_str());
         return;
     }
     TextSource t;
@@ -289,7 +289,7 @@ int read_font(const char *name)
         Display *dpy = gget_display();
         XFontStruct *fs = dpy ? XLoadQueryFont(dpy, name + 1) : nullptr;
         if (!fs) {
-            MESS_print(M_warn, "read_font: unable to load font: %s\n", name + 1);
+            MESS_print(M_warn, "read_font: unable to load font: %s\n", shown_word(name + 1).c_str());
             return -1;
         }
         if (font_info) XFreeFont(dpy, font_info);
@@ -316,7 +316,7 @@ int gload_stroke_font(const char *path)
     if (!f || !parse_font(t)) {
         clear_index();
         font_len = 0;
-        MESS_print(M_warn, "read_font: unable to load font file: %s\n", path);
+        MESS_print(M_warn, "read_font: unable to load font file: %s\n", FILE_shown_name(path).c_str());
         return -1;
     }
     font_type = 1;

@@ -6,6 +6,7 @@
  * All workstation state lives here; the other kernel modules read it
  * through the accessors. */
 #include "gks_xlib.h"   /* first: Xlib, through its loader */
+#include "gks_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "core_int.h"
@@ -255,7 +256,8 @@ int open_own_window()
 
 /* ---- A window or pixmap of another process ---- */
 
-constexpr int WINDOW_IDS_LEN = 79;     /* the text naming a foreign window and its ids */
+constexpr int WINDOW_IDS_LEN = G_WINDOW_IDS_LEN;
+constexpr size_t ID_LINE_LEN = 255;    /* a line of a window-id file */
 constexpr float OWNER_POLL = 0.2f;     /* seconds between looks at the owner's title */
 constexpr int OWNER_POLLS = 100;       /* 20 s, then the wait gives up */
 
@@ -271,35 +273,6 @@ void send_owner(int what)
     ev.xclient.format = 8;
     ev.xclient.data.b[0] = static_cast<char>(what);
     XSendEvent(display, root_window, True, 0, &ev);
-}
-
-/* The first word of a window-id file under the file path; false with the
- * opening's message when the file cannot be read or the word is too long. */
-bool read_id_file(const char *given, char *word)
-{
-    char name[FILE_NAME_LEN];
-    if ((given[0] == 'w' || given[0] == 'W') && std::isdigit(static_cast<unsigned char>(given[1])))
-        snprintf(name, sizeof(name), "zividev.%d", atoi(given + 1));
-    else if (given[0] == 'w' || given[0] == 'W')
-        snprintf(name, sizeof(name), "zividev.win");
-    else
-        snprintf(name, sizeof(name), "%s", given);
-    char path[FILE_NAME_LEN];
-    FILE_add_path(RES_get("file_path"), name, path);
-    FILE *f = FILE_open(path, "r");
-    if (!f) {
-        MESS_print(M_warn, "gopen_ws: unable to open window id file\n");
-        return false;
-    }
-    char buf[WINDOW_IDS_LEN + 2] = "";
-    int n = fscanf(f, "%80s", buf);
-    fclose(f);
-    if (n != 1 || std::strlen(buf) > WINDOW_IDS_LEN) {
-        MESS_print(M_warn, "gopen_ws: window id not specified\n");
-        return false;
-    }
-    std::strcpy(word, buf);
-    return true;
 }
 
 /* Attaching a window or pixmap of another process (PIX); -1 with its
@@ -325,7 +298,7 @@ int open_foreign_window(int argc, char **argv)
     strntcpy(ids, given, WINDOW_IDS_LEN);
     win_width = DEF_WIDTH;
     win_height = DEF_HEIGHT;
-    if (!std::isdigit(static_cast<unsigned char>(ids[0])) && ids[0] != '+' && !read_id_file(given, ids))
+    if (!std::isdigit(static_cast<unsigned char>(ids[0])) && ids[0] != '+' && !gread_window_id_file(given, ids))
         return -1;
 
     unsigned long win = 0, pix = 0, cmap = 0;
@@ -403,6 +376,36 @@ int open_foreign_window(int argc, char **argv)
 }
 
 } // namespace
+
+bool gread_window_id_file(const char *given, char *word)
+{
+    char name[FILE_NAME_LEN];
+    if ((given[0] == 'w' || given[0] == 'W') && std::isdigit(static_cast<unsigned char>(given[1])))
+        snprintf(name, sizeof(name), "zividev.%d", atoi(given + 1));
+    else if (given[0] == 'w' || given[0] == 'W')
+        snprintf(name, sizeof(name), "zividev.win");
+    else
+        snprintf(name, sizeof(name), "%s", given);
+    char path[FILE_NAME_LEN];
+    FILE_add_path(RES_get("file_path"), name, path);
+    FilePtr f(FILE_open(path, "r"));
+    if (!f) {
+        MESS_print(M_warn, "gopen_ws: unable to open window id file\n");
+        return false;
+    }
+    TextSource t;
+    text_open(t, f.get(), path, "gopen_ws", ID_LINE_LEN);
+    std::string_view ids;
+    const int got = text_word(t, &ids);
+    if (got < 0) return false;
+    if (got == 0 || ids.size() > static_cast<size_t>(WINDOW_IDS_LEN)) {
+        MESS_print(M_warn, "gopen_ws: window id not specified\n");
+        return false;
+    }
+    ids.copy(word, ids.size());
+    word[ids.size()] = '\0';
+    return true;
+}
 
 /* ---- X error handlers ---- */
 
@@ -1049,7 +1052,7 @@ int gpanel_geometry(const char *geom, int file)
      * drawing area: the page or window stays whole. */
     if (!(nx > 0) || !(ny > 0) || !std::isfinite(nx) || !std::isfinite(ny) || !std::isfinite(ix) ||
         !std::isfinite(iy)) {
-        MESS_print(M_warn, "gopen_ws: invalid panel geometry: %s\n", geom);
+        MESS_print(M_warn, "gopen_ws: invalid panel geometry: %s\n", shown_word(geom).c_str());
         return -1;
     }
     float sizex, sizey, offx, offy;

@@ -89,8 +89,7 @@ bool decode_token(std::string_view token, Domain *dom)
  * domain that DOM_decode makes of it, or none. */
 bool read_geometry(TextSource &t, bool version4, IMG_report *image)
 {
-    t.longest = LINE_LEN;
-    const int got = text_line(t);
+    const int got = text_line(t, LINE_LEN);
     if (got == 0) text_damaged(t, "File ends before its geometry line");
     if (got <= 0) return false;
     Domain *dom = &image->domain;
@@ -121,7 +120,7 @@ bool read_geometry(TextSource &t, bool version4, IMG_report *image)
         }
     }
     if (!ok) {
-        text_damaged(t, "Invalid image geometry: \"" + t.line + "\"");
+        text_damaged(t, "Invalid image geometry: " + quoted_word(t.line));
         return false;
     }
     image->width = w;
@@ -135,10 +134,9 @@ bool read_geometry(TextSource &t, bool version4, IMG_report *image)
  * after it; false, with the refusal named, when the text is no own image. */
 bool read_magic(TextSource &t, std::string *flags)
 {
-    t.longest = LINE_LEN;
-    int got = text_line(t);
+    int got = text_line(t, LINE_LEN);
     if (got != 0 && t.line.compare(0, 3, "** ") == 0) {
-        do got = text_line(t);
+        do got = text_line(t, LINE_LEN);
         while (got > 0 && t.line.find_first_not_of(" \t\v\f") == std::string::npos);
     }
     if (got < 0) return false;
@@ -156,8 +154,7 @@ bool read_magic(TextSource &t, std::string *flags)
  * it.  A damaged line is named and what was kept of it stands. */
 bool read_text(TextSource &t, size_t longest, char *dest, int size, const char *what)
 {
-    t.longest = longest;
-    const int got = text_line(t);
+    const int got = text_line(t, longest);
     if (got == 0) {
         text_damaged(t, std::string("File ends before its ") + what);
         return false;
@@ -603,7 +600,7 @@ int IMG_read(const char *filename, IMG_report *image, int kind)
     FILE *ifile = FILE_open(filename, "r");
     if (!ifile) {
         IMG_init(image);
-        MESS_print(M_warn, "IMG_read: Unable to open image file: %s\n", filename ? filename : "");
+        MESS_print(M_warn, "IMG_read: Unable to open image file: %s\n", FILE_shown_name(filename).c_str());
         return 0;
     }
     unsigned char head[6] = {0};
@@ -630,7 +627,7 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
 {
     FilePtr ifile(FILE_open(filename, "r"));
     if (!ifile) {
-        MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
+        MESS_print(M_warn, "Unable to open: %s\n", FILE_shown_name(filename).c_str());
         return 0;
     }
     TextSource t;
@@ -679,7 +676,6 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
     long got;
     if (separate) {
         std::string_view word;
-        t.longest = LINE_LEN;
         const int named = text_word(t, &word);
         if (named < 0) return 0;
         const std::string name(named > 0 ? word : std::string_view());
@@ -689,11 +685,11 @@ int IMG_read_zem(const char *filename, IMG_report *image, int)
         FilePtr pfile(name[0] != '|' && !FILE_is_stdio(name.c_str()) ? FILE_open_regular(name.c_str(), &refused)
                                                                       : nullptr);
         if (refused) {
-            text_damaged(t, "Pixel file is not a regular file: " + name);
+            text_damaged(t, "Pixel file is not a regular file: " + FILE_shown_name(name.c_str()));
             return 0;
         }
         if (!pfile) {
-            MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", name.c_str());
+            MESS_print(M_warn, "IMG_read_zem: Unable to open pixel file: %s\n", FILE_shown_name(name.c_str()).c_str());
             return 0;
         }
         got = static_cast<long>(fread(image->data, 1, static_cast<size_t>(size), pfile.get()));
@@ -723,7 +719,7 @@ int IMG_write(const char *filename, IMG_report *image, int kind)
     }
     OutPtr ofile(FILE_out_open(filename, "wb"));
     if (!ofile) {
-        MESS_print(M_warn, "Unable to open: %s\n", filename ? filename : "");
+        MESS_print(M_warn, "Unable to open: %s\n", FILE_shown_name(filename).c_str());
         return 0;
     }
     fputs(kind == 1 ? "ZEMIMGZ\n" : "ZEMIMG\n", ofile.get());

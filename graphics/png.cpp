@@ -5,6 +5,7 @@
  * into the function that armed it, so those functions hold only plain
  * pointers (no object with a destructor lives across the jump) and call
  * no C++ code that could throw.  No state beyond one call. */
+#include "core_int.h"
 #include "vezere.h"
 #include "zemimg.h"
 
@@ -232,7 +233,7 @@ int PNG_read(const char *filename, IMG_report *image, int kind)
     /* A plain name only: no pipe, standard stream or home directory. */
     FILE *ifile = filename ? fopen(filename, "rb") : nullptr;
     if (!ifile) {
-        MESS_print(M_warn, "PNG_read: Unable to open file: %s\n", filename ? filename : "");
+        MESS_print(M_warn, "PNG_read: Unable to open file: %s\n", FILE_shown_name(filename).c_str());
         return 0;
     }
     unsigned char sig[8];

@@ -4,6 +4,7 @@
  * a grid whose columns go round the globe); the Coriolis parameter, point
  * positions and the turning of winds to the grid.  Functions over the
  * caller's records; no state of its own. */
+#include "core_int.h"
 #include "grd_seam.h"
 
 #include <cmath>
@@ -410,7 +411,7 @@ int GRD_coriolis(GRD_report *grid, const char *oper)
 {
     const Cor op = coriolis_word(oper);
     if (op == Cor::none) {
-        MESS_print(M_warn, "GRD_coriolis: Unknown operation: %s\n", oper ? oper : "");
+        MESS_print(M_warn, "GRD_coriolis: Unknown operation: %s\n", shown_word(oper ? oper : "").c_str());
         return -1;
     }
     if (!grid || !grid->grid || grid->domain.nx < 1 || grid->domain.ny < 1) {
@@ -448,7 +449,7 @@ int GRD_point_locate(GRD_report *grid, const char *oper)
     for (const LocateWord &w : locate_words)
         if (oper && stricmp(oper, w.word) == 0) word = &w;
     if (!word) {
-        MESS_print(M_warn, "GRD_point_locate: Unknown operation: %s\n", oper ? oper : "");
+        MESS_print(M_warn, "GRD_point_locate: Unknown operation: %s\n", shown_word(oper ? oper : "").c_str());
         return -1;
     }
     if (!grid || !grid->grid || grid->domain.nx < 1 || grid->domain.ny < 1) {

@@ -736,7 +736,7 @@ int foreign_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
         if (gf->var_num >= GRD_MAX_VARS) {
             if (!warned)
                 MESS_print(M_warn, "GRD_getinfo: More than %d data variables, %s and later ones left out\n",
-                           GRD_MAX_VARS, name);
+                           GRD_MAX_VARS, shown_word(name).c_str());
             warned = true;
             continue;
         }
@@ -815,12 +815,12 @@ std::string unlabelled(int id)
             if (d == dims.z && div == 0) {
                 std::string units;
                 att_text(id, level_id, "units", &units);
-                return "variable \"" + std::string(name) + "\" runs along the level dimension \"" + dim_name(d) +
-                       "\", whose units \"" + units + "\" are no pressure";
+                return "variable " + quoted_word(name) + " runs along the level dimension " +
+                       quoted_word(dim_name(d)) + ", whose units " + quoted_word(units) + " are no pressure";
             }
             if (d != dims.r && d != dims.t && d != dims.z && d != dims.y && d != dims.x)
-                return "variable \"" + std::string(name) + "\" runs along the dimension \"" + dim_name(d) +
-                       "\", which the reader does not know";
+                return "variable " + quoted_word(name) + " runs along the dimension " + quoted_word(dim_name(d)) +
+                       ", which the reader does not know";
         }
     }
     return "";
@@ -1362,7 +1362,8 @@ std::set<std::string> refused_named;
 /* Names a refused file once: func, the file's name and what is wrong. */
 void name_refused(const char *func, const char *filename, const std::string &fault)
 {
-    if (refused_named.insert(filename).second) MESS_print(M_warn, "%s: %s%s\n", func, filename, fault.c_str());
+    if (refused_named.insert(filename).second)
+        MESS_print(M_warn, "%s: %s%s\n", func, FILE_shown_name(filename).c_str(), fault.c_str());
 }
 
 } // namespace
@@ -1377,7 +1378,7 @@ int GRD_cdf_refused(const char *func, const char *filename, std::string *why)
         name_refused(func, filename, " has a damaged header");
         if (why) *why = "a netCDF file with a damaged header";
     } else {
-        name_refused(func, filename, " is cut short: its variable \"" + var + "\" needs " + std::to_string(need) +
+        name_refused(func, filename, " is cut short: its variable " + quoted_word(var) + " needs " + std::to_string(need) +
                                          " bytes, the file holds " + std::to_string(size));
         if (why) *why = "a netCDF file cut short";
     }

@@ -5,6 +5,7 @@
  * variable request from the file of a date, a mosaic's piece files or a
  * named file.  State: the header of the last input file read (its date
  * names the output files) and the names of files opened for output. */
+#include "core_int.h"
 #include "zemgrd.h"
 
 #include <algorithm>
@@ -166,8 +167,8 @@ int open_for_domain(const char *func, const char *name)
 {
     int type = input_type(0);
     const int fd = GRD_open(name, 0, &type);
-    if (fd < 0) MESS_print(M_warn, "%s: Unable to open grid file:%s\n", func, name);
-    else MESS_print(M_mess, "Getting domain from grid file:%s\n", name);
+    if (fd < 0) MESS_print(M_warn, "%s: Unable to open grid file:%s\n", func, FILE_shown_name(name).c_str());
+    else MESS_print(M_mess, "Getting domain from grid file:%s\n", FILE_shown_name(name).c_str());
     return fd;
 }
 
@@ -300,11 +301,11 @@ int read_one(const ReadText &text, const char *name, const char *shown, const Da
     int t = input_type(*type);
     const int fd = GRD_open(path.c_str(), 0, &t);
     if (fd < 0) {
-        MESS_print(M_warn, text.open_failed, path.c_str(), GRD_open_error());
+        MESS_print(M_warn, text.open_failed, FILE_shown_name(path.c_str()).c_str(), GRD_open_error());
         return -1;
     }
     *type = t;
-    MESS_print(M_mess, "Reading from grid file: %s\n", shown ? shown : path.c_str());
+    MESS_print(M_mess, "Reading from grid file: %s\n", FILE_shown_name(shown ? shown : path.c_str()).c_str());
     if (index_date) open_index(fd, index_date);
     GRD_getinfo(fd, info);
     grid->source = 0;
@@ -366,10 +367,10 @@ int open_output(const char *func, const std::string &path, int type, bool *creat
     if (disp == FP_over || disp == 0) {
         const int fd = GRD_open(path.c_str(), 1, &t);
         if (fd < 0) {
-            MESS_print(M_warnc, "%s: Unable to create grid file: %s\n", func, path.c_str());
+            MESS_print(M_warnc, "%s: Unable to create grid file: %s\n", func, FILE_shown_name(path.c_str()).c_str());
             return -1;
         }
-        MESS_print(M_mess, "Creating grid file: %s\n", path.c_str());
+        MESS_print(M_mess, "Creating grid file: %s\n", FILE_shown_name(path.c_str()).c_str());
         /* what a failed write leaves is removed; devices and pipes stay */
         *created = !FILE_is_stdio(path.c_str()) && path[0] != '|' && FILE_is_file(path.c_str());
         return fd;
@@ -379,13 +380,13 @@ int open_output(const char *func, const std::string &path, int type, bool *creat
         if (fd < 0) {
             MESS_print(M_warnc, std::strcmp(func, "GRD_save_file") == 0 ? "%s: Unable to open grid file: %s\n"
                                                                       : "%s: Unable to create grid file: %s\n",
-                       func, path.c_str());
+                       func, FILE_shown_name(path.c_str()).c_str());
             return -1;
         }
-        MESS_print(M_mess, "Appending to grid file: %s\n", path.c_str());
+        MESS_print(M_mess, "Appending to grid file: %s\n", FILE_shown_name(path.c_str()).c_str());
         return fd;
     }
-    MESS_print(M_warnc, "%s: Unable to overwrite grid file: %s\n", func, path.c_str());
+    MESS_print(M_warnc, "%s: Unable to overwrite grid file: %s\n", func, FILE_shown_name(path.c_str()).c_str());
     return -1;
 }
 
@@ -413,7 +414,7 @@ bool write_output(const char *func, int fd, const std::string &path, GRD_report 
     if (!ok) GRD_discard(fd);
     const bool closed = GRD_close(fd) == 0;
     if (ok && closed) return true;
-    if (!ok) MESS_print(M_warnc, "%s: Unable to write grid file: %s\n", func, path.c_str());
+    if (!ok) MESS_print(M_warnc, "%s: Unable to write grid file: %s\n", func, FILE_shown_name(path.c_str()).c_str());
     return false;
 }
 
@@ -424,7 +425,7 @@ int GRD_save_file(const char *filename, GRD_report *grid, GRD_info *info, int ty
     if (type == 0) return 0;
     const std::string path = grid_path(filename ? filename : "");
     if (const char *why = refusal(grid, type)) {
-        MESS_print(M_warnc, "GRD_save_file: %s: %s\n", why, path.c_str());
+        MESS_print(M_warnc, "GRD_save_file: %s: %s\n", why, FILE_shown_name(path.c_str()).c_str());
         return 0;
     }
     bool created;
@@ -438,7 +439,7 @@ int GRD_open_out_file(const char *filename, int type)
     if (type == 0) return -1;
     const std::string path = grid_path(filename ? filename : "");
     if (type == GFILE_grib) {
-        MESS_print(M_warnc, "GRD_open_out_file: Grids are not encoded as GRIB: %s\n", path.c_str());
+        MESS_print(M_warnc, "GRD_open_out_file: Grids are not encoded as GRIB: %s\n", FILE_shown_name(path.c_str()).c_str());
         return -1;
     }
     bool created;
@@ -453,7 +454,7 @@ int GRD_save_grid(int grd_fd, GRD_report *grid, GRD_info *info)
     std::string path = out_names[static_cast<size_t>(grd_fd)];
     out_names[static_cast<size_t>(grd_fd)].clear();
     if (const char *why = refusal(grid, 0)) {
-        MESS_print(M_warnc, "GRD_save_grid: %s: %s\n", why, path.c_str());
+        MESS_print(M_warnc, "GRD_save_grid: %s: %s\n", why, FILE_shown_name(path.c_str()).c_str());
         GRD_discard(grd_fd);
         GRD_close(grd_fd);
         return -1;
@@ -482,7 +483,7 @@ int GRD_read_check(const char *filename, GRD_report *grid, GRD_info *info, int *
     const int fd = GRD_open(filename, 0, &t);
     if (type) *type = t;
     if (fd < 0) {
-        MESS_print(M_warn, "GRD_read_check: Grid file does not exist: %s\n", filename);
+        MESS_print(M_warn, "GRD_read_check: Grid file does not exist: %s\n", FILE_shown_name(filename).c_str());
         return 0;
     }
     GRD_getinfo(fd, info);
@@ -491,8 +492,9 @@ int GRD_read_check(const char *filename, GRD_report *grid, GRD_info *info, int *
     const bool read = GRD_read(fd, grid, 0, &num) == 0 && grid->grid;
     GRD_close(fd);
     if (read && (!domain || DOM_comp(&grid->domain, domain) == 1)) return 1;
-    if (read) MESS_print(M_warn, "GRD_read_check: %s file does not correspond to selected region\n", filename);
-    else MESS_print(M_warn, "GRD_read_check: No grid in file: %s\n", filename);
+    const std::string shown = FILE_shown_name(filename);
+    if (read) MESS_print(M_warn, "GRD_read_check: %s file does not correspond to selected region\n", shown.c_str());
+    else MESS_print(M_warn, "GRD_read_check: No grid in file: %s\n", shown.c_str());
     GRD_free(grid);
     return 0;
 }
@@ -518,10 +520,10 @@ int open_input(const char *name, const Date *date, int given, const SearchText &
     int type = given;
     const int fd = GRD_open(name, 0, &type);
     if (fd < 0) {
-        MESS_print(M_warn, text.open_failed, name, GRD_open_error());
+        MESS_print(M_warn, text.open_failed, FILE_shown_name(name).c_str(), GRD_open_error());
         return -1;
     }
-    MESS_print(M_mess, "Reading from grid file: %s\n", name);
+    MESS_print(M_mess, "Reading from grid file: %s\n", FILE_shown_name(name).c_str());
     if (date) open_index(fd, date);
     GRD_getinfo(fd, &info);
     return fd;

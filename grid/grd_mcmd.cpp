@@ -5,6 +5,7 @@
  * statistics, descriptions and readouts.  It works in the first slots of
  * the grid table; operand and output files are named through the
  * file-name conventions.  No state of its own. */
+#include "core_int.h"
 #include "zemgrd.h"
 #include "zemcty.h"
 #include "core_int.h"
@@ -103,7 +104,7 @@ bool read_operand(const char *word, GRD_report *grid, GRD_info *info)
     std::string full = f.name;
     if (!f.extra.empty()) full += "+" + f.extra;
     if (full.size() > FILE_NAME_LEN - 1) {
-        MESS_print(WARN_CMD, "GRD_math_command: File name too long: %.60s...\n", full.c_str());
+        MESS_print(WARN_CMD, "GRD_math_command: File name too long: %s\n", shown_word(full).c_str());
         return false;
     }
     char fname[FILE_NAME_LEN + 1] = {};
@@ -132,6 +133,15 @@ bool write_result(GRD_report *grid, GRD_info *info, const char *key, int num, ch
         MESS_print(WARN_CMD, "GRD_math_command: Description longer than %zu or date label longer than %zu "
                              "characters\n", INFO_MAX, DATIM_MAX);
         return false;
+    }
+    /* the grid reader refuses a date line that is no date label: the file
+     * would not read back */
+    if (datim < num && cmd[datim][0] && std::strcmp(cmd[datim], "-") != 0) {
+        const std::string damage = DATE_line_damage(cmd[datim], DATIM_MAX);
+        if (!damage.empty()) {
+            MESS_print(WARN_CMD, "GRD_math_command: %s\n", damage.c_str());
+            return false;
+        }
     }
     const int type = GRD_out_file(2);
     FILE_save_name_conv();

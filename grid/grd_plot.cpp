@@ -3,6 +3,7 @@
  * request through the data plots, one animation frame (or PostScript
  * page) per time, redrawing itself on zoom and resize; and its event
  * handler.  State: the control record handed to the data plots. */
+#include "core_int.h"
 #include "zemdata.h"
 
 #include <cstdio>
@@ -108,7 +109,7 @@ int GRD_plot(Domain *domain)
             int time = MISSING;
             /* a word that is no time would draw the previous time again */
             if (VAR_dec_time(words[t].c_str(), &time) == 0) {
-                MESS_print(M_warn, "GRD_plot: Not a forecast time, skipped: %s\n", words[t].c_str());
+                MESS_print(M_warn, "GRD_plot: Not a forecast time, skipped: %s\n", shown_word(words[t]).c_str());
                 continue;
             }
             FLAG_set(FL_time, time);

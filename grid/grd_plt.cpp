@@ -127,7 +127,8 @@ void select_convention(const std::string &name)
 std::string cut_name(const std::string &name, const char *what)
 {
     if (name.size() <= NAME_KEEP) return name;
-    MESS_print(M_warn, "GRD_in_file: %s name cut to %d characters: %s\n", what, static_cast<int>(NAME_KEEP), name.c_str());
+    MESS_print(M_warn, "GRD_in_file: %s name cut to %d characters: %s\n", what, static_cast<int>(NAME_KEEP),
+               shown_word(name).c_str());
     return name.substr(0, NAME_KEEP);
 }
 
@@ -196,8 +197,8 @@ struct TableWord {
  * a size or grid type cut or garbled would give another mosaic. */
 std::string table_entry(const TableWord *w, TableEntry &e)
 {
-    if (!read_size(w[1].text, e)) return "Bad mosaic size: " + w[1].text;
-    if (!read_piece_list(w[2].text, e)) return "Bad piece list: " + w[2].text;
+    if (!read_size(w[1].text, e)) return "Bad mosaic size: " + shown_word(w[1].text);
+    if (!read_piece_list(w[2].text, e)) return "Bad piece list: " + shown_word(w[2].text);
     e.model = w[0].text;
     return "";
 }
@@ -254,7 +255,10 @@ ModelTable read_table(FILE *fp, const char *path)
         }
         if (n < 3 && i + n == words.size()) {
             what = "Entry cut short:";
-            for (size_t k = 0; k < n; k++) what += " " + words[i + k].text;
+            for (size_t k = 0; k < n; k++) {
+                what += ' ';
+                what += shown_word(words[i + k].text);
+            }
         }
         /* a stretch ended by a damaged line: that line is named */
         if (!what.empty()) input_damaged("GRD_in_file", FILE_shown_name(path).c_str(), w.line, what.c_str());
@@ -450,7 +454,7 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
         origin = " (prompt)";
     }
     if (text.size() >= static_cast<size_t>(GRD_ID_LEN))
-        MESS_print(M_warn, "Station text cut to %d characters: %s\n", GRD_ID_LEN - 1, text.c_str());
+        MESS_print(M_warn, "Station text cut to %d characters: %s\n", GRD_ID_LEN - 1, shown_word(text).c_str());
     snprintf(id, GRD_ID_LEN, "%s", text.c_str());
 
     int result = 0;
@@ -462,7 +466,7 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
          * the user looking in the station database */
         MESS_print(WARN_STATION,
                    "Latitude or longitude out of range: %s%s (latitude -90 to 90, longitude -360 to 360)\n",
-                   text.c_str(), origin.c_str());
+                   shown_word(text).c_str(), origin.c_str());
         result = -1;
     } else {
         CTY_data station;
@@ -472,7 +476,7 @@ int GRD_prompt_id(char *id, float *lat, float *lon)
             *lon = station.lon;
             result = 1;
         } else {
-            MESS_print(WARN_STATION, "Station not found: %s%s\n", text.c_str(), origin.c_str());
+            MESS_print(WARN_STATION, "Station not found: %s%s\n", shown_word(text).c_str(), origin.c_str());
         }
     }
     FILE_set_key('i', id);
@@ -577,7 +581,7 @@ int GRD_prompt_time()
         /* a resource that names no time ends the loop, not "any time" */
         if (!text[0] || !answer_time(text, find_row(text), &time)) {
             /* a value from zem.cfg or the environment says where it stands */
-            MESS_print(M_warn, "Not a forecast time: %s%s\n", text, RES_origin_note("time").c_str());
+            MESS_print(M_warn, "Not a forecast time: %s%s\n", shown_word(text).c_str(), RES_origin_note("time").c_str());
             return 0;
         }
         set_times(text);
@@ -591,7 +595,7 @@ int GRD_prompt_time()
             if (index < 0 && index != MISSING) ZEM_exit(0);
             /* an empty answer or a word that is no time asks again */
             if (answer[0] && answer_time(answer, index, &time)) break;
-            if (answer[0]) MESS_print(M_warn, "Not a forecast time: %s\n", answer);
+            if (answer[0]) MESS_print(M_warn, "Not a forecast time: %s\n", shown_word(answer).c_str());
         }
         set_times(answer);
     }
@@ -644,7 +648,8 @@ int GRD_prompt_variable()
     }
     std::string request(variable);
     if (request.size() > REQUEST_MAX) {
-        MESS_print(M_warn, "Variable request cut to %d characters: %s\n", static_cast<int>(REQUEST_MAX), variable);
+        MESS_print(M_warn, "Variable request cut to %d characters: %s\n", static_cast<int>(REQUEST_MAX),
+                   shown_word(variable).c_str());
         request.resize(REQUEST_MAX);
     }
     VAR_setup(nullptr, request.c_str());

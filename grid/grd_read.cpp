@@ -68,7 +68,8 @@ std::array<bool, GRD_MAX_FILES> gfile_out{};
 /* Output slots whose writer gave up: closing discards what was written. */
 std::array<bool, GRD_MAX_FILES> gfile_discard{};
 std::array<std::string, GRD_MAX_FILES> gfile_temp;
-/* The name each slot was opened with, for the readers' messages. */
+/* The name each slot was opened with as messages show it, for the
+ * readers' messages. */
 std::array<std::string, GRD_MAX_FILES> gfile_name;
 /* Why the last GRD_open failed, for the caller's message. */
 std::string open_error;
@@ -81,6 +82,9 @@ std::array<std::vector<long>, GRD_MAX_FILES> named_records;
  * lines before its current record (cur_pos) and the next (new_pos). */
 std::array<TextSource, GRD_MAX_FILES> own_src;
 std::array<long, GRD_MAX_FILES> cur_line{}, new_line{};
+/* The first date line of each own-file slot as its header read took it:
+ * a stream read once reads its first record from it. */
+std::array<std::string, GRD_MAX_FILES> head_date;
 /* The text of the own record being read. */
 TextSource *src_now = nullptr;
 /* record_fault of a record whose damage its text has named already. */
@@ -157,11 +161,6 @@ void copy_text(char *dst, size_t size, const char *src)
     strntcpy(dst, src ? src : "", static_cast<int>(size - 1));
 }
 
-/* The next line of the record being read into line (its newline
- * consumed, a CR before it dropped); false at the end of the file, or
- * for a damaged line (a NUL byte, one past the limit, a last line
- * without its newline), which its text has named: the record is then
- * damaged. */
 /* Notes that the record's text has named its damage itself. */
 void mark_named()
 {
@@ -169,25 +168,28 @@ void mark_named()
     if (record_fault.empty()) record_fault.push_back(NAMED[0]);
 }
 
+/* The next line of the record being read into line (its newline
+ * consumed, a CR before it dropped); false at the end of the file, or
+ * for a damaged line (a NUL byte, one past the limit, a last line
+ * without its newline), which its text has named: the record is then
+ * damaged. */
 bool read_line(std::string &line, size_t longest = LINE_LIMIT)
 {
-    TextSource &t = *src_now;
-    t.longest = longest;
-    const int got = text_line(t);
-    t.longest = LINE_LIMIT;
-    /* taken over, not copied: the text's next line replaces it anyway */
-    line.swap(t.line);
+    const int got = text_line(*src_now, longest);
+    line = src_now->line;
     if (got < 0) mark_named();
     return got > 0;
 }
 
-/* The n fields of a line of a record that must hold them all: an empty
- * line is damaged as a short one is. */
-std::vector<std::string_view> exact_fields(std::string_view line, size_t n, std::string *what)
+/* The fields of a line of the record being read, least to most of them
+ * (an empty line is damaged as a short one is): false when it holds
+ * another count, named by the record's text. */
+bool record_fields(std::string_view line, size_t least, size_t most, std::vector<std::string_view> *w)
 {
-    std::vector<std::string_view> w = line_fields(line, n, n, nullptr, what);
-    if (what->empty() && w.size() != n) *what = "Line of 0 fields, not " + std::to_string(n);
-    return w;
+    if (text_fields(*src_now, line, least, most, w) && !w->empty()) return true;
+    if (w->empty() && record_fault.empty()) text_damaged(*src_now, "Line of 0 fields, not " + std::to_string(least));
+    mark_named();
+    return false;
 }
 
 bool is_space(int c)
@@ -305,12 +307,8 @@ int decode_projection(const std::string &text, int version, Domain *dom)
         if (token.compare(0, 2, t.word) == 0) pt = &t;
     /* the token and clat clon dx dy nx ny, or the bare clat clon dx nx ny */
     const size_t fields = pt ? 7 : 5;
-    std::string what;
-    const std::vector<std::string_view> w = exact_fields(text, fields, &what);
-    if (!what.empty()) {
-        bad_record("%s", what.c_str());
-        return -1;
-    }
+    std::vector<std::string_view> w;
+    if (!record_fields(text, fields, fields, &w)) return -1;
 
     float clat, clon, dx, dy;
     int nx, ny;
@@ -319,7 +317,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
         if (!token_float(w[1], &clat) || !token_float(w[2], &clon) || !token_float(w[3], &dx) ||
             !token_float(w[4], &dy) || !token_int(w[5], &nx) || !token_int(w[6], &ny) ||
             !token_params(token.c_str(), par)) {
-            bad_record("Bad projection line: %s", text.c_str());
+            bad_record("Bad projection line: %s", shown_word(text).c_str());
             return -1;
         }
         dom->proj = pt->proj;
@@ -337,7 +335,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     } else {
         if (!token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
             !token_int(w[3], &nx) || !token_int(w[4], &ny)) {
-            bad_record("Bad projection line: %s", text.c_str());
+            bad_record("Bad projection line: %s", shown_word(text).c_str());
             return -1;
         }
         dom->proj = PROJ_pstereo;
@@ -349,7 +347,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
         return -1;
     }
     if (clat == MISSING || clon == MISSING || dx == MISSING || dy == MISSING) {
-        bad_record("Bad projection line: %s", text.c_str());
+        bad_record("Bad projection line: %s", shown_word(text).c_str());
         return -1;
     }
     if (version == 1) clon = -clon;   /* version 1 keeps west longitudes positive */
@@ -362,14 +360,6 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     if (pt && (pt->proj == PROJ_latlon || pt->proj == PROJ_pstereo) && dom->plon == MISSING)
         dom->plon = clon;
     return 0;
-}
-
-/* A word as a message shows it, a NUL byte written "\\0". */
-std::string shown_word(std::string_view word)
-{
-    std::string s;
-    for (char c : word) s += c ? std::string(1, c) : std::string("\\0");
-    return s;
 }
 
 /* A value word as a number; false (the fault noted) when it is none. */
@@ -413,7 +403,7 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
  * would shift every value after it.  Blank lines are passed over. */
 int read_record_values(float *vals, long n, const char *name)
 {
-    std::string line, what;
+    std::string line;
     long got = 0, per_line = 0;   /* values read; on the first line */
     while (got < n) {
         if (!read_line(line, VALUE_LINE_LIMIT)) {
@@ -422,10 +412,9 @@ int read_record_values(float *vals, long n, const char *name)
         }
         const long left = n - got;
         const long want = std::min(per_line, left);
-        const std::vector<std::string_view> words = per_line ? line_fields(line, want, want, nullptr, &what)
-                                                             : line_fields(line, 1, left, nullptr, &what);
-        if (!what.empty()) {
-            bad_record("%s", what.c_str());
+        std::vector<std::string_view> words;
+        if (!text_fields(*src_now, line, per_line ? want : 1, per_line ? want : left, &words)) {
+            mark_named();
             return -1;
         }
         if (words.empty()) continue;
@@ -440,16 +429,10 @@ int read_record_values(float *vals, long n, const char *name)
     return 0;
 }
 
-/* Reads n big-endian (or host-order, when native) 4-octet floats; the
- * line ends among their octets are added to *newlines when given. */
-int read_binary_values(FILE *f, float *vals, long n, bool native, const char *name, long *newlines = nullptr)
+/* n big-endian (or host-order, when native) 4-octet floats of buf into
+ * vals. */
+void binary_values(const std::vector<unsigned char> &buf, float *vals, long n, bool native)
 {
-    std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
-    if (std::fread(buf.data(), 4, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-        bad_record("%s ends before its %ld values", name, n);
-        return -1;
-    }
-    if (newlines) *newlines += std::count(buf.begin(), buf.end(), '\n');
     for (long i = 0; i < n; i++) {
         const unsigned char *b = buf.data() + i * 4;
         if (native) {
@@ -460,7 +443,6 @@ int read_binary_values(FILE *f, float *vals, long n, bool native, const char *na
             vals[i] = be_float(b);
         }
     }
-    return 0;
 }
 
 /* Version 4 values: the external-data line names a plain file (never a
@@ -472,12 +454,8 @@ int read_external_values(GRD_report *grd)
         bad_record("Missing external value line");
         return -1;
     }
-    std::string what;
-    const std::vector<std::string_view> w = exact_fields(line, 5, &what);
-    if (!what.empty()) {
-        bad_record("%s", what.c_str());
-        return -1;
-    }
+    std::vector<std::string_view> w;
+    if (!record_fields(line, 5, 5, &w)) return -1;
     long offset = 0;
     int cols = 0, rows = 0;
     const auto whole_offset = [&offset](std::string_view t) {
@@ -485,7 +463,7 @@ int read_external_values(GRD_report *grd)
         return ec == std::errc() && p == t.data() + t.size();
     };
     if (!whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
-        bad_record("Bad external value line: %s", line.c_str());
+        bad_record("Bad external value line: %s", shown_word(line).c_str());
         return -1;
     }
     const std::string name(w[1]);
@@ -493,26 +471,34 @@ int read_external_values(GRD_report *grd)
     struct stat st;
     FilePtr ext;
     if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ext.reset(std::fopen(name.c_str(), "rb"));
+    /* the name as messages show it: it comes from the file */
+    const std::string shown = FILE_shown_name(name.c_str());
     if (!ext) {
-        bad_record("Unable to open grid file: %s", name.c_str());
+        bad_record("Unable to open grid file: %s", shown.c_str());
         return -1;
     }
     if (std::fseek(ext.get(), offset, SEEK_SET) != 0) {
-        bad_record("Bad offset %ld in %s", offset, name.c_str());
+        bad_record("Bad offset %ld in %s", offset, shown.c_str());
         return -1;
     }
     const int nx = grd->domain.nx, ny = grd->domain.ny;
     const long n = static_cast<long>(nx) * ny;
     const bool text = w[0][0] == 'A';
-    const std::string shown = FILE_shown_name(name.c_str());
     if (!room_for(ext.get(), text ? 2 * n - 1 : 4 * n)) {
-        bad_record("%s ends before its %ld values", name.c_str(), n);
+        bad_record("%s ends before its %ld values", shown.c_str(), n);
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
-    int res = text ? read_text_values(ext.get(), vals.data(), n, shown.c_str())
-                   : read_binary_values(ext.get(), vals.data(), n, true, name.c_str());
-    if (res < 0) return -1;
+    if (text) {
+        if (read_text_values(ext.get(), vals.data(), n, shown.c_str()) < 0) return -1;
+    } else {
+        std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
+        if (std::fread(buf.data(), 4, static_cast<size_t>(n), ext.get()) != static_cast<size_t>(n)) {
+            bad_record("%s ends before its %ld values", shown.c_str(), n);
+            return -1;
+        }
+        binary_values(buf, vals.data(), n, true);
+    }
     for (int i = 0; i < ny; i++) {
         int row = rows == 1 ? i : ny - 1 - i;
         for (int j = 0; j < nx; j++) {
@@ -554,17 +540,13 @@ int read_descriptor(GRD_report *grd)
     }
     const size_t colon = line.find(':');
     const std::string_view codes = std::string_view(line).substr(0, colon);
-    std::string what;
-    const std::vector<std::string_view> w = exact_fields(codes, 8, &what);
-    if (!what.empty()) {
-        bad_record("%s", what.c_str());
-        return -1;
-    }
+    std::vector<std::string_view> w;
+    if (!record_fields(codes, 8, 8, &w)) return -1;
     std::string units;
     if (colon != std::string::npos) {
         const std::vector<std::string_view> u = text_fields(std::string_view(line).substr(colon + 1), SIZE_MAX, nullptr);
         if (u.size() > 1) {
-            bad_record("Units of more than one word in the descriptor line: %s", line.c_str());
+            bad_record("Units of more than one word in the descriptor line: %s", shown_word(line).c_str());
             return -1;
         }
         if (!u.empty()) units = u[0];
@@ -576,7 +558,7 @@ int read_descriptor(GRD_report *grd)
         /* a code that is not wholly a number is a garbled record, whose
          * grid would be found as another field */
         if (!token_int(w[k], &v)) {
-            bad_record("Bad code in the descriptor line: %s", std::string(w[k]).c_str());
+            bad_record("Bad code in the descriptor line: %s", shown_word(w[k]).c_str());
             return -1;
         }
         *fields[k] = v;
@@ -585,39 +567,24 @@ int read_descriptor(GRD_report *grd)
     return 0;
 }
 
-/* Passes over n octets of binary values, counting the line ends among
- * them into the record's text; false when the file ends first. */
-bool skip_binary(FILE *f, long long n)
-{
-    char buf[1 << 16];
-    while (n > 0) {
-        const size_t want = static_cast<size_t>(std::min<long long>(n, sizeof buf));
-        const size_t got = std::fread(buf, 1, want, f);
-        src_now->line_no += std::count(buf, buf + got, '\n');
-        if (got != want) return false;
-        n -= static_cast<long long>(got);
-    }
-    return true;
-}
-
-/* Reads big-endian values of version 3 and the newline after them; -1
- * with the fault noted.  Line ends among the octets count as lines. */
+/* Reads big-endian values of version 3 (null vals: passes over them)
+ * and the newline after them, through the record's text, whose lines
+ * they count in; -1 with the fault noted. */
 int read_record_binary(float *vals, long n, const char *name)
 {
-    FILE *f = src_now->f;
-    if (!vals) {
-        if (!skip_binary(f, static_cast<long long>(n) * 4)) {
-            bad_record("Record ends before its values");
-            return -1;
-        }
-    } else if (read_binary_values(f, vals, n, false, name, &src_now->line_no) < 0) {
+    const size_t octets = static_cast<size_t>(n) * 4;
+    std::vector<unsigned char> buf(vals ? octets : 0);
+    if (text_bytes(*src_now, vals ? buf.data() : nullptr, octets) != octets) {
+        if (vals) bad_record("%s ends before its %ld values", name, n);
+        else bad_record("Record ends before its values");
         return -1;
     }
-    if (std::getc(f) != '\n') {
+    if (vals) binary_values(buf, vals, n, false);
+    char end = 0;
+    if (text_bytes(*src_now, &end, 1) != 1 || end != '\n') {
         bad_record("No newline after the binary values");
         return -1;
     }
-    src_now->line_no++;
     return 0;
 }
 
@@ -630,19 +597,23 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     const bool seq = gfile_seq[grd_fd];
     TextSource &t = own_src[grd_fd];
     src_now = &t;
-    if (!seq) {
-        gf->cur_pos = std::ftell(f);
-        t.line_no = cur_line[grd_fd];
-    }
+    if (!seq) gf->cur_pos = std::ftell(f);
 
     std::string line;
     if (seq && first_on_seq) {
-        line = gf->datim;   /* the header read has taken the first date line */
+        line = head_date[grd_fd];   /* the header read has taken the first date line */
     } else {
         if (!read_line(line)) return -1;
         if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(line)) return -1;
     }
-    char datim[50];
+    /* a date damaged inside ("12Z 1O JAN 11") or cut would be shown as
+     * the grid's date */
+    const std::string date_damage = DATE_line_damage(line, sizeof grd->datim - 1);
+    if (!date_damage.empty()) {
+        bad_record("%s", date_damage.c_str());
+        return -1;
+    }
+    char datim[sizeof grd->datim];
     copy_text(datim, sizeof(datim), line.c_str());
 
     if (!read_line(line)) {
@@ -681,15 +652,11 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     if (gf->type == GFILE_text4) {
         /* the domain string alone on its line: one split would be read as
          * another domain ("...,0.9,0.9" cut to "...,0") */
-        std::string what;
-        const std::vector<std::string_view> w = line_fields(line, 1, 1, nullptr, &what);
-        if (!what.empty() || w.empty()) {
-            bad_record("%s", what.empty() ? "Line of 0 fields, not 1" : what.c_str());
-            return -1;
-        }
+        std::vector<std::string_view> w;
+        if (!record_fields(line, 1, 1, &w)) return -1;
         const std::string dom(w[0]);
         if (DOM_decode(dom.c_str(), &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
-            bad_record("Bad domain string: %s", dom.c_str());
+            bad_record("Bad domain string: %s", shown_word(dom).c_str());
             DOM_init(&grd->domain);
             return -1;
         }
@@ -802,7 +769,8 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
             /* the end of the current record is not known yet: pass it */
             GRD_report skip = *grd;
             skip.grid = nullptr;
-            if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0 || checked_record(grd_fd, gf, &skip, 1, false) < 0)
+            if (text_seek(own_src[grd_fd], gf->cur_pos, cur_line[grd_fd]) != 0 ||
+                checked_record(grd_fd, gf, &skip, 1, false) < 0)
                 return -1;
         }
         gf->cur_pos = gf->new_pos;
@@ -810,7 +778,7 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
         gf->new_pos = -1;
         gf->num++;
     }
-    if (std::fseek(f, gf->cur_pos, SEEK_SET) != 0) return -1;
+    if (text_seek(own_src[grd_fd], gf->cur_pos, cur_line[grd_fd]) != 0) return -1;
     if (checked_record(grd_fd, gf, grd, rep_type, false) < 0) return -1;
     *grdnum = gf->num;
     return 0;
@@ -829,6 +797,7 @@ int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
         gf->itype = line.size() > 8 && line[8] == 'B' ? GFILE_binary : 0;
     }
     if (!read_line(line)) return -1;
+    head_date[grd_fd] = line;
     copy_text(info->datim, sizeof(info->datim), line.c_str());
     copy_text(gf->datim, sizeof(gf->datim), line.c_str());
     DATE_decode_label(gf->datim, &info->date);
@@ -989,22 +958,10 @@ struct GridCursor {
     {
         if (msg.named) return false;
         msg.named = true;
-        TextSource &t = text.src;
-        t.line_no = at > 0 ? msg.words[at - 1].line : msg.line;
-        text_damaged(t, what);
+        text_damaged_at(text.src, at > 0 ? msg.words[at - 1].line : msg.line, what);
         return false;
     }
 };
-
-/* A group as messages quote it. */
-std::string quoted_group(const std::string &w)
-{
-    /* built in steps: one + of the three trips GCC's -Wrestrict */
-    std::string q = "\"";
-    q += w;
-    q += '"';
-    return q;
-}
 
 /* Reads a message after its "GRID" word up to its first row marker.
  * False (named) when it ends first or a group is not whole. */
@@ -1012,7 +969,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
 {
     if (!c.next(w)) return c.fault("GRID code message ends early");
     if (!group_of(w, 5) || !digits(w, 0, 2, &h.source) || !digits(w, 2, 3, &h.tile))
-        return c.fault("Bad GRID code group: " + quoted_group(w));
+        return c.fault("Bad GRID code group: " + quoted_word(w));
     for (int k = 0; k < 3; k++)   /* words 2 and 3, then the first group */
         if (!c.next(w)) return c.fault("GRID code message ends early");
     const char id_rules[] = "1236780";
@@ -1020,7 +977,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
         if (w.empty() || w[0] != *r) continue;
         /* a group of the message is five digits: one cut or with a
          * character more would be read as another code */
-        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
+        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_word(w));
         int a = 0, b = 0;
         switch (*r) {
         case '1':
@@ -1057,7 +1014,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
     const char data_rules[] = "123";
     for (const char *r = data_rules; *r; r++) {
         if (w.empty() || w[0] != *r) continue;
-        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_group(w));
+        if (!group_of(w, 5)) return c.fault("Bad GRID code group: " + quoted_word(w));
         int a = 0;
         if (*r == '1') {
             digits(w, 4, 1, &a);
@@ -1071,7 +1028,7 @@ bool grid_head(GridCursor &c, GridHead &h, std::string &w)
             if (!c.next(w)) return c.fault("GRID code message ends early");
             /* the reference is a decimal number, whole and finite */
             float r0;
-            if (!token_float(w, &r0)) return c.fault("Not a number: " + quoted_group(w));
+            if (!token_float(w, &r0)) return c.fault(not_a_number(w, false));
             h.ref = r0 != MISSING ? r0 : 0;
             if (h.var == 4) h.ref = -h.ref;
             h.ref *= h.scale;
@@ -1124,7 +1081,7 @@ bool grid_rows(GridCursor &c, const GridHead &h, std::string &w, int run, GRD_re
             int v;
             if (!c.next(w)) return c.fault("GRID code message ends in row " + std::to_string(i + 1));
             if (!grid_value(w, h, &v))
-                return c.fault("Bad GRID code value in row " + std::to_string(i + 1) + ": " + quoted_group(w));
+                return c.fault("Bad GRID code value in row " + std::to_string(i + 1) + ": " + quoted_word(w));
             out[j] = value(v);
         }
         if (count == 1)
@@ -1408,10 +1365,11 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     grid_text[fd] = GridText{};
     named_records[fd].clear();
     gfile_out[fd] = f_access != 0;
-    gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : filename;
+    gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : FILE_shown_name(filename);
     text_open(own_src[fd], is_own_type(type) && f_access == 0 ? gf->file : nullptr, gfile_name[fd].c_str(), "GRD_read",
               LINE_LIMIT);
     cur_line[fd] = new_line[fd] = 0;
+    head_date[fd].clear();
     gfile[fd] = std::move(gf);
     return fd;
 }
@@ -1648,7 +1606,7 @@ int GRD_set_format(const char *str)
     char cut[sizeof(format)];
     copy_text(cut, sizeof(cut), str);
     if (!string_is_float_format(cut)) {
-        MESS_print(M_warn, "GRD_set_format: Not a format for one value: %s\n", str);
+        MESS_print(M_warn, "GRD_set_format: Not a format for one value: %s\n", shown_word(str).c_str());
         return 0;
     }
     copy_text(format, sizeof(format), cut);

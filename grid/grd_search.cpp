@@ -4,6 +4,7 @@
  * the files of a mosaic model are pasted piece by piece into whole grids.
  * No state of its own: keys and slots belong to the callers, the piece
  * table to the grid input set-up. */
+#include "core_int.h"
 #include "grd_seam.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ bool set_variable_at(VAR_data *params, const std::string &word, bool level_given
         return false;
     }
     if (level_given && ltype != MISSING && (params->ltype != ltype || params->level != level)) {
-        *why = "Level word contradicts the level of " + word;
+        *why = "Level word contradicts the level of " + shown_word(word);
         return false;
     }
     return true;
@@ -104,9 +105,9 @@ bool set_variable_at(VAR_data *params, const std::string &word, bool level_given
  * and the key would select any), or empty. */
 std::string set_time_level(VAR_data *params, const std::string &time, const std::string &level)
 {
-    if (!time.empty() && VAR_dec_time(time.c_str(), &params->time) == 0) return "Time word not understood: " + time;
+    if (!time.empty() && VAR_dec_time(time.c_str(), &params->time) == 0) return "Time word not understood: " + shown_word(time);
     if (!level.empty() && VAR_dec_level(level.c_str(), &params->ltype, &params->level) == 0)
-        return "Level word not understood: " + level;
+        return "Level word not understood: " + shown_word(level);
     return "";
 }
 
@@ -114,7 +115,7 @@ std::string set_time_level(VAR_data *params, const std::string &time, const std:
  * result of -9999 would read product 0 instead. */
 int malformed(VAR_data *params, const char *str, const char *why)
 {
-    MESS_print(M_warn, "GRD_parse_params: %s: %s\n", why, str);
+    MESS_print(M_warn, "GRD_parse_params: %s: %s\n", why, shown_word(str ? str : "").c_str());
     VAR_data_init(params);
     return -1;
 }
@@ -207,7 +208,7 @@ int GRD_convert_units(GRD_report *grid, const char *units, const char *func)
     /* a pair the unit table cannot convert would only be relabelled */
     if (!UNIT_check(grid->units, units)) {
         MESS_print(M_warn, "%s: Unable to convert %s to %s\n", func ? func : "GRD_convert_units",
-                   grid->units[0] ? grid->units : "(no units)", units);
+                   grid->units[0] ? shown_word(grid->units).c_str() : "(no units)", shown_word(units).c_str());
         return -1;
     }
     return GRD_units(grid, units);

@@ -3,6 +3,7 @@
  * GRD_init empties a record.  Also the grid table (60 records parallel to
  * the variable request) with its refinement factor and data date, the
  * search keys, and the sounding extraction with its spacing. */
+#include "core_int.h"
 #include "grd_seam.h"
 
 #include <algorithm>
@@ -768,7 +769,7 @@ float surface_pressure(float value, const char *units)
     if (is_missing(p)) return p;
     if (!(p >= SFC_PRES_MIN && p <= SFC_PRES_MAX)) {
         MESS_print(M_warn, "GRD_get_sound: Surface pressure %g hPa (%g %s) is not used\n",
-                   p, value, units && units[0] ? units : "Pa");
+                   p, value, units && units[0] ? shown_word(units).c_str() : "Pa");
         return static_cast<float>(MISSING);
     }
     return p;

@@ -2,6 +2,7 @@
  * remapping onto another domain, cutoffs, scaling and offsets, and unit
  * conversion with the description rewritten.  No state of its own; the
  * remap leaves the input grid's domain current in the projection module. */
+#include "core_int.h"
 #include "zemgrd.h"
 
 #include <cmath>
@@ -103,7 +104,7 @@ int GRD_cutoff(GRD_report *ogrid, const char *cmd, float cutoff, float nval, GRD
     const bool lower = cmd && stricmp(cmd, "lower") == 0;
     const bool higher = cmd && stricmp(cmd, "higher") == 0;
     if (!lower && !higher) {
-        MESS_print(M_warn, "GRD_cutoff: Not \"lower\" or \"higher\": %s\n", cmd ? cmd : "");
+        MESS_print(M_warn, "GRD_cutoff: Not \"lower\" or \"higher\": %s\n", shown_word(cmd ? cmd : "").c_str());
         return refuse(ogrid, igrid, nullptr);
     }
     if (!igrid->grid) return refuse(ogrid, igrid, "GRD_cutoff: The grid has no values");
@@ -153,7 +154,7 @@ int GRD_units(GRD_report *grid, const char *unit_out)
     /* units[15]: a longer text would overrun the record */
     if (out.size() > sizeof grid->units - 1) {
         MESS_print(M_warn, "GRD_units: Units cut to %d characters: %s\n", static_cast<int>(sizeof grid->units - 1),
-                   out.c_str());
+                   shown_word(out).c_str());
         out.resize(sizeof grid->units - 1);
     }
     MESS_print(M_debug, "GRD_units: %s -> %s\n", grid->units, out.c_str());

@@ -566,9 +566,9 @@ bool param_row(TextSource &t, GribParam *row, std::vector<std::string_view> &w)
         if (!text_int(t, w[i], numbers[i])) return false;
     int number = 0;
     std::string what;
-    if (token_int(w[4], &number)) what = "Name is a number: " + std::string(w[4]);
-    else if (w[4].size() >= sizeof row->name) what = "Name longer than 19 characters: " + std::string(w[4]);
-    else if (w[5].size() >= sizeof row->units) what = "Units longer than 29 characters: " + std::string(w[5]);
+    if (token_int(w[4], &number)) what = "Name is a number: " + shown_word(w[4]);
+    else if (w[4].size() >= sizeof row->name) what = "Name longer than 19 characters: " + shown_word(w[4]);
+    else if (w[5].size() >= sizeof row->units) what = "Units longer than 29 characters: " + shown_word(w[5]);
     if (!what.empty()) {
         text_damaged(t, what);
         return false;

@@ -115,7 +115,8 @@ int GRD_close(int grd_fd);
  * written and leaves an earlier file in place; -1 for no output slot. */
 int GRD_discard(int grd_fd);
 GRD_file *GRD_get_gfile(int ind);
-/* The name a slot was opened with, for messages ("" for a free slot). */
+/* The name a slot was opened with, as messages show it (control bytes as
+ * '?'; "" for a free slot). */
 const char *GRD_file_name(int grd_fd);
 int GRD_get_header(int grd_fd, char *header);   /* header: GRD_HEADER_LEN octets */
 int GRD_setpos(int grd_fd, long offset, int grdnum);

@@ -31,7 +31,7 @@ bool resource_number(const char *func, const char *name, float *val)
     if (!text || !text[0]) return false;
     /* "1O", "nan" and numbers past the float range reach no level */
     if (!token_float(text, val)) {
-        MESS_print(M_warn, "%s: Invalid %s: %s%s\n", func, name, text, RES_origin_note(name).c_str());
+        MESS_print(M_warn, "%s: Invalid %s: %s%s\n", func, name, shown_word(text).c_str(), RES_origin_note(name).c_str());
         return false;
     }
     return true;
@@ -50,7 +50,8 @@ std::vector<BaseItem> con_base_items(const char *func)
         if (token_float(item.kind ? w + 1 : w, &item.value))
             items.push_back(item);
         else
-            MESS_print(M_warn, "%s: Invalid con_base: %s%s\n", func, w, RES_origin_note("con_base").c_str());
+            MESS_print(M_warn, "%s: Invalid con_base: %s%s\n", func, shown_word(w).c_str(),
+                       RES_origin_note("con_base").c_str());
     }
     free_parsed_array(argc, argv);
     return items;
@@ -189,7 +190,8 @@ std::string format_note;
 
 bool item_refused(const char *item)
 {
-    MESS_print(M_warn, "CONT_format_decode_type: Invalid format item: %s%s\n", item, format_note.c_str());
+    MESS_print(M_warn, "CONT_format_decode_type: Invalid format item: %s%s\n", shown_word(item).c_str(),
+               format_note.c_str());
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }
@@ -265,7 +267,7 @@ bool read_level_file(const char *name)
     FILE_add_path(RES_get("file_path"), name, path);
     FilePtr f(FILE_open(path, "r"));
     if (!f) {
-        MESS_print(M_warn, "CONT_set_fill_colors: Unable to read contour level file: %s\n", path);
+        MESS_print(M_warn, "CONT_set_fill_colors: Unable to read contour level file: %s\n", FILE_shown_name(path).c_str());
         return false;
     }
     TextSource t;
@@ -387,7 +389,7 @@ bool run_half_ok(const std::string &half, std::string *why)
     const std::string colour = half.substr(0, half.find(':'));
     int v = 0;
     if (!number_start(colour) || token_int(colour, &v) || colour_name(colour)) return true;
-    *why = "Not a whole number: \"" + colour + "\"";
+    *why = not_a_number(colour, true);
     return false;
 }
 
@@ -407,9 +409,9 @@ std::string decode_item(const char *str)
     const bool valued = whole_number(head.c_str(), &value);
     const size_t dash = item.find('-');
     const bool run = !valued && !item.empty() && item[0] != '-' && dash != std::string::npos;
-    if (!valued && !run && number_start(head) && !colour_name(head)) return "Not a number: \"" + head + "\"";
+    if (!valued && !run && number_start(head) && !colour_name(head)) return not_a_number(head, false);
     /* a blank inside an item splits a number or joins two items */
-    if (item.find_first_of(" \t") != std::string::npos) return "Not one item: \"" + item + "\"";
+    if (item.find_first_of(" \t") != std::string::npos) return "Not one item: " + quoted_word(item);
     Gattribs attr = new_entry();
     if (valued && colon != std::string::npos) {
         /* level item: the number, ':' and the attribute string */
@@ -474,7 +476,7 @@ struct FormatItem {
 void set_num_form(const char *item)
 {
     if (std::strlen(item) >= NUM_FORM_LEN || !valid_num_form(item)) {
-        MESS_print(M_warn, "CONT_format_decode_type: invalid number format %s\n", item);
+        MESS_print(M_warn, "CONT_format_decode_type: invalid number format %s\n", shown_word(item).c_str());
         return;
     }
     strntcpy(st.num_form, item, NUM_FORM_LEN - 1);
@@ -1071,7 +1073,8 @@ int CONT_set_fill_colors(const char *string, int flag)
     for (int i = 0; i < argc && !items_cut; i++) {
         const std::string why = decode_item(argv[i]);
         if (!why.empty())
-            MESS_print(M_warn, "CONT_set_fill_colors: %s in colour list %s%s\n", why.c_str(), text.c_str(), note.c_str());
+            MESS_print(M_warn, "CONT_set_fill_colors: %s in colour list %s%s\n", why.c_str(), shown_word(text).c_str(),
+                       note.c_str());
     }
     free_parsed_array(argc, argv);
     finish_list(num_items);

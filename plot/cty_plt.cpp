@@ -6,6 +6,7 @@
  * the database lacks.  The station thinning keeps the best station of
  * each cell whose label finds room.  State: the plot parameters read so
  * far. */
+#include "core_int.h"
 #include "zemdata.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ std::string blanks(std::string s)
 
 void warn_position(const IdWord &w)
 {
-    MESS_print(M_warn, "CTY_plot: Invalid position: %s:%s\n", w.id.c_str(), w.extra.c_str());
+    MESS_print(M_warn, "CTY_plot: Invalid position: %s:%s\n", shown_word(w.id).c_str(), shown_word(w.extra).c_str());
 }
 
 /* The label a station's own record gives; empty when it has none of the

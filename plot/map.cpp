@@ -125,6 +125,8 @@ constexpr float DB_JUMP = 20;          /* x jump of a database line taken as the
 constexpr float LINE_JUMP = 50;        /* x jump of a latitude circle taken as the wrap */
 constexpr int MAX_LINES = 36000;       /* lines or steps of one kind: a spacing of 0.01 degree */
 constexpr int LIST_WORD_LEN = 80;      /* a map list file word, with the terminator */
+constexpr size_t LIST_LINE_LEN = 1 << 16;   /* a line of a map list file, of words */
+constexpr size_t DB_LINE_LEN = 1 << 16;     /* a line of a text map database, of numbers */
 constexpr int IMG_COLOR_LEN = 10;      /* the transparent colour of an image item, with the terminator */
 constexpr int TEXT_HEADER = 6;         /* fields of a database header */
 constexpr int BIN_HEADER = 22;         /* bytes of a binary header */
@@ -150,7 +152,8 @@ void join_path(const char *resrc, const char *name, char *out)
     const char *path = RES_get(resrc);
     size_t len = std::strlen(name) + (path ? std::strlen(path) + 1 : 0);
     if (len >= FILE_NAME_LEN && !FILE_fullpath(name))
-        MESS_print(M_warn, "MAP_process: file name cut to %d characters: %s\n", FILE_NAME_LEN - 1, name);
+        MESS_print(M_warn, "MAP_process: file name cut to %d characters: %s\n", FILE_NAME_LEN - 1,
+                   FILE_shown_name(name).c_str());
     FILE_add_path(path, name, out);
 }
 
@@ -219,7 +222,9 @@ void draw_segment(const float *pts, long count)
 
 enum class Seg { ok, end, zero, damaged };
 
-/* Reads a whole stream; map databases are at most a few megabytes. */
+/* Reads a whole stream; map databases are at most a few megabytes.  The
+ * first header tells the form, and the text form is then read from the
+ * bytes again as a text. */
 std::vector<char> read_all(FILE *fp)
 {
     std::vector<char> buf;
@@ -229,18 +234,27 @@ std::vector<char> read_all(FILE *fp)
     return buf;
 }
 
-/* Text tokens: whitespace-separated words, line ends included. */
-struct TextReader {
+/* Words of the first header of a database, which tells its form:
+ * whitespace-separated words, line ends included, of the raw bytes (a
+ * binary database is no text). */
+struct HeaderProbe {
     const char *p, *end;
-    bool next(std::string_view *tok)
+    int next(std::string_view *tok)
     {
         while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) p++;
-        if (p >= end) return false;
+        if (p >= end) return 0;
         const char *b = p;
         while (p < end && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) p++;
         *tok = std::string_view(b, static_cast<size_t>(p - b));
-        return true;
+        return 1;
     }
+};
+
+/* Words of a text database, through its text source: a damaged line (a
+ * NUL byte, overlong, the last without its newline) is named by it. */
+struct DbWords {
+    TextSource &t;
+    int next(std::string_view *tok) { return text_word(t, tok); }
 };
 
 template <typename T> bool convert(std::string_view tok, T *val)
@@ -251,18 +265,25 @@ template <typename T> bool convert(std::string_view tok, T *val)
 }
 
 /* Reads a text header: Seg::end at the end of the file, damaged when it
- * is cut or does not convert (the first header then tells a binary file). */
-Seg text_header(TextReader *in, long *count, bool *cut)
+ * is cut, does not convert (the first header then tells a binary file)
+ * or stands on a damaged line (named by the text). */
+template <typename Words> Seg text_header(Words *in, long *count, bool *cut, bool *named)
 {
     std::string_view tok;
-    *cut = false;
-    if (!in->next(&tok)) return Seg::end;
+    *cut = *named = false;
+    int got = in->next(&tok);
+    if (got == 0) return Seg::end;
     float f;
     long n;
-    if (!convert(tok, &n)) return Seg::damaged;
+    if (got < 0 || !convert(tok, &n)) {
+        *named = got < 0;
+        return Seg::damaged;
+    }
     for (int i = 1; i < TEXT_HEADER; i++) {
-        if (!in->next(&tok)) {
-            *cut = true;
+        got = in->next(&tok);
+        if (got <= 0) {
+            *cut = got == 0;
+            *named = got < 0;
             return Seg::damaged;
         }
         long off;
@@ -272,29 +293,41 @@ Seg text_header(TextReader *in, long *count, bool *cut)
     return n == 0 ? Seg::zero : Seg::ok;
 }
 
-int damaged(const char *what, int seg)
+/* Names a damaged segment of a database (of a text one at the line the
+ * text stands at) with the file and the run's damaged-input status: what
+ * was read before it is drawn, the rest not.  -1. */
+int damaged(const char *what, int seg, TextSource *t = nullptr)
 {
-    MESS_print(M_warn, "MAP_map: %s: %s in segment %d, rest of the file not drawn\n", map_path, what, seg);
-    return -1;
+    const std::string why = std::string(what) + " in segment " + std::to_string(seg) + ", rest of the file not drawn";
+    if (t) return text_damaged(*t, why);
+    return input_damaged("MAP_map", map_path, 0, why.c_str());
 }
 
-int draw_text_map(const std::vector<char> &buf)
+int draw_text_map(std::vector<char> &buf)
 {
-    TextReader in = {buf.data(), buf.data() + buf.size()};
+    /* the bytes read as a stream of text, the first header's form known */
+    FilePtr mem(buf.empty() ? nullptr : fmemopen(buf.data(), buf.size(), "r"));
+    if (!mem) return -1;
+    TextSource t;
+    text_open(t, mem.get(), map_path, "MAP_map", DB_LINE_LEN);
+    DbWords in{t};
     std::vector<float> pts;
     for (int seg = 1;; seg++) {
         long count = 0;
-        bool cut;
-        Seg s = text_header(&in, &count, &cut);
+        bool cut, named;
+        Seg s = text_header(&in, &count, &cut, &named);
         if (s == Seg::end) return -1;
         if (s == Seg::zero) return 0;
-        if (s == Seg::damaged) return damaged(cut ? "cut header" : "unreadable header", seg);
-        if (count < 0 || count > MAX_COUNT) return damaged("point count out of range", seg);
+        if (named) return -1;
+        if (s == Seg::damaged) return damaged(cut ? "cut header" : "unreadable header", seg, &t);
+        if (count < 0 || count > MAX_COUNT) return damaged("point count out of range", seg, &t);
         pts.resize(2 * static_cast<size_t>(count));
         for (size_t i = 0; i < pts.size(); i++) {
             std::string_view tok;
-            if (!in.next(&tok)) return damaged("points past the end of the file", seg);
-            if (!convert(tok, &pts[i])) return damaged("unreadable point", seg);
+            const int got = in.next(&tok);
+            if (got < 0) return -1;
+            if (got == 0) return damaged("points past the end of the file", seg, &t);
+            if (!convert(tok, &pts[i])) return damaged("unreadable point", seg, &t);
         }
         draw_segment(pts.data(), count);
     }
@@ -585,7 +618,7 @@ bool line_attribs(const char *item, const char *item_attr)
  * nothing of.  -1. */
 int item_refused(const char *item)
 {
-    MESS_print(M_warn, "MAP_process: Invalid map item: %s%s\n", item, item_place.c_str());
+    MESS_print(M_warn, "MAP_process: Invalid map item: %s%s\n", shown_word(item).c_str(), item_place.c_str());
     return -1;
 }
 
@@ -680,7 +713,8 @@ int image_item(char *body, int tran)
     char color[IMG_COLOR_LEN] = "";
     if (fields[1]) {
         if (std::strlen(fields[1]) >= IMG_COLOR_LEN)
-            MESS_print(M_warn, "MAP_process: image colour cut to %d characters: %s\n", IMG_COLOR_LEN - 1, fields[1]);
+            MESS_print(M_warn, "MAP_process: image colour cut to %d characters: %s\n", IMG_COLOR_LEN - 1,
+                       shown_word(fields[1]).c_str());
         strntcpy(color, fields[1], IMG_COLOR_LEN - 1);
     }
     int x = 0, y = 0;
@@ -749,7 +783,7 @@ int database_item(char *body, const char *whole)
     join_path("file_path", body, path);
     FilePtr fp(std::fopen(path, "rb"));
     if (!fp) {
-        MESS_print(M_warn, "MAP_process: Map file not found: %s\n", path);
+        MESS_print(M_warn, "MAP_process: Map file not found: %s\n", FILE_shown_name(path).c_str());
         fill = 0;
         return -1;
     }
@@ -771,34 +805,33 @@ void default_list()
     else MAP_file("cont.map,country.map");
 }
 
-/* Processes the words of a map list file. */
+/* Processes the words of a map list file, each named in messages with
+ * the file and its line; a damaged line (a NUL byte, overlong, the last
+ * without its newline) is named and its words passed over. */
 void list_file(const char *item)
 {
     char path[FILE_NAME_LEN];
     join_path("file_path", item + 3, path);
     FilePtr fp(std::fopen(path, "r"));
+    const std::string shown = FILE_shown_name(path);
     if (!fp) {
-        MESS_print(M_warn, "MAP_draw: Unable to open map list file: %s\n", path);
+        MESS_print(M_warn, "MAP_draw: Unable to open map list file: %s\n", shown.c_str());
         return;
     }
-    std::string word;
-    int c;
+    TextSource t;
+    text_open(t, fp.get(), path, "MAP_draw", LIST_LINE_LEN);
     const std::string place = item_place;
-    item_place = std::string(" (") + path + ")";
-    auto flush = [&]() {
-        if (word.empty()) return;
+    std::string_view got;
+    for (int res; (res = text_word(t, &got)) != 0;) {
+        if (res < 0) continue;
+        std::string word(got);
         if (word.size() >= LIST_WORD_LEN) {
-            MESS_print(M_warn, "MAP_draw: map list word cut to %d characters in %s\n", LIST_WORD_LEN - 1, path);
+            MESS_print(M_warn, "MAP_draw: map list word cut to %d characters in %s\n", LIST_WORD_LEN - 1, shown.c_str());
             word.resize(LIST_WORD_LEN - 1);
         }
+        item_place = " (" + shown + " line " + std::to_string(t.line_no) + ")";
         MAP_process(word.data());
-        word.clear();
-    };
-    while ((c = std::fgetc(fp.get())) != EOF) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') flush();
-        else if (c != '\0') word += static_cast<char>(c);
     }
-    flush();
     item_place = place;
 }
 
@@ -810,10 +843,10 @@ int MAP_map(FILE *map_file)
     if (gnomonic_refused("MAP_map")) return 1;
     std::vector<char> buf = read_all(map_file);
     /* the first header tells the form of the whole file */
-    TextReader probe = {buf.data(), buf.data() + buf.size()};
+    HeaderProbe probe = {buf.data(), buf.data() + buf.size()};
     long count;
-    bool cut;
-    Seg first = text_header(&probe, &count, &cut);
+    bool cut, named;
+    Seg first = text_header(&probe, &count, &cut, &named);
     if (first == Seg::damaged && !cut) return draw_binary_map(buf);
     return draw_text_map(buf);
 }
@@ -855,7 +888,8 @@ int MAP_process(char *str)
     const char *body_c = item;
     int cond = size_conditions(item, &body_c);
     if (cond < 0) {
-        MESS_print(M_warn, "MAP_process: Size condition without ':' or number: %s%s\n", str, item_place.c_str());
+        MESS_print(M_warn, "MAP_process: Size condition without ':' or number: %s%s\n", shown_word(str).c_str(),
+                   item_place.c_str());
         return -1;
     }
     if (cond == 0) return -1;

@@ -88,7 +88,7 @@ bool read_float(const std::string &s, float *v)
  * with where the list came from; false. */
 bool word_refused(const char *what, const char *word)
 {
-    MESS_print(M_warn, "MAP_plot: Invalid %s in %s%s\n", what, word, RES_origin_note("filename").c_str());
+    MESS_print(M_warn, "MAP_plot: Invalid %s in %s%s\n", what, shown_word(word).c_str(), RES_origin_note("filename").c_str());
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }
@@ -177,7 +177,8 @@ void data_file(const char *word)
     char name[FILE_NAME_LEN];
     const char *path = RES_get("raw_path");
     if (std::strlen(word) + (path ? std::strlen(path) + 1 : 0) >= FILE_NAME_LEN && !FILE_fullpath(word))
-        MESS_print(M_warn, "MAP_plot: file name cut to %d characters: %s\n", FILE_NAME_LEN - 1, word);
+        MESS_print(M_warn, "MAP_plot: file name cut to %d characters: %s\n", FILE_NAME_LEN - 1,
+                   FILE_shown_name(word).c_str());
     FILE_add_path(path, word, name);
     /* the file's type by the name a field and format may follow */
     const int type = FILE_is_stdio(name) ? FTYPE_raw : FILE_type(name);

@@ -243,7 +243,7 @@ int panel_numbers(const char *str)
     }
     /* a panel without extent would divide by zero in the transforms */
     if (!(sx > 0) || !(sy > 0) || !std::isfinite(sx + sy + ox + oy)) {
-        MESS_print(M_warn, "PLT_panel_decode: invalid panel size: %s\n", str);
+        MESS_print(M_warn, "PLT_panel_decode: invalid panel size: %s\n", shown_word(str).c_str());
         return -1;
     }
     GPH_set_view_size(sx, sy, ox, oy);
@@ -947,7 +947,7 @@ int PLT_panel_decode(const char *str)
     if (!str) return -1;
     /* an empty layout keeps the panel, as a layout cut short used to */
     const int got = str[0] ? panel_numbers(str) : 1;
-    if (got == 0) MESS_print(M_warn, "PLT_panel_decode: Not a panel layout: %s\n", str);
+    if (got == 0) MESS_print(M_warn, "PLT_panel_decode: Not a panel layout: %s\n", shown_word(str).c_str());
     return got == 1 ? 0 : -1;
 }
 
@@ -995,7 +995,8 @@ int PLT_param_numbers(const char *word, const char *text, float *vals, int max)
 
 int PLT_param_refused(const char *word)
 {
-    MESS_print(M_warn, "Invalid plot parameter: %s%s\n", word ? word : "", RES_origin_note("plot_param").c_str());
+    MESS_print(M_warn, "Invalid plot parameter: %s%s\n", shown_word(word ? word : "").c_str(),
+               RES_origin_note("plot_param").c_str());
     /* a number of the configuration that is not one: the run ends as
      * with any other damaged input, though it goes on without the word */
     ZEM_set_status(ZEM_STATUS_DAMAGED);

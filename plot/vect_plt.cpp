@@ -10,6 +10,7 @@
  * grids have.  The grids' values are never changed:
  * every turn of the winds works on a copy. */
 #include "cont_int.h"
+#include "core_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemgrd.h"
@@ -106,7 +107,7 @@ const char *keyed(const std::string &w, const char *key)
 /* A format item whose value is not the whole number it must be. */
 bool refused(const std::string &item)
 {
-    MESS_print(M_warn, "VECT_format_decode_attrib: Invalid format item: %s\n", item.c_str());
+    MESS_print(M_warn, "VECT_format_decode_attrib: Invalid format item: %s\n", shown_word(item).c_str());
     ZEM_set_status(ZEM_STATUS_DAMAGED);
     return false;
 }

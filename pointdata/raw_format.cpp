@@ -5,6 +5,7 @@
  * value, d, i for the value cut to an integer) with flags and a width and
  * precision of at most two digits each.  Any other format is reported
  * once and the caller's default is used.  State: the formats reported. */
+#include "core_int.h"
 #include "zemraw.h"
 
 #include <climits>
@@ -50,7 +51,7 @@ char conversion_kind(const char *fmt)
 void report(const char *fmt, const char *def)
 {
     if (reported.size() >= MAX_REPORTED || !reported.insert(fmt).second) return;
-    MESS_print(M_warn, "RAW_format: Format \"%.60s\" not usable, \"%s\" taken\n", fmt, def);
+    MESS_print(M_warn, "RAW_format: Format %s not usable, \"%s\" taken\n", quoted_word(fmt).c_str(), def);
 }
 
 /* printf with a format checked by conversion_kind. */

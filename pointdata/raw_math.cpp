@@ -5,6 +5,7 @@
  * settings of the run (missing-value replacement, "outmiss", "noattr",
  * the identifier list), the output header and the count of files
  * combined into tables. */
+#include "core_int.h"
 #include "zemraw.h"
 #include "raw_int.h"
 #include "core_int.h"
@@ -89,7 +90,7 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
 {
     char type[FILE_NAME_LEN], name[FILE_NAME_LEN] = "";
     if (std::strlen(word) >= sizeof type) {   /* cut, it would name another file */
-        MESS_print(M_warn, "RAW_file_open: Unable to open file:%.60s...\n", word);
+        MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", shown_word(word).c_str());
         return false;
     }
     copy_text(type, sizeof type, word);
@@ -145,7 +146,7 @@ struct OutValue {
 bool damaged_input(const RawFile &f)
 {
     if (!RAW_damaged(f.fd)) return false;
-    MESS_print(M_warn, "RAW_math_command: %s is damaged: nothing written from it\n", f.ref);
+    MESS_print(M_warn, "RAW_math_command: %s is damaged: nothing written from it\n", FILE_shown_name(f.ref).c_str());
     return true;
 }
 
@@ -259,7 +260,7 @@ int RAW_parameter()
             char *end = nullptr;
             const float v = std::strlen(w) > 5 ? std::strtof(w + 5, &end) : 0;
             if (end && end != w + 5 && std::isfinite(v)) miss_val = v;
-            else MESS_print(M_warn, "RAW_parameter: Invalid missing value: %s\n", w);
+            else MESS_print(M_warn, "RAW_parameter: Invalid missing value: %s\n", shown_word(w).c_str());
         }
     }
     free_parsed_array(argc, argv);

@@ -11,6 +11,7 @@
  * as they are, and every text is bounded by its member.  State: the plot
  * record, the current record, the station-to-station polyline, the
  * pending "post" line and whether kept station models are being drawn. */
+#include "core_int.h"
 #include "zemraw.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void warn_once(const char *what, const char *text)
 {
     const std::string key = std::string(what) + '\n' + text;
     if (reported.size() >= 200 || !reported.insert(key).second) return;
-    MESS_print(M_warn, "RAW_parse_format: %s: %.60s\n", what, text);
+    MESS_print(M_warn, "RAW_parse_format: %s: %s\n", what, shown_word(text).c_str());
 }
 
 /* A text into a member of size bytes, cut with a message. */
@@ -294,7 +295,7 @@ void decode_con_base()
         const bool above = w[0] == '>', below = w[0] == '<';
         float v;
         if (!number(above || below ? w + 1 : w, &v)) {
-            MESS_print(M_warn, "RAW_plot_init: Invalid con_base item: %.40s\n", w);
+            MESS_print(M_warn, "RAW_plot_init: Invalid con_base item: %s\n", shown_word(w).c_str());
             continue;
         }
         if (above) plot_rec.min = plot_rec.base = v;
@@ -360,7 +361,7 @@ int RAW_plot_init(Gattribs *attrib, float scale)
             plot_rec.intrvl = intrvl;
             CONT_set_intrvl(intrvl);
         } else {
-            MESS_print(M_warn, "RAW_plot_init: Invalid con_interval: %.40s\n", text);
+            MESS_print(M_warn, "RAW_plot_init: Invalid con_interval: %s\n", shown_word(text).c_str());
         }
     }
     RAW_set_attribs(&plot_rec);

@@ -80,16 +80,6 @@ void as_text(const std::string &text, char *buf)
     buf[text.size()] = '\0';
 }
 
-/* A word as a damage message quotes it. */
-std::string quoted(std::string_view w)
-{
-    /* built in steps: one + of the three trips GCC's -Wrestrict */
-    std::string q = "\"";
-    q += w;
-    q += '"';
-    return q;
-}
-
 /* Field-list lines are read whole up to this length: 75 entries of a
  * name, info and format fit many times over. */
 constexpr size_t LIST_LINE_LEN = 1 << 16;
@@ -185,10 +175,10 @@ std::string line_fault(int fd, const RAW_file *f, const std::string &text)
     const size_t places = f->field_off == 3 ? 2 : f->field_off == 2 ? 1 : 0;
     for (size_t k = 1; k <= places && k < words.size(); k++) {
         float v;
-        if (!number_word(words[k], &v)) return "Not a number: " + quoted(words[k]);
+        if (!number_word(words[k], &v)) return not_a_number(words[k], false);
     }
     for (size_t k = places + 1; k < words.size(); k++)
-        if (!whole_value(value_text(words[k]))) return "Not a number: " + quoted(words[k]);
+        if (!whole_value(value_text(words[k]))) return not_a_number(words[k], false);
     return "";
 }
 
@@ -275,7 +265,7 @@ void need_number(int fd, std::string_view token)
         return;
     if (named_line[fd] == src[fd].line_no) return;
     named_line[fd] = src[fd].line_no;
-    text_damaged(src[fd], "Not a number: " + quoted(token));
+    text_damaged(src[fd], not_a_number(token, false));
 }
 
 int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *name, int pos)
@@ -331,7 +321,7 @@ void restore_end(const char *name, bool dropped)
     FILE *fp = FILE_out_open_quiet(name, "a", nullptr);
     const bool put = fp && std::fputc('\n', fp) != EOF;
     if (!fp || FILE_out_close(fp) != 0 || !put)
-        MESS_print(M_error, "Unable to put back the empty line that ends %s\n", name);
+        MESS_print(M_error, "Unable to put back the empty line that ends %s\n", FILE_shown_name(name).c_str());
 }
 
 /* Opens a headed file to add records at its end, through the output
@@ -365,7 +355,7 @@ FILE *open_append(const char *name, bool *dropped)
         }
         if (n == 2 && tail[0] == '\n' && tail[1] == '\n') {
             if (ftruncate(fileno(in), size - 1) == 0) *dropped = true;
-            else MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", name);
+            else MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", FILE_shown_name(name).c_str());
         }
     }
     FILE *fp = FILE_out_open(name, "a");
@@ -387,11 +377,10 @@ namespace {
 void read_field_list(int fd, RAW_file *f)
 {
     TextSource &t = src[fd];
-    t.longest = LIST_LINE_LEN;
     int n = 0, last = 1;
     bool cut_any = false, closed = false;
     while (!closed && n < RAW_MAX_FIELDS) {
-        const int got = text_line(t);
+        const int got = text_line(t, LIST_LINE_LEN);
         if (got == 0) break;
         last = got;
         const std::vector<std::string_view> words = text_fields(t.line, SIZE_MAX, nullptr);
@@ -416,7 +405,6 @@ void read_field_list(int fd, RAW_file *f)
             n++;
         }
     }
-    t.longest = RAW_LINE_LEN;
     if (cut_any) warn_cut(fd, "A field text");
     /* the list ends at its '$' (or its 75th word); a file that ends before
      * it is cut short, unless its last line was named damaged already */
@@ -499,7 +487,7 @@ int RAW_getinfo(int fd, RAW_info *info)
     if (!headed(f)) return -1;
     if (f->access != 0) return 0;
     TextSource &t = src[fd];
-    if (!is_std(f) && std::fseek(f->file, 0, SEEK_SET) == 0) t.line_no = 0;
+    if (!is_std(f)) text_seek(t, 0, 0);
     /* a line past the limit keeps one character more */
     char buf[RAW_LINE_LEN + 2];
     /* a header line: its text (a damaged one is named, and kept as far as
@@ -515,9 +503,11 @@ int RAW_getinfo(int fd, RAW_info *info)
     const bool date_read = header_line() == 1;
     copy_cut(info->datim, sizeof info->datim, buf, std::strlen(buf));
     DATE_decode_label(info->datim, &info->date);
-    /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as the
-     * data's date */
-    if (date_read && !DATE_label_whole(buf)) text_damaged(t, "Not a date label: " + quoted(buf));
+    /* a label damaged inside ("l2Z 5 MAR 24", "2,4"), or one longer than
+     * the header keeps (its year cut off), would be shown as the data's
+     * date */
+    const std::string date_damage = date_read ? DATE_line_damage(buf, sizeof info->datim - 1) : "";
+    if (!date_damage.empty()) text_damaged(t, date_damage);
     header_line();
     copy_cut(info->info, sizeof info->info, buf, std::strlen(buf));
     f->num_field = 0;
@@ -544,8 +534,7 @@ int RAW_rewind(int fd)
         RAW_info info{};
         RAW_getinfo(fd, &info);
     }
-    if (data_at[fd] < 0 || std::fseek(f->file, data_at[fd], SEEK_SET) != 0) return 0;
-    src[fd].line_no = data_line[fd];
+    if (data_at[fd] >= 0) text_seek(src[fd], data_at[fd], data_line[fd]);
     return 0;
 }
 

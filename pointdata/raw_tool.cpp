@@ -3,6 +3,7 @@
  * a sounding request entry as a plotted value.  State: the staged
  * positions and up to 20 fields of values over the same stations, their
  * capacity and counts. */
+#include "core_int.h"
 #include "zemraw.h"
 #include "zemupa.h"
 
@@ -201,11 +202,11 @@ int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode)
             /* a column is a whole number: "3x" is no column 3 */
             int col = 0;
             if (!token_int(field, &col)) {
-                MESS_print(M_warn, "RAW_file_open: Not a column number: %.20s\n", field);
+                MESS_print(M_warn, "RAW_file_open: Not a column number: %s\n", shown_word(field).c_str());
                 return -1;
             }
             if (col > RAW_MAX_COLUMN) {
-                MESS_print(M_warn, "RAW_file_open: Column %.20s past the last (%d)\n", field, RAW_MAX_COLUMN);
+                MESS_print(M_warn, "RAW_file_open: Column %s past the last (%d)\n", shown_word(field).c_str(), RAW_MAX_COLUMN);
                 return -1;
             }
             if (ind) *ind = static_cast<int>(col) + 10;
@@ -219,13 +220,13 @@ int RAW_file_open(char *ref, int *ind, char **name, char **fmt, int mode)
     }
     char path[FILE_NAME_LEN];
     if (std::strlen(ref) >= sizeof path) {
-        MESS_print(M_warn, "RAW_file_open: Unable to open file:%.60s...\n", ref);
+        MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", shown_word(ref).c_str());
         return -1;
     }
     FILE_add_path(RES_get("raw_path"), ref, path);
     int type = mode == 0 ? 0 : 1;
     const int fd = RAW_open(path, mode, &type);
-    if (fd < 0) MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", path);
+    if (fd < 0) MESS_print(M_warn, "RAW_file_open: Unable to open file:%s\n", FILE_shown_name(path).c_str());
     return fd;
 }
 
@@ -271,14 +272,14 @@ int RAW_date_open(Date *date)
             FILE_set_date(date, name);
             FILE_add_path(RES_get("raw_path"), name, path);
             if (FILE_overwrite(path, 1) != FP_over) {
-                MESS_print(M_warn, "RAW_date_open: Unable to overwrite raw file: %s\n", path);
+                MESS_print(M_warn, "RAW_date_open: Unable to overwrite raw file: %s\n", FILE_shown_name(path).c_str());
             } else {
                 int type = 1;
                 out_fd = RAW_open(path, 1, &type);
                 if (out_fd < 0) {
-                    MESS_print(M_warn, "RAW_date_open: Unable to create raw file: %s\n", path);
+                    MESS_print(M_warn, "RAW_date_open: Unable to create raw file: %s\n", FILE_shown_name(path).c_str());
                 } else {
-                    MESS_print(M_mess, "Opening raw file: %s\n", path);
+                    MESS_print(M_mess, "Opening raw file: %s\n", FILE_shown_name(path).c_str());
                     fields = 0;
                 }
             }

@@ -122,11 +122,11 @@ void build_index()
         } else if (sym.damaged) {
             /* passed over up to the next '$' */
         } else if (point_like(w)) {
-            if (!point_word(w, &p)) damage("Not a point: \"" + std::string(w) + "\"");
+            if (!point_word(w, &p)) damage("Not a point: " + quoted_word(w));
             else if (group.pts.size() >= MAX_GROUP) damage("More than 20 points in a group");
             else group.pts.push_back(p);
         } else if (group.pts.empty()) {
-            damage("End word without points: \"" + std::string(w) + "\"");
+            damage("End word without points: " + quoted_word(w));
         } else {
             group.fill = w[0] == 'F';
             sym.groups.push_back(group);
@@ -134,10 +134,12 @@ void build_index()
         }
     }
     if (in_symbol && !symbols.back().damaged) {
-        text_damaged(t, "File ends inside symbol " + symbols.back().name);
+        text_damaged(t, "File ends inside symbol " + shown_word(symbols.back().name));
         symbols.back().damaged = true;
     }
-    if (cut) MESS_print(M_warn, "WX_symb: Symbol names of %s cut to %d characters\n", sym_name.c_str(), WX_NAME_LEN);
+    if (cut)
+        MESS_print(M_warn, "WX_symb: Symbol names of %s cut to %d characters\n", FILE_shown_name(sym_name.c_str()).c_str(),
+                   WX_NAME_LEN);
 }
 
 void draw_group(std::vector<Gpt> &pts, bool fill)
@@ -190,7 +192,7 @@ int WX_symb_file(const char *file)
     if (sym_file && stricmp(sym_name.c_str(), name) == 0) return -1;
     char path[FILE_NAME_LEN] = "";
     if (std::strlen(name) >= sizeof path) {
-        MESS_print(M_warn, "WX_symb_file: File name too long: %.40s...\n", name);
+        MESS_print(M_warn, "WX_symb_file: File name too long: %s\n", shown_word(name).c_str());
         return -1;
     }
     FILE_add_path(RES_get("file_path"), name, path);
@@ -201,7 +203,7 @@ int WX_symb_file(const char *file)
     symbols.clear();
     FILE *fp = FILE_open(path, "r");
     if (!fp) {
-        MESS_print(M_warn, "WX_symb_file: Unable to open file: %s\n", path);
+        MESS_print(M_warn, "WX_symb_file: Unable to open file: %s\n", FILE_shown_name(path).c_str());
         return -1;
     }
     sym_file.reset(fp);

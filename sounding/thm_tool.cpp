@@ -1053,7 +1053,7 @@ int THERM_read_raw(const char *filename)
     int type = 0;
     const int fd = RAW_open(filename, 0, &type);
     if (fd < 0) {
-        MESS_print(M_error, "Unable to open file:%s\n", filename ? filename : "");
+        MESS_print(M_error, "Unable to open file:%s\n", FILE_shown_name(filename).c_str());
         ZEM_exit(10);
     }
     /* every column of a sounding is a number or "-": a garbled one
@@ -1104,7 +1104,8 @@ int THERM_read_raw(const char *filename)
                 }
                 row = *count < UPA_MAX_LEVELS ? &cur[(*count)++] : nullptr;
                 if (!row && !warned) {
-                    MESS_print(M_warn, "THERM_read_raw: More than %d levels in %s\n", UPA_MAX_LEVELS, filename);
+                    MESS_print(M_warn, "THERM_read_raw: More than %d levels in %s\n", UPA_MAX_LEVELS,
+                               FILE_shown_name(filename).c_str());
                     warned = true;
                 }
             }
@@ -1112,7 +1113,7 @@ int THERM_read_raw(const char *filename)
         }
         if (!row) {
             if (!warned) {
-                MESS_print(M_warn, "THERM_read_raw: A value outside a level in %s\n", filename);
+                MESS_print(M_warn, "THERM_read_raw: A value outside a level in %s\n", FILE_shown_name(filename).c_str());
                 warned = true;
             }
             continue;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -63,8 +64,7 @@ struct Record {
  * search) is parsed from the lines kept.  Emptied by UPA_open and
  * UPA_close. */
 struct TextFile {
-    TextSource src;             /* the stream's lines */
-    TextSource namer;           /* words a word's damage (holding), and names damage at a line */
+    TextSource src;             /* the stream's lines, and the naming of their damage */
     std::string text;           /* the characters of the lines read, one line after another */
     std::vector<Line> lines;
     size_t header = 0;          /* header lines: the own forms' magic line, the date line */
@@ -179,16 +179,13 @@ bool read_line(const char *func, bool in_record)
 {
     if (tf.at_end) return false;
     TextSource &t = tf.src;
-    t.func = func;
-    t.holding = true;
-    t.held.clear();
-    const int got = text_line(t);
-    t.holding = false;
+    std::string damage;
+    const int got = text_line_kept(t, &damage);
     Line l;
     l.blank = t.line.find_first_not_of(BLANKS) == std::string::npos;
-    if (!t.held.empty() && (got == 0 || !in_record || l.blank)) {
-        text_damaged(t, t.held);
-        t.held.clear();
+    if (!damage.empty() && (got == 0 || !in_record || l.blank)) {
+        text_damaged_at(t, t.line_no, damage, func);
+        damage.clear();
     }
     if (got == 0) {
         tf.at_end = true;
@@ -198,7 +195,7 @@ bool read_line(const char *func, bool in_record)
     l.len = t.line.size();
     l.no = t.line_no;
     l.damaged = got < 0;
-    l.damage = t.held;
+    l.damage = std::move(damage);
     tf.text += t.line;
     tf.lines.push_back(std::move(l));
     return true;
@@ -285,12 +282,7 @@ void start_reading(const Record &rec)
 
 void name_damage(const char *func, long line_no, const std::string &what)
 {
-    TextSource &t = tf.namer;
-    t.func = func;
-    t.line_no = line_no;
-    t.holding = false;
-    text_damaged(t, what);
-    t.holding = true;
+    text_damaged_at(tf.src, line_no, what, func);
 }
 
 /* Keeps the record's first fault, when it is to be named; every fault
@@ -315,19 +307,6 @@ std::string report_place(size_t k, const char *id)
     place += "): ";
     return place;
 }
-
-/* A word as a message quotes it. */
-std::string quoted(std::string_view w)
-{
-    /* built in steps: one + of the three trips GCC's -Wrestrict */
-    std::string q = "\"";
-    q += w;
-    q += '"';
-    return q;
-}
-
-/* The damage of a date line that is no label. */
-std::string not_a_label(std::string_view text) { return "Not a date label: " + quoted(text); }
 
 void ends_early()
 {
@@ -383,18 +362,18 @@ void skip_past(char mark)
 void within(const Word &wd, size_t max)
 {
     if (wd.text.size() > max)
-        fault("Word longer than " + std::to_string(max) + " characters: " + quoted(wd.text), wd.no);
+        fault("Word longer than " + std::to_string(max) + " characters: " + quoted_word(wd.text), wd.no);
 }
 
-/* A word as a whole-token number (text_float: finite; text_int: whole)
- * of at most max characters: missing, and a fault, when it is none. */
+/* A word as a whole-token number (token_float: finite; token_int:
+ * whole) of at most max characters: missing, and a fault, when it is
+ * none. */
 template <typename T>
-T number_of(const Word &wd, size_t max, bool (*read)(TextSource &, std::string_view, T *))
+T number_of(const Word &wd, size_t max, bool (*read)(std::string_view, T *))
 {
     T v{};
-    tf.namer.held.clear();
-    if (!read(tf.namer, wd.text, &v)) {
-        fault(tf.namer.held, wd.no);
+    if (!read(wd.text, &v)) {
+        fault(not_a_number(wd.text, std::is_integral_v<T>), wd.no);
         return static_cast<T>(MISSING);
     }
     within(wd, max);
@@ -403,11 +382,11 @@ T number_of(const Word &wd, size_t max, bool (*read)(TextSource &, std::string_v
 
 float number_in(const Word &wd, size_t max)
 {
-    const float v = number_of(wd, max, text_float);
+    const float v = number_of(wd, max, token_float);
     return std::fabs(v) > 1e30f ? FMISS : v;
 }
 
-int whole_in(const Word &wd, size_t max) { return number_of(wd, max, text_int); }
+int whole_in(const Word &wd, size_t max) { return number_of(wd, max, token_int); }
 
 /* A coded group as the writers make it: "X" (the own forms' missing
  * mark), or five digits (a sign may lead the pressure code, '/' stands
@@ -433,7 +412,7 @@ bool group(char *buf)
     const size_t n = std::min(wd.text.size(), GROUP_TOKEN);
     std::memcpy(buf, wd.text.data(), n);
     buf[n] = '\0';
-    if (!whole_group(wd.text)) fault("Not a coded group: " + quoted(wd.text), wd.no);
+    if (!whole_group(wd.text)) fault("Not a coded group: " + quoted_word(wd.text), wd.no);
     return true;
 }
 
@@ -478,7 +457,7 @@ bool station_token(UPA_report *r)
         at = colon;
     }
     if (parts != 2 && parts != 4) {
-        fault("Not a station token: " + quoted(wd.text), wd.no);
+        fault("Not a station token: " + quoted_word(wd.text), wd.no);
         return true;
     }
     r->wmo = whole_in(Word{part[0], wd.ord, wd.no}, part[0].size());
@@ -698,7 +677,7 @@ int read_whole(UPA_report *r)
      * winds to other heights); forms 4 and 5 pass over what follows the
      * end of their lists up to the "$" */
     if (record_lines() > 0 && rd.w < rd.words.size())
-        fault("Word past the end of the record: " + quoted(rd.words[rd.w].text), rd.words[rd.w].no);
+        fault("Word past the end of the record: " + quoted_word(rd.words[rd.w].text), rd.words[rd.w].no);
     return 0;
 }
 
@@ -1674,9 +1653,6 @@ int UPA_open(const char *filename, int f_access, int *f_type)
         tf = TextFile{};
         if (text_form(type) && f_access == 0) {
             text_open(tf.src, f, filename, "UPA_read", LINE_LIMIT);
-            tf.namer = tf.src;
-            tf.namer.f = nullptr;
-            tf.namer.holding = true;
             tf.header = tf.next = own_text(type) ? 2 : 1;
         }
         /* the text forms keep one file open and need no descriptor: an
@@ -1731,14 +1707,16 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
         const Line *date =
             file_access == 0 && tf.header > 0 && read_header("UPA_getinfo") ? &tf.lines[tf.header - 1] : nullptr;
         if (date) datim = line_text(tf.header - 1);
-        /* a longer date line is cut to what the label holds; a NUL byte
-         * (named) would cut it short */
+        /* a NUL byte (named) would cut the line short */
         std::replace(datim.begin(), datim.end(), '\0', ' ');
         strntcpy(info->datim, datim.c_str(), sizeof info->datim - 1);
-        /* a label damaged inside ("l2Z 5 MAR 24", "2,4") would be shown as
-         * the reports' date */
-        if (date && !date->damaged && !DATE_label_whole(datim.c_str()))
-            name_damage("UPA_getinfo", date->no, not_a_label(datim));
+        /* a label damaged inside ("l2Z 5 MAR 24", "2,4"), or one longer
+         * than the header keeps (its year cut off), would be shown as the
+         * reports' date */
+        if (date && !date->damaged) {
+            const std::string damage = DATE_line_damage(datim, sizeof info->datim - 1);
+            if (!damage.empty()) name_damage("UPA_getinfo", date->no, damage);
+        }
         wsstrip_string(info->datim);
         DATE_decode_label(info->datim, &info->date);
         return 0;
@@ -1762,7 +1740,7 @@ int UPA_getinfo(int cvt_fd, UPA_info *info)
     if (CDF_get_glob_att("filetime", info->datim) < 0) CDF_get_glob_att("datetime", info->datim);
     DATE_decode_label(info->datim, &info->date);
     if (!DATE_label_whole(info->datim))
-        input_damaged("UPA_getinfo", FILE_shown_name(file_name.c_str()).c_str(), 0, not_a_label(info->datim).c_str());
+        input_damaged("UPA_getinfo", file_name.c_str(), 0, ("Not a date label: " + quoted_word(info->datim)).c_str());
     char scratch[CDF_ATT_LEN];
     /* a longer stamp is cut to what the header holds */
     if (CDF_get_glob_att("yymmddhh", scratch) > 0) strntcpy(info->file, scratch, sizeof info->file - 1);

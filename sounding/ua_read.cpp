@@ -4,6 +4,7 @@
  * menu (built in, or the program's ".lev" file).  State: the current
  * file's handle, header and date, the next report number, whether the
  * station and level prompts are armed, and the level menu. */
+#include "core_int.h"
 #include "zemupa.h"
 
 #include <cctype>
@@ -287,7 +288,7 @@ int UPA_prompt_level(void)
     int ltype = MISSING, level = MISSING;
     /* a word that is no level would select every level */
     if (VAR_dec_level(text, &ltype, &level) == 0) {
-        MESS_print(M_warn, "Not a level: %s\n", text);
+        MESS_print(M_warn, "Not a level: %s\n", shown_word(text).c_str());
         return 0;
     }
     FLAG_set(FL_level, level);

@@ -630,3 +630,72 @@ TEST(DateLabel, WholeLabelsAndDamagedOnes)
         }
     }
 }
+
+// A date line of a record is damaged when it is no label, or when its
+// text goes past the characters the record keeps: the cut would keep a
+// label without its year ("12Z  5 MAR" of a line with blanks before the
+// year).  Blanks past them lose nothing.
+TEST(DateLabel, DateLineDamage)
+{
+    const std::string pad(30, ' ');
+    const struct {
+        std::string line;
+        size_t kept;
+        std::string damage;
+    } rows[] = {
+        {"12Z  5 MAR 24", 39, ""},
+        {"", 39, ""},
+        {"12Z  5 MAR 24" + pad + pad + "\r", 39, ""},
+        {std::string(26, ' ') + "12Z  5 MAR 24", 39, ""},
+        {std::string(27, ' ') + "12Z  5 MAR 24", 39,
+         "Date line longer than 39 characters: \"" + std::string(27, ' ') + "12Z  5 MAR 24\""},
+        {"12Z  5 MAR" + pad + "24", 39, "Date line longer than 39 characters: \"12Z  5 MAR" + pad + "...\""},
+        {"12Z  5 MAR" + pad + "24", 49, ""},
+        {"12Z 1O JAN 11", 49, "Not a date label: \"12Z 1O JAN 11\""},
+        {"garbage", 49, "Not a date label: \"garbage\""},
+        {"12Z 10 JAN 11\x1b[0m", 49, "Not a date label: \"12Z 10 JAN 11?[0m\""},
+    };
+    for (const auto &r : rows) EXPECT_EQ(DATE_line_damage(r.line, r.kept), r.damage) << "\"" << r.line << "\"";
+}
+
+// The labels the label makers write are what a grid carries into its
+// file's date line: each is whole, in every clock style, with and without
+// an hour and a model name, for analyses and forecasts; their lines
+// damaged inside are not.
+TEST(DateLabel, EveryMadeLabelIsWhole)
+{
+    const Date dates[] = {make_date(2024, 1, 5, 12, 0), make_date(2024, 1, 5, 12), make_date(2004, 12, 31),
+                          make_date(1999, 7, 4, 0, 30)};
+    char str[DATE_FLABEL_LEN];
+    for (const char *zone : {"UTC", "EST:-5", "-EST:-5", "+CST:-6"}) {
+        DATE_set_TZ(zone);
+        for (const Date &d : dates) {
+            for (int fhour : {0, 6, 12, 36, 84, 120, 384, 805, 902}) {
+                for (const char *model : {"GFS", ""}) {
+                    DATE_make_label_for_time_mod(fhour, model, &d, str);
+                    EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+                }
+                DATE_make_label_for_time(fhour, 7096, &d, str);
+                EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+                DATE_make_label_valid_time(fhour, &d, str);
+                EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+                Date copy = d;
+                for (time_t secs : {static_cast<time_t>(0), static_cast<time_t>(DATE_num_sec(&copy))}) {
+                    DATE_make_label_for(fhour, 7096, secs, str);
+                    EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+                }
+            }
+            for (long long length : {30LL, 5400LL, 7200LL, 100000LL * 366 * 86400 * 3}) {
+                DATE_make_label_for_length(length, 0, 7096, &d, str);
+                EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+            }
+            DATE_make_label_for_length(3, 1, 7096, &d, str);
+            EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+        }
+    }
+    DATE_set_TZ("UTC");
+    for (const char *damaged : {"12 hour GFS valid 0Z SAT  6 J4N 24", "12 hour GFS valid 0Z SAT  6 JAN 2x",
+                                "GFS analysis for 12Z 1O JAN 24", "GFS analysis for", "12Z 1O JAN 11", "garbage",
+                                "12 hour GFS valid 0Z SAT 36 JAN 24", "1,2 hour GFS"})
+        EXPECT_FALSE(DATE_label_whole(damaged)) << "\"" << damaged << "\"";
+}

@@ -523,4 +523,101 @@ TEST(Tools, TextReadWholeGivesTheLinesOfTheStream)
     EXPECT_FALSE(text_read_whole(t, 5));
     EXPECT_EQ(text_line(t), 1);
     EXPECT_EQ(t.line, "12345");
+// Outside text goes into a message quoted by one helper: its control
+// bytes shown as '?' (an escape sequence would steer the terminal, a line
+// end would start a line the message is not), cut to 40 characters with
+// "..." after them; other bytes, UTF-8 included, stay.  A file name is
+// shown whole, a line break as "\n".  The damage message masks what a
+// caller left unquoted, in the name and in what it says.
+TEST(Tools, OutsideTextIsQuotedMaskedAndCut)
+{
+    using namespace std::string_literals;
+    const std::string forty(40, 'A');
+    const struct {
+        std::string word, quoted;
+    } rows[] = {
+        {"1,5", "\"1,5\""},
+        {"", "\"\""},
+        {"\x1b[31mred", "\"?[31mred\""},
+        {"a\tb\rc\0d\x7f"s, "\"a?b?c?d?\""},
+        {"Z\xc3\xbcrich", "\"Z\xc3\xbcrich\""},
+        {forty, "\"" + forty + "\""},
+        {forty + "B", "\"" + forty + "...\""},
+        {"\x1b[31m" + forty, "\"?[31m" + std::string(35, 'A') + "...\""},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(quoted_word(r.word), r.quoted) << r.word;
+        EXPECT_EQ(shown_word(r.word), r.quoted.substr(1, r.quoted.size() - 2)) << r.word;
+    }
+    EXPECT_EQ(not_a_number("\x1b[1m" + forty, false), "Not a number: \"?[1m" + std::string(36, 'A') + "...\"");
+    EXPECT_EQ(DATE_line_damage("12Z 1O JAN 11", 49), "Not a date label: \"12Z 1O JAN 11\"");
+    EXPECT_EQ(FILE_shown_name(("dir/a\nb\x1b[0m" + forty + ".lup").c_str()), "dir/a\\nb?[0m" + forty + ".lup");
+    EXPECT_EQ(FILE_shown_name(nullptr), "");
+
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        input_damaged("CLR_read_table", "zem\x1b]0;x\x07.clr", 3, "Line of \x1b[2J");
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED);
+    EXPECT_EQ(r.err, "CLR_read_table: zem?]0;x?.clr: line 3: Line of ?[2J\n");
+}
+
+// What the readers of records over several lines need of their text: a
+// line whose damage is kept to be named later, at the line it was on
+// (the record's first line) and as the reader that found the record; a
+// line of another length than the reader's; binary values between lines,
+// whose line ends count; going back to a record read before; the end of
+// a stream its owner closes.
+TEST(Tools, TextSourceServesRecordReaders)
+{
+    using namespace std::string_literals;
+    zemtest::ChildResult r = zemtest::run_in_child("", []() -> std::string {
+        std::string log;
+        const auto note = [&log](int got, const std::string &s) { log += std::to_string(got) + ":" + s + "\n"; };
+        FilePtr f = stream_of("head\nbad\0line\n"s + "a longer line\n" + "1\n\n2" + "\nafter\nlast"s);
+        TextSource t{};
+        text_open(t, f.get(), "r.txt", "REC_read", 8);
+        std::string damage = "x";
+        int got = text_line_kept(t, &damage);
+        note(got, t.line + ":" + damage);
+        got = text_line_kept(t, &damage);
+        note(got, std::to_string(t.line_no) + ":" + damage + ":" + std::to_string(t.damaged));
+        const long record_at = std::ftell(f.get());
+        got = text_line(t, 20);
+        note(got, t.line + ":" + std::to_string(t.longest));
+        text_damaged_at(t, 2, damage);
+        text_damaged_at(t, 1, "Record cut", "REC_getinfo");
+        char bytes[5];
+        got = static_cast<int>(text_bytes(t, bytes, 5));
+        note(got, std::string(bytes, 2) + ":" + std::to_string(t.line_no));
+        got = text_line(t);
+        note(got, t.line + ":" + std::to_string(t.line_no));
+        got = static_cast<int>(text_bytes(t, nullptr, 100));
+        note(got, std::to_string(t.line_no));
+        note(text_seek(t, record_at, 2), "");
+        got = text_line(t);
+        note(got, std::to_string(t.line_no));
+        text_reader(t, "OTHER");
+        text_damaged(t, "said by another");
+        text_close(t);
+        got = text_line(t);
+        note(got, t.name + ":" + std::to_string(t.line_no));
+        got = text_seek(t, 0, 0);
+        note(got, std::to_string(t.damaged));
+        return log;
+    });
+    EXPECT_EQ(r.result, "1:head:\n"
+                        "-1:2:NUL byte in the line:0\n"
+                        "1:a longer line:8\n"
+                        "5:1\n:6\n"
+                        "1:after:7\n"
+                        "4:7\n"
+                        "0:\n"
+                        "-1:3\n"
+                        "0:r.txt:3\n"
+                        "-1:4\n");
+    EXPECT_EQ(r.err, "REC_read: r.txt: line 2: NUL byte in the line\n"
+                     "REC_getinfo: r.txt: line 1: Record cut\n"
+                     "REC_read: r.txt: line 3: Line longer than 8 characters\n"
+                     "OTHER: r.txt: line 3: said by another\n");
 }

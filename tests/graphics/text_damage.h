@@ -53,6 +53,8 @@ inline void check_cases(const char *file, const char *func, const std::vector<Ca
             read(path);
             ZEM_exit(0);
         });
+        // a control byte of the file is never copied into a message
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
         if (!c.named) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);

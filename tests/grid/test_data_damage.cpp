@@ -14,6 +14,7 @@
 #include "testutil.h"
 #include "graphics/text_damage.h"
 
+#include "gks_int.h"
 #include "vezere.h"
 #include "zem.h"
 #include "zemgrd.h"
@@ -136,6 +137,9 @@ const std::string grid_head = "ZEMGRID\n12Z 10 JAN 11\n2-500 MB TMP\n7 2 96 1 10
 const Reader own_grid = {"g.grd", "GRD_read", grid_head + "LL 40 -100 1 1 3 1\n250.5\n", "252\n", read_grids};
 // a record whose projection line is the row's line
 const Reader own_grid_projection = {"g.grd", "GRD_read", grid_head, "250.5\n251\n252\n", read_grids};
+// a record whose date line is the row's line
+const std::string grid_after_date = "2-500 MB TMP\n7 2 96 1 100 500 0 11:K\nLL 40 -100 1 1 3 1\n250.5\n251\n252\n";
+const Reader own_grid_date = {"g.grd", "GRD_read", "ZEMGRID\n", grid_after_date, read_grids};
 
 // ---- the GRID code ----
 
@@ -202,6 +206,41 @@ const Reader image = {"t.img", "IMG_read_zem", "ZEMIMG\n12Z 10 JAN 11\ninfo\n", 
                           IMG_free(&img);
                       }};
 
+// ---- map list files, map databases, window-id files ----
+
+// Draws a map list on a latitude-longitude map of a PostScript
+// workstation writing to the null device (opened with the shipped
+// tables).
+void draw_map_list(const std::string &list)
+{
+    const std::string dir = RES_get("file_path");
+    RES_put("file_path", zemtest::data_path("").c_str());
+    FLAG_resetplot(1);
+    gopen_gks(nullptr, 0);
+    char conn[] = "/dev/null,color";
+    if (gopen_ws(1, conn, PS) != 0) ZEM_exit(2);
+    CLR_read_table(nullptr);   // the map's colour
+    RES_put("file_path", dir.c_str());
+    Domain d;
+    DOM_init(&d);
+    char dom[] = "ll,40,-100,61,41,1,1";
+    DOM_decode(dom, &d);
+    MAP_setup(&d);
+    MAP_file(list.c_str());
+    MAP_draw(7);
+}
+
+// a map list file of words: region blocks and latitude/longitude lines
+const Reader map_list = {"m.lst", "MAP_draw", "[30,50,-110,-90] lalo=10\n", "lalo=20:blue\n",
+                         [](const std::string &path) { draw_map_list("fi:" + path); }};
+// a text map database: a segment of two points, the second the row's
+const Reader text_map = {"t.map", "MAP_map", "2 41 40 -99 -101 0\n40 -101\n", "0 0 0 0 0 0\n", draw_map_list};
+// a window-id file: its word is the row's line
+const Reader window_ids = {"ids", "gopen_ws", "", "", [](const std::string &path) {
+                               char word[G_WINDOW_IDS_LEN + 1];
+                               gread_window_id_file(path.c_str(), word);
+                           }};
+
 // ---- upper-air files ----
 
 // Every report of an upper-air file, whole.
@@ -248,7 +287,22 @@ Reader upper_air_date()
     return {"u.upa", "UPA_getinfo", around.substr(0, cut), around.substr(cut + 1), read_upper_air};
 }
 
+// an upper-air file of a text form (a fixture of station ATS) whose date
+// line is the row's line
+Reader upper_air_form_date(const std::string &fixture)
+{
+    const std::string text = zemtest::read_file(zemtest::fixture(fixture));
+    const size_t from = text.rfind("ZEMUPA", 0) == 0 ? text.find('\n') + 1 : 0;
+    const size_t to = text.find('\n', from) + 1;
+    return {"u.upa", "UPA_getinfo", text.substr(0, from), text.substr(to), read_upper_air};
+}
+
 const std::string sig_line = "845 21468 830 20069 817 21676 803 21678 789 20478 776 19477 765 18477";
+
+// A word holding an escape sequence (it would colour the terminal) and
+// longer than a message quotes: shown with the byte masked, cut.
+const std::string esc_word = "\x1b[31m" + std::string(40, 'A');
+const std::string esc_shown = "?[31m" + std::string(35, 'A') + "...";
 
 // sig_line with its first pair replaced
 std::string sig_pair(const std::string &pair)
@@ -621,5 +675,153 @@ TEST(TableDamage, UpperAirDateLabel)
         {"non-finite", "infZ  5 MAR 24", "line 2: Not a date label: \"infZ  5 MAR 24\""},
         {"cut", "12Z  5 MA", "line 2: Not a date label: \"12Z  5 MA\""},
         {"field too many", "12Z  5 MAR 24 7", "line 2: Not a date label: \"12Z  5 MAR 24 7\""},
+    });
+}
+
+// The date line of an own grid's record is a label (one the label makers
+// write: a grid keeps its forecast label), as the point-data and
+// upper-air readers judge theirs, and no longer than the 49 characters
+// the record keeps: a damaged one would be shown as the grid's date.
+TEST(TableDamage, OwnGridDateLine)
+{
+    const std::string damaged_second = "ZEMGRID\n12Z 10 JAN 11\n" + grid_after_date + "12Z 1O JAN 11\n" + grid_after_date;
+    check_rows(own_grid_date, {
+        {"whole", "12Z 10 JAN 11", nullptr},
+        {"with minutes", "1230Z 10 JAN 11", nullptr},
+        {"a shorter form", "10 JAN 11", nullptr},
+        {"a forecast label", "120 hour GFS valid 12Z SAT 15 JAN 11", nullptr},
+        {"an analysis label", "GFS analysis for 12Z 10 JAN 11", nullptr},
+        {"no date", "", nullptr},
+        {"CR line ends", "12Z 10 JAN 11", nullptr, Layout::crlf},
+        {"doubled separator (blanks)", "12Z  10  JAN 11", nullptr},
+        {"blanks past the 49 characters kept", "12Z 10 JAN 11" + std::string(60, ' '), nullptr},
+        {"NUL byte", "12Z 10 J" + nul + "N 11", "line 2: NUL byte in the line"},
+        {"blank in a number", "12Z 10 JAN 1 1", "line 2: Not a date label: \"12Z 10 JAN 1 1\""},
+        {"decimal comma", "2,4", "line 2: Not a date label: \"2,4\""},
+        {"letter for a digit", "12Z 1O JAN 11", "line 2: Not a date label: \"12Z 1O JAN 11\""},
+        {"no label at all", "garbage", "line 2: Not a date label: \"garbage\""},
+        {"doubled separator", "12ZZ 10 JAN 11", "line 2: Not a date label: \"12ZZ 10 JAN 11\""},
+        {"trailing characters", "12Z 10 JAN 11x", "line 2: Not a date label: \"12Z 10 JAN 11x\""},
+        {"out of range", "25Z 10 JAN 11", "line 2: Not a date label: \"25Z 10 JAN 11\""},
+        {"cut", "12Z 10 JA", "line 2: Not a date label: \"12Z 10 JA\""},
+        {"field too many", "12Z 10 JAN 11 7", "line 2: Not a date label: \"12Z 10 JAN 11 7\""},
+        // cut to the 49 characters kept, the year would be lost
+        {"longer than the record keeps", "12Z 10 JAN" + std::string(40, ' ') + "11",
+         "line 2: Date line longer than 49 characters: \"12Z 10 JAN                              ...\""},
+        {"long", "12Z 10 JAN 11" + std::string(4100, ' '), "line 2: Line longer than 4096 characters"},
+        {"a later record's", damaged_second, "line 9: Not a date label: \"12Z 1O JAN 11\"", Layout::alone},
+        // the old form has no magic line: the date is its first
+        {"old form", "12Z 1O JAN 11\n0-old form\n60 105 1.905 3 1\n1\n2\n3\n",
+         "line 1: Not a date label: \"12Z 1O JAN 11\"", Layout::alone},
+    });
+}
+
+// An upper-air date line longer than the 39 characters the header keeps
+// (blanks before the year) is damaged in every text form, as a label
+// damaged inside is: cut, it would be shown without its year.
+TEST(TableDamage, UpperAirLongDateLine)
+{
+    const std::string pad(30, ' ');
+    for (const char *form : {"upa/ats.short", "upa/ats.long", "upa/ats.upa3", "upa/ats.upa4", "upa/ats.upa5"}) {
+        SCOPED_TRACE(form);
+        const Reader reader = upper_air_form_date(form);
+        const std::string line = reader.head.empty() ? "line 1: " : "line 2: ";
+        const std::string long_named = line + "Date line longer than 39 characters: \"12Z  5 MAR" + pad + "...\"";
+        const std::string esc_named =
+            line + "Date line longer than 39 characters: \"12Z ?[31m" + std::string(31, 'A') + "...\"";
+        check_rows(reader, {
+            {"whole", "12Z  5 MAR 24", nullptr},
+            {"blanks past the 39 characters kept", "12Z  5 MAR 24" + pad + pad, nullptr},
+            {"long", "12Z  5 MAR" + pad + "    24", long_named.c_str()},
+            {"control byte", "12Z " + esc_word, esc_named.c_str()},
+        });
+    }
+}
+
+// A word of a data or drawing file quoted in a message: an escape
+// sequence in it is shown masked, the word cut, in every reader's
+// message (never the raw byte: it would reach the terminal).
+TEST(TableDamage, ControlBytesInDataFileWords)
+{
+    const std::string q = "\"" + esc_shown + "\"";
+    const std::string projection = "LL " + esc_word + " -100 1 1 3 1";
+    const Reader upa_date = upper_air_date();
+    const struct {
+        const Reader &reader;
+        std::string line, named;
+    } rows[] = {
+        {point_data, "KSFO " + esc_word + " -122.37 1025.91", "line 8: Not a number: " + q},
+        {point_date, esc_word, "line 2: Not a date label: " + q},
+        {own_grid, esc_word, "line 7: Bad value in grid record: " + esc_shown},
+        {own_grid_projection, projection,
+         "line 5: Bad projection line: LL ?[31m" + std::string(32, 'A') + "..."},
+        {own_grid_date, esc_word, "line 2: Not a date label: " + q},
+        {grid_code, "00000 00000 " + esc_word + grid_row.substr(15), "line 2: Bad GRID code value in row 1: " + q},
+        {grid_code_groups, esc_word + " 00000 00000 11100 44444 10000 23000", "line 1: Bad GRID code group: " + q},
+        {colours, "red " + esc_word, "line 2: Not a colour: " + q},
+        {colours, "red " + esc_word + " 0 0", "line 2: Not a number: " + q},
+        {font, "128 35 " + esc_word + " 35 255 128 35 22 35 255", "line 2: Not a whole number: " + q},
+        {symbols, "b " + esc_word + " 1,1 L $", "line 2: End word without points: " + q},
+        {levels, "1" + esc_word + ":2", "line 2: Not a number: \"1?[31m" + std::string(34, 'A') + "...\""},
+        {image, "4 " + esc_word, "line 4: Invalid image geometry: \"4 ?[31m" + std::string(33, 'A') + "...\""},
+        {upa_date, esc_word, "line 2: Date line longer than 39 characters: " + q},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.named);
+        check_rows(r.reader, {{"control byte", r.line, r.named.c_str()}});
+    }
+    // a report's group
+    check_rows(upper_air(), {{"control byte", sig_pair("845 " + esc_word),
+                              ("line 7: report 0 (ATS): Not a coded group: " + q).c_str()}});
+}
+
+// A map list file's words are read through its text: a damaged line is
+// named with the file and its line, and its words are passed over.
+TEST(TableDamage, MapListFile)
+{
+    check_rows(map_list, {
+        {"whole", "[] lalo=5", nullptr},
+        {"CR line ends", "[] lalo=5", nullptr, Layout::crlf},
+        {"doubled separator (blanks)", "[]  \t lalo=5", nullptr},
+        {"blank lines", "\n\n[]\n", nullptr},
+        {"NUL byte", "[] la" + nul + "lo=5", "line 2: NUL byte in the line"},
+        {"last line without newline", "[] lalo=5", "line 2: Last line without its newline", Layout::last},
+        {"long", "lalo=5" + std::string(1 << 16, ' '), "line 2: Line longer than 65536 characters"},
+    });
+}
+
+// A text map database is read through its text: damage is named with the
+// file and its line, and the run ends 13, as every reader's.
+TEST(TableDamage, TextMapDatabase)
+{
+    check_rows(text_map, {
+        {"whole", "41 -100", nullptr},
+        {"CR line ends", "41 -100", nullptr, Layout::crlf},
+        // blanks and line ends of any number separate the numbers
+        {"doubled separator (blanks)", "41 \t  -100", nullptr},
+        {"a point over two lines", "41\n-100", nullptr},
+        {"NUL byte", "41 -1" + nul + "00", "line 3: NUL byte in the line"},
+        {"decimal comma", "41,5 -100", "line 3: unreadable point in segment 1, rest of the file not drawn"},
+        {"letter for a digit", "4l -100", "line 3: unreadable point in segment 1, rest of the file not drawn"},
+        {"trailing characters", "41 -100x", "line 3: unreadable point in segment 1, rest of the file not drawn"},
+        // the next header's first number is taken for the point
+        {"cut", "41", "line 4: cut header in segment 2, rest of the file not drawn"},
+        {"field too many", "41 -100 7", "line 4: points past the end of the file in segment 2, rest of the file not drawn"},
+        {"last line without newline", "2 41 40 -99 -101 0\n40 -101\n41 -100\n0 0 0 0 0 0",
+         "line 4: Last line without its newline", Layout::alone},
+        {"long", "41 -100" + std::string(1 << 16, ' '), "line 3: Line longer than 65536 characters"},
+    });
+}
+
+// The window-id file of the loop-window program is read through its text.
+TEST(TableDamage, WindowIdFile)
+{
+    check_rows(window_ids, {
+        {"whole", "+1:2:640x512:3", nullptr},
+        {"CR line ends", "+1:2:640x512:3", nullptr, Layout::crlf},
+        {"blank lines before the word", "\n  \n+1:2:640x512:3 loop window", nullptr},
+        {"NUL byte", "+1:2:64" + nul + "0x512:3", "line 1: NUL byte in the line"},
+        {"last line without newline", "+1:2:640x512:3", "line 1: Last line without its newline", Layout::last},
+        {"long", "+1:2:640x512:3" + std::string(300, ' '), "line 1: Line longer than 255 characters"},
     });
 }

@@ -231,12 +231,18 @@ TEST(GridCalc, GridFunctionsAndFunctionsOverSeveralFiles)
         EXPECT_FALSE(exists("part.zgrd")) << p.words;
     }
 
-    // description words: "v=" names the variable, "-" keeps
-    ASSERT_EQ(calc(eta_t + " sub " + eta_t + " = named.zgrd v=thk my_label").status, 0);
+    // description words: "v=" names the variable, "-" keeps; the date
+    // label is one the grid reader reads back, or the command writes
+    // nothing
+    ASSERT_EQ(calc({eta_t, "sub", eta_t, "=", "named.zgrd", "v=thk", "12Z 10 JAN 11"}).status, 0);
     Rec named;
     ASSERT_TRUE(read_output("named.zgrd", &named.r));
     EXPECT_EQ(named.r.var, VAR_search_var_num("thk"));
-    EXPECT_STREQ(named.r.datim, "my_label");
+    EXPECT_STREQ(named.r.datim, "12Z 10 JAN 11");
+    const Result unread = calc(eta_t + " sub " + eta_t + " = unread.zgrd v=thk my_label");
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_NE(unread.out.find("GRD_math_command: Not a date label: \"my_label\"\n"), std::string::npos) << unread.out;
+    EXPECT_FALSE(exists("unread.zgrd"));
 }
 
 // Operand and output files in a folder whose name holds a '-' and a

@@ -309,15 +309,17 @@ TEST(OwnRead, NotFiniteValuesAreDamageInTextMissingInBinary)
 
 // Lines longer than their fields (but within the 4,096 characters a line
 // holds) are cut to the fields; a line past the limit is damage, named.
+// The date line is no field to cut: cut, a label would lose its year
+// (TableDamage.OwnGridDateLine).
 TEST(OwnRead, LongLinesAreCutToTheirFieldsAndPastTheLimitNamed)
 {
     zemtest::enter_scratch_dir();
     std::string longtext(4000, 'D');
-    zemtest::write_file("l.grd", "ZEMGRID\n" + longtext + "\n2-" + longtext + "\n7 2 96 1 100 500 0 11:" +
-                                     longtext + "\nLL 0 0 1 1 1 1\n7\n");
+    zemtest::write_file("l.grd", "ZEMGRID\n12Z 10 JAN 11" + std::string(4000, ' ') + "\n2-" + longtext +
+                                     "\n7 2 96 1 100 500 0 11:" + longtext + "\nLL 0 0 1 1 1 1\n7\n");
     Rec g;
     ASSERT_EQ(read_product("l.grd", 0, &g.r), 0);
-    EXPECT_EQ(std::string(g.r.datim), std::string(49, 'D'));
+    EXPECT_EQ(std::string(g.r.datim), "12Z 10 JAN 11" + std::string(36, ' '));
     EXPECT_EQ(std::string(g.r.info), std::string(69, 'D'));
     EXPECT_EQ(std::string(g.r.units), std::string(14, 'D'));
     EXPECT_FLOAT_EQ(g.r.grid[0], 7);

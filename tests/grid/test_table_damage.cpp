@@ -31,6 +31,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <span>
 #include <string>
 
 namespace {
@@ -154,6 +156,7 @@ struct Case {
     const char *named;    // "line N: what" after the file (a resource's refusal: after func); null: reads clean
     const char *func;     // the naming function when not the reader's (a resource: a reader of zem.cfg's lines)
     Layout layout = Layout::between;
+    const char *shown = nullptr;   // a resource's text as its refusal shows it, when not as written
 };
 
 // The text of a case's table; for a resource, of the zem.cfg giving it.
@@ -543,11 +546,61 @@ const Case cases[] = {
     {time_word, "CR line ends", "h06", nullptr, nullptr, Layout::crlf},
 };
 
+// A word holding an escape sequence (it would colour the terminal) and
+// longer than a message quotes: every reader's message shows it with the
+// byte masked, cut.
+const std::string esc_word = "\x1b[31m" + std::string(40, 'A');
+const std::string esc_shown = "?[31m" + std::string(35, 'A') + "...";
+const std::string esc_quoted = "\"" + esc_shown + "\"";
+
+// A case's message text, kept for the life of the program.
+const char *kept(const std::string &text)
+{
+    static std::deque<std::string> texts;
+    return texts.emplace_back(text).c_str();
+}
+
+std::string station_priority(const std::string &priority)
+{
+    std::string s = station;
+    return s.replace(s.find(" 6 ") + 1, 1, priority);
+}
+
+const Case control_cases[] = {
+    {units, "control byte", "K C " + esc_word, kept("line 2: Bad conversion: " + esc_shown), nullptr},
+    {name_conv, "control byte", "grib_ %e_%y.grb %e.idx " + esc_word, kept("line 2: Bad minimum size: " + esc_shown),
+     nullptr},
+    {variables, "control byte", esc_word + " vtemp Virtual temperature", kept("line 2: Bad codes: " + esc_shown),
+     nullptr},
+    {centres, "control byte", esc_word + " NWSTG", kept("line 2: Not a whole number: " + esc_quoted), nullptr},
+    {model_names, "control byte", esc_word + " MESO", kept("line 2: Not a model number: " + esc_shown), nullptr},
+    {parameters, "control byte", "0 0 2 " + esc_word + " u m/s u-component of wind",
+     kept("line 2: Not a whole number: " + esc_quoted), nullptr},
+    {parameters, "control byte in the name", "0 0 2 2 " + esc_word + " m/s u-component of wind",
+     kept("line 2: Name longer than 19 characters: " + esc_shown), nullptr},
+    {models, "control byte", "quad " + esc_word + " a,b#212,c,d", kept("line 2: Bad mosaic size: " + esc_shown),
+     nullptr},
+    {stations, "control byte", station_lat(esc_word), kept("line 2: Not a number: " + esc_quoted), nullptr},
+    {stations, "control byte in the priority", station_priority(esc_word), kept("line 2: Not a priority: " + esc_quoted),
+     nullptr},
+    {regions, "control byte", "mw Midwestern 1 ps:" + esc_word,
+     kept("line 2: Invalid domain string: ps:?[31m" + std::string(32, 'A') + "..."), "DOM_decode"},
+    {defaults, "control byte", esc_word, kept("Not a number: " + esc_quoted), nullptr},
+    // typed on the command line, the refusal shows the word as the
+    // message does
+    {domain, "control byte", "ps:" + esc_word, "", nullptr, Layout::alone,
+     kept("ps:?[31m" + std::string(32, 'A') + "...")},
+    {position, "control byte", esc_word, "", nullptr, Layout::alone, esc_shown.c_str()},
+    {plot_params, "control byte", "min_pr=" + esc_word, "", nullptr, Layout::alone,
+     kept("min_pr=?[31m" + std::string(28, 'A') + "...")},
+    {time_word, "control byte", esc_word, "", nullptr, Layout::alone, esc_shown.c_str()},
+};
+
 // Runs every case of one reader, each in a run of its own.  A resource's
 // refusal names where it was written.
-void check_reader(const Reader &reader)
+void check_reader(const Reader &reader, std::span<const Case> table = cases)
 {
-    for (const Case &c : cases) {
+    for (const Case &c : table) {
         if (&c.reader != &reader) continue;
         SCOPED_TRACE(c.kind);
         const std::string dir = zemtest::enter_scratch_dir();
@@ -573,6 +626,8 @@ void check_reader(const Reader &reader)
             ZEM_exit(0);
         });
         const std::string origin = typed ? " (the command line)" : " (./zem.cfg line 2)";
+        // a control byte of the text is never copied into a message
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
         if (!c.named) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
@@ -587,7 +642,7 @@ void check_reader(const Reader &reader)
             EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, origin, "\n"));
             EXPECT_EQ(r.status, c.reader.status);
         } else {
-            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.line, origin, "\n");
+            const std::string refused = zemtest::cat(c.reader.refusal, ": ", c.shown ? c.shown : c.line.c_str(), origin, "\n");
             if (c.reader.func) EXPECT_EQ(r.err, zemtest::cat(c.reader.func, c.named, "\n", refused));
             else EXPECT_TRUE(r.err.ends_with(refused)) << r.err;
             EXPECT_EQ(r.status, c.reader.status);
@@ -614,3 +669,10 @@ TEST(TableDamage, ConfiguredDomain) { check_reader(domain); }
 TEST(TableDamage, StationPosition) { check_reader(position); }
 TEST(TableDamage, PlotParameters) { check_reader(plot_params); }
 TEST(TableDamage, ForecastTime) { check_reader(time_word); }
+
+TEST(TableDamage, ControlBytesInTableWords)
+{
+    for (const Reader *reader : {&units, &name_conv, &variables, &centres, &model_names, &parameters, &models,
+                                 &stations, &regions, &defaults, &domain, &position, &plot_params, &time_word})
+        check_reader(*reader, control_cases);
+}

@@ -140,8 +140,11 @@ TEST(MapDatabase, TextAndBinaryFormsDrawAlike)
     EXPECT_EQ(text[1].pts[1], std::make_pair(9.0f, 31.0f));
 }
 
-// A damaged file draws the segments before the damage, then stops with a
-// warning naming the file and the segment; the list goes on.
+// A damaged file draws the segments before the damage, then stops,
+// naming the file, the line of a text database, and the segment (with
+// the damaged-input status: TableDamage.TextMapDatabase); the list goes
+// on.  A text database is read through its
+// text: a last line without its newline is damage as in every text.
 TEST(MapDatabase, DamagedFilesStopWithAWarning)
 {
     zemtest::enter_scratch_dir();
@@ -156,15 +159,21 @@ TEST(MapDatabase, DamagedFilesStopWithAWarning)
     const Row rows[] = {
         {"text ends at a header", text_db({good}, false), nullptr},
         {"binary ends at a header", bin_good, nullptr},
-        {"text header cut", text_db({good}, false) + "3 0 0", "cut header in segment 2"},
+        {"text header cut", text_db({good}, false) + "3 0 0\n", "line 4: cut header in segment 2"},
+        {"text last line without its newline", text_db({good}, false) + "3 0 0",
+         "line 4: Last line without its newline"},
         {"binary header cut", bin_good + binary_db({three}, false).substr(0, 10), "cut header in segment 2"},
-        {"text points past the end", text_db({good}, false) + "3 0 0 0 0 0\n30 -90\n31", "points past the end of the file in segment 2"},
+        {"text points past the end", text_db({good}, false) + "3 0 0 0 0 0\n30 -90\n31\n",
+         "line 6: points past the end of the file in segment 2"},
         {"binary points past the end", bin_good + binary_db({three}, false).substr(0, 22 + 17),
          "points past the end of the file in segment 2"},
-        {"text count -1", text_db({good}, false) + "-1 0 0 0 0 0\n30 -90\n", "point count out of range in segment 2"},
-        {"text count 70000", text_db({good}, false) + "70000 0 0 0 0 0\n30 -90\n", "point count out of range in segment 2"},
+        {"text count -1", text_db({good}, false) + "-1 0 0 0 0 0\n30 -90\n", "line 4: point count out of range in segment 2"},
+        {"text count 70000", text_db({good}, false) + "70000 0 0 0 0 0\n30 -90\n",
+         "line 4: point count out of range in segment 2"},
         {"later unreadable text header", text_db({good}, false) + "2 0 zero 0 0 0\n30 -90\n31 -91\n",
-         "unreadable header in segment 2"},
+         "line 4: unreadable header in segment 2"},
+        {"NUL byte in a text point", text_db({good}, false) + "2 0 0 0 0 0\n30 -9" + std::string(1, '\0') + "0\n31 -91\n",
+         "line 5: NUL byte in the line"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -176,8 +185,7 @@ TEST(MapDatabase, DamagedFilesStopWithAWarning)
         EXPECT_EQ(pl[0].pts.size(), 2u);
         EXPECT_EQ(pl[1].pts.size(), 3u);
         if (r.warning) {
-            EXPECT_NE(err.find("bad.map"), std::string::npos) << err;
-            EXPECT_NE(err.find(r.warning), std::string::npos) << err;
+            EXPECT_NE(err.find(zemtest::cat("MAP_map: ./bad.map: ", r.warning)), std::string::npos) << err;
         } else {
             EXPECT_EQ(err, "");
         }
@@ -242,7 +250,7 @@ TEST(MapItems, PassesRegionsAndSizes)
     // next block, which turns it off untested; "[]" matches whenever
     // drawing is not on
     auto regions = [&](const char *dom, const char *words) {
-        zemtest::write_file("r.lst", words);
+        zemtest::write_file("r.lst", std::string(words) + "\n");
         return drawn(dom, "fi:r.lst", 4);
     };
     EXPECT_EQ(regions(LATLON, "[30,50,-110,-90] a.map [] b.map"), V{"a.map"});
@@ -256,7 +264,7 @@ TEST(MapItems, PassesRegionsAndSizes)
     // itself a block holds one number at most (the list splits at ',')
     zemtest::write_file("r.lst", "");
     EXPECT_EQ(drawn(LATLON, "fi:r.lst,a.map,[],b.map", 4), (V{"a.map", "b.map"}));
-    zemtest::write_file("r.lst", "[0,1,0,1]");
+    zemtest::write_file("r.lst", "[0,1,0,1]\n");
     EXPECT_EQ(drawn(LATLON, "fi:r.lst,a.map,[],b.map", 4), V{"b.map"});
     // size conditions against the vertical extent (40 here)
     struct Row { const char *item; bool drawn; };
@@ -281,7 +289,7 @@ TEST(MapItems, NumbersAreWholeOrTheItemIsRefused)
         std::vector<std::string> stages;
         const char *warning;
     } rows[] = {
-        {"fi:r.lst", {"Map: b.map"}, "MAP_process: Invalid map item: [30,5O,-110,-90] (./r.lst)"},
+        {"fi:r.lst", {"Map: b.map"}, "MAP_process: Invalid map item: [30,5O,-110,-90] (./r.lst line 1)"},
         {"s+3O:a.map", {}, "MAP_process: Size condition without ':' or number: s+3O:a.map"},
         {">30<4 5:a.map", {}, "MAP_process: Size condition without ':' or number: >30<4 5:a.map"},
         {"lalo=1O:blue", {}, "MAP_process: Invalid map item: lalo=1O:blue"},
@@ -291,7 +299,7 @@ TEST(MapItems, NumbersAreWholeOrTheItemIsRefused)
         {"s+3e1:a.map", {"Map: a.map"}, nullptr},
         {"lalo=10:blue", {"Map-lalo: 10.0,10.0"}, nullptr},
     };
-    zemtest::write_file("r.lst", "[30,5O,-110,-90] a.map [] b.map");
+    zemtest::write_file("r.lst", "[30,5O,-110,-90] a.map [] b.map\n");
     for (const Row &r : rows) {
         std::string err;
         std::vector<std::string> got;
