@@ -1,11 +1,14 @@
-// The forked-child runner of the tests: an assertion that fails in the
-// child fails the test that ran it, with the child's file, line and
-// message, however the child ends and in whichever thread it failed.
+// What keeps a test's failures from passing unseen: an assertion that
+// fails in a child of run_in_child fails the test that ran it, with the
+// child's file, line and message, however the child ends and in whichever
+// thread it failed; a test that ends its program early fails it.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include "core/child_run.h"
 #include "zem.h"
@@ -80,4 +83,23 @@ TEST(ChildRun, FailuresInTheChildFailTheTest)
             EXPECT_NE(std::string(f.message()).find(want[i].message), std::string::npos) << f;
         }
     }
+}
+
+// The test runs itself again in a program of its own, told to fail and
+// then end the program with status 0 before it finishes.
+TEST(EarlyEndGuard, TestEndingItsProgramFailsIt)
+{
+    if (std::getenv("ZEMTEST_END_EARLY")) {
+        ADD_FAILURE() << "a failure never reported";
+        std::exit(0);
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    int status = -1;
+    const std::string out = zemtest::run(zemtest::cat("ZEMTEST_END_EARLY=1 ", zemtest::shell_word(self),
+                                                      " --gtest_filter=EarlyEndGuard.TestEndingItsProgramFailsIt 2>&1"),
+                                         &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << out;
+    EXPECT_NE(out.find("EarlyEndGuard.TestEndingItsProgramFailsIt ended the test program before the test finished\n"),
+              std::string::npos)
+        << out;
 }
