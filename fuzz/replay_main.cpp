@@ -34,11 +34,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the child tells the parent: "at <input>" before each input and
-// "end <count>" after the last.
+// "end <count>" after the last.  Only the child itself tells: a process
+// an input forks and that carries on is no replay reaching its end.
 int marks = -1;
+pid_t replayer = 0;
 
 void mark(const std::string &line)
 {
+    if (getpid() != replayer) return;
     const std::string text = line + "\n";
     if (write(marks, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(124);
 }
@@ -101,6 +104,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("replay");
@@ -109,9 +113,10 @@ int main(int argc, char **argv)
     if (pid == 0) {
         // a replay ended from outside takes its inputs' process with it
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() == 1) _exit(1);
+        if (getppid() != parent) _exit(1);
         close(pipe_fds[0]);
         marks = pipe_fds[1];
+        replayer = getpid();
         if (setenv("TMPDIR", scratch.c_str(), 1) != 0 || chdir(scratch.c_str()) != 0) _exit(1);
         const int count = replay_all(args);
         mark("end " + std::to_string(count));
