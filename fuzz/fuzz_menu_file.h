@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include "fuzz_check.h"
@@ -25,6 +26,7 @@ inline std::string write_menu_file(const uint8_t *data, size_t size, const char 
     static bool ready = [] {
         MESS_set_str("none");
         RES_setCL(1, argv);
+        mkdir(dir.c_str(), 0700);
         RES_put("file_path", dir.c_str());
         return true;
     }();
