@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "vezere.h"
 #include "zem.h"
@@ -150,16 +151,6 @@ double area_in_cell(const Ring &ring, double x0, double y0)
     return signed_area(p);
 }
 
-std::string dir()
-{
-    static std::string d;
-    if (d.empty()) {
-        char templ[] = "/tmp/contour_fuzz.XXXXXX";
-        d = mkdtemp(templ) ? templ : "/tmp";
-    }
-    return d;
-}
-
 void range_of(const std::vector<float> &v, float *max, float *min)
 {
     *max = *min = MISSING;
@@ -195,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         once = true;
         MESS_set(0, 0);   // no messages: the fuzzer's output stays readable
     }
-    std::string work = dir();
+    const std::string &work = fuzz_scratch_dir("contour_fuzz");
     std::string levels = lines[3];
     for (char &c : levels)
         if (c == ';') c = '\n';

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "zemcty.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (cut == std::string::npos) return 0;
     const std::string list = input.substr(0, cut).c_str();
 
-    char path[] = "/tmp/cty_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("cty_fuzz");
+    char *path = path_name.data();
     int fd = mkstemp(path);
     if (fd == -1) return 0;
     const std::string body = input.substr(cut + 1);

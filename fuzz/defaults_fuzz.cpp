@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zem.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 void read_defaults(const uint8_t *data, size_t size)
 {
-    static const std::string path = "/tmp/zem_defaults_fuzz." + std::to_string(getpid());
+    static const std::string path = fuzz_scratch_dir("zem_defaults_fuzz") + "/defaults";
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     std::fwrite(data, 1, size, f);

@@ -32,7 +32,8 @@ void decode(const std::string &text)
 
 void read_as_region_file(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/zem_domain_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("zem_domain_fuzz");
+    char *path = path_name.data();
     if (!fuzz_write_temp(path, data, size)) {
         unlink(path);
         return;

@@ -4,6 +4,7 @@
 // font (then rendered: the renderer must stay inside the stored glyphs),
 // as the default font list, as a "fi:" list file and as a colour table;
 // then each of its lines is a colour word and an attribute string.
+#include "fuzz_temp.h"
 #include "vezere.h"
 #include "zem.h"
 
@@ -51,7 +52,8 @@ void lines_as_words(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char dir[] = "/tmp/zem_fonts_colors_XXXXXX";
+    std::string dir_name = fuzz_temp_template("zem_fonts_colors");
+    char *dir = dir_name.data();
     if (!mkdtemp(dir)) return 0;
     std::string file = std::string(dir) + "/zem.fnl";
     FILE *f = fopen(file.c_str(), "wb");

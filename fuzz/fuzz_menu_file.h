@@ -15,13 +15,14 @@
 #include <unistd.h>
 #include <vector>
 #include "fuzz_check.h"
+#include "fuzz_temp.h"
 #include "zem.h"
 
 // The menu file's path, or the empty text when it cannot be written; the
 // two words in *words.
 inline std::string write_menu_file(const uint8_t *data, size_t size, const char *ext, std::vector<std::string> *words)
 {
-    static const std::string dir = "/tmp/zem_menu_file_fuzz." + std::to_string(getpid());
+    static const std::string dir = fuzz_scratch_dir("zem_menu_file_fuzz");
     static char prog[] = "fuzz";
     static char *argv[] = {prog, nullptr};
     static bool ready = [] {

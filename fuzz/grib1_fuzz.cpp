@@ -45,7 +45,8 @@ static void scan(const char *path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/grib1_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("grib1_fuzz");
+    char *path = path_name.data();
     /* the bad-value screen on for half of the inputs */
     GRIB_set_max_bad(size % 2 ? 5 : -1);
     if (fuzz_write_temp(path, data, size)) scan(path);

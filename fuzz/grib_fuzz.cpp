@@ -156,8 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
     }
-    char grib[] = "/tmp/grib_fuzz.XXXXXX";
-    char index[] = "/tmp/grib_fuzz_idx.XXXXXX";
+    std::string grib_name = fuzz_temp_template("grib_fuzz");
+    char *grib = grib_name.data();
+    std::string index_name = fuzz_temp_template("grib_fuzz_idx");
+    char *index = index_name.data();
     if (split == size) {
         if (fuzz_write_temp(grib, data, size)) scan(grib, nullptr);
         unlink(grib);

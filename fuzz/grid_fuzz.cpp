@@ -36,7 +36,8 @@ static void scan(const char *path, int type)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/grid_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("grid_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, data, size)) {
         GRD_chktype(path);
         for (int type : {0, int{GFILE_oldtext}, int{GFILE_text}, int{GFILE_text4}, int{GFILE_gridcode}})

@@ -16,17 +16,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemgrd.h"
 
 namespace {
-
-char scratch[] = "/tmp/zem_grid_math_fuzz.XXXXXX";
-
-void remove_scratch()
-{
-    std::system(("rm -rf " + std::string(scratch)).c_str());
-}
 
 // A grid record whose values sit in a guarded buffer.
 struct Grid {
@@ -81,10 +75,8 @@ void make_file(const char *name, int nx, int ny)
 void prepare()
 {
     MESS_set_str("none");
-    if (!mkdtemp(scratch)) std::abort();
-    std::atexit(remove_scratch);
     RES_put("file_path", ZEM_DATA_DIR);
-    RES_put("grid_path", scratch);
+    RES_put("grid_path", fuzz_scratch_dir("zem_grid_math_fuzz").c_str());
     RES_put("file_param", "over");
     FLAG_set(FL_file_param, FP_over);
     make_file("a.grd", 4, 3);

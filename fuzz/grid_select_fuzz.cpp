@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemgrd.h"
 
@@ -19,21 +20,11 @@ namespace {
 const char *grid_text = "ZEMGRID\n12Z 10 JAN 11\n2-500 MB TEMPERATURE (K)\n7 2 96 1 100 500 120 11:K\n"
                         "LL 40 -100 1 1 3 2\n250\n251\n252\n253\n254\n-9999\n";
 
-std::string dir;
-
-void remove_dir()
-{
-    unlink((dir + "/g.grd").c_str());
-    rmdir(dir.c_str());
-}
-
 std::string grid_dir()
 {
+    static std::string dir;
     if (dir.empty()) {
-        char templ[] = "/tmp/zem_grid_select_fuzz.XXXXXX";
-        if (!mkdtemp(templ)) std::abort();
-        dir = templ;
-        std::atexit(remove_dir);
+        dir = fuzz_scratch_dir("zem_grid_select_fuzz");
         FILE *f = std::fopen((dir + "/g.grd").c_str(), "w");
         if (!f) std::abort();
         std::fputs(grid_text, f);

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string value = input.substr(0, nl);
     const std::string file = nl == std::string::npos ? std::string() : input.substr(nl + 1);
     setenv("GRIDVAR", value.c_str(), 1);
-    char path[] = "/tmp/gridvar_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("gridvar_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, reinterpret_cast<const uint8_t *>(file.data()), file.size())) {
         int type = GFILE_cdf;
         const int fd = GRD_open(path, 0, &type);

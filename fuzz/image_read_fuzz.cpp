@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const int quiet = (MESS_set(0, M_error), IMG_set_sleep(no_wait));
     (void)quiet;
-    char path[] = "/tmp/image_read_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("image_read_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, data, size)) {
         for (int kind : {0, 1}) {
             IMG_report image;

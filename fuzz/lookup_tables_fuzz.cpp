@@ -13,29 +13,16 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemgrd.h"
 
 namespace {
 
-/* The scratch directory, made once per process and removed (empty by
- * then) when the process ends; each input's tables are written to a
- * folder of their own in it, since the parameter table is read once for
- * each folder. */
-char scratch[] = "/tmp/zem_lookup_tables_fuzz.XXXXXX";
+/* Each input's tables are written to a folder of their own in the
+ * scratch folder, since the parameter table is read once for each
+ * folder. */
 const char *const tables[] = {"model.lup", "grib2_var.lup", "name_conv"};
-
-void remove_scratch() { rmdir(scratch); }
-
-const std::string &scratch_dir()
-{
-    static const std::string dir = [] {
-        if (!mkdtemp(scratch)) return std::string("/tmp");
-        std::atexit(remove_scratch);
-        return std::string(scratch);
-    }();
-    return dir;
-}
 
 /* The folder of this input's tables, named by file_path. */
 std::string table_dir;
@@ -104,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool quiet = (MESS_set_str("none"), true);
     (void)quiet;
     static long inputs = 0;
-    table_dir = scratch_dir() + "/" + std::to_string(++inputs);
+    table_dir = fuzz_scratch_dir("zem_lookup_tables_fuzz") + "/" + std::to_string(++inputs);
     if (mkdir(table_dir.c_str(), 0700) != 0) return 0;
     RES_put("file_path", table_dir.c_str());
     read_model_table(data, size);

@@ -47,13 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string list(reinterpret_cast<const char *>(data), size);
     for (size_t i = 0; i + 2 < list.size(); i++)
         if (list[i + 2] == ':' && std::string("mMiI").find(list[i]) != std::string::npos) list[i] = 'x';
-    char path[] = "/tmp/map_database_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("map_database_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, data, size)) {
         draw_on(&latlon, path);
         draw_on(&eta, path);
     }
     unlink(path);
-    char lst[] = "/tmp/map_database_fuzz.XXXXXX";
+    std::string lst_name = fuzz_temp_template("map_database_fuzz");
+    char *lst = lst_name.data();
     if (fuzz_write_temp(lst, reinterpret_cast<const uint8_t *>(list.data()), list.size()))
         draw_on(&eta, std::string("fi:") + lst);
     unlink(lst);

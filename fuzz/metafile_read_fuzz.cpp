@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool open = false;
     if (!open) open = fuzz_open_null_ps();
-    char path[] = "/tmp/metafile_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("metafile_fuzz");
+    char *path = path_name.data();
     if (open && fuzz_write_temp(path, data, size)) gread_metafile(path);
     unlink(path);
     return 0;

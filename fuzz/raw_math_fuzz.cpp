@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemraw.h"
 
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t cut = files.find("\n%%\n");
     const std::string a = files.substr(0, cut), b = cut == std::string::npos ? "" : files.substr(cut + 4);
 
-    char dir_templ[] = "/tmp/raw_math_fuzz.XXXXXX";
+    std::string dir_templ_name = fuzz_temp_template("raw_math_fuzz");
+    char *dir_templ = dir_templ_name.data();
     if (!mkdtemp(dir_templ)) return 0;
     const std::string dir = dir_templ;
     std::ofstream(dir + "/A", std::ios::binary) << a;

@@ -67,7 +67,8 @@ void read_with(const char *path, int selector, const char *name, const char *cop
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/raw_read_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("raw_read_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, data, size)) {
         MESS_set(0, 0);   /* the warnings of damaged files are not what is tested */
         read_with(path, 1, nullptr);
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         read_with(path, 0, "lat");
         read_with(path, 0, "v");
         read_with(path, 0, "id");
-        char copy[] = "/tmp/raw_read_fuzz_copy.XXXXXX";
+        std::string copy_name = fuzz_temp_template("raw_read_fuzz_copy");
+        char *copy = copy_name.data();
         const int cfd = mkstemp(copy);
         if (cfd >= 0) {
             close(cfd);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool open = false;
     if (!open) open = fuzz_open_null_ps();
-    char path[] = "/tmp/symbol_file_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("symbol_file_fuzz");
+    char *path = path_name.data();
     if (open && fuzz_write_temp(path, data, size)) {
         WX_symb_file(path);
         std::string text(reinterpret_cast<const char *>(data), size);

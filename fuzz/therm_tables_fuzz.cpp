@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "fuzz_temp.h"
 #include "fuzz_levels.h"
 #include "zemupa.h"
 
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FLAG_set_batch(1);
         MESS_set_str("out3");
         MESS_set_out(0);
-        out_name = "/tmp/therm_tables_fuzz." + std::to_string(getpid()) + ".txt";
+        out_name = fuzz_scratch_dir("therm_tables_fuzz") + "/tables.txt";
         ready = true;
     }
     MESS_file(out_name.c_str(), "w");

@@ -11,26 +11,14 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zem.h"
 
 namespace {
 
-/* The scratch directory that file_path names, made once per process and
- * removed (empty by then) when the process ends. */
-char scratch[] = "/tmp/zem_units_fuzz.XXXXXX";
-
-void remove_scratch() { rmdir(scratch); }
-
-const std::string &table_dir()
-{
-    static const std::string dir = [] {
-        if (!mkdtemp(scratch)) return std::string("/tmp");
-        std::atexit(remove_scratch);
-        return std::string(scratch);
-    }();
-    return dir;
-}
+/* The scratch folder, which file_path names. */
+const std::string &table_dir() { return fuzz_scratch_dir("zem_units_fuzz"); }
 
 std::string word(const std::string &line, int n)
 {

@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/upa_cdf_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("upa_cdf_fuzz");
+    char *path = path_name.data();
     static UPA_report rep;
     if (fuzz_write_temp(path, data, size)) {
         UPA_chktype(path);

@@ -30,7 +30,8 @@ void check_report(const UPA_report &r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/upa_read_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("upa_read_fuzz");
+    char *path = path_name.data();
     static UPA_report rep;
     if (fuzz_write_temp(path, data, size)) {
         int types[] = {0, UFILE_short, UFILE_long, UFILE_text, UFILE_textplus, UFILE_textx};

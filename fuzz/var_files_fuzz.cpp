@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "fuzz_temp.h"
 #include "zem.h"
 
 namespace {
@@ -19,13 +20,11 @@ void check(bool ok)
     if (!ok) std::abort();
 }
 
-// A scratch directory for the files, made once and named by file_path.
+// The scratch folder of the files, which file_path names.
 const std::string &scratch_dir()
 {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/zem_var_files_fuzz.XXXXXX";
-        const char *made = mkdtemp(tmpl);
-        std::string d = made ? made : "/tmp";
+        const std::string &d = fuzz_scratch_dir("zem_var_files_fuzz");
         RES_put("file_path", d.c_str());
         return d;
     }();

@@ -1,15 +1,14 @@
 // Current and latest files (FILE_set_current) and the choice of the
 // program's input file (FILE_get_file, FILE_get_file_only).
 #include <gtest/gtest.h>
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zem.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,32 +56,8 @@ struct Outcome {
 // collects its exit status and everything it printed.
 Outcome in_child(const std::function<int()> &body, const std::string &input)
 {
-    char out_path[] = "/tmp/zemchoice.XXXXXX";
-    int out_fd = mkstemp(out_path);
-    char in_path[] = "/tmp/zeminput.XXXXXX";
-    int in_fd = mkstemp(in_path);
-    if (out_fd < 0 || in_fd < 0) return {-1, "no temporary file"};
-    if (write(in_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
-        return {-1, "short write"};
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        lseek(in_fd, 0, SEEK_SET);
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        dup2(out_fd, 2);
-        int r = body();
-        std::fflush(nullptr);
-        _exit(100 + r);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out_fd);
-    close(in_fd);
-    std::string text = zemtest::read_file(out_path);
-    unlink(out_path);
-    unlink(in_path);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    zemtest::ChildResult r = zemtest::run_in_child(input, [&body] { return std::to_string(body()); });
+    return {r.result.empty() ? r.status : 100 + std::stoi(r.result), r.out + r.err};
 }
 
 size_t count_of(const std::string &text, const std::string &what)

@@ -365,7 +365,9 @@ TEST(TemplateMatch, SuffixMode1SplitsExtraInformation)
 TEST(TemplateMatch, ExitEndsTheProgram)
 {
     use_template("%y.grb");
-    EXPECT_EXIT(match("EXIT"), testing::ExitedWithCode(0), "");
+    // (no assertion inside: a death test's child keeps its failures)
+    char out[FILE_NAME_LEN] = "";
+    EXPECT_EXIT(FILE_set_file("EXIT", out), testing::ExitedWithCode(0), "");
 }
 
 TEST(TemplateList, ListsTheFilesTheTemplateNames)

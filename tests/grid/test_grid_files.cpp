@@ -50,11 +50,16 @@ int read_back(const char *name, GRD_report *grid)
     return result;
 }
 
+// The same domain: a missing origin stands for the centre (a file's
+// reader may fill it in).
 void expect_same_domain(const Domain &a, const Domain &b)
 {
     EXPECT_EQ(a.proj, b.proj);
-    for (float Domain::*m : {&Domain::clat, &Domain::clon, &Domain::plat, &Domain::plon, &Domain::dx, &Domain::dy})
+    for (float Domain::*m : {&Domain::clat, &Domain::clon, &Domain::dx, &Domain::dy})
         EXPECT_NEAR(a.*m, b.*m, 1e-5f);
+    const auto origin = [](float at, float centre) { return at == MISSING ? centre : at; };
+    EXPECT_NEAR(origin(a.plat, a.clat), origin(b.plat, b.clat), 1e-5f);
+    EXPECT_NEAR(origin(a.plon, a.clon), origin(b.plon, b.clon), 1e-5f);
     for (int p = 0; p < 5; p++) EXPECT_NEAR(a.param[p], b.param[p], 1e-5f) << p;
     EXPECT_EQ(a.nx, b.nx);
     EXPECT_EQ(a.ny, b.ny);
@@ -108,6 +113,9 @@ TEST(GridSaveFile, GridsComeBackFromEveryFormat)
         const char *name;
         int type;
     } formats[] = {{"t.zem", GFILE_text}, {"t.zemb", GFILE_binary}, {"t.nc", GFILE_cdf}};
+    // the second grid replaces the first in each file (without the
+    // disposition, the question would end the program at the end of input)
+    FLAG_set(FL_file_param, FP_over);
     for (GRD_report *g : {&eta.r, &ll.r}) {
         for (const auto &f : formats) {
             SCOPED_TRACE(std::string(f.name) + (g == &ll.r ? " remapped" : " Lambert"));

@@ -191,7 +191,8 @@ TEST(ContPlot, MapPassesAroundTheContours)
     RES_put("map_file", ("-" + dir + "/under.map," + dir + "/plain.map,+" + dir + "/over.map").c_str());
     RES_put("plot_format", "cf");
     RES_put("con_interval", "1");
-    FLAG_set_batch(1);
+    // (not in batch mode: closing the plot would move the run into the
+    // background, the test going on in a child no one watches)
     struct Row {
         const char *param;
         std::vector<std::string> before, after;
@@ -202,7 +203,8 @@ TEST(ContPlot, MapPassesAroundTheContours)
     };
     for (const Row &r : rows) {
         RES_put("plot_param", r.param);
-        RES_put("device", "m,passes.meta");
+        const std::string meta = zemtest::cat(r.param, ".meta");
+        RES_put("device", ("m," + meta).c_str());
         FLAG_resetplot(1);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -212,8 +214,9 @@ TEST(ContPlot, MapPassesAroundTheContours)
         EXPECT_EQ(err.find("not found"), std::string::npos) << err;
         std::vector<std::string> before, after;
         bool filled = false;
-        for (const metatest::Meta &m : metatest::read_meta("passes.meta")) {
-            if (m.key == "FA" && m.tran == 3) filled = true;
+        for (const metatest::Meta &m : metatest::read_meta(meta)) {
+            // the bands: fill area sets in the grid's transform
+            if (m.key == "FS" && m.tran == 3) filled = true;
             if (m.key == "ME" && m.text.rfind("Map: ", 0) == 0)
                 (filled ? after : before).push_back(m.text.substr(m.text.rfind('/') + 1));
         }

@@ -1,6 +1,7 @@
 // The plot-type prompt: menu answers, the configured plot type drawn once,
 // batch mode's one skew-T, and the station prompt armed again by the
 // "New station" row.
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zem.h"
 #include "zemupa.h"
@@ -82,8 +83,13 @@ TEST(PlotPrompt, BatchDrawsOneSkewT)
 TEST(PlotPrompt, ExitAndUnknownAnswersEndTheProgram)
 {
     for (const char *answer : {"-1\n", "xyz\n", "exit\n"}) {
-        answers(answer);
-        FLAG_set(FL_plot_type, MISSING);
-        EXPECT_EXIT(prompt(), testing::ExitedWithCode(0), "") << answer;
+        zemtest::ChildResult r = zemtest::run_in_child(answer, [] {
+            FLAG_set(FL_plot_type, MISSING);
+            THERM_prompt_plot_type();
+            return std::string("returned");
+        });
+        EXPECT_EQ(r.status, 0) << answer;
+        EXPECT_EQ(r.result, "") << answer << ": the program goes on";
+        EXPECT_NE(r.out.find("Type of sounding plot"), std::string::npos) << answer << r.out;
     }
 }
