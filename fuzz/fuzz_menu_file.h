@@ -8,10 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include "fuzz_check.h"
@@ -28,12 +25,6 @@ inline std::string write_menu_file(const uint8_t *data, size_t size, const char 
     static bool ready = [] {
         MESS_set_str("none");
         RES_setCL(1, argv);
-        mkdir(dir.c_str(), 0700);
-        /* the folder goes with the process: a replay leaves nothing behind */
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
         RES_put("file_path", dir.c_str());
         return true;
     }();
