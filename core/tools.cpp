@@ -694,6 +694,8 @@ bool text_read_whole(TextSource &t, long most_bytes)
     t.whole_at = 0;
     t.read_whole = true;
     return true;
+}
+
 int text_damaged_at(TextSource &t, long line, const std::string &what, const char *func)
 {
     t.damaged++;
