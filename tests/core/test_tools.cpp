@@ -523,6 +523,8 @@ TEST(Tools, TextReadWholeGivesTheLinesOfTheStream)
     EXPECT_FALSE(text_read_whole(t, 5));
     EXPECT_EQ(text_line(t), 1);
     EXPECT_EQ(t.line, "12345");
+}
+
 // Outside text goes into a message quoted by one helper: its control
 // bytes shown as '?' (an escape sequence would steer the terminal, a line
 // end would start a line the message is not), cut to 40 characters with
