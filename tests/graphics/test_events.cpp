@@ -41,6 +41,8 @@ struct Step {
 TEST(Events, KeysAndButtonsAsTheCallbackSeesThem)
 {
     OPEN_OR_SKIP();
+    // the dump keys write the window's image into the working folder
+    zemtest::enter_scratch_dir();
     gset_mouse_callback(record);
     struct Row {
         const char *what;
@@ -405,6 +407,8 @@ TEST(Events, HoldEndsWhenTheWindowGoesAway)
 TEST(Events, SeededRandomEventsLeaveAWorkingHold)
 {
     OPEN_OR_SKIP();
+    // the dump keys write the window's image into the working folder
+    zemtest::enter_scratch_dir();
     gset_mouse_callback(record);
     GPH_line(0, 0, 1, 1);
     Display *d = dpy();
