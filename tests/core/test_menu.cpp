@@ -307,8 +307,8 @@ struct TestMenu {
         names.push_back("Return to main menu");
         abbrs.push_back("back");
         for (int k = 1; k <= n; k++) {
-            names.push_back("Row " + std::to_string(k));
-            abbrs.push_back("r" + std::to_string(k));
+            names.push_back(zemtest::cat("Row ", std::to_string(k)));
+            abbrs.push_back(zemtest::cat("r", std::to_string(k)));
         }
         for (size_t i = 0; i < names.size(); i++) {
             MENU_item item = {names[i].c_str(), abbrs[i].c_str(), static_cast<int>(i == 0 ? 50 : 100 + i), {1}};

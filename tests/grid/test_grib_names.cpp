@@ -368,7 +368,7 @@ TEST(GribNames, EveryNamedFieldOfTheSampleFilesIsTitledByNameInItsUnits)
             }
             // a probability is in percent; its title ends with the units of
             // its parameter, which ecCodes gives
-            const std::string theirs = " " + units_spelled(units[i]);
+            const std::string theirs = zemtest::cat(" ", units_spelled(units[i]));
             if (f.units == "%" && f.info.find("rob (%) ") != std::string::npos)
                 EXPECT_EQ(f.info.compare(f.info.size() - std::min(f.info.size(), theirs.size()), theirs.size(), theirs), 0);
             else
