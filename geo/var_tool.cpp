@@ -868,6 +868,17 @@ const ProbWord *prob_word(char c)
     return nullptr;
 }
 
+/* Reads a probability word "ensprob[" comparison threshold "]" name
+ * ("%c%f]%s" after its prefix); false when it is not one of a comparison
+ * some code holds. */
+bool read_prob_word(const char *str, char *c, float *threshold, std::string *name)
+{
+    std::vector<char> buf(std::strlen(str) + 1, '\0');
+    if (std::sscanf(str, "ensprob[%c%f]%s", c, threshold, buf.data()) != 3 || !prob_word(*c)) return false;
+    *name = buf.data();
+    return true;
+}
+
 /* Kind digits of the probability codes by the title's class and the
  * event, for a threshold key of 0 or more and for a negative one; -1
  * none.  The ensemble digits are the words' own (and those of every
@@ -976,6 +987,26 @@ int VAR_prob_code(int p, int var, bool plain, ProbEvent event, float threshold, 
     }
     *why = PROB_no_kind;
     return MISSING;
+}
+
+bool VAR_is_prob_code(int code)
+{
+    return code >= PROB_PARAMS[0] * 10000000 && code < (PROB_PARAMS[1] + 1) * 10000000;
+}
+
+bool VAR_prob_threshold(const VAR_data *key, float *threshold)
+{
+    if (!key || !threshold || !VAR_is_prob_code(key->var[0])) return false;
+    char c = 0;
+    float t = 0;
+    std::string name;
+    const std::string word(key->name, strnlen(key->name, sizeof key->name));
+    if (!read_prob_word(word.c_str(), &c, &t, &name)) return false;
+    /* the word is the key's when it gives the key's first code */
+    const int var = key->var[0] / 10000 % 1000;
+    if (VAR_prob_code(PROB_PARAMS[0], var, false, prob_word(c)->event, t, nullptr) != key->var[0]) return false;
+    *threshold = t;
+    return true;
 }
 
 namespace {
@@ -1597,7 +1628,7 @@ int VAR_dec_var(const char *str, VAR_data *data)
         kind = Ens::prob;
         /* a comparison no probability code holds ("=", a letter) would
          * select the field itself */
-        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_word(c)) {
+        if (!read_prob_word(str, &c, &threshold, &name)) {
             if (std::strlen(str) > 8 && !prob_word(str[8]))
                 MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%s' (<, > or ^)\n",
                            shown_word(std::string_view(str + 8, 1)).c_str());
@@ -1605,7 +1636,6 @@ int VAR_dec_var(const char *str, VAR_data *data)
             data->var[0] = 0;
             return 0;
         }
-        name = buf.data();
         MESS_print(TRACE, "ensprob: %c - %f - %s\n", c, threshold, shown_word(name).c_str());
     } else if (std::strncmp(str, "ens[", 4) == 0) {
         kind = Ens::member;
