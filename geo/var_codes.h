@@ -6,6 +6,8 @@
 #ifndef VAR_CODES_H
 #define VAR_CODES_H
 
+#include "zem.h"
+
 /* A time in the form the time codes know it: seconds (every unit from the
  * second to 12 hours), days or months; unknown for a unit no code table
  * gives a length to, or a negative time. */
@@ -41,5 +43,15 @@ enum ProbUncoded { PROB_coded, PROB_no_param, PROB_no_threshold, PROB_no_kind };
  * threshold whose key would carry into the kind digit or lose its sign,
  * or a plain probability between two limits (no digit is left for it). */
 int VAR_prob_code(int p, int var, bool plain, ProbEvent event, float threshold, ProbUncoded *why);
+
+/* Whether a variable code is a probability's (of parameter 191 or 192). */
+bool VAR_is_prob_code(int code);
+
+/* The threshold of a search key made from a probability word: the number
+ * the word gives ("ensprob[<273.1]t" 273.1), read from the word the key
+ * keeps in its name when the word's first code is the key's.  False for
+ * any other key (a code given as a number, a word cut before its ']'):
+ * its codes alone do not tell two thresholds of one key apart. */
+bool VAR_prob_threshold(const VAR_data *key, float *threshold);
 
 #endif

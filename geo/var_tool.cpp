@@ -706,30 +706,23 @@ std::string lower_word(std::string_view word)
     return out;
 }
 
-/* Makes code_index of var_list. */
+/* Orders code_index by code alone. */
+bool by_code(const std::pair<int, size_t> &a, const std::pair<int, size_t> &b) { return a.first < b.first; }
+
+/* Makes code_index of var_list: by code, and within one code in table
+ * order (the stable sort keeps it), so that the first record of a code
+ * is its record ("11 t" before its alias "11 tmp"). */
 void index_varfile()
 {
     code_index.clear();
     code_index.reserve(var_list.size());
     for (size_t i = 0; i < var_list.size(); i++) code_index.emplace_back(var_list[i].ind[0], i);
-    /* a table mostly in the order of its codes, as the shipped one is (a
-     * few runs), is put in order in a pass or so by insertion, each run
-     * costing at most one pass */
-    size_t runs = 1;
-    for (size_t i = 1; i < code_index.size() && runs <= 16; i++) runs += code_index[i] < code_index[i - 1];
-    if (runs > 16) {
-        std::sort(code_index.begin(), code_index.end());
-        return;
-    }
-    for (size_t i = 1; i < code_index.size(); i++) {
-        const auto v = code_index[i];
-        size_t j = i;
-        for (; j > 0 && v < code_index[j - 1]; j--) code_index[j] = code_index[j - 1];
-        code_index[j] = v;
-    }
+    std::stable_sort(code_index.begin(), code_index.end(), by_code);
 }
 
-/* Makes abbr_index of var_list, once for a table read. */
+/* Makes abbr_index of var_list, once for a table read: the first record
+ * of an abbreviation is kept, a later one of the same abbreviation is
+ * not (emplace adds no key twice). */
 void index_abbreviations()
 {
     if (abbr_indexed) return;
@@ -743,7 +736,7 @@ void index_abbreviations()
 const VarDesc *find_code(int code)
 {
     load_varfile();
-    const auto at = std::lower_bound(code_index.begin(), code_index.end(), std::make_pair(code, size_t{0}));
+    const auto at = std::lower_bound(code_index.begin(), code_index.end(), std::make_pair(code, size_t{0}), by_code);
     return at != code_index.end() && at->first == code ? &var_list[at->second] : nullptr;
 }
 
@@ -875,6 +868,17 @@ const ProbWord *prob_word(char c)
     return nullptr;
 }
 
+/* Reads a probability word "ensprob[" comparison threshold "]" name
+ * ("%c%f]%s" after its prefix); false when it is not one of a comparison
+ * some code holds. */
+bool read_prob_word(const char *str, char *c, float *threshold, std::string *name)
+{
+    std::vector<char> buf(std::strlen(str) + 1, '\0');
+    if (std::sscanf(str, "ensprob[%c%f]%s", c, threshold, buf.data()) != 3 || !prob_word(*c)) return false;
+    *name = buf.data();
+    return true;
+}
+
 /* Kind digits of the probability codes by the title's class and the
  * event, for a threshold key of 0 or more and for a negative one; -1
  * none.  The ensemble digits are the words' own (and those of every
@@ -938,9 +942,11 @@ int prob_codes(const char *word, int code, const ProbWord &w, float threshold, V
     const int first = VAR_prob_code(PROB_PARAMS[0], code, false, w.event, threshold, &why);
     if (first == MISSING) {
         if (why == PROB_no_threshold)
-            MESS_print(M_warn, "VAR_dec_var: %s: no probability code holds threshold %g\n", word, threshold);
+            MESS_print(M_warn, "VAR_dec_var: %s: no probability code holds threshold %g\n", shown_word(word).c_str(),
+                       threshold);
         else
-            MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n", word, code);
+            MESS_print(M_warn, "VAR_dec_var: %s: no ensemble or probability code holds parameter %d\n",
+                       shown_word(word).c_str(), code);
         return 0;
     }
     int n = 0;
@@ -981,6 +987,26 @@ int VAR_prob_code(int p, int var, bool plain, ProbEvent event, float threshold, 
     }
     *why = PROB_no_kind;
     return MISSING;
+}
+
+bool VAR_is_prob_code(int code)
+{
+    return code >= PROB_PARAMS[0] * 10000000 && code < (PROB_PARAMS[1] + 1) * 10000000;
+}
+
+bool VAR_prob_threshold(const VAR_data *key, float *threshold)
+{
+    if (!key || !threshold || !VAR_is_prob_code(key->var[0])) return false;
+    char c = 0;
+    float t = 0;
+    std::string name;
+    const std::string word(key->name, strnlen(key->name, sizeof key->name));
+    if (!read_prob_word(word.c_str(), &c, &t, &name)) return false;
+    /* the word is the key's when it gives the key's first code */
+    const int var = key->var[0] / 10000 % 1000;
+    if (VAR_prob_code(PROB_PARAMS[0], var, false, prob_word(c)->event, t, nullptr) != key->var[0]) return false;
+    *threshold = t;
+    return true;
 }
 
 namespace {
@@ -1377,7 +1403,7 @@ int VAR_dec_time(const char *str, int *time)
                                     ? nullptr
                                     : time_unit(unit);
         if (!u) {
-            MESS_print(TRACE, "Time: %s: unit %s unknown\n", str, unit.c_str());
+            MESS_print(TRACE, "Time: %s: unit %s unknown\n", shown_word(str).c_str(), shown_word(unit).c_str());
             return 0;
         }
         seconds = v * u->seconds + u->add;
@@ -1388,7 +1414,7 @@ int VAR_dec_time(const char *str, int *time)
     int f1 = 0, f2 = 0;
     const CodeTime last{TFORM_seconds, seconds}, first{TFORM_seconds, range ? seconds - n * HOUR_S : seconds};
     if (!VAR_time_fields(first, last, &f1, &f2)) {
-        MESS_print(TRACE, "Time: %s: no time code holds it\n", str);
+        MESS_print(TRACE, "Time: %s: no time code holds it\n", shown_word(str).c_str());
         return 0;
     }
     return store_time(time, range ? time_range(kind, f1, f2) : f2, 2);
@@ -1445,10 +1471,10 @@ int VAR_dec_level(const char *str, int *ltype, int *level)
     /* a word none of whose forms applies is no level: taking the caller's
      * values (often "any level") would select some other field */
     if (!known) {
-        MESS_print(TRACE, "Level: %s not understood\n", str);
+        MESS_print(TRACE, "Level: %s not understood\n", shown_word(str).c_str());
         return 0;
     }
-    MESS_print(TRACE, "Level: %s = %d %ld\n", word.c_str(), *ltype, static_cast<long>(*level));
+    MESS_print(TRACE, "Level: %s = %d %ld\n", shown_word(word).c_str(), *ltype, static_cast<long>(*level));
     return 2;
 }
 
@@ -1593,33 +1619,32 @@ int VAR_dec_var(const char *str, VAR_data *data)
     if (std::strncmp(str, "ensmean[", 8) == 0) {
         kind = Ens::mean;
         if (std::sscanf(str, "ensmean[]%s", buf.data()) == 1) name = buf.data();
-        MESS_print(TRACE, "ensmean: %s\n", name.c_str());
+        MESS_print(TRACE, "ensmean: %s\n", shown_word(name).c_str());
     } else if (std::strncmp(str, "ensdev[", 7) == 0) {
         kind = Ens::spread;
         if (std::sscanf(str, "ensdev[]%s", buf.data()) == 1) name = buf.data();
-        MESS_print(TRACE, "ensdev: %s\n", name.c_str());
+        MESS_print(TRACE, "ensdev: %s\n", shown_word(name).c_str());
     } else if (std::strncmp(str, "ensprob[", 8) == 0) {
         kind = Ens::prob;
         /* a comparison no probability code holds ("=", a letter) would
          * select the field itself */
-        if (std::sscanf(str, "ensprob[%c%f]%s", &c, &threshold, buf.data()) != 3 || !prob_word(c)) {
+        if (!read_prob_word(str, &c, &threshold, &name)) {
             if (std::strlen(str) > 8 && !prob_word(str[8]))
                 MESS_print(M_warn, "VAR_dec_var: Not a probability comparison: '%s' (<, > or ^)\n",
                            shown_word(std::string_view(str + 8, 1)).c_str());
-            MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", str);
+            MESS_print(TRACE, "ensprob: no comparison and threshold in %s\n", shown_word(str).c_str());
             data->var[0] = 0;
             return 0;
         }
-        name = buf.data();
-        MESS_print(TRACE, "ensprob: %c - %f - %s\n", c, threshold, name.c_str());
+        MESS_print(TRACE, "ensprob: %c - %f - %s\n", c, threshold, shown_word(name).c_str());
     } else if (std::strncmp(str, "ens[", 4) == 0) {
         kind = Ens::member;
         if (!read_member(str + 4, &c, &member, &name)) {
-            MESS_print(TRACE, "ens: no member number in %s\n", str);
+            MESS_print(TRACE, "ens: no member number in %s\n", shown_word(str).c_str());
             data->var[0] = 0;
             return 0;
         }
-        MESS_print(TRACE, "ens: %c - %d - %s\n", c, member, name.c_str());
+        MESS_print(TRACE, "ens: %c - %d - %s\n", c, member, shown_word(name).c_str());
     }
 
     load_varfile();

@@ -6,6 +6,7 @@
  * table to the grid input set-up. */
 #include "core_int.h"
 #include "grd_seam.h"
+#include "grib_labels.h"
 
 #include <algorithm>
 #include <charconv>
@@ -260,6 +261,110 @@ bool read_values(int grd_fd, GRD_report *grd, int prod)
     return false;
 }
 
+/* A record to read a product into for a slot: the slot's fields, which
+ * the read replaces, without its values, which stay the slot's. */
+GRD_report values_like(const GRD_report &slot)
+{
+    GRD_report r = slot;
+    r.grid = nullptr;
+    return r;
+}
+
+/* A probability word's key carries several codes (the ensemble
+ * probability, then the plain ones its title reads alike) and its
+ * threshold's key holds two significant digits (273.1 and 274.1 share
+ * one).  Its search takes no product before the file has been read
+ * whole: the products of its first code answer wherever the file holds
+ * one, and where products of different limits hold that code, the one
+ * whose limit prints as the word's threshold does.  Meanwhile it holds,
+ * with its values, the first product of each code and limit met. */
+struct Held {
+    int rank;        /* which of the key's codes it holds, 0 the first */
+    float limit;     /* its threshold, MISSING unknown */
+    GRD_report grid; /* owns its values */
+};
+
+struct ProbChoice {
+    bool waits = false;   /* the key is a probability word's */
+    std::vector<Held> held;
+    ProbChoice() = default;
+    ProbChoice(const ProbChoice &) = delete;
+    ProbChoice &operator=(const ProbChoice &) = delete;
+    ~ProbChoice()
+    {
+        for (Held &h : held) GRD_free(&h.grid);
+    }
+};
+
+/* Which of the key's codes the product holds (the first that it does). */
+int code_rank(const VAR_data &key, const GRD_report &rep)
+{
+    const int *at = std::find(std::begin(key.var), std::end(key.var), rep.var);
+    return static_cast<int>(at - std::begin(key.var));
+}
+
+/* Offers a product that matched the key to its choice: held, its values
+ * read into a record like slot (from which the slot's own fields come),
+ * unless a product of the same code and limit, or of an earlier code of
+ * the key, was met before it.  limit is the product's threshold (MISSING
+ * unknown). */
+void offer(ProbChoice &choice, const VAR_data &key, const GRD_report &slot, const GRD_report &rep, float limit,
+           int grd_fd, int prod)
+{
+    const int rank = code_rank(key, rep);
+    for (const Held &h : choice.held)
+        if (h.rank < rank || (h.rank == rank && h.limit == limit)) return;
+    Held h{rank, limit, values_like(slot)};
+    if (!read_values(grd_fd, &h.grid, prod)) return;
+    choice.held.push_back(h);
+}
+
+/* The limits as the titles print them: "273.10 and 273.15". */
+std::string limit_list(const std::vector<Held *> &group)
+{
+    std::string out;
+    for (size_t k = 0; k < group.size(); k++) {
+        if (k > 0) out += k + 1 == group.size() ? " and " : ", ";
+        out += GRIB_limit_text(group[k]->limit);
+    }
+    return out;
+}
+
+/* The product held that answers the key, or null: none was met, or
+ * products of different limits hold its code and the word's threshold
+ * tells none of them apart (named, with the limits found). */
+Held *chosen(ProbChoice &choice, const VAR_data &key, const char *func)
+{
+    int best = INT_MAX;
+    for (const Held &h : choice.held) best = std::min(best, h.rank);
+    std::vector<Held *> group;
+    for (Held &h : choice.held)
+        if (h.rank == best) group.push_back(&h);
+    if (group.empty()) return nullptr;
+    if (group.size() == 1) return group[0];
+    float threshold = 0;
+    const bool known = VAR_prob_threshold(&key, &threshold);
+    const std::string wanted = known ? GRIB_limit_text(threshold) : std::string();
+    std::vector<Held *> same;
+    for (Held *h : group)
+        if (known && GRIB_limit_text(h->limit) == wanted) same.push_back(h);
+    if (same.size() == 1) return same[0];
+    const std::string word = shown_word(std::string_view(key.name, strnlen(key.name, sizeof key.name)));
+    const std::string why = !known       ? "the word gives no threshold"
+                            : same.empty() ? "none of them is " + wanted
+                                           : "several of them print as " + wanted;
+    MESS_print(M_warn, "%s: %s: products of the limits %s share its code; %s\n", func, word.c_str(),
+               limit_list(group).c_str(), why.c_str());
+    return nullptr;
+}
+
+/* The threshold of a product just read by a search of slot grd_fd. */
+float product_limit(int grd_fd, const GRD_report &rep)
+{
+    const GRD_file *gf = GRD_get_gfile(grd_fd);
+    return gf && gf->type == GFILE_grib ? GRIB_prob_threshold(&rep) : static_cast<float>(MISSING);
+}
+
 } // namespace
 
 int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int num)
@@ -271,9 +376,30 @@ int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int nu
         if (!takes_part(num, i) || grids[i].source != 0) found++;
     /* entries filled or refused (their units cannot be had, from this
      * product or a later one of the same parameter): the search ends
-     * when every entry is settled */
+     * when every entry is settled; a probability word's entry is settled
+     * at the end of the file */
     int settled = found;
     bool refused[GRD_TABLE_SIZE] = {};
+    ProbChoice choice[GRD_TABLE_SIZE];
+    for (int i = 0; i < n; i++)
+        choice[i].waits = takes_part(num, i) && grids[i].source == 0 && VAR_is_prob_code(params[i].var[0]);
+
+    /* fills entry i with a product read (its values move into the slot);
+     * one whose units cannot be had leaves the slot as it was */
+    auto take = [&](int i, GRD_report &got) {
+        const GRD_report before = grids[i];
+        GRD_free(&grids[i]);
+        GRD_move(&grids[i], &got);
+        settled++;
+        if (GRD_convert_units(&grids[i], params[i].units, "GRD_search") != 0) {
+            GRD_free(&grids[i]);
+            grids[i] = before;
+            grids[i].grid = nullptr;
+            refused[i] = true;
+            return;
+        }
+        found++;
+    };
 
     Scratch hdr;
     for (int prod = 0; settled < n; prod++) {
@@ -284,27 +410,20 @@ int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int nu
         for (int i = 0; i < n; i++) {
             if (!takes_part(num, i) || grids[i].source != 0 || refused[i]) continue;
             if (!GRD_test(&hdr.rep, &params[i], type)) continue;
+            if (choice[i].waits) {
+                offer(choice[i], params[i], grids[i], hdr.rep, product_limit(grd_fd, hdr.rep), grd_fd, prod);
+                continue;
+            }
             /* a product that cannot be decoded leaves the slot as it was */
-            const GRD_report before = grids[i];
-            if (!read_values(grd_fd, &grids[i], prod)) {
-                grids[i] = before;
-                grids[i].grid = nullptr;   /* the read released what it held */
-                continue;
-            }
-            settled++;
-            if (GRD_convert_units(&grids[i], params[i].units, "GRD_search") != 0) {
-                GRD_free(&grids[i]);
-                grids[i] = before;
-                grids[i].grid = nullptr;
-                refused[i] = true;
-                continue;
-            }
-            found++;
+            GRD_report got = values_like(grids[i]);
+            if (read_values(grd_fd, &got, prod)) take(i, got);
         }
     }
+    for (int i = 0; i < n; i++)
+        if (choice[i].waits)
+            if (Held *h = chosen(choice[i], params[i], "GRD_search")) take(i, h->grid);
     return found == n ? 1 : 0;
 }
-
 int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, int num)
 {
     if (!grids || !params) return 0;
@@ -319,30 +438,52 @@ int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, i
     bool mark[GRD_TABLE_SIZE] = {};
     /* entries whose units cannot be had: not tried again */
     bool refused[GRD_TABLE_SIZE] = {};
+    /* a probability word's entry takes its product at the end of the file;
+     * the others are found as the file is read */
+    ProbChoice choice[GRD_TABLE_SIZE];
+    int waiting = 0;
+    for (int i = 0; i < n; i++) {
+        choice[i].waits = takes_part(num, i) && VAR_is_prob_code(params[i].var[0]);
+        waiting += choice[i].waits;
+    }
     int found = 0;
 
+    /* pastes a product read into entry i's mosaic */
+    auto paste = [&](int i, GRD_report &rep) {
+        if (GRD_convert_units(&rep, params[i].units, "GRD_search_piece") != 0) {
+            refused[i] = true;
+            return;
+        }
+        if (grids[i].source == 0 && GRD_piece_setup(&grids[i], mx, my, &rep) != 0) return;
+        GRD_piece_grid(&grids[i], piece.x, piece.y, &rep);
+        if (mark[i]) return;
+        found++;
+        MESS_print(TRACE_PIECE, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, grids[i].time,
+                   grids[i].ltype, grids[i].level, grids[i].var, grids[i].type, 0, found, n);
+        mark[i] = true;
+    };
+
     Scratch hdr, work;
-    for (int prod = 0; found < n; prod++) {
+    for (int prod = 0; found < n - waiting || waiting > 0; prod++) {
         int grdnum = prod;
         const int r = GRD_read(grd_fd, &hdr.rep, 1, &grdnum);
         if (r < 0) break;
         if (r != 0) continue;
+        const bool rest_found = found == n - waiting;
         for (int i = 0; i < n; i++) {
-            if (!takes_part(num, i) || refused[i] || !GRD_test(&hdr.rep, &params[i], piece.type)) continue;
-            if (!read_values(grd_fd, &work.rep, prod)) continue;
-            if (GRD_convert_units(&work.rep, params[i].units, "GRD_search_piece") != 0) {
-                refused[i] = true;
+            if (!takes_part(num, i) || refused[i] || (rest_found && !choice[i].waits) ||
+                !GRD_test(&hdr.rep, &params[i], piece.type))
+                continue;
+            if (choice[i].waits) {
+                offer(choice[i], params[i], hdr.rep, hdr.rep, product_limit(grd_fd, hdr.rep), grd_fd, prod);
                 continue;
             }
-            if (grids[i].source == 0 && GRD_piece_setup(&grids[i], mx, my, &work.rep) != 0) continue;
-            GRD_piece_grid(&grids[i], piece.x, piece.y, &work.rep);
-            if (mark[i]) continue;
-            found++;
-            MESS_print(TRACE_PIECE, "Found: %d T-%d LT-%d L-%d V-%d G-%d = %d %d - %d\n", i, grids[i].time,
-                       grids[i].ltype, grids[i].level, grids[i].var, grids[i].type, 0, found, n);
-            mark[i] = true;
+            if (read_values(grd_fd, &work.rep, prod)) paste(i, work.rep);
         }
     }
+    for (int i = 0; i < n; i++)
+        if (choice[i].waits)
+            if (Held *h = chosen(choice[i], params[i], "GRD_search_piece")) paste(i, h->grid);
     for (int i = 0; i < n; i++)
         if (takes_part(num, i) && grids[i].source == 0)
             MESS_print(M_warn, "Grid missing: %d %d %d %d\n", params[i].time, params[i].ltype, params[i].level,

@@ -51,6 +51,14 @@ int pole = 0;
 double lat = 0.0;
 /* Ensemble state of the product (centre 7, sub-centre 2); ens cleared per product. */
 GribEns ens = {0, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
+/* The probability product titled last (by GRIB_set_var, of either
+ * edition): its code and the limit the code is keyed by; MISSING both
+ * for any other product. */
+struct ProbTitled {
+    int code;
+    float limit;
+};
+ProbTitled prob_titled = {MISSING, MISSING};
 
 /* Thinned grid: the points of each row, as the grid description lists them. */
 bool thin = false;
@@ -1024,9 +1032,23 @@ std::string var_words(int var, const char *units)
 
 } // namespace
 
+std::string GRIB_limit_text(float limit)
+{
+    if (limit == MISSING) return "(missing)";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(limit));
+    return buf;
+}
+
+float GRIB_prob_threshold(const GRD_report *grd)
+{
+    return grd && prob_titled.code != MISSING && grd->var == prob_titled.code ? prob_titled.limit : MISSING;
+}
+
 int GRIB_set_var(GRD_report *grd)
 {
     if (!grd) return 0;
+    prob_titled = {MISSING, MISSING};
     char text[VAR_TEXT_LEN];
     char buf[160];
     std::string info;
@@ -1099,17 +1121,16 @@ int GRIB_set_var(GRD_report *grd)
     } else {
         level_label();
         const ProbKind *kind = prob_kind(ens.ens_prob_type);
-        std::string title = ens.ens_prob_type < 4 ? (grd->var == 191 ? "Ens prob (%) " : "Ens norm prob (%) ")
-                                                  : "Prob (%) ";
-        title += VAR_str(text, ens.ens_prob_var, nullptr);
+        std::string title = ens.ens_prob_type < 4 ? (grd->var == 191 ? "Ens prob (%)" : "Ens norm prob (%)")
+                                                  : "Prob (%)";
+        /* a variable not known (an edition 1 product without its
+         * extension) is not named by the missing code */
+        if (ens.ens_prob_var != MISSING) title.append(" ").append(VAR_str(text, ens.ens_prob_var, nullptr));
         const float low = ens.ens_prob_low, up = ens.ens_prob_up;
-        buf[0] = '\0';
         if (kind && kind->event == PROB_between)
-            std::snprintf(buf, sizeof buf, " in %.2f-%.2f", static_cast<double>(low), static_cast<double>(up));
+            title += " in " + GRIB_limit_text(low) + "-" + GRIB_limit_text(up);
         else if (kind)
-            std::snprintf(buf, sizeof buf, kind->event == PROB_below ? " below %.2f" : " above %.2f",
-                          static_cast<double>(kind->low ? low : up));
-        title += buf;
+            title += (kind->event == PROB_below ? " below " : " above ") + GRIB_limit_text(kind->low ? low : up);
         if (grd->units[0]) {
             title += ' ';
             title += grd->units;
@@ -1128,6 +1149,7 @@ int GRIB_set_var(GRD_report *grd)
         if (code == MISSING && ens.ens_prob_type != MISSING)
             GRIB_note_label((title + ": no probability code holds it (variable code missing)").c_str());
         grd->var = code;
+        if (code != MISSING) prob_titled = {code, limit};
     }
     /* the label is cut to the record's info text */
     std::snprintf(grd->info, sizeof grd->info, "%s", info.c_str());

@@ -89,10 +89,8 @@ int prod_num = -1;
 struct ParamKey {
     int disc, cat, param;
     size_t row;
-    bool operator<(const ParamKey &o) const
-    {
-        return std::tie(disc, cat, param, row) < std::tie(o.disc, o.cat, o.param, o.row);
-    }
+    /* by parameter alone: the stable sort keeps table order within one */
+    bool operator<(const ParamKey &o) const { return std::tie(disc, cat, param) < std::tie(o.disc, o.cat, o.param); }
 };
 std::string table_path;
 std::vector<GribParam> table_rows;
@@ -631,7 +629,9 @@ int load_table(const std::string &path)
     table_keys.reserve(table_rows.size());
     for (size_t i = 0; i < table_rows.size(); i++)
         table_keys.push_back({table_rows[i].disc, table_rows[i].cat, table_rows[i].param, i});
-    std::sort(table_keys.begin(), table_keys.end());
+    /* a centre's row and a row of every centre for one parameter keep
+     * their order: the first of them in the table answers */
+    std::stable_sort(table_keys.begin(), table_keys.end());
     table_path = path;
     table_read = 1;
     return 1;

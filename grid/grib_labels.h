@@ -1,6 +1,7 @@
 /* grib_labels.h - between the GRIB decoders (not installed): the time codes
  * of product times, and the labels and warnings of what the codes of a
- * product cannot hold (grib_labels.cpp; GRIB_note_label in grib.cpp). */
+ * product cannot hold (grib_labels.cpp; GRIB_note_label in grib.cpp); and
+ * for the grid search the limit of a probability product (grib1.cpp). */
 #ifndef GRIB_LABELS_H
 #define GRIB_LABELS_H
 
@@ -60,5 +61,15 @@ int GRIB_datim(GRD_report *grd);
 /* A warning about the product in hand, which the reader names (file and
  * product number), once a product while a file is read; 0. */
 int GRIB_note_label(const char *what);
+
+/* A probability limit as the titles print it ("273.15"); a missing one
+ * is said to be missing, never printed as its number. */
+std::string GRIB_limit_text(float limit);
+
+/* The limit a probability product's code is keyed by (its threshold, as
+ * its title prints it): that of the product titled last, when grd holds
+ * its code; MISSING for any other product.  Limits that share a key
+ * (273.1 and 273.15) share a code: the grid search tells them apart. */
+float GRIB_prob_threshold(const GRD_report *grd);
 
 #endif

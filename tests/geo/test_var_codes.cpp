@@ -199,6 +199,9 @@ TEST(VarLevel, WordsDecodeToTypesAndCodes)
         {"2 m_ag", 105, 2},          {"10\tm_ag", 105, 10},       {" 850 mb ", 100, 850},
         {" sfc ", 1, 0},             {"850 mb-700 mb", 101, 70085}, {"850 - 700", 101, 70085},
         {"0.5 sig - 0.8 sig", 108, 80050}, {"500 hPa", 100, 500}, {"30 ft_ag", 105, 9},
+        // blanks around a keyword or a prefix form ("12: p500 :t")
+        {" p500 ", 100, 500},        {" trop ", 7, 0},           {"\tmsl ", 102, 0},
+        {" - ", 9, 0},               {" h1000-3000 ", 104, 30010}, {" s0.995", 107, 9950},
     };
     for (const LevelCase &c : cases) {
         reset_flags();
@@ -502,6 +505,9 @@ TEST(VarDecVar, EnsembleWordsNoCodeHoldsSelectNothing)
         {"ensprob[<-1e12]t", 0, "VAR_dec_var: ensprob[<-1e12]t: no probability code holds threshold -1e+12\n"},
         {"ensprob[>1e-12]t", 0, "VAR_dec_var: ensprob[>1e-12]t: no probability code holds threshold 1e-12\n"},
         {"ensprob[>nan]t", 0, "VAR_dec_var: ensprob[>nan]t: no probability code holds threshold nan\n"},
+        // the word is shown with its control bytes masked
+        {"ensprob[>1e12]t \x1b[2J", 0, "VAR_dec_var: ensprob[>1e12]t ?[2J: no probability code holds threshold 1e+12\n"},
+        {"ensprob[>5]veril \a", 0, "VAR_dec_var: ensprob[>5]veril ?: " + no_code},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word);
@@ -578,6 +584,38 @@ TEST(VarTable, RecordsAbbreviationsAndMissingFile)
     EXPECT_EQ(VAR_dec_var("myvar", &d), 990);
     EXPECT_EQ(VAR_dec_var("990", &d), 990);
     EXPECT_STREQ(d.name, "My own variable");
+}
+
+// The lookups by code and by abbreviation answer with the first record
+// of the table that has it, whatever the order of the codes: a table of
+// many records in falling order of code, the smallest last, each code
+// with an alias record after it, and an abbreviation given twice.
+TEST(VarTable, LookupsAnswerWithTheFirstRecordOfACodeOrAnAbbreviation)
+{
+    std::string table;
+    for (int code = 400; code >= 1; code--) {
+        const std::string c = std::to_string(code);
+        table += c + " a" + c + " First of " + c + "\n";
+    }
+    for (int code = 400; code >= 1; code -= 3) {
+        const std::string c = std::to_string(code);
+        table += c + " b" + c + " Alias of " + c + "\n";
+    }
+    table += "900 dup First dup\n950 DUP Second dup\n";
+    tables_in_scratch(table.c_str());
+    char text[VAR_TEXT_LEN];
+    for (int code : {1, 2, 3, 4, 100, 397, 398, 399, 400, 900}) {
+        SCOPED_TRACE(code);
+        const std::string c = std::to_string(code);
+        EXPECT_EQ(std::string(VAR_str(text, code, nullptr)), code == 900 ? "First dup" : "First of " + c);
+        EXPECT_EQ(std::string(VAR_abbr(text, code)), code == 900 ? "dup" : "a" + c);
+    }
+    EXPECT_EQ(std::string(VAR_str(text, 950, nullptr)), "Second dup");
+    EXPECT_EQ(std::string(VAR_str(text, 401, nullptr)), "v401");
+    EXPECT_EQ(VAR_search_var_num("dup"), 900);
+    EXPECT_EQ(VAR_search_var_num("Dup"), 900);
+    EXPECT_EQ(VAR_search_var_num("a1"), 1);
+    EXPECT_EQ(VAR_search_var_num("b1"), 1);
 }
 
 TEST(VarTable, MissingTableFindsNothingAndIsLookedForOncePerFolder)

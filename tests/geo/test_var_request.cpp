@@ -376,6 +376,11 @@ TEST(VarRequest, ALevelWordThatIsNoLevelRefusesTheRequest)
     // a blank before a unit word: the level the word says, not the number in mb
     expect_entries("12:10 m_ag:u,12: 850 mb :t", {{"u", 0, ANY, 12, 105, 10, 33, nullptr, nullptr},
                                                  {"t", 0, ANY, 12, 100, 850, 11, nullptr, nullptr}});
+    // blanks around a level word of any form are no part of it
+    expect_entries("12: 10 m_ag :u,12: p500 :t,6: trop :z",
+                   {{"u", 0, ANY, 12, 105, 10, 33, nullptr, nullptr},
+                    {"t", 0, ANY, 12, 100, 500, 11, nullptr, nullptr},
+                    {"z", 0, ANY, 6, 7, 0, 7, nullptr, nullptr}});
 }
 
 // A variable word of a level of its own (2t, 10u) sets that level.  A

@@ -1029,7 +1029,8 @@ TEST(Grib2Product, ParameterTableRows)
                         "7 0 2 2 uu m/s Centre-7 u\n"
                         "0 0 2 2 u m/s u-component of wind\n"
                         "0 0 2 2 other m/s Never reached\n"
-                        "0 0 0 0 t K_with_a_long_unit_text Temperature\n");
+                        "0 0 0 0 t K_with_a_long_unit_text Temperature\n"
+                        "0 0 0 2 pt K Potential temperature\n");
     RES_put("file_path", dir.c_str());
     const GribParam any = GRIB_get_ver2_param(98, 0, 2, 2);
     EXPECT_STREQ(any.name, "u");
@@ -1038,6 +1039,11 @@ TEST(Grib2Product, ParameterTableRows)
     const GribParam none = GRIB_get_ver2_param(7, 0, 19, 235);
     EXPECT_EQ(none.ind, GRIB2_OWN_CODE_BASE + 19235);   // no table code takes it
     EXPECT_STREQ(none.name, "");
+    // a number the table skips inside a category it has is no row's
+    const GribParam skipped = GRIB_get_ver2_param(7, 0, 0, 1);
+    EXPECT_EQ(skipped.ind, GRIB2_OWN_CODE_BASE + 1);
+    EXPECT_STREQ(skipped.name, "");
+    EXPECT_STREQ(GRIB_get_ver2_param(7, 0, 0, 2).name, "pt");
     // units are cut to the record's 14 characters
     g2b::Product t;
     t.cat = 0, t.num = 0;
@@ -1047,6 +1053,33 @@ TEST(Grib2Product, ParameterTableRows)
     EXPECT_STREQ(rep.units, "K_with_a_long_");
     RES_put("file_path", "/nonexistent_zem_dir");
     EXPECT_EQ(GRIB_get_ver2_param(7, 0, 2, 2).ind, MISSING);
+    RES_put("file_path", zemtest::data_path("").c_str());
+}
+
+// Of the rows of one parameter, the first for the product's centre or
+// for every centre answers, in a table of many parameters in falling
+// order, each with rows of several centres and of every centre in
+// either order.
+TEST(Grib2Product, TheFirstRowOfAParameterForTheCentreAnswers)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::string table;
+    for (int num = 200; num >= 0; num--) {
+        const std::string n = std::to_string(num);
+        const std::string c7 = "7 0 1 " + n + " c7_" + n + " K Centre 7\n";
+        const std::string all = "0 0 1 " + n + " all_" + n + " K Every centre\n";
+        const std::string c98 = "98 0 1 " + n + " c98_" + n + " K Centre 98\n";
+        table += num % 2 ? c7 + all + c98 : c98 + all + c7;
+    }
+    zemtest::write_file(dir + "/grib2_var.lup", table);
+    RES_put("file_path", dir.c_str());
+    for (int num = 0; num <= 200; num++) {
+        SCOPED_TRACE(num);
+        const std::string n = std::to_string(num);
+        EXPECT_EQ(std::string(GRIB_get_ver2_param(7, 0, 1, num).name), (num % 2 ? "c7_" : "all_") + n);
+        EXPECT_EQ(std::string(GRIB_get_ver2_param(98, 0, 1, num).name), (num % 2 ? "all_" : "c98_") + n);
+        EXPECT_EQ(std::string(GRIB_get_ver2_param(54, 0, 1, num).name), "all_" + n);
+    }
     RES_put("file_path", zemtest::data_path("").c_str());
 }
 
