@@ -73,6 +73,16 @@ bool FILE_out_mark(FILE *fp, OutMark *mark);
  * 0, or -1 (reported with name) when it cannot be done. */
 int FILE_out_take_back(const OutMark &mark, const char *name);
 
+/* For an appended output of FILE_out_open that nothing was written to
+ * yet: drops the file's last byte when it is last (the empty line that
+ * ends a point-data file, where reading would stop before what is
+ * added), in the output's own guard, so that every take-back of it (a
+ * failed close, a signal that ends the run, the end of the run) puts the
+ * byte back along with the earlier length.  1 dropped; 0 not (another
+ * byte, an empty or new file, no such output); -1 with errno set when
+ * the file cannot be cut. */
+int FILE_out_drop_last(FILE *fp, char last);
+
 /* Opens for reading a file that another file or a text of the user's
  * names (a region file, a station database), as the defaults reader
  * opens its own: without waiting on it, and only when it is a regular
