@@ -5,6 +5,7 @@
 #ifndef CORE_INT_H
 #define CORE_INT_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -305,9 +306,12 @@ bool text_int(TextSource &t, std::string_view word, int *value);
  * reaches the terminal to steer it.  shown_word is the same without the
  * quotes, for a message whose wording puts the text unquoted ("Searching
  * the city database file for: KORD ..."); a file name is shown whole with
- * FILE_shown_name. */
+ * FILE_shown_name.  shown_word with most cuts at most characters instead
+ * (SHOWN_WHOLE: never), for a table's column, whose own width rules hold
+ * for ordinary names: only the control bytes are masked there. */
+constexpr size_t SHOWN_WHOLE = SIZE_MAX;
 std::string quoted_word(std::string_view word);
-std::string shown_word(std::string_view word);
+std::string shown_word(std::string_view word, size_t most = 40);
 
 /* How a refused number is named, in one wording for every reader of
  * numbers (a table's, a typed answer's, a resource's): "Not a number:
