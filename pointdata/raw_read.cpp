@@ -100,6 +100,9 @@ int next_line(Slot &s)
     return text_line(s.src);
 }
 
+/* How a file of nothing is named, read with or without a header. */
+constexpr const char *NO_HEADER_EMPTY = "No header: the file is empty";
+
 /* Field-list lines are read whole up to this length: 75 entries of a
  * name, info and format fit many times over. */
 constexpr size_t LIST_LINE_LEN = 1 << 16;
@@ -481,11 +484,11 @@ void judge_headerless(Slot &sl)
     TextSource &t = sl.src;
     const int got = text_line(t);
     if (got == 0 && t.line_no == 0) {
-        text_damaged(t, "No header: the file is empty");
+        text_damaged(t, NO_HEADER_EMPTY);
         sl.no_header = true;
         return;
     }
-    if (got > 0 && t.line.find_first_not_of(" \t\r\v\f") == std::string::npos) {
+    if (got > 0 && text_fields(t.line, 1, nullptr).empty()) {
         const int next = std::getc(t.f);
         if (next != EOF) {
             std::ungetc(next, t.f);
@@ -575,7 +578,7 @@ int RAW_getinfo(int fd, RAW_info *info)
     };
     /* the magic; an input of nothing has no header (named once) */
     if (header_line() == 0 && t.line_no == 0 && !sl->no_header) {
-        text_damaged(t, "No header: the file is empty");
+        text_damaged(t, NO_HEADER_EMPTY);
         sl->no_header = true;
     }
     info->num_stat = MISSING;
