@@ -5,6 +5,7 @@
 #ifndef CORE_INT_H
 #define CORE_INT_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -72,6 +73,16 @@ bool FILE_out_mark(FILE *fp, OutMark *mark);
  * pieces made it; a file that took its place meanwhile is left alone.
  * 0, or -1 (reported with name) when it cannot be done. */
 int FILE_out_take_back(const OutMark &mark, const char *name);
+
+/* For an appended output of FILE_out_open that nothing was written to
+ * yet: drops the file's last byte when it is last (the empty line that
+ * ends a point-data file, where reading would stop before what is
+ * added), in the output's own guard, so that every take-back of it (a
+ * failed close, a signal that ends the run, the end of the run) puts the
+ * byte back along with the earlier length.  1 dropped; 0 not (another
+ * byte, an empty or new file, no such output); -1 with errno set when
+ * the file cannot be cut. */
+int FILE_out_drop_last(FILE *fp, char last);
 
 /* Opens for reading a file that another file or a text of the user's
  * names (a region file, a station database), as the defaults reader
@@ -295,9 +306,12 @@ bool text_int(TextSource &t, std::string_view word, int *value);
  * reaches the terminal to steer it.  shown_word is the same without the
  * quotes, for a message whose wording puts the text unquoted ("Searching
  * the city database file for: KORD ..."); a file name is shown whole with
- * FILE_shown_name. */
+ * FILE_shown_name.  shown_word with most cuts at most characters instead
+ * (SHOWN_WHOLE: never), for a table's column, whose own width rules hold
+ * for ordinary names: only the control bytes are masked there. */
+constexpr size_t SHOWN_WHOLE = SIZE_MAX;
 std::string quoted_word(std::string_view word);
-std::string shown_word(std::string_view word);
+std::string shown_word(std::string_view word, size_t most = 40);
 
 /* How a refused number is named, in one wording for every reader of
  * numbers (a table's, a typed answer's, a resource's): "Not a number:

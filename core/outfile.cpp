@@ -74,6 +74,7 @@ struct Output {
     bool quiet = false;          /* its caller reports its failures */
     const char *refusal = nullptr;  /* why the output was refused at its start */
     off_t start = 0;             /* append: the length before */
+    int put_back = -1;           /* append: its last byte, dropped (FILE_out_drop_last); -1 none */
     long long written = 0;       /* bytes the output took */
     int err = 0;                 /* errno of the first failed write; 0 none */
     pid_t owner = 0;             /* process that opened it */
@@ -119,12 +120,24 @@ struct Guard {
     std::atomic<int> fd{-1};                   /* -1: name is a temporary file, removed; */
     std::atomic<long long> start{0};           /* else the appended file written by fd, cut */
     std::atomic<bool> made{false};             /* back to start, or removed when the output made it */
+    std::atomic<int> put_back{-1};             /* the appended file's last byte, dropped: put back */
 };
 static_assert(std::atomic<const char *>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free);
 Guard guards[GUARD_SLOTS];
 bool handlers_installed = false;
+
+/* Cuts an appended file, open as fd for appending, back to what it held:
+ * to its earlier length start, or, when its last byte was dropped, to
+ * the length without it and that byte appended again.  Safe in a signal
+ * handler. */
+bool cut_back(int fd, off_t start, int put_back)
+{
+    if (put_back < 0) return ftruncate(fd, start) == 0;
+    const char byte = static_cast<char>(put_back);
+    return ftruncate(fd, start - 1) == 0 && write(fd, &byte, 1) == 1;
+}
 
 /* Takes back what this process's outputs left, with calls that are safe
  * in a signal handler: a temporary file is removed, an appended file is
@@ -140,7 +153,7 @@ void take_back_on_signal()
         if (fd < 0) {
             unlink(name);
         } else if (!g.made.load()) {
-            if (ftruncate(fd, static_cast<off_t>(g.start.load())) != 0) {
+            if (!cut_back(fd, static_cast<off_t>(g.start.load()), g.put_back.load())) {
                 /* nothing more can be done in a handler */
             }
         } else {
@@ -222,6 +235,7 @@ void guard_output(Output &out, const std::string &name, int fd)
         guards[i].fd.store(fd);
         guards[i].start.store(static_cast<long long>(out.start));
         guards[i].made.store(!out.existed);
+        guards[i].put_back.store(out.put_back);
         guards[i].name.store(name.c_str());
         out.guard = i;
         return;
@@ -691,6 +705,23 @@ void remove_temp(Output &out)
     unguard_output(out);
 }
 
+/* Cuts an appended file whose last byte was dropped back to what it
+ * held, that byte put back: the file at the output's path, as long as it
+ * is the one written.  False with errno set when it cannot be done. */
+bool put_back_end(const Output &out)
+{
+    const int fd = open(out.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
+    struct stat sb;
+    bool done = false;
+    if (fd >= 0 && fstat(fd, &sb) == 0) {
+        done = sb.st_dev == out.dev && sb.st_ino == out.ino ? cut_back(fd, out.start, out.put_back) : true;
+    }
+    const int why = errno;
+    if (fd >= 0) close(fd);
+    errno = why;
+    return done;
+}
+
 /* Takes back what a failed output left: the temporary file or the
  * appended end. */
 void undo(Output &out)
@@ -705,7 +736,7 @@ void undo(Output &out)
                 unlink(out.path.c_str()) != 0)
                 MESS_print(M_error, "Unable to remove %s: %s\n", FILE_shown_name(out.name.c_str()).c_str(),
                            std::strerror(errno));
-        } else if (truncate(out.path.c_str(), out.start) != 0) {
+        } else if (out.put_back >= 0 ? !put_back_end(out) : truncate(out.path.c_str(), out.start) != 0) {
             MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n",
                        FILE_shown_name(out.name.c_str()).c_str(),
                        static_cast<long long>(out.start), std::strerror(errno));
@@ -1076,4 +1107,35 @@ void FILE_out_adopt()
         o->owner = me;
         if (o->guard >= 0) guards[o->guard].owner.store(me);
     }
+}
+
+/* ---- an appended output that takes the place of its file's last byte ---- */
+
+int FILE_out_drop_last(FILE *fp, char last)
+{
+    Output *out = find_stream(fp);
+    if (!out || out->kind != Kind::append || !out->existed || out->start <= 0 || out->put_back >= 0) return 0;
+    if (std::fflush(fp) != 0 || out->written > 0) return 0;
+    /* the byte of the file the output holds, unchanged since it opened */
+    char byte = 0;
+    struct stat sb;
+    const int rfd = open(out->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    const bool read = rfd >= 0 && fstat(rfd, &sb) == 0 && sb.st_dev == out->dev && sb.st_ino == out->ino &&
+                      sb.st_size == out->start && pread(rfd, &byte, 1, out->start - 1) == 1;
+    if (rfd >= 0) close(rfd);
+    if (!read || byte != last) return 0;
+    /* noted before the cut, so that a signal coming between the two puts
+     * back a byte that is still there, which changes nothing */
+    const auto note = [out](int value) {
+        out->put_back = value;
+        if (out->guard >= 0) guards[out->guard].put_back.store(value);
+    };
+    note(static_cast<unsigned char>(byte));
+    if (ftruncate(out->fd, out->start - 1) != 0) {
+        const int why = errno;
+        note(-1);
+        errno = why;
+        return -1;
+    }
+    return 1;
 }

@@ -1,9 +1,14 @@
 /* Small tools of the file readers and writers: line readers over standard
- * I/O streams, whole-token numbers and the naming of damaged text input,
- * the byte-order switch of the binary formats with its swappers and
- * swapping readers and writers, linear interpolation, the packing of a
- * float into a two-digit code, and the WMO-number table of pseudo station
- * identifiers.  The only state is the byte-order switch. */
+ * I/O streams; whole-token numbers, the fields of a table's line and the
+ * naming of damaged text input; the text source (TextSource), through
+ * which a reader takes the lines, fields and numbers of one piece of
+ * outside text, and the one quoting of outside text in messages
+ * (shown_word, quoted_word); the byte-order switch of the binary formats
+ * with its swappers and swapping readers and writers; linear
+ * interpolation, the packing of a float into a two-digit code, and the
+ * WMO-number table of pseudo station identifiers.  The one state kept here
+ * is the byte-order switch: a text's place, line and damage count live in
+ * its reader's TextSource record, and the WMO table is constant. */
 #include "zem.h"
 #include "core_int.h"
 
@@ -847,11 +852,10 @@ bool text_fields(TextSource &t, std::string_view text, size_t least, size_t most
     return false;
 }
 
-std::string shown_word(std::string_view word)
+std::string shown_word(std::string_view word, size_t most)
 {
-    constexpr size_t SHOWN = 40;
-    std::string w = masked(word.substr(0, SHOWN));
-    if (word.size() > SHOWN) w += "...";
+    std::string w = masked(word.substr(0, most));
+    if (word.size() > most) w += "...";
     return w;
 }
 

@@ -5,6 +5,7 @@
  * between analyses (the filter narrowed by later passes too) until the
  * next OBJ_initialize. */
 #include "zemraw.h"
+#include "core_int.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,10 +255,10 @@ int OBJ_analyze(float *x, float *y, float **z, int numdata, int num_fields, GRD_
     OBJ_decode_params();
     MESS_print(M_mess, "Fitting to grid...\n");
     for (int k = 0; k < num_fields; k++)
-        if (z[k]) MESS_print(M_mess, "   Data field [%d] = %s\n", k + 1, grid[k].info);
+        if (z[k]) MESS_print(M_mess, "   Data field [%d] = %s\n", k + 1, shown_word(grid[k].info, SHOWN_WHOLE).c_str());
     char label[DATE_LABEL_LEN] = "";
     DATE_make_label(&grid[0].date, label);
-    MESS_print(M_out4, "Time and date are            = %s\n", label);
+    MESS_print(M_out4, "Time and date are            = %s\n", shown_word(label, SHOWN_WHOLE).c_str());
     MESS_print(M_out4, "Number of stations           = %4d stats\n", numdata);
     MESS_print(M_out4, "Number of passes             = %4d\n", num_pass);
     MESS_print(M_out4, "Filter parameter             = %9.4f cm**2\n", static_cast<double>(filter));

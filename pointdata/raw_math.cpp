@@ -101,7 +101,7 @@ bool open_word(const char *word, int mode, RawFile *f, RAW_info *info = nullptr)
     FILE_restore_name_conv();
     if (!name[0]) copy_text(name, sizeof name, word);
     copy_text(f->ref, sizeof f->ref, name);
-    MESS_print(M_debug, "ifile: %s\n", f->ref);
+    MESS_print(M_debug, "ifile: %s\n", FILE_shown_name(f->ref).c_str());
     char *field = nullptr, *fmt = nullptr;
     f->fd = RAW_file_open(f->ref, &f->sel, &field, &fmt, mode);
     if (f->fd < 0) return false;
@@ -298,7 +298,7 @@ int RAW_make_table(TAB_table *tbl, const char *file)
         s.value = rep.value[0];
         s.flag = 0;
         if (TAB_enter(tbl, reinterpret_cast<const char *>(&s), s.id) != 0) break;
-        MESS_print(M_out3, "Entered: %s %f\n", s.id, static_cast<double>(s.value));
+        MESS_print(M_out3, "Entered: %s %f\n", shown_word(s.id, SHOWN_WHOLE).c_str(), static_cast<double>(s.value));
     }
     return damaged_input(f) ? 0 : 1;
 }
@@ -320,7 +320,7 @@ int RAW_math_table(TAB_table *tbl, const char *oper, const char *file)
         if (s) {
             s->value = v;
             s->flag = mark;
-            MESS_print(M_out3, "Updated: %s %f\n", s->id, static_cast<double>(v));
+            MESS_print(M_out3, "Updated: %s %f\n", shown_word(s->id, SHOWN_WHOLE).c_str(), static_cast<double>(v));
         } else if (miss_val != MISSING) {
             stat_data n{};
             copy_text(n.id, sizeof n.id, rep.id);
@@ -330,7 +330,7 @@ int RAW_math_table(TAB_table *tbl, const char *oper, const char *file)
             n.flag = mark;
             /* a full table stops the combination at this record */
             if (TAB_enter(tbl, reinterpret_cast<const char *>(&n), n.id) != 0) break;
-            MESS_print(M_out3, "Added: %s %f\n", n.id, static_cast<double>(v));
+            MESS_print(M_out3, "Added: %s %f\n", shown_word(n.id, SHOWN_WHOLE).c_str(), static_cast<double>(v));
         }
     }
     file_count++;
@@ -349,7 +349,7 @@ int RAW_save_table(TAB_table *tbl, const char *file, int flag)
         if (!present(s->value)) continue;
         if (!outmiss && miss_val != MISSING && s->value == miss_val) continue;
         write_value(f.fd, s->id, s->lat, s->lon, s->value, "");
-        MESS_print(M_out3, "Saved: %s %f\n", s->id, static_cast<double>(s->value));
+        MESS_print(M_out3, "Saved: %s %f\n", shown_word(s->id, SHOWN_WHOLE).c_str(), static_cast<double>(s->value));
     }
     return f.close() ? 1 : 0;
 }
@@ -378,7 +378,7 @@ int RAW_math(const char *oper, const char *ifile, const char *valstr, const char
     while (next_value(in, &rep)) {
         const float v = with_constant(oper, rep.value[0], c);
         values.push_back({rep.id, rep.lat, rep.lon, v, rep.format});
-        MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(v));
+        MESS_print(M_out3, "Saved: %s %f\n", shown_word(rep.id, SHOWN_WHOLE).c_str(), static_cast<double>(v));
     }
     if (damaged_input(in)) return 0;
     return write_output(ofile, values);
@@ -409,7 +409,8 @@ int RAW_extract(const char *ifile, const char *ofile)
     while (next_value(in, &rep)) {
         if (noattr && in.sel != 1) rep.format[0] = '\0';
         values.push_back({rep.id, rep.lat, rep.lon, rep.value[0], rep.format});
-        MESS_print(M_out3, "Saved: %s %f\n", rep.id, static_cast<double>(rep.value[0]));
+        MESS_print(M_out3, "Saved: %s %f\n", shown_word(rep.id, SHOWN_WHOLE).c_str(),
+                   static_cast<double>(rep.value[0]));
     }
     if (damaged_input(in)) return 0;
     return write_output(ofile, values);
@@ -423,7 +424,7 @@ int RAW_series(char **cmd, int num)
     const char *ofile = eq < num ? cmd[eq + 1] : "-";
     std::vector<OutValue> values;
     for (int i = 1; i < eq; i++) {
-        MESS_print(M_out3, "Opening file: %s\n", cmd[i]);
+        MESS_print(M_out3, "Opening file: %s\n", FILE_shown_name(cmd[i]).c_str());
         RawFile in;
         RAW_info info;
         if (!open_word(cmd[i], 0, &in, &info)) return 0;
@@ -440,7 +441,8 @@ int RAW_series(char **cmd, int num)
         RAW_report rep;
         while (next_value(in, &rep)) {
             values.push_back({label, rep.lat, rep.lon, rep.value[0], rep.format});
-            MESS_print(M_out3, "Saved: %s %d %f\n", rep.id, i, static_cast<double>(rep.value[0]));
+            MESS_print(M_out3, "Saved: %s %d %f\n", shown_word(rep.id, SHOWN_WHOLE).c_str(), i,
+                       static_cast<double>(rep.value[0]));
         }
         if (damaged_input(in)) return 0;
     }
@@ -450,7 +452,7 @@ int RAW_series(char **cmd, int num)
 int RAW_math_command(int num, char **cmd)
 {
     if (num < 1 || !cmd) return invalid();
-    for (int i = 0; i < num; i++) MESS_print(M_debug, "Cmd: %d %s\n", i, cmd[i]);
+    for (int i = 0; i < num; i++) MESS_print(M_debug, "Cmd: %d %s\n", i, shown_word(cmd[i], SHOWN_WHOLE).c_str());
     RAW_parameter();
     read_ids();
     const char *word = cmd[0];

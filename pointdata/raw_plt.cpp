@@ -527,8 +527,8 @@ int RAW_print(M_type level, const RAW_data *data)
     if (!data) return 0;
     MESS_print(level, "Location: %f %f\n", static_cast<double>(data->x), static_cast<double>(data->y));
     MESS_print(level, "Type: %d\n", data->type);
-    MESS_print(level, "Format: %s\n", data->format);
-    MESS_print(level, "Data: %s\n", data->data);
+    MESS_print(level, "Format: %s\n", shown_word(data->format, SHOWN_WHOLE).c_str());
+    MESS_print(level, "Data: %s\n", shown_word(data->data, SHOWN_WHOLE).c_str());
     MESS_print(level, "Value: %f\n", static_cast<double>(data->value[0]));
     return 0;
 }

@@ -1,16 +1,18 @@
 /* raw_read.cpp - point-data ("ZEMRAW") files: detection, five slots of
  * open files, the header with its field list, the reader (value by
  * value, by column or by name) with its value-token decoder, and the
- * writer of headers and records.  A line cut or garbled inside a number
- * is named and passed over.  State: the slots, each owning a RAW_file
- * record (with its name beside it), and the one current record line with
- * the reading position in it, shared by all slots. */
+ * writer of headers and records.  A line cut or garbled inside a number,
+ * and a file with neither a header nor a record, is named and passed
+ * over.  State: the five slots, each empty or owning one Slot record:
+ * the RAW_file record of the face and all this module keeps of the file
+ * beside it (its text source, its current record line). */
 #include "zemraw.h"
 #include "raw_int.h"
 #include "core_int.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,46 +21,53 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
 constexpr float FMISS = static_cast<float>(MISSING);
 
-std::unique_ptr<RAW_file> rfile[RAW_MAX_FILES];
-/* Texts cut in the slot's file were reported once. */
-bool cut_warned[RAW_MAX_FILES];
-/* The name of the slot's appended file, and whether the empty line that
- * ended it was dropped, to be put back when the append fails. */
-std::string append_name[RAW_MAX_FILES];
-bool append_dropped[RAW_MAX_FILES];
-/* The text each slot reads (its name, reader and line), and where its
- * records begin (offset and the line before them) once its header is
- * read; -1 before. */
-TextSource src[RAW_MAX_FILES];
-long data_at[RAW_MAX_FILES];
-long data_line[RAW_MAX_FILES];
-/* Slots whose values are computed with (RAW_numbers_only), and the last
- * line each named for such a value. */
-bool numbers_only[RAW_MAX_FILES];
-long named_line[RAW_MAX_FILES];
+/* One open file.  Its readers take the slot, never another slot's state:
+ * two files read in turn, value by value, keep their own lines. */
+struct Slot {
+    RAW_file file{};               /* stream, type, access, counters and fields */
+    TextSource src;                /* the text read: name, reader, line number, damage */
+    char line[RAW_LINE_LEN + 1] = "";   /* the current record line as a C text */
+    /* Where the records begin (offset, and the line before them) once the
+     * header is read; -1 before. */
+    long data_at = -1;
+    long data_line = -1;
+    bool cut_warned = false;       /* texts cut in the file were reported once */
+    bool numbers_only = false;     /* its values are computed with (RAW_numbers_only) */
+    long named_line = -1;          /* the last line named for such a value */
+    bool no_header = false;        /* named as holding no header: nothing is read from it */
+    /* The first line of a file whose type was detected, read when it was
+     * opened to judge it: given to the first read instead of a new line. */
+    bool first_kept = false;
+    int first_got = 0;
+};
 
-/* The current record line, shared by all slots. */
-char line[RAW_LINE_LEN + 1] = "";
+std::unique_ptr<Slot> slots[RAW_MAX_FILES];
 
-RAW_file *slot_of(int fd)
+Slot *slot_of(int fd)
 {
-    return fd >= 0 && fd < RAW_MAX_FILES ? rfile[fd].get() : nullptr;
+    return fd >= 0 && fd < RAW_MAX_FILES ? slots[fd].get() : nullptr;
+}
+
+RAW_file *file_of(int fd)
+{
+    Slot *s = slot_of(fd);
+    return s ? &s->file : nullptr;
 }
 
 bool headed(const RAW_file *f) { return f->type == 1 || f->type == 2; }
 bool is_std(const RAW_file *f) { return f->file == stdin || f->file == stdout; }
 
-void warn_cut(int fd, const char *what, const char *func = "RAW_read")
+void warn_cut(Slot &s, const char *what, const char *func = "RAW_read")
 {
-    if (fd < 0 || fd >= RAW_MAX_FILES || cut_warned[fd]) return;
-    cut_warned[fd] = true;
+    if (s.cut_warned) return;
+    s.cut_warned = true;
     MESS_print(M_warn, "%s: %s cut to fit\n", func, what);
 }
 
@@ -80,6 +89,20 @@ void as_text(const std::string &text, char *buf)
     buf[text.size()] = '\0';
 }
 
+/* The next line of the slot's text, as text_line gives it: the first
+ * line kept when the file was judged at its opening comes first. */
+int next_line(Slot &s)
+{
+    if (s.first_kept) {
+        s.first_kept = false;
+        return s.first_got;
+    }
+    return text_line(s.src);
+}
+
+/* How a file of nothing is named, read with or without a header. */
+constexpr const char *NO_HEADER_EMPTY = "No header: the file is empty";
+
 /* Field-list lines are read whole up to this length: 75 entries of a
  * name, info and format fit many times over. */
 constexpr size_t LIST_LINE_LEN = 1 << 16;
@@ -91,10 +114,11 @@ void trim_end(char *s)
     while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) s[--n] = '\0';
 }
 
-/* The word at pos of the line (blanks skipped first): its start and
- * length; false when the line has no more words. */
-bool word_at(int pos, int *start, int *len)
+/* The word at pos of the slot's line (blanks skipped first): its start
+ * and length; false when the line has no more words. */
+bool word_at(const Slot &sl, int pos, int *start, int *len)
 {
+    const char *line = sl.line;
     const int n = static_cast<int>(std::strlen(line));
     int p = pos < 0 ? 0 : pos > n ? n : pos;
     while (p < n && std::isspace(static_cast<unsigned char>(line[p]))) p++;
@@ -106,7 +130,10 @@ bool word_at(int pos, int *start, int *len)
     return true;
 }
 
-std::string word_text(int start, int len) { return std::string(line + start, static_cast<size_t>(len)); }
+std::string word_text(const Slot &sl, int start, int len)
+{
+    return std::string(sl.line + start, static_cast<size_t>(len));
+}
 
 /* A whole word that is a finite number (or "-", the missing value):
  * its value; false for anything else ("0x10", "1e999", "12,5"). */
@@ -157,8 +184,9 @@ bool by_name(std::string_view token)
  * computed with: there a line cut before its value would drop the
  * station without a word.  A file without a field list has neither a
  * fixed location nor a column count. */
-std::string line_fault(int fd, const RAW_file *f, const std::string &text)
+std::string line_fault(const Slot &sl, const std::string &text)
 {
+    const RAW_file *f = &sl.file;
     std::string what;
     const std::vector<std::string_view> words = text_fields(text, SIZE_MAX, nullptr);
     if (f->num_field > 0) {
@@ -167,7 +195,7 @@ std::string line_fault(int fd, const RAW_file *f, const std::string &text)
         size_t named = 0;
         for (size_t i = columns; i < words.size(); i++)
             if (by_name(words[i])) named++;
-        line_fields(text, numbers_only[fd] ? columns : head, columns + named, nullptr, &what);
+        line_fields(text, sl.numbers_only ? columns : head, columns + named, nullptr, &what);
     } else {
         line_fields(text, 0, SIZE_MAX, nullptr, &what);
     }
@@ -184,14 +212,16 @@ std::string line_fault(int fd, const RAW_file *f, const std::string &text)
 
 /* The record's head fields from the current line; the position after the
  * location columns. */
-int decode_head(RAW_file *f, RAW_report *r)
+int decode_head(Slot &sl, RAW_report *r)
 {
+    RAW_file *f = &sl.file;
+    const char *line = sl.line;
     int s = 0, l = 0;
     r->type = MISSING;
     r->lat = r->lon = r->value[0] = r->value[1] = FMISS;
     r->data[0] = r->format[0] = '\0';
     r->id[0] = '\0';
-    if (!word_at(0, &s, &l)) {
+    if (!word_at(sl, 0, &s, &l)) {
         f->field_ind[0] = f->field_ind[1] = f->field_ind[2] = 0;
         return 0;
     }
@@ -214,7 +244,7 @@ int decode_head(RAW_file *f, RAW_report *r)
     if (f->field_off == 3 || f->field_off == 0) {
         int s1, l1, s2, l2;
         float lat = FMISS, lon = FMISS;
-        const bool two = word_at(pos, &s1, &l1) && word_at(s1 + l1, &s2, &l2);
+        const bool two = word_at(sl, pos, &s1, &l1) && word_at(sl, s1 + l1, &s2, &l2);
         if (two && number_word(std::string_view(line + s1, static_cast<size_t>(l1)), &lat) &&
             number_word(std::string_view(line + s2, static_cast<size_t>(l2)), &lon)) {
             r->lat = lat;
@@ -223,15 +253,15 @@ int decode_head(RAW_file *f, RAW_report *r)
             pos = s2 + l2;
         } else if (f->field_off == 3) {
             /* the two location words are there, whatever they hold */
-            if (word_at(pos, &s1, &l1)) {
+            if (word_at(sl, pos, &s1, &l1)) {
                 pos = s1 + l1;
-                if (word_at(pos, &s2, &l2)) pos = s2 + l2;
+                if (word_at(sl, pos, &s2, &l2)) pos = s2 + l2;
             }
         }
     } else if (f->field_off == 2) {
         int s1, l1;
         float p = FMISS;
-        if (word_at(pos, &s1, &l1)) {
+        if (word_at(sl, pos, &s1, &l1)) {
             if (number_word(std::string_view(line + s1, static_cast<size_t>(l1)), &p)) r->lat = p;
             pos = s1 + l1;
         }
@@ -240,10 +270,10 @@ int decode_head(RAW_file *f, RAW_report *r)
 }
 
 /* The n-th value word from pos; its start and length. */
-bool nth_word(int pos, int n, int *s, int *l)
+bool nth_word(const Slot &sl, int pos, int n, int *s, int *l)
 {
     for (int i = 0; i <= n; i++) {
-        if (!word_at(pos, s, l)) return false;
+        if (!word_at(sl, pos, s, l)) return false;
         pos = *s + *l;
     }
     return true;
@@ -253,9 +283,9 @@ bool nth_word(int pos, int n, int *s, int *l)
  * (or empty: a token of a format alone).  Text, and two numbers ("988,45"
  * is a pressure written with a decimal comma as often as a pair), cannot
  * be computed with: the line is named damaged, once. */
-void need_number(int fd, std::string_view token)
+void need_number(Slot &sl, std::string_view token)
 {
-    if (!numbers_only[fd]) return;
+    if (!sl.numbers_only) return;
     const std::string_view text = value_text(token);
     float v;
     const char c = text.empty() ? '-' : text[0];
@@ -263,23 +293,25 @@ void need_number(int fd, std::string_view token)
     if (text.empty() || text == "-" ||
         (numeric && text.find(',') == std::string_view::npos && token_float(text, &v)))
         return;
-    if (named_line[fd] == src[fd].line_no) return;
-    named_line[fd] = src[fd].line_no;
-    text_damaged(src[fd], not_a_number(token, false));
+    if (sl.named_line == sl.src.line_no) return;
+    sl.named_line = sl.src.line_no;
+    text_damaged(sl.src, not_a_number(token, false));
 }
 
-int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *name, int pos)
+int read_column(int fd, Slot &sl, RAW_report *r, int selector, const char *name, int pos)
 {
+    RAW_file *f = &sl.file;
+    const char *line = sl.line;
     int s = 0, l = 0, index = -1;
     bool found = false, after_eq = false;
     bool value = true;   /* false for the identifier and the location */
     if (!name && selector == 2) {
-        found = word_at(f->field_ind[0], &s, &l);
+        found = word_at(sl, f->field_ind[0], &s, &l);
         index = 0;
         value = false;
     } else if (!name) {
         index = f->field_off + selector - 10;
-        found = selector >= 10 && nth_word(pos, selector - 10, &s, &l);
+        found = selector >= 10 && nth_word(sl, pos, selector - 10, &s, &l);
     } else {
         int entry = -1;
         for (int i = 0; i < f->num_field && entry < 0; i++)
@@ -288,15 +320,15 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
             index = entry;
             const int k = entry - f->field_off;
             value = k >= 0;
-            if (k >= 0) found = nth_word(pos, k, &s, &l);
-            else if (entry < 3) found = word_at(f->field_ind[entry], &s, &l);
+            if (k >= 0) found = nth_word(sl, pos, k, &s, &l);
+            else if (entry < 3) found = word_at(sl, f->field_ind[entry], &s, &l);
         } else if (stricmp(name, "id") == 0) {
             index = 0;
             value = false;
-            found = word_at(f->field_ind[0], &s, &l);
+            found = word_at(sl, f->field_ind[0], &s, &l);
         } else {
             const size_t nl = std::strlen(name);
-            for (int p = pos; word_at(p, &s, &l); p = s + l) {
+            for (int p = pos; word_at(sl, p, &s, &l); p = s + l) {
                 if (static_cast<size_t>(l) > nl && std::strncmp(line + s, name, nl) == 0 && line[s + nl] == '=') {
                     found = after_eq = true;
                     break;
@@ -305,64 +337,87 @@ int read_column(int fd, RAW_file *f, RAW_report *r, int selector, const char *na
         }
     }
     if (found) {
-        std::string tok = word_text(s, l);
+        std::string tok = word_text(sl, s, l);
         if (after_eq) tok = tok.substr(std::strlen(name) + 1);
-        if (value) need_number(fd, tok);
+        if (value) need_number(sl, tok);
         RAW_dec_line(fd, index, r, tok.c_str());
     }
     return 0;
 }
 
-/* Puts back the empty line that ends a file whose append failed, as an
- * output of its own: the name is checked again as any output's is. */
-void restore_end(const char *name, bool dropped)
+/* Names an append refused before anything is written, as an output that
+ * cannot be opened is named: the run ends with the output status. */
+void refuse_append(const char *name, const std::string &why)
 {
-    if (!dropped) return;
-    FILE *fp = FILE_out_open_quiet(name, "a", nullptr);
-    const bool put = fp && std::fputc('\n', fp) != EOF;
-    if (!fp || FILE_out_close(fp) != 0 || !put)
-        MESS_print(M_error, "Unable to put back the empty line that ends %s\n", FILE_shown_name(name).c_str());
+    const std::string shown = FILE_is_stdio(name) ? "standard output" : FILE_shown_name(name);
+    MESS_print(M_error, "Unable to append to %s: %s\n", shown.c_str(), why.c_str());
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+}
+
+/* Why a file to append to could not be opened for a look into it (the
+ * opener's refusal, errno), in the words of what stands at the name: the
+ * opener's own words but for what is not a regular file, which is told
+ * apart here. */
+std::string not_appendable(const char *name, const char *refused, int err)
+{
+    if (refused && !std::strstr(refused, "not a regular file")) return refused;
+    if (FILE_is_fifo(name)) return "it is a named pipe, not a file";
+    if (FILE_is_device(name)) return "it is a device, not a file";
+    if (FILE_is_dir(name)) return "it is a folder, not a file";
+    if (refused) return refused;
+    char path[FILE_NAME_LEN * 2] = "";
+    struct stat sb;
+    if (err == ENOENT && std::strlen(name) < sizeof path && FILE_add_user_path(name, path) == 0 &&
+        lstat(path, &sb) == 0 && S_ISLNK(sb.st_mode))
+        return "it is a link to no file";
+    return std::strerror(err);
 }
 
 /* Opens a headed file to add records at its end, through the output
  * opener, so that a failed append is cut back to what the file held.  A
  * file written here ends with an empty line, where reading stops: that
- * one line is dropped so that the added records are read, and `dropped`
- * says it is to be put back when the append fails.  A last line without
- * its newline gets one, so that the first added record starts a line of
- * its own.  A name that no output may take (another user's link or pipe)
- * is refused before the file is looked into, let alone cut; and only a
- * regular file is looked into, opened without waiting: a named pipe
- * would hold the open, and neither it, a device nor an open stream
- * (/dev/stdout) is a headed file that can be added to. */
-FILE *open_append(const char *name, bool *dropped)
+ * line's newline is dropped, in the output's guard, so that the added
+ * records are read and every take-back (a failed close, a signal that
+ * ends the run) puts it back.  A last line without its newline gets one,
+ * so that the first added record starts a line of its own.  A name that
+ * no output may take (another user's link or pipe) is refused before the
+ * file is looked into; and only a regular file is looked into, opened
+ * without waiting: a named pipe would hold the open, and neither it, a
+ * device nor an open stream (/dev/stdout) is a headed file that can be
+ * added to.  Each refusal is named with its cause. */
+FILE *open_append(const char *name)
 {
-    *dropped = false;
+    if (FILE_is_stdio(name)) {
+        refuse_append(name, "it is a standard stream, not a file");
+        return nullptr;
+    }
     if (FILE_out_refused(name) != 0) return nullptr;
     char tail[2] = {0, 0};
     size_t n = 0;   /* the last characters read into tail */
     {
         const char *refused = nullptr;
+        errno = 0;
         FILE *in = FILE_open_regular(name, &refused, true);
-        if (!in) return nullptr;
+        if (!in) {
+            refuse_append(name, not_appendable(name, refused, errno));
+            return nullptr;
+        }
         FilePtr guard(in);
         /* only a headed file is added to: its magic's first letter */
-        if (std::getc(in) != 'Z') return nullptr;
+        if (std::getc(in) != 'Z') {
+            refuse_append(name, "it is no point-data file with a header");
+            return nullptr;
+        }
         const long size = std::fseek(in, 0, SEEK_END) == 0 ? std::ftell(in) : -1;
         if (size > 0) {
             n = static_cast<size_t>(std::min(size, 2L));
             if (std::fseek(in, size - static_cast<long>(n), SEEK_SET) != 0 || std::fread(tail, 1, n, in) != n) n = 0;
         }
-        if (n == 2 && tail[0] == '\n' && tail[1] == '\n') {
-            if (ftruncate(fileno(in), size - 1) == 0) *dropped = true;
-            else MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", FILE_shown_name(name).c_str());
-        }
     }
     FILE *fp = FILE_out_open(name, "a");
-    if (!fp) {
-        restore_end(name, *dropped);
-        return nullptr;
-    }
+    if (!fp) return nullptr;
+    if (n == 2 && tail[0] == '\n' && tail[1] == '\n' && FILE_out_drop_last(fp, '\n') < 0)
+        MESS_print(M_warn, "RAW_open: Unable to drop the end of %s\n", FILE_shown_name(name).c_str());
     if (n > 0 && tail[n - 1] != '\n') std::fputc('\n', fp);
     return fp;
 }
@@ -374,9 +429,10 @@ namespace {
 /* The field list after a '!' description: words up to one beginning
  * with '$' (or the 75th), over lines; the rest of the line that ends it
  * is passed over.  Sets the slot's fields and their offset. */
-void read_field_list(int fd, RAW_file *f)
+void read_field_list(Slot &sl)
 {
-    TextSource &t = src[fd];
+    RAW_file *f = &sl.file;
+    TextSource &t = sl.src;
     int n = 0, last = 1;
     bool cut_any = false, closed = false;
     while (!closed && n < RAW_MAX_FIELDS) {
@@ -405,7 +461,7 @@ void read_field_list(int fd, RAW_file *f)
             n++;
         }
     }
-    if (cut_any) warn_cut(fd, "A field text");
+    if (cut_any) warn_cut(sl, "A field text");
     /* the list ends at its '$' (or its 75th word); a file that ends before
      * it is cut short, unless its last line was named damaged already */
     if (!closed && n < RAW_MAX_FIELDS && !(last < 0 && std::feof(t.f)))
@@ -414,6 +470,35 @@ void read_field_list(int fd, RAW_file *f)
     if (n >= 4 && (stricmp(f->field[1], "lat") == 0 || stricmp(f->field[1], "x") == 0)) f->field_off = 3;
     else if (n >= 3 && (stricmp(f->field[1], "p") == 0 || stricmp(f->field[1], "pres") == 0)) f->field_off = 2;
     else f->field_off = 1;
+}
+
+/* Judges the start of a file found to have no header: a file of nothing
+ * (0 bytes), or one whose first line holds no word and more follows (a
+ * header pushed down by a blank line), gives no record, and every
+ * station it holds would be silently gone.  Such a file is named damaged
+ * and read as holding nothing.  A first line that is a record, or an
+ * empty line alone (what a headerless file of no record is written as),
+ * reads as ever: the line read here is the first read's. */
+void judge_headerless(Slot &sl)
+{
+    TextSource &t = sl.src;
+    const int got = text_line(t);
+    if (got == 0 && t.line_no == 0) {
+        text_damaged(t, NO_HEADER_EMPTY);
+        sl.no_header = true;
+        return;
+    }
+    if (got > 0 && text_fields(t.line, 1, nullptr).empty()) {
+        const int next = std::getc(t.f);
+        if (next != EOF) {
+            std::ungetc(next, t.f);
+            text_damaged(t, "No header: the file begins with a blank line");
+            sl.no_header = true;
+            return;
+        }
+    }
+    sl.first_kept = true;
+    sl.first_got = got;
 }
 
 } // namespace
@@ -430,63 +515,56 @@ int RAW_chktype(const char *filename)
 int RAW_open(const char *filename, int f_access, int *f_type)
 {
     int fd = 0;
-    while (fd < RAW_MAX_FILES && rfile[fd]) fd++;
+    while (fd < RAW_MAX_FILES && slots[fd]) fd++;
     if (fd == RAW_MAX_FILES || !f_type) return -1;
-    auto f = std::make_unique<RAW_file>();
-    std::memset(f.get(), 0, sizeof(RAW_file));
+    auto sl = std::make_unique<Slot>();
+    RAW_file *f = &sl->file;
 
     const char *name = filename ? filename : "";
     int type = *f_type;
     const bool std_name = !name[0] || std::strcmp(name, "-") == 0 || std::strcmp(name, "std") == 0;
     const bool stdn = std::strcmp(name, "stdn") == 0;
+    bool detected = false;
     if (std_name) type = 1;
     else if (stdn) type = 99;
     else if (type == 0) {
         if (f_access != 0) return -1;
         type = RAW_chktype(name);
         if (type == -1) return -1;
+        detected = true;
     }
     if (type != 1 && type != 2 && type != 99) return -1;
     const char *mode = nullptr;
     switch (f_access) {
     case 0: mode = "r"; break;
     case 1: mode = "w"; break;
-    case 2:
-        /* whether the file is headed is asked by open_append, which
-         * judges the name first */
-        if (std_name || stdn) return -1;
-        mode = "a";
-        break;
+    /* a standard stream is refused by open_append, which names it */
+    case 2: mode = "a"; break;
     default: return -1;
     }
-    bool dropped = false;
-    if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
-    else if (f_access == 2) f->file = open_append(name, &dropped);
+    if (f_access == 2) f->file = open_append(name);
+    else if (std_name || stdn) f->file = f_access == 0 ? stdin : stdout;
     else f->file = f_access == 0 ? FILE_open(name, mode) : FILE_out_open(name, mode);
     if (!f->file) return -1;
     f->type = type;
     f->access = f_access;
     f->ind = 0;
     *f_type = type;
-    rfile[fd] = std::move(f);
-    cut_warned[fd] = false;
-    numbers_only[fd] = false;
-    named_line[fd] = -1;
-    data_at[fd] = data_line[fd] = -1;
-    text_open(src[fd], f_access == 0 ? rfile[fd]->file : nullptr, std_name || stdn ? "standard input" : name, "RAW_read",
+    text_open(sl->src, f_access == 0 ? f->file : nullptr, std_name || stdn ? "standard input" : name, "RAW_read",
               RAW_LINE_LEN);
-    append_name[fd] = f_access == 2 ? name : "";
-    append_dropped[fd] = dropped;
+    if (detected && type == 99) judge_headerless(*sl);
+    slots[fd] = std::move(sl);
     return fd;
 }
 
 int RAW_getinfo(int fd, RAW_info *info)
 {
-    RAW_file *f = slot_of(fd);
-    if (!f || !info) return 0;
+    Slot *sl = slot_of(fd);
+    if (!sl || !info) return 0;
+    RAW_file *f = &sl->file;
     if (!headed(f)) return -1;
     if (f->access != 0) return 0;
-    TextSource &t = src[fd];
+    TextSource &t = sl->src;
     if (!is_std(f)) text_seek(t, 0, 0);
     /* a line past the limit keeps one character more */
     char buf[RAW_LINE_LEN + 2];
@@ -498,7 +576,11 @@ int RAW_getinfo(int fd, RAW_info *info)
         trim_end(buf);
         return got;
     };
-    header_line();   /* the magic */
+    /* the magic; an input of nothing has no header (named once) */
+    if (header_line() == 0 && t.line_no == 0 && !sl->no_header) {
+        text_damaged(t, NO_HEADER_EMPTY);
+        sl->no_header = true;
+    }
     info->num_stat = MISSING;
     const bool date_read = header_line() == 1;
     copy_cut(info->datim, sizeof info->datim, buf, std::strlen(buf));
@@ -514,34 +596,36 @@ int RAW_getinfo(int fd, RAW_info *info)
     f->field_off = 0;
     if (info->info[0] == '!') {
         std::memmove(info->info, info->info + 1, std::strlen(info->info));
-        read_field_list(fd, f);
+        read_field_list(*sl);
     }
-    data_at[fd] = is_std(f) ? -1 : std::ftell(f->file);
-    data_line[fd] = t.line_no;
+    sl->data_at = is_std(f) ? -1 : std::ftell(f->file);
+    sl->data_line = t.line_no;
     return 0;
 }
 
 int RAW_rewind(int fd)
 {
-    RAW_file *f = slot_of(fd);
-    if (!f) return 0;
+    Slot *sl = slot_of(fd);
+    if (!sl) return 0;
+    RAW_file *f = &sl->file;
     if (!headed(f)) return -1;
     f->num = 0;
     f->ind = 0;
     if (is_std(f) || f->access != 0) return 0;
-    if (data_at[fd] < 0) {
+    if (sl->data_at < 0) {
         /* the records follow the header: read it first */
         RAW_info info{};
         RAW_getinfo(fd, &info);
     }
-    if (data_at[fd] >= 0) text_seek(src[fd], data_at[fd], data_line[fd]);
+    if (sl->data_at >= 0) text_seek(sl->src, sl->data_at, sl->data_line);
     return 0;
 }
 
 int RAW_dec_line(int fd, int index, RAW_report *r, const char *token)
 {
-    RAW_file *f = slot_of(fd);
-    if (!f || !r || !token) return 0;
+    Slot *sl = slot_of(fd);
+    if (!sl || !r || !token) return 0;
+    const RAW_file *f = &sl->file;
     r->format[0] = '\0';
     if (index >= 0 && index < f->num_field && f->field_fmt[index][0])
         std::snprintf(r->format, sizeof r->format, "%s", f->field_fmt[index]);
@@ -552,7 +636,7 @@ int RAW_dec_line(int fd, int index, RAW_report *r, const char *token)
         text.resize(colon);
         std::string joined = r->format[0] ? std::string(r->format) + ":" + own : own;
         /* the two formats may not fit the record's 39 characters */
-        if (copy_cut(r->format, sizeof r->format, joined.c_str(), joined.size())) warn_cut(fd, "A value format");
+        if (copy_cut(r->format, sizeof r->format, joined.c_str(), joined.size())) warn_cut(*sl, "A value format");
     }
     const size_t eq = text.find('=');
     if (eq != std::string::npos) text = text.substr(eq + 1);
@@ -575,8 +659,10 @@ int RAW_dec_line(int fd, int index, RAW_report *r, const char *token)
 
 static int read_record(int fd, RAW_report *r, int selector, const char *name, int *statnum)
 {
-    RAW_file *f = slot_of(fd);
-    if (!f || !r || !statnum || (f->type != 1 && f->type != 2 && f->type != 99)) return -1;
+    Slot *sl = slot_of(fd);
+    if (!sl || !r || !statnum) return -1;
+    RAW_file *f = &sl->file;
+    if ((f->type != 1 && f->type != 2 && f->type != 99) || sl->no_header) return -1;
     const bool by_value = !name && selector == 1;
     if (!is_std(f)) {
         if (*statnum == 0 || *statnum < f->num) {
@@ -587,16 +673,16 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
         } else {
             f->num++;
         }
-        while (f->num < *statnum && text_line(src[fd]) != 0) f->num++;
+        while (f->num < *statnum && next_line(*sl) != 0) f->num++;
     }
     if (by_value && f->ind == -1) {
         /* the one record of a line without values has been given */
         f->ind = 0;
         return 0;
     }
-    TextSource &t = src[fd];
+    TextSource &t = sl->src;
     while (!by_value || f->ind == 0) {
-        const int got = text_line(t);
+        const int got = next_line(*sl);
         if (got == 0) return -1;
         /* a damaged line is named and passed over; a last line without its
          * newline ends the data, its last number perhaps cut ("1018.58"
@@ -606,31 +692,31 @@ static int read_record(int fd, RAW_report *r, int selector, const char *name, in
             continue;
         }
         if (t.line.empty()) return -1;
-        as_text(t.line, line);
-        const std::string fault = line_fault(fd, f, t.line);
+        as_text(t.line, sl->line);
+        const std::string fault = line_fault(*sl, t.line);
         if (fault.empty()) break;
         text_damaged(t, fault);
     }
-    const int pos = decode_head(f, r);
-    if (!by_value) return read_column(fd, f, r, selector, name, pos);
+    const int pos = decode_head(*sl, r);
+    if (!by_value) return read_column(fd, *sl, r, selector, name, pos);
 
     const int first = f->field_off == 0 ? 0 : f->field_off;
     int s, l;
     if (f->ind == 0) {
-        if (!word_at(pos, &s, &l)) {
+        if (!word_at(*sl, pos, &s, &l)) {
             f->ind = -1;
             return 1;
         }
         f->cur_field = first;
     } else {
-        if (!word_at(f->ind, &s, &l)) {
+        if (!word_at(*sl, f->ind, &s, &l)) {
             f->ind = 0;
             return 0;
         }
         f->cur_field++;
     }
-    const std::string tok = word_text(s, l);
-    need_number(fd, tok);
+    const std::string tok = word_text(*sl, s, l);
+    need_number(*sl, tok);
     RAW_dec_line(fd, f->cur_field, r, tok.c_str());
     r->type = f->cur_field;
     f->ind = s + l;
@@ -649,22 +735,24 @@ int RAW_read(int fd, RAW_report *report, const char *name, int *statnum)
 
 bool RAW_damaged(int fd)
 {
-    return slot_of(fd) && src[fd].damaged > 0;
+    const Slot *sl = slot_of(fd);
+    return sl && sl->src.damaged > 0;
 }
 
 const char *RAW_shown_name(int fd)
 {
-    return slot_of(fd) ? src[fd].name.c_str() : "";
+    const Slot *sl = slot_of(fd);
+    return sl ? sl->src.name.c_str() : "";
 }
 
 void RAW_numbers_only(int fd)
 {
-    if (slot_of(fd)) numbers_only[fd] = true;
+    if (Slot *sl = slot_of(fd)) sl->numbers_only = true;
 }
 
 int RAW_close(int fd)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f) return 0;
     if (f->access == 1) std::fputc('\n', f->file);
     /* a written file is kept only when whole (an appended one is cut
@@ -675,30 +763,29 @@ int RAW_close(int fd)
         result = f->access != 0 && std::fflush(f->file) != 0 ? -1 : 0;
     } else if (f->access != 0) {
         result = FILE_out_close(f->file);
-        if (result != 0 && f->access == 2) restore_end(append_name[fd].c_str(), append_dropped[fd]);
     } else {
         std::fclose(f->file);
     }
-    rfile[fd].reset();
+    slots[fd].reset();
     return result;
 }
 
 int RAW_get_num_field(int fd)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     return f ? f->num_field : 0;
 }
 
 int RAW_get_field_ind(int fd, int code)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f || code == MISSING || code < 7 || code > RAW_MAX_FIELDS) return -1;
     return code - 7;
 }
 
 int RAW_get_field_ind(int fd, const char *name)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f || !name) return -1;
     for (int i = 0; i < f->num_field; i++)
         if (std::strcmp(f->field[i], name) == 0 || (f->field[i][0] == '-' && std::strcmp(f->field[i] + 1, name) == 0))
@@ -710,7 +797,7 @@ namespace {
 
 template <size_t N> char *entry_of(int fd, int i, char (RAW_file::*member)[RAW_MAX_FIELDS][N])
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f || i < 0 || i >= f->num_field || !(f->*member)[i][0]) return nullptr;
     return (f->*member)[i];
 }
@@ -749,10 +836,11 @@ int setter_entry(RAW_file *f, const char *name)
 template <size_t N> int set_entry(int fd, int i, char (RAW_file::*member)[RAW_MAX_FIELDS][N], const char *text,
                                   const char *func)
 {
-    RAW_file *f = slot_of(fd);
-    if (!f || i < 0 || i >= RAW_MAX_FIELDS) return 0;
+    Slot *sl = slot_of(fd);
+    if (!sl || i < 0 || i >= RAW_MAX_FIELDS) return 0;
+    RAW_file *f = &sl->file;
     const char *t = text ? text : "";
-    if (copy_cut((f->*member)[i], N, t, std::strlen(t))) warn_cut(fd, "A field text", func);
+    if (copy_cut((f->*member)[i], N, t, std::strlen(t))) warn_cut(*sl, "A field text", func);
     f->num_field = std::max(f->num_field, i + 1);
     return 1;
 }
@@ -838,45 +926,45 @@ std::string value_text(const RAW_report *r, int type, const std::string &number)
 
 char *RAW_set_field_name(int fd, int code, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (f) set_entry(fd, setter_entry(f, code), &RAW_file::field, text, "RAW_set_field_name");
     return nullptr;
 }
 
 char *RAW_set_field_name(int fd, const char *name, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (f) set_entry(fd, setter_entry(f, name), &RAW_file::field, text, "RAW_set_field_name");
     return nullptr;
 }
 
 int RAW_set_field_info(int fd, int code, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     return f ? set_entry(fd, setter_entry(f, code), &RAW_file::field_info, text, "RAW_set_field_info") : 0;
 }
 
 int RAW_set_field_info(int fd, const char *name, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     return f ? set_entry(fd, setter_entry(f, name), &RAW_file::field_info, text, "RAW_set_field_info") : 0;
 }
 
 int RAW_set_field_fmt(int fd, int code, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     return f ? set_entry(fd, setter_entry(f, code), &RAW_file::field_fmt, text, "RAW_set_field_fmt") : 0;
 }
 
 int RAW_set_field_fmt(int fd, const char *name, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     return f ? set_entry(fd, setter_entry(f, name), &RAW_file::field_fmt, text, "RAW_set_field_fmt") : 0;
 }
 
 int RAW_putinfo(int fd, RAW_info *info)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f || !info) return 0;
     if (!headed(f)) return -1;
     if (f->num_field == 0) {
@@ -896,7 +984,7 @@ int RAW_putinfo(int fd, RAW_info *info)
 
 int RAW_putheader(int fd, const char *text)
 {
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f) return 0;
     if (!headed(f)) return -1;
     std::fprintf(f->file, "%s $\n", text ? text : "");
@@ -906,7 +994,7 @@ int RAW_putheader(int fd, const char *text)
 int RAW_write(int fd, RAW_report *r, int mode, int *statnum)
 {
     (void)statnum;
-    RAW_file *f = slot_of(fd);
+    RAW_file *f = file_of(fd);
     if (!f || !r || !headed(f) || f->access == 0) return 0;
     if (mode == 1 || mode == 3) {
         /* an identifier that is empty would make the location the

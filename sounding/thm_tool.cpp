@@ -922,8 +922,10 @@ int THERM_wind(void)
 
 int THERM_print_sounding(const char *station, float lat, float lon)
 {
-    MESS_print(C_SIG1, "Date: %s\n", UPA_get_datim());
-    MESS_print(C_SIG1, "Station: %s\n", station ? station : "");
+    /* a model's name, a station's: printable text as it is, a control
+     * byte masked */
+    MESS_print(C_SIG1, "Date: %s\n", shown_word(UPA_get_datim(), SHOWN_WHOLE).c_str());
+    MESS_print(C_SIG1, "Station: %s\n", shown_word(station ? station : "", SHOWN_WHOLE).c_str());
     if (lat != FMISS) MESS_print(C_SIG1, "Latitude:  %6.2f\n", lat);
     if (lon != FMISS) MESS_print(C_SIG1, "Longitude: %6.2f\n", lon);
     THERM_sig_table();
@@ -1005,7 +1007,7 @@ int THERM_out_raw(void)
     FILE_set_date(&file_date, name);
     FILE *f = FILE_out_open(name, "w");
     if (!f) {
-        MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", name);
+        MESS_print(0xC0, "THERM_out_raw: Unable to open output file: %s\n", FILE_shown_name(name).c_str());
         return 0;
     }
     char label[DATE_LABEL_LEN];
@@ -1028,7 +1030,7 @@ int THERM_out_raw(void)
     if (!missing(mwnd.p)) raw_row(f, "MWND ", mwnd);
     std::fputs("\n", f);
     if (FILE_out_close(f) != 0) return 0;
-    MESS_print(0x200, "Written raw file to: %s\n", name);
+    MESS_print(0x200, "Written raw file to: %s\n", FILE_shown_name(name).c_str());
     return 1;
 }
 
@@ -1063,8 +1065,8 @@ int THERM_read_raw(const char *filename)
     info.cmdline = nullptr;
     DATE_init(&info.date);
     RAW_getinfo(fd, &info);
-    MESS_print(C_LOAD, "ID: %s\n", info.info);
-    MESS_print(C_LOAD, "Date: %s\n", info.datim);
+    MESS_print(C_LOAD, "ID: %s\n", shown_word(info.info, SHOWN_WHOLE).c_str());
+    MESS_print(C_LOAD, "Date: %s\n", shown_word(info.datim, SHOWN_WHOLE).c_str());
     /* the identifier is the description's first word, at most 19 characters */
     const std::vector<std::string_view> words = text_fields(info.info, 1, nullptr);
     const std::string word(words.empty() ? std::string_view() : words[0].substr(0, 19));
@@ -1072,7 +1074,8 @@ int THERM_read_raw(const char *filename)
     DATE_decode_label(info.datim, &file_date);
     UPA_set_datim(info.datim);
     if (MESS_check(C_LOAD_TRACE))
-        for (int i = 0; i < RAW_get_num_field(fd); i++) MESS_print(C_LOAD_TRACE, "NAME: %d %s\n", i, field_name(fd, i));
+        for (int i = 0; i < RAW_get_num_field(fd); i++)
+            MESS_print(C_LOAD_TRACE, "NAME: %d %s\n", i, shown_word(field_name(fd, i), SHOWN_WHOLE).c_str());
 
     /* the levels go to the upper-air module's own arrays: never into an
      * array a caller handed over (dravik's serves both kinds of levels) */
@@ -1087,8 +1090,10 @@ int THERM_read_raw(const char *filename)
         const int got = RAW_read(fd, &rec, 1, &k);
         if (got < 0) break;
         if (got == 0 || rec.type < 2 || rec.type > 6) continue;
-        MESS_print(C_LOAD_TRACE, "%d %d %s %f %f %d %s = %f %s\n", nt, nw, rec.id, rec.lat, rec.lon, rec.type,
-                   field_name(fd, rec.type), rec.value[0], rec.data);
+        if (MESS_check(C_LOAD_TRACE))
+            MESS_print(C_LOAD_TRACE, "%d %d %s %f %f %d %s = %f %s\n", nt, nw, shown_word(rec.id, SHOWN_WHOLE).c_str(),
+                       rec.lat, rec.lon, rec.type, shown_word(field_name(fd, rec.type), SHOWN_WHOLE).c_str(),
+                       rec.value[0], shown_word(rec.data, SHOWN_WHOLE).c_str());
         if (stricmp(rec.id, "sfc") == 0) sfc.p = rec.lat;
         if (rec.type == 2) {
             if (stricmp(rec.id, "mwnd") == 0) {

@@ -134,7 +134,7 @@ int UPA_open_file(const char *filename)
     int type = 0;
     cvt_fd = UPA_open(filename, 0, &type);
     if (cvt_fd == -1) {
-        MESS_print(0xC0, "UPA_open_file: Unable to open file:%s\n", filename ? filename : "");
+        MESS_print(0xC0, "UPA_open_file: Unable to open file:%s\n", FILE_shown_name(filename ? filename : "").c_str());
         return 0;
     }
     info = UPA_info{"", "", nullptr, {}};
@@ -143,7 +143,9 @@ int UPA_open_file(const char *filename)
     file_date = info.date;
     UPA_set_datim(info.datim);
     PLT_label_up_right(info.datim);
-    MESS_print(M_mess, "Date: %s\n", info.datim);
+    /* the file's own line: a control byte in it (a damaged line, named)
+     * never reaches the terminal */
+    MESS_print(M_mess, "Date: %s\n", shown_word(info.datim, SHOWN_WHOLE).c_str());
     stat_num = 0;
     return 1;
 }
@@ -189,7 +191,7 @@ int UPA_get_station(const char *id, UPA_report *report)
     /* a station number is wholly digits: "7225O" is no number 7225 */
     int wmo = MISSING;
     if (!std::isdigit(static_cast<unsigned char>(id[0])) || !token_int(id, &wmo)) wmo = MISSING;
-    MESS_print(M_mess, "Searching for %s...\n", id);
+    MESS_print(M_mess, "Searching for %s...\n", shown_word(id).c_str());
     UPA_report *r = new UPA_report;
     UPA_initialize(r);
     int found = 0;
@@ -200,7 +202,7 @@ int UPA_get_station(const char *id, UPA_report *report)
         }
     }
     delete r;
-    if (!found) MESS_print(0xC0, "UPA_get_station: No such station:%s\n", id);
+    if (!found) MESS_print(0xC0, "UPA_get_station: No such station:%s\n", shown_word(id).c_str());
     return found;
 }
 

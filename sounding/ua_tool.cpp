@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "core_int.h"
 #include "zemupa.h"
 
 namespace {
@@ -2005,7 +2006,8 @@ namespace {
 
 void print_station_line(M_type mess, const UPA_report *r)
 {
-    MESS_print(mess, "STA: %5s WMO: %05ld LAT: %7.2f LON: %7.2f\n", r->id, static_cast<long>(r->wmo), r->lat, r->lon);
+    MESS_print(mess, "STA: %5s WMO: %05ld LAT: %7.2f LON: %7.2f\n", shown_word(r->id, SHOWN_WHOLE).c_str(),
+               static_cast<long>(r->wmo), r->lat, r->lon);
 }
 
 void print_man_block(M_type mess, const UPA_report *r)
@@ -2072,8 +2074,8 @@ void print_wnd_block(M_type mess, const UPA_report *r)
 int UPA_print_locate(M_type mess, const UPA_report *r)
 {
     if (!r) return 0;
-    MESS_print(mess, "Date:%s\n", UPA_get_datim());
-    MESS_print(mess, "Station: %s\n", r->id);
+    MESS_print(mess, "Date:%s\n", shown_word(UPA_get_datim(), SHOWN_WHOLE).c_str());
+    MESS_print(mess, "Station: %s\n", shown_word(r->id, SHOWN_WHOLE).c_str());
     if (r->wmo != MISSING) MESS_print(mess, "WMO ident: %6ld\n", static_cast<long>(r->wmo));
     if (r->lat != FMISS) MESS_print(mess, "Latitude:  %6.2f\n", r->lat);
     if (r->lon != FMISS) MESS_print(mess, "Longitude: %6.2f\n", r->lon);

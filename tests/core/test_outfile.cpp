@@ -494,8 +494,8 @@ TEST(OutFile, OpenStreamsThatTakeNoOutput)
         {"/dev/fd/9", STREAM, "Unable to create /dev/fd/9: Bad file descriptor (no such stream is open)\n"},
         {"/dev/stdout", BY_NAME, "Unable to create /dev/stdout: not a file name\n"},
         {"/dev/fd/1", BY_NAME, "Unable to create /dev/fd/1: not a file name\n"},
-        {"/dev/stdout", RAW_APPEND, ""},
-        {"/proc/self/fd/1", RAW_APPEND, ""},
+        {"/dev/stdout", RAW_APPEND, "Unable to append to /dev/stdout: it is an open stream, not a file\n"},
+        {"/proc/self/fd/1", RAW_APPEND, "Unable to append to /proc/self/fd/1: it is an open stream, not a file\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(zemtest::cat(c.name, ", opener ", std::to_string(static_cast<int>(c.opener))));
@@ -528,8 +528,8 @@ TEST(OutFile, OpenStreamsThatTakeNoOutput)
 // sticky folder that anyone may write, is no headed file to add to and
 // does not hold the run (the child's alarm is a safety net only: a run
 // held by the pipe ends by it and fails the case).  Another user's pipe
-// is refused as every output refuses it, named; the runner's own is just
-// not opened (the point-data layer's caller names it).
+// is refused as every output refuses it; the runner's own is refused as
+// no file to add to.  Both are named, with the output status.
 TEST(OutFile, PointDataAppendDoesNotWaitOnANamedPipe)
 {
     const std::string refused = "Permission denied (a named pipe or device of another user in a sticky folder "
@@ -552,8 +552,9 @@ TEST(OutFile, PointDataAppendDoesNotWaitOnANamedPipe)
             if (raw >= 0) RAW_close(raw);
             ZEM_exit(raw >= 0 ? 93 : 0);
         });
-        EXPECT_EQ(r.status, others ? ZEM_STATUS_OUTPUT : 0) << r.err;
-        EXPECT_EQ(r.err, others ? zemtest::cat("Unable to create ", name, ": ", refused, "\n") : "");
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(r.err, others ? zemtest::cat("Unable to create ", name, ": ", refused, "\n")
+                                : zemtest::cat("Unable to append to ", name, ": it is a named pipe, not a file\n"));
         EXPECT_EQ(listing(shared), std::vector<std::string>{"points.raw"});
     }
 }

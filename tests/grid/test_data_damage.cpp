@@ -346,6 +346,33 @@ TEST(TableDamage, PointDataRecords)
     });
 }
 
+// A point-data file that holds no header (nothing at all, or a blank line
+// before it, where its records would end at once) has every station it
+// holds silently gone: it is damaged.  A header with no station is a file
+// the format allows (a calculator's output of none), and so is a lone
+// empty line, what a headerless file of no record is written as.
+TEST(TableDamage, PointDataWithoutAHeader)
+{
+    const std::string file = point_data.head + point_data.tail;
+    const std::string header = file.substr(0, file.find("$\n") + 2);
+    check_rows(point_data, {
+        {"0 bytes", "", "No header: the file is empty", Layout::alone},
+        {"an empty first line", "\n" + file, "line 1: No header: the file begins with a blank line", Layout::alone},
+        {"several empty lines", "\n\n\n" + file, "line 1: No header: the file begins with a blank line",
+         Layout::alone},
+        {"a first line of blanks", " \t\n" + file, "line 1: No header: the file begins with a blank line",
+         Layout::alone},
+        {"a CR LF empty first line", "\r\n" + file, "line 1: No header: the file begins with a blank line",
+         Layout::alone},
+        {"a header alone", header, nullptr, Layout::alone},
+        {"a header and the empty line that ends it", header + "\n", nullptr, Layout::alone},
+        {"a header without a field list alone", "ZEMRAW\n1200Z  9 DEC 04\nsurface\n", nullptr, Layout::alone},
+        {"the magic line alone", "ZEMRAW\n", nullptr, Layout::alone},
+        {"a lone empty line (a headerless file of no record)", "\n", nullptr, Layout::alone},
+        {"a headerless file", "KORD  41.98  -87.92 1009.94\n", nullptr, Layout::alone},
+    });
+}
+
 // The date label on the second line of a point-data or upper-air file.
 TEST(TableDamage, DateLabels)
 {

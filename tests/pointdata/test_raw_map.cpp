@@ -334,8 +334,8 @@ TEST(RawMap, OutFileItemsNameTheGridFile)
 }
 
 // A file that gives the gridding no station writes no grid file: one of
-// no record ends the run as damaged input, one whose stations all lie
-// off the grid says so.
+// no record (here 0 bytes: no header either) ends the run as damaged
+// input, one whose stations all lie off the grid says so.
 TEST(RawMap, NoStationWritesNoGridFile)
 {
     zemtest::enter_scratch_dir();
@@ -343,7 +343,7 @@ TEST(RawMap, NoStationWritesNoGridFile)
         std::string text, message;
         int status;
     } rows[] = {
-        {"", "RAW_grid_file: none.raw: No stations in the file\n", 13},
+        {"", "RAW_read: none.raw: No header: the file is empty\n", 13},
         {"ZEMRAW\n1200Z  9 DEC 04\nsurface\nKXXX 10 10 5\n", "RAW_grid_file: none.raw: No station on the grid\n", 0},
     };
     for (const auto &row : rows) {

@@ -397,6 +397,48 @@ TEST(RawMath, DamagedInputWritesNothing)
     }
 }
 
+// An input without its header (0 bytes, or A behind an empty line, where
+// its records would end before the first) once gave an output of no
+// station and status 0: every station silently gone.  It is named, and
+// nothing is written from it.  A header alone is a file of no station,
+// and its command writes a file of none, as before.
+TEST(RawMath, InputWithoutAHeaderWritesNothing)
+{
+    if (!ready()) GTEST_SKIP();
+    enter();
+    const std::string a = zemtest::read_file(fixture_a);
+    const std::string header = a.substr(0, a.find("$\n") + 2);
+    const struct {
+        const char *what;
+        std::string text;
+        const char *named;   // after "RAW_read: X: ", null for none
+    } rows[] = {
+        {"0 bytes", "", "No header: the file is empty"},
+        {"an empty first line", "\n" + a, "line 1: No header: the file begins with a blank line"},
+        {"several empty lines", "\n\n\n" + a, "line 1: No header: the file begins with a blank line"},
+        {"the header alone", header, nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        zemtest::write_file("X", row.text);
+        for (const char *cmd : {"X sub #1000 = out", "A sub X = out", "sum X A = out", "ext X = out"}) {
+            zemtest::write_file("out", "earlier\n");
+            const MathRun r = rawmath(cmd);
+            if (!row.named) {
+                EXPECT_EQ(r.status, 0) << cmd << "\n" << r.err;
+                EXPECT_EQ(r.err, "") << cmd;
+                EXPECT_NE(zemtest::read_file("out"), "earlier\n") << cmd;
+                EXPECT_TRUE(records("out").empty()) << cmd;
+                continue;
+            }
+            EXPECT_EQ(r.status, ZEM_STATUS_DAMAGED) << cmd << "\n" << r.err;
+            EXPECT_NE(r.err.find(zemtest::cat("RAW_read: X: ", row.named, "\n")), std::string::npos)
+                << cmd << "\n" << r.err;
+            EXPECT_EQ(zemtest::read_file("out"), "earlier\n") << cmd;
+        }
+    }
+}
+
 // Each kind of damage in B's lines (KBNA's surface pressure 988.45 and
 // KDTW's 981.67, KPHX's line) fails the command that reads B: the line
 // is named with the file and what is wrong, nothing is written (an

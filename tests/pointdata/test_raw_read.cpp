@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -48,6 +49,20 @@ std::vector<Value> read_all(const std::string &file, int selector, const char *n
     }
     RAW_close(fd);
     return out;
+}
+
+// Writes n whole records ST0, ST1, ... to the open slot fd.
+void write_records(int fd, int n)
+{
+    for (int i = 0; i < n; i++) {
+        RAW_report rep{};
+        std::snprintf(rep.id, sizeof rep.id, "ST%d", i);
+        rep.type = PLOT_value;
+        rep.lat = 40;
+        rep.lon = -100;
+        rep.value[0] = static_cast<float>(i);
+        RAW_write(fd, &rep, 1, nullptr);
+    }
 }
 
 TEST(RawRead, HeaderAndFields)
@@ -97,6 +112,31 @@ TEST(RawRead, HeaderAndFields)
     RAW_getinfo(fd, &info);
     EXPECT_EQ(RAW_get_num_field(fd), 75);
     RAW_close(fd);
+}
+
+// Two files read in turn, value by value, each give their own values: a
+// file's record line is its own, not one line of the module that the
+// other file's read replaces.
+TEST(RawRead, TwoFilesReadInTurnKeepTheirLines)
+{
+    zemtest::enter_scratch_dir();
+    zemtest::write_file("a", "ZEMRAW\n12Z 10 JAN 11\nplain\nA 10 20 1 2 3\n");
+    zemtest::write_file("b", "ZEMRAW\n12Z 10 JAN 11\nplain\nBBBBBBB 30 40 7 8 9\n");
+    int ta = 0, tb = 0;
+    const int fa = RAW_open("a", 0, &ta), fb = RAW_open("b", 0, &tb);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    std::string got;
+    RAW_report r{};
+    for (int k = 0; k < 3; k++) {
+        for (int fd : {fa, fb}) {
+            int n = k;
+            if (RAW_read(fd, &r, 1, &n) == 1) got += std::string(r.id) + "=" + r.data + " ";
+        }
+    }
+    RAW_close(fa);
+    RAW_close(fb);
+    EXPECT_EQ(got, "A=1 BBBBBBB=7 A=2 BBBBBBB=8 A=3 BBBBBBB=9 ");
 }
 
 TEST(RawRead, RecordsAndTokens)
@@ -237,6 +277,11 @@ TEST(RawRead, CutOrGarbledNumbersAreDamage)
              return crlf;
          }(), nullptr, ""},
         {"a doubled separator", changed("KORD  41.98", "KORD \t 41.98"), nullptr, ""},
+        // a file without its header gives nothing, and says so; the header
+        // alone is a file of no station
+        {"0 bytes", "", "*", "No header: the file is empty"},
+        {"an empty line before the header", "\n" + whole, "*", "line 1: No header: the file begins with a blank line"},
+        {"the header alone", whole.substr(0, fields), "*", ""},
         {"a date in another written form", changed("1200Z  9 DEC 04", " 9 DEC 04"), nullptr, ""},
     };
     std::vector<Value> want = read_all(zemtest::fixture("calc/prmsl.raw"), 10);
@@ -337,15 +382,7 @@ TEST(RawRead, AFailedAppendKeepsTheEarlierFile)
             int type = 1;
             const int fd = RAW_open(name.c_str(), 2, &type);
             if (fd < 0) ZEM_exit(99);
-            for (int i = 0; i < c.records; i++) {
-                RAW_report rep{};
-                std::snprintf(rep.id, sizeof rep.id, "ST%d", i);
-                rep.type = PLOT_value;
-                rep.lat = 40;
-                rep.lon = -100;
-                rep.value[0] = static_cast<float>(i);
-                RAW_write(fd, &rep, 1, nullptr);
-            }
+            write_records(fd, c.records);
             ZEM_exit(RAW_close(fd) == (c.good ? 0 : -1) ? 0 : 98);
         });
         if (c.good) {
@@ -358,6 +395,42 @@ TEST(RawRead, AFailedAppendKeepsTheEarlierFile)
             EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
             EXPECT_NE(r.err.find("Unable to append to " + name + ": File too large"), std::string::npos) << r.err;
             EXPECT_EQ(zemtest::read_file(name), c.earlier);
+        }
+    }
+}
+
+// An append ended by a signal (an interrupt, a kill) at any point after
+// the file is opened leaves it byte for byte as it was: the empty line
+// that ended it, dropped so that the added records would be read, is put
+// back with the earlier length.  The file was once left one byte short
+// by a signal between the drop and the output's guard.
+TEST(RawRead, AnAppendEndedBySignalKeepsTheEarlierFile)
+{
+    const struct {
+        const char *what;
+        const char *earlier;
+    } files[] = {
+        {"ends with its empty line", "ZEMRAW\n0000Z  1 JAN 24\n\nONE 1 1 1\n\n"},
+        {"no records yet", "ZEMRAW\n0000Z  1 JAN 24\n\n\n"},
+        {"last line without its newline", "ZEMRAW\n0000Z  1 JAN 24\n\nONE 1 1 1"},
+    };
+    for (const auto &file : files) {
+        // the signal at once, or after records that reached the file
+        for (int records : {0, 500}) {
+            SCOPED_TRACE(zemtest::cat(file.what, ", ", std::to_string(records), " records"));
+            const std::string name = zemtest::enter_scratch_dir() + "/obs.raw";
+            zemtest::write_file(name, file.earlier);
+            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                int type = 1;
+                const int fd = RAW_open(name.c_str(), 2, &type);
+                if (fd < 0) ZEM_exit(99);
+                write_records(fd, records);
+                if (records > 0 && zemtest::read_file(name).size() <= std::strlen(file.earlier)) ZEM_exit(98);
+                raise(SIGTERM);
+                ZEM_exit(97);
+            });
+            EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+            EXPECT_EQ(zemtest::read_file(name), file.earlier);
         }
     }
 }

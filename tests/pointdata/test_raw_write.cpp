@@ -2,13 +2,16 @@
 // records by mode and plot type, the user's number formats, blanks in
 // words, appending, and the real fixture of eta.grb's 500 hPa heights
 // read and written back byte for byte; the layer mean of a request entry.
+#include "core/child_run.h"
 #include "testutil.h"
 #include "zemraw.h"
 #include "zemupa.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -280,6 +283,56 @@ TEST(RawWrite, AppendedRecordsAreRead)
     EXPECT_EQ(open_write("missing.raw", 2), -1);
     zemtest::write_file("plain.txt", "X 1 1 5\n");
     EXPECT_EQ(open_write("plain.txt", 2), -1);
+}
+
+// Records are added only to a file of the point-data layer's own, one
+// that holds a header: any other name is refused before anything is
+// written, named with what stands there, and the run ends with the
+// output status, as for any output that cannot be opened.  Such a refusal
+// once returned -1 with no word and status 0.
+TEST(RawWrite, RefusedAppendsAreNamed)
+{
+    const struct {
+        const char *what, *name;
+        std::string says;   // on standard error
+    } rows[] = {
+        {"standard output", "-", "Unable to append to standard output: it is a standard stream, not a file\n"},
+        {"standard output named std", "std", "Unable to append to standard output: it is a standard stream, not a file\n"},
+        {"standard output without header", "stdn",
+         "Unable to append to standard output: it is a standard stream, not a file\n"},
+        {"the empty name", "", "Unable to append to standard output: it is a standard stream, not a file\n"},
+        {"an open stream's name", "/dev/stdout", "Unable to append to /dev/stdout: it is an open stream, not a file\n"},
+        {"a named pipe with no reader", "pipe.raw", "Unable to append to pipe.raw: it is a named pipe, not a file\n"},
+        {"a dangling link", "link.raw", "Unable to append to link.raw: it is a link to no file\n"},
+        {"a missing file", "missing.raw", "Unable to append to missing.raw: No such file or directory\n"},
+        {"a headerless file", "plain.raw", "Unable to append to plain.raw: it is no point-data file with a header\n"},
+        {"an empty file", "empty.raw", "Unable to append to empty.raw: it is no point-data file with a header\n"},
+        {"a device", "/dev/null", "Unable to append to /dev/null: it is a device, not a file\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string dir = zemtest::enter_scratch_dir();
+        ASSERT_EQ(mkfifo("pipe.raw", 0600), 0);
+        std::filesystem::create_symlink("nowhere.raw", "link.raw");
+        zemtest::write_file("plain.raw", "ONE 1 1 1\n");
+        zemtest::write_file("empty.raw", "");
+        const zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+            alarm(50);   // a run held by the pipe ends by it and fails the case
+            int type = 1;
+            const int fd = RAW_open(row.name, 2, &type);
+            if (fd >= 0) RAW_close(fd);
+            ZEM_exit(fd >= 0 ? 93 : 0);
+        });
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(r.err, row.says);
+        EXPECT_EQ(r.out, "");
+        // nothing was made or changed
+        EXPECT_FALSE(std::filesystem::exists("missing.raw"));
+        EXPECT_FALSE(std::filesystem::exists("nowhere.raw"));
+        EXPECT_EQ(zemtest::read_file("plain.raw"), "ONE 1 1 1\n");
+        EXPECT_EQ(zemtest::read_file("empty.raw"), "");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 4);
+    }
 }
 
 TEST(RawWrite, OneLineFieldListAndHeaderlessFiles)

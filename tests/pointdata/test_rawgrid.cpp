@@ -206,25 +206,26 @@ TEST(RawGrid, DamagedFileGivesNoGrid)
 }
 
 // A gridding that has no station makes no grid and says why: a file of
-// no record (0 bytes, or a header alone) is named as the station lookup
-// names an empty database and the run ends as damaged input; stations
-// that all lie off the grid are named too.  An analysis of none would be
-// a grid of missing values only, taken for a whole one.
+// no record (a header alone) is named as the station lookup names an
+// empty database and the run ends as damaged input; a file of 0 bytes,
+// which has no header either, is named so by the reader; stations that
+// all lie off the grid are named too.  An analysis of none would be a
+// grid of missing values only, taken for a whole one.
 TEST(RawGrid, NoStationGivesNoGrid)
 {
     zemtest::enter_scratch_dir();
     const std::string header = "ZEMRAW\n1200Z  9 DEC 04\nsurface\n";
     const struct {
         const char *what;
-        std::string text, named;
+        std::string text, message;
     } rows[] = {
-        {"0 bytes", "", "No stations in the file"},
-        {"a header alone", header, "No stations in the file"},
-        {"a header and an empty line", header + "\n", "No stations in the file"},
-        {"a station off the grid", header + "KXXX 10 10 5\n", "No station on the grid"},
+        {"0 bytes", "", "RAW_read: g.raw: No header: the file is empty"},
+        {"a header alone", header, "RAW_grid_file: g.raw: No stations in the file"},
+        {"a header and an empty line", header + "\n", "RAW_grid_file: g.raw: No stations in the file"},
+        {"a station off the grid", header + "KXXX 10 10 5\n", "RAW_grid_file: g.raw: No station on the grid"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.what);
-        expect_no_grid(row.text, "RAW_grid_file: g.raw: " + row.named);
+        expect_no_grid(row.text, row.message);
     }
 }
