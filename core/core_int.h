@@ -334,6 +334,13 @@ int text_damaged_at(TextSource &t, long line, const std::string &what, const cha
  * has none, nothing for a line that is all comment). */
 std::string_view uncommented(std::string_view line);
 
+/* MENU_process for a caller whose answer buffer holds size bytes: the
+ * text typed when no row matched is handed back as long as the buffer
+ * holds it (a list of times, a request), not cut to the 19 characters
+ * MENU_process leaves; a size below 20 counts as 20. */
+int MENU_process_into(const char *title, const MENU_item *menu, int menu_num, const char *prompt, char *string,
+                      size_t size, int flag);
+
 /* The domain string of a resource of the domain or region configuration
  * decoded into domain (DOM_decode's result): an invalid one ends the run
  * with status 43 after "Invalid domain", as a run must not draw another

@@ -20,8 +20,10 @@
 
 namespace {
 
-/* Longest word a menu answer or ZEM_promptl keeps; their buffers hold
- * at least one more character. */
+/* Longest word ZEM_promptl keeps, and longest answer a menu hands back
+ * to its caller (a row's answer word, or the text typed when no row
+ * matched); their buffers hold at least one more character.  A menu
+ * matches the whole answer line, which may be longer. */
 constexpr int WORD_LEN = 19;
 
 /* Longest resource name of a "set" command. */
@@ -113,20 +115,31 @@ void copy_cut(char *dest, const std::string &text, int size)
 /* Shared loop of ZEM_promptl and ZEM_prompts: the first word, cut to
  * max characters, goes into str unless the answer was a set command
  * (then the question is asked again) or the line was empty.  whole_line
- * passes the whole answer to the set command instead of the word.  With
- * all_words (a menu's answer) an answer of several words goes into str
- * whole, cut likewise: its first word alone would be another answer
- * ("10 m_ag" the level 10 mb, "1 d" the time 1 hour). */
-char *prompt_word(const char *func, const char *prompt, char *str, int max, bool whole_line, bool all_words = false)
+ * passes the whole answer to the set command instead of the word. */
+char *prompt_word(const char *func, const char *prompt, char *str, int max, bool whole_line)
 {
     char line[PROMPT_LEN];
     for (;;) {
         read_answer(func, prompt, line);
         std::string word = first_word(line, max);
         if (ZEM_set_command(whole_line ? line : word.c_str())) continue;
-        if (all_words) word = std::string(line).substr(0, static_cast<size_t>(max));
         if (!word.empty()) copy_cut(str, word, max + 1);
         return str;
+    }
+}
+
+/* A menu's answer: the whole line, all its words, as ZEM_promptl asks
+ * for it (its first word alone is the set command).  A row's name of
+ * several words ("Back to previous menu") is typed whole, and any other
+ * answer of several words is no first word alone ("10 m_ag" is not the
+ * level 10 mb, "1 d" not the time 1 hour).  Empty when the line was. */
+std::string menu_answer_line(const char *prompt)
+{
+    char line[PROMPT_LEN];
+    for (;;) {
+        read_answer("ZEM_promptl", prompt, line);
+        if (ZEM_set_command(first_word(line, WORD_LEN).c_str())) continue;
+        return line;
     }
 }
 
@@ -191,9 +204,25 @@ bool is_menu_number(const char *word)
     return *digits >= '0' && *digits <= '9' && string_is_num(word);
 }
 
-bool row_matches(const MENU_item *row, const char *word)
+/* Whether an answer says text: the same words in the same order, without
+ * regard to case, whatever blanks stand around and between them (a name
+ * read from a menu file may keep a blank its last '_' stood for). */
+bool same_words(const char *answer, const char *text)
 {
-    return (row->abbr && stricmp(row->abbr, word) == 0) || (row->name && stricmp(row->name, word) == 0);
+    const std::vector<std::string_view> said = text_fields(answer, SIZE_MAX, nullptr);
+    const std::vector<std::string_view> words = text_fields(text, SIZE_MAX, nullptr);
+    if (said.empty() || said.size() != words.size()) return false;
+    for (size_t i = 0; i < said.size(); i++)
+        if (said[i].size() != words[i].size() ||
+            strnicmp(said[i].data(), words[i].data(), static_cast<int>(said[i].size())) != 0)
+            return false;
+    return true;
+}
+
+/* A row answers to its answer word and to its whole name. */
+bool row_matches(const MENU_item *row, const char *answer)
+{
+    return (row->abbr && same_words(answer, row->abbr)) || (row->name && same_words(answer, row->name));
 }
 
 /* Prints the answer words of row 0 and of the shown rows: the "?" help. */
@@ -309,40 +338,53 @@ int MENU_print(const char *title, const MENU_item *menu, int menu_num, int flag)
 int MENU_process(const char *title, const MENU_item *menu, int menu_num,
                  const char *prompt, char *string, int flag)
 {
+    return MENU_process_into(title, menu, menu_num, prompt, string, WORD_LEN + 1, flag);
+}
+
+int MENU_process_into(const char *title, const MENU_item *menu, int menu_num, const char *prompt, char *string,
+                      size_t size, int flag)
+{
     if (!menu || !string) return MISSING;
+    const int room = static_cast<int>(std::clamp<size_t>(size, WORD_LEN + 1, PROMPT_LEN));
     MENU_print(title, menu, menu_num, flag);
     std::vector<const MENU_item *> rows = shown_rows(menu, menu_num);
     int count = static_cast<int>(rows.size());
     int lowest = (flag & MENU_EXIT) ? -1 : (flag & MENU_BACK) ? 0 : 1;
 
+    /* The answer is matched whole, however long the line: only what the
+     * caller is handed back is cut to its buffer. */
+    std::string answer;
     for (;;) {
-        prompt_word("ZEM_promptl", prompt, string, WORD_LEN, false, true);
-        if (strcmp(string, "?") == 0) {
+        answer = menu_answer_line(prompt);
+        if (answer == "?") {
             print_answer_words(menu, rows);
             continue;
         }
         break;
     }
-    if ((flag & MENU_BACK) && stricmp(string, "main") == 0) return 0;
+    /* an empty line answers what the buffer held */
+    if (answer.empty()) answer = string;
+    else copy_cut(string, answer, room);
+    if ((flag & MENU_BACK) && stricmp(answer.c_str(), "main") == 0) return 0;
 
     const MENU_item *chosen = nullptr;
     int number = 0;
-    if (is_menu_number(string)) {
+    if (is_menu_number(answer.c_str())) {
         /* one no int holds is beyond every menu */
-        if (!token_int(string, &number) || number < lowest || number > count) return MISSING;
+        if (!token_int(answer, &number) || number < lowest || number > count) return MISSING;
         if (number <= 0) return number;
         chosen = rows[number - 1];
-    } else if (row_matches(&menu[0], string)) {
+    } else if (row_matches(&menu[0], answer.c_str())) {
         chosen = &menu[0];
     } else {
         for (const MENU_item *row : rows)
-            if (row_matches(row, string)) {
+            if (row_matches(row, answer.c_str())) {
                 chosen = row;
                 break;
             }
     }
     if (!chosen) return MISSING;
-    if (chosen->abbr) copy_cut(string, chosen->abbr, WORD_LEN + 1);
+    if (chosen->abbr) copy_cut(string, chosen->abbr, room);
     return chosen->index;
 }
 

@@ -914,7 +914,7 @@ int VAR_menu(const char *title, const char *prompt, char *string, int flag)
         return 1;
     }
     for (;;) {
-        int res = MENU_process(title, var_menu, var_menu_type, prompt, string, flag);
+        int res = MENU_process_into(title, var_menu, var_menu_type, prompt, string, PROMPT_LEN, flag);
         if (stricmp(string, "list") != 0) return res;
         VAR_print_file();
     }

@@ -527,17 +527,6 @@ bool answer_time(const char *answer, int index, int *time)
     return VAR_dec_time(first.c_str(), time) != 0;
 }
 
-/* The index of the first row whose answer word or shown text is text. */
-int find_row(const char *text)
-{
-    for (int r = 0; r < TIM_ROWS && (r == 0 || tim_menu[r].name); r++) {
-        const MENU_item &row = tim_menu[r];
-        if ((row.abbr && stricmp(row.abbr, text) == 0) || (row.name && stricmp(row.name, text) == 0))
-            return row.index;
-    }
-    return MISSING;
-}
-
 } // namespace
 
 int GRD_set_prompt_time(int val)
@@ -579,7 +568,7 @@ int GRD_prompt_time()
         char text[200];
         snprintf(text, sizeof text, "%s", res);
         /* a resource that names no time ends the loop, not "any time" */
-        if (!text[0] || !answer_time(text, find_row(text), &time)) {
+        if (!text[0] || !answer_time(text, MENU_search(text, tim_menu), &time)) {
             /* a value from zem.cfg or the environment says where it stands */
             MESS_print(M_warn, "Not a forecast time: %s%s\n", shown_word(text).c_str(), RES_origin_note("time").c_str());
             return 0;
@@ -589,8 +578,8 @@ int GRD_prompt_time()
         char answer[PROMPT_LEN];
         for (;;) {
             answer[0] = '\0';
-            int index = MENU_process("\n        Forecast Time Menu\n", tim_menu, 0, "Enter the time: ", answer,
-                                     MENU_BACK | MENU_EXIT);
+            int index = MENU_process_into("\n        Forecast Time Menu\n", tim_menu, 0, "Enter the time: ", answer,
+                                          sizeof answer, MENU_BACK | MENU_EXIT);
             if (index == 0) return 0;
             if (index < 0 && index != MISSING) ZEM_exit(0);
             /* an empty answer or a word that is no time asks again */

@@ -280,8 +280,8 @@ int UPA_prompt_level(void)
         std::snprintf(text, sizeof text, "500");
         level_prompt = 0;
     } else {
-        const int index = MENU_process("\n        Vertical Level Menu\n", lev_menu, lev_menu_type, "Enter the level: ",
-                                       text, MENU_BACK | MENU_EXIT);
+        const int index = MENU_process_into("\n        Vertical Level Menu\n", lev_menu, lev_menu_type,
+                                            "Enter the level: ", text, sizeof text, MENU_BACK | MENU_EXIT);
         if (index == 0) return 0;
         if (index < 0 && index != MISSING) ZEM_exit(0);
     }

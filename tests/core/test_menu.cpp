@@ -1,6 +1,7 @@
 // Prompts with their set and exit commands, and numbered text menus.
 // Everything that reads the terminal runs in a child with a given input.
 #include "zem.h"
+#include "core_int.h"
 #include "testutil.h"
 #include "child_run.h"
 #include "vezere.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -730,6 +732,45 @@ void run_in(const std::string &dir)
     RES_put("file_path", (dir + "/").c_str());
 }
 
+// The system's menus, each asked in a run named "dravik" in a scratch
+// folder that holds the menu's file when one is given: what the caller
+// was handed.
+std::string ask_time(const std::string &tim_file = "")
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    run_in(dir);
+    if (!tim_file.empty()) zemtest::write_file(dir + "/dravik.tim", tim_file);
+    const int res = GRD_prompt_time();
+    return zemtest::cat(std::to_string(res), " ", std::to_string(FLAG_get(FL_time)));
+}
+
+std::string ask_level(const std::string &lev_file = "")
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    run_in(dir);
+    if (!lev_file.empty()) zemtest::write_file(dir + "/dravik.lev", lev_file);
+    const int res = UPA_prompt_level();
+    return zemtest::cat(std::to_string(res), " ", std::to_string(FLAG_get(FL_level)), " ",
+                        std::to_string(FLAG_get(FL_ltype)));
+}
+
+std::string ask_variable(const std::string &var_file)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    run_in(dir);
+    zemtest::write_file(dir + "/dravik.var", var_file);
+    GRD_in_file();
+    const int res = GRD_prompt_variable();
+    return zemtest::cat(std::to_string(res), " ", GRD_get_variable());
+}
+
+std::string ask_plot_type()
+{
+    FLAG_set(FL_plot_type, MISSING);
+    const int res = THERM_prompt_plot_type();
+    return zemtest::cat(std::to_string(res), " ", std::to_string(FLAG_get(FL_plot_type)));
+}
+
 // The answers with blanks around each line, a TAB and a space.
 std::string with_blanks(const std::string &answers)
 {
@@ -795,37 +836,10 @@ TEST(Prompt, EveryPromptTakesAnAnswerEndedByTheInput)
              return zemtest::cat(to_string(UPA_prompt_station(report.get())), " ", report->id);
          },
          "1 ATS"},
-        {"time menu", "3",
-         [] {
-             run_in(zemtest::enter_scratch_dir());
-             const int res = GRD_prompt_time();
-             return to_string(res) + " " + to_string(FLAG_get(FL_time));
-         },
-         "1 12"},
-        {"level menu", "850mb",
-         [] {
-             run_in(zemtest::enter_scratch_dir());
-             const int res = UPA_prompt_level();
-             return to_string(res) + " " + to_string(FLAG_get(FL_level));
-         },
-         "1 850"},
-        {"variable menu", "hgt",
-         [] {
-             const std::string dir = zemtest::enter_scratch_dir();
-             run_in(dir);
-             zemtest::write_file(dir + "/dravik.var", "t500 Temp_500 1 t\nhgt Height 1 gh\n");
-             GRD_in_file();
-             const int res = GRD_prompt_variable();
-             return zemtest::cat(to_string(res), " ", GRD_get_variable());
-         },
-         "1 hgt"},
-        {"plot type menu", "hodo",
-         [] {
-             FLAG_set(FL_plot_type, MISSING);
-             const int res = THERM_prompt_plot_type();
-             return to_string(res) + " " + to_string(FLAG_get(FL_plot_type));
-         },
-         "1 69"},
+        {"time menu", "3", [] { return ask_time(); }, "1 12"},
+        {"level menu", "850mb", [] { return ask_level(); }, "1 850 100"},
+        {"variable menu", "hgt", [] { return ask_variable("t500 Temp_500 1 t\nhgt Height 1 gh\n"); }, "1 hgt"},
+        {"plot type menu", "hodo", ask_plot_type, "1 69"},
         {"device", "p",
          [] {
              int type = 0;
@@ -862,6 +876,165 @@ TEST(Prompt, EveryPromptTakesAnAnswerEndedByTheInput)
             EXPECT_EQ(r.err.find("standard input"), std::string::npos) << "[" << input << "]\n" << r.err;
             EXPECT_EQ(r.err.find("End of input"), std::string::npos) << "[" << input << "]\n" << r.err;
             EXPECT_EQ(r.status, 0) << "[" << input << "]";
+        }
+    }
+}
+
+/* ---- Row names typed whole ---- */
+
+namespace {
+
+// A menu of long names: the back row's 23 characters, a name of 30 (the
+// most a menu file's name holds) and one of 79 (the most an answer holds).
+const std::string name79(79, 'n');
+const MENU_item long_menu[] = {
+    {"Return to previous menu", "back", 50, {1}},
+    {"Temperature at 500 mb isobaric", "t500", 101, {1}},
+    {"Height", "hgt", 102, {1}},
+    {name79.c_str(), "n79", 103, {1}},
+    {nullptr, nullptr, 0, {0}},
+};
+
+} // namespace
+
+// An answer is matched whole against the rows' answer words and names,
+// however long the name: in any case, blanks and TABs around it and
+// between its words being none of it.  An answer of several words that
+// is no row's whole name (a word missing, one more, another order) is
+// refused whole, its first word never taken alone, and the caller is
+// handed it cut to the 19 characters its buffer holds.
+TEST(Menu, RowNamesAreTypedWhole)
+{
+    const struct {
+        std::string answer;
+        const char *expect;   // index | word left
+    } cases[] = {
+        {"Return to previous menu", "50|back"},
+        {"\tRETURN to Previous menu ", "50|back"},
+        {"Return  to\tprevious menu", "50|back"},
+        {"Temperature at 500 mb isobaric", "101|t500"},
+        {" temperature AT 500 MB isobaric\t", "101|t500"},
+        {name79, "103|n79"},
+        {std::string(79, 'N'), "103|n79"},
+        {"Return to previous", "-9999|Return to previous"},
+        {"Return to previous menu now", "-9999|Return to previous "},
+        {"to previous menu", "-9999|to previous menu"},
+        {"previous Return to menu", "-9999|previous Return to "},
+        {"Temperature at 500 mb", "-9999|Temperature at 500 "},
+        {"back to", "-9999|back to"},
+        {"Height Height", "-9999|Height Height"},
+        {name79.substr(1), "-9999|nnnnnnnnnnnnnnnnnnn"},
+        {"hgt", "102|hgt"},
+        {"2", "102|hgt"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(menu_answer(long_menu, c.answer + "\n"), c.expect) << "[" << c.answer << "]";
+        EXPECT_EQ(menu_answer(long_menu, c.answer), c.expect) << "[" << c.answer << "] at the end of the input";
+    }
+    // a caller with room for the whole answer is handed it whole, up to
+    // the room it gives; a row's answer word as before
+    const struct {
+        std::string answer;
+        size_t size;
+        std::string expect;
+    } room_cases[] = {
+        {"Return to previous menu now", 80, "-9999|Return to previous menu now"},
+        {name79.substr(1), 80, "-9999|" + name79.substr(1)},
+        {name79.substr(1), 30, "-9999|" + name79.substr(0, 29)},
+        {name79.substr(1), 8, "-9999|" + name79.substr(0, 19)},
+        {"\tRETURN to Previous menu ", 80, "50|back"},
+        {name79, 80, "103|n79"},
+    };
+    for (const auto &c : room_cases) {
+        ChildResult r = run_in_child(c.answer + "\n", [&c] {
+            char word[PROMPT_LEN] = "";
+            const int index = MENU_process_into("Title", long_menu, 0, "? ", word, c.size, MENU_BACK | MENU_EXIT);
+            return std::to_string(index) + "|" + word;
+        });
+        EXPECT_EQ(r.result, c.expect) << "[" << c.answer << "] in " << c.size;
+    }
+
+    // the same rule finds a row by its name in the whole table
+    EXPECT_EQ(MENU_search(" return TO previous\tmenu", long_menu), 50);
+    EXPECT_EQ(MENU_search("Return to previous", long_menu), MISSING);
+}
+
+// Every menu of the system answers to its rows' names typed whole, the
+// back rows' names of more than 19 characters and the longest names a
+// menu file holds (30 characters) among them, and refuses a name with a
+// word missing or one more as it refuses any word no row has: the time
+// menu names it and asks again, the level menu names it and goes back,
+// the plot-type menu ends the run, the variable menu hands it on as a
+// request, the region menu names it and asks again.  Each answer is typed
+// in another case and with blanks and TABs around it, and its menu asked
+// in a child; a second answer follows for the menus that ask again.
+TEST(Menu, EveryMenuTakesItsRowNamesWhole)
+{
+    const std::map<std::string, std::function<std::string()>> menus = {
+        {"time", [] { return ask_time(); }},
+        {"time file", [] { return ask_time("h06 Six_hour_forecast_of_the_run 1\nh12 Twelve_hours_from_the_analysis 1\n"); }},
+        {"level", [] { return ask_level(); }},
+        {"level file", [] { return ask_level("700mb Seven_hundred_hectopascals_lvl 1\n850mb 850_mb 1\n"); }},
+        {"plot", ask_plot_type},
+        {"variable", [] { return ask_variable("t500 Temperature_at_500_mb_isobaric 1 t:500\nhgt Height 1 gh\n"); }},
+        {"region",
+         [] {
+             run_in(zemtest::data_path(""));
+             Domain d{};
+             DOM_init(&d);
+             const int res = DOM_prompt_region(&d, 1);
+             return zemtest::cat(std::to_string(res), " ", std::to_string(d.clat));
+         }},
+    };
+    const struct {
+        const char *menu;
+        const char *answer;
+        const char *expect;   // what the menu's caller got
+        const char *named;    // what it said on the error stream, or null
+    } cases[] = {
+        {"time", "Back to previous menu", "0 0", nullptr},
+        {"time", "Initialized", "1 0", nullptr},
+        {"time", "12 HOUR", "1 12", nullptr},
+        {"time", "Back to previous", "1 12", "Not a forecast time: Back to previous\n"},
+        {"time", "Back to previous menu now", "1 12", "Not a forecast time: Back to previous menu now\n"},
+        {"time", "12 hour later", "1 12", "Not a forecast time: 12 hour later\n"},
+        {"time file", "Back to previous menu", "0 0", nullptr},
+        {"time file", "six HOUR forecast of the run", "1 6", nullptr},
+        {"time file", "Twelve hours from the analysis", "1 12", nullptr},
+        {"time file", "Twelve hours from the", "1 12", "Not a forecast time: Twelve hours from the\n"},
+        {"level", "Back to previous menu", "0 0 0", nullptr},
+        {"level", "WHOLE sounding", "1 0 0", nullptr},
+        {"level", "Back previous menu", "0 0 0", "Not a level: Back previous menu\n"},
+        {"level file", "Back to previous menu", "0 0 0", nullptr},
+        {"level file", "seven hundred HECTOPASCALS lvl", "1 700 100", nullptr},
+        {"level file", "Seven hundred hectopascals", "0 0 0", "Not a level: Seven hundred hectopascals\n"},
+        {"plot", "New station", "0 -9999", nullptr},
+        {"plot", "rotated TEPHIGRAM", "1 65", nullptr},
+        {"plot", "skew t LOG p", "1 62", nullptr},
+        {"plot", "Skew T log", "", nullptr},
+        {"variable", "Return to previous menu", "0 back", nullptr},
+        {"variable", "temperature at 500 MB isobaric", "1 t500", nullptr},
+        {"variable", "Temperature at 500 mb isobaric now", "-9999 Temperature at 500 mb isobaric now", nullptr},
+        {"region", "Return to previous menu", "0 -9999.000000", nullptr},
+        {"region", "contiguous US", "2 39.000000", nullptr},
+        {"region", "Return to menu", "2 37.000000", "Invalid domain\n"},
+    };
+    const std::map<std::string, const char *> again = {
+        {"time", "3"}, {"time file", "h12"}, {"region", "sw"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(zemtest::cat(c.menu, ": ", c.answer));
+        const auto next = again.find(c.menu);
+        const std::string more = next == again.end() ? "" : zemtest::cat(next->second, "\n");
+        for (const std::string &input : {zemtest::cat(c.answer, "\n", more), with_blanks(c.answer) + more}) {
+            ChildResult r = run_in_child(input, menus.at(c.menu));
+            EXPECT_EQ(r.result, c.expect) << "[" << input << "]\n" << r.err;
+            EXPECT_EQ(r.status, 0) << "[" << input << "]";
+            if (c.named) {
+                EXPECT_NE(r.err.find(c.named), std::string::npos) << "[" << input << "]\n" << r.err;
+            } else {
+                EXPECT_EQ(r.err.find("Not a"), std::string::npos) << "[" << input << "]\n" << r.err;
+            }
         }
     }
 }

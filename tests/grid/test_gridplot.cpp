@@ -134,6 +134,48 @@ TEST(GridPlot, LongRequestWholeInEveryFrame)
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
 }
 
+// At the variable menu a row's name is typed whole, however long: the
+// back row's "Return to previous menu", in any case and with blanks
+// around and between its words, hands no request on (the driver then has
+// nothing to draw).  A name with a word missing or one more is no row's:
+// it is taken as the request typed, and so is a request longer than 19
+// characters, whole.
+TEST(GridPlot, VariableMenuTakesRowNamesWhole)
+{
+    if (!ready()) GTEST_SKIP();
+    zemtest::enter_scratch_dir();
+    const struct {
+        const char *answer;
+        const char *request;   // handed on to the request parser, or null
+        int status;
+    } cases[] = {
+        {"Return to previous menu", nullptr, 10},
+        {"\treturn TO previous  Menu ", nullptr, 10},
+        {"Return to previous", "Return to previous", 10},
+        {"Return to previous menu now", "Return to previous menu now", 10},
+        {"pwat[:cf:in=10:co=red]", "pwat[:cf:in=10:co=red]", 0},
+    };
+    const std::string env = "zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " ASAN_OPTIONS=detect_leaks=0";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove("pw.ps");
+        int raw = -1;
+        const std::string out =
+            zemtest::run("printf '%s\\n' " + zemtest::shell_word(c.answer) + " | " + env + " " +
+                             zemtest::shell_word(HELPER) + " -me debug -ft h12 -de p,pw.ps @" + SAFRICA + " 2>err.txt",
+                         &raw);
+        const std::string err = zemtest::read_file("err.txt");
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << err;
+        EXPECT_EQ(count(out, "Variable Menu"), 1) << out;
+        if (c.request) {
+            EXPECT_EQ(count(out, zemtest::cat("VAR_process: 0|0|", c.request, "|\n")), 1) << out;
+        } else {
+            EXPECT_EQ(out.find("VAR_process"), std::string::npos) << out;
+        }
+        EXPECT_EQ(std::filesystem::exists("pw.ps"), c.status == 0);
+    }
+}
+
 // The metafile has no pages: it keeps the first time, with a warning.
 TEST(GridPlot, MetafileKeepsTheFirstTime)
 {

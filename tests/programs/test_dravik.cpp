@@ -261,6 +261,41 @@ TEST(DravikTimes, MenuAnswersDriveTheTimeLoop)
     }
 }
 
+// A row's name is typed whole at the time menu, however long: "Back to
+// previous menu" goes back, before any sounding as after one, in any case
+// and with blanks and TABs around and between its words, and "12 hour"
+// is the 12 hour row.  A name with a word missing or one more is no time:
+// named whole, and the menu asked again.
+TEST(DravikTimes, RowNamesAreTypedWhole)
+{
+    const struct {
+        const char *answers;
+        size_t menus, soundings;
+        const char *refused;   // the answer named as no time, or null
+    } cases[] = {
+        {"Back to previous menu\n", 1, 0, nullptr},
+        {"3\nBack to previous menu\n", 2, 1, nullptr},
+        {"\tBACK to previous  MENU \t\n", 1, 0, nullptr},
+        {"12 hour\nback TO Previous\tmenu", 2, 1, nullptr},
+        {"Back to previous\n0\n", 2, 0, "Back to previous"},
+        {"Back to previous menu please\n0\n", 2, 0, "Back to previous menu please"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answers);
+        DravikRun r = run_dravik({"-id", "40,-90", "-pl", "none", "-pp", "nopage", literal("sound/sfc970.zgrd")},
+                                 c.answers);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.out, "Forecast Time Menu"), c.menus) << r.out;
+        EXPECT_EQ(count_of(r.out, "Date: 12Z 10 JAN 11"), c.soundings) << r.out;
+        EXPECT_EQ(r.err.find("End of input"), std::string::npos) << r.err;
+        if (c.refused) {
+            EXPECT_NE(r.err.find(zemtest::cat("Not a forecast time: ", c.refused, "\n")), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find("Not a forecast time"), std::string::npos) << r.err;
+        }
+    }
+}
+
 // A menu number is an optional '-' and digits: on a file of the 6, 30 and
 // 120 hour forecasts, "2" is row 2 (6 hour) and "06" row 6 (30 hour),
 // while "+2" and "+6" are words no row has, refused as no forecast time.
