@@ -9,6 +9,7 @@
 // -f" sets it), and a folder that takes no new file is one the user may
 // not write (root runs those cases as nobody), so the tests need no mounts.
 #include "core/child_run.h"
+#include "grid/grid_files.h"
 #include "testutil.h"
 #include "core_int.h"
 #include "zem.h"
@@ -148,6 +149,31 @@ TEST(OutFile, WholeOrReportedUnderAFullDisk)
         EXPECT_EQ(listing(dir + "/out"), c.good || c.after ? std::vector<std::string>{"plot.ps"}
                                                            : std::vector<std::string>{});
     }
+}
+
+// A writer that writes its file by name (a netCDF grid) and fails on a
+// disk that fills is named with the cause its file tells, the file size
+// limit, not with what its library's later calls (a close) left in
+// errno; no file is left.
+TEST(OutFile, NameWrittenOutputsNameTheirCause)
+{
+    gridtest::Rec g;
+    ASSERT_EQ(gridtest::read_example("eta.grb#105", &g.r), 1);
+    const std::string dir = zemtest::enter_scratch_dir();
+    gridtest::use_tables(dir);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        struct rlimit rl = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        GRD_info info{};
+        DATE_init(&info.date);
+        info.date = g.r.date;
+        GRD_save_file("x.nc", &g.r, &info, GFILE_cdf);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find("Unable to write " + dir + "/x.nc: File too large; no file is made\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{});
 }
 
 // Outputs that cannot take the file: a device that is full, a folder that
