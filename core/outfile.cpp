@@ -10,9 +10,11 @@
  * length, a pipe or device reported with what it took before), named in
  * a message with the reason, and the run's status records the failure.
  * A name of one of the process's open streams (/dev/stdout) is written to
- * the stream, never to the file behind it.  Keeps the table of outputs
- * open now and the fixed table of what a signal that ends the run takes
- * back (temporary files, appended files). */
+ * the stream, never to the file behind it, when the run was given that
+ * stream; standard output itself is written the way outputs are.  Keeps
+ * the table of outputs open now, the streams the run was given, and the
+ * fixed table of what a signal that ends the run takes back (temporary
+ * files, appended files, the marks of files opened for each piece). */
 #include "zem.h"
 #include "core_int.h"
 
@@ -28,8 +30,8 @@
 #include <limits.h>
 #include <memory>
 #include <optional>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -137,7 +139,6 @@ void note_given_streams()
         if (held >= 0 && held != std_fd) close(held);
     }
 }
-
 
 bool given_stream(int fd)
 {
