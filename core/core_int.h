@@ -80,6 +80,11 @@ int FILE_out_take_back(const OutMark &mark, const char *name);
  * does not tell. */
 int FILE_out_write_cause(int fd);
 
+/* Flushes standard output and names its failure, once, with the reason
+ * the stream tells where the failed write left none; 0, or -1 when it
+ * failed (the run then ends with the output-failure status). */
+int MESS_flush_stdout();
+
 /* Notes a failed write of standard output met by a writer other than the
  * messages (an output named "-" or /dev/stdout, a message file there):
  * true when it is the first failure of standard output, which the caller

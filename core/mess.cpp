@@ -416,6 +416,12 @@ void copy_to_message_file(const Text &text)
 
 } // namespace
 
+int MESS_flush_stdout()
+{
+    flush_stdout();
+    return stdout_failed ? -1 : 0;
+}
+
 bool MESS_stdout_failure(int why)
 {
     ZEM_set_status(ZEM_STATUS_OUTPUT);

@@ -413,47 +413,19 @@ int cookie_close(void *) { return 0; }
 
 /* ---- standard output ---- */
 
-/* Whether standard output failed: it takes nothing more after its first
- * failure, which is named once. */
-bool stdout_lost = false;
-
-ssize_t stdout_write(void *, const char *buf, size_t size)
+/* A program that ends without ZEM_exit (returning from main) still has
+ * standard output checked at its end: a failed write there is named. */
+void check_stdout_at_exit()
 {
-    if (stdout_lost) return 0;
-    size_t done = 0;
-    const int err = write_whole(STDOUT_FILENO, buf, size, &done);
-    if (!err) return static_cast<ssize_t>(size);
-    stdout_lost = true;
-    /* on standard error itself, not through the messages: this runs
-     * inside a write of standard output */
-    if (MESS_stdout_failure(err)) std::fprintf(stderr, "Unable to write standard output: %s\n", std::strerror(err));
-    errno = err;
-    return 0;
-}
-
-/* Standard output is written as every output is: the C library's stream
- * is replaced by one whose writes take the outputs' path, so that every
- * program's tables, and a writer that prints to it itself (a point-data
- * file named "-"), meet a closed pipe, a full disk or the file size limit
- * as a failed write that is named, not as a signal that ends the run
- * unnamed or a failure that passes unseen.  It writes to descriptor 1
- * whatever that holds at the time (the null device in the background).
- * Buffered as the library buffers it: by lines on a terminal. */
-void take_standard_output()
-{
-    cookie_io_functions_t io = {nullptr, stdout_write, nullptr, nullptr};
-    FILE *own = fopencookie(nullptr, "w", io);
-    if (!own) return;
-    if (isatty(STDOUT_FILENO)) setvbuf(own, nullptr, _IOLBF, BUFSIZ);
-    std::fflush(stdout);
-    stdout = own;
+    MESS_flush_stdout();
 }
 
 /* All taken when the library is loaded, before the program's own code
- * runs: the streams it was given, the signals, and standard output, so
- * that no write of any program of the system to a closed pipe ends it
- * unnamed. */
-[[maybe_unused]] const bool started = (note_given_streams(), install_handlers(), take_standard_output(), true);
+ * runs: the streams it was given, the signals, so that no write of any
+ * program of the system to a closed pipe ends it unnamed, and the check
+ * of standard output at the program's end. */
+[[maybe_unused]] const bool started =
+    (note_given_streams(), install_handlers(), std::atexit(check_stdout_at_exit), true);
 
 /* ---- opening ---- */
 
