@@ -84,6 +84,39 @@ int FILE_out_take_back(const OutMark &mark, const char *name);
  * the file cannot be cut. */
 int FILE_out_drop_last(FILE *fp, char last);
 
+/* Why writes to the descriptor fd fail, where the errno of the failed
+ * write is lost (a flush made elsewhere, a library's later calls): EPIPE
+ * for a pipe or socket whose reader is gone, EFBIG for a file at the file
+ * size limit, ENOSPC for one on a full file system; 0 when the descriptor
+ * does not tell. */
+int FILE_out_write_cause(int fd);
+
+/* Flushes standard output and names its failure, once, with the reason
+ * the stream tells where the failed write left none; 0, or -1 when it
+ * failed (the run then ends with the output-failure status). */
+int MESS_flush_stdout();
+
+/* Notes a failed write of standard output met by a writer other than the
+ * messages (an output named "-" or /dev/stdout, a message file there):
+ * true when it is the first failure of standard output, which the caller
+ * then names; false when it was named already.  Either way the run ends
+ * with the output-failure status. */
+bool MESS_stdout_failure(int why);
+
+/* Keeps what was appended since the mark guarded until it is let go: a
+ * signal that ends the run (in the process that holds it) takes it back
+ * as FILE_out_take_back does.  For a file opened for each piece, which
+ * no output holds between its pieces.  The slot, or -1 when none is free
+ * (the pieces are then taken back one by one only). */
+int FILE_out_hold_mark(const OutMark &mark);
+void FILE_out_release_mark(int slot);
+
+/* Takes the descriptors open now as the streams the run was given, the
+ * only ones an output may name (/dev/fd/N); done when the library is
+ * loaded.  For a process that sets up its streams as a program started
+ * anew would find them (a test's forked child). */
+void FILE_out_note_streams();
+
 /* Opens for reading a file that another file or a text of the user's
  * names (a region file, a station database), as the defaults reader
  * opens its own: without waiting on it, and only when it is a regular
@@ -99,12 +132,18 @@ FILE *FILE_open_regular(const char *name, const char **refused, bool update = fa
  * a fault) first takes back what the outputs left (no temporary file, an
  * appended file cut back); a closed pipe or the file size limit makes the
  * write that met it fail (EPIPE, EFBIG), for its writer to report.  Done
- * at the first output and the first message. */
+ * when the library is loaded, and again at every output and message for
+ * a signal that the program gave its default action since. */
 void FILE_out_guard_signals();
 
 /* Gives a signal its default action, an ending signal with what the
  * outputs left taken back first (a child that is to be interruptible). */
 void FILE_out_signal_default(int sig);
+
+/* The descriptor of the run that an output stream of FILE_out_open is
+ * written to as a stream (1 for "-" and /dev/stdout), or -1 for a file, a
+ * command or another stream. */
+int FILE_out_stream_of(FILE *fp);
 
 /* The descriptor that an output stream of FILE_out_open writes to, or -1
  * for another stream. */

@@ -251,9 +251,9 @@ bool stat_path(const char *file, struct stat &sb)
  * modes fail on a descriptor opened one way only. */
 FILE *dup_stdio(bool reading)
 {
-    FILE *own = reading ? stdin : stdout;
-    if (!reading) std::fflush(stdout);
-    int fd = dup(fileno(own));
+    /* by number: standard output's stream has no descriptor of its own */
+    if (!reading) MESS_flush_outputs();
+    int fd = dup(reading ? STDIN_FILENO : STDOUT_FILENO);
     if (fd < 0) return nullptr;
     FILE *fp = fdopen(fd, reading ? "r" : "w");
     if (!fp) close(fd);
@@ -1125,7 +1125,9 @@ FILE *FILE_open(const char *file, const char *access)
     if (!access || !*access) access = "r";
     if (FILE_is_stdio(file)) return dup_stdio(access[0] == 'r');
     if (file[0] == '|') {
-        /* glibc's fclose of a popen stream waits for the command. */
+        /* glibc's fclose of a popen stream waits for the command.  What
+         * standard output holds goes first, where its failure is named. */
+        MESS_flush_outputs();
         std::fflush(nullptr);
         return popen(file + 1, access[0] == 'r' ? "r" : "w");
     }
@@ -1706,6 +1708,7 @@ int FILE_list_file()
     }
     flush();
     MESS_print(DBG_all, "SEARCH: %s\n", cmd.c_str());
+    MESS_flush_outputs();
     std::fflush(nullptr);
     /* A pattern that matches nothing lists nothing: ls's complaint about
      * the bare pattern is not for the user's terminal. */

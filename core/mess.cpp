@@ -57,6 +57,19 @@ bool dfi_warned = false;
 OutMark dfi_start;
 bool dfi_started = false;
 
+/* Between its messages no output holds the per-message file: its mark is
+ * held instead, so that a signal that ends the run takes the run's
+ * messages back as a failure does.  The slot of the mark, or -1. */
+int dfi_guard = -1;
+
+/* Lets the mark of the per-message file go: the run's messages there are
+ * kept, or were taken back. */
+void release_dfi()
+{
+    FILE_out_release_mark(dfi_guard);
+    dfi_guard = -1;
+}
+
 /* Extra copy file of MESS_file, and its name. */
 FILE *ofile = nullptr;
 std::string ofile_name;
@@ -156,19 +169,25 @@ void warn_unopened(const char *name)
  * error (not through the messages, whose own file may be what failed),
  * and the run then ends with the output-failure status.  why: the errno
  * of the failed call, 0 when it is not known. */
-void output_failed(const char *what, const char *name, int why, int *failed)
+void output_failed(const char *what, const char *name, int why, int *failed, bool on_stdout = false)
 {
     if (*failed) return;
     *failed = why ? why : EIO;
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+    /* a message file on standard output is standard output: named once */
+    if (on_stdout && !MESS_stdout_failure(*failed)) return;
     if (name) std::fprintf(stderr, "Unable to write %s %s: %s\n", what, name, std::strerror(*failed));
     else std::fprintf(stderr, "Unable to write %s: %s\n", what, std::strerror(*failed));
-    ZEM_set_status(ZEM_STATUS_OUTPUT);
 }
 
-/* Checks standard output after a write or flush; errno is the call's. */
+/* Checks standard output after a write or flush; errno is the call's.
+ * A write that failed in a flush made elsewhere left no errno: the
+ * stream itself then tells why, where it can. */
 void check_stdout()
 {
-    if (std::ferror(stdout)) output_failed("standard output", nullptr, errno, &stdout_failed);
+    if (!std::ferror(stdout) || stdout_failed) return;
+    const int why = errno ? errno : FILE_out_write_cause(STDOUT_FILENO);
+    output_failed("standard output", nullptr, why, &stdout_failed);
 }
 
 void flush_stdout()
@@ -181,7 +200,8 @@ void flush_stdout()
 /* Checks a message file after a write, a flush or its close. */
 void check_file(FILE *f, const std::string &name, int *failed)
 {
-    if (f && std::ferror(f)) output_failed("the message file", name.c_str(), errno, failed);
+    if (f && std::ferror(f))
+        output_failed("the message file", name.c_str(), errno, failed, FILE_out_stream_of(f) == STDOUT_FILENO);
 }
 
 void flush_file(FILE *f, const std::string &name, int *failed)
@@ -201,7 +221,8 @@ void close_file(FILE *&f, const std::string &name, int *failed)
     FILE *raw = f;
     f = nullptr;
     in_file_io = true;
-    if (FILE_out_close(raw) != 0) output_failed("the message file", name.c_str(), errno, failed);
+    const bool on_stdout = FILE_out_stream_of(raw) == STDOUT_FILENO;
+    if (FILE_out_close(raw) != 0) output_failed("the message file", name.c_str(), errno, failed, on_stdout);
     in_file_io = false;
 }
 
@@ -269,6 +290,7 @@ std::string apply_item(const char *item)
         pfile_name = filename;
         pfile_failed = 0;
         dfi_warned = false;
+        release_dfi();
         dfi_start = OutMark{};
         dfi_started = false;
         mess_out = 2;
@@ -363,7 +385,7 @@ void copy_to_message_file(const Text &text)
             dfi_warned = true;
         }
         if (pfile && !dfi_started) {
-            FILE_out_mark(pfile, &dfi_start);
+            if (FILE_out_mark(pfile, &dfi_start)) dfi_guard = FILE_out_hold_mark(dfi_start);
             dfi_started = true;
         }
     }
@@ -384,6 +406,7 @@ void copy_to_message_file(const Text &text)
         /* the failed message is taken back by its close; the earlier
          * ones of the run go with it */
         if (pfile_failed) {
+            release_dfi();
             in_file_io = true;
             FILE_out_take_back(dfi_start, FILE_shown_name(filename.c_str()).c_str());
             in_file_io = false;
@@ -392,6 +415,20 @@ void copy_to_message_file(const Text &text)
 }
 
 } // namespace
+
+int MESS_flush_stdout()
+{
+    flush_stdout();
+    return stdout_failed ? -1 : 0;
+}
+
+bool MESS_stdout_failure(int why)
+{
+    ZEM_set_status(ZEM_STATUS_OUTPUT);
+    if (stdout_failed) return false;
+    stdout_failed = why ? why : EIO;
+    return true;
+}
 
 int MESS_print(M_type type, const char *mess, ...)
 {
@@ -560,6 +597,8 @@ int MESS_close_outputs()
     flush_stdout();
     close_file(pfile, pfile_name, &pfile_failed);
     close_file(ofile, ofile_name, &ofile_failed);
+    /* the run's messages are whole: the per-message file keeps them */
+    release_dfi();
     return stdout_failed || pfile_failed || ofile_failed ? -1 : 0;
 }
 

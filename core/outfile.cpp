@@ -10,24 +10,31 @@
  * length, a pipe or device reported with what it took before), named in
  * a message with the reason, and the run's status records the failure.
  * A name of one of the process's open streams (/dev/stdout) is written to
- * the stream, never to the file behind it.  Keeps the table of outputs
- * open now and the fixed table of what a signal that ends the run takes
- * back (temporary files, appended files). */
+ * the stream, never to the file behind it, when the run was given that
+ * stream; standard output itself is written the way outputs are.  Keeps
+ * the table of outputs open now, the streams the run was given, and the
+ * fixed table of what a signal that ends the run takes back (temporary
+ * files, appended files, the marks of files opened for each piece). */
 #include "zem.h"
 #include "core_int.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +91,62 @@ struct Output {
     struct sigaction size_signal = {};
 };
 
+/* ---- the streams the run was given ---- */
+
+/* The descriptors that were open when the run started (when the library
+ * was loaded, before the program opened anything): the streams its
+ * caller gave it, sorted.  Only these may an output name (/dev/fd/5,
+ * /dev/stdout): any other descriptor is one the program opened itself
+ * (its window's connection, a message file, a plot), and writing an
+ * output into it would corrupt that. */
+std::vector<int> &given_streams()
+{
+    static std::vector<int> fds;
+    return fds;
+}
+
+/* Descriptors probed when the descriptor folder of /proc cannot be read. */
+constexpr int PROBED_FDS = 1024;
+
+/* Notes the descriptors open now as the run's streams.  A standard
+ * stream that is not open is held by the null device, opened the wrong
+ * way round, so that its writes (and reads) fail as on a closed stream
+ * while nothing the program opens later takes its number: printed
+ * tables would otherwise go into a plot file or the window's
+ * connection. */
+void note_given_streams()
+{
+    std::vector<int> &fds = given_streams();
+    fds.clear();
+    if (DIR *d = opendir("/proc/self/fd")) {
+        const int own = dirfd(d);
+        while (const struct dirent *e = readdir(d)) {
+            int fd = -1;
+            const char *last = e->d_name + std::strlen(e->d_name);
+            const auto [end, ec] = std::from_chars(e->d_name, last, fd);
+            if (ec == std::errc() && end == last && fd != own) fds.push_back(fd);
+        }
+        closedir(d);
+    } else {
+        for (int fd = 0; fd < PROBED_FDS; fd++)
+            if (fcntl(fd, F_GETFD) >= 0) fds.push_back(fd);
+    }
+    std::sort(fds.begin(), fds.end());
+    for (int std_fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(std_fd, F_GETFD) >= 0) continue;
+        /* the lower standard streams are open by now: the lowest free
+         * number is this one */
+        const int held = open("/dev/null", std_fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != std_fd) close(held);
+    }
+}
+
+bool given_stream(int fd)
+{
+    const std::vector<int> &fds = given_streams();
+    return std::binary_search(fds.begin(), fds.end(), fd);
+}
+
 /* The outputs open now, in the order they were opened. */
 std::vector<std::unique_ptr<Output>> outputs;
 bool cleanup_registered = false;
@@ -117,16 +180,51 @@ constexpr int GUARD_SLOTS = 32;
 struct Guard {
     std::atomic<const char *> name{nullptr};   /* null: a free slot */
     std::atomic<pid_t> owner{0};               /* the process that takes it back */
-    std::atomic<int> fd{-1};                   /* -1: name is a temporary file, removed; */
-    std::atomic<long long> start{0};           /* else the appended file written by fd, cut */
-    std::atomic<bool> made{false};             /* back to start, or removed when the output made it */
+    std::atomic<int> fd{-1};                   /* TEMP_FILE: name is a temporary file, removed; */
+    std::atomic<long long> start{0};           /* else the appended file written by fd (or, BY_MARK, */
+    std::atomic<bool> made{false};             /* the file dev/ino at name), cut back to start, or */
+    std::atomic<unsigned long long> dev{0};    /* removed when the output made it */
+    std::atomic<unsigned long long> ino{0};
     std::atomic<int> put_back{-1};             /* the appended file's last byte, dropped: put back */
 };
 static_assert(std::atomic<const char *>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
               std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
-              std::atomic<bool>::is_always_lock_free);
+              std::atomic<bool>::is_always_lock_free && std::atomic<unsigned long long>::is_always_lock_free);
 Guard guards[GUARD_SLOTS];
-bool handlers_installed = false;
+
+/* What a slot's fd says beside a descriptor: the name is a temporary
+ * file, or an appended file that no descriptor holds (a file opened for
+ * each piece, kept by its mark), found again by its name. */
+constexpr int TEMP_FILE = -1;
+constexpr int BY_MARK = -2;
+
+/* The names of the marks held (FILE_out_hold_mark), one per slot: the
+ * handler may not allocate, so each is copied when it is held and freed
+ * when it is let go. */
+char *mark_names[GUARD_SLOTS];
+
+/* Takes back the pieces appended since a mark to the file at name, with
+ * calls that are safe in a signal handler: the file is cut back to start,
+ * or removed when the pieces made it; another file put at the name meanwhile
+ * is left alone. */
+void take_back_mark(const char *name, const Guard &g)
+{
+    const int fd = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat sb;
+    if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && static_cast<unsigned long long>(sb.st_dev) == g.dev.load() &&
+        static_cast<unsigned long long>(sb.st_ino) == g.ino.load()) {
+        if (!g.made.load()) {
+            if (ftruncate(fd, static_cast<off_t>(g.start.load())) != 0) {
+                /* nothing more can be done in a handler */
+            }
+        } else {
+            struct stat there;
+            if (lstat(name, &there) == 0 && there.st_dev == sb.st_dev && there.st_ino == sb.st_ino) unlink(name);
+        }
+    }
+    close(fd);
+}
 
 /* Cuts an appended file, open as fd for appending, back to what it held:
  * to its earlier length start, or, when its last byte was dropped, to
@@ -150,7 +248,9 @@ void take_back_on_signal()
         const char *name = g.name.load();
         if (!name || g.owner.load() != me) continue;
         const int fd = g.fd.load();
-        if (fd < 0) {
+        if (fd == BY_MARK) {
+            take_back_mark(name, g);
+        } else if (fd < 0) {
             unlink(name);
         } else if (!g.made.load()) {
             if (!cut_back(fd, static_cast<off_t>(g.start.load()), g.put_back.load())) {
@@ -179,15 +279,15 @@ void end_on_signal(int sig)
 /* A write that raised it fails with its errno; nothing else to do. */
 void fail_the_write(int) {}
 
-/* Installs the handlers for the signals that still have their default
- * action: an ignored one (a background job's interrupt) stays ignored,
- * and a handler of the program's own (or of a sanitizer) is left alone.
+/* Installs the handlers for the signals that have their default action
+ * now: an ignored one (a background job's interrupt) stays ignored, and a
+ * handler of the program's own (or of a sanitizer) is left alone.  Done
+ * when the library is loaded and again at every output and message, as
+ * the program may have given a signal its default action meanwhile.
  * Handlers, unlike an ignored signal, end with an exec: the programs the
  * system starts get the default actions. */
 void install_handlers()
 {
-    if (handlers_installed) return;
-    handlers_installed = true;
     struct sigaction sa = {};
     sa.sa_handler = end_on_signal;
     sigemptyset(&sa.sa_mask);
@@ -204,6 +304,7 @@ void install_handlers()
     for (int s : ENDING_SIGNALS) take(s, sa);
     for (int s : WRITE_SIGNALS) take(s, soft);
 }
+
 
 /* The signals that end the run held off while an output's file and its
  * slot change together, so that no signal falls between the two. */
@@ -274,29 +375,39 @@ void drop(Output *out)
 
 /* ---- the stream the writers see ---- */
 
+/* Writes size bytes to fd whole: the errno of a write that failed (or
+ * EIO for one that took nothing), else 0; *done: the bytes written.  A
+ * command that ended early (SIGPIPE) or a file size limit (SIGXFSZ) would
+ * end the program; they are failed writes instead. */
+int write_whole(int fd, const char *buf, size_t size, size_t *done)
+{
+    struct sigaction ign = {}, old_pipe = {}, old_size = {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &old_pipe);
+    sigaction(SIGXFSZ, &ign, &old_size);
+    int err = 0;
+    *done = 0;
+    while (*done < size) {
+        ssize_t n = write(fd, buf + *done, size - *done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        *done += static_cast<size_t>(n);
+    }
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    sigaction(SIGXFSZ, &old_size, nullptr);
+    return err;
+}
+
 ssize_t cookie_write(void *cookie, const char *buf, size_t size)
 {
     Output *out = static_cast<Output *>(cookie);
     /* after a failure nothing more goes out: the output is lost anyway */
     if (out->err) return 0;
-    /* a command that ended early (SIGPIPE) or a file size limit (SIGXFSZ)
-     * would end the program; they are reported as failed writes instead */
-    struct sigaction ign = {}, old_pipe = {}, old_size = {};
-    ign.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ign, &old_pipe);
-    sigaction(SIGXFSZ, &ign, &old_size);
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(out->fd, buf + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            out->err = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    sigaction(SIGPIPE, &old_pipe, nullptr);
-    sigaction(SIGXFSZ, &old_size, nullptr);
+    out->err = write_whole(out->fd, buf, size, &done);
     out->written += static_cast<long long>(done);
     return out->err ? 0 : static_cast<ssize_t>(size);
 }
@@ -313,6 +424,22 @@ int cookie_seek(void *cookie, off64_t *offset, int whence)
 
 /* The descriptor stays open until the output is judged. */
 int cookie_close(void *) { return 0; }
+
+/* ---- standard output ---- */
+
+/* A program that ends without ZEM_exit (returning from main) still has
+ * standard output checked at its end: a failed write there is named. */
+void check_stdout_at_exit()
+{
+    MESS_flush_stdout();
+}
+
+/* All taken when the library is loaded, before the program's own code
+ * runs: the streams it was given, the signals, so that no write of any
+ * program of the system to a closed pipe ends it unnamed, and the check
+ * of standard output at the program's end. */
+[[maybe_unused]] const bool started =
+    (note_given_streams(), install_handlers(), std::atexit(check_stdout_at_exit), true);
 
 /* ---- opening ---- */
 
@@ -359,19 +486,22 @@ int make_temp(Output &out)
     int fd = mkstemp(buf.data());
     if (fd < 0) return -1;
     out.temp = buf.data();
-    guard_output(out, out.temp, -1);
+    guard_output(out, out.temp, TEMP_FILE);
     struct stat sb;
     mode_t mode = out.existed && stat(out.path.c_str(), &sb) == 0 ? (sb.st_mode & 07777) : new_file_mode();
     fchmod(fd, mode);
     return fd;
 }
 
-/* Whether an existing file is write-protected: the user may not write it
- * (fopen and the shell refuse it), or its mode grants writing to nobody,
- * which a check of the user's access passes for root. */
-bool write_protected(const std::string &path, const struct stat &sb)
+/* Why an existing file may not be written, or 0: the system's reason
+ * (EROFS for a file system mounted read-only, whatever the file's mode
+ * says), or EACCES when the file is write-protected: the user may not write it (fopen and the shell refuse
+ * it), or its mode grants writing to nobody, which a check of the user's
+ * access passes for root. */
+int unwritable(const std::string &path, const struct stat &sb)
 {
-    return (sb.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno == EPERM || errno == 0 ? EACCES : errno;
+    return (sb.st_mode & 0222) == 0 ? EACCES : 0;
 }
 
 /* Links followed in a row before the name counts as a loop, as the
@@ -528,6 +658,20 @@ int open_special(Output &out, const struct stat &sb, bool append)
     return still_the_same(out, fd, &sb) ? fd : -1;
 }
 
+/* Whether the process's descriptor fd is a stream an output may be
+ * written to: one the run was given, open for writing.  Else false with
+ * errno set and the refusal noted. */
+bool writable_stream(Output &out, int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) out.refusal = "no such stream is open";
+    else if (!given_stream(fd)) out.refusal = "the run was not given that stream";
+    else if ((flags & O_ACCMODE) == O_RDONLY) out.refusal = "the stream is open for reading only";
+    else return true;
+    errno = EBADF;
+    return false;
+}
+
 /* What stands at an output's final name, its links followed, once the
  * checks that keep the name from being opened are passed (sb describes
  * what is there); refused with errno set (and the refusal noted) for a
@@ -541,12 +685,7 @@ Found check_name(Output &out, struct stat &sb)
         return Found::refused;
     }
     if (out.stream_fd >= 0) {
-        const int flags = fcntl(out.stream_fd, F_GETFL);
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-            out.refusal = flags < 0 ? "no such stream is open" : "the stream is open for reading only";
-            errno = EBADF;
-            return Found::refused;
-        }
+        if (!writable_stream(out, out.stream_fd)) return Found::refused;
         out.kind = Kind::stream;
         return Found::stream;
     }
@@ -560,9 +699,9 @@ Found check_name(Output &out, struct stat &sb)
     const bool special = out.magic || !S_ISREG(sb.st_mode);
     if (special) {
         out.kind = Kind::stream;
-    } else if (write_protected(out.path, sb)) {
-        out.refusal = "the file is write-protected";
-        errno = EACCES;
+    } else if (const int why = unwritable(out.path, sb)) {
+        if (why == EACCES) out.refusal = "the file is write-protected";
+        errno = why;
         return Found::refused;
     }
     if (kept_from(out, sb)) return Found::refused;
@@ -589,7 +728,7 @@ Found judge_name(Output &out, const char *file, bool folders, struct stat &sb)
         errno = EINVAL;
         return Found::refused;
     }
-    if (FILE_is_stdio(file)) return Found::stdio;
+    if (FILE_is_stdio(file)) return writable_stream(out, STDOUT_FILENO) ? Found::stdio : Found::refused;
     if (file[0] == '|') return Found::command;
     if (!expanded(file, out.path)) {
         errno = ENAMETOOLONG;
@@ -643,11 +782,13 @@ bool start(Output &out, const char *file, bool append)
     case Found::stream:
         /* written where the stream stands, as "-" is: after what the
          * tables put there, and at the end where the stream appends */
-        std::fflush(stdout);
+        MESS_flush_outputs();
         out.kind = Kind::stream;
-        out.fd = dup(found == Found::stream ? out.stream_fd : STDOUT_FILENO);
+        if (found == Found::stdio) out.stream_fd = STDOUT_FILENO;
+        out.fd = dup(out.stream_fd);
         break;
     case Found::command:
+        MESS_flush_outputs();
         std::fflush(nullptr);
         out.kind = Kind::pipe;
         out.cmd = popen(file + 1, "w");
@@ -687,6 +828,9 @@ void fail_message(const Output &out, int why)
                    reason, out.written);
         break;
     case Kind::stream:
+        /* standard output is named once, by whichever of its writers
+         * meets the failure first (the tables or an output of its own) */
+        if (out.stream_fd == STDOUT_FILENO && !MESS_stdout_failure(why)) break;
         MESS_print(M_error, "Unable to write %s: %s after %lld bytes\n",
                    FILE_is_stdio(out.name.c_str()) ? "standard output" : FILE_shown_name(out.name.c_str()).c_str(), reason,
                    out.written);
@@ -915,6 +1059,11 @@ void let_go(Output *out)
 
 } // namespace
 
+void FILE_out_note_streams()
+{
+    note_given_streams();
+}
+
 void FILE_out_guard_signals()
 {
     install_handlers();
@@ -1004,6 +1153,12 @@ int FILE_out_end(const char *temp, int err)
 {
     Output *out = temp ? find_temp(temp) : nullptr;
     if (!out) return -1;
+    /* the writer's library may have made other calls since its write
+     * failed (a close): the file itself tells a full disk or the limit */
+    if (err && out->fd >= 0) {
+        const int cause = FILE_out_write_cause(out->fd);
+        if (cause) err = cause;
+    }
     if (err) out->err = err;
     return finish(out, err == 0, true);
 }
@@ -1073,6 +1228,60 @@ int FILE_out_take_back(const OutMark &mark, const char *name)
     MESS_print(M_error, "Unable to cut %s back to its earlier %lld bytes: %s\n", FILE_shown_name(name).c_str(), mark.start,
                std::strerror(why));
     return -1;
+}
+
+int FILE_out_write_cause(int fd)
+{
+    struct stat sb;
+    if (fd < 0 || fstat(fd, &sb) != 0) return 0;
+    if (S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode)) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) ? EPIPE : 0;
+    }
+    if (!S_ISREG(sb.st_mode)) return 0;
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_FSIZE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY &&
+        static_cast<unsigned long long>(sb.st_size) >= static_cast<unsigned long long>(rl.rlim_cur))
+        return EFBIG;
+    struct statvfs vb;
+    if (fstatvfs(fd, &vb) == 0 && (geteuid() == 0 ? vb.f_bfree : vb.f_bavail) == 0) return ENOSPC;
+    return 0;
+}
+
+int FILE_out_hold_mark(const OutMark &mark)
+{
+    if (mark.path.empty()) return -1;
+    install_handlers();
+    for (int i = 0; i < GUARD_SLOTS; i++) {
+        if (guards[i].name.load()) continue;
+        char *name = strdup(mark.path.c_str());
+        if (!name) return -1;
+        mark_names[i] = name;
+        guards[i].owner.store(getpid());
+        guards[i].fd.store(BY_MARK);
+        guards[i].start.store(mark.start);
+        guards[i].made.store(!mark.existed);
+        guards[i].dev.store(mark.dev);
+        guards[i].ino.store(mark.ino);
+        guards[i].put_back.store(-1);
+        guards[i].name.store(name);
+        return i;
+    }
+    return -1;
+}
+
+void FILE_out_release_mark(int slot)
+{
+    if (slot < 0 || slot >= GUARD_SLOTS || !mark_names[slot]) return;
+    guards[slot].name.store(nullptr);
+    std::free(mark_names[slot]);
+    mark_names[slot] = nullptr;
+}
+
+int FILE_out_stream_of(FILE *fp)
+{
+    const Output *out = find_stream(fp);
+    return out ? out->stream_fd : -1;
 }
 
 int FILE_out_fileno(FILE *fp)

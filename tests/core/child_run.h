@@ -1,7 +1,9 @@
 // Runs a piece of test code in a forked child with its standard input
 // taken from a text and its standard output and error captured, so that
 // code which reads the terminal or ends the program can be checked.  An
-// assertion that fails in the child fails the test in the parent.
+// assertion that fails in the child fails the test in the parent, and so
+// does a child that could not be made.  Also a stop at which a forked
+// process waits for the signal a test ends it by.
 #ifndef ZEM_TEST_CHILD_RUN_H
 #define ZEM_TEST_CHILD_RUN_H
 
@@ -9,10 +11,14 @@
 
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,7 +119,14 @@ inline ChildResult run_in_child(const std::string &input, const std::function<st
     const ChildFailures failures(dir + "/failures");
     write_file(in, input);
     fflush(nullptr);
+    ChildResult r;
     pid_t pid = fork();
+    if (pid < 0) {
+        // no child ran: nothing it would have checked may pass unseen
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        std::filesystem::remove_all(dir);
+        return r;
+    }
     if (pid == 0) {
         int fd = open(in.c_str(), O_RDONLY);
         dup2(fd, 0);
@@ -128,7 +141,6 @@ inline ChildResult run_in_child(const std::string &input, const std::function<st
         remove_scratch_dirs();  // those the child made; _exit runs no exit handlers
         _exit(0);
     }
-    ChildResult r;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
@@ -139,6 +151,69 @@ inline ChildResult run_in_child(const std::string &input, const std::function<st
     std::filesystem::remove_all(dir);
     return r;
 }
+
+// A point at which a forked process waits to be ended by a signal, so
+// that a test signals it in a state it chose, however slowly it gets
+// there: the process says who it is on one pipe and waits on another that
+// never speaks.  Made before the fork; the process to be signalled may be
+// the child or a child of its own.
+class SignalStop {
+public:
+    SignalStop()
+    {
+        if (pipe(ready_) != 0 || pipe(gate_) != 0) ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    }
+    ~SignalStop()
+    {
+        for (int fd : {ready_[0], ready_[1], gate_[0], gate_[1]})
+            if (fd >= 0) close(fd);
+    }
+    SignalStop(const SignalStop &) = delete;
+    SignalStop &operator=(const SignalStop &) = delete;
+
+    // In the child, first: sig ends it as at a terminal, whatever the test
+    // runner set, and a quit leaves no core file behind.
+    static void take_default(int sig)
+    {
+        signal(sig, SIG_DFL);
+        const struct rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+    }
+
+    // In the process to be signalled: waits for the signal; ends with 98
+    // (97, 96) should it not end it.
+    [[noreturn]] void stop_here()
+    {
+        close(gate_[1]);
+        const pid_t me = getpid();
+        if (write(ready_[1], &me, sizeof me) != sizeof me) _exit(96);
+        char c;
+        const ssize_t got = read(gate_[0], &c, 1);
+        _exit(got == 0 ? 98 : 97);
+    }
+
+    // In the parent, once the child is forked: signals the process that
+    // stopped, after `at_stop` (unless empty) has looked at what it left
+    // there; false (a failure) when none stopped before the child ended.
+    bool signal_stopped(int sig, const std::function<void()> &at_stop = {})
+    {
+        close(ready_[1]);
+        ready_[1] = -1;
+        pid_t stopped = 0;
+        const bool got = read(ready_[0], &stopped, sizeof stopped) == sizeof stopped;
+        EXPECT_TRUE(got) << "the child ended before its stop";
+        if (got && at_stop) at_stop();
+        if (got) kill(stopped, sig);
+        // a process the signal does not end leaves its stop, not the test
+        close(gate_[1]);
+        gate_[1] = -1;
+        return got;
+    }
+
+private:
+    int ready_[2] = {-1, -1};
+    int gate_[2] = {-1, -1};
+};
 
 } // namespace zemtest
 

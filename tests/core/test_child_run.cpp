@@ -1,13 +1,16 @@
 // What keeps a test's failures from passing unseen: an assertion that
 // fails in a child of run_in_child fails the test that ran it, with the
 // child's file, line and message, however the child ends and in whichever
-// thread it failed; a test that ends its program early fails it.
+// thread it failed; a test that ends its program early fails it, and so
+// does one whose child could not be made.
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include "core/child_run.h"
@@ -102,4 +105,40 @@ TEST(EarlyEndGuard, TestEndingItsProgramFailsIt)
     EXPECT_NE(out.find("EarlyEndGuard.TestEndingItsProgramFailsIt ended the test program before the test finished\n"),
               std::string::npos)
         << out;
+}
+
+// A child that could not be made ran nothing: the test that asked for it
+// fails, saying so, instead of passing as if the child had passed.  The
+// fork fails for a user allowed no more processes (root, whom that limit
+// does not stop, becomes nobody first).  This runs in a process of its
+// own, which says by its status what it saw.
+TEST(ChildRun, AForkThatFailsFailsTheTest)
+{
+    constexpr uid_t NOBODY = 65534;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(90);
+        const struct rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(91);
+        testing::TestPartResultArray got;
+        zemtest::ChildResult r;
+        bool ran = false;
+        {
+            testing::ScopedFakeTestPartResultReporter spy(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &got);
+            r = zemtest::run_in_child("", [&ran] {
+                ran = true;
+                return std::string("returned");
+            });
+        }
+        if (ran || r.status != -1 || r.result != "") _exit(92);
+        if (got.size() != 1 || !got.GetTestPartResult(0).nonfatally_failed()) _exit(93);
+        if (std::string(got.GetTestPartResult(0).message()).find("fork failed") == std::string::npos) _exit(94);
+        _exit(0);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
 }

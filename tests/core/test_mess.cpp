@@ -1,12 +1,15 @@
 // Message classes, the message resource, message files and paging.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "core/child_run.h"
 #include "testutil.h"
@@ -414,7 +417,8 @@ TEST(Mess, FailedOutputsFailTheRun)
 // nothing after its first failure, though later messages would fit (a
 // large message fails, smaller ones follow): a log with a gap would read
 // as whole.  A file opened for each message is taken back the same way,
-// every message of the run with it.
+// every message of the run with it; a file put at its name meanwhile is
+// another's, and stays as it is.
 TEST(Mess, MessageFilesAreWholeOrTakenBackOnAFullDisk)
 {
     const std::string earlier = "earlier messages\n";
@@ -422,32 +426,92 @@ TEST(Mess, MessageFilesAreWholeOrTakenBackOnAFullDisk)
     const std::string large = std::string(1999, '=') + "\n";
     for (const char *item : {"fi", "+fi", "@fi", "-fi", "dfi"}) {
         for (bool has_earlier : {true, false}) {
-            SCOPED_TRACE(zemtest::cat(item, has_earlier ? ", earlier file" : ", no file"));
-            const std::string dir = zemtest::enter_scratch_dir();
-            if (has_earlier) zemtest::write_file("m.txt", earlier);
-            zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
-                dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);   // the terminal copy has no limit
-                struct rlimit rl = {4096, 4096};
-                setrlimit(RLIMIT_FSIZE, &rl);
-                MESS_set_str(zemtest::cat(item, "=m.txt").c_str());
-                for (int i = 0; i < 40; i++) {
-                    MESS_print(M_print, "%s", row.c_str());
-                    if (i == 30) MESS_print(M_print, "%s", large.c_str());
+            for (bool replaced : {false, true}) {
+                if (replaced && (std::string(item) != "dfi" || has_earlier)) continue;
+                SCOPED_TRACE(zemtest::cat(item, has_earlier ? ", earlier file" : ", no file",
+                                          replaced ? ", replaced meanwhile" : ""));
+                const std::string dir = zemtest::enter_scratch_dir();
+                if (has_earlier) zemtest::write_file("m.txt", earlier);
+                // large enough that the large message fails on it too
+                const std::string other = std::string(2999, 'o') + "\n";
+                if (replaced) zemtest::write_file("other", other);
+                zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+                    dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);   // the terminal copy has no limit
+                    struct rlimit rl = {4096, 4096};
+                    setrlimit(RLIMIT_FSIZE, &rl);
+                    MESS_set_str(zemtest::cat(item, "=m.txt").c_str());
+                    for (int i = 0; i < 40; i++) {
+                        MESS_print(M_print, "%s", row.c_str());
+                        if (i == 30 && replaced && rename("other", "m.txt") != 0) _exit(94);
+                        if (i == 30) MESS_print(M_print, "%s", large.c_str());
+                    }
+                    MESS_flush_outputs();
+                    for (int i = 0; i < 160; i++) MESS_print(M_print, "%s", row.c_str());
+                    ZEM_exit(0);
+                });
+                EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
+                EXPECT_EQ(r.err, "Unable to write the message file m.txt: File too large\n");
+                const bool stays = has_earlier || replaced;
+                EXPECT_EQ(std::filesystem::exists("m.txt"), stays);
+                if (stays) {
+                    EXPECT_EQ(zemtest::read_file("m.txt"), replaced ? other : earlier);
                 }
-                MESS_flush_outputs();
-                for (int i = 0; i < 160; i++) MESS_print(M_print, "%s", row.c_str());
-                ZEM_exit(0);
-            });
-            EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT);
-            EXPECT_EQ(r.err, "Unable to write the message file m.txt: File too large\n");
-            EXPECT_EQ(std::filesystem::exists("m.txt"), has_earlier);
-            if (has_earlier) {
-                EXPECT_EQ(zemtest::read_file("m.txt"), earlier);
+                // and nothing beside it
+                const auto entries = std::distance(std::filesystem::directory_iterator(dir),
+                                                   std::filesystem::directory_iterator());
+                EXPECT_EQ(entries, stays ? 1 : 0);
             }
-            // and nothing beside it
-            const auto entries = std::distance(std::filesystem::directory_iterator(dir),
-                                               std::filesystem::directory_iterator());
-            EXPECT_EQ(entries, has_earlier ? 1 : 0);
+        }
+    }
+}
+
+// A file opened for each message holds nothing of a run that a signal
+// ends (an interrupt, a kill, a closed terminal, a quit, a timer, a
+// user's signal), as a failed write takes the run's messages back: the
+// file is as it was before the run, or not there.  The signal comes
+// between two messages, when no output holds the file: the child stops
+// there until it is signalled.  A file put at the name meanwhile is
+// another's, and stays.
+TEST(Mess, PerMessageFileIsTakenBackWhenASignalEndsTheRun)
+{
+    const std::string earlier = "earlier messages\n";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
+        for (bool has_earlier : {false, true}) {
+            for (bool replaced : {false, true}) {
+                if (replaced && has_earlier) continue;   // a file the run made is what goes
+                SCOPED_TRACE(zemtest::cat(strsignal(sig), has_earlier ? ", earlier file" : ", no file",
+                                          replaced ? ", replaced meanwhile" : ""));
+                const std::string dir = zemtest::enter_scratch_dir();
+                if (has_earlier) zemtest::write_file("m.txt", earlier);
+                if (replaced) zemtest::write_file("other", "another file\n");
+                zemtest::SignalStop stop;
+                std::fflush(nullptr);
+                const pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+                    zemtest::SignalStop::take_default(sig);
+                    MESS_set_str("out2,dfi=m.txt");
+                    for (int i = 0; i < 5; i++) MESS_print(M_print, "message %d\n", i);
+                    if (replaced && rename("other", "m.txt") != 0) _exit(94);
+                    stop.stop_here();
+                }
+                stop.signal_stopped(sig, [&] {
+                    // the run's messages are there until the signal
+                    EXPECT_NE(zemtest::read_file("m.txt"), has_earlier ? earlier : "");
+                });
+                int wstatus = 0;
+                waitpid(pid, &wstatus, 0);
+                EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+                const bool stays = has_earlier || replaced;
+                EXPECT_EQ(std::filesystem::exists(dir + "/m.txt"), stays);
+                if (stays) {
+                    EXPECT_EQ(zemtest::read_file("m.txt"), replaced ? "another file\n" : earlier);
+                }
+                const auto entries = std::distance(std::filesystem::directory_iterator(dir),
+                                                   std::filesystem::directory_iterator());
+                EXPECT_EQ(entries, stays ? 1 : 0);
+            }
         }
     }
 }

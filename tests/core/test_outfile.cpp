@@ -9,6 +9,7 @@
 // -f" sets it), and a folder that takes no new file is one the user may
 // not write (root runs those cases as nobody), so the tests need no mounts.
 #include "core/child_run.h"
+#include "grid/grid_files.h"
 #include "testutil.h"
 #include "core_int.h"
 #include "zem.h"
@@ -47,8 +48,10 @@ std::vector<std::string> listing(const std::string &dir)
 
 // Writes `bytes` octets to `name` through the output opener with `access`,
 // in a child whose files may grow to `limit` octets (0: no limit); the
-// child's status is the status the run would end with.
-zemtest::ChildResult write_output(const std::string &name, const char *access, size_t bytes, rlim_t limit = 0)
+// child's status is the status the run would end with.  Once the output
+// is open, the file `replacing` (unless empty) is renamed over its name.
+zemtest::ChildResult write_output(const std::string &name, const char *access, size_t bytes, rlim_t limit = 0,
+                                  const std::string &replacing = "")
 {
     return zemtest::run_in_child("", [&]() -> std::string {
         if (limit) {
@@ -57,6 +60,7 @@ zemtest::ChildResult write_output(const std::string &name, const char *access, s
         }
         FILE *f = FILE_out_open(name.c_str(), access);
         if (!f) ZEM_exit(0);
+        if (!replacing.empty() && rename(replacing.c_str(), name.c_str()) != 0) _exit(94);
         std::string chunk(1000, 'x');
         for (size_t done = 0; done < bytes; done += chunk.size())
             std::fwrite(chunk.data(), 1, std::min(chunk.size(), bytes - done), f);
@@ -99,6 +103,7 @@ struct Case {
     rlim_t limit;
     bool good;             // the output is made
     const char *after;     // the content after a failed run, or null for no file
+    const char *replacing = nullptr;   // a file put at the name once it is open
 };
 
 TEST(OutFile, WholeOrReportedUnderAFullDisk)
@@ -111,6 +116,10 @@ TEST(OutFile, WholeOrReportedUnderAFullDisk)
         {"appended", "earlier plot\n", "a", 3000, 0, true, nullptr},
         {"appended, disk full", "earlier plot\n", "a", 5000, 4096, false, "earlier plot\n"},
         {"appended to no file, disk full", nullptr, "a", 5000, 4096, false, nullptr},
+        // the file the append made is not at its name any more: the other
+        // file there is left alone
+        {"appended to no file, replaced meanwhile, disk full", nullptr, "a", 5000, 4096, false, "another file\n",
+         "another file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +129,9 @@ TEST(OutFile, WholeOrReportedUnderAFullDisk)
             fs::create_directory(dir + "/out");
             zemtest::write_file(name, c.earlier);
         }
-        zemtest::ChildResult r = write_output(name, c.access, c.bytes, c.limit);
+        const std::string replacing = c.replacing ? dir + "/replacing" : "";
+        if (c.replacing) zemtest::write_file(replacing, c.replacing);
+        zemtest::ChildResult r = write_output(name, c.access, c.bytes, c.limit, replacing);
         if (c.good) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
@@ -138,6 +149,31 @@ TEST(OutFile, WholeOrReportedUnderAFullDisk)
         EXPECT_EQ(listing(dir + "/out"), c.good || c.after ? std::vector<std::string>{"plot.ps"}
                                                            : std::vector<std::string>{});
     }
+}
+
+// A writer that writes its file by name (a netCDF grid) and fails on a
+// disk that fills is named with the cause its file tells, the file size
+// limit, not with what its library's later calls (a close) left in
+// errno; no file is left.
+TEST(OutFile, NameWrittenOutputsNameTheirCause)
+{
+    gridtest::Rec g;
+    ASSERT_EQ(gridtest::read_example("eta.grb#105", &g.r), 1);
+    const std::string dir = zemtest::enter_scratch_dir();
+    gridtest::use_tables(dir);
+    zemtest::ChildResult r = zemtest::run_in_child("", [&]() -> std::string {
+        struct rlimit rl = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        GRD_info info{};
+        DATE_init(&info.date);
+        info.date = g.r.date;
+        GRD_save_file("x.nc", &g.r, &info, GFILE_cdf);
+        ZEM_exit(0);
+    });
+    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+    EXPECT_NE(r.err.find("Unable to write " + dir + "/x.nc: File too large; no file is made\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(listing(dir), std::vector<std::string>{});
 }
 
 // Outputs that cannot take the file: a device that is full, a folder that
@@ -252,61 +288,81 @@ bool has_temp(const std::string &dir)
 // terminal, a quit, a timer, a user's signal) leaves no partial output:
 // no temporary file, an appended file cut back to what it held, a file
 // the append made removed; the final name holds the earlier file as it
-// was, or nothing.  The child writes, says so on one pipe, then waits on
-// another that never speaks; it is signalled once it has written, and
-// ends by that signal.  A name-opened writer (netCDF) writes the same way.
+// was, or nothing.  The child writes, then stops until it is signalled,
+// and ends by that signal.  A name-opened writer (netCDF) writes the same
+// way.
+// What is taken back is the signalled process's own: a child that the
+// writer forked and that a signal ends leaves the writer's output to it,
+// which the writer then ends whole; and a file the append made that was
+// replaced at its name meanwhile is another file, left as it is.
 TEST(OutFile, SignalsLeaveNoPartialOutput)
 {
     enum Writer { REPLACE, APPEND, BY_NAME };
+    enum Variant {
+        WRITER_SIGNALLED,   // the writer itself ends by the signal
+        CHILD_SIGNALLED,    // a child the writer forked ends by it; the writer ends well
+        REPLACED,           // the file is replaced at its name before the signal
+    };
+    const std::string chunk(100000, 'x');
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
         for (Writer w : {REPLACE, APPEND, BY_NAME}) {
             for (bool earlier : {false, true}) {
-                SCOPED_TRACE(zemtest::cat(strsignal(sig), ", writer ", std::to_string(static_cast<int>(w)),
-                                          earlier ? ", earlier file" : ""));
-                const std::string dir = zemtest::enter_scratch_dir();
-                const std::string name = dir + "/plot.ps";
-                if (earlier) zemtest::write_file(name, "earlier\n");
-                int gate[2], ready[2];
-                ASSERT_EQ(pipe(gate), 0);
-                ASSERT_EQ(pipe(ready), 0);
-                std::fflush(nullptr);
-                const pid_t pid = fork();
-                if (pid == 0) {
-                    close(gate[1]);
-                    close(ready[0]);
-                    // as at a terminal, whatever the test runner ignores;
-                    // a quit leaves no core file in the folder
-                    signal(sig, SIG_DFL);
-                    const struct rlimit no_core = {0, 0};
-                    setrlimit(RLIMIT_CORE, &no_core);
-                    const std::string chunk(100000, 'x');
-                    FILE *f = nullptr;
-                    if (w == BY_NAME) {
-                        const char *temp = FILE_out_begin(name.c_str());
-                        f = temp ? std::fopen(temp, "w") : nullptr;
-                    } else {
-                        f = FILE_out_open(name.c_str(), w == APPEND ? "a" : "w");
+                for (Variant v : {WRITER_SIGNALLED, CHILD_SIGNALLED, REPLACED}) {
+                    // a file the append made is what a signal removes
+                    if (v == REPLACED && (w != APPEND || earlier)) continue;
+                    SCOPED_TRACE(zemtest::cat(strsignal(sig), ", writer ", std::to_string(static_cast<int>(w)),
+                                              earlier ? ", earlier file" : "", ", variant ",
+                                              std::to_string(static_cast<int>(v))));
+                    const std::string dir = zemtest::enter_scratch_dir();
+                    const std::string name = dir + "/plot.ps", other = dir + "/other";
+                    if (earlier) zemtest::write_file(name, "earlier\n");
+                    if (v == REPLACED) zemtest::write_file(other, "another file\n");
+                    zemtest::SignalStop stop;
+                    std::fflush(nullptr);
+                    const pid_t pid = fork();
+                    ASSERT_GE(pid, 0);
+                    if (pid == 0) {
+                        zemtest::SignalStop::take_default(sig);
+                        FILE *f = nullptr;
+                        const char *temp = nullptr;
+                        if (w == BY_NAME) {
+                            temp = FILE_out_begin(name.c_str());
+                            f = temp ? std::fopen(temp, "w") : nullptr;
+                        } else {
+                            f = FILE_out_open(name.c_str(), w == APPEND ? "a" : "w");
+                        }
+                        if (!f || std::fputs(chunk.c_str(), f) < 0 || std::fflush(f) != 0) _exit(95);
+                        if (v == REPLACED && rename(other.c_str(), name.c_str()) != 0) _exit(94);
+                        std::fflush(nullptr);
+                        const pid_t signalled = v == CHILD_SIGNALLED ? fork() : 0;
+                        if (signalled < 0) _exit(93);
+                        if (signalled == 0) stop.stop_here();
+                        // the writer: its child is gone, its output is ended
+                        int wstatus = 0;
+                        if (waitpid(signalled, &wstatus, 0) != signalled || !WIFSIGNALED(wstatus) ||
+                            WTERMSIG(wstatus) != sig)
+                            _exit(92);
+                        if (w == BY_NAME) {
+                            const bool closed = std::fclose(f) == 0;
+                            _exit(FILE_out_end(temp, closed ? 0 : EIO) == 0 ? 0 : 91);
+                        }
+                        _exit(FILE_out_close(f) == 0 ? 0 : 91);
                     }
-                    if (!f || std::fputs(chunk.c_str(), f) < 0 || std::fflush(f) != 0) _exit(96);
-                    if (write(ready[1], "w", 1) != 1) _exit(95);
-                    char c;
-                    ssize_t got = read(gate[0], &c, 1);   // blocks until the signal
-                    _exit(got == 0 ? 98 : 97);
-                }
-                close(gate[0]);
-                close(ready[1]);
-                char c = 0;
-                const bool written = read(ready[0], &c, 1) == 1;
-                close(ready[0]);
-                EXPECT_TRUE(written);
-                if (written) kill(pid, sig);
-                int wstatus = 0;
-                waitpid(pid, &wstatus, 0);
-                close(gate[1]);
-                EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
-                EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{"plot.ps"} : std::vector<std::string>{});
-                if (earlier) {
-                    EXPECT_EQ(zemtest::read_file(name), "earlier\n");
+                    stop.signal_stopped(sig);
+                    int wstatus = 0;
+                    waitpid(pid, &wstatus, 0);
+                    if (v == CHILD_SIGNALLED) {
+                        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << wstatus;
+                        EXPECT_EQ(listing(dir), std::vector<std::string>{"plot.ps"});
+                        EXPECT_TRUE(zemtest::read_file(name) == (earlier && w == APPEND ? "earlier\n" : "") + chunk);
+                        continue;
+                    }
+                    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+                    const bool stays = earlier || v == REPLACED;
+                    EXPECT_EQ(listing(dir), stays ? std::vector<std::string>{"plot.ps"} : std::vector<std::string>{});
+                    if (stays) {
+                        EXPECT_EQ(zemtest::read_file(name), v == REPLACED ? "another file\n" : "earlier\n");
+                    }
                 }
             }
         }
@@ -384,9 +440,11 @@ struct StreamRun {
     bool same_file = false;  // the stream's file is the one it was, not one renamed over it
 };
 
-// Runs body in a child whose descriptor fd (1 or 2) goes to the sink (the
-// file log.txt, which holds "earlier\n" before, or a pipe), its other
-// standard streams to the null device.
+// Runs body in a child whose descriptor fd goes to the sink (the file
+// log.txt, which holds "earlier\n" before, or a pipe), its other standard
+// streams to the null device.  A descriptor past the standard ones is
+// given to the child as a program started with it open finds it: the
+// child's descriptors are the streams of its run.
 StreamRun run_onto(Sink sink, int fd, const std::function<void()> &body)
 {
     const std::string log = zemtest::enter_scratch_dir() + "/log.txt";
@@ -404,8 +462,10 @@ StreamRun run_onto(Sink sink, int fd, const std::function<void()> &body)
         if (null < 0 || to < 0) _exit(90);
         for (int s : {0, 1, 2})
             if (dup2(s == fd ? to : null, s) < 0) _exit(90);
+        if (fd > 2 && dup2(to, fd) < 0) _exit(90);
         for (int d : {null, to, p[0]})
-            if (d > 2) close(d);
+            if (d > 2 && d != fd) close(d);
+        FILE_out_note_streams();
         body();
         _exit(91);
     }
@@ -435,7 +495,8 @@ StreamRun run_onto(Sink sink, int fd, const std::function<void()> &body)
 // at the end of a file the stream appends to, and into a pipe; the file
 // behind the stream is the same file after the run, with nothing of it
 // lost.  So for every opener: an output rewritten or appended, and a
-// program's output (ZEM_set_outfile).
+// program's output (ZEM_set_outfile); for the standard streams and a
+// descriptor the run was given beside them, by each of their names.
 TEST(OutFile, OpenStreamNamesAreWrittenToTheStream)
 {
     const struct {
@@ -446,6 +507,9 @@ TEST(OutFile, OpenStreamNamesAreWrittenToTheStream)
         {"/dev/stderr", 2},
         {"/dev/fd/1", 1},
         {"/proc/self/fd/1", 1},
+        {"/proc/thread-self/fd/1", 1},
+        {"/dev/fd/5", 5},
+        {"/proc/self/fd/5", 5},
     };
     enum Opener { REWRITE, APPEND, PROGRAM };
     for (const auto &n : names) {
@@ -479,7 +543,12 @@ TEST(OutFile, OpenStreamNamesAreWrittenToTheStream)
 // the file behind it is not touched: one open for reading only (standard
 // input from a file), a descriptor not open; a writer that opens its file
 // by name (netCDF) would open the file behind the stream anew, and a
-// point-data append would mend it in place, so both refuse the name.
+// point-data append would mend it in place, so both refuse the name.  A
+// descriptor that the program opened itself (7 here, a file of its own,
+// as its window's connection or a message file would be) is no stream the
+// run was given, whichever name leads to it: it is refused and takes
+// nothing.  The kernel names descriptors without leading zeros, so
+// /proc/self/fd/01 names no stream, and no file either.
 TEST(OutFile, OpenStreamsThatTakeNoOutput)
 {
     // a point-data file as written, as an append would find it
@@ -496,12 +565,28 @@ TEST(OutFile, OpenStreamsThatTakeNoOutput)
         {"/dev/fd/1", BY_NAME, "Unable to create /dev/fd/1: not a file name\n"},
         {"/dev/stdout", RAW_APPEND, "Unable to append to /dev/stdout: it is an open stream, not a file\n"},
         {"/proc/self/fd/1", RAW_APPEND, "Unable to append to /proc/self/fd/1: it is an open stream, not a file\n"},
+        {"/dev/fd/7", STREAM, "Unable to create /dev/fd/7: Bad file descriptor (the run was not given that stream)\n"},
+        {"/proc/self/fd/7", STREAM,
+         "Unable to create /proc/self/fd/7: Bad file descriptor (the run was not given that stream)\n"},
+        {"/proc/thread-self/fd/7", STREAM,
+         "Unable to create /proc/thread-self/fd/7: Bad file descriptor (the run was not given that stream)\n"},
+        {"link", STREAM, "Unable to create link: Bad file descriptor (the run was not given that stream)\n"},
+        {"/dev/fd/7", BY_NAME, "Unable to create /dev/fd/7: Bad file descriptor (the run was not given that stream)\n"},
+        {"/proc/self/fd/01", STREAM, "Unable to create /proc/self/fd/01: No such file or directory\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(zemtest::cat(c.name, ", opener ", std::to_string(static_cast<int>(c.opener))));
-        zemtest::enter_scratch_dir();
+        const std::string dir = zemtest::enter_scratch_dir();
+        fs::create_symlink("/dev/fd/7", dir + "/link");
         const zemtest::ChildResult r = zemtest::run_in_child(earlier, [&]() -> std::string {
+            // the run starts without 7 and 9; 7 is then a file the
+            // program opened
+            close(7);
             close(9);
+            FILE_out_note_streams();
+            const int own = open((dir + "/own.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (own < 0 || dup2(own, 7) != 7) _exit(94);
+            if (own != 7) close(own);
             if (write(STDOUT_FILENO, earlier.data(), earlier.size()) != static_cast<ssize_t>(earlier.size())) _exit(92);
             if (c.opener == STREAM) {
                 FILE *f = FILE_out_open(c.name, "w");
@@ -520,6 +605,7 @@ TEST(OutFile, OpenStreamsThatTakeNoOutput)
         EXPECT_EQ(r.status, *c.says ? ZEM_STATUS_OUTPUT : 0) << r.err;
         EXPECT_EQ(r.err, c.says);
         EXPECT_EQ(r.out, earlier);
+        EXPECT_EQ(zemtest::read_file(dir + "/own.txt"), "");
     }
 }
 

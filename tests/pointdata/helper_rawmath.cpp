@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     char **words = nullptr;
     RES_getvals("filename", &num, &words);
     const int ok = RAW_math_command(num, words);
+    MESS_flush_outputs();   // a failed standard output is named and recorded before the status is chosen
     free_parsed_array(num, words);
     // the command's own result decides; the recorded status says why
     if (ok == 1) return 0;

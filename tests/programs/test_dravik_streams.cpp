@@ -5,7 +5,10 @@
 // stream is never replaced.  And a run whose writes meet a closed pipe or
 // the file size limit (SIGPIPE, SIGXFSZ) is not ended by the signal: the
 // write fails, is named, and the run ends with the output-failure status,
-// leaving no temporary file and every earlier output as it was.
+// leaving no temporary file and every earlier output as it was.  An
+// output named as a descriptor the run was not given is refused, and a
+// per-message log is taken back when a signal ends the run.
+#include "graphics/xtest.h"   // first: gtest before the X headers
 #include "dravik_run.h"
 #include "zem.h"
 
@@ -197,17 +200,19 @@ struct StoppedRun {
     std::string err;
 };
 
-// Runs dravik with args in dir, its standard output a pipe whose reading
-// end is closed or, under the file size limit, the file out.txt, and its
-// standard error in err.txt.  The signals have their default actions, as
-// at a shell, whatever the test runner set.
-StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std::string> &args)
+// Runs dravik (or another program of the system) with args in dir, its
+// standard output a pipe whose reading end is closed or, under the file
+// size limit, the file out.txt, and its standard error in err.txt.  The
+// signals have their default actions, as at a shell, whatever the test
+// runner set.
+StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std::string> &args,
+                       const std::string &program = DRAVIK)
 {
     StoppedRun r;
     int p[2] = {-1, -1};
     if (pipe(p) != 0) return r;
     close(p[0]);
-    std::vector<std::string> arg_text = {DRAVIK}, env_text = dravik_env(true, "");
+    std::vector<std::string> arg_text = {program}, env_text = dravik_env(true, "");
     arg_text.insert(arg_text.end(), args.begin(), args.end());
     std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
     const std::string err = dir + "/err.txt";
@@ -239,7 +244,8 @@ StoppedRun run_stopped(const std::string &dir, Stop stop, const std::vector<std:
 }  // namespace
 
 // Message files (rewritten, appended, dated) and a plot file, each over
-// an earlier file and (under the size limit) as a new one.  A closed
+// an earlier file and (under the size limit) as a new one, and a plot on
+// standard output beside the tables.  A closed
 // standard output is named once and fails the run, while the file is
 // written whole: the rewritten message file holds the run's tables, an
 // appended one holds them after its earlier line, the plot its page.
@@ -258,18 +264,30 @@ TEST(DravikStreams, AClosedPipeOrTheSizeLimitFailsTheWriteNotTheRun)
         {"appended message file", "m.txt", {"-me", "out2,+fi=m.txt", "-pl", "none"}, "EARLIER\n "},
         {"dated message file", "m.txt", {"-me", "out2,@fi=m.txt", "-pl", "none"}, "EARLIER\n"},
         {"plot file", "x.ps", {"-me", "out2", "-pl", "skewt", "-de", "p,x.ps"}, "%!PS-Adobe"},
+        // the plot shares standard output with the tables: one stream,
+        // named once
+        {"plot on standard output", nullptr, {"-me", "out2", "-pl", "skewt", "-de", "p,-"}, nullptr},
+        {"plot on /dev/stdout", nullptr, {"-me", "out2", "-pl", "skewt", "-de", "p,/dev/stdout"}, nullptr},
     };
     for (const auto &o : outputs) {
         for (Stop stop : {Stop::closed_pipe, Stop::size_limit}) {
             for (bool earlier : {true, false}) {
                 if (stop == Stop::closed_pipe && !earlier) continue;   // the file is made whole either way
+                if (!o.file && earlier) continue;                       // no file of its own
                 SCOPED_TRACE(zemtest::cat(o.what, stop == Stop::closed_pipe ? ", closed pipe" : ", size limit",
                                           earlier ? ", earlier file" : ""));
                 const std::string dir = zemtest::enter_scratch_dir();
-                const std::string file = dir + "/" + o.file;
-                if (earlier) zemtest::write_file(file, "EARLIER\n");
                 std::vector<std::string> more = {"-ba"};
                 more.insert(more.end(), o.more.begin(), o.more.end());
+                if (!o.file) {
+                    const StoppedRun r = run_stopped(dir, stop, model_args(more));
+                    EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+                    EXPECT_EQ(r.err, stop == Stop::closed_pipe ? "Unable to write standard output: Broken pipe\n"
+                                                               : "Unable to write standard output: File too large\n");
+                    continue;
+                }
+                const std::string file = dir + "/" + o.file;
+                if (earlier) zemtest::write_file(file, "EARLIER\n");
                 const StoppedRun r = run_stopped(dir, stop, model_args(more));
                 EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
                 const std::string now = zemtest::read_file(file);
@@ -295,5 +313,202 @@ TEST(DravikStreams, AClosedPipeOrTheSizeLimitFailsTheWriteNotTheRun)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// Every output kind a run may name as a stream: the file devices, the
+// image dumps of the window and the message file items.  NAME stands for
+// the output's name.
+struct OutKind {
+    const char *what;
+    std::vector<std::string> args;
+    bool window;       // drawn in the window (under the virtual display)
+    bool message;      // a message file item
+    int refused;       // the status when the name is refused
+    const char *magic; // how the output begins
+};
+
+const OutKind out_kinds[] = {
+    {"ps", {"-me", "out2,+fi=m.txt", "-de", "p,NAME"}, false, false, 4, "%!PS-Adobe"},
+    {"meta", {"-me", "out2,+fi=m.txt", "-de", "m,NAME"}, false, false, 4, "ZEMMETA"},
+    {"hpgl", {"-me", "out2,+fi=m.txt", "-de", "h,NAME"}, false, false, 4, "\x1b"},
+    {"png", {"-me", "out2,+fi=m.txt", "-de", "d", "-pp", "nopage,png=NAME"}, true, false, 12, "\x89PNG"},
+    {"gif", {"-me", "out2,+fi=m.txt", "-de", "d", "-pp", "nopage,gif=NAME"}, true, false, 12, "GIF8"},
+    {"xwd", {"-me", "out2,+fi=m.txt", "-de", "d", "-pp", "nopage,xwd=NAME"}, true, false, 12, ""},
+    {"img", {"-me", "out2,+fi=m.txt", "-de", "d", "-pp", "nopage,img=NAME"}, true, false, 12, "ZEMIMG"},
+    {"fi", {"-me", "out2,fi=NAME", "-de", "p,x.ps"}, false, true, 12, " "},
+    {"plus_fi", {"-me", "out2,+fi=NAME", "-de", "p,x.ps"}, false, true, 12, " "},
+    {"minus_fi", {"-me", "out2,-fi=NAME", "-de", "p,x.ps"}, false, true, 12, " "},
+    {"at_fi", {"-me", "out2,@fi=NAME", "-de", "p,x.ps"}, false, true, 12, ""},
+    {"dfi", {"-me", "out2,dfi=NAME", "-de", "p,x.ps"}, false, true, 12, " "},
+};
+
+class DravikGivenStream : public testing::TestWithParam<OutKind>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().window && !xtest::server().ok()) GTEST_SKIP() << "no X server";
+    }
+};
+
+std::string out_kind_name(const testing::TestParamInfo<OutKind> &info) { return info.param.what; }
+
+void PrintTo(const OutKind &k, std::ostream *os) { *os << k.what; }
+
+// A batch skew-T run in dir naming the output `name`, descriptor 5 open
+// onto given.out when `give` (as a shell's "5>given.out" gives it).  The
+// alarm ends a run that hangs.
+DravikRun run_named(const std::string &dir, const OutKind &k, const std::string &name, bool give)
+{
+    std::vector<std::string> more = {"-ba", "-pl", "skewt"};
+    for (std::string a : k.args) {
+        const size_t at = a.find("NAME");
+        if (at != std::string::npos) a.replace(at, 4, name);
+        more.push_back(a);
+    }
+    std::vector<std::string> arg_text = {DRAVIK}, args = model_args(more);
+    arg_text.insert(arg_text.end(), args.begin(), args.end());
+    std::vector<std::string> env_text = dravik_env(true, k.window ? xtest::server().name() : "");
+    std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+    const zemtest::ChildResult c = zemtest::run_in_child("", [&]() -> std::string {
+        for (int fd = 3; fd < 10; fd++) close(fd);
+        if (give) {
+            const int fd = open((dir + "/given.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || (fd != 5 && (dup2(fd, 5) != 5 || close(fd) != 0))) _exit(90);
+        }
+        alarm(300);
+        exec_dravik(dir, argv, envp);
+    });
+    return {c.status, c.out, c.err};
+}
+
+// Whether text holds the first bytes of another kind's output: what a
+// descriptor of the program's own would hold had an output been written
+// into it.
+bool holds_an_output(const std::string &text)
+{
+    for (const char *magic : {"%!PS", "ZEMMETA", "\x1b%", "\x89PNG", "GIF8", "ZEMIMG"})
+        if (text.find(magic) != std::string::npos) return true;
+    return text.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DravikGivenStream, testing::ValuesIn(out_kinds), out_kind_name);
+
+// An output named as a descriptor the run was not given (/dev/fd/3 and
+// /dev/fd/4 here, which the run opens for its message file, its plot or
+// its window's connection) is refused, named with the reason, and takes
+// nothing: the run ends with 12, or 4 where a file device refused at its
+// opening ends it, and the program's own files hold nothing of it.  A
+// descriptor the run was given (5, opened before it starts) takes the
+// output as a stream, whole.
+TEST_P(DravikGivenStream, OnlyGivenDescriptorsTakeOutputs)
+{
+    const OutKind &k = GetParam();
+    for (int fd : {3, 4, 5}) {
+        SCOPED_TRACE(zemtest::cat("/dev/fd/", std::to_string(fd)));
+        const std::string dir = zemtest::enter_scratch_dir();
+        const std::string name = zemtest::cat("/dev/fd/", std::to_string(fd));
+        const DravikRun r = run_named(dir, k, name, fd == 5);
+        // the run's other output: its message file, or its plot
+        const std::string own = zemtest::read_file(dir + (k.message ? "/x.ps" : "/m.txt"));
+        if (fd == 5) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string got = zemtest::read_file(dir + "/given.out");
+            EXPECT_EQ(got.rfind(k.magic, 0), 0u) << got.substr(0, 40);
+            EXPECT_GT(got.size(), 1000u);
+        } else {
+            EXPECT_EQ(r.status, k.refused) << r.err;
+            // a message file is opened before the run opens anything: the
+            // descriptor is then not open at all
+            const std::string says =
+                k.message ? zemtest::cat("Cannot open message file ", name, ": Bad file descriptor (")
+                          : zemtest::cat("Unable to create ", name, ": Bad file descriptor (the run was not given that stream)\n");
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        }
+        if (k.message) {
+            EXPECT_EQ(own.rfind("%!PS-Adobe", 0), 0u);
+            EXPECT_EQ(own.size() - own.rfind("%%EOF\n"), 6u);
+            EXPECT_EQ(count_of(own, TABLES), 0u);
+        } else {
+            EXPECT_EQ(count_of(own, TABLES), 1u);
+            EXPECT_FALSE(holds_an_output(own));
+        }
+    }
+}
+
+// A per-message log (dfi) holds nothing of a run that a signal ends (an
+// interrupt, a kill, a closed terminal, a quit, a timer, a user's
+// signal): it is as it was before the run, or not there.  The run is
+// signalled once the log holds its station prompt, where it waits for
+// the answer on a pipe that the test holds open; it ends by the signal.
+TEST(DravikStreams, APerMessageLogIsTakenBackWhenASignalEndsTheRun)
+{
+    const std::string prompt = "Enter a station or lat,lon: ";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1}) {
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(zemtest::cat(strsignal(sig), earlier ? ", earlier log" : ", no log"));
+            const std::string dir = zemtest::enter_scratch_dir();
+            const std::string log = dir + "/log.txt";
+            if (earlier) zemtest::write_file(log, "EARLIER\n");
+            std::vector<std::string> arg_text = {DRAVIK,       "-me", "out2,dfi=log.txt", "-gp", MODEL,
+                                                 "-pp", "nopage", "#2011011012"};
+            std::vector<std::string> env_text = dravik_env(true, "");
+            std::vector<char *> argv = exec_array(arg_text), envp = exec_array(env_text);
+            int answers[2];
+            ASSERT_EQ(pipe(answers), 0);
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                if (null < 0 || dup2(answers[0], 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(90);
+                close(answers[1]);
+                zemtest::SignalStop::take_default(sig);
+                exec_dravik(dir, argv, envp);
+            }
+            close(answers[0]);
+            const bool asked = zemtest::wait_until([&] { return zemtest::read_file(log).find(prompt) != std::string::npos; });
+            EXPECT_TRUE(asked) << zemtest::read_file(log);
+            kill(pid, asked ? sig : SIGKILL);
+            int wstatus = 0;
+            waitpid(pid, &wstatus, 0);
+            close(answers[1]);
+            EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == sig) << wstatus;
+            EXPECT_EQ(listing(dir), earlier ? std::vector<std::string>{"log.txt"} : std::vector<std::string>{});
+            if (earlier) {
+                EXPECT_EQ(zemtest::read_file(log), "EARLIER\n");
+            }
+        }
+    }
+}
+
+// Every program's standard output is written as the outputs are: a
+// point-data file written to "-" (the calculator's driver, which writes
+// standard output itself) whose reader is gone fails its write, is named
+// once, and the run ends with the output-failure status, not by the
+// signal a closed pipe raises.  So is the same file named /dev/stdout.
+TEST(ProgramStreams, StandardOutputOfAnyProgramTakesTheOutputsPath)
+{
+    const std::string helper = ZEM_BINARY_DIR "/helper_rawmath";
+    const std::string a = zemtest::fixture("calc/prmsl.raw"), b = zemtest::fixture("calc/sp.raw");
+    const struct {
+        const char *out;
+        Stop stop;
+        const char *says;
+    } rows[] = {
+        {"-", Stop::closed_pipe, "Unable to write standard output: Broken pipe\n"},
+        {"/dev/stdout", Stop::closed_pipe, "Unable to write /dev/stdout: Broken pipe after 0 bytes\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(zemtest::cat(row.out, row.stop == Stop::closed_pipe ? ", closed pipe" : ", size limit"));
+        const std::string dir = zemtest::enter_scratch_dir();
+        const StoppedRun r = run_stopped(dir, row.stop, {a, "sub", b, "=", row.out}, helper);
+        EXPECT_EQ(r.status, ZEM_STATUS_OUTPUT) << r.err;
+        EXPECT_EQ(r.err, row.says);
     }
 }
