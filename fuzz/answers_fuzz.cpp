@@ -4,42 +4,35 @@
 // "device", "region", "contour"; another names the first), the rest is
 // standard input.  The questions are then asked in that order, round after
 // round, until the input ends.  The end of the input, an "exit" answer and
-// a menu's exit row end the program, as they must: each input runs in a
-// child process, and the target stops (abort) when the child ended other
-// than with one of the program's exit statuses: by a signal, a sanitizer's
-// report (status 1, which no question gives) or a leak.  The child's end
-// goes past the fuzzer's exit handler, which would take every end of the
-// program for a finding.
-#include <cerrno>
+// a menu's exit row end the program, as they must: the program's end
+// (exit) is taken over while an input runs and thrown back to the target,
+// which unwinds what the questions held and stops (abort) when the status
+// is none the program ends with.  Everything runs in the fuzzer's own
+// process, so that it sees the coverage and its leak check sees each
+// input's leaks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
+#include <dlfcn.h>
 #include <functional>
-#include <memory>
 #include <string>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 #include "fuzz_check.h"
+#include "fuzz_temp.h"
 #include "vezere.h"
 #include "zemgrd.h"
 #include "zemupa.h"
 
-/* The leak check of a build with sanitizers, absent from another. */
-extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
-
 namespace {
 
 /* The statuses the program ends with ("exit" and the end of the input
- * among them: 0); the sanitizers end a process with 1 after a report. */
+ * among them: 0). */
 constexpr int PROGRAM_STATUSES[] = {0, 4, 7, 10, 12, 13, 31, 43, 255};
-constexpr int SANITIZER_STATUS = 1;
 
 bool program_status(int status)
 {
@@ -48,15 +41,33 @@ bool program_status(int status)
     return false;
 }
 
-/* Ends the child with the status the program ended with, or the
- * sanitizers' one when it leaked: the first exit handler to run, so that
- * no later one (the fuzzer's) takes the end for a finding. */
-void end_child(int status, void *)
+/* The program's end while an input runs, thrown from exit to the target. */
+struct ProgramEnd {
+    int status;
+};
+bool asking = false;
+
+} // namespace
+
+/* exit of this process: while an input runs, the program's end thrown
+ * back to the target, its handlers not run; at any other time the C
+ * library's exit.  A definition of its own name (not the C library's
+ * declaration, which may throw nothing) that the library's calls reach. */
+extern "C" [[noreturn]] void fuzz_answers_exit(int status) __asm__("exit");
+extern "C" [[noreturn]] void fuzz_answers_exit(int status)
 {
+    if (asking) {
+        asking = false;
+        throw ProgramEnd{status};
+    }
+    using Exit = void (*)(int);
+    static const Exit libc_exit = reinterpret_cast<Exit>(dlsym(RTLD_NEXT, "exit"));
+    if (libc_exit) libc_exit(status);
     std::fflush(nullptr);
-    const bool leaked = __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0;
-    _exit(leaked ? SANITIZER_STATUS : status);
+    _exit(status);
 }
+
+namespace {
 
 // A menu with a row whose answer word is "+6" behind six numbered rows.
 const MENU_item plus_menu[] = {
@@ -66,6 +77,8 @@ const MENU_item plus_menu[] = {
     {"Plus", "+6", 7, {1, 1}},
     {nullptr, nullptr, 0, {0}},
 };
+
+const std::string &setup();
 
 // The questions, by the name that asks one first.
 const std::vector<std::pair<const char *, std::function<void()>>> &questions()
@@ -98,7 +111,7 @@ const std::vector<std::pair<const char *, std::function<void()>>> &questions()
              FILE_get_file_only("Enter the grid filename: ", nullptr);
          }},
         {"overwrite", [] {
-             const int got = FILE_overwrite("out.ps", 2);
+             const int got = FILE_overwrite((setup() + "/out.ps").c_str(), 2);
              check(got == FP_over || got == FP_app || got == FP_use);
          }},
         {"station", [] {
@@ -146,80 +159,72 @@ const std::vector<std::pair<const char *, std::function<void()>>> &questions()
     return list;
 }
 
-// In the child: the tables the questions look up, in dir.
-void setup(const std::string &dir)
+// The scratch folder with the tables the questions look up, made once;
+// standard input becomes a memory file that each input refills.
+const std::string &setup()
 {
-    static char prog[] = "fuzz";
-    static char *argv[] = {prog, nullptr};
-    MESS_set_str("none");
-    RES_setCL(1, argv);
-    RES_put("file_path", (dir + "/").c_str());
-    RES_put("grid_path", dir.c_str());
-    auto write = [&dir](const char *name, const char *text) {
-        FILE *f = std::fopen((dir + "/" + name).c_str(), "w");
-        if (!f) return;
-        std::fputs(text, f);
-        std::fclose(f);
-    };
-    write("sao.cty", "Chicago_O'Hare       IL US KORD      3      41.98   -87.90   205 72530     1\n"
-                     "Peoria               IL US KPIA      3*     40.67   -89.68  9999 72532     3\n");
-    write("fuzz.var", "t500 Temp_500 1 t\nhgt Height 1 gh\n+6 Plus_six 1 t\n");
-    write("fuzz.tim", "h06 Six 1\n+6 Plus_six 1\nh120 Five_days 1\n");
-    write("24051012.grb", "GRIB");
-    write("out.ps", "x");
+    static const std::string *dir = [] {
+        static char prog[] = "fuzz";
+        static char *argv[] = {prog, nullptr};
+        MESS_set_str("none");
+        RES_setCL(1, argv);
+        const std::string &scratch = fuzz_scratch_dir("zem_answers_fuzz");
+        RES_put("file_path", (scratch + "/").c_str());
+        RES_put("grid_path", scratch.c_str());
+        auto write = [&scratch](const char *name, const char *text) {
+            FILE *f = std::fopen((scratch + "/" + name).c_str(), "w");
+            check(f != nullptr);
+            std::fputs(text, f);
+            check(std::fclose(f) == 0);
+        };
+        write("sao.cty", "Chicago_O'Hare       IL US KORD      3      41.98   -87.90   205 72530     1\n"
+                         "Peoria               IL US KPIA      3*     40.67   -89.68  9999 72532     3\n");
+        write("fuzz.var", "t500 Temp_500 1 t\nhgt Height 1 gh\n+6 Plus_six 1 t\n");
+        write("fuzz.tim", "h06 Six 1\n+6 Plus_six 1\nh120 Five_days 1\n");
+        write("24051012.grb", "GRIB");
+        const int input = memfd_create("answers", MFD_CLOEXEC);
+        check(input >= 0 && dup2(input, STDIN_FILENO) == STDIN_FILENO);
+        close(input);
+        return new std::string(scratch);
+    }();
+    return *dir;
 }
 
-// The child: the questions, from the one named first, until the input ends.
-[[noreturn]] void ask(const std::string &first, int input, const std::string &dir)
+// Standard input from the start, holding answers and nothing else.
+void refill_input(const std::string &answers)
 {
-    const int null = open("/dev/null", O_WRONLY);
-    if (dup2(input, 0) < 0 || null < 0 || dup2(null, 1) < 0 || chdir(dir.c_str()) != 0) _exit(0);
-    on_exit(end_child, nullptr);
-    setup(dir);
-    const auto &list = questions();
-    size_t at = 0;
-    while (at < list.size() && first != list[at].first) at++;
-    if (at == list.size()) at = 0;
-    /* rounds enough for the longest input, bounded all the same */
-    for (size_t asked = 0; asked < 20 * list.size(); asked++) list[(at + asked) % list.size()].second();
-    std::exit(0);
+    check(ftruncate(STDIN_FILENO, 0) == 0);
+    check(pwrite(STDIN_FILENO, answers.data(), answers.size(), 0) == static_cast<ssize_t>(answers.size()));
+    // the stream's buffer and end mark go, its place goes to the start
+    std::rewind(stdin);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const std::string &dir = setup();
     const std::string text(reinterpret_cast<const char *>(data), size);
     const size_t nl = text.find('\n');
     const std::string first = text.substr(0, nl);
-    const std::string answers = nl == std::string::npos ? std::string() : text.substr(nl + 1);
+    refill_input(nl == std::string::npos ? std::string() : text.substr(nl + 1));
+    // the file the overwrite question asks about, whatever the last input did with it
+    FILE *out = std::fopen((dir + "/out.ps").c_str(), "w");
+    check(out != nullptr);
+    std::fputc('x', out);
+    check(std::fclose(out) == 0);
 
-    const int input = memfd_create("answers", 0);
-    if (input < 0) return 0;
-    if (write(input, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()) ||
-        lseek(input, 0, SEEK_SET) != 0) {
-        close(input);
-        return 0;
+    const auto &list = questions();
+    size_t at = 0;
+    while (at < list.size() && first != list[at].first) at++;
+    if (at == list.size()) at = 0;
+    asking = true;
+    try {
+        /* rounds enough for the longest input, bounded all the same */
+        for (size_t asked = 0; asked < 20 * list.size(); asked++) list[(at + asked) % list.size()].second();
+        asking = false;
+    } catch (const ProgramEnd &end) {
+        check(program_status(end.status));
     }
-    char templ[] = "/tmp/zem_answers_fuzz.XXXXXX";
-    if (!mkdtemp(templ)) {
-        close(input);
-        return 0;
-    }
-    const std::string dir = templ;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) ask(first, input, dir);
-    close(input);
-    int status = 0;
-    /* the fuzzer's timers interrupt the wait */
-    pid_t got = -1;
-    if (pid > 0)
-        do got = waitpid(pid, &status, 0);
-        while (got < 0 && errno == EINTR);
-    const bool waited = pid > 0 && got == pid;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    check(pid < 0 || (waited && WIFEXITED(status) && program_status(WEXITSTATUS(status))));
     return 0;
 }

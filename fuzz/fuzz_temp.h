@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
 #include <unistd.h>
 
 // The folder scratch files go in.
@@ -60,6 +62,44 @@ inline const std::string &fuzz_scratch_dir(const char *stem)
     }) == 0;
     (void)removed_at_exit;
     return *dir;
+}
+
+// The scratch folder of fuzz_scratch_dir(stem) as the working folder
+// while this lives, for readers and writers that take a relative name as
+// given; the folder before comes back at its end, since the fuzzer's own
+// names (corpus, artifacts) may be relative to it.  entered is false when
+// the change could not be made.
+struct FuzzInScratch {
+    explicit FuzzInScratch(const char *stem)
+        : before(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          entered(before >= 0 && chdir(fuzz_scratch_dir(stem).c_str()) == 0)
+    {
+    }
+    FuzzInScratch(const FuzzInScratch &) = delete;
+    FuzzInScratch &operator=(const FuzzInScratch &) = delete;
+    ~FuzzInScratch()
+    {
+        if (before < 0) return;
+        // nothing may go on in the wrong folder
+        if (fchdir(before) != 0) std::abort();
+        close(before);
+    }
+    int before;
+    bool entered;
+};
+
+// Removes everything in the scratch folder of fuzz_scratch_dir(stem)
+// that is not named in keep.
+inline void fuzz_clear_scratch(const char *stem, std::initializer_list<const char *> keep = {})
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(fuzz_scratch_dir(stem), ec), end; !ec && it != end; it.increment(ec)) {
+        bool kept = false;
+        for (const char *k : keep) kept = kept || it->path().filename() == k;
+        std::error_code gone;
+        if (!kept) fs::remove_all(it->path(), gone);
+    }
 }
 
 #endif

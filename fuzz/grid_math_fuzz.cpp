@@ -4,9 +4,10 @@
 // records of random small sizes (some differing), projections and levels,
 // values from a palette with 0, -9999 and +-1e38, constants and empty
 // slots.  No value written may be NaN or infinite, and nothing may be
-// written past a grid.  The calculator's grid path is a scratch directory
-// with two small grid files, a.grd and b.grd of different sizes; words
-// that could leave it or run a command are dropped.
+// written past a grid.  The calculator's grid path, and the working
+// directory while the command runs, is a scratch directory with two small
+// grid files, a.grd and b.grd of different sizes; words that could leave
+// it or run a command are dropped.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -72,6 +73,13 @@ void make_file(const char *name, int nx, int ny)
     GRD_save_file(name, &g.r, &info, 2);
 }
 
+// The two grid files, made anew: a command may have written over them.
+void make_files()
+{
+    make_file("a.grd", 4, 3);
+    make_file("b.grd", 3, 4);
+}
+
 void prepare()
 {
     MESS_set_str("none");
@@ -79,8 +87,7 @@ void prepare()
     RES_put("grid_path", fuzz_scratch_dir("zem_grid_math_fuzz").c_str());
     RES_put("file_param", "over");
     FLAG_set(FL_file_param, FP_over);
-    make_file("a.grd", 4, 3);
-    make_file("b.grd", 3, 4);
+    make_files();
 }
 
 void evaluate(const std::string &func, Bytes &b)
@@ -147,7 +154,18 @@ void command(const std::string &line)
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    GRD_math_command(static_cast<int>(words.size()), argv.data());
+    {
+        // a name the calculator takes as given (".x" is "./x") is found
+        // and written in the scratch directory too
+        FuzzInScratch here("zem_grid_math_fuzz");
+        if (!here.entered) return;
+        GRD_math_command(static_cast<int>(words.size()), argv.data());
+    }
+    // what the command wrote goes, so that each input meets the same folder
+    if (!words.empty()) {
+        fuzz_clear_scratch("zem_grid_math_fuzz");
+        make_files();
+    }
     for (int k = 0; k < GRD_MATH_SLOTS; k++) {
         GRD_report *g = GRD_get_grid(k);
         if (!g->grid) continue;

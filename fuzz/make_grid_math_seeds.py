@@ -82,6 +82,8 @@ seeds = {
                               grid(1, 1, 2, [1]))),
     "calculator_cutoff": ("abs", "cutoff b.grd higher 252 0 = c.grd", table(output(), grid(1, 1, 2, [2]))),
     "calculator_files": ("sum", "avg a.grd b.grd a.grd missing.grd = a3.grd", table(output(), grid(1, 1, 2, [2]))),
+    # an output name taken as given (".x" is "./x"): written in the working folder
+    "dot_output_name": ("lat", "lat a.grd = .lgrd", b""),
 }
 
 os.makedirs(out, exist_ok=True)

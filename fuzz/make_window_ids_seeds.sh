@@ -11,6 +11,9 @@ printf '\n  \n31457287:640x512\n' > blank_lines_first
 printf '+1:2:64\0000x512:3\n' > nul_byte
 printf '+1:2:640x512:3' > no_newline
 printf '%0100d\n' 1 > long_word
+# the longest word the opening keeps (79 characters), and one past it
+{ printf 'a%.0s' $(seq 1 79); echo; } > longest_word
+{ printf 'a%.0s' $(seq 1 80); echo; } > word_one_too_long
 printf '+1:2:640x512:3%0300d\n' 0 > long_line
 printf '\x1b[31m+1:2:640x512:3\r\n' > control_bytes
 : > empty

@@ -3,7 +3,9 @@
 # (build-fuzz, sanitizers that stop at the first report), runs each one
 # seeded from its corpus in fuzz/corpus/ for SECONDS, and prints a line per
 # target: runs, new coverage, and a finding with its artifact.  New corpus
-# entries and artifacts stay in a scratch folder (printed at the start);
+# entries and artifacts stay in a scratch folder (printed at the start),
+# where each target also has its working folder and TMPDIR: a file it
+# leaves in either is named as a finding;
 # a finding, once fixed, is copied into fuzz/corpus/<target>/ so that the
 # replay test of the suite runs it.
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]   (60 s, every target)
@@ -38,17 +40,21 @@ for t in "${targets[@]}"; do names+=("${t}_fuzz"); done
 cmake --build "$build" -j "$jobs" --target "${names[@]}" >/dev/null
 
 scratch="$(mktemp -d /tmp/zemfuzz.XXXXXX)"
-echo "fuzzing ${#targets[@]} targets for $secs s each, $jobs at once; new entries and artifacts in $scratch"
 
 # One target: libFuzzer writes new entries into the first corpus folder
 # only, so the seeds in fuzz/corpus stay as they are.  An input that runs
-# a minute is a hang.
+# a minute is a hang.  The target works in a folder of its own (work) with
+# a TMPDIR of its own (tmp): what it leaves in either is named below.
 run_one() {
   local t="$1" dir="$scratch/$1"
-  mkdir -p "$dir/corpus" "$dir/artifacts"
-  local status=0
-  (cd "$dir" && TZ=UTC "$build/${t}_fuzz" -max_total_time="$secs" -timeout=60 -print_final_stats=1 \
-      -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/fuzz/corpus/$t" >"$dir/log" 2>&1) || status=$?
+  mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/work" "$dir/tmp"
+  local status=0 display=()
+  # the foreign window's target opens its windows on a display: a private
+  # one when none is set
+  [ "$t" = foreign_window ] && [ -z "${DISPLAY:-}" ] && display=(xvfb-run -a)
+  (cd "$dir/work" && TZ=UTC TMPDIR="$dir/tmp" "${display[@]}" "$build/${t}_fuzz" -max_total_time="$secs" -timeout=60 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$root/fuzz/corpus/$t" \
+      >"$dir/log" 2>&1) || status=$?
   echo "$status" >"$dir/status"
 }
 
@@ -83,6 +89,11 @@ for t in "${targets[@]}"; do
     found=1
     what="$(grep -m1 -E 'ERROR: |runtime error|SUMMARY: ' "$log" || true)"
     line="$line; FINDING ${artifact:-(no artifact)}: ${what:-status $(cat "$dir/status")}"
+  fi
+  left="$(cd "$dir" && find work tmp -mindepth 1 -maxdepth 1 | sort | tr '\n' ' ')"
+  if [ -n "$left" ]; then
+    found=1
+    line="$line; LEFT BEHIND: $left"
   fi
   echo "$line"
 done

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include "fuzz_check.h"
 #include "fuzz_temp.h"
@@ -17,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         MESS_set_str("none");
         quiet = true;
     }
-    char path[] = "/tmp/window_ids_fuzz.XXXXXX";
+    std::string path_name = fuzz_temp_template("window_ids_fuzz");
+    char *path = path_name.data();
     if (fuzz_write_temp(path, data, size)) {
-        Guarded word(G_WINDOW_IDS_LEN);
+        // the word and its NUL, as the opening sizes it
+        Guarded word(G_WINDOW_IDS_LEN + 1);
         if (gread_window_id_file(path, word.get())) check(std::strlen(word.get()) <= static_cast<size_t>(G_WINDOW_IDS_LEN));
         word.verify();
     }

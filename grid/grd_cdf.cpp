@@ -911,11 +911,12 @@ bool latlon_domain(GRD_file *gf, Domain *dom, bool *flip)
     return true;
 }
 
-/* Integer from the environment, 0 when unset. */
-int env_int(const char *name)
+/* Integer from the environment, 0 when unset, read as atoi reads it but
+ * for a number past a long's range, which gives LONG_MAX or LONG_MIN. */
+long env_long(const char *name)
 {
     const char *s = std::getenv(name);
-    return s ? std::atoi(s) : 0;
+    return s ? std::strtol(s, nullptr, 10) : 0;
 }
 
 /* Reference time of the file in seconds (the date variables, else the
@@ -1075,7 +1076,17 @@ int foreign_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *g
     if (v >= HUGE_VALUE) grd->source = grd->var = grd->ltype = grd->level = grd->time = 0;
 
     const long secs = foreign_ref_time(id);
-    if (grd->var != 0 && fs.q[k] == Q_precip) grd->time += env_int("GRIBQP");
+    if (grd->var != 0 && fs.q[k] == Q_precip) {
+        /* GRIBQP's hours; a shift that takes the time past what it holds
+         * is refused, the time kept */
+        const long shift = env_long("GRIBQP");
+        const long hours = shift >= INT_MIN && shift <= INT_MAX ? grd->time + shift : LONG_MAX;
+        if (hours >= INT_MIN && hours <= INT_MAX)
+            grd->time = static_cast<int>(hours);
+        else
+            MESS_print(M_warn, "GRIBQP: A shift of %s hours takes the grid's time out of range; the time is kept\n",
+                       quoted_word(std::getenv("GRIBQP")).c_str());
+    }
     if (rep_type != 0) return 0;
 
     std::string units;

@@ -1271,14 +1271,27 @@ std::string unreadable_reason(const char *filename)
     FilePtr f(FILE_open(filename, "r"));
     if (!f) return std::strerror(errno);
     /* GRIB products after a long preamble: the kind is told by the first
-     * 200 octets, so say where they begin and how to read them */
-    constexpr size_t LOOK = 1 << 20;
-    std::string head(LOOK, '\0');
-    head.resize(std::fread(head.data(), 1, LOOK, f.get()));
-    const size_t at = head.find("GRIB", 200 - 3);
-    if (at != std::string::npos)
-        return "no grid file kind in its first 200 octets; GRIB data begin at byte " + std::to_string(at) +
-               " (the input word grib reads them)";
+     * 200 octets, so say where they begin and how to read them.  The
+     * first megabyte is searched a block at a time, each block after the
+     * last three octets of the one before, so a file of a few octets costs
+     * a read of a few octets. */
+    constexpr size_t LOOK = 1 << 20, BLOCK = 1 << 14, KEEP = 3;
+    constexpr std::string_view MARK = "GRIB";
+    char block[KEEP + BLOCK];
+    size_t kept = 0, start = 0;   /* the file offset of block[0] */
+    while (start + kept < LOOK) {
+        const size_t got = std::fread(block + kept, 1, std::min(BLOCK, LOOK - start - kept), f.get());
+        if (got == 0) break;
+        const std::string_view seen(block, kept + got);
+        const size_t from = start < 200 - KEEP ? 200 - KEEP - start : 0;
+        const size_t at = from < seen.size() ? seen.find(MARK, from) : std::string_view::npos;
+        if (at != std::string_view::npos)
+            return "no grid file kind in its first 200 octets; GRIB data begin at byte " +
+                   std::to_string(start + at) + " (the input word grib reads them)";
+        kept = std::min(KEEP, seen.size());
+        start += seen.size() - kept;
+        std::memmove(block, block + seen.size() - kept, kept);
+    }
     return "not a grid file of any known kind";
 }
 

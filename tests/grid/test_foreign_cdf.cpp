@@ -250,6 +250,40 @@ TEST(ForeignCdf, VariablesWithoutTimeOrLevelTakeTheModelKind)
     GRD_close(fd);
 }
 
+TEST(ForeignCdf, GribqpShiftsPastTheTimesRangeKeepTheTime)
+{
+    // "precip" at 6 hours: the shift that reaches the largest time is
+    // taken, one hour more is not, and neither is a number past any range
+    const struct {
+        const char *hours;
+        int time;
+        bool warned;
+    } rows[] = {
+        {"2147483641", 2147483647, false},
+        {"2147483642", 6, true},
+        {"-2147483648", -2147483642, false},
+        {"99999999999999999999", 6, true},
+        {"-99999999999999999999", 6, true},
+        {"-6", 0, false},
+        {"6h", 12, false},   // read as atoi reads it
+    };
+    Header h;
+    int fd = open_cdf(zemtest::fixture("cdf/foreign_kind.nc"), &h.info);
+    ASSERT_GE(fd, 0);
+    Rec g;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.hours);
+        setenv("GRIBQP", r.hours, 1);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(read_num(fd, &g.r, 0, 1), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g.r.time, r.time);
+        EXPECT_EQ(err.find("GRIBQP: A shift of") != std::string::npos, r.warned) << err;
+    }
+    unsetenv("GRIBQP");
+    GRD_close(fd);
+}
+
 TEST(ForeignCdf, FullYearsOfBothCenturiesLabelTheirGrids)
 {
     zemtest::enter_scratch_dir();

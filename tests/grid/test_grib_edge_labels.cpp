@@ -340,6 +340,32 @@ TEST(GribEdgeLabels, LabelsOfLengths)
     EXPECT_STREQ(label, "90 min  valid WED  6 FEB  8");
 }
 
+// The search for GRIB data after a preamble reads the first megabyte a
+// piece at a time: data found wherever they begin in it, across the
+// pieces' seams too, and not where they would end past it.
+TEST(GribEdgeLabels, RefusedFileFindsGribAnywhereInItsFirstMegabyte)
+{
+    zemtest::enter_scratch_dir();
+    constexpr size_t MEGABYTE = 1 << 20;
+    const struct {
+        size_t at;     // where "GRIB" begins after a preamble of 'x'
+        bool found;
+    } rows[] = {
+        {197, true}, {200, true}, {16381, true}, {16382, true}, {16383, true}, {16384, true},
+        {49151, true}, {MEGABYTE - 4, true}, {MEGABYTE - 3, false}, {MEGABYTE, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.at);
+        zemtest::write_file("preamble.bin", std::string(r.at, 'x') + "GRIB" + std::string(5, 'y'));
+        int type = 0;
+        EXPECT_EQ(GRD_open("preamble.bin", 0, &type), -1);
+        const std::string expected = r.found ? "no grid file kind in its first 200 octets; GRIB data begin at byte " +
+                                                   std::to_string(r.at) + " (the input word grib reads them)"
+                                             : "not a grid file of any known kind";
+        EXPECT_EQ(GRD_open_error(), expected);
+    }
+}
+
 // A GRIB file whose products begin after a preamble longer than the
 // octets a file's kind is told by is refused with the reason; told it is
 // GRIB, it is read.
