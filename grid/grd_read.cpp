@@ -83,9 +83,11 @@ struct OpenFile {
     /* what is wrong with the record being read: the first fault found,
      * empty for none, NAMED when its text has named the damage itself */
     std::string record_fault;
-    /* where the records begin that were named damaged, and those whose
-     * cut date label was named: each is named once */
-    std::vector<long> named_records, cut_records;
+    /* where the records begin that were named damaged: each is named
+     * once */
+    std::vector<long> named_records;
+    /* a date label cut by an earlier writer has been named */
+    bool cut_named = false;
     /* GRID code: the text of the file, read once */
     GridText grid_text;
 };
@@ -603,15 +605,15 @@ int read_record_binary(OpenFile &of, float *vals, long n, const char *name)
     return 0;
 }
 
-/* Warns once per record of of with what its date label lost: a label
- * longer than the date line that an earlier release cut at the line's
- * width.  The record is read with what the label still holds. */
+/* Warns with what a date label of of lost: a label longer than the date
+ * line that an earlier release cut at the line's width.  The record is
+ * read with what the label still holds.  Once a file: such a release cut
+ * every long label of a file alike, and a warning a record would bury
+ * the output. */
 void name_cut_label(OpenFile &of, const std::string &what)
 {
-    if (!of.seq) {
-        if (std::find(of.cut_records.begin(), of.cut_records.end(), of.gf.cur_pos) != of.cut_records.end()) return;
-        of.cut_records.push_back(of.gf.cur_pos);
-    }
+    if (of.cut_named) return;
+    of.cut_named = true;
     MESS_print(M_warn, "%s: %s: line %ld: %s\n", of.src.func.c_str(), of.src.name.c_str(), of.src.line_no,
                what.c_str());
 }

@@ -1016,9 +1016,9 @@ TEST(OwnWrite, DateLineNoLabelIsRefused)
 
 // The own grids an earlier release wrote under a 12-hour zone, their date
 // labels cut at the date line's 49 characters (the year lost): the record
-// reads with what its label holds, the cut named once as a warning however
-// often the record is read (on standard input too), and nothing is
-// damage.
+// reads with what its label holds, the cut named once a file as a warning
+// however often the record is read (on standard input too), and nothing
+// is damage.
 TEST(OwnRead, LabelsCutByAnEarlierReleaseReadWithAWarning)
 {
     const std::string cut_label = "24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 DEC ";
@@ -1067,7 +1067,8 @@ TEST(OwnRead, LabelsCutByAnEarlierReleaseReadWithAWarning)
 }
 
 // dravik on a sounding grid whose date lines an earlier release cut at
-// 49 characters: the sounding is read (the cut named), the run ends 0.
+// 49 characters: the sounding is read, the cut named once for the file's
+// 107 records, and the run ends 0.
 TEST(OwnRead, DravikOnCutDateLabelsEnds0)
 {
     const std::string dir = zemtest::enter_scratch_dir();
@@ -1079,7 +1080,8 @@ TEST(OwnRead, DravikOnCutDateLabelsEnds0)
     int status = 0;
     const std::string out = dravik_sounding(dir, "c.zgrd", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("GRD_read: c.zgrd: line 2: Date label cut at 49 characters, its year lost"), std::string::npos)
-        << out;
+    const std::string warning = "GRD_read: c.zgrd: line 2: Date label cut at 49 characters, its year lost";
+    EXPECT_NE(out.find(warning), std::string::npos) << out;
+    EXPECT_EQ(out.find("Date label cut", out.find(warning) + warning.size()), std::string::npos) << out;
     EXPECT_NE(out.find(" 11775 "), std::string::npos) << out;
 }
