@@ -638,13 +638,14 @@ int own_record(OpenFile &of, GRD_report *grd, int rep_type, bool first_on_seq)
     /* a date damaged inside ("12Z 1O JAN 11") or going on past the line
      * would be shown as the grid's date; a label cut at the line's width
      * by an earlier writer is read for what it still holds */
-    const std::string cut = DATE_label_cut(line, sizeof grd->datim - 1);
-    const std::string date_damage = cut.empty() ? DATE_line_damage(line, sizeof grd->datim - 1) : "";
-    if (!date_damage.empty()) {
+    const std::string date_damage = DATE_line_damage(line, sizeof grd->datim - 1);
+    const std::string cut = date_damage.empty() ? "" : DATE_label_cut(line, sizeof grd->datim - 1);
+    if (!cut.empty()) {
+        name_cut_label(of, cut);
+    } else if (!date_damage.empty()) {
         bad_record(of, "%s", date_damage.c_str());
         return -1;
     }
-    if (!cut.empty()) name_cut_label(of, cut);
     char datim[sizeof grd->datim];
     copy_text(datim, sizeof(datim), line.c_str());
 
