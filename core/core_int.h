@@ -229,6 +229,14 @@ bool DATE_label_whole(const char *text);
  * past them are no loss. */
 std::string DATE_line_damage(std::string_view line, size_t kept);
 
+/* What a date line lost that is no whole label but the first kept
+ * characters of a longer one, cut there by the writer of an earlier
+ * release ("Date label cut at 49 characters, its year lost: \"24 hour
+ * MESO-ETA valid 7 AM EST [12Z] THU  9 DEC\""): the reader warns with it
+ * and keeps what the line still holds.  Empty for a line that is whole,
+ * of another length, or no label's beginning ("garbage"). */
+std::string DATE_label_cut(std::string_view line, size_t kept);
+
 /* One piece of outside text being read (a table, a defaults or menu file,
  * a grid, point-data or upper-air text, an answer typed at a prompt): the
  * stream, the name its messages show, the reader's name, the line last

@@ -30,13 +30,22 @@ const char *const day_of_week[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "S
 const int num_day[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 const int num_day_leap[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
 
-/* Display time zone, changed only by DATE_set_TZ: the text written after
- * an hour ("Z", or a blank and a name of up to four characters), the
- * offset added to UTC in seconds, and the clock style (0 24-hour, 1
- * 12-hour, -1 12-hour followed by the UTC time in brackets). */
-char tz_str[7] = "Z";
-int tz_off = 0;
-int tz_pm = 0;
+/* A time zone as the labels write it: the text written after an hour
+ * ("Z", or a blank and a name of up to four characters), the offset added
+ * to UTC in seconds, and the clock style (0 24-hour, 1 12-hour, -1
+ * 12-hour followed by the UTC time in brackets). */
+struct Zone {
+    char str[7];
+    int off;
+    int pm;
+};
+
+/* The display zone, changed only by DATE_set_TZ. */
+Zone zone = {"Z", 0, 0};
+
+/* UTC in 24-hour labels: the shortest form of a label, which a label
+ * maker writes when the display zone's form does not fit its buffer. */
+constexpr Zone UTC_ZONE = {"Z", 0, 0};
 
 /* The record handed out by DATE_to_struct, overwritten by each call. */
 Date struct_date = {MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING};
@@ -79,6 +88,27 @@ int put_text(char *str, int size, const std::string &text)
     if (!str || size < 1) return -1;
     snprintf(str, static_cast<size_t>(size), "%s", text.c_str());
     return 0;
+}
+
+/* Writes the label that build(zone, model) makes into a caller buffer of
+ * size bytes without cutting it: a label cut at its buffer loses its
+ * year or more, and a file that keeps it no longer tells its date.  The
+ * display zone's form when it fits (a 12-hour label with a zone name and
+ * the UTC time in brackets is the longest); else the same instant in UTC;
+ * else, in UTC, the model name cut by what is still too long (the date
+ * stays whole).  Only a buffer too small for the UTC label with no model
+ * name cuts the label. */
+template <typename Build> int put_label(char *str, int size, std::string_view model, const Build &build)
+{
+    if (!str || size < 1) return -1;
+    const size_t room = static_cast<size_t>(size) - 1;
+    std::string text = build(zone, model);
+    if (text.size() > room) text = build(UTC_ZONE, model);
+    if (text.size() > room) {
+        const size_t over = text.size() - room;
+        text = build(UTC_ZONE, model.substr(0, model.size() > over ? model.size() - over : 0));
+    }
+    return put_text(str, size, text);
 }
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -132,16 +162,16 @@ int break_gm(long secs, Date *date)
     return fill_from_tm(gmtime_r(&t, &tmv), date);
 }
 
-/* The time part of a label in a 12-hour clock style: hour (and minute
- * when min is not MISSING) with AM or PM and the zone text, then for
- * style -1 the UTC time in brackets. */
-std::string clock12(int hour, int min, int utc_hour, int utc_min)
+/* The time part of a label in a 12-hour clock style of zone z: hour (and
+ * minute when min is not MISSING) with AM or PM and the zone text, then
+ * for style -1 the UTC time in brackets. */
+std::string clock12(int hour, int min, int utc_hour, int utc_min, const Zone &z)
 {
     const char *half = hour >= 12 ? "PM" : "AM";
     int h12 = hour % 12 == 0 ? 12 : hour % 12;
-    std::string out = min == MISSING ? format("%d %s%s", h12, half, tz_str)
-                                     : format("%d:%2.2d %s%s", h12, min, half, tz_str);
-    if (tz_pm < 0)
+    std::string out = min == MISSING ? format("%d %s%s", h12, half, z.str)
+                                     : format("%d:%2.2d %s%s", h12, min, half, z.str);
+    if (z.pm < 0)
         out += min == MISSING ? format(" [%2.2dZ]", utc_hour)
                               : format(" [%2.2d%2.2dZ]", utc_hour, utc_min);
     return out;
@@ -186,22 +216,28 @@ Date forecast_copy(const Date *date)
     return d;
 }
 
-/* The valid time of a forecast from date: in UTC and in the display zone. */
-void valid_dates(const Date *date, int s, Date *utc, Date *disp)
+/* The valid time of a forecast from date: in UTC and in zone z. */
+void valid_dates(const Date *date, int s, Date *utc, Date *disp, const Zone &z)
 {
     Date d = forecast_copy(date);
     if (d.hour == MISSING) d.hour = 0;
     if (d.min == MISSING) d.min = 0;
     long valid = add_forecast(DATE_num_sec(&d), s);
     break_gm(valid, utc);
-    break_gm(valid + tz_off, disp);
+    break_gm(valid + z.off, disp);
 }
 
-/* The hour-only time part of a forecast label; fmt24 is the 24-hour form. */
-std::string valid_hour(const char *fmt24, const Date &disp, const Date &utc)
+/* The time part of a forecast label in zone z, its hour alone; fmt24 is
+ * the 24-hour form.  A zone whose offset is not whole hours (India's
+ * 5.5) puts the valid time between hours: its minute is written too, as
+ * hour and minute ("0530 IST", "5:30 AM IST"), or the label would show
+ * another time. */
+std::string valid_hour(const char *fmt24, const Date &disp, const Date &utc, const Zone &z)
 {
-    if (tz_pm != 0) return clock12(disp.hour, MISSING, utc.hour, utc.min);
-    return format(fmt24, disp.hour, tz_str);
+    const bool minutes = z.off % 3600 != 0;
+    if (z.pm != 0) return clock12(disp.hour, minutes ? disp.min : MISSING, utc.hour, utc.min, z);
+    if (minutes) return format("%2.2d%2.2d%s", disp.hour, disp.min, z.str);
+    return format(fmt24, disp.hour, z.str);
 }
 
 const char *weekday(int wday) { return wday >= 0 && wday < 7 ? day_of_week[wday] : ""; }
@@ -415,32 +451,75 @@ int DATE_set_TZ(const char *str)
     if (!str) return 0;
     const char *p = str;
     if (*p == '-') {
-        tz_pm = -1;
+        zone.pm = -1;
         p++;
     } else if (*p == '+') {
-        tz_pm = 1;
+        zone.pm = 1;
         p++;
     }
     /* the name: up to four characters before the ':' */
     size_t n = strcspn(p, ":");
     size_t keep = n < 4 ? n : 4;
-    snprintf(tz_str, sizeof(tz_str), " %.*s", static_cast<int>(keep), p);
+    snprintf(zone.str, sizeof(zone.str), " %.*s", static_cast<int>(keep), p);
 
     /* The hours follow only a ':' right after the name; without them, or
      * beyond a day, the zone has no offset. */
-    tz_off = 0;
+    zone.off = 0;
     float hours = 0;
     if (n <= 4 && p[n] == ':' && sscanf(p + n + 1, "%f", &hours) == 1 && std::isfinite(hours) &&
         std::fabs(hours) <= 24)
-        tz_off = static_cast<int>(3600.0 * hours);
+        zone.off = static_cast<int>(3600.0 * hours);
     return 0;
 }
 
-int DATE_get_tz_off() { return tz_off; }
+int DATE_get_tz_off() { return zone.off; }
 
-const char *DATE_get_tz_str() { return tz_str; }
+const char *DATE_get_tz_str() { return zone.str; }
 
 /* ---- Date labels ---- */
+
+namespace {
+
+/* The date label of date in zone z. */
+std::string date_label(const Date *date, const Zone &z)
+{
+    Date d = *date;
+    int utc_hour = d.hour, utc_min = d.min;
+    if (z.off != 0) {
+        /* shifting by the offset sets every part of the copy */
+        long secs = DATE_num_sec(&d);
+        Date utc;
+        break_gm(secs, &utc);
+        utc_hour = utc.hour;
+        utc_min = utc.min;
+        break_gm(secs + z.off, &d);
+    }
+    if (d.year < 0) d.year = 1980;
+    int year = d.year % 100;
+    if (d.month == MISSING) return format("%2.2d", year);
+    if (d.month < 1 || d.month > 12) d.month = 1;
+    const char *mon = months[d.month - 1];
+    if (d.day == MISSING) return format("%3s %2.2d", mon, year);
+    if (d.day < 0 || d.day > 31) d.day = 1;
+    if (d.hour == MISSING) return format("%2d %3s %2.2d", d.day, mon, year);
+    if (d.hour < 0 || d.hour > 23) d.hour = 0;
+    if (d.min != MISSING && (d.min < 0 || d.min > 59)) d.min = 0;
+    if (z.off == 0) {
+        utc_hour = d.hour;
+        utc_min = d.min;
+    }
+
+    std::string time_part;
+    if (z.pm != 0)
+        time_part = clock12(d.hour, d.min, utc_hour, utc_min, z);
+    else if (d.min == MISSING)
+        time_part = format("%2.2d%s", d.hour, z.str);
+    else
+        time_part = format("%2.2d%2.2d%s", d.hour, d.min, z.str);
+    return time_part + format(" %2d %3s %2.2d", d.day, mon, year);
+}
+
+} // namespace
 
 int DATE_make_label(const Date *date, char *str, int size)
 {
@@ -449,40 +528,7 @@ int DATE_make_label(const Date *date, char *str, int size)
         str[0] = '\0';
         return -1;
     }
-    Date d = *date;
-    int utc_hour = d.hour, utc_min = d.min;
-    if (tz_off != 0) {
-        /* shifting by the offset sets every part of the copy */
-        long secs = DATE_num_sec(&d);
-        Date utc;
-        break_gm(secs, &utc);
-        utc_hour = utc.hour;
-        utc_min = utc.min;
-        break_gm(secs + tz_off, &d);
-    }
-    if (d.year < 0) d.year = 1980;
-    int year = d.year % 100;
-    if (d.month == MISSING) return put_text(str, size, format("%2.2d", year));
-    if (d.month < 1 || d.month > 12) d.month = 1;
-    const char *mon = months[d.month - 1];
-    if (d.day == MISSING) return put_text(str, size, format("%3s %2.2d", mon, year));
-    if (d.day < 0 || d.day > 31) d.day = 1;
-    if (d.hour == MISSING) return put_text(str, size, format("%2d %3s %2.2d", d.day, mon, year));
-    if (d.hour < 0 || d.hour > 23) d.hour = 0;
-    if (d.min != MISSING && (d.min < 0 || d.min > 59)) d.min = 0;
-    if (tz_off == 0) {
-        utc_hour = d.hour;
-        utc_min = d.min;
-    }
-
-    std::string time_part;
-    if (tz_pm != 0)
-        time_part = clock12(d.hour, d.min, utc_hour, utc_min);
-    else if (d.min == MISSING)
-        time_part = format("%2.2d%s", d.hour, tz_str);
-    else
-        time_part = format("%2.2d%2.2d%s", d.hour, d.min, tz_str);
-    return put_text(str, size, time_part + format(" %2d %3s %2.2d", d.day, mon, year));
+    return put_label(str, size, {}, [date](const Zone &z, std::string_view) { return date_label(date, z); });
 }
 
 int DATE_decode_month(const char *str)
@@ -643,10 +689,30 @@ bool zone_name(std::string_view w)
     return !w.empty() && w.size() <= 4 && w.find(':') == std::string_view::npos;
 }
 
-/* The time part of a label the writer makes in a display zone (the
- * words before day, month and year): an hour, or hour and minute, then
- * the zone text; or the 12-hour forms "7 AM EST", "7:05 PM EST", with
- * the UTC time in brackets after them. */
+/* The number of a word of digits (digits_of has judged it). */
+int number_of(std::string_view w)
+{
+    int v = 0;
+    for (char c : w) v = v * 10 + (c - '0');
+    return v;
+}
+
+/* A time of day in 24 hours as the writer puts it before a zone: an hour
+ * of one or two digits ("2", "07") or hour and minute of four ("0730"),
+ * each within its range (no hour 24, no minute 60). */
+bool day_clock(std::string_view w)
+{
+    if (digits_of(w, 1, 2)) return number_of(w) <= 23;
+    return digits_of(w, 4, 4) && number_of(w.substr(0, 2)) <= 23 && number_of(w.substr(2)) <= 59;
+}
+
+/* The time part of a label the writer makes (the words before day, month
+ * and year, or before the weekday of a forecast): in 24 hours an hour, or
+ * hour and minute, then "Z" or a blank and the zone's name ("12Z", "2Z",
+ * "1230 EST", "2 EST"); in 12 hours "7 AM", "7:05 PM" with "Z" or a blank
+ * and the zone's name, then, in the clock style that shows it, the UTC
+ * time in brackets ("[12Z]", "[1205Z]").  Every hour and minute within
+ * its range. */
 bool written_time(std::vector<std::string_view> w)
 {
     if (w.empty()) return false;
@@ -655,21 +721,23 @@ bool written_time(std::vector<std::string_view> w)
     const bool bracket = last.size() >= 4 && last.front() == '[' && last.back() == ']';
     if (bracket) {
         const std::string_view utc = last.substr(1, last.size() - 2);
-        if (utc.back() != 'Z' || !(digits_of(utc.substr(0, utc.size() - 1), 2, 2) ||
-                                   digits_of(utc.substr(0, utc.size() - 1), 4, 4)))
-            return false;
+        const std::string_view clock = utc.substr(0, utc.size() - 1);
+        if (utc.back() != 'Z' || !(clock.size() == 2 || clock.size() == 4) || !day_clock(clock)) return false;
         w.pop_back();
         if (w.empty()) return false;
     }
     std::string_view first = w[0];
-    const size_t colon = first.find(':');
     const bool twelve = w.size() >= 2 && (w[1].starts_with("AM") || w[1].starts_with("PM"));
     if (twelve) {
-        /* "7 AM", "7:05 AM", then "Z" right after it or a blank and a name */
-        if (colon == std::string_view::npos ? !digits_of(first, 1, 2)
-                                            : !digits_of(first.substr(0, colon), 1, 2) ||
-                                                  !digits_of(first.substr(colon + 1), 2, 2))
-            return false;
+        /* "7 AM", "7:05 AM" (hours 1 to 12), then "Z" right after it or a
+         * blank and a name */
+        const size_t colon = first.find(':');
+        const std::string_view hour = first.substr(0, colon);
+        if (!digits_of(hour, 1, 2) || number_of(hour) < 1 || number_of(hour) > 12) return false;
+        if (colon != std::string_view::npos) {
+            const std::string_view minute = first.substr(colon + 1);
+            if (!digits_of(minute, 2, 2) || number_of(minute) > 59) return false;
+        }
         const std::string_view ampm = w[1].substr(2);
         if (!ampm.empty() && ampm != "Z") return false;
         return w.size() == 2 || (w.size() == 3 && ampm.empty() && zone_name(w[2]));
@@ -677,29 +745,9 @@ bool written_time(std::vector<std::string_view> w)
     if (bracket) return false;
     /* "12Z", "1205Z", "12 EST", "1205 EST" */
     if (first.back() == 'Z' && w.size() == 1) first.remove_suffix(1);
-    if (!digits_of(first, 2, 2) && !digits_of(first, 4, 4)) return false;
+    if (!day_clock(first)) return false;
     return w.size() == 1 || (w.size() == 2 && zone_name(w[1]));
 }
-
-} // namespace
-
-int DATE_decode_label(const char *str, Date *date)
-{
-    if (!date) return 0;
-    DATE_init(date);
-    if (!str) return 0;
-    LabelParts p;
-    if (!read_label(str, p)) return 0;
-    date->year = widen_year(p.year);
-    date->month = p.has_word ? DATE_decode_month(p.mon) : p.month;
-    date->day = p.day;
-    date->hour = p.hour;
-    date->min = p.min;
-    date->sec = p.sec;
-    return 0;
-}
-
-namespace {
 
 /* DATE_label_whole of the date labels proper (text without its trailing
  * blanks, not empty). */
@@ -734,29 +782,73 @@ bool day_month_year(std::string_view d, std::string_view m, std::string_view y)
     if (!digits_of(d, 1, 2) || !digits_of(y, 1, 2) || m.size() != 3) return false;
     for (char c : m)
         if (!std::isalpha(static_cast<unsigned char>(c))) return false;
-    int day = 0;
-    for (char c : d) day = day * 10 + (c - '0');
-    return day <= 31 && DATE_decode_month(std::string(m).c_str()) != 0;
+    return number_of(d) <= 31 && DATE_decode_month(std::string(m).c_str()) != 0;
 }
 
-/* The forecast and valid-time labels of the label makers, which a grid
- * carries and its file keeps: a valid time with its weekday ("12 hour
- * GFS valid 0Z SAT  6 JAN 24", "SAT  6 JAN  4"), a label after "for",
- * "valid" or "from" ("GFS analysis for  5 JAN 24", "3 hour GFS from 12Z
- * 5 JAN 24"), and the labels of no date (a length and a model name, "120
- * hour ETA", or an analysis of no time, "ETA analysis"). */
-bool maker_label(std::string_view text)
+bool is_weekday(std::string_view w)
+{
+    for (const char *day : day_of_week)
+        if (w == day) return true;
+    return false;
+}
+
+/* Where the words after the last "for", "valid" or "from" among the
+ * first end words of w begin: the words after the forecast's length,
+ * model and kind; 0 when there is no such word. */
+size_t after_keyword(const std::vector<std::string_view> &w, size_t end)
+{
+    for (size_t k = end; k-- > 0;)
+        if (w[k] == "for" || w[k] == "valid" || w[k] == "from") return k + 1;
+    return 0;
+}
+
+/* Whether the last word of text, a year, is as the makers write it
+ * where a label has no time of day: two digits, or one padded with a
+ * blank ("14 OCT  1"); a year of one digit without it is a year cut. */
+bool padded_year(std::string_view text, std::string_view year)
+{
+    const size_t at = static_cast<size_t>(year.data() - text.data());
+    return year.size() == 2 || (at >= 2 && is_blank(text[at - 1]) && is_blank(text[at - 2]));
+}
+
+/* The forecast and valid-time labels of the label makers that hold a
+ * date: 1 when text is one and whole, 0 when it has their form and is
+ * damaged, -1 when it has neither form.  The forms: a valid time with its
+ * weekday, after a time of day or after "valid" ("12 hour GFS valid 0Z
+ * SAT  6 JAN 24", "SAT  6 JAN  4"); a date label after "for", "valid" or
+ * "from" ("GFS analysis for  5 JAN 24", "3 hour GFS from 12Z  5 JAN
+ * 24"), or after "valid" a day, month and year with the year
+ * blank-padded ("Analysis valid 14 OCT  1").  After "valid" there is
+ * always a day, month and year. */
+int dated_label(std::string_view text)
 {
     const std::vector<std::string_view> w = label_words(text);
     const size_t n = w.size();
-    if (n >= 4 && day_month_year(w[n - 3], w[n - 2], w[n - 1]))
-        for (const char *day : day_of_week)
-            if (w[n - 4] == day) return true;
-    for (size_t k = n; k-- > 0;)
-        if (w[k] == "for" || w[k] == "valid" || w[k] == "from") {
-            const std::string_view rest = text.substr(static_cast<size_t>(w[k].data() + w[k].size() - text.data()));
-            return k + 1 < n && plain_label_whole(rest);
-        }
+    if (n >= 4 && is_weekday(w[n - 4]) && day_month_year(w[n - 3], w[n - 2], w[n - 1])) {
+        const size_t from = after_keyword(w, n - 4);
+        /* a year of one digit where no time stands before the weekday */
+        if (from == n - 4) return w[n - 1].size() == 2 || padded_year(text, w[n - 1]) ? 1 : 0;
+        return w[n - 1].size() == 2 &&
+                       written_time({w.begin() + static_cast<long>(from), w.begin() + static_cast<long>(n - 4)})
+                   ? 1 : 0;
+    }
+    const size_t from = after_keyword(w, n);
+    if (from == 0) return -1;
+    if (from == n || (w[from - 1] == "valid" && n - from < 3)) return 0;
+    if (n - from == 3 && day_month_year(w[n - 3], w[n - 2], w[n - 1])) return padded_year(text, w[n - 1]) ? 1 : 0;
+    return plain_label_whole(text.substr(static_cast<size_t>(w[from].data() - text.data()))) ? 1 : 0;
+}
+
+/* The labels of the label makers, which a grid carries and its file
+ * keeps: those that hold a date (dated_label), and those of no date (a
+ * length and a model name, "120 hour ETA", or an analysis of no time,
+ * "ETA analysis"). */
+bool maker_label(std::string_view text)
+{
+    const int dated = dated_label(text);
+    if (dated >= 0) return dated == 1;
+    const std::vector<std::string_view> w = label_words(text);
+    const size_t n = w.size();
     static const std::string_view units[] = {"hour", "day", "month", "min", "s"};
     float length = 0;
     if (n >= 2 && token_float(w[0], &length))
@@ -765,13 +857,87 @@ bool maker_label(std::string_view text)
     return w[n - 1] == "analysis";
 }
 
+/* Text without its trailing blanks and line ends. */
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    return text;
+}
+
+/* The ends of the labels the makers write, from the time of day on, in
+ * the longest shape of each word: a time of day, then a date with or
+ * without its weekday.  A label cut at the end of its line lost the rest
+ * of one of them.  With each word the part it holds: t time of day, w
+ * weekday, d day, m month, y year. */
+struct LabelEnd {
+    std::string words, parts;
+};
+const std::vector<LabelEnd> &label_ends()
+{
+    static const std::vector<LabelEnd> ends = [] {
+        const LabelEnd times[] = {{"12:30 PM ABCD [1230Z]", "tttt"}, {"7:30 PM ABCD [1230Z]", "tttt"},
+                                  {"12 PM ABCD [12Z]", "tttt"},      {"1230 ABCD", "tt"}};
+        const LabelEnd dates[] = {{"WED 30 JAN 24", "wdmy"}, {"30 JAN 24", "dmy"}};
+        std::vector<LabelEnd> all;
+        for (const LabelEnd &t : times)
+            for (const LabelEnd &d : dates) all.push_back({t.words + " " + d.words, t.parts + d.parts});
+        return all;
+    }();
+    return ends;
+}
+
+/* Whether part, what a cut left of a word, can begin word and is less: a
+ * character of the same kind (digit, letter, other) at each place. */
+bool can_begin(std::string_view part, std::string_view word)
+{
+    if (part.size() >= word.size()) return false;
+    const auto kind = [](char c) { return is_digit(c) ? 1 : std::isalpha(static_cast<unsigned char>(c)) ? 2 : 3 + c; };
+    for (size_t k = 0; k < part.size(); k++)
+        if (kind(part[k]) != kind(word[k])) return false;
+    return true;
+}
+
+/* The parts a cut lost as a message names them: "its year", "its month
+ * and year", "its weekday, day, month and year"; a cut in the time of day
+ * lost "its time and date" (whether a weekday stood there is not told). */
+std::string lost_parts(const std::string &parts)
+{
+    if (parts.find('t') != std::string::npos) return "its time and date";
+    static const struct {
+        char part;
+        const char *name;
+    } names[] = {{'w', "weekday"}, {'d', "day"}, {'m', "month"}, {'y', "year"}};
+    std::vector<const char *> lost;
+    for (const auto &n : names)
+        if (parts.find(n.part) != std::string::npos) lost.push_back(n.name);
+    std::string out = "its";
+    for (size_t k = 0; k < lost.size(); k++)
+        out += std::string(k == 0 ? " " : k + 1 == lost.size() ? " and " : ", ") + lost[k];
+    return out;
+}
+
 } // namespace
+
+int DATE_decode_label(const char *str, Date *date)
+{
+    if (!date) return 0;
+    DATE_init(date);
+    if (!str) return 0;
+    LabelParts p;
+    if (!read_label(str, p)) return 0;
+    date->year = widen_year(p.year);
+    date->month = p.has_word ? DATE_decode_month(p.mon) : p.month;
+    date->day = p.day;
+    date->hour = p.hour;
+    date->min = p.min;
+    date->sec = p.sec;
+    return 0;
+}
 
 bool DATE_label_whole(const char *str)
 {
     if (!str) return true;
-    std::string_view text = str;
-    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    const std::string_view text = trimmed(str);
     /* no date at all is what a writer without one writes */
     if (text.find_first_not_of(" \t") == std::string_view::npos) return true;
     return plain_label_whole(text) || maker_label(text);
@@ -779,12 +945,42 @@ bool DATE_label_whole(const char *str)
 
 std::string DATE_line_damage(std::string_view line, size_t kept)
 {
-    const size_t end = line.find_last_not_of(" \t\r\n");
-    const std::string_view text = line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    const std::string_view text = trimmed(line);
     if (text.size() > kept)
         return "Date line longer than " + std::to_string(kept) + " characters: " + quoted_word(text);
     if (!DATE_label_whole(std::string(text).c_str())) return "Not a date label: " + quoted_word(text);
     return "";
+}
+
+std::string DATE_label_cut(std::string_view line, size_t kept)
+{
+    /* a writer cut the label at its buffer: the line is as long as the
+     * record keeps, blanks at its end included */
+    if (line.size() != kept || kept == 0 || DATE_label_whole(std::string(line).c_str())) return "";
+    const bool word_cut = !is_blank(line.back());
+    const std::vector<std::string_view> kept_words = label_words(line);
+    const std::string_view last = kept_words.empty() ? std::string_view() : kept_words.back();
+    /* the parts that any end of a label the line can have been cut from
+     * lost: what the cut may have taken */
+    std::string lost;
+    const auto try_end = [&lost](const std::string &text, const std::string &parts) {
+        if (plain_label_whole(text) || dated_label(text) == 1) lost += parts;
+    };
+    for (const LabelEnd &end : label_ends()) {
+        const std::vector<std::string_view> words = label_words(end.words);
+        for (size_t i = 0; i < words.size(); i++) {
+            const std::string rest = end.words.substr(static_cast<size_t>(words[i].data() - end.words.data()));
+            const std::string parts = end.parts.substr(i);
+            /* the words kept are whole, and the words from i on are lost */
+            try_end(std::string(line) + (word_cut ? " " : "") + rest, parts);
+            /* the last word kept is the beginning of word i */
+            if (word_cut && can_begin(last, words[i]))
+                try_end(std::string(line.substr(0, line.size() - last.size())) + rest, parts);
+        }
+    }
+    if (lost.empty()) return "";
+    return "Date label cut at " + std::to_string(kept) + " characters, " + lost_parts(lost) +
+           " lost: " + quoted_word(trimmed(line));
 }
 
 int DATE_make_seq(Date *date, char *str)
@@ -910,33 +1106,38 @@ int DATE_make_label_for(int fhour, int model, time_t seconds, char *str, int siz
 {
     if (!str || size < 1) return -1;
     TimeCode t = split_time_code(fhour);
-    std::string out = length_text(t.h, 0) + model_name(model);
+    const std::string name = model_name(model);
     if (seconds == 0) {
+        std::string out = length_text(t.h, 0) + name;
         if (t.h == 0) out += " analysis";
         put_text(str, size, out);
         return -1;
     }
-    bool forecast = false;
-    if (t.f > 5 && t.s == 0) {
-        out += " analysis valid";
-    } else if (t.h == 0) {
-        out += " analysis for";
-    } else {
-        out += " valid";
-        forecast = true;
-    }
-    long valid = add_forecast(static_cast<long>(seconds), t.s);
-    Date utc, disp;
-    break_gm(valid, &utc);
-    break_gm(valid + tz_off, &disp);
-    std::string time_part = valid_hour("%2.2d%s", disp, utc);
-    const char *mon = DATE_month(disp.month);
-    if (forecast)
-        out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
-                      disp.year % 100);
-    else
-        out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, disp.year % 100);
-    return put_text(str, size, out);
+    const auto build = [&t, seconds](const Zone &z, std::string_view model_text) {
+        std::string out = length_text(t.h, 0) + std::string(model_text);
+        bool forecast = false;
+        if (t.f > 5 && t.s == 0) {
+            out += " analysis valid";
+        } else if (t.h == 0) {
+            out += " analysis for";
+        } else {
+            out += " valid";
+            forecast = true;
+        }
+        long valid = add_forecast(static_cast<long>(seconds), t.s);
+        Date utc, disp;
+        break_gm(valid, &utc);
+        break_gm(valid + z.off, &disp);
+        std::string time_part = valid_hour("%2.2d%s", disp, utc, z);
+        const char *mon = DATE_month(disp.month);
+        if (forecast)
+            out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
+                          disp.year % 100);
+        else
+            out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, disp.year % 100);
+        return out;
+    };
+    return put_label(str, size, name, build);
 }
 
 int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date, char *str,
@@ -950,39 +1151,36 @@ int DATE_make_label_for_time_mod(int fhour, const char *model, const Date *date,
     TimeCode t = split_time_code(fhour);
     bool no_hour = date->hour == MISSING;
     bool named = model && model[0];
-    std::string out = length_text(t.h, no_hour);
-    if (model) out += model;
-
     Date copy = forecast_copy(date);
-    if (t.k == 0 && (t.h == 0 || t.h == MISSING)) {
-        out += named ? " analysis for " : "Analysis for ";
-        char label[DATE_LABEL_LEN];
-        DATE_make_label(&copy, label);
-        return put_text(str, size, out + label);
-    }
+    const auto build = [&](const Zone &z, std::string_view model_text) {
+        std::string out = length_text(t.h, no_hour) + std::string(model_text);
+        if (t.k == 0 && (t.h == 0 || t.h == MISSING))
+            return out + (named ? " analysis for " : "Analysis for ") + date_label(&copy, z);
 
-    bool forecast = false;
-    if (t.f > 0 && t.s == 0) {
-        out += named ? " analysis valid" : "Analysis valid";
-    } else {
-        out += " valid";
-        forecast = true;
-    }
-    Date utc, disp;
-    valid_dates(&copy, t.s, &utc, &disp);
-    std::string time_part = valid_hour("%d%s", disp, utc);
-    const char *mon = DATE_month(disp.month);
-    int year = disp.year % 100;
-    if (forecast && no_hour)
-        out += format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year);
-    else if (forecast)
-        out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
-                      year);
-    else if (no_hour)
-        out += format(" %2d %3s %2d", disp.day, mon, year);
-    else
-        out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, year);
-    return put_text(str, size, out);
+        bool forecast = false;
+        if (t.f > 0 && t.s == 0) {
+            out += named ? " analysis valid" : "Analysis valid";
+        } else {
+            out += " valid";
+            forecast = true;
+        }
+        Date utc, disp;
+        valid_dates(&copy, t.s, &utc, &disp, z);
+        std::string time_part = valid_hour("%d%s", disp, utc, z);
+        const char *mon = DATE_month(disp.month);
+        int year = disp.year % 100;
+        if (forecast && no_hour)
+            out += format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year);
+        else if (forecast)
+            out += format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon,
+                          year);
+        else if (no_hour)
+            out += format(" %2d %3s %2d", disp.day, mon, year);
+        else
+            out += format(" %s %2d %3s %2.2d", time_part.c_str(), disp.day, mon, year);
+        return out;
+    };
+    return put_label(str, size, model ? model : "", build);
 }
 
 int DATE_make_label_for_time(int fhour, int model, const Date *date, char *str, int size)
@@ -999,14 +1197,13 @@ int DATE_make_label_for_length(long long length, int months, int model, const Da
         str[0] = '\0';
         return -1;
     }
-    std::string out;
-    if (months) out = format("%lld month", length);
-    else if (length % 3600 == 0) out = format("%lld hour", length / 3600);
-    else if (length % 60 == 0) out = format("%lld min", length / 60);
-    else out = format("%lld s", length);
+    std::string span;
+    if (months) span = format("%lld month", length);
+    else if (length % 3600 == 0) span = format("%lld hour", length / 3600);
+    else if (length % 60 == 0) span = format("%lld min", length / 60);
+    else span = format("%lld s", length);
     /* model names are at most nine characters, as for a time code */
     std::string name = model_name(model).substr(0, 9);
-    out += " " + name;
     Date d = forecast_copy(date);
     const bool no_hour = d.hour == MISSING;
     if (no_hour) d.hour = 0;
@@ -1014,21 +1211,23 @@ int DATE_make_label_for_length(long long length, int months, int model, const Da
     const long start = DATE_num_sec(&d);
     /* beyond what the clock counts: the length alone */
     constexpr long long SPAN_MAX = 200LL * 366 * 86400;
-    if (length > (months ? 2400 : SPAN_MAX)) return put_text(str, size, out);
-    out += " valid";
+    if (length > (months ? 2400 : SPAN_MAX)) return put_text(str, size, span + " " + name);
     const long valid = months ? add_months(start, static_cast<long>(length)) : start + static_cast<long>(length);
-    Date utc, disp;
-    break_gm(valid, &utc);
-    break_gm(valid + tz_off, &disp);
-    const char *mon = DATE_month(disp.month);
-    const int year = disp.year % 100;
-    if (no_hour) return put_text(str, size, out + format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year));
-    std::string time_part;
-    if (tz_pm != 0) time_part = clock12(disp.hour, disp.min ? disp.min : MISSING, utc.hour, utc.min);
-    else if (disp.min) time_part = format("%2.2d%2.2d%s", disp.hour, disp.min, tz_str);
-    else time_part = format("%d%s", disp.hour, tz_str);
-    return put_text(str, size,
-                    out + format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon, year));
+    const auto build = [&](const Zone &z, std::string_view model_text) {
+        std::string out = span + " " + std::string(model_text) + " valid";
+        Date utc, disp;
+        break_gm(valid, &utc);
+        break_gm(valid + z.off, &disp);
+        const char *mon = DATE_month(disp.month);
+        const int year = disp.year % 100;
+        if (no_hour) return out + format(" %3s %2d %3s %2d", weekday(disp.wday), disp.day, mon, year);
+        std::string time_part;
+        if (z.pm != 0) time_part = clock12(disp.hour, disp.min ? disp.min : MISSING, utc.hour, utc.min, z);
+        else if (disp.min) time_part = format("%2.2d%2.2d%s", disp.hour, disp.min, z.str);
+        else time_part = format("%d%s", disp.hour, z.str);
+        return out + format(" %s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon, year);
+    };
+    return put_label(str, size, name, build);
 }
 
 int DATE_make_label_valid_time(int fhour, const Date *date, char *str, int size)
@@ -1039,16 +1238,16 @@ int DATE_make_label_valid_time(int fhour, const Date *date, char *str, int size)
         return -1;
     }
     TimeCode t = split_time_code(fhour);
-    Date utc, disp;
-    valid_dates(date, t.s, &utc, &disp);
-    const char *mon = DATE_month(disp.month);
-    int year = disp.year % 100;
-    if (date->hour == MISSING)
-        return put_text(str, size,
-                        format("%3s %2d %3s %2.2d", weekday(disp.wday), disp.day, mon, year));
-    std::string time_part = valid_hour("%d%s", disp, utc);
-    return put_text(str, size, format("%s %3s %2d %3s %2.2d", time_part.c_str(),
-                                      weekday(disp.wday), disp.day, mon, year));
+    const auto build = [&](const Zone &z, std::string_view) {
+        Date utc, disp;
+        valid_dates(date, t.s, &utc, &disp, z);
+        const char *mon = DATE_month(disp.month);
+        int year = disp.year % 100;
+        if (date->hour == MISSING) return format("%3s %2d %3s %2.2d", weekday(disp.wday), disp.day, mon, year);
+        std::string time_part = valid_hour("%d%s", disp, utc, z);
+        return format("%s %3s %2d %3s %2.2d", time_part.c_str(), weekday(disp.wday), disp.day, mon, year);
+    };
+    return put_label(str, size, {}, build);
 }
 
 int DATE_valid_date(int fhour, const Date *date, Date *valid)
@@ -1057,7 +1256,7 @@ int DATE_valid_date(int fhour, const Date *date, Date *valid)
     DATE_init(valid);
     if (!date || date->year == MISSING) return -1;
     Date disp;
-    valid_dates(date, split_time_code(fhour).s, valid, &disp);
+    valid_dates(date, split_time_code(fhour).s, valid, &disp, zone);
     return 0;
 }
 

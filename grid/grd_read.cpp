@@ -1,9 +1,10 @@
 /* grd_read.cpp - grid file interface: the 15 grid-file slots with their
  * GRD_file records, type detection, the read protocol and dispatch to
  * the format readers and writers; the own text and binary grid files and
- * the GRID text code are read and written here.  State: the slot table
- * (each record keeping where its file's scan stands), the value format
- * and the GRID-code message offsets of each slot. */
+ * the GRID text code are read and written here.  State: the slot table,
+ * one OpenFile record per open file (its GRD_file, where its scan stands,
+ * its text and the damage named in it, its GRID-code messages), and the
+ * value format of own text output. */
 #include "core_int.h"
 #include "nclib.h"
 #include "zemgrd.h"
@@ -55,42 +56,48 @@ struct GridText {
     TextSource src;
 };
 
-/* Open-file records by slot number; null is a free slot (GRD_open,
- * GRD_close). */
-std::array<std::unique_ptr<GRD_file>, GRD_MAX_FILES> gfile;
-/* Slots whose stream cannot be positioned (standard streams, pipes):
- * their grids are read once, in order (GRD_open). */
-std::array<bool, GRD_MAX_FILES> gfile_seq{};
-/* Slots opened for writing: their output is judged whole or not when the
- * slot closes (GRD_open, GRD_close); a netCDF output is written under
- * the name kept here until then. */
-std::array<bool, GRD_MAX_FILES> gfile_out{};
-/* Output slots whose writer gave up: closing discards what was written. */
-std::array<bool, GRD_MAX_FILES> gfile_discard{};
-std::array<std::string, GRD_MAX_FILES> gfile_temp;
-/* The name each slot was opened with as messages show it, for the
- * readers' messages. */
-std::array<std::string, GRD_MAX_FILES> gfile_name;
+/* What a slot keeps of its open file: the GRD_file record (the GRIB and
+ * netCDF readers reach it through GRD_get_gfile) and this module's state
+ * of the file, so that files read in turn never disturb each other.
+ * Made by GRD_open, dropped by GRD_close. */
+struct OpenFile {
+    GRD_file gf;
+    /* the stream cannot be positioned (a standard stream, a pipe): its
+     * grids are read once, in order */
+    bool seq = false;
+    /* opened for writing: the output is judged whole or not when the slot
+     * closes; a netCDF output is written under the name temp until then */
+    bool out = false;
+    std::string temp;
+    /* the writer gave up: closing discards what was written */
+    bool discard = false;
+    /* the name the slot was opened with as messages show it */
+    std::string name;
+    /* Own files: the text read (name, reader, line number), and the lines
+     * before the current record (cur_pos) and the next (new_pos). */
+    TextSource src;
+    long cur_line = 0, new_line = 0;
+    /* the first date line as the header read took it: a stream read once
+     * reads its first record from it */
+    std::string head_date;
+    /* what is wrong with the record being read: the first fault found,
+     * empty for none, NAMED when its text has named the damage itself */
+    std::string record_fault;
+    /* where the records begin that were named damaged: each is named
+     * once */
+    std::vector<long> named_records;
+    /* a date label cut by an earlier writer has been named */
+    bool cut_named = false;
+    /* GRID code: the text of the file, read once */
+    GridText grid_text;
+};
+
+/* The open files by slot number; null is a free slot. */
+std::array<std::unique_ptr<OpenFile>, GRD_MAX_FILES> files;
 /* Why the last GRD_open failed, for the caller's message. */
 std::string open_error;
-/* What is wrong with the own record being read (the first fault found;
- * empty for none), and the records of each slot named damaged already
- * (where they begin; cleared by GRD_open and GRD_close). */
-std::string record_fault;
-std::array<std::vector<long>, GRD_MAX_FILES> named_records;
-/* The text each own-file slot reads (name, reader, line number), and the
- * lines before its current record (cur_pos) and the next (new_pos). */
-std::array<TextSource, GRD_MAX_FILES> own_src;
-std::array<long, GRD_MAX_FILES> cur_line{}, new_line{};
-/* The first date line of each own-file slot as its header read took it:
- * a stream read once reads its first record from it. */
-std::array<std::string, GRD_MAX_FILES> head_date;
-/* The text of the own record being read. */
-TextSource *src_now = nullptr;
 /* record_fault of a record whose damage its text has named already. */
 constexpr const char *NAMED = "\x01";
-/* GRID-code text of each slot (cleared by GRD_open and GRD_close). */
-std::array<GridText, GRD_MAX_FILES> grid_text;
 
 /* 0 makes GRD_hdr_open refuse index files (GRD_use_hdr_file). */
 int use_hdrfile = 1;
@@ -114,10 +121,18 @@ constexpr size_t GRID_MSG_WORDS = 4096;
 
 /* ---- slots and streams ---- */
 
-GRD_file *slot(int grd_fd)
+/* The open file of a slot; null for a free slot or a number outside
+ * 0-14. */
+OpenFile *open_file(int grd_fd)
 {
     if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return nullptr;
-    return gfile[grd_fd].get();
+    return files[grd_fd].get();
+}
+
+GRD_file *slot(int grd_fd)
+{
+    OpenFile *of = open_file(grd_fd);
+    return of ? &of->gf : nullptr;
 }
 
 bool is_stream_type(int type)
@@ -161,34 +176,35 @@ void copy_text(char *dst, size_t size, const char *src)
     strntcpy(dst, src ? src : "", static_cast<int>(size - 1));
 }
 
-/* Notes that the record's text has named its damage itself. */
-void mark_named()
+/* Notes that the text of the record being read in of has named its
+ * damage itself. */
+void mark_named(OpenFile &of)
 {
     /* one character, not an assignment: GCC's -Wrestrict trips on that */
-    if (record_fault.empty()) record_fault.push_back(NAMED[0]);
+    if (of.record_fault.empty()) of.record_fault.push_back(NAMED[0]);
 }
 
-/* The next line of the record being read into line (its newline
+/* The next line of the record being read in of into line (its newline
  * consumed, a CR before it dropped); false at the end of the file, or
  * for a damaged line (a NUL byte, one past the limit, a last line
  * without its newline), which its text has named: the record is then
  * damaged. */
-bool read_line(std::string &line, size_t longest = LINE_LIMIT)
+bool read_line(OpenFile &of, std::string &line, size_t longest = LINE_LIMIT)
 {
-    const int got = text_line(*src_now, longest);
-    line = src_now->line;
-    if (got < 0) mark_named();
+    const int got = text_line(of.src, longest);
+    line = of.src.line;
+    if (got < 0) mark_named(of);
     return got > 0;
 }
 
-/* The fields of a line of the record being read, least to most of them
- * (an empty line is damaged as a short one is): false when it holds
+/* The fields of a line of the record being read in of, least to most of
+ * them (an empty line is damaged as a short one is): false when it holds
  * another count, named by the record's text. */
-bool record_fields(std::string_view line, size_t least, size_t most, std::vector<std::string_view> *w)
+bool record_fields(OpenFile &of, std::string_view line, size_t least, size_t most, std::vector<std::string_view> *w)
 {
-    if (text_fields(*src_now, line, least, most, w) && !w->empty()) return true;
-    if (w->empty() && record_fault.empty()) text_damaged(*src_now, "Line of 0 fields, not " + std::to_string(least));
-    mark_named();
+    if (text_fields(of.src, line, least, most, w) && !w->empty()) return true;
+    if (w->empty() && of.record_fault.empty()) text_damaged(of.src, "Line of 0 fields, not " + std::to_string(least));
+    mark_named(of);
     return false;
 }
 
@@ -232,17 +248,18 @@ void drop_values(GRD_report *grd)
     grd->grid = nullptr;
 }
 
-/* Notes what is wrong with the own record being read: its reader names
- * the record with it (the first fault of a record is the one named). */
-__attribute__((format(printf, 1, 2))) void bad_record(const char *format, ...)
+/* Notes what is wrong with the own record being read in of: its reader
+ * names the record with it (the first fault of a record is the one
+ * named). */
+__attribute__((format(printf, 2, 3))) void bad_record(OpenFile &of, const char *format, ...)
 {
-    if (!record_fault.empty()) return;
+    if (!of.record_fault.empty()) return;
     char text[FILE_NAME_LEN + 100];
     va_list args;
     va_start(args, format);
     vformat_text(text, sizeof text, format, args);
     va_end(args);
-    record_fault = text;
+    of.record_fault = text;
 }
 
 /* Big-endian 4-octet float into host order. */
@@ -299,7 +316,7 @@ bool token_params(const char *token, std::vector<float> &vals)
  * the fault noted when the line is not a usable projection: a field too
  * few or too many (a number cut off or split by a blank), or one that is
  * not wholly a number. */
-int decode_projection(const std::string &text, int version, Domain *dom)
+int decode_projection(OpenFile &of, const std::string &text, int version, Domain *dom)
 {
     const std::string token(text.substr(0, text.find_first_of(" \t\r\v\f")));
     const ProjToken *pt = nullptr;
@@ -308,7 +325,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     /* the token and clat clon dx dy nx ny, or the bare clat clon dx nx ny */
     const size_t fields = pt ? 7 : 5;
     std::vector<std::string_view> w;
-    if (!record_fields(text, fields, fields, &w)) return -1;
+    if (!record_fields(of, text, fields, fields, &w)) return -1;
 
     float clat, clon, dx, dy;
     int nx, ny;
@@ -317,7 +334,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
         if (!token_float(w[1], &clat) || !token_float(w[2], &clon) || !token_float(w[3], &dx) ||
             !token_float(w[4], &dy) || !token_int(w[5], &nx) || !token_int(w[6], &ny) ||
             !token_params(token.c_str(), par)) {
-            bad_record("Bad projection line: %s", shown_word(text).c_str());
+            bad_record(of, "Bad projection line: %s", shown_word(text).c_str());
             return -1;
         }
         dom->proj = pt->proj;
@@ -335,7 +352,7 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     } else {
         if (!token_float(w[0], &clat) || !token_float(w[1], &clon) || !token_float(w[2], &dx) ||
             !token_int(w[3], &nx) || !token_int(w[4], &ny)) {
-            bad_record("Bad projection line: %s", shown_word(text).c_str());
+            bad_record(of, "Bad projection line: %s", shown_word(text).c_str());
             return -1;
         }
         dom->proj = PROJ_pstereo;
@@ -343,11 +360,11 @@ int decode_projection(const std::string &text, int version, Domain *dom)
     }
     /* sizes from the file reach the allocation and the value skip */
     if (!size_ok(nx, ny)) {
-        bad_record("Bad grid size %d by %d", nx, ny);
+        bad_record(of, "Bad grid size %d by %d", nx, ny);
         return -1;
     }
     if (clat == MISSING || clon == MISSING || dx == MISSING || dy == MISSING) {
-        bad_record("Bad projection line: %s", shown_word(text).c_str());
+        bad_record(of, "Bad projection line: %s", shown_word(text).c_str());
         return -1;
     }
     if (version == 1) clon = -clon;   /* version 1 keeps west longitudes positive */
@@ -363,17 +380,17 @@ int decode_projection(const std::string &text, int version, Domain *dom)
 }
 
 /* A value word as a number; false (the fault noted) when it is none. */
-bool value_word(std::string_view word, const char *name, float *v)
+bool value_word(OpenFile &of, std::string_view word, const char *name, float *v)
 {
     if (token_float(word, v)) return true;
-    bad_record("Bad value in %s: %s", name, shown_word(word).c_str());
+    bad_record(of, "Bad value in %s: %s", name, shown_word(word).c_str());
     return false;
 }
 
 /* Reads n values of an external value file into vals: words laid out in
  * any way, the file going on after them.  -1 when they end early or a
  * word is not a number: named with the external file and its line. */
-int read_text_values(FILE *f, float *vals, long n, const char *name)
+int read_text_values(OpenFile &of, FILE *f, float *vals, long n, const char *name)
 {
     TextSource t;
     text_open(t, f, name, "GRD_read", VALUE_LINE_LIMIT);
@@ -381,15 +398,15 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
         std::string_view word;
         const int got = text_word(t, &word);
         if (got == 0) {
-            bad_record("%s ends after %ld of %ld values", name, i, n);
+            bad_record(of, "%s ends after %ld of %ld values", name, i, n);
             return -1;
         }
         if (got < 0) {
-            mark_named();
+            mark_named(of);
             return -1;
         }
         if (!text_float(t, word, &vals[i])) {
-            mark_named();
+            mark_named(of);
             return -1;
         }
     }
@@ -401,27 +418,27 @@ int read_text_values(FILE *f, float *vals, long n, const char *name)
  * line holds another count than the first (the last may hold what is
  * left): a value split by a blank ("10363" damaged to "103 3") or lost
  * would shift every value after it.  Blank lines are passed over. */
-int read_record_values(float *vals, long n, const char *name)
+int read_record_values(OpenFile &of, float *vals, long n, const char *name)
 {
     std::string line;
     long got = 0, per_line = 0;   /* values read; on the first line */
     while (got < n) {
-        if (!read_line(line, VALUE_LINE_LIMIT)) {
-            bad_record("%s ends after %ld of %ld values", name, got, n);
+        if (!read_line(of, line, VALUE_LINE_LIMIT)) {
+            bad_record(of, "%s ends after %ld of %ld values", name, got, n);
             return -1;
         }
         const long left = n - got;
         const long want = std::min(per_line, left);
         std::vector<std::string_view> words;
-        if (!text_fields(*src_now, line, per_line ? want : 1, per_line ? want : left, &words)) {
-            mark_named();
+        if (!text_fields(of.src, line, per_line ? want : 1, per_line ? want : left, &words)) {
+            mark_named(of);
             return -1;
         }
         if (words.empty()) continue;
         if (per_line == 0) per_line = static_cast<long>(words.size());
         for (std::string_view word : words) {
             float v;
-            if (!value_word(word, name, &v)) return -1;
+            if (!value_word(of, word, name, &v)) return -1;
             if (vals) vals[got] = v;
             got++;
         }
@@ -447,15 +464,15 @@ void binary_values(const std::vector<unsigned char> &buf, float *vals, long n, b
 
 /* Version 4 values: the external-data line names a plain file (never a
  * command or standard stream), the offset, and the column and row order. */
-int read_external_values(GRD_report *grd)
+int read_external_values(OpenFile &of, GRD_report *grd)
 {
     std::string line;
-    if (!read_line(line)) {
-        bad_record("Missing external value line");
+    if (!read_line(of, line)) {
+        bad_record(of, "Missing external value line");
         return -1;
     }
     std::vector<std::string_view> w;
-    if (!record_fields(line, 5, 5, &w)) return -1;
+    if (!record_fields(of, line, 5, 5, &w)) return -1;
     long offset = 0;
     int cols = 0, rows = 0;
     const auto whole_offset = [&offset](std::string_view t) {
@@ -463,7 +480,7 @@ int read_external_values(GRD_report *grd)
         return ec == std::errc() && p == t.data() + t.size();
     };
     if (!whole_offset(w[2]) || offset < 0 || !token_int(w[3], &cols) || !token_int(w[4], &rows)) {
-        bad_record("Bad external value line: %s", shown_word(line).c_str());
+        bad_record(of, "Bad external value line: %s", shown_word(line).c_str());
         return -1;
     }
     const std::string name(w[1]);
@@ -474,27 +491,27 @@ int read_external_values(GRD_report *grd)
     /* the name as messages show it: it comes from the file */
     const std::string shown = FILE_shown_name(name.c_str());
     if (!ext) {
-        bad_record("Unable to open grid file: %s", shown.c_str());
+        bad_record(of, "Unable to open grid file: %s", shown.c_str());
         return -1;
     }
     if (std::fseek(ext.get(), offset, SEEK_SET) != 0) {
-        bad_record("Bad offset %ld in %s", offset, shown.c_str());
+        bad_record(of, "Bad offset %ld in %s", offset, shown.c_str());
         return -1;
     }
     const int nx = grd->domain.nx, ny = grd->domain.ny;
     const long n = static_cast<long>(nx) * ny;
     const bool text = w[0][0] == 'A';
     if (!room_for(ext.get(), text ? 2 * n - 1 : 4 * n)) {
-        bad_record("%s ends before its %ld values", shown.c_str(), n);
+        bad_record(of, "%s ends before its %ld values", shown.c_str(), n);
         return -1;
     }
     std::vector<float> vals(static_cast<size_t>(n));
     if (text) {
-        if (read_text_values(ext.get(), vals.data(), n, shown.c_str()) < 0) return -1;
+        if (read_text_values(of, ext.get(), vals.data(), n, shown.c_str()) < 0) return -1;
     } else {
         std::vector<unsigned char> buf(static_cast<size_t>(n) * 4);
         if (std::fread(buf.data(), 4, static_cast<size_t>(n), ext.get()) != static_cast<size_t>(n)) {
-            bad_record("%s ends before its %ld values", shown.c_str(), n);
+            bad_record(of, "%s ends before its %ld values", shown.c_str(), n);
             return -1;
         }
         binary_values(buf, vals.data(), n, true);
@@ -531,22 +548,22 @@ void split_version(const std::string &line, int *version, char *info, size_t siz
 /* Reads the descriptor line: eight codes, then optionally ':' and the
  * units, one word.  A line with fewer or more words was cut or had a
  * code split, and would file the grid as another field. */
-int read_descriptor(GRD_report *grd)
+int read_descriptor(OpenFile &of, GRD_report *grd)
 {
     std::string line;
-    if (!read_line(line)) {
-        bad_record("Missing descriptor line");
+    if (!read_line(of, line)) {
+        bad_record(of, "Missing descriptor line");
         return -1;
     }
     const size_t colon = line.find(':');
     const std::string_view codes = std::string_view(line).substr(0, colon);
     std::vector<std::string_view> w;
-    if (!record_fields(codes, 8, 8, &w)) return -1;
+    if (!record_fields(of, codes, 8, 8, &w)) return -1;
     std::string units;
     if (colon != std::string::npos) {
         const std::vector<std::string_view> u = text_fields(std::string_view(line).substr(colon + 1), SIZE_MAX, nullptr);
         if (u.size() > 1) {
-            bad_record("Units of more than one word in the descriptor line: %s", shown_word(line).c_str());
+            bad_record(of, "Units of more than one word in the descriptor line: %s", shown_word(line).c_str());
             return -1;
         }
         if (!u.empty()) units = u[0];
@@ -558,7 +575,7 @@ int read_descriptor(GRD_report *grd)
         /* a code that is not wholly a number is a garbled record, whose
          * grid would be found as another field */
         if (!token_int(w[k], &v)) {
-            bad_record("Bad code in the descriptor line: %s", shown_word(w[k]).c_str());
+            bad_record(of, "Bad code in the descriptor line: %s", shown_word(w[k]).c_str());
             return -1;
         }
         *fields[k] = v;
@@ -570,55 +587,71 @@ int read_descriptor(GRD_report *grd)
 /* Reads big-endian values of version 3 (null vals: passes over them)
  * and the newline after them, through the record's text, whose lines
  * they count in; -1 with the fault noted. */
-int read_record_binary(float *vals, long n, const char *name)
+int read_record_binary(OpenFile &of, float *vals, long n, const char *name)
 {
     const size_t octets = static_cast<size_t>(n) * 4;
     std::vector<unsigned char> buf(vals ? octets : 0);
-    if (text_bytes(*src_now, vals ? buf.data() : nullptr, octets) != octets) {
-        if (vals) bad_record("%s ends before its %ld values", name, n);
-        else bad_record("Record ends before its values");
+    if (text_bytes(of.src, vals ? buf.data() : nullptr, octets) != octets) {
+        if (vals) bad_record(of, "%s ends before its %ld values", name, n);
+        else bad_record(of, "Record ends before its values");
         return -1;
     }
     if (vals) binary_values(buf, vals, n, false);
     char end = 0;
-    if (text_bytes(*src_now, &end, 1) != 1 || end != '\n') {
-        bad_record("No newline after the binary values");
+    if (text_bytes(of.src, &end, 1) != 1 || end != '\n') {
+        bad_record(of, "No newline after the binary values");
         return -1;
     }
     return 0;
 }
 
+/* Warns with what a date label of of lost: a label longer than the date
+ * line that an earlier release cut at the line's width.  The record is
+ * read with what the label still holds.  Once a file: such a release cut
+ * every long label of a file alike, and a warning a record would bury
+ * the output. */
+void name_cut_label(OpenFile &of, const std::string &what)
+{
+    if (of.cut_named) return;
+    of.cut_named = true;
+    MESS_print(M_warn, "%s: %s: line %ld: %s\n", of.src.func.c_str(), of.src.name.c_str(), of.src.line_no,
+               what.c_str());
+}
+
 /* Reads the record of an own file that starts at the stream position.
  * Sets the slot's cur_pos before it and new_pos after it (positionable
  * streams), with the lines before them. */
-int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
+int own_record(OpenFile &of, GRD_report *grd, int rep_type, bool first_on_seq)
 {
+    GRD_file *gf = &of.gf;
     FILE *f = gf->file;
-    const bool seq = gfile_seq[grd_fd];
-    TextSource &t = own_src[grd_fd];
-    src_now = &t;
+    const bool seq = of.seq;
     if (!seq) gf->cur_pos = std::ftell(f);
 
     std::string line;
     if (seq && first_on_seq) {
-        line = head_date[grd_fd];   /* the header read has taken the first date line */
+        line = of.head_date;   /* the header read has taken the first date line */
     } else {
-        if (!read_line(line)) return -1;
-        if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(line)) return -1;
+        if (!read_line(of, line)) return -1;
+        if (line.compare(0, 7, "ZEMGRID") == 0 && !read_line(of, line)) return -1;
     }
-    /* a date damaged inside ("12Z 1O JAN 11") or cut would be shown as
-     * the grid's date */
+    /* a date damaged inside ("12Z 1O JAN 11") or going on past the line
+     * would be shown as the grid's date; a label cut at the line's width
+     * by an earlier writer is read for what it still holds */
     const std::string date_damage = DATE_line_damage(line, sizeof grd->datim - 1);
-    if (!date_damage.empty()) {
-        bad_record("%s", date_damage.c_str());
+    const std::string cut = date_damage.empty() ? "" : DATE_label_cut(line, sizeof grd->datim - 1);
+    if (!cut.empty()) {
+        name_cut_label(of, cut);
+    } else if (!date_damage.empty()) {
+        bad_record(of, "%s", date_damage.c_str());
         return -1;
     }
     char datim[sizeof grd->datim];
     copy_text(datim, sizeof(datim), line.c_str());
 
-    if (!read_line(line)) {
+    if (!read_line(of, line)) {
         /* a blank last line ends a file; a date line alone is a cut record */
-        if (datim[std::strspn(datim, " \t")] != '\0') bad_record("Record ends after its date line");
+        if (datim[std::strspn(datim, " \t")] != '\0') bad_record(of, "Record ends after its date line");
         return -1;
     }
     int version;
@@ -635,28 +668,28 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     grd->version = version;
     grd->type = grd->ltype = grd->level = grd->time = grd->var = 0;
     DOM_init(&grd->domain);
-    if (version >= 2 && version <= 4 && read_descriptor(grd) < 0) return -1;
+    if (version >= 2 && version <= 4 && read_descriptor(of, grd) < 0) return -1;
 
     /* the projection line, or the domain string (blank lines before it
      * passed over); a units word may stand before the projection, on its
      * own line or on the same one */
-    const auto next_filled = [&line]() {
-        while (read_line(line))
+    const auto next_filled = [&of, &line]() {
+        while (read_line(of, line))
             if (line.find_first_not_of(" \t") != std::string::npos) return true;
         return false;
     };
     if (!next_filled()) {
-        bad_record("Record ends before its projection");
+        bad_record(of, "Record ends before its projection");
         return -1;
     }
     if (gf->type == GFILE_text4) {
         /* the domain string alone on its line: one split would be read as
          * another domain ("...,0.9,0.9" cut to "...,0") */
         std::vector<std::string_view> w;
-        if (!record_fields(line, 1, 1, &w)) return -1;
+        if (!record_fields(of, line, 1, 1, &w)) return -1;
         const std::string dom(w[0]);
         if (DOM_decode(dom.c_str(), &grd->domain) != 1 || !size_ok(grd->domain.nx, grd->domain.ny)) {
-            bad_record("Bad domain string: %s", shown_word(dom).c_str());
+            bad_record(of, "Bad domain string: %s", shown_word(dom).c_str());
             DOM_init(&grd->domain);
             return -1;
         }
@@ -667,14 +700,14 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
             copy_text(grd->units, sizeof(grd->units), std::string(first[0].substr(1)).c_str());
             if (rest.empty()) {
                 if (!next_filled()) {
-                    bad_record("Record ends before its projection");
+                    bad_record(of, "Record ends before its projection");
                     return -1;
                 }
             } else {
                 line = std::string(rest);
             }
         }
-        if (decode_projection(line, version, &grd->domain) < 0) return -1;
+        if (decode_projection(of, line, version, &grd->domain) < 0) return -1;
     }
 
     const long n = static_cast<long>(grd->domain.nx) * grd->domain.ny;
@@ -682,21 +715,21 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
     const auto done = [&]() {
         if (!seq) {
             gf->new_pos = std::ftell(f);
-            new_line[grd_fd] = t.line_no;
+            of.new_line = of.src.line_no;
         }
         return 0;
     };
     if (rep_type != 0) {
         int res = 0;
         if (external) {
-            res = read_line(line) ? 0 : -1;
+            res = read_line(of, line) ? 0 : -1;
         } else if (version == 3) {
-            res = seq || room_for(f, n * 4 + 1) ? read_record_binary(nullptr, n, "grid record") : -1;
+            res = seq || room_for(f, n * 4 + 1) ? read_record_binary(of, nullptr, n, "grid record") : -1;
         } else {
-            res = read_record_values(nullptr, n, "grid record");
+            res = read_record_values(of, nullptr, n, "grid record");
         }
         if (res < 0) {
-            bad_record("Record ends before its values");
+            bad_record(of, "Record ends before its values");
             return -1;
         }
         return done();
@@ -704,14 +737,14 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
 
     /* text values take at least two octets each, binary ones four */
     if (!external && !room_for(f, version == 3 ? 4 * n : 2 * n - 1)) {
-        bad_record("Record ends before its %ld values", n);
+        bad_record(of, "Record ends before its %ld values", n);
         return -1;
     }
     if (!alloc_values(grd)) return -1;
     int res;
-    if (external) res = read_external_values(grd);
-    else if (version == 3) res = read_record_binary(grd->grid, n, "grid record");
-    else res = read_record_values(grd->grid, n, "grid record");
+    if (external) res = read_external_values(of, grd);
+    else if (version == 3) res = read_record_binary(of, grd->grid, n, "grid record");
+    else res = read_record_values(of, grd->grid, n, "grid record");
     if (res < 0) {
         drop_values(grd);
         return -1;
@@ -724,34 +757,35 @@ int own_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool fir
  * a damaged line itself), and lets the run end with the damaged-input
  * status.  Nothing after it can be read: where the next record begins is
  * not known. */
-void name_record(int grd_fd, GRD_file *gf)
+void name_record(OpenFile &of)
 {
-    if (!gfile_seq[grd_fd]) named_records[grd_fd].push_back(gf->cur_pos);
-    if (record_fault != NAMED) text_damaged(own_src[grd_fd], record_fault);
+    if (!of.seq) of.named_records.push_back(of.gf.cur_pos);
+    if (of.record_fault != NAMED) text_damaged(of.src, of.record_fault);
 }
 
 /* own_record for a record, which is named when it is damaged; a record
  * named already is not read again. */
-int checked_record(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, bool first_on_seq)
+int checked_record(OpenFile &of, GRD_report *grd, int rep_type, bool first_on_seq)
 {
-    const std::vector<long> &named = named_records[grd_fd];
-    if (!gfile_seq[grd_fd] && std::find(named.begin(), named.end(), std::ftell(gf->file)) != named.end()) return -1;
-    record_fault.clear();
-    if (own_record(grd_fd, gf, grd, rep_type, first_on_seq) == 0) return 0;
-    if (!record_fault.empty()) name_record(grd_fd, gf);
+    const std::vector<long> &named = of.named_records;
+    if (!of.seq && std::find(named.begin(), named.end(), std::ftell(of.gf.file)) != named.end()) return -1;
+    of.record_fault.clear();
+    if (own_record(of, grd, rep_type, first_on_seq) == 0) return 0;
+    if (!of.record_fault.empty()) name_record(of);
     return -1;
 }
 
 /* GRD_read for own files: positions the stream on record *grdnum and
  * reads it.  Records are counted from the start, so a lower number
  * restarts and a higher one steps over the records between. */
-int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+int own_read(int grd_fd, OpenFile &of, GRD_report *grd, int rep_type, int *grdnum)
 {
+    GRD_file *gf = &of.gf;
     int n = *grdnum < 0 ? gf->num : *grdnum;
-    if (gfile_seq[grd_fd]) {
+    if (of.seq) {
         /* a stream read once: each call takes the next record */
         bool first = gf->num == 0 && gf->new_pos == -1;
-        if (checked_record(grd_fd, gf, grd, rep_type, first) < 0) return -1;
+        if (checked_record(of, grd, rep_type, first) < 0) return -1;
         if (!first) gf->num++;
         gf->new_pos = 0;   /* marks the first record as taken */
         *grdnum = gf->num;
@@ -762,42 +796,40 @@ int own_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnu
         GRD_rewind(grd_fd);
         gf->new_pos = -1;
         gf->cur_pos = std::ftell(f);
-        cur_line[grd_fd] = gf->type == GFILE_oldtext ? 0 : 1;
+        of.cur_line = gf->type == GFILE_oldtext ? 0 : 1;
     }
     while (gf->num < n) {
         if (gf->new_pos <= 0) {
             /* the end of the current record is not known yet: pass it */
             GRD_report skip = *grd;
             skip.grid = nullptr;
-            if (text_seek(own_src[grd_fd], gf->cur_pos, cur_line[grd_fd]) != 0 ||
-                checked_record(grd_fd, gf, &skip, 1, false) < 0)
+            if (text_seek(of.src, gf->cur_pos, of.cur_line) != 0 || checked_record(of, &skip, 1, false) < 0)
                 return -1;
         }
         gf->cur_pos = gf->new_pos;
-        cur_line[grd_fd] = new_line[grd_fd];
+        of.cur_line = of.new_line;
         gf->new_pos = -1;
         gf->num++;
     }
-    if (text_seek(own_src[grd_fd], gf->cur_pos, cur_line[grd_fd]) != 0) return -1;
-    if (checked_record(grd_fd, gf, grd, rep_type, false) < 0) return -1;
+    if (text_seek(of.src, gf->cur_pos, of.cur_line) != 0) return -1;
+    if (checked_record(of, grd, rep_type, false) < 0) return -1;
     *grdnum = gf->num;
     return 0;
 }
 
-int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
+int own_getinfo(OpenFile &of, GRD_info *info)
 {
-    TextSource &t = own_src[grd_fd];
-    src_now = &t;
-    record_fault.clear();
+    GRD_file *gf = &of.gf;
+    of.record_fault.clear();
     std::string line;
     if (gf->type == GFILE_text || gf->type == GFILE_binary) {
-        if (!read_line(line)) return -1;
+        if (!read_line(of, line)) return -1;
     } else if (gf->type == GFILE_text4) {
-        if (!read_line(line)) return -1;
+        if (!read_line(of, line)) return -1;
         gf->itype = line.size() > 8 && line[8] == 'B' ? GFILE_binary : 0;
     }
-    if (!read_line(line)) return -1;
-    head_date[grd_fd] = line;
+    if (!read_line(of, line)) return -1;
+    of.head_date = line;
     copy_text(info->datim, sizeof(info->datim), line.c_str());
     copy_text(gf->datim, sizeof(gf->datim), line.c_str());
     DATE_decode_label(gf->datim, &info->date);
@@ -806,7 +838,7 @@ int own_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
     gf->num = 0;
     gf->cur_pos = 0;
     gf->new_pos = -1;
-    cur_line[grd_fd] = 0;
+    of.cur_line = 0;
     return 0;
 }
 
@@ -856,12 +888,19 @@ int own_write(GRD_file *gf, GRD_report *grd)
         MESS_print(M_warn, "GRD_write: Bad grid size %d by %d\n", d.nx, d.ny);
         return -1;
     }
-    FILE *f = gf->file;
-    for (size_t i = 0; i < sizeof grd->units && grd->units[i]; i++)
-        if (grd->units[i] == ' ') grd->units[i] = '_';
     /* the texts end at their buffers even without a NUL, and a newline in
      * one would split the record's lines */
     const std::string datim = record_text(grd->datim, sizeof grd->datim, ' ');
+    /* a date line the reader refuses would make a file that does not read
+     * back (a label cut by an earlier writer reads, with a warning) */
+    const std::string damage = DATE_line_damage(datim, sizeof grd->datim - 1);
+    if (!damage.empty() && DATE_label_cut(datim, sizeof grd->datim - 1).empty()) {
+        MESS_print(M_warn, "GRD_write: %s\n", damage.c_str());
+        return -1;
+    }
+    FILE *f = gf->file;
+    for (size_t i = 0; i < sizeof grd->units && grd->units[i]; i++)
+        if (grd->units[i] == ' ') grd->units[i] = '_';
     const std::string info = record_text(grd->info, sizeof grd->info, ' ');
     std::string units = record_text(grd->units, sizeof grd->units, '_');
     for (char &c : units)
@@ -1094,15 +1133,15 @@ bool grid_rows(GridCursor &c, const GridHead &h, std::string &w, int run, GRD_re
  * word to the next one, each damaged line (a NUL byte, a line past the
  * limit, a last line without its newline) named once and its message
  * marked; the wind role of each message.  False when it holds none. */
-bool grid_load(int grd_fd, GRD_file *gf)
+bool grid_load(OpenFile &of)
 {
-    GridText &gt = grid_text[grd_fd];
+    GridText &gt = of.grid_text;
     if (gt.read) return !gt.msgs.empty();
     gt.read = true;
-    FILE *f = gf->file;
+    FILE *f = of.gf.file;
     if (std::fseek(f, 0, SEEK_SET) != 0) return false;
     TextSource &t = gt.src;
-    text_open(t, f, gfile_name[grd_fd].c_str(), "GRD_read", GRID_LINE_LIMIT);
+    text_open(t, f, of.name.c_str(), "GRD_read", GRID_LINE_LIMIT);
     for (;;) {
         const long at = std::ftell(f);
         const int got = text_line(t);
@@ -1135,11 +1174,12 @@ bool grid_load(int grd_fd, GRD_file *gf)
     return !gt.msgs.empty();
 }
 
-int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdnum)
+int grid_read(OpenFile &of, GRD_report *grd, int rep_type, int *grdnum)
 {
+    GRD_file *gf = &of.gf;
     int n = *grdnum < 0 ? gf->num : *grdnum;
-    GridText &gt = grid_text[grd_fd];
-    if (!grid_load(grd_fd, gf) || n < 0 || n >= static_cast<int>(gt.msgs.size())) return -1;
+    GridText &gt = of.grid_text;
+    if (!grid_load(of) || n < 0 || n >= static_cast<int>(gt.msgs.size())) return -1;
     GridMsg &msg = gt.msgs[n];
     gf->num = n;
     gf->cur_pos = msg.off;
@@ -1199,10 +1239,11 @@ int grid_read(int grd_fd, GRD_file *gf, GRD_report *grd, int rep_type, int *grdn
     return 0;
 }
 
-int grid_getinfo(int grd_fd, GRD_file *gf, GRD_info *info)
+int grid_getinfo(int grd_fd, OpenFile &of, GRD_info *info)
 {
-    if (!grid_load(grd_fd, gf)) return -1;
-    const std::vector<GridWord> &words = grid_text[grd_fd].msgs[0].words;
+    if (!grid_load(of)) return -1;
+    GRD_file *gf = &of.gf;
+    const std::vector<GridWord> &words = of.grid_text.msgs[0].words;
     /* words 1-3, then the identification groups up to the date */
     size_t k = 3;
     if (words.size() <= k) return -1;
@@ -1307,15 +1348,16 @@ int GRD_open(const char *filename, int f_access, int *f_type)
     open_error = "not a grid file of any known kind";
     if (!f_type) return -1;
     int fd = 0;
-    while (fd < GRD_MAX_FILES && gfile[fd]) fd++;
+    while (fd < GRD_MAX_FILES && files[fd]) fd++;
     if (fd == GRD_MAX_FILES) {
         open_error = "too many grid files open";
         return -1;
     }
     if (!filename) filename = "";
 
-    auto gf = std::make_unique<GRD_file>();
-    init_file(gf.get());
+    auto of = std::make_unique<OpenFile>();
+    GRD_file *gf = &of->gf;
+    init_file(gf);
     int type = *f_type;
     const bool std_stream = FILE_is_stdio(filename);
     if (std_stream && type != GFILE_text && type != GFILE_binary && type != GFILE_grib) type = GFILE_text;
@@ -1340,7 +1382,7 @@ int GRD_open(const char *filename, int f_access, int *f_type)
         if (type == GFILE_grib && f_access == 0 && !std_stream) gf->file = GRD_stream_open(gf->file);
         gf->fd = 1;
         /* standard streams and pipes cannot be positioned */
-        gfile_seq[fd] = std_stream || std::fseek(gf->file, 0, SEEK_CUR) != 0;
+        of->seq = std_stream || std::fseek(gf->file, 0, SEEK_CUR) != 0;
     } else if (type == GFILE_cdf) {
         /* appending to a netCDF grid file is not supported: a slot without
          * a dataset would let savers report writes that never happen */
@@ -1368,22 +1410,17 @@ int GRD_open(const char *filename, int f_access, int *f_type)
             return -1;
         }
         gf->fd = id;
-        gfile_seq[fd] = false;
-        if (f_access != 0) gfile_temp[fd] = name;
+        if (f_access != 0) of->temp = name;
     } else {
         return -1;
     }
     gf->type = type;
     *f_type = type;
-    grid_text[fd] = GridText{};
-    named_records[fd].clear();
-    gfile_out[fd] = f_access != 0;
-    gfile_name[fd] = std_stream ? (f_access == 0 ? "standard input" : "standard output") : FILE_shown_name(filename);
-    text_open(own_src[fd], is_own_type(type) && f_access == 0 ? gf->file : nullptr, gfile_name[fd].c_str(), "GRD_read",
+    of->out = f_access != 0;
+    of->name = std_stream ? (f_access == 0 ? "standard input" : "standard output") : FILE_shown_name(filename);
+    text_open(of->src, is_own_type(type) && f_access == 0 ? gf->file : nullptr, of->name.c_str(), "GRD_read",
               LINE_LIMIT);
-    cur_line[fd] = new_line[fd] = 0;
-    head_date[fd].clear();
-    gfile[fd] = std::move(gf);
+    files[fd] = std::move(of);
     return fd;
 }
 
@@ -1398,15 +1435,16 @@ int GRD_hdr_open(int grd_fd, const char *filename)
 
 int GRD_rewind(int grd_fd)
 {
-    GRD_file *gf = slot(grd_fd);
-    if (!gf) return -1;
+    OpenFile *of = open_file(grd_fd);
+    if (!of) return -1;
+    GRD_file *gf = &of->gf;
     if (gf->type == GFILE_cdf) {
         gf->cur_var = -1;
         gf->num = 0;
         return 0;
     }
     if (!is_stream_type(gf->type)) return -1;
-    if (!gfile_seq[grd_fd]) {
+    if (!of->seq) {
         std::rewind(gf->file);
         if (gf->hfile) std::rewind(gf->hfile);
         if (is_own_type(gf->type) && gf->type != GFILE_oldtext) fskipline(gf->file);
@@ -1417,16 +1455,18 @@ int GRD_rewind(int grd_fd)
 
 int GRD_discard(int grd_fd)
 {
-    if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES || !gfile[grd_fd] || !gfile_out[grd_fd]) return -1;
-    gfile_discard[grd_fd] = true;
+    OpenFile *of = open_file(grd_fd);
+    if (!of || !of->out) return -1;
+    of->discard = true;
     return 0;
 }
 
 int GRD_close(int grd_fd)
 {
     if (grd_fd < 0 || grd_fd >= GRD_MAX_FILES) return -1;
-    GRD_file *gf = gfile[grd_fd].get();
-    if (!gf) return 0;
+    OpenFile *of = files[grd_fd].get();
+    if (!of) return 0;
+    GRD_file *gf = &of->gf;
     int result = 0;
     if (gf->type == GFILE_cdf) {
         int failed = 0;
@@ -1438,26 +1478,18 @@ int GRD_close(int grd_fd)
             *GRD_nc.ncopts = NC_VERBOSE;
         }
         /* a dataset that could not be written out is not kept */
-        if (gfile_discard[grd_fd] && !failed) failed = EIO;
-        if (gfile_out[grd_fd] && FILE_out_end(gfile_temp[grd_fd].c_str(), failed) != 0) result = -1;
+        if (of->discard && !failed) failed = EIO;
+        if (of->out && FILE_out_end(of->temp.c_str(), failed) != 0) result = -1;
         gf->itype = 0;
     } else {
         /* streams of FILE_open are closed with fclose, standard ones too
          * (they are duplicates); an output is kept only when written whole */
-        if (gf->file && gfile_out[grd_fd]) result = gfile_discard[grd_fd] ? FILE_out_abort(gf->file) : FILE_out_close(gf->file);
+        if (gf->file && of->out) result = of->discard ? FILE_out_abort(gf->file) : FILE_out_close(gf->file);
         else if (gf->file) std::fclose(gf->file);
         if (gf->hfile) std::fclose(gf->hfile);
     }
-    gf->type = 0;
-    gf->fd = -1;
-    gfile[grd_fd].reset();
-    gfile_seq[grd_fd] = false;
-    gfile_out[grd_fd] = false;
-    gfile_discard[grd_fd] = false;
-    gfile_temp[grd_fd].clear();
-    gfile_name[grd_fd].clear();
-    named_records[grd_fd].clear();
-    grid_text[grd_fd] = GridText{};
+    /* the slot's state goes with its record */
+    files[grd_fd].reset();
     return result;
 }
 
@@ -1468,21 +1500,22 @@ GRD_file *GRD_get_gfile(int ind)
 
 const char *GRD_file_name(int grd_fd)
 {
-    return slot(grd_fd) ? gfile_name[grd_fd].c_str() : "";
+    const OpenFile *of = open_file(grd_fd);
+    return of ? of->name.c_str() : "";
 }
 
 /* ---- header, grids, writing ---- */
 
 int GRD_getinfo(int grd_fd, GRD_info *info)
 {
-    GRD_file *gf = slot(grd_fd);
-    if (!gf || !info) return -1;
-    switch (gf->type) {
+    OpenFile *of = open_file(grd_fd);
+    if (!of || !info) return -1;
+    switch (of->gf.type) {
     case GFILE_oldtext:
     case GFILE_text:
     case GFILE_binary:
-    case GFILE_text4: return own_getinfo(grd_fd, gf, info);
-    case GFILE_gridcode: return grid_getinfo(grd_fd, gf, info);
+    case GFILE_text4: return own_getinfo(*of, info);
+    case GFILE_gridcode: return grid_getinfo(grd_fd, *of, info);
     case GFILE_grib: return GRIB_grd_getinfo(grd_fd, info);
     case GFILE_cdf: return GRD_cdf_getinfo(grd_fd, info);
     default: return -1;
@@ -1491,16 +1524,16 @@ int GRD_getinfo(int grd_fd, GRD_info *info)
 
 int GRD_read(int grd_fd, GRD_report *grd, int rep_type, int *grdnum)
 {
-    GRD_file *gf = slot(grd_fd);
-    if (!gf || !grd || !grdnum) return -1;
+    OpenFile *of = open_file(grd_fd);
+    if (!of || !grd || !grdnum) return -1;
     /* east and north unless the format says otherwise (GRIB does) */
     grd->uv_grid = 0;
-    switch (gf->type) {
+    switch (of->gf.type) {
     case GFILE_oldtext:
     case GFILE_text:
     case GFILE_binary:
-    case GFILE_text4: return own_read(grd_fd, gf, grd, rep_type, grdnum);
-    case GFILE_gridcode: return grid_read(grd_fd, gf, grd, rep_type, grdnum);
+    case GFILE_text4: return own_read(grd_fd, *of, grd, rep_type, grdnum);
+    case GFILE_gridcode: return grid_read(*of, grd, rep_type, grdnum);
     case GFILE_grib: return GRIB_grd_read(grd_fd, grd, rep_type, grdnum);
     case GFILE_cdf: return GRD_cdf_read(grd_fd, grd, rep_type, grdnum);
     default: return -1;
@@ -1584,8 +1617,9 @@ int GRD_set_new_pos(int grd_fd, long pos)
 
 int GRD_get_header(int grd_fd, char *header)
 {
-    GRD_file *gf = slot(grd_fd);
-    if (!gf || !header || !gf->file || gfile_seq[grd_fd]) return -1;
+    const OpenFile *of = open_file(grd_fd);
+    if (!of || !header || !of->gf.file || of->seq) return -1;
+    const GRD_file *gf = &of->gf;
     std::memset(header, 0, GRD_HEADER_LEN);
     if (std::fseek(gf->file, gf->cur_pos, SEEK_SET) != 0) return -1;
     std::fread(header, 1, GRD_HEADER_LEN, gf->file);
@@ -1595,8 +1629,9 @@ int GRD_get_header(int grd_fd, char *header)
 
 int GRD_setpos(int grd_fd, long offset, int grdnum)
 {
-    GRD_file *gf = slot(grd_fd);
-    if (gf && gf->type == GFILE_grib && !gfile_seq[grd_fd]) {
+    OpenFile *of = open_file(grd_fd);
+    if (of && of->gf.type == GFILE_grib && !of->seq) {
+        GRD_file *gf = &of->gf;
         std::fseek(gf->file, offset, SEEK_SET);
         gf->new_pos = offset;
         gf->num = grdnum;

@@ -610,6 +610,35 @@ TEST(DateLabel, WholeLabelsAndDamagedOnes)
         {"12Z  5 JAN 2\x01", false},
         {"7:0 AM EST  5 JAN 24", false},
         {"0700 EASTERN  5 JAN 24", false},
+        // the makers' forms: an hour below 10 after a zone's name, a
+        // minute in a half-hour zone, a year blank-padded where no hour is
+        // written
+        {"2 EST 14 OCT 01", true},
+        {"1 hour Analysis valid 2 EST 14 OCT 01", true},
+        {"Analysis valid 14 OCT  1", true},
+        {"12 hour GFS valid 0530 IST SAT  6 JAN 24", true},
+        {"5:30 AM IST [0000Z]  6 JAN 24", true},
+        // an hour or a minute no clock shows
+        {"24 EST  5 JAN 24", false},
+        {"2400 EST  5 JAN 24", false},
+        {"24Z  5 JAN 24", false},
+        {"1260 EST  5 JAN 24", false},
+        {"13 PM EST  5 JAN 24", false},
+        {"0 AM EST  5 JAN 24", false},
+        {"7:60 AM EST  5 JAN 24", false},
+        {"7 AM EST [24Z]  5 JAN 24", false},
+        {"12 hour GFS valid 24Z SAT  6 JAN 24", false},
+        {"24 EST SAT  6 JAN 24", false},
+        // before a weekday, a time of day or nothing
+        {"12 hour GFS valid garbage SAT  6 JAN 24", false},
+        // a year of one digit only blank-padded where no time is written:
+        // otherwise the year was cut
+        {"1.5 day ETA valid SAT  6 JAN  4", true},
+        {"1.5 day ETA valid SAT  6 JAN 4", false},
+        {"12 hour GFS valid 0Z SAT  6 JAN  4", false},
+        {"Analysis valid 14 OCT 1", false},
+        // after "valid" a day, month and year
+        {"12 hour GFS valid 24", false},
     };
     for (const Row &r : rows) EXPECT_EQ(DATE_label_whole(r.text), r.whole) << "\"" << r.text << "\"";
 
@@ -665,12 +694,12 @@ TEST(DateLabel, DateLineDamage)
 TEST(DateLabel, EveryMadeLabelIsWhole)
 {
     const Date dates[] = {make_date(2024, 1, 5, 12, 0), make_date(2024, 1, 5, 12), make_date(2004, 12, 31),
-                          make_date(1999, 7, 4, 0, 30)};
+                          make_date(1999, 7, 4, 0, 30), make_date(2001, 10, 14, 2), make_date(2001, 10, 14)};
     char str[DATE_FLABEL_LEN];
-    for (const char *zone : {"UTC", "EST:-5", "-EST:-5", "+CST:-6"}) {
+    for (const char *zone : {"UTC", "EST:-5", "-EST:-5", "+CST:-6", "IST:5.5", "-IST:5.5"}) {
         DATE_set_TZ(zone);
         for (const Date &d : dates) {
-            for (int fhour : {0, 6, 12, 36, 84, 120, 384, 805, 902}) {
+            for (int fhour : {0, 6, 12, 36, 84, 120, 384, 805, 902, 1000, 3012000, 6001000}) {
                 for (const char *model : {"GFS", ""}) {
                     DATE_make_label_for_time_mod(fhour, model, &d, str);
                     EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
@@ -698,4 +727,135 @@ TEST(DateLabel, EveryMadeLabelIsWhole)
                                 "GFS analysis for 12Z 1O JAN 24", "GFS analysis for", "12Z 1O JAN 11", "garbage",
                                 "12 hour GFS valid 0Z SAT 36 JAN 24", "1,2 hour GFS"})
         EXPECT_FALSE(DATE_label_whole(damaged)) << "\"" << damaged << "\"";
+}
+
+// A label maker never cuts a label at its buffer (the cut loses the year
+// or more): a label in the display zone that does not fit is written in
+// UTC, and a model name too long for even that is cut, the date whole.
+TEST(DateLabel, LabelsThatDoNotFitAreWrittenInUtc)
+{
+    DATE_set_TZ("-EST:-5");
+    const Date run = make_date(1993, 12, 8, 12);   // eta.grb's run, its 24-hour forecast
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    char big[100], str[DATE_FLABEL_LEN];
+    EXPECT_EQ(DATE_make_label_for_time_mod(24, "MESO-ETA", &run, big, sizeof big), 0);
+    EXPECT_STREQ(big, "24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 DEC 93");
+    EXPECT_EQ(DATE_make_label_for_time_mod(24, "MESO-ETA", &run, str), 0);
+    EXPECT_STREQ(str, "24 hour MESO-ETA valid 12Z THU  9 DEC 93");
+    EXPECT_EQ(DATE_make_label_for_time_mod(24, letters.c_str(), &run, str), 0);
+    EXPECT_STREQ(str, "24 hour ABCDEFGHIJKLMNOPQ valid 12Z THU  9 DEC 93");
+    EXPECT_EQ(DATE_make_label_for_time_mod(0, "MESO-ETA", &run, str, 40), 0);
+    EXPECT_STREQ(str, "MESO-ETA analysis for 12Z  8 DEC 93");
+    char small[20];
+    EXPECT_EQ(DATE_make_label(&run, small, sizeof small), 0);
+    EXPECT_STREQ(small, "12Z  8 DEC 93");
+    EXPECT_EQ(DATE_make_label_valid_time(24, &run, small, sizeof small), 0);
+    EXPECT_STREQ(small, "12Z THU  9 DEC 93");
+
+    // every label of every maker, in every zone: whole in a record's
+    // buffer, and the same as in a buffer of any size when it fits there
+    const Date dates[] = {run, make_date(2024, 1, 5, 12, 30), make_date(2001, 10, 14, 2), make_date(2001, 10, 14)};
+    for (const char *zone : {"-EST:-5", "+CST:-6", "EST:-5", "-IST:5.5", "+IST:5.5"}) {
+        DATE_set_TZ(zone);
+        for (const Date &d : dates) {
+            for (int fhour : {0, 12, 36, 384, 805, 902, 1000, 3012000, 6001000}) {
+                for (const std::string &model : {std::string("MESO-ETA"), letters, std::string()}) {
+                    DATE_make_label_for_time_mod(fhour, model.c_str(), &d, big, sizeof big);
+                    DATE_make_label_for_time_mod(fhour, model.c_str(), &d, str);
+                    EXPECT_TRUE(DATE_label_whole(str)) << zone << ": \"" << str << "\"";
+                    if (std::strlen(big) < sizeof str) EXPECT_STREQ(str, big) << zone;
+                    else EXPECT_NE(std::string(big).substr(0, std::strlen(str)), str) << zone << ": cut";
+                }
+            }
+        }
+    }
+}
+
+// In a zone off the whole hour the valid time of a forecast falls
+// between hours: the label writes its minute (24-hour "0530 IST", 12-hour
+// "5:30 AM IST"); whole-hour zones keep the hour alone.
+TEST(DateLabel, HalfHourZoneLabelsKeepTheirMinute)
+{
+    zemtest::enter_scratch_dir();  // no model-name table here: models are unnamed
+    const Date noon = make_date(2024, 1, 5, 12);
+    Date copy = noon;
+    const time_t secs = DATE_num_sec(&copy);
+    char str[DATE_FLABEL_LEN], big[100];
+    DATE_set_TZ("IST:5.5");
+    DATE_make_label_for_time_mod(12, "GFS", &noon, str);
+    EXPECT_STREQ(str, "12 hour GFS valid 0530 IST SAT  6 JAN 24");
+    DATE_make_label_valid_time(12, &noon, str);
+    EXPECT_STREQ(str, "0530 IST SAT  6 JAN 24");
+    DATE_make_label_for(12, 7089, secs, str);
+    EXPECT_STREQ(str, "12 hour  valid 0530 IST SAT  6 JAN 24");
+    EXPECT_EQ(label(noon), "1730 IST  5 JAN 24");
+    DATE_set_TZ("EST:-5");
+    DATE_make_label_for_time_mod(12, "GFS", &noon, str);
+    EXPECT_STREQ(str, "12 hour GFS valid 19 EST FRI  5 JAN 24");
+    DATE_set_TZ("+IST:5.5");
+    DATE_make_label_for_time_mod(12, "GFS", &noon, str);
+    EXPECT_STREQ(str, "12 hour GFS valid 5:30 AM IST SAT  6 JAN 24");
+    DATE_set_TZ("-IST:5.5");
+    DATE_make_label_for_time_mod(12, "GFS", &noon, big, sizeof big);
+    EXPECT_STREQ(big, "12 hour GFS valid 5:30 AM IST [0000Z] SAT  6 JAN 24");
+    DATE_make_label_for_time_mod(12, "GFS", &noon, str);
+    EXPECT_STREQ(str, "12 hour GFS valid 0Z SAT  6 JAN 24");
+}
+
+// A label that an earlier release cut at the width of a date line (49
+// characters in a grid record): what it may have lost is named, from
+// where the cut fell (a day of one digit may be the first of two); a line
+// of another width, a whole label, and a line damaged in what it kept are
+// no cut label.
+TEST(DateLabel, CutLabelsNameWhatTheyLost)
+{
+    const std::string full = "24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 DEC 93";
+    const struct {
+        size_t width;
+        const char *lost;
+    } cuts[] = {
+        {50, "its year"},
+        {49, "its year"},
+        {48, "its year"},
+        {47, "its month and year"},
+        {44, "its day, month and year"},
+        {43, "its day, month and year"},
+        {41, "its day, month and year"},
+        {39, "its weekday, day, month and year"},
+        {35, "its time and date"},
+        {23, "its time and date"},
+        {22, "its time and date"},
+    };
+    for (const auto &c : cuts) {
+        const std::string kept = full.substr(0, c.width);
+        EXPECT_EQ(DATE_label_cut(kept, c.width), "Date label cut at " + std::to_string(c.width) + " characters, " +
+                                                      c.lost + " lost: " + quoted_word(kept.substr(0, kept.find_last_not_of(' ') + 1)))
+            << kept;
+    }
+    const auto padded = [](std::string text) { return text.append(49 - text.size(), ' '); };
+    for (const std::string &line : {padded("garbage"), padded("12Z 1O JAN 11"), padded("12Z  5 JAN 24"),
+                                    std::string("24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 D3C "),
+                                    std::string("24 hour MESO-ETA valid 7 AM EST [24Z] THU  9 DEC "),
+                                    std::string("12 hour GFS valid garbage garbage garbage SAT  6 "), full})
+        EXPECT_EQ(DATE_label_cut(line, line.size()), "") << "\"" << line << "\"";
+    EXPECT_EQ(DATE_label_cut(full.substr(0, 49), 50), "");
+    EXPECT_EQ(DATE_label_cut("", 0), "");
+
+    // every label the makers write, cut anywhere after its "valid" or
+    // "for", is a cut label
+    char str[100];
+    const Date dates[] = {make_date(1993, 12, 8, 12), make_date(2024, 1, 5, 12, 30), make_date(2001, 10, 14, 2)};
+    for (const char *zone : {"-EST:-5", "-IST:5.5", "+CST:-6"}) {
+        DATE_set_TZ(zone);
+        for (const Date &d : dates)
+            for (int fhour : {0, 12, 36, 1000, 6001000})
+                for (const char *model : {"MESO-ETA", "MODELNAME"}) {
+                    DATE_make_label_for_time_mod(fhour, model, &d, str, sizeof str);
+                    const std::string text = str;
+                    const size_t valid = text.rfind(" valid ");
+                    const size_t from = valid != std::string::npos ? valid + 7 : text.rfind(" for ") + 5;
+                    for (size_t width = from; width < text.size(); width++)
+                        EXPECT_NE(DATE_label_cut(text.substr(0, width), width), "") << zone << ": \"" << text << "\" at " << width;
+                }
+    }
 }

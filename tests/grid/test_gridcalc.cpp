@@ -438,3 +438,53 @@ TEST(GridCalc, MissingValuesOfALargeGridStayMissing)
         }
     }
 }
+
+// An own grid written under any display zone reads back, text and
+// binary: the label eta's grid carries, too long for a record's date line
+// in a 12-hour zone with the UTC time in brackets, is written in UTC; in
+// zones half an hour off UTC with its minute.  The grids the previous
+// release wrote under such a zone, their labels cut at the date line's
+// width, are read, the cut named as a warning.
+TEST(GridCalc, OwnGridsOfEveryZoneReadBack)
+{
+    if (!have_references()) GTEST_SKIP();
+    use_data_tables();
+    const struct {
+        const char *zone, *label;
+    } rows[] = {
+        {"-EST:-5", "24 hour MESO-ETA valid 12Z THU  9 DEC 04"},
+        {"EST:-5", "24 hour MESO-ETA valid 7 EST THU  9 DEC 04"},
+        {"+IST:5.5", "24 hour MESO-ETA valid 5:30 PM IST THU  9 DEC 04"},
+        {"IST:5.5", "24 hour MESO-ETA valid 1730 IST THU  9 DEC 04"},
+    };
+    int k = 0;
+    for (const auto &r : rows) {
+        for (const char *kind : {"zem", "zemb"}) {
+            SCOPED_TRACE(std::string(r.zone) + " " + kind);
+            const std::string name = "zone" + std::to_string(k++) + ".zgrd";
+            setenv("zemtz", r.zone, 1);
+            const Result made = calc({eta_t, "sub", "#0", "=", name}, std::string("-of ") + kind);
+            ASSERT_EQ(made.status, 0) << made.out;
+            const Result stats = calc({"maxmin", name, "="});
+            EXPECT_EQ(stats.status, 0) << stats.out;
+            EXPECT_EQ(stats.out.find("GRD_read"), std::string::npos) << stats.out;
+            Rec g;
+            ASSERT_TRUE(read_output(name, &g.r));
+            EXPECT_STREQ(g.r.datim, r.label);
+        }
+    }
+    unsetenv("zemtz");
+
+    for (const char *cut : {"grid/eta_cut_est.zgrd", "grid/eta_cut_est_bin.zgrd"}) {
+        const std::string file = zemtest::fixture(cut);
+        const Result stats = calc({"maxmin", file, "="});
+        EXPECT_EQ(stats.status, 0) << stats.out;
+        EXPECT_NE(stats.out.find("GRD_read: " + file + ": line 2: Date label cut at 49 characters, its year lost: "
+                                 "\"24 hour MESO-ETA valid 7 AM EST [12Z] TH...\"\n"),
+                  std::string::npos)
+            << stats.out;
+        Rec g;
+        ASSERT_TRUE(read_product(file, 0, &g.r));
+        EXPECT_STREQ(g.r.datim, "24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 DEC ");
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/child_run.h"
+#include "core_int.h"
 #include "testutil.h"
 #include "zemgrd.h"
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -589,6 +591,21 @@ TEST(OwnRead, CutOrGarbledNumbersAreDamage)
     }
 }
 
+namespace {
+
+// dravik's sounding at 40N 90W, 12 hours, from file of the folder dir,
+// its tables printed; the output, the wait status in *status.
+std::string dravik_sounding(const std::string &dir, const char *file, int *status)
+{
+    return zemtest::run("cd " + zemtest::shell_word(dir) + " && env -i PATH=/usr/bin:/bin TZ=UTC " +
+                            "ASAN_OPTIONS=detect_leaks=0 zemfile=" + zemtest::shell_word(zemtest::data_path("")) + " " +
+                            zemtest::shell_word(ZEM_BINARY_DIR "/dravik") + " -ba -me out2 -pl none -id 40.0,-90.0 -ft h12 @" +
+                            file + " 2>&1",
+                        status);
+}
+
+} // namespace
+
 // dravik on the text grid cut inside its 200 mb height (the value 11775
 // cut to "11"): the cut record is named, no 200 mb height is made of the
 // cut value, and the run ends with the damaged-input status; the whole
@@ -599,21 +616,14 @@ TEST(OwnRead, DravikOnACutTextGridEnds13)
     const std::string whole = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
     zemtest::write_file("c.zgrd", whole.substr(0, 7777));
     zemtest::write_file("w.zgrd", whole);
-    auto dravik = [&](const char *file, int *status) {
-        return zemtest::run("cd " + zemtest::shell_word(dir) + " && env -i PATH=/usr/bin:/bin TZ=UTC " +
-                                "ASAN_OPTIONS=detect_leaks=0 zemfile=" + zemtest::shell_word(zemtest::data_path("")) +
-                                " " + zemtest::shell_word(ZEM_BINARY_DIR "/dravik") +
-                                " -ba -me out2 -pl none -id 40.0,-90.0 -ft h12 @" + file + " 2>&1",
-                            status);
-    };
     int status = 0;
-    const std::string cut = dravik("c.zgrd", &status);
+    const std::string cut = dravik_sounding(dir, "c.zgrd", &status);
     ASSERT_TRUE(WIFEXITED(status)) << cut;
     EXPECT_EQ(WEXITSTATUS(status), ZEM_STATUS_DAMAGED) << cut;
     EXPECT_NE(cut.find("GRD_read: c.zgrd: line 689: Last line without its newline"),
               std::string::npos) << cut;
     EXPECT_EQ(cut.find(" 8834 "), std::string::npos) << cut;
-    const std::string good = dravik("w.zgrd", &status);
+    const std::string good = dravik_sounding(dir, "w.zgrd", &status);
     EXPECT_EQ(status, 0) << good;
     EXPECT_NE(good.find(" 11775 "), std::string::npos) << good;
 }
@@ -883,4 +893,195 @@ TEST(OwnRead, CrLineEndsAndBlanksReadAsTheyAre)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0 K 2.5 -3\n0 K 2.5 -3\n");
     EXPECT_EQ(r.err, "");
+}
+
+namespace {
+
+// Every label the label makers write for the dates, time codes and models
+// given, made into a grid's date line (its buffer, as the grid readers
+// make them), each once.
+std::vector<std::string> made_labels()
+{
+    const Date dates[] = {
+        {1993, 12, 8, MISSING, MISSING, 12, MISSING, MISSING},   // eta.grb's run
+        {2024, 1, 5, MISSING, MISSING, 12, 30, MISSING},
+        {2001, 10, 14, MISSING, MISSING, 2, MISSING, MISSING},   // an hour below 10, a year below 10
+        {2001, 10, 14, MISSING, MISSING, MISSING, MISSING, MISSING},
+        {2004, 12, MISSING, MISSING, MISSING, MISSING, MISSING, MISSING},
+    };
+    std::vector<std::string> labels;
+    const auto add = [&labels](const char *label) {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+    };
+    GRD_report g{};
+    const int size = sizeof g.datim;
+    for (const Date &d : dates) {
+        DATE_make_label(&d, g.datim, size);
+        add(g.datim);
+        Date copy = d;
+        const time_t secs = DATE_num_sec(&copy);
+        for (int code : {0, 12, 24, 36, 384, 805, 902, 1000, 3012000, 6001000, MISSING}) {
+            for (const char *model : {"MESO-ETA", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+                DATE_make_label_for_time_mod(code, model, &d, g.datim, size);
+                add(g.datim);
+            }
+            DATE_make_label_for_time(code, 7084, &d, g.datim, size);
+            add(g.datim);
+            DATE_make_label_valid_time(code, &d, g.datim, size);
+            add(g.datim);
+            for (time_t s : {secs, static_cast<time_t>(0)}) {
+                DATE_make_label_for(code, 7084, s, g.datim, size);
+                add(g.datim);
+            }
+        }
+        for (long long length : {30LL, 5400LL, 7200LL, 100000LL * 366 * 86400 * 3}) {
+            DATE_make_label_for_length(length, 0, 7084, &d, g.datim, size);
+            add(g.datim);
+        }
+        DATE_make_label_for_length(3, 1, 7084, &d, g.datim, size);
+        add(g.datim);
+    }
+    return labels;
+}
+
+} // namespace
+
+// Every label the label makers write, in UTC, in a 12-hour zone with the
+// UTC time in brackets and in zones half an hour off UTC, is a date line
+// an own grid keeps whole: written as the records of a text and of a
+// binary grid file, every record reads back with its label and nothing is
+// named, and the header's date is the one its first label gives.
+TEST(OwnWrite, EveryMadeLabelReadsBack)
+{
+    zemtest::enter_scratch_dir();
+    for (const char *zone : {"", "-EST:-5", "IST:5.5", "-IST:5.5"}) {
+        if (*zone) DATE_set_TZ(zone);
+        const std::vector<std::string> labels = made_labels();
+        for (int type : {GFILE_text, GFILE_binary}) {
+            SCOPED_TRACE(std::string(zone) + (type == GFILE_text ? " text" : " binary"));
+            testing::internal::CaptureStderr();
+            int t = type, num = 0;
+            const int fd = GRD_open("l.grd", 1, &t);
+            ASSERT_GE(fd, 0);
+            GRD_info info{};
+            ASSERT_EQ(GRD_putinfo(fd, &info), 0);
+            for (const std::string &label : labels) {
+                Rec g;
+                fill_grid(&g.r);
+                snprintf(g.r.datim, sizeof g.r.datim, "%s", label.c_str());
+                ASSERT_EQ(GRD_write(fd, &g.r, 0, &num), 0) << label;
+            }
+            ASSERT_EQ(GRD_close(fd), 0);
+
+            GRD_info head{};
+            const int in = open_read("l.grd", &head);
+            ASSERT_GE(in, 0);
+            Date first{};
+            DATE_decode_label(labels[0].c_str(), &first);
+            EXPECT_EQ(std::memcmp(&head.date, &first, sizeof first), 0) << labels[0];
+            for (size_t k = 0; k < labels.size(); k++) {
+                Rec back;
+                int n = static_cast<int>(k);
+                ASSERT_EQ(GRD_read(in, &back.r, 0, &n), 0) << labels[k];
+                EXPECT_STREQ(back.r.datim, labels[k].c_str());
+                EXPECT_FLOAT_EQ(back.r.grid[11], 5000.25f + 110);
+            }
+            GRD_close(in);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(ZEM_get_status(), 0);
+        }
+    }
+}
+
+// A date line the reader would refuse is not written: the record would
+// end the scan of the file it was written to.
+TEST(OwnWrite, DateLineNoLabelIsRefused)
+{
+    zemtest::enter_scratch_dir();
+    for (int type : {GFILE_text, GFILE_binary}) {
+        Rec g;
+        fill_grid(&g.r);
+        snprintf(g.r.datim, sizeof g.r.datim, "%s", "12Z 1O JAN 11");
+        int t = type, num = 0;
+        const int fd = GRD_open("n.grd", 1, &t);
+        GRD_info info{};
+        GRD_putinfo(fd, &info);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GRD_write(fd, &g.r, 0, &num), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "GRD_write: Not a date label: \"12Z 1O JAN 11\"\n");
+        EXPECT_STREQ(g.r.units, "geo m");   // the record as it was
+        GRD_close(fd);
+    }
+}
+
+// The own grids an earlier release wrote under a 12-hour zone, their date
+// labels cut at the date line's 49 characters (the year lost): the record
+// reads with what its label holds, the cut named once a file as a warning
+// however often the record is read (on standard input too), and nothing
+// is damage.
+TEST(OwnRead, LabelsCutByAnEarlierReleaseReadWithAWarning)
+{
+    const std::string cut_label = "24 hour MESO-ETA valid 7 AM EST [12Z] THU  9 DEC ";
+    const std::string warning = ": line 2: Date label cut at 49 characters, its year lost: "
+                                "\"24 hour MESO-ETA valid 7 AM EST [12Z] TH...\"\n";
+    for (const char *name : {"grid/eta_cut_est.zgrd", "grid/eta_cut_est_bin.zgrd"}) {
+        SCOPED_TRACE(name);
+        const std::string file = zemtest::fixture(name);
+        testing::internal::CaptureStderr();
+        GRD_info info{};
+        const int fd = open_read(file, &info);
+        ASSERT_GE(fd, 0);
+        for (int pass = 0; pass < 2; pass++) {
+            Rec g;
+            int n = 0;
+            ASSERT_EQ(GRD_read(fd, &g.r, pass, &n), 0);
+            EXPECT_EQ(g.r.datim, cut_label);
+            EXPECT_EQ(g.r.domain.nx, 3);
+            EXPECT_EQ(g.r.domain.ny, 2);
+        }
+        Rec g;
+        int n = 0;
+        ASSERT_EQ(GRD_read(fd, &g.r, 0, &n), 0);
+        EXPECT_FLOAT_EQ(g.r.grid[5], 250.86319f);
+        n = 1;
+        EXPECT_EQ(GRD_read(fd, &g.r, 0, &n), -1);   // the end of the file
+        GRD_close(fd);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "GRD_read: " + FILE_shown_name(file.c_str()) + warning);
+
+        // read once, in order, from standard input: the header read took
+        // the date line
+        ASSERT_NE(freopen(file.c_str(), "r", stdin), nullptr);
+        testing::internal::CaptureStderr();
+        int type = 0;
+        const int in = GRD_open("", 0, &type);
+        ASSERT_GE(in, 0);
+        ASSERT_EQ(GRD_getinfo(in, &info), 0);
+        n = 0;
+        ASSERT_EQ(GRD_read(in, &g.r, 0, &n), 0);
+        EXPECT_EQ(g.r.datim, cut_label);
+        EXPECT_FLOAT_EQ(g.r.grid[0], 249.06656f);
+        GRD_close(in);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "GRD_read: standard input" + warning);
+    }
+    EXPECT_EQ(ZEM_get_status(), 0);
+}
+
+// dravik on a sounding grid whose date lines an earlier release cut at
+// 49 characters: the sounding is read, the cut named once for the file's
+// 107 records, and the run ends 0.
+TEST(OwnRead, DravikOnCutDateLabelsEnds0)
+{
+    const std::string dir = zemtest::enter_scratch_dir();
+    std::string text = zemtest::read_file(zemtest::fixture("sound/sfc970.zgrd"));
+    const std::string date = "\n12Z 10 JAN 11\n", cut = "\n12 hour MESO-ETA valid 7 PM EST [00Z] MON 10 JAN \n";
+    for (size_t at = text.find(date); at != std::string::npos; at = text.find(date, at + cut.size()))
+        text.replace(at, date.size(), cut);
+    zemtest::write_file("c.zgrd", text);
+    int status = 0;
+    const std::string out = dravik_sounding(dir, "c.zgrd", &status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string warning = "GRD_read: c.zgrd: line 2: Date label cut at 49 characters, its year lost";
+    EXPECT_NE(out.find(warning), std::string::npos) << out;
+    EXPECT_EQ(out.find("Date label cut", out.find(warning) + warning.size()), std::string::npos) << out;
+    EXPECT_NE(out.find(" 11775 "), std::string::npos) << out;
 }
