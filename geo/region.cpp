@@ -772,8 +772,9 @@ int DOM_prompt_region(Domain *domain, int flag)
     char answer[PROMPT_LEN];
     for (int tries = 0; tries < 5; tries++) {
         answer[0] = '\0';
-        int choice = MENU_process("\n        Region Menu\n", reg_menu, reg_menu_type, "Enter the region: ", answer,
-                                  MENU_EXIT | MENU_BACK);
+        /* a domain string typed here is often longer than a row's word */
+        int choice = MENU_process_into("\n        Region Menu\n", reg_menu, reg_menu_type, "Enter the region: ", answer,
+                                       sizeof answer, MENU_EXIT | MENU_BACK);
         if (choice == -1) ZEM_exit(0);
         if (choice == 0) return 0;
         if (stricmp(answer, "list") == 0) {

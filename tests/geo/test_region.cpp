@@ -377,6 +377,8 @@ TEST(RegionPrompt, AnswersByNumberWordDomainStringBackAndExit)
         {"2\n",           0, "2 1 42.000000"},
         {"US\n",          0, "2 2 40.000000"},
         {"30,-80\n",      0, "1 1 30.000000"},
+        // a domain string longer than a row's answer word is taken whole
+        {"ll,40.0000000000000,-90\n", 0, "1 2 40.000000"},
         {"0\n",           0, "0 -9999 -9999.000000"},
         {"back\n",        0, "0 -9999 -9999.000000"},
         {"\n",            0, "-9999 -9999 -9999.000000"},
