@@ -279,11 +279,34 @@ void end_on_signal(int sig)
 /* A write that raised it fails with its errno; nothing else to do. */
 void fail_the_write(int) {}
 
-/* Installs the handlers for the signals that have their default action
- * now: an ignored one (a background job's interrupt) stays ignored, and a
- * handler of the program's own (or of a sanitizer) is left alone.  Done
- * when the library is loaded and again at every output and message, as
- * the program may have given a signal its default action meanwhile.
+/* Gives signal s the handler with, when it has its default action now:
+ * an ignored one (a background job's interrupt) stays ignored, and a
+ * handler of the program's own (or of a sanitizer) is left alone. */
+void take_signal(int s, const struct sigaction &with)
+{
+    struct sigaction old = {};
+    if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+        sigaction(s, &with, nullptr);
+}
+
+/* Installs the handlers for the signals a write raises.  Done when the
+ * library is loaded: every program's standard output may meet a closed
+ * pipe or the size limit, whether or not it opens an output. */
+void install_write_handlers()
+{
+    struct sigaction soft = {};
+    soft.sa_handler = fail_the_write;
+    soft.sa_flags = SA_RESTART;
+    sigemptyset(&soft.sa_mask);
+    for (int s : WRITE_SIGNALS) take_signal(s, soft);
+}
+
+/* Installs the handlers for the signals that end the run, and those a
+ * write raises, where they have their default action now.  Done at every
+ * output and message, as the program may have given a signal its default
+ * action meanwhile; not when the library is loaded, where it would come
+ * before a program's own handlers (a timer's alarm of the program's,
+ * which it would then find taken and leave to this one to end the run).
  * Handlers, unlike an ignored signal, end with an exec: the programs the
  * system starts get the default actions. */
 void install_handlers()
@@ -292,17 +315,8 @@ void install_handlers()
     sa.sa_handler = end_on_signal;
     sigemptyset(&sa.sa_mask);
     for (int s : ENDING_SIGNALS) sigaddset(&sa.sa_mask, s);
-    struct sigaction soft = {};
-    soft.sa_handler = fail_the_write;
-    soft.sa_flags = SA_RESTART;
-    sigemptyset(&soft.sa_mask);
-    const auto take = [](int s, const struct sigaction &with) {
-        struct sigaction old = {};
-        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
-            sigaction(s, &with, nullptr);
-    };
-    for (int s : ENDING_SIGNALS) take(s, sa);
-    for (int s : WRITE_SIGNALS) take(s, soft);
+    for (int s : ENDING_SIGNALS) take_signal(s, sa);
+    install_write_handlers();
 }
 
 
@@ -435,11 +449,11 @@ void check_stdout_at_exit()
 }
 
 /* All taken when the library is loaded, before the program's own code
- * runs: the streams it was given, the signals, so that no write of any
- * program of the system to a closed pipe ends it unnamed, and the check
- * of standard output at the program's end. */
+ * runs: the streams it was given, the signals a write raises, so that no
+ * write of any program of the system to a closed pipe ends it unnamed,
+ * and the check of standard output at the program's end. */
 [[maybe_unused]] const bool started =
-    (note_given_streams(), install_handlers(), std::atexit(check_stdout_at_exit), true);
+    (note_given_streams(), install_write_handlers(), std::atexit(check_stdout_at_exit), true);
 
 /* ---- opening ---- */
 

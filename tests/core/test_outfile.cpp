@@ -284,6 +284,36 @@ bool has_temp(const std::string &dir)
 
 }  // namespace
 
+namespace {
+
+// The signals' actions as the library left them when it was loaded: the
+// library's constructors run before this program's, and this before any
+// test, whatever the order the tests run in.
+struct ActionsAtLoad {
+    struct sigaction alarm {}, term {}, pipe {};
+    ActionsAtLoad()
+    {
+        sigaction(SIGALRM, nullptr, &alarm);
+        sigaction(SIGTERM, nullptr, &term);
+        sigaction(SIGPIPE, nullptr, &pipe);
+    }
+};
+const ActionsAtLoad actions_at_load;
+
+}  // namespace
+
+// Loading the library takes the signals a write raises (a closed pipe at
+// any program's standard output), but none that ends the run: a program
+// that gives a timer's alarm a handler of its own only where it finds the
+// default action (as a fuzzing driver does) must find it.  The ending
+// signals are taken with the first output or message.
+TEST(OutFile, LoadingTheLibraryLeavesTheEndingSignalsToTheProgram)
+{
+    EXPECT_TRUE(actions_at_load.alarm.sa_handler == SIG_DFL);
+    EXPECT_TRUE(actions_at_load.term.sa_handler == SIG_DFL);
+    EXPECT_TRUE(actions_at_load.pipe.sa_handler != SIG_DFL && actions_at_load.pipe.sa_handler != SIG_IGN);
+}
+
 // A run ended by a signal while it writes (an interrupt, a kill, a closed
 // terminal, a quit, a timer, a user's signal) leaves no partial output:
 // no temporary file, an appended file cut back to what it held, a file
