@@ -4,10 +4,11 @@
 // records of random small sizes (some differing), projections and levels,
 // values from a palette with 0, -9999 and +-1e38, constants and empty
 // slots.  No value written may be NaN or infinite, and nothing may be
-// written past a grid.  The calculator's grid path, and the working
-// directory while the command runs, is a scratch directory with two small
-// grid files, a.grd and b.grd of different sizes; words that could leave
-// it or run a command are dropped.
+// written past a grid.  The calculator's grid path, every other folder a
+// name's path code names but the tables', and the working directory while
+// the command runs, is a scratch directory with two small grid files, a.grd
+// and b.grd of different sizes; words that could leave it or run a command
+// are dropped.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "fuzz_paths.h"
 #include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemgrd.h"
@@ -84,7 +86,7 @@ void prepare()
 {
     MESS_set_str("none");
     RES_put("file_path", ZEM_DATA_DIR);
-    RES_put("grid_path", fuzz_scratch_dir("zem_grid_math_fuzz").c_str());
+    fuzz_paths_to(fuzz_scratch_dir("zem_grid_math_fuzz"), "F");
     RES_put("file_param", "over");
     FLAG_set(FL_file_param, FP_over);
     make_files();
@@ -147,7 +149,8 @@ void command(const std::string &line)
         const size_t end = line.find(' ', at);
         std::string w = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
         // nothing outside the scratch directory, no commands, no standard input
-        if (w.find_first_of("/|~") == std::string::npos && w != "std" && w != "stdn") words.push_back(w);
+        if (w.find_first_of("/|~") == std::string::npos && w != "std" && w != "stdn" && !fuzz_word_leaves(w, "F"))
+            words.push_back(w);
         if (end == std::string::npos) break;
         at = end;
     }

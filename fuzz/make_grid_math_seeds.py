@@ -84,6 +84,10 @@ seeds = {
     "calculator_files": ("sum", "avg a.grd b.grd a.grd missing.grd = a3.grd", table(output(), grid(1, 1, 2, [2]))),
     # an output name taken as given (".x" is "./x"): written in the working folder
     "dot_output_name": ("lat", "lat a.grd = .lgrd", b""),
+    # outputs named by a folder's code: "%G+" is the file "+" in the grid
+    # folder, "%D+" in the data folder, never a file beside either
+    "path_code_output": ("lat", "lat a.grd = %G+", b""),
+    "path_codes_output": ("lat", "lat %Ga.grd = %D%3Tx", b""),
 }
 
 os.makedirs(out, exist_ok=True)

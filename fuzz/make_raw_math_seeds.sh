@@ -40,5 +40,9 @@ seed exit_upper     'copy EXIT#2024 = out'  ''
 seed series_stdout  'series A B'            ''
 seed overflow       'A mul #1e38 = out'     ''
 seed miss_overflow  'sum A B A = out'       'KORD,KDEN,KLAS miss=3e38,outmiss,noattr'
+# outputs named by a folder's code: "%D+" is the file "+" in the data
+# folder, "%R%Dx" two folders in a row; written in the scratch folder
+seed path_code_out  'A sub B = %D+'         ''
+seed path_codes_out 'copy A = %R%Dx %3Gy'   ''
 printf 'A sub B = out\n\n%s\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 1\nABCDEFGHIJKLMNOPQRSTUVWXYZ013 11 -91 nan\n%%%%\n%s\nABCDEFGHIJKLMNOPQRSTUVWXYZ012 10 -90 inf\n' \
   "$(printf 'ZEMRAW\n1200Z  9 DEC 04\nlong')" "$(printf 'ZEMRAW\n1200Z  9 DEC 04\nlong')" > "$out/long_id_values"

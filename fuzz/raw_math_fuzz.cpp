@@ -2,7 +2,8 @@
 // command's words, its second the identifier list and, after a blank, the
 // calculator's parameter words, and the rest, split at
 // a line "%%", the point-data files A and B in a scratch directory.  The
-// command runs on them; every file it writes holds no "nan" or "inf".
+// command runs on them in that directory, which is also every folder its
+// words' path codes name; every file it writes holds no "nan" or "inf".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +15,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "fuzz_paths.h"
 #include "fuzz_temp.h"
 #include "fuzz_check.h"
 #include "zemraw.h"
 
 namespace {
+
+constexpr const char *STEM = "zem_raw_math_fuzz";
 
 std::vector<std::string> split_lines(const std::string &text, size_t max)
 {
@@ -41,20 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parts.resize(3);
     const std::string files = parts[2];
     const size_t cut = files.find("\n%%\n");
-    const std::string a = files.substr(0, cut), b = cut == std::string::npos ? "" : files.substr(cut + 4);
+    // A keeps the end of its last line: a line cut short is damage of its own
+    const std::string a = cut == std::string::npos ? files : files.substr(0, cut + 1),
+                      b = cut == std::string::npos ? "" : files.substr(cut + 4);
 
-    std::string dir_templ_name = fuzz_temp_template("raw_math_fuzz");
-    char *dir_templ = dir_templ_name.data();
-    if (!mkdtemp(dir_templ)) return 0;
-    const std::string dir = dir_templ;
+    const std::string &dir = fuzz_scratch_dir(STEM);
     std::ofstream(dir + "/A", std::ios::binary) << a;
     std::ofstream(dir + "/B", std::ios::binary) << b;
 
-    /* words naming places outside the scratch directory are dropped */
+    /* words naming places outside the scratch directory are dropped: the
+     * tables' folder, whose code it keeps, and a resource's text among them */
     std::vector<std::string> words;
     std::istringstream w(parts[0]);
     for (std::string word; w >> word && words.size() < 20;)
-        if (word.find('/') == std::string::npos && word[0] != '.' && word[0] != '~') words.push_back(word);
+        if (word.find('/') == std::string::npos && word[0] != '.' && word[0] != '~' && !fuzz_word_leaves(word, "F"))
+            words.push_back(word);
     /* exactly as many word pointers as words: a read past the list is an
      * overflow the sanitizer reports */
     std::unique_ptr<char *[]> argv(words.empty() ? nullptr : new char *[words.size()]);
@@ -66,11 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)quiet;
     MESS_set(0, 0);
-    RES_put("raw_path", dir.c_str());
+    fuzz_paths_to(dir, "F");
     const size_t blank = parts[1].find(' ');
     RES_put("identifier", parts[1].substr(0, blank).c_str());
     RES_put("parameter", blank == std::string::npos ? "" : parts[1].substr(blank + 1).c_str());
-    RAW_math_command(static_cast<int>(words.size()), argv.get());
+    {
+        // a bare name, or one a path code makes ("%D+" is ".+" when the
+        // folder is the working one), is written in the scratch directory
+        FuzzInScratch here(STEM);
+        if (!here.entered) return 0;
+        RAW_math_command(static_cast<int>(words.size()), argv.get());
+    }
 
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename();
@@ -87,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(value.find("nan") == std::string::npos && value.find("inf") == std::string::npos);
         }
     }
-    std::filesystem::remove_all(dir);
+    // each input meets an empty folder
+    fuzz_clear_scratch(STEM);
     return 0;
 }
