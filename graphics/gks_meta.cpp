@@ -463,8 +463,10 @@ int gmeta_open_ws(int argc, char **argv)
         } else {
             int n = sscanf(geom, "%dx%d%d%d", &a, &b, &c, &d);
             if (n >= 2 && a > 0 && b > 0 && a <= 300 && b <= 300) gset_xsize(100 * a, 100 * b);
-            if (n == 4) gset_xoff(100 * c, 100 * d);
-            else if (n < 2 && sscanf(geom, "%d%d", &c, &d) == 2) gset_xoff(100 * c, 100 * d);
+            /* an offset is held at the clamp before it is an int */
+            if (n == 4) gset_xoff(gdevice_int(100.0 * c), gdevice_int(100.0 * d));
+            else if (n < 2 && sscanf(geom, "%d%d", &c, &d) == 2)
+                gset_xoff(gdevice_int(100.0 * c), gdevice_int(100.0 * d));
         }
     }
     char name[NAME_LEN + 1];

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,23 @@ inline bool make(Gint type, const char *conn)
 
 using zemtest::have;
 using zemtest::run;
+
+// The open workstation's drawing area: size and offset in device units.
+struct Area {
+    int w, h, x, y;
+    bool operator==(const Area &) const = default;
+};
+inline std::ostream &operator<<(std::ostream &out, const Area &a)
+{
+    return out << a.w << "x" << a.h << "+" << a.x << "+" << a.y;
+}
+inline Area area()
+{
+    Area a{};
+    gget_win_size(&a.w, &a.h);
+    gget_win_offset(&a.x, &a.y);
+    return a;
+}
 
 inline bool contains(const std::string &s, const std::string &part) { return s.find(part) != std::string::npos; }
 

@@ -185,6 +185,29 @@ TEST(Metafile, ReaderRefusesBadInput)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "gread_metafile: Unable to open image file: no_such.meta\n");
 }
 
+TEST(Metafile, GeometryPlacesTheDrawingAreaWithinTheDeviceClamp)
+{
+    // a size in pixels of a hundred units, an offset likewise: an offset
+    // past what an int holds once in units is held at the clamp
+    zemtest::enter_scratch_dir();
+    struct Row { const char *geom; int w, h, x, y; };
+    const Row rows[] = {
+        {"300x200+5+6", 30000, 20000, 500, 600},
+        {"+7-8", 1000, 800, 700, -800},
+        {"301x200+5+6", 1000, 800, 500, 600},              // a size past 300 is refused
+        {"14+100000000", 1000, 800, 1400, 100000},
+        {"+21474837+0", 1000, 800, 100000, 0},
+        {"1x1-2147483648+2147483647", 100, 100, -100000, 100000},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.geom);
+        RES_put("geometry", r.geom);
+        ASSERT_EQ(card::open(META, "g.meta"), 0);
+        EXPECT_EQ(card::area(), (card::Area{r.w, r.h, r.x, r.y}));
+        gclose_ws(1);
+    }
+}
+
 TEST(Metafile, CgmOfOnePolyline)
 {
     zemtest::enter_scratch_dir();

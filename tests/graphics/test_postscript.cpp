@@ -195,13 +195,7 @@ TEST(PostScript, GeometryPlacesTheDrawingArea)
         testing::internal::CaptureStderr();
         ASSERT_EQ(card::open(PS, "g.ps"), 0);
         std::string err = testing::internal::GetCapturedStderr();
-        int w, h, x, y;
-        gget_win_size(&w, &h);
-        gget_win_offset(&x, &y);
-        EXPECT_EQ(w, r.w);
-        EXPECT_EQ(h, r.h);
-        EXPECT_EQ(x, r.x);
-        EXPECT_EQ(y, r.y);
+        EXPECT_EQ(card::area(), (card::Area{r.w, r.h, r.x, r.y}));
         EXPECT_EQ(card::contains(err, "invalid panel geometry"), r.w == 756 && r.geom[0] == 'P');
         gclose_ws(1);
     }
