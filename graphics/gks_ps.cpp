@@ -122,9 +122,9 @@ void put_bounding_box()
         y0 = ax0;
         y1 = ax1;
     }
-    gps_printf("%%%%BoundingBox: %d %d %d %d\n", std::max(0, static_cast<int>(std::floor(x0))),
-               std::max(0, static_cast<int>(std::floor(y0))), static_cast<int>(std::ceil(x1)),
-               static_cast<int>(std::ceil(y1)));
+    /* a page scale past any paper is held at the clamp before it is an int */
+    gps_printf("%%%%BoundingBox: %d %d %d %d\n", std::max(0, gdevice_int(std::floor(x0))),
+               std::max(0, gdevice_int(std::floor(y0))), gdevice_int(std::ceil(x1)), gdevice_int(std::ceil(y1)));
 }
 
 void put_hex_sample(const unsigned char *px)

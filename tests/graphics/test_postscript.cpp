@@ -92,6 +92,9 @@ TEST(PostScript, PrologueAndTrailerFollowOrientationAndEps)
          "%%End of plot\nshowpage\n%%EOF\n"},
         {"p.ps,port", {".25 inch .25 inch translate\n"}, {"rotate"}, "saveobj restore\nshowpage\nend\n%%EOF\n"},
         {"p.ps,scale=0.5", {"0.50 0.50 scale\n%%Begin plot\n"}, {}, "%%EOF\n"},
+        // a box past any paper is held at the clamp
+        {"p.ps,eps,scale=1e30", {"%%BoundingBox: 0 0 100000 100000\n"}, {}, "%%EOF\n"},
+        {"p.ps,port,eps,scale=1e30", {"%%BoundingBox: 0 0 100000 100000\n"}, {}, "%%EOF\n"},
         {"p.ps,COLOR", {"0 0 0 setrgbcolor\n2 setlinejoin\n"}, {"0 setgray\n2 setlinejoin"}, "%%EOF\n"},
         // the base width reaches the start width too
         {"p.ps,lwidth=2", {"2 setlinejoin\n2.0 dot lw\n"}, {"1 dot lw"}, "%%EOF\n"},
