@@ -319,7 +319,6 @@ void install_handlers()
     install_write_handlers();
 }
 
-
 /* The signals that end the run held off while an output's file and its
  * slot change together, so that no signal falls between the two. */
 class SignalsHeld
@@ -509,9 +508,9 @@ int make_temp(Output &out)
 
 /* Why an existing file may not be written, or 0: the system's reason
  * (EROFS for a file system mounted read-only, whatever the file's mode
- * says), or EACCES when the file is write-protected: the user may not write it (fopen and the shell refuse
- * it), or its mode grants writing to nobody, which a check of the user's
- * access passes for root. */
+ * says), or EACCES when the file is write-protected: the user may not
+ * write it (fopen and the shell refuse it), or its mode grants writing
+ * to nobody, which a check of the user's access passes for root. */
 int unwritable(const std::string &path, const struct stat &sb)
 {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno == EPERM || errno == 0 ? EACCES : errno;

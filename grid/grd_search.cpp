@@ -424,6 +424,7 @@ int GRD_search(int grd_fd, GRD_report *grids, VAR_data *params, int type, int nu
             if (Held *h = chosen(choice[i], params[i], "GRD_search")) take(i, h->grid);
     return found == n ? 1 : 0;
 }
+
 int GRD_search_piece(int grd_fd, int ind, GRD_report *grids, VAR_data *params, int num)
 {
     if (!grids || !params) return 0;
